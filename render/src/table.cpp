@@ -240,10 +240,26 @@ TableGeom layout(const Drawing& drawing, const Table& table) {
     const std::vector<std::vector<bool>> covered = table_covered(table);
 
     // Anchors in row-major order; each cell remembers the first anchor whose
-    // region takes it in.
+    // region takes it in. Regions may overlap, so each row keeps, for every
+    // column, the next column still without an owner (its path cut short as
+    // it is walked): every cell gets its owner once. Two anchors of one
+    // column never share a row (the lower would lie under the upper's
+    // region), so the regions' rows add up to at most the cells of the grid.
     StyleList list{style, scale, {}, {}};
     std::vector<Anchor> anchors;
     std::vector<std::uint32_t> owner(rmin * cmin, kNoOwner);
+    const std::size_t stride = cmin + 1;
+    std::vector<std::uint32_t> next_free(rmin * stride);
+    for (std::size_t k = 0; k < rmin; ++k)
+        for (std::size_t l = 0; l <= cmin; ++l)
+            next_free[k * stride + l] = static_cast<std::uint32_t>(l);
+    const auto free_from = [&next_free, stride](std::size_t k, std::size_t l) {
+        std::uint32_t* row = &next_free[k * stride];
+        std::size_t root = l;
+        while (row[root] != root) root = row[root];
+        while (row[l] != root) l = std::exchange(row[l], static_cast<std::uint32_t>(root));
+        return root;
+    };
     for (std::size_t r = 0; r < rmin; ++r) {
         // Cells without a style of their own take their row's: resolved once
         // per row.
@@ -267,9 +283,12 @@ TableGeom layout(const Drawing& drawing, const Table& table) {
                 a.style = *row_style;
             }
             const auto id = static_cast<std::uint32_t>(anchors.size());
-            for (std::size_t k = r; k < r + a.rows; ++k)
-                for (std::size_t l = c; l < c + a.cols; ++l)
-                    if (owner[k * cmin + l] == kNoOwner) owner[k * cmin + l] = id;
+            for (std::size_t k = r; k < r + a.rows; ++k) {
+                for (std::size_t l = free_from(k, c); l < c + a.cols; l = free_from(k, l)) {
+                    owner[k * cmin + l] = id;
+                    next_free[k * stride + l] = static_cast<std::uint32_t>(l + 1);
+                }
+            }
             anchors.push_back(a);
         }
     }

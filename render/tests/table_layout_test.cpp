@@ -512,6 +512,33 @@ TEST(TableLayout, EveryCellMergedOverTheWholeGridIsCoveredButTheFirst) {
     EXPECT_EQ(hidden, 999'999u);
 }
 
+TEST(TableLayout, OverlappingRegionsOfAStaircaseAreOwnedOnce) {
+    // A staircase of merges, each from the diagonal to the bottom right
+    // corner: none lies under another, yet each region overlaps all later
+    // ones. The first region takes every cell it reaches.
+    Table small = grid({1, 1, 1}, {1, 1, 1});
+    small.cells[0][2].merged = std::pair{3u, 1u};
+    small.cells[1][1].merged = std::pair{2u, 2u};
+    small.cells[2][0].merged = std::pair{1u, 3u};
+    Drawing d = Drawing::bare();
+    const TableGeom g = layout(d, small);
+    // Six regions: (0,0), (0,1), the column (0,2), (1,0), (1,1) less the
+    // column, and (2,0) less what the others took. No line runs between two
+    // cells of the column (0,2).
+    for (const TableLine& l : g.lines)
+        EXPECT_FALSE(l.a.y == l.b.y && l.a.y < 0 && l.a.y > -3 && std::min(l.a.x, l.b.x) >= 2)
+            << show(l);
+
+    // A thousand steps over a million cells.
+    Table t;
+    t.colWidths.assign(1000, 1.0);
+    t.rowHeights.assign(1000, 1.0);
+    t.cells.assign(1000, std::vector<TableCell>(1000));
+    for (std::uint32_t k = 0; k < 1000; ++k) t.cells[k][999 - k].merged = std::pair{1000u, 1000u};
+    const TableGeom big = layout(d, t);
+    EXPECT_FALSE(big.lines.empty());
+}
+
 // ---- size limits ----------------------------------------------------------
 
 TEST(TableLayout, OverAMillionCellsGiveTheOutlineOnly) {
