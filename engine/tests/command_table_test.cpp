@@ -636,7 +636,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`arraypath`, `arrayedit`, `arrayclose`, `xattach`, `xopen`, "
         "`group`, `ungroup`, `groupedit`, `overkill`, `pickstyle`, `-group`, `purge`, "
         "`draworder`, `draworder.front`, `draworder.back`, `draworder.above`, "
-        "`draworder.under`, `texttofront`, `dist`, `id`, `list`, `area`, `table`, `tabledit`");
+        "`draworder.under`, `texttofront`, `dist`, `id`, `list`, `area`, `table`, `tabledit`, "
+        "`tableexport`, `table.break`, `datalinkupdate`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -175,7 +175,14 @@ std::vector<std::vector<bool>> table_covered(const Table& table) {
     const std::size_t cmin = grid_cols(table);
     const std::size_t rmin = grid_rows(table);
     if (cmin * rmin > kMaxGridCells) return std::vector<std::vector<bool>>(rmin);
-    std::vector<std::vector<bool>> covered(rmin, std::vector<bool>(cmin, false));
+    // Merged ranges may overlap and each may reach over the whole grid, so
+    // marking them cell by cell could cost cells × cells. Instead each range
+    // adds one at its corners of a difference grid, whose running sums count
+    // the ranges over every cell in one pass; a cell is covered when a range
+    // other than its own reaches it.
+    const std::size_t w = cmin + 1;
+    std::vector<std::int32_t> count((rmin + 1) * w, 0);
+    std::vector<bool> anchor(rmin * cmin, false);
     for (std::size_t i = 0; i < std::min(rmin, table.cells.size()); ++i) {
         const std::vector<TableCell>& row = table.cells[i];
         for (std::size_t j = 0; j < std::min(cmin, row.size()); ++j) {
@@ -183,9 +190,21 @@ std::vector<std::vector<bool>> table_covered(const Table& table) {
             const auto [rs, cs] = spans_of(row[j]);
             const std::size_t k_end = std::min(rmin, i + rs);
             const std::size_t l_end = std::min(cmin, j + cs);
-            for (std::size_t k = i; k < k_end; ++k)
-                for (std::size_t l = j; l < l_end; ++l)
-                    if (k != i || l != j) covered[k][l] = true;
+            anchor[i * cmin + j] = true;
+            count[i * w + j] += 1;
+            count[i * w + l_end] -= 1;
+            count[k_end * w + j] -= 1;
+            count[k_end * w + l_end] += 1;
+        }
+    }
+    std::vector<std::vector<bool>> covered(rmin, std::vector<bool>(cmin, false));
+    for (std::size_t k = 0; k < rmin; ++k) {
+        for (std::size_t l = 0; l < cmin; ++l) {
+            std::int32_t& c = count[k * w + l];
+            if (k > 0) c += count[(k - 1) * w + l];
+            if (l > 0) c += count[k * w + l - 1];
+            if (k > 0 && l > 0) c -= count[(k - 1) * w + l - 1];
+            covered[k][l] = c > (anchor[k * cmin + l] ? 1 : 0);
         }
     }
     return covered;
@@ -221,10 +240,26 @@ TableGeom layout(const Drawing& drawing, const Table& table) {
     const std::vector<std::vector<bool>> covered = table_covered(table);
 
     // Anchors in row-major order; each cell remembers the first anchor whose
-    // region takes it in.
+    // region takes it in. Regions may overlap, so each row keeps, for every
+    // column, the next column still without an owner (its path cut short as
+    // it is walked): every cell gets its owner once. Two anchors of one
+    // column never share a row (the lower would lie under the upper's
+    // region), so the regions' rows add up to at most the cells of the grid.
     StyleList list{style, scale, {}, {}};
     std::vector<Anchor> anchors;
     std::vector<std::uint32_t> owner(rmin * cmin, kNoOwner);
+    const std::size_t stride = cmin + 1;
+    std::vector<std::uint32_t> next_free(rmin * stride);
+    for (std::size_t k = 0; k < rmin; ++k)
+        for (std::size_t l = 0; l <= cmin; ++l)
+            next_free[k * stride + l] = static_cast<std::uint32_t>(l);
+    const auto free_from = [&next_free, stride](std::size_t k, std::size_t l) {
+        std::uint32_t* row = &next_free[k * stride];
+        std::size_t root = l;
+        while (row[root] != root) root = row[root];
+        while (row[l] != root) l = std::exchange(row[l], static_cast<std::uint32_t>(root));
+        return root;
+    };
     for (std::size_t r = 0; r < rmin; ++r) {
         // Cells without a style of their own take their row's: resolved once
         // per row.
@@ -248,9 +283,12 @@ TableGeom layout(const Drawing& drawing, const Table& table) {
                 a.style = *row_style;
             }
             const auto id = static_cast<std::uint32_t>(anchors.size());
-            for (std::size_t k = r; k < r + a.rows; ++k)
-                for (std::size_t l = c; l < c + a.cols; ++l)
-                    if (owner[k * cmin + l] == kNoOwner) owner[k * cmin + l] = id;
+            for (std::size_t k = r; k < r + a.rows; ++k) {
+                for (std::size_t l = free_from(k, c); l < c + a.cols; l = free_from(k, l)) {
+                    owner[k * cmin + l] = id;
+                    next_free[k * stride + l] = static_cast<std::uint32_t>(l + 1);
+                }
+            }
             anchors.push_back(a);
         }
     }

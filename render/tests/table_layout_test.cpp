@@ -480,6 +480,65 @@ TEST(TableLayout, CellCoveredByAMergeInsideAnotherMergeHasNoOwner) {
     EXPECT_TRUE(right_stops);
 }
 
+TEST(TableLayout, CoveredCellsOfOverlappingMerges) {
+    // (0,1) spans 2 x 2 and (1,0), outside it, spans 2 x 2 too: (1,1) lies
+    // under both. (2,2) is merged over nothing but itself.
+    Table t = grid({1, 1, 1}, {1, 1, 1});
+    t.cells[0][1].merged = std::pair{2u, 2u};
+    t.cells[1][0].merged = std::pair{2u, 2u};
+    t.cells[2][2].merged = std::pair{1u, 1u};
+    EXPECT_EQ(table_covered(t), (std::vector<std::vector<bool>>{
+                                    {false, false, true},
+                                    {false, true, true},
+                                    {true, true, false},
+                                }));
+}
+
+TEST(TableLayout, EveryCellMergedOverTheWholeGridIsCoveredButTheFirst) {
+    // A million ranges that each reach over the rest of the grid: marking
+    // them one by one would take years.
+    Table t;
+    t.colWidths.assign(1000, 1.0);
+    t.rowHeights.assign(1000, 1.0);
+    t.cells.assign(1000, std::vector<TableCell>(1000));
+    for (auto& row : t.cells)
+        for (TableCell& c : row) c.merged = std::pair{4'000'000'000u, 4'000'000'000u};
+    const std::vector<std::vector<bool>> covered = table_covered(t);
+    ASSERT_EQ(covered.size(), 1000u);
+    std::size_t hidden = 0;
+    for (const auto& row : covered)
+        for (bool c : row) hidden += c ? 1 : 0;
+    EXPECT_FALSE(covered[0][0]);
+    EXPECT_EQ(hidden, 999'999u);
+}
+
+TEST(TableLayout, OverlappingRegionsOfAStaircaseAreOwnedOnce) {
+    // A staircase of merges, each from the diagonal to the bottom right
+    // corner: none lies under another, yet each region overlaps all later
+    // ones. The first region takes every cell it reaches.
+    Table small = grid({1, 1, 1}, {1, 1, 1});
+    small.cells[0][2].merged = std::pair{3u, 1u};
+    small.cells[1][1].merged = std::pair{2u, 2u};
+    small.cells[2][0].merged = std::pair{1u, 3u};
+    Drawing d = Drawing::bare();
+    const TableGeom g = layout(d, small);
+    // Six regions: (0,0), (0,1), the column (0,2), (1,0), (1,1) less the
+    // column, and (2,0) less what the others took. No line runs between two
+    // cells of the column (0,2).
+    for (const TableLine& l : g.lines)
+        EXPECT_FALSE(l.a.y == l.b.y && l.a.y < 0 && l.a.y > -3 && std::min(l.a.x, l.b.x) >= 2)
+            << show(l);
+
+    // A thousand steps over a million cells.
+    Table t;
+    t.colWidths.assign(1000, 1.0);
+    t.rowHeights.assign(1000, 1.0);
+    t.cells.assign(1000, std::vector<TableCell>(1000));
+    for (std::uint32_t k = 0; k < 1000; ++k) t.cells[k][999 - k].merged = std::pair{1000u, 1000u};
+    const TableGeom big = layout(d, t);
+    EXPECT_FALSE(big.lines.empty());
+}
+
 // ---- size limits ----------------------------------------------------------
 
 TEST(TableLayout, OverAMillionCellsGiveTheOutlineOnly) {

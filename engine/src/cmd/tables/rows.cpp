@@ -2,8 +2,11 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/tables/data_link.hpp"
+#include "zendral_engine/cmd/tables/table_breaks.hpp"
 #include "zendral_engine/cmd/tables/table_cells.hpp"
 #include "zendral_engine/cmd/tables/table_commands.hpp"
+#include "zendral_engine/cmd/tables/table_export.hpp"
 #include "zendral_engine/cmd/tables/table_grid.hpp"
 #include "zendral_engine/cmd/tables/table_recalc.hpp"
 
@@ -64,28 +67,33 @@ Rows table_cells_specs() {
                               "{handle?, at: [x,y] | row+col, text (=… for a formula)}")
                   .machine(),
               &cmd::table::cells::run_tabledit, &cmd::table::cells::start_tabledit),
-        row<"tableexport">(
-            "Export Table", {},
-            R"~({handle, path? (.csv), separator?: "," | "\t"} → {csv, rows, cols, path?})~")
-            .machine(),
+        wired(row<"tableexport">(
+                  "Export Table", {},
+                  R"~({handle, path? (.csv), separator?: "," | "\t"} → {csv, rows, cols, path?})~")
+                  .machine(),
+              &cmd::table::cells::run_export, &cmd::table::cells::start_export),
     };
 }
 
 Rows table_breaks_specs() {
+    namespace breaks = cmd::table::breaks;
     return {
-        row<"table.break">(
-            "Table Breaks", {},
-            "{handle, enabled?, direction?: right|left|down, repeatTop?, repeatBottom?, height? "
-            "(largest part height), heights?: [first parts], spacing?, resetPositions?: bool} → "
-            "{parts}")
-            .machine(),
-        row<"datalink">(
-            "Data Link...", {"Insert", "Data Link..."},
-            "{handle, path (.csv, .txt/.tsv tab-separated), startRow? (default: below the title), "
-            "remove?: bool} → {rows, cols}"),
-        row<"datalinkupdate">("Update Data Links", {},
-                              "{handles?} (default: every linked table) → {updated}")
-            .machine(),
+        wired(row<"table.break">(
+                  "Table Breaks", {},
+                  "{handle, enabled?, direction?: right|left|down, repeatTop?, repeatBottom?, "
+                  "height? (largest part height), heights?: [first parts], spacing?, "
+                  "resetPositions?: bool} → {parts}")
+                  .machine(),
+              &breaks::run_break, &breaks::start_break),
+        wired(row<"datalink">(
+                  "Data Link...", {"Insert", "Data Link..."},
+                  "{handle, path (.csv, .txt/.tsv tab-separated), startRow? (default: below the "
+                  "title), remove?: bool} → {rows, cols}"),
+              &breaks::run_datalink),
+        wired(row<"datalinkupdate">("Update Data Links", {},
+                                    "{handles?} (default: every linked table) → {updated}")
+                  .machine(),
+              &breaks::run_update, &breaks::start_update),
     };
 }
 
