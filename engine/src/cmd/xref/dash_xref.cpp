@@ -90,6 +90,8 @@ EngineResult<std::vector<load::Outcome>> reload_each(Session& session,
                                                      const std::vector<std::string>& names,
                                                      const std::optional<std::string>& host,
                                                      const std::optional<std::string>& new_path) {
+    // One pass: a file that several of the references name is read once.
+    load::ReadCache cache;
     std::vector<load::Outcome> outcomes;
     for (const std::string& name : names) {
         auto doc = session.doc_mut();
@@ -97,7 +99,7 @@ EngineResult<std::vector<load::Outcome>> reload_each(Session& session,
         if (new_path) {
             if (zendral_model::Block* b = definition_mut(**doc, name)) b->path = *new_path;
         }
-        std::vector<load::Outcome> one = load::load(**doc, name, host);
+        std::vector<load::Outcome> one = load::load(**doc, name, host, &cache);
         outcomes.insert(outcomes.end(), std::make_move_iterator(one.begin()),
                         std::make_move_iterator(one.end()));
     }
