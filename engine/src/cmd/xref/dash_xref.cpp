@@ -180,8 +180,11 @@ EngineResult<JsonValue> run_dash_xref(Session& session, const json& args) {
     }
 
     case Option::Path: {
+        // A NUL would end the name at the system and name another file.
+        auto given = path_param(kDashXref, args, "path");
+        if (!given) return fail(given.error());
         std::string path;
-        if (auto given = str_param(args, "path")) path = std::string(zendral_base::utf8::trim(*given));
+        if (*given) path = std::string(zendral_base::utf8::trim(**given));
         if (path.empty()) return fail(bad(kDashXref, "`path` is required"));
         auto names = named(session, args);
         if (!names) return fail(names.error());

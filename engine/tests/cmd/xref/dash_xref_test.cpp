@@ -76,6 +76,8 @@ TEST(DashXrefJson, OptionWordsAreTrimmedAndLowered) {
         {json{{"option", "path"}, {"names", "A"}}, kDashBad + "`path` is required"},
         {json{{"option", "path"}, {"names", "Nothing"}, {"path", "  "}}, kDashBad + "`path` is required"},
         {json{{"option", "path"}, {"names", "A"}, {"path", 7}}, kDashBad + "`path` is required"},
+        {json{{"option", "path"}, {"names", "A"}, {"path", std::string("b.dxf\0x", 7)}},
+         kDashBad + "`path` must not contain a NUL character"},
         {json{{"option", "type"}, {"names", "Z"}}, kDashBad + "no xref matches \"Z\""},
     };
     for (const auto& [args, message] : refused) {
