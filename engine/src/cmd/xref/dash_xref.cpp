@@ -7,6 +7,8 @@
 //   Enter an option or [?/Bind/Detach/Path/Unload/Reload/Overlay/Attach] <Attach>: U
 //   Enter xref name(s) to unload: A*
 //   Xref "A1" unloaded.
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
@@ -202,8 +204,10 @@ EngineResult<JsonValue> run_dash_xref(Session& session, const json& args) {
         for (const std::string& name : *names) {
             auto doc = session.doc_mut();
             if (!doc) return fail(EngineError::no_document());
-            if (zendral_model::Block* b = definition_mut(**doc, name); b && b->overlay != overlay)
-                b->overlay = overlay;
+            // A definition that already has the type is not copied.
+            const auto it = std::as_const(**doc).blocks.find(name);
+            if (it == (*doc)->blocks.end() || it->second->overlay == overlay) continue;
+            definition_mut(**doc, name)->overlay = overlay;
         }
         return JsonValue(json{{"xrefs", names_json(*names)}, {"type", overlay ? "Overlay" : "Attach"}});
     }
