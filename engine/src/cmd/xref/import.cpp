@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/xref/load.hpp"
@@ -67,18 +68,38 @@ zendral_model::Handle take_handle(Drawing& host) {
     return h;
 }
 
+// A copy of a foreign entity for the host: renamed, its associations (which
+// name entities of the foreign drawing) dropped.
+Entity host_copy(const Entity& e, zendral_model::Handle handle, const Rename& rename) {
+    Entity copy = e;
+    copy.handle = handle;
+    rename_refs(copy, rename);
+    if (auto* dim = copy.kind.get<zendral_model::Dimension>()) dim->assoc.clear();
+    return copy;
+}
+
 zendral_model::EntityStore copy_store(Drawing& host, const zendral_model::EntityStore& from,
                                       const Rename& rename) {
     zendral_model::EntityStore out;
-    out.reserve(from.size());
-    for (const zendral_model::EntityPtr& e : from.iter()) {
-        Entity copy = *e;
-        copy.handle = take_handle(host);
-        rename_refs(copy, rename);
-        // Associations name entities of the foreign drawing.
-        if (auto* dim = copy.kind.get<zendral_model::Dimension>()) dim->assoc.clear();
-        out.push(std::move(copy));
+    const std::uint64_t count = from.size();
+    const std::uint64_t first = host.next_handle;
+    if (count > std::numeric_limits<std::uint64_t>::max() - first) {
+        // The counter runs out: handles are taken one by one and the last
+        // one repeats, as for any entity added once it is at its end.
+        out.reserve(from.size());
+        for (const zendral_model::EntityPtr& e : from.iter()) out.push(host_copy(*e, take_handle(host), rename));
+        return out;
     }
+    // The handles are known beforehand, so the copies are made in one bulk
+    // append (on several threads for a large store); renaming reads only
+    // the owner's name.
+    std::vector<const Entity*> sources;
+    sources.reserve(from.size());
+    for (const zendral_model::EntityPtr& e : from.iter()) sources.push_back(e.get());
+    out.append(sources.size(), [&](std::size_t k) {
+        return host_copy(*sources[k], zendral_model::Handle{first + k}, rename);
+    });
+    host.next_handle = first + count;
     return out;
 }
 

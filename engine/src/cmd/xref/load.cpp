@@ -54,6 +54,15 @@ zendral_base::Result<Drawing, std::string> fetch(const fs::path& found) {
     }
 }
 
+// The drawing a file holds, read through the pass's cache: only the first
+// reference to a file reads it.
+zendral_base::Result<Drawing, std::string> fetch_once(const fs::path& found, const std::string& key,
+                                                      ReadCache& cache) {
+    auto it = cache.files.find(key);
+    if (it == cache.files.end()) it = cache.files.emplace(key, fetch(found)).first;
+    return it->second;
+}
+
 // The block whose key is exactly `name`, made private for a change; null
 // when there is none.
 Block* exact_block_mut(Drawing& d, const std::string& name) {
@@ -129,7 +138,7 @@ std::pair<XrefStatus, std::string> load_in(Drawing& drawing, std::string_view na
             return {XrefStatus::unresolved, "circular reference"};
         if (ctx.files >= kMaxFiles) return {XrefStatus::unresolved, "too many referenced files"};
         ++ctx.files;
-        auto foreign = fetch(*found);
+        auto foreign = fetch_once(*found, key, *ctx.cache);
         if (!foreign) return {XrefStatus::unresolved, foreign.error()};
 
         ctx.chain.push_back(key);
@@ -160,8 +169,10 @@ std::pair<XrefStatus, std::string> load_in(Drawing& drawing, std::string_view na
 }
 
 std::vector<Outcome> load(Drawing& drawing, std::string_view name,
-                          const std::optional<std::string>& host_path) {
+                          const std::optional<std::string>& host_path, ReadCache* cache) {
+    ReadCache own_cache;
     LoadContext ctx;
+    ctx.cache = cache != nullptr ? cache : &own_cache;
     if (host_path && fs::path(*host_path).has_filename()) {
         std::error_code ec;
         fs::path canonical = fs::canonical(*host_path, ec);
@@ -184,9 +195,10 @@ std::vector<Outcome> load_all(Drawing& drawing, const std::optional<std::string>
         if (block->path && block->xrefStatus != XrefStatus::unloaded &&
             block->name.find('|') == std::string::npos)
             names.push_back(block->name);
+    ReadCache cache;
     std::vector<Outcome> out;
     for (const std::string& n : names) {
-        std::vector<Outcome> one = load(drawing, n, host_path);
+        std::vector<Outcome> one = load(drawing, n, host_path, &cache);
         out.insert(out.end(), std::make_move_iterator(one.begin()),
                    std::make_move_iterator(one.end()));
     }

@@ -1,6 +1,10 @@
 // Copying a referenced drawing into its reference block: dependent names of
 // layers, linetypes, styles and blocks, what is never copied, base point and
 // units, and the walk over an entity's symbol references.
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "xref_fixture.hpp"
@@ -31,6 +35,35 @@ std::vector<std::string> layer_names(const Drawing& d) {
     std::vector<std::string> out;
     for (const auto& l : d.layers) out.push_back(l.name);
     return out;
+}
+
+TEST(XrefImport, CopiesTakeTheHostsNextHandlesInOrder) {
+    Drawing foreign = part({}, 5000);
+    std::vector<std::uint64_t> ys;
+    for (const auto& e : foreign.model.iter())
+        ys.push_back(static_cast<std::uint64_t>(e->kind.get<zendral_model::Line>()->a.y));
+
+    Drawing host = host_with("X");
+    host.next_handle = 0x9000;
+    import_ok(host, "X", foreign);
+    const auto& contents = host.blocks.at("X")->entities;
+    ASSERT_EQ(contents.size(), 5000u);
+    std::uint64_t expected = 0x9000;
+    std::size_t i = 0;
+    for (const auto& e : contents.iter()) {
+        EXPECT_EQ(e->handle.value, expected++);
+        EXPECT_EQ(static_cast<std::uint64_t>(e->kind.get<zendral_model::Line>()->a.y), ys[i++]);
+        EXPECT_EQ(e->common.layer, "X|Walls");
+    }
+    EXPECT_EQ(host.next_handle, 0x9000u + 5000u);
+
+    // A counter near its end stops there instead of wrapping round.
+    Drawing full = host_with("X");
+    full.next_handle = std::numeric_limits<std::uint64_t>::max() - 1;
+    import_ok(full, "X", part({}, 3));
+    EXPECT_EQ(full.next_handle, std::numeric_limits<std::uint64_t>::max());
+    for (const auto& e : full.blocks.at("X")->entities.iter())
+        EXPECT_GE(e->handle.value, std::numeric_limits<std::uint64_t>::max() - 1);
 }
 
 TEST(XrefImport, LayersArriveOnceUnderDependentNames) {

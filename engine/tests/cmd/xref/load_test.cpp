@@ -183,6 +183,40 @@ TEST(XrefLoad, NestedReferencesComeAcrossAsDependentBlocks) {
     EXPECT_EQ(targets, (std::vector<std::string>{"Floor|Door", "Floor|Door2"}));
 }
 
+TEST(XrefLoad, EachFileIsReadOncePerPass) {
+    XrefSheet t;
+    std::map<std::string, int> reads;
+    t.io.route().read = [&reads](std::string_view bytes, std::string_view name) {
+        ++reads[fs::path(name).filename().string()];
+        return file_test::dxf_read(bytes, name);
+    };
+    t.write("door.dxf", part());
+    t.write("floor.dxf", part({{"Door", "door.dxf"}, {"Door2", "door.dxf"}}));
+    file_test::spit(t.dir.file("bad.dxf"), "not a drawing");
+    for (const char* name : {"R1", "R2", "R3"}) add_xref(t.setup(), name, "door.dxf");
+    add_xref(t.setup(), "Floor", "floor.dxf");
+    add_xref(t.setup(), "Bad1", "bad.dxf");
+    add_xref(t.setup(), "Bad2", "./bad.dxf");
+
+    const Outcomes first = load::load_all(t.setup(), t.host());
+    EXPECT_EQ(reads, (std::map<std::string, int>{{"bad.dxf", 1}, {"door.dxf", 1}, {"floor.dxf", 1}}));
+    // The failed read is reported for both references to the file.
+    ASSERT_EQ(first.size(), 6u);
+    EXPECT_EQ(first[0].status, XrefStatus::unresolved);
+    EXPECT_EQ(first[0].detail, first[1].detail);
+    for (const char* name : {"R1", "R2", "R3", "Floor|Door", "Floor|Door2"})
+        EXPECT_EQ(t.block(name)->entities.size(), 1u) << name;
+    // Each reference has contents of its own, with handles of the host.
+    EXPECT_NE(t.block("R1")->entities.handles().front(), t.block("R2")->entities.handles().front());
+
+    // The next pass reads the files again and sees what changed.
+    t.write("door.dxf", part({}, 3));
+    load::load_all(t.setup(), t.host());
+    EXPECT_EQ(reads["door.dxf"], 2);
+    EXPECT_EQ(t.block("R3")->entities.size(), 3u);
+    EXPECT_EQ(t.block("Floor|Door")->entities.size(), 3u);
+}
+
 TEST(XrefLoad, CircularReferencesAreReportedAndNotFollowed) {
     XrefSheet t;
     // The host's own file.

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,15 @@ struct Outcome {
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
+// The files read during one pass over references (one load, or loading all
+// of a drawing's references), by the key a file is known by on the chain:
+// each file is read and parsed once a pass, however many references name it,
+// and each of them imports its own copy of the drawing read (copying shares
+// the entity stores). A failed read is kept as its sentence.
+struct ReadCache {
+    std::map<std::string, zendral_base::Result<zendral_model::Drawing, std::string>> files;
+};
+
 // What one top-level load and every load nested under it share.
 struct LoadContext {
     // The files being loaded, outermost first (the host drawing's own file
@@ -57,6 +67,7 @@ struct LoadContext {
     std::vector<std::string> notes; // one per nested reference that failed
     std::uint64_t objects = 0;      // imported so far, saturating
     std::uint64_t files = 0;        // files set out to read
+    ReadCache* cache = nullptr;     // the files of the pass, never null inside a load
 };
 
 // The file a saved path names: the host folder joined with the path (the path
@@ -73,9 +84,11 @@ std::optional<std::filesystem::path> host_folder(const std::optional<std::string
 
 // Loads the reference named `name` (found exact name first, then ignoring
 // ASCII case) into `drawing`, with a fresh context. The first outcome is the
-// reference's own; notes about failed nested references follow.
+// reference's own; notes about failed nested references follow. Loads that
+// hand in the same `cache` read each file once between them; without one,
+// the load keeps its own.
 std::vector<Outcome> load(zendral_model::Drawing& drawing, std::string_view name,
-                          const std::optional<std::string>& host_path);
+                          const std::optional<std::string>& host_path, ReadCache* cache = nullptr);
 
 // One step of the recursion: loads `name` of `drawing` from `folder` at
 // `depth`, sharing `ctx`. Gives the status recorded in the block and its detail.
@@ -84,7 +97,7 @@ std::pair<XrefStatus, std::string> load_in(zendral_model::Drawing& drawing, std:
                                            LoadContext& ctx, unsigned depth);
 
 // Loads every top-level reference (no "|" in its name) that is not unloaded,
-// in name order; the outcomes one after the other.
+// in name order, reading each file once; the outcomes one after the other.
 std::vector<Outcome> load_all(zendral_model::Drawing& drawing,
                               const std::optional<std::string>& host_path);
 
