@@ -44,6 +44,7 @@ struct Held {
     bool built = false;
     std::uint64_t doc = 0;
     std::uint64_t revision = 0;
+    const void* drawing = nullptr; // a replaced drawing counts as a change too
     std::vector<Row> rows;
     std::uint64_t builds = 0;
     std::optional<std::string> selected;
@@ -69,10 +70,12 @@ void advance_y(float by) {
 }
 
 const std::vector<Row>& rows_for(Held& held, const zendral_engine::DocState& doc) {
-    if (!held.built || held.doc != doc.id || held.revision != doc.revision) {
+    if (!held.built || held.doc != doc.id || held.revision != doc.revision ||
+        held.drawing != doc.drawing.get()) {
         held.rows = rows(*doc.drawing);
         held.doc = doc.id;
         held.revision = doc.revision;
+        held.drawing = doc.drawing.get();
         held.built = true;
         ++held.builds;
     }
@@ -205,8 +208,8 @@ void type_row(const Row& row, Pending& pending) {
         control::record_last_item(label, "radio", row.overlay == overlay);
         // The radio that is already on does nothing.
         if (clicked && row.overlay != overlay)
-            pending = RunAction{"-xref",
-                                json{{"option", "type"}, {"names", row.name}, {"overlay", overlay}}};
+            pending = RunAction{
+                "-xref", json{{"option", "type"}, {"names", row.name}, {"overlay", overlay}}};
     }
     ImGui::Unindent(kIndent);
 }
@@ -225,7 +228,8 @@ void path_row(Held& held, const Row& row, Pending& pending) {
     ImGui::SetNextItemWidth(std::max(kMinPathField, ImGui::GetContentRegionAvail().x - kApplyRoom));
     ImGui::InputText("##xref_saved_path", &text);
     control::record_last_item("Saved Path", "field", std::nullopt);
-    const bool entered = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
+    const bool entered = ImGui::IsItemDeactivated() &&
+                         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
     ImGui::SameLine();
     const std::string trimmed(zendral_base::utf8::trim(text));
     const bool differs = text != row.saved_path;
@@ -233,7 +237,8 @@ void path_row(Held& held, const Row& row, Pending& pending) {
     ImGui::Unindent(kIndent);
 
     if (applied || (entered && differs)) {
-        pending = RunAction{"-xref", json{{"option", "path"}, {"names", row.name}, {"path", trimmed}}};
+        pending =
+            RunAction{"-xref", json{{"option", "path"}, {"names", row.name}, {"path", trimmed}}};
         held.path_edit.reset();
     } else if (differs) {
         held.path_edit = std::make_pair(row.name, std::move(text));
@@ -329,14 +334,13 @@ void section(CadApp& app) {
     // A copy: running a command below may rebuild the held rows.
     const std::vector<Row> list = front ? rows_for(held, s.docs[s.current]) : kNone;
 
-    if (!held.selected ||
-        std::none_of(list.begin(), list.end(), [&](const Row& r) { return r.name == *held.selected; }))
+    if (!held.selected || std::none_of(list.begin(), list.end(),
+                                       [&](const Row& r) { return r.name == *held.selected; }))
         held.selected = list.empty() ? std::nullopt : std::optional<std::string>(list.front().name);
 
     ImGui::PushID("xrefs_section");
     Pending pending;
     advance_y(6.0f);
-    advance_y(8.0f);
     ImGui::Indent(kIndent);
     if (button("Attach DWG...", true)) pending = StartAction{"xattach"};
     ImGui::SameLine();

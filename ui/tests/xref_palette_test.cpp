@@ -74,7 +74,8 @@ void fill(Drawing& d) {
     add_xref(d, "Waiting", "", XrefStatus::notLoaded);
     add_xref(d, "Gone|Door", "door.dxf", XrefStatus::loaded);
     Block frame = Block::make("Frame");
-    frame.entities.push(zendral_model::Entity{zendral_model::Handle{0x900}, {}, insert_of("ALPHA")});
+    frame.entities.push(
+        zendral_model::Entity{zendral_model::Handle{0x900}, {}, insert_of("ALPHA")});
     d.blocks["Frame"] = std::make_shared<Block>(std::move(frame));
     Block door = Block::make("Gone|Door");
     door.path = "door.dxf";
@@ -164,9 +165,9 @@ TEST(XrefRows, WhichActionsEachStatusAllows) {
         bool warn, bind, open, unload;
     };
     const Case cases[] = {
-        {"Loaded", false, true, true, true},      {"Unreferenced", false, true, true, true},
-        {"Not Found", true, false, false, true},  {"Unresolved", true, false, true, true},
-        {"Unloaded", false, false, true, false},  {"Not loaded", false, false, true, true},
+        {"Loaded", false, true, true, true},     {"Unreferenced", false, true, true, true},
+        {"Not Found", true, false, false, true}, {"Unresolved", true, false, true, true},
+        {"Unloaded", false, false, true, false}, {"Not loaded", false, false, true, true},
     };
     for (const Case& c : cases) {
         const Row row{"X", c.status, "x.dxf", 0, false};
@@ -205,9 +206,9 @@ TEST(XrefPalette, GridListsNamesStatusesAndTypesWithTheFirstSelected) {
         }
     EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta", "Gone", "Lost", "Off", "Waiting"}));
     const auto texts = p.texts();
-    for (const char* shown : {"Reference Name", "Status", "Type", "Saved Path", "Loaded",
-                              "Unreferenced", "Not Found", "Unresolved", "Unloaded", "Not loaded",
-                              "Overlay", "Attach", "../lib/beta.dxf"})
+    for (const char* shown :
+         {"Reference Name", "Status", "Type", "Saved Path", "Loaded", "Unreferenced", "Not Found",
+          "Unresolved", "Unloaded", "Not loaded", "Overlay", "Attach", "../lib/beta.dxf"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << shown;
     EXPECT_TRUE(p.enabled("Reload All"));
 }
@@ -218,8 +219,8 @@ TEST(XrefPalette, ActionButtonsFollowTheSelectedStatus) {
         bool unload, bind, open;
     };
     const Case cases[] = {
-        {"Alpha", true, true, true},  {"Beta", true, true, true},    {"Gone", true, false, false},
-        {"Lost", true, false, true},  {"Off", false, false, true},   {"Waiting", true, false, true},
+        {"Alpha", true, true, true}, {"Beta", true, true, true},  {"Gone", true, false, false},
+        {"Lost", true, false, true}, {"Off", false, false, true}, {"Waiting", true, false, true},
     };
     Palette p;
     for (const Case& c : cases) {
@@ -247,12 +248,21 @@ TEST(XrefPalette, EachControlRunsItsCommand) {
         {"Beta", "Unload", "button", "-xref", {{"option", "unload"}, {"names", "Beta"}}},
         {"Beta", "Detach", "button", "-xref", {{"option", "detach"}, {"names", "Beta"}}},
         {"Beta", "Bind", "button", "-xref", {{"option", "bind"}, {"names", "Beta"}}},
-        {"Beta", "Insert", "button", "-xref",
+        {"Beta",
+         "Insert",
+         "button",
+         "-xref",
          {{"option", "bind"}, {"names", "Beta"}, {"insert", true}}},
         {"Alpha", "Open", "button", "xopen", {{"name", "Alpha"}}},
-        {"Beta", "Attach", "radio", "-xref",
+        {"Beta",
+         "Attach",
+         "radio",
+         "-xref",
          {{"option", "type"}, {"names", "Beta"}, {"overlay", false}}},
-        {"Alpha", "Overlay", "radio", "-xref",
+        {"Alpha",
+         "Overlay",
+         "radio",
+         "-xref",
          {{"option", "type"}, {"names", "Alpha"}, {"overlay", true}}},
     };
     for (const Case& c : cases) {
@@ -404,8 +414,8 @@ TEST(XrefRoute, XrefDocksAnAbsentPaletteBelowTheLayers) {
         auto r = route(app, word, nullptr);
         ASSERT_TRUE(r) << word;
         ASSERT_TRUE(*r) << r->error();
-        EXPECT_EQ(layout_text(app),
-                  "H<220([toolSets] | H>300([canvas] | V({layers:280 properties} | [externalReferences])))")
+        EXPECT_EQ(layout_text(app), "H<220([toolSets] | H>300([canvas] | V({layers:280 properties} "
+                                    "| [externalReferences])))")
             << word;
     }
 }
@@ -470,7 +480,8 @@ TEST(XrefRoute, XattachTypesTheChosenFileRelativeToTheHost) {
     for (const Case& c : {Case{true, "frame.dxf"}, Case{false, chosen}}) {
         CadApp app = CadApp::make(Session::empty());
         app.session.new_drawing(false);
-        if (c.saved_host) app.session.docs[app.session.current].path = (folder.path / "host.dxf").string();
+        if (c.saved_host)
+            app.session.docs[app.session.current].path = (folder.path / "host.dxf").string();
         app.services.open_dialog = [&](const std::filesystem::path&) {
             return std::optional<std::string>(chosen);
         };

@@ -33,8 +33,9 @@ namespace zendral_ui::xrefs {
 
 // One listed reference.
 struct Row {
-    std::string name;       // the block name, as stored
-    std::string status;     // "Not loaded", "Loaded", "Unreferenced", "Unloaded", "Not Found", "Unresolved"
+    std::string name; // the block name, as stored
+    std::string
+        status; // "Not loaded", "Loaded", "Unreferenced", "Unloaded", "Not Found", "Unresolved"
     std::string saved_path; // as stored; empty when the definition has none
     std::uint64_t references = 0;
     bool overlay = false;
