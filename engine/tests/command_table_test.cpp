@@ -629,7 +629,7 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`ncopy`, `pedit`, `lengthen`, `splinedit`, "
         "`reverse`, `chspace`, `flatten`, `textedit`, `array`, `arrayrect`, "
         "`arraypolar`, "
-        "`arraypath`, `arrayedit`, `arrayclose`, `xattach`, `xopen`, "
+        "`arraypath`, `arrayedit`, `arrayclose`, `xattach`, `-xref`, `xbind`, `xopen`, "
         "`group`, `ungroup`, `groupedit`, `overkill`, `pickstyle`, `-group`, `purge`, "
         "`draworder`, `draworder.front`, `draworder.back`, `draworder.above`, "
         "`draworder.under`, `texttofront`");

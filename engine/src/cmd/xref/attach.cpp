@@ -124,7 +124,9 @@ EngineResult<JsonValue> run_xattach(Session& session, const json& args) {
 
 Prompt XrefM::prompt(const Session& session) {
     if (auto* place = std::get_if<Place>(&stage)) return place->insert->prompt(session);
-    const bool overlay = std::get<File>(stage).overlay;
+    const File* file = std::get_if<File>(&stage);
+    if (file == nullptr) return option_prompt(session);
+    const bool overlay = file->overlay;
     Accept accept;
     accept.text = true;
     accept.enter = true;
@@ -134,7 +136,8 @@ Prompt XrefM::prompt(const Session& session) {
 
 EngineResult<Step> XrefM::input(Session& session, Input in) {
     if (auto* place = std::get_if<Place>(&stage)) return place->insert->input(session, std::move(in));
-    return file_input(session, std::get<File>(stage).overlay, in);
+    if (const File* file = std::get_if<File>(&stage)) return file_input(session, file->overlay, in);
+    return option_input(session, std::move(in));
 }
 
 std::vector<zendral_model::Entity> XrefM::preview(const Session& session, zendral_geom::Vec2 cursor) {

@@ -40,16 +40,18 @@ Rows xref_specs() {
             .alias({"xr", "externalreferences"})
             .no_undo(),
               &cmd::xref::run_xref),
-        row<"-xref">(
-            "External References", {},
-            R"~({option: "?"|bind|detach|path|unload|reload|overlay|attach|type, names?: "A,B*" (default *), path? (path, attach, overlay), insert?: bool (bind: Insert type), overlay?: bool (type), at?, scale?, rotation? (attach)})~")
-            .alias({"-xr"})
-            .machine(),
-        row<"xbind">(
-            "Bind...", {"Modify", "Object", "External Reference", "Bind..."},
-            R"~({type: block|dimstyle|layer|linetype|style, names: "XREF|NAME,…" (wildcards) | [names]} → {bound: [names]})~")
-            .alias({"-xbind", "xb", "-xb"})
-            .machine(),
+        wired(row<"-xref">(
+                  "External References", {},
+                  R"~({option: "?"|bind|detach|path|unload|reload|overlay|attach|type, names?: "A,B*" (default *), path? (path, attach, overlay), insert?: bool (bind: Insert type), overlay?: bool (type), at?, scale?, rotation? (attach)})~")
+                  .alias({"-xr"})
+                  .machine(),
+              &cmd::xref::run_dash_xref, &cmd::xref::start_dash_xref),
+        wired(row<"xbind">(
+                  "Bind...", {"Modify", "Object", "External Reference", "Bind..."},
+                  R"~({type: block|dimstyle|layer|linetype|style, names: "XREF|NAME,…" (wildcards) | [names]} → {bound: [names]})~")
+                  .alias({"-xbind", "xb", "-xb"})
+                  .machine(),
+              &cmd::xref::run_xbind, &cmd::xref::start_xbind),
         wired(row<"xopen">("Open Xref", {"Tools", "Open Xref"}, "{name} | {handles: [xref reference]}")
                   .machine()
                   .no_undo(),

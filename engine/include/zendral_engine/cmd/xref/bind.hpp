@@ -54,4 +54,15 @@ void rename_symbol(zendral_model::Drawing& drawing, Sym sym, std::string_view ol
 zendral_base::Result<void, std::string> bind(zendral_model::Drawing& drawing, std::string_view name,
                                              bool insert);
 
+// Binds one dependent symbol X|S of a loaded reference X as the independent
+// copy X$0$S (every further "|" written "$0$"), leaving X|S in place. A
+// layer's dependent linetype, a dimension style's dependent text style and
+// every dependent symbol a block's contents use are bound first, so that the
+// copy names only independent symbols; one bound before is reused. `depth`
+// is 0 for a top-level call; deeper than 16 fails. Gives the new name, or
+// the reason it cannot be bound (the drawing may then be partly changed:
+// callers work on a copy).
+zendral_base::Result<std::string, std::string> xbind_in(zendral_model::Drawing& drawing, Sym sym,
+                                                        std::string_view name, unsigned depth);
+
 } // namespace zendral_engine::cmd::xref::bind

@@ -8,6 +8,8 @@
 //   //  status, references, objects}}
 //   run_xref(s, {});      // {"xrefs": [...]} for every top-level reference
 //   run_xopen(s, {{"name", "plan"}});  // the result of "open" on PLAN's file
+//   run_dash_xref(s, {{"option", "unload"}, {"names", "A*"}});  // {"unloaded": ["A1", "A2"]}
+//   run_xbind(s, {{"type", "layer"}, {"names", "X|*"}});  // {"bound": ["X$0$Walls", ...]}
 #pragma once
 
 #include <cstddef>
@@ -30,6 +32,7 @@ namespace zendral_engine::cmd::xref {
 
 namespace load {
 struct Outcome;
+enum class Sym : std::uint8_t;
 }
 
 // Loads the external references that the drawing of document `index` names,
@@ -101,5 +104,35 @@ EngineResult<std::unique_ptr<Interactive>> start_xattach(const Session& session)
 EngineResult<JsonValue> run_xopen(Session& session, const nlohmann::json& args);
 // The typed XOPEN: "Select xref", then run_xopen on the selection.
 EngineResult<std::unique_ptr<Interactive>> start_xopen(const Session& session);
+
+// --- -XREF ---------------------------------------------------------------
+
+// {option, names?, name?, path?, insert?, overlay?, and XATTACH's keys} →
+// the result of one option: the listing, reload, unload, detach, bind, path,
+// type, attach or overlay. Bind changes the drawing only when every chosen
+// reference binds.
+EngineResult<JsonValue> run_dash_xref(Session& session, const nlohmann::json& args);
+
+// run_dash_xref for the typed command: a parameter error is echoed as its
+// message alone and gives no value; other errors are returned.
+EngineResult<std::optional<JsonValue>> run_option(Session& session, nlohmann::json args);
+
+// The typed -XREF: the option, then the names (or the paths, or the file).
+EngineResult<std::unique_ptr<Interactive>> start_dash_xref(const Session& session);
+
+// --- XBIND ----------------------------------------------------------------
+
+// The dependent names ("|" inside) of one kind that a comma-separated list
+// of wildcard patterns chooses: table order, block-map order for blocks.
+std::vector<std::string> dependents(const zendral_model::Drawing& drawing, load::Sym sym,
+                                    std::string_view names);
+
+// {type: block|dimstyle|layer|linetype|style, names: text | [texts]} →
+// {bound: [new names]}: each chosen dependent symbol X|S copied as X$0$S,
+// with what it depends on, all or nothing.
+EngineResult<JsonValue> run_xbind(Session& session, const nlohmann::json& args);
+
+// The typed XBIND: the symbol type, then the names.
+EngineResult<std::unique_ptr<Interactive>> start_xbind(const Session& session);
 
 } // namespace zendral_engine::cmd::xref
