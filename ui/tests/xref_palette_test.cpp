@@ -324,6 +324,27 @@ TEST(XrefPalette, EnterWithABlankPathSendsItEmpty) {
     ASSERT_EQ(calls_of("-xref").size(), 1u);
     EXPECT_EQ(calls_of("-xref")[0].args,
               (json{{"option", "path"}, {"names", "Alpha"}, {"path", ""}}));
+    // The command refuses it, and says so on the status line.
+    ASSERT_TRUE(p.app.status);
+    EXPECT_NE(p.app.status->text.find("`path` is required"), std::string::npos)
+        << p.app.status->text;
+    EXPECT_EQ((*p.doc().drawing->block("Alpha"))->path, "alpha.dxf");
+}
+
+TEST(XrefPalette, DetachIsOneUndoStepAndTheSelectionMovesOn) {
+    Palette p;
+    p.select("Beta");
+    p.toolkit.click("Detach");
+    ASSERT_EQ(calls_of("-xref").size(), 1u);
+    EXPECT_EQ(p.doc().drawing->block("Beta"), nullptr);
+    EXPECT_FALSE(p.widget("Beta"));
+    const auto first = p.widget("Alpha");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->selected, true);
+
+    ASSERT_TRUE(p.app.run("u", json::object()));
+    EXPECT_NE(p.doc().drawing->block("Beta"), nullptr);
+    EXPECT_TRUE(p.widget("Beta"));
 }
 
 TEST(XrefPalette, AnEmptySavedPathKeepsApplyDisabledUntilTyped) {
