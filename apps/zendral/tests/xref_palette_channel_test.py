@@ -17,6 +17,8 @@ import sys
 import tempfile
 import unittest
 
+import ezdxf
+
 import control_channel_test as channel
 from workflow_test import still_screen, view_on
 
@@ -35,7 +37,6 @@ NONE_ATTACHED = "No external references are attached."
 def add_line(path):
     """Adds the line to the model space of the DXF file, as another program
     editing the referenced drawing would."""
-    import ezdxf
     doc = ezdxf.readfile(path)
     doc.modelspace().add_line((20.0, 5.0), (30.0, 5.0))
     doc.saveas(path)
