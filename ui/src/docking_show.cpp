@@ -17,6 +17,7 @@
 #include "zendral_ui/palettes/tool_palettes.hpp"
 #include "zendral_ui/shortcut_menus.hpp"
 #include "zendral_ui/theme.hpp"
+#include "zendral_ui/xrefs.hpp"
 
 namespace zendral_ui::docking {
 

@@ -18,6 +18,7 @@
 #include "zendral_ui/docking_command.hpp"
 #include "zendral_ui/exchange.hpp"
 #include "zendral_ui/theme.hpp"
+#include "zendral_ui/xrefs.hpp"
 
 namespace zendral_ui::menus {
 
@@ -523,6 +524,7 @@ std::optional<RunResult> run_ui_command_inner(CadApp& app, std::string_view id,
         return done();
     }
     if (auto r = palette_names(app, id, params)) return r;
+    if (auto r = xrefs::route(app, id, params)) return r;
     if (auto r = files(app, id, params)) return r;
     if (auto r = dialogs(app, id, params)) return r;
     if (auto r = interface_state(app, id, params)) return r;

@@ -31,8 +31,4 @@ void palettes::quickcalc::show(CadApp&) {
     missing("The VeredAzuz palette is not available yet.");
 }
 
-void xrefs::section(CadApp&) {
-    missing("The External References palette is not available yet.");
-}
-
 } // namespace zendral_ui

@@ -1,7 +1,7 @@
 // The panels whose palettes this build does not have yet: the Tool Sets
-// palette, the VeredAzuz calculator and the External References palette. The
-// workspace can still dock them, so each panel says plainly that its palette
-// is missing instead of standing empty.
+// palette and the VeredAzuz calculator. The workspace can still dock them, so
+// each panel says plainly that its palette is missing instead of standing
+// empty.
 //
 //   palettes::toolsets(app);          // in the panel's body area
 #pragma once
@@ -19,7 +19,3 @@ void show(CadApp& app);
 }
 
 } // namespace zendral_ui::palettes
-
-namespace zendral_ui::xrefs {
-void section(CadApp& app);
-}
