@@ -586,7 +586,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`layout`, `layout.new`, `layout.delete`, `layout.rename`, `layout.copy`, `layout.list`, "
         "`plot`, `exportpdf`, `plottermanager`, `-plottermanager`, "
         "`reverse`, "
-        "`group`, `ungroup`, `groupedit`, `groups.list`, `overkill`, `pickstyle`, `-group`");
+        "`group`, `ungroup`, `groupedit`, `groups.list`, `overkill`, `pickstyle`, `-group`, "
+        "`cal`, `veredazuz.pick`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "
@@ -632,7 +633,7 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`arraypath`, `arrayedit`, `arrayclose`, `xattach`, `xopen`, "
         "`group`, `ungroup`, `groupedit`, `overkill`, `pickstyle`, `-group`, `purge`, "
         "`draworder`, `draworder.front`, `draworder.back`, `draworder.above`, "
-        "`draworder.under`, `texttofront`");
+        "`draworder.under`, `texttofront`, `cal`, `veredazuz.pick`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
