@@ -114,6 +114,15 @@ TEST(CalRunner, ExpressionsAnswerWithTheirValueAndText) {
     }
 }
 
+TEST(CalRunner, CalRunsWithoutADrawingAndPicksNeedOne) {
+    Session s = Session::empty();
+    auto r = s.execute("cal", json{{"expr", "2+3"}});
+    ASSERT_TRUE(r.ok()) << error_text(r);
+    EXPECT_EQ(r->get().dump(), R"({"message":"5","value":5.0})");
+    EXPECT_EQ(error_text(s.execute("veredazuz.pick", json::parse(R"({"points": [[1, 2]]})"))),
+              "command `veredazuz.pick` is not available right now: no drawing open");
+}
+
 TEST(CalRunner, UnitListsInTableOrder) {
     Session s = Session::empty();
     auto r = utility::run_cal(s, json::parse(R"({"units": true})"));
