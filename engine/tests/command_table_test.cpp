@@ -590,7 +590,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`dist`, `id`, `list`, `area`, `time`, `status`, "
         "`table`, `table.recalc`, `table.set`, `table.cellstyle`, `table.formula`, `tabledit`, "
         "`table.insertrow`, `table.deleterow`, `table.insertcol`, `table.deletecol`, "
-        "`table.merge`, `table.unmerge`");
+        "`table.merge`, `table.unmerge`, "
+        "`cal`, `veredazuz.pick`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "
@@ -637,7 +638,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`group`, `ungroup`, `groupedit`, `overkill`, `pickstyle`, `-group`, `purge`, "
         "`draworder`, `draworder.front`, `draworder.back`, `draworder.above`, "
         "`draworder.under`, `texttofront`, `dist`, `id`, `list`, `area`, `table`, `tabledit`, "
-        "`tableexport`, `table.break`, `datalinkupdate`");
+        "`tableexport`, `table.break`, `datalinkupdate`, "
+        "`cal`, `veredazuz.pick`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -2,6 +2,7 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/inquiry/cal.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
 #include "zendral_engine/cmd/inquiry/measure.hpp"
 #include "zendral_engine/cmd/inquiry/report.hpp"
@@ -98,19 +99,23 @@ Rows inquiry_specs() {
 
 Rows utility_specs() {
     return {
-        row<"cal">(
-            "VeredAzuz", {"Tools", "Inquiry", "Quick"},
-            R"~({expr: "(3+4)*2^2" | "dist([0,0],[3,4])", vars?: {x: 1, p: [x, y]}} → {value} | {point} | {convert: {type?: length|area|volume|angle, from, to, value}} → {value} | {units: true} → unit lists | {pick: point|distance|angle|intersection, points})~")
-            .alias({"veredazuz", "qc"})
-            .machine()
-            .no_undo()
-            .transparent()
-            .check(&always),
-        row<"veredazuz.pick">(
-            "VeredAzuz Pick", {},
-            "{mode: point|distance|angle|intersection, points: [[x,y],...]} → {value} | {point}")
-            .machine()
-            .no_undo(),
+        wired(
+            row<"cal">(
+                "VeredAzuz", {"Tools", "Inquiry", "Quick"},
+                R"~({expr: "(3+4)*2^2" | "dist([0,0],[3,4])", vars?: {x: 1, p: [x, y]}} → {value} | {point} | {convert: {type?: length|area|volume|angle, from, to, value}} → {value} | {units: true} → unit lists | {pick: point|distance|angle|intersection, points})~")
+                .alias({"veredazuz", "qc"})
+                .machine()
+                .no_undo()
+                .transparent()
+                .check(&always),
+            &cmd::utility::run_cal, &cmd::utility::start_cal),
+        wired(row<"veredazuz.pick">(
+                  "VeredAzuz Pick", {},
+                  "{mode: point|distance|angle|intersection, points: [[x,y],...]} → {value} | "
+                  "{point}")
+                  .machine()
+                  .no_undo(),
+              &cmd::utility::run_veredazuz_pick, &cmd::utility::start_veredazuz_pick),
         row<"find">("Find...", {"Edit", "Find..."},
                     "{find, replace?, matchCase?: bool, wholeWord?: bool}"),
         row<"measuregeom">("Measure Geometry", {}, "{mode: distance|radius|angle|area, ...}")
