@@ -44,8 +44,30 @@ std::optional<double> read_decimal(std::string_view s) {
     return value;
 }
 
+// The text without white space at either end; most texts have none, and
+// printable ASCII at both ends cannot be white space.
+std::string_view formula_trim(std::string_view s) {
+    const auto plain = [](char c) { return c > ' ' && c < 0x7F; };
+    if (!s.empty() && plain(s.front()) && plain(s.back())) return s;
+    return utf8::trim(s);
+}
+
 bool is_op(char c) {
-    return std::string_view("()*+,-/:;^").find(c) != std::string_view::npos;
+    switch (c) {
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case '-':
+    case '/':
+    case ':':
+    case ';':
+    case '^':
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -86,22 +108,28 @@ std::optional<std::uint32_t> col_index(std::string_view letters) {
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_cell_name(std::string_view text) {
-    std::string name;
-    for (const char c : utf8::trim(text))
-        if (c != '$') name.push_back(c);
-    const auto digit = std::find_if(name.begin(), name.end(), is_digit);
-    if (digit == name.end()) return std::nullopt;
-    const std::string_view all(name);
-    const auto split = static_cast<std::size_t>(digit - name.begin());
-    const auto col = col_index(all.substr(0, split));
-    if (!col) return std::nullopt;
-    const std::string_view number = all.substr(split);
-    if (number.empty() || number.size() > 7 || !std::all_of(number.begin(), number.end(), is_digit))
-        return std::nullopt;
-    std::uint32_t value = 0;
-    for (const char c : number) value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    if (value < 1) return std::nullopt;
-    return std::pair{value - 1, *col};
+    const std::string_view name = formula_trim(text);
+    // Letters, then digits; "$" signs anywhere are skipped. No copy is made:
+    // the tokenizer reads every word of every formula through here.
+    std::uint32_t col = 0;
+    std::size_t letters = 0;
+    std::uint32_t row = 0;
+    std::size_t digits = 0;
+    for (const char c : name) {
+        if (c == '$') continue;
+        if (digits == 0 && is_letter(c)) {
+            if (++letters > 3) return std::nullopt;
+            const char up = (c >= 'a') ? static_cast<char>(c - 'a' + 'A') : c;
+            col = col * 26 + static_cast<std::uint32_t>(up - 'A' + 1);
+        } else if (is_digit(c)) {
+            if (++digits > 7) return std::nullopt;
+            row = row * 10 + static_cast<std::uint32_t>(c - '0');
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (letters == 0 || digits == 0 || row < 1) return std::nullopt;
+    return std::pair{row - 1, col - 1};
 }
 
 std::string cell_name(std::uint64_t row, std::uint64_t col) {
@@ -119,8 +147,10 @@ std::string cell_name(std::uint64_t row, std::uint64_t col) {
 
 std::optional<std::vector<Token>> tokens(std::string_view body) {
     std::vector<Token> out;
-    std::size_t i = 0;
     const std::size_t n = body.size();
+    // Roughly one token for every few characters; saves the early regrowths.
+    out.reserve(n / 3 + 4);
+    std::size_t i = 0;
     while (i < n) {
         const char c = body[i];
         if (c == ' ' || c == '\t') {
@@ -345,7 +375,7 @@ struct Parser {
 } // namespace
 
 ParseResult parse(std::string_view text) {
-    std::string_view body = utf8::trim(text);
+    std::string_view body = formula_trim(text);
     if (!body.empty() && body.front() == '=') body.remove_prefix(1);
     if (body.size() > kMaxBodyChars) return fail(FormulaError::Limit);
     const auto toks = tokens(body);
@@ -360,9 +390,9 @@ ParseResult parse(std::string_view text) {
 // --- Rewriting references ---
 
 std::string shift_refs(std::string_view text, Change change, std::uint32_t index) {
-    const std::string_view trimmed = utf8::trim(text);
-    const bool has_eq = !trimmed.empty() && trimmed.front() == '=';
-    const std::string_view body = has_eq ? trimmed.substr(1) : trimmed;
+    const std::string_view whole = formula_trim(text);
+    const bool has_eq = !whole.empty() && whole.front() == '=';
+    const std::string_view body = has_eq ? whole.substr(1) : whole;
     const auto toks = tokens(body);
     if (!toks) return std::string(text);
 

@@ -195,9 +195,9 @@ TEST(FormulaEval, CellsReadFormulaResultsNotTheirTexts) {
     formula::Values v(t);
     // A formula cell without a result yet is part of a cycle.
     EXPECT_EQ(formula_shown(v.cell(0, 0)), "#CYCLE");
-    v.results[formula::cell_key(0, 0)] = 5.0;
+    v.set_result(0, 0, 5.0);
     EXPECT_EQ(formula_shown(v.cell(0, 0)), formula_shown(5.0));
-    v.results[formula::cell_key(0, 0)] = FormulaError::DivZero;
+    v.set_result(0, 0, FormulaError::DivZero);
     auto e = formula::parse("=sum(A1:B2)");
     ASSERT_TRUE(e);
     EXPECT_EQ(formula_shown(v.eval(*e)), "#DIV/0");
@@ -205,6 +205,24 @@ TEST(FormulaEval, CellsReadFormulaResultsNotTheirTexts) {
     t.cells[1].resize(1);
     EXPECT_TRUE(std::isnan(std::get<double>(formula::Values(t).cell(1, 1))));
     EXPECT_EQ(formula_shown(formula::Values(t).cell(0, 2)), "#REF");
+}
+
+TEST(FormulaEval, ResultsOfAGridTooLargeForTheFlatIndex) {
+    // Five million column widths over three short rows: the results go to
+    // the hash map, with the same answers.
+    Table t = formula_grid(3, 2);
+    t.colWidths.assign(5'000'000, 1.0);
+    t.cells[0][1].formula = "=1";
+    formula::Values v(t);
+    EXPECT_EQ(formula_shown(v.cell(0, 1)), "#CYCLE");
+    v.set_result(0, 1, 3.0);
+    v.set_result(2, 4'999'999, 4.0);
+    EXPECT_EQ(formula_shown(v.cell(0, 1)), formula_shown(3.0));
+    ASSERT_NE(v.result(2, 4'999'999), nullptr);
+    EXPECT_EQ(formula_shown(*v.result(2, 4'999'999)), formula_shown(4.0));
+    EXPECT_EQ(v.result(1, 1), nullptr);
+    EXPECT_EQ(formula_shown(v.cell(3, 0)), "#REF");
+    EXPECT_EQ(formula_shown(v.cell(0, 5'000'000)), "#REF");
 }
 
 TEST(FormulaLimits, LengthNestingSignsAndArguments) {
