@@ -148,8 +148,9 @@ std::string cell_name(std::uint64_t row, std::uint64_t col) {
 std::optional<std::vector<Token>> tokens(std::string_view body) {
     std::vector<Token> out;
     const std::size_t n = body.size();
-    // Roughly one token for every few characters; saves the early regrowths.
-    out.reserve(n / 3 + 4);
+    // Roughly one token for every few characters saves the early regrowths;
+    // a long text (shift_refs takes any) grows as it needs.
+    out.reserve(std::min<std::size_t>(n / 3 + 4, 64));
     std::size_t i = 0;
     while (i < n) {
         const char c = body[i];

@@ -348,6 +348,15 @@ TEST(FormulaShift, ReferencesFollowInsertedAndDeletedRowsAndColumns) {
     for (const auto& c : cases)
         EXPECT_EQ(formula::shift_refs(c.text, c.change, c.index), c.want)
             << c.text << " change " << static_cast<int>(c.change) << " at " << c.index;
+
+    // A text far longer than any formula is rewritten all the same.
+    std::string many = "=A1";
+    std::string moved = "=A2";
+    for (int k = 0; k < 100'000; ++k) {
+        many += "+A1";
+        moved += "+A2";
+    }
+    EXPECT_EQ(formula::shift_refs(many, Change::RowInserted, 0), moved);
 }
 
 } // namespace
