@@ -395,7 +395,9 @@ struct Parser {
 ParseResult parse(std::string_view text) {
     std::string_view body = formula_trim(text);
     if (!body.empty() && body.front() == '=') body.remove_prefix(1);
-    if (body.size() > kMaxBodyChars) return fail(FormulaError::Limit);
+    // Counted in characters; only a long text needs counting.
+    if (body.size() > kMaxBodyChars && utf8::count(body) > kMaxBodyChars)
+        return fail(FormulaError::Limit);
     const auto toks = tokens(body);
     if (!toks) return fail(FormulaError::Syntax);
     Parser p{*toks, body};

@@ -241,6 +241,11 @@ TEST(FormulaLimits, LengthNestingSignsAndArguments) {
     ASSERT_EQ(body1024.size(), 1024u);
     EXPECT_EQ(error_of("=" + body1024), std::nullopt);
     EXPECT_EQ(error_of("=" + body1024 + "1"), FormulaError::Limit);
+    // Characters, not bytes: 600 two-byte letters are no formula, but not too long.
+    std::string accents;
+    for (int k = 0; k < 600; ++k) accents += "\xc3\xa9";
+    EXPECT_EQ(error_of("=" + accents), FormulaError::Syntax);
+    EXPECT_EQ(error_of("=" + accents + accents), FormulaError::Limit);
 
     EXPECT_EQ(error_of("=" + repeat("(", 31) + "1" + repeat(")", 31)), std::nullopt);
     EXPECT_EQ(error_of("=" + repeat("(", 32) + "1" + repeat(")", 32)), FormulaError::Limit);
