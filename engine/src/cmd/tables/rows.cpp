@@ -3,6 +3,7 @@
 #include "../rows.hpp"
 
 #include "zendral_engine/cmd/tables/table_cells.hpp"
+
 #include "zendral_engine/cmd/tables/table_recalc.hpp"
 
 namespace zendral_engine::rows {
