@@ -228,14 +228,14 @@ TEST(DxfTableExtrasRead, EntriesBeyondTheTableAreDroppedAndTextsCut) {
     std::string cut_style;
     for (int k = 0; k < 255; ++k) cut_style += euro;
     std::string euro_formula;
-    for (int k = 0; k < 1024; ++k) euro_formula += euro; // 1024 characters, 3072 bytes
+    for (int k = 0; k < 1025; ++k) euro_formula += euro; // 1025 characters, 3075 bytes
 
     std::string json = R"({"v":1,"rows":["a","b","c","d","e"],"cells":[)";
     json += R"([7,0,"far",null],[-1,0,"negative",null],[0,2,"beyond",null],)";
     json += R"([0,0,)";
     zendral_base::append_json_string(json, long_style);
-    json += R"(,")" + std::string(1024, 'x') + R"("],)";
-    json += R"([0,1,"",")" + std::string(1025, 'x') + R"("],)";
+    json += R"(,")" + std::string(1025, 'x') + R"("],)";
+    json += R"([0,1,"",")" + std::string(1026, 'x') + R"("],)";
     json += R"([1,0,"",")" + euro_formula + R"("],)";
     json += R"([2,1,"plain",null]]})";
 
@@ -245,7 +245,7 @@ TEST(DxfTableExtrasRead, EntriesBeyondTheTableAreDroppedAndTextsCut) {
     read_table_xdata(tablex(json), t);
     EXPECT_EQ(t.rowStyles, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(t.cells[0][0].style, cut_style);
-    EXPECT_EQ(t.cells[0][0].formula, std::optional(std::string(1024, 'x')));
+    EXPECT_EQ(t.cells[0][0].formula, std::optional(std::string(1025, 'x')));
     // Too long a formula, or none given, leaves the cell without one.
     EXPECT_EQ(t.cells[0][1].style, "");
     EXPECT_FALSE(t.cells[0][1].formula);

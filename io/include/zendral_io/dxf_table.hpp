@@ -26,10 +26,11 @@ inline constexpr std::size_t kPieceBytes = 250;
 // Limits on reading: the joined text of one document, in bytes; row and cell
 // style names and formulas, in characters; the entries of each list of the
 // break settings; the data link's path, in bytes; the custom cell styles
-// taken from one document.
+// taken from one document. A formula may be its "=" and the longest body
+// the formula language reads (1024 characters).
 inline constexpr std::size_t kMaxPayloadBytes = 8'388'608;
 inline constexpr std::size_t kMaxStyleNameChars = 255;
-inline constexpr std::size_t kMaxFormulaChars = 1024;
+inline constexpr std::size_t kMaxFormulaChars = 1025;
 inline constexpr std::size_t kMaxBreakEntries = 1000;
 inline constexpr std::size_t kMaxLinkPathBytes = 4096;
 inline constexpr std::size_t kMaxDocumentCellStyles = 64;

@@ -101,8 +101,52 @@ bool refs(const Expr& expr, std::vector<Rect>& out) {
                       expr.v);
 }
 
+CellSlots::CellSlots(std::size_t rows, std::size_t cols) : rows_(rows), cols_(cols) {}
+
+void CellSlots::set(std::uint32_t row, std::uint32_t col, std::uint32_t value) {
+    if (row >= rows_ || col >= cols_) return;
+    // rows × cols may overflow only when it is far beyond the flat limit.
+    const bool flat =
+        rows_ <= kMaxFlatCells && cols_ <= kMaxFlatCells && rows_ * cols_ <= kMaxFlatCells;
+    if (flat) {
+        if (flat_.empty()) flat_.assign(rows_ * cols_, 0);
+        flat_[row * cols_ + col] = value + 1;
+    } else {
+        sparse_[(std::uint64_t{row} << 32) | col] = value;
+    }
+}
+
+std::optional<std::uint32_t> CellSlots::get(std::uint32_t row, std::uint32_t col) const {
+    if (row >= rows_ || col >= cols_) return std::nullopt;
+    if (!flat_.empty()) {
+        const std::uint32_t v = flat_[row * cols_ + col];
+        if (v == 0) return std::nullopt;
+        return v - 1;
+    }
+    if (sparse_.empty()) return std::nullopt;
+    const auto it = sparse_.find((std::uint64_t{row} << 32) | col);
+    if (it == sparse_.end()) return std::nullopt;
+    return it->second;
+}
+
 Values::Values(const Table& t)
-    : table(t), rows(std::min(t.rowHeights.size(), t.cells.size())), cols(t.colWidths.size()) {}
+    : table(t), rows(std::min(t.rowHeights.size(), t.cells.size())), cols(t.colWidths.size()),
+      slots_(rows, cols) {}
+
+void Values::set_result(std::uint32_t row, std::uint32_t col, FormulaResult result) {
+    if (const auto slot = slots_.get(row, col)) {
+        results_[*slot] = result;
+        return;
+    }
+    if (row >= rows || col >= cols) return;
+    slots_.set(row, col, static_cast<std::uint32_t>(results_.size()));
+    results_.push_back(result);
+}
+
+const FormulaResult* Values::result(std::uint32_t row, std::uint32_t col) const {
+    const auto slot = slots_.get(row, col);
+    return slot ? &results_[*slot] : nullptr;
+}
 
 FormulaResult Values::cell(std::uint32_t row, std::uint32_t col) const {
     if (row >= rows || col >= cols) return FormulaError::Ref;
@@ -112,9 +156,9 @@ FormulaResult Values::cell(std::uint32_t row, std::uint32_t col) const {
     // A formula cell is read by its computed result, never by its text; the
     // results hold formula cells only.
     if (c.formula) {
-        const auto it = results.find(cell_key(row, col));
-        if (it == results.end()) return FormulaError::Cycle;
-        return it->second;
+        const FormulaResult* r = result(row, col);
+        if (r == nullptr) return FormulaError::Cycle;
+        return *r;
     }
     const auto n = number_of(c.text);
     return n ? *n : kNaN;
@@ -217,6 +261,7 @@ FormulaResult Values::eval(const Expr& expr) const {
 FormulaResult Values::aggregate(Function function, const std::vector<Expr>& args) const {
     // Only the numbers are kept; skipped blank and text cells count for nothing.
     std::vector<double> numbers;
+    numbers.reserve(args.size());
     const auto collect_cell = [&](std::uint32_t r, std::uint32_t c) -> std::optional<FormulaError> {
         const FormulaResult v = cell(r, c);
         if (const auto* e = error_of(v)) return *e;

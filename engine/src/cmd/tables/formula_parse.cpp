@@ -38,14 +38,43 @@ char lower(char c) {
 // counts as unreadable, as does anything from_chars leaves unread.
 std::optional<double> read_decimal(std::string_view s) {
     if (s.empty()) return std::nullopt;
+    // Whole numbers of up to 15 digits are exact as doubles; reading them
+    // here skips the general reader, the slow part of most formulas.
+    if (s.size() <= 15 && std::all_of(s.begin(), s.end(), is_digit)) {
+        std::uint64_t whole = 0;
+        for (const char c : s) whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+        return static_cast<double>(whole);
+    }
     double value = 0.0;
     const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
     return value;
 }
 
+// The text without white space at either end; most texts have none, and
+// printable ASCII at both ends cannot be white space.
+std::string_view formula_trim(std::string_view s) {
+    const auto plain = [](char c) { return c > ' ' && c < 0x7F; };
+    if (!s.empty() && plain(s.front()) && plain(s.back())) return s;
+    return utf8::trim(s);
+}
+
 bool is_op(char c) {
-    return std::string_view("()*+,-/:;^").find(c) != std::string_view::npos;
+    switch (c) {
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case '-':
+    case '/':
+    case ':':
+    case ';':
+    case '^':
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -86,22 +115,28 @@ std::optional<std::uint32_t> col_index(std::string_view letters) {
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_cell_name(std::string_view text) {
-    std::string name;
-    for (const char c : utf8::trim(text))
-        if (c != '$') name.push_back(c);
-    const auto digit = std::find_if(name.begin(), name.end(), is_digit);
-    if (digit == name.end()) return std::nullopt;
-    const std::string_view all(name);
-    const auto split = static_cast<std::size_t>(digit - name.begin());
-    const auto col = col_index(all.substr(0, split));
-    if (!col) return std::nullopt;
-    const std::string_view number = all.substr(split);
-    if (number.empty() || number.size() > 7 || !std::all_of(number.begin(), number.end(), is_digit))
-        return std::nullopt;
-    std::uint32_t value = 0;
-    for (const char c : number) value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    if (value < 1) return std::nullopt;
-    return std::pair{value - 1, *col};
+    const std::string_view name = formula_trim(text);
+    // Letters, then digits; "$" signs anywhere are skipped. No copy is made:
+    // the tokenizer reads every word of every formula through here.
+    std::uint32_t col = 0;
+    std::size_t letters = 0;
+    std::uint32_t row = 0;
+    std::size_t digits = 0;
+    for (const char c : name) {
+        if (c == '$') continue;
+        if (digits == 0 && is_letter(c)) {
+            if (++letters > 3) return std::nullopt;
+            const char up = (c >= 'a') ? static_cast<char>(c - 'a' + 'A') : c;
+            col = col * 26 + static_cast<std::uint32_t>(up - 'A' + 1);
+        } else if (is_digit(c)) {
+            if (++digits > 7) return std::nullopt;
+            row = row * 10 + static_cast<std::uint32_t>(c - '0');
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (letters == 0 || digits == 0 || row < 1) return std::nullopt;
+    return std::pair{row - 1, col - 1};
 }
 
 std::string cell_name(std::uint64_t row, std::uint64_t col) {
@@ -119,8 +154,11 @@ std::string cell_name(std::uint64_t row, std::uint64_t col) {
 
 std::optional<std::vector<Token>> tokens(std::string_view body) {
     std::vector<Token> out;
-    std::size_t i = 0;
     const std::size_t n = body.size();
+    // Roughly one token for every few characters saves the early regrowths;
+    // a long text (shift_refs takes any) grows as it needs.
+    out.reserve(std::min<std::size_t>(n / 3 + 4, 64));
+    std::size_t i = 0;
     while (i < n) {
         const char c = body[i];
         if (c == ' ' || c == '\t') {
@@ -186,149 +224,158 @@ std::optional<std::vector<Token>> tokens(std::string_view body) {
 
 namespace {
 
+// Each rule builds its expression in `out` and answers whether it read one;
+// the first failure is kept in `error`. Building in place rather than
+// returning results saves moving every node through every level.
 struct Parser {
     const std::vector<Token>& toks;
     std::string_view body;
     std::size_t pos = 0;
     std::size_t depth = 0;
+    FormulaError error = FormulaError::Syntax;
 
+    bool failed(FormulaError e) {
+        error = e;
+        return false;
+    }
     const Token* peek() const { return pos < toks.size() ? &toks[pos] : nullptr; }
     bool at_op(char op) const {
         const Token* t = peek();
         return t != nullptr && t->kind == Token::Kind::Op && t->op == op;
     }
 
-    ParseResult expr() {
-        if (++depth > kMaxDepth) return fail(FormulaError::Limit);
-        auto first = term();
-        if (!first) return first;
-        if (!at_op('+') && !at_op('-')) {
-            --depth;
-            return first;
-        }
-        ChainExpr chain{std::make_unique<Expr>(std::move(*first)), {}};
-        while (at_op('+') || at_op('-')) {
-            const char op = toks[pos++].op;
-            auto next = term();
-            if (!next) return next;
-            chain.rest.emplace_back(op, std::move(*next));
+    bool expr(Expr& out) {
+        if (++depth > kMaxDepth) return failed(FormulaError::Limit);
+        if (!term(out)) return false;
+        if (at_op('+') || at_op('-')) {
+            ChainExpr chain{std::make_unique<Expr>(std::move(out)), {}};
+            while (at_op('+') || at_op('-')) {
+                const char op = toks[pos++].op;
+                chain.rest.emplace_back(op, Expr{});
+                if (!term(chain.rest.back().second)) return false;
+            }
+            out.v = std::move(chain);
         }
         --depth;
-        return Expr{std::move(chain)};
+        return true;
     }
 
-    ParseResult term() {
-        auto first = power();
-        if (!first) return first;
-        if (!at_op('*') && !at_op('/')) return first;
-        ChainExpr chain{std::make_unique<Expr>(std::move(*first)), {}};
+    bool term(Expr& out) {
+        if (!power(out)) return false;
+        if (!at_op('*') && !at_op('/')) return true;
+        ChainExpr chain{std::make_unique<Expr>(std::move(out)), {}};
         while (at_op('*') || at_op('/')) {
             const char op = toks[pos++].op;
-            auto next = power();
-            if (!next) return next;
-            chain.rest.emplace_back(op, std::move(*next));
+            chain.rest.emplace_back(op, Expr{});
+            if (!power(chain.rest.back().second)) return false;
         }
-        return Expr{std::move(chain)};
+        out.v = std::move(chain);
+        return true;
     }
 
-    ParseResult power() {
-        auto first = unary();
-        if (!first) return first;
-        if (!at_op('^')) return first;
+    bool power(Expr& out) {
+        if (!unary(out)) return false;
+        if (!at_op('^')) return true;
         PowerExpr p;
-        p.operands.push_back(std::move(*first));
+        p.operands.push_back(std::move(out));
         while (at_op('^')) {
             ++pos;
-            auto next = unary();
-            if (!next) return next;
-            p.operands.push_back(std::move(*next));
+            p.operands.emplace_back();
+            if (!unary(p.operands.back())) return false;
         }
-        return Expr{std::move(p)};
+        out.v = std::move(p);
+        return true;
     }
 
-    ParseResult unary() {
+    bool unary(Expr& out) {
         bool negate = false;
         std::size_t signs = 0;
         while (at_op('+') || at_op('-')) {
-            if (++signs > kMaxSigns) return fail(FormulaError::Limit);
+            if (++signs > kMaxSigns) return failed(FormulaError::Limit);
             if (toks[pos].op == '-') negate = !negate;
             ++pos;
         }
-        auto operand = primary();
-        if (!operand || !negate) return operand;
-        return Expr{NegateExpr{std::make_unique<Expr>(std::move(*operand))}};
+        if (!primary(out)) return false;
+        if (negate) out.v = NegateExpr{std::make_unique<Expr>(std::move(out))};
+        return true;
     }
 
-    ParseResult primary() {
+    bool primary(Expr& out) {
         const Token* t = peek();
-        if (t == nullptr) return fail(FormulaError::Syntax);
+        if (t == nullptr) return failed(FormulaError::Syntax);
         ++pos;
         switch (t->kind) {
         case Token::Kind::Number:
-            return Expr{NumberExpr{t->number}};
+            out.v = NumberExpr{t->number};
+            return true;
         case Token::Kind::BadRef:
-            return Expr{BadRefExpr{}};
+            out.v = BadRefExpr{};
+            return true;
         case Token::Kind::Cell: {
-            if (!at_op(':')) return Expr{CellExpr{t->row, t->col}};
+            if (!at_op(':')) {
+                out.v = CellExpr{t->row, t->col};
+                return true;
+            }
             ++pos;
             const Token* second = peek();
-            if (second == nullptr) return fail(FormulaError::Syntax);
+            if (second == nullptr) return failed(FormulaError::Syntax);
             ++pos;
-            if (second->kind == Token::Kind::BadRef) return Expr{BadRefExpr{}};
-            if (second->kind != Token::Kind::Cell) return fail(FormulaError::Syntax);
-            return Expr{RangeExpr{std::min(t->row, second->row), std::min(t->col, second->col),
-                                  std::max(t->row, second->row), std::max(t->col, second->col)}};
+            if (second->kind == Token::Kind::BadRef) {
+                out.v = BadRefExpr{};
+                return true;
+            }
+            if (second->kind != Token::Kind::Cell) return failed(FormulaError::Syntax);
+            out.v = RangeExpr{std::min(t->row, second->row), std::min(t->col, second->col),
+                              std::max(t->row, second->row), std::max(t->col, second->col)};
+            return true;
         }
         case Token::Kind::Name:
-            return call(*t);
+            return call(*t, out);
         case Token::Kind::Op:
-            if (t->op != '(') return fail(FormulaError::Syntax);
-            {
-                auto inner = expr();
-                if (!inner) return inner;
-                if (!at_op(')')) return fail(FormulaError::Syntax);
-                ++pos;
-                return inner;
-            }
+            if (t->op != '(') return failed(FormulaError::Syntax);
+            if (!expr(out)) return false;
+            if (!at_op(')')) return failed(FormulaError::Syntax);
+            ++pos;
+            return true;
         }
-        return fail(FormulaError::Syntax);
+        return failed(FormulaError::Syntax);
     }
 
-    ParseResult call(const Token& name_token) {
-        std::string name;
-        for (const char c : body.substr(name_token.start, name_token.end - name_token.start))
-            name.push_back(lower(c));
-        std::optional<Function> f;
-        if (name == "sum")
-            f = Function::Sum;
-        else if (name == "avg" || name == "average")
-            f = Function::Average;
-        else if (name == "count")
-            f = Function::Count;
-        else if (name == "min")
-            f = Function::Min;
-        else if (name == "max")
-            f = Function::Max;
-        else if (name == "abs")
-            f = Function::Abs;
-        else if (name == "round")
-            f = Function::Round;
-        if (!f || !at_op('(')) return fail(FormulaError::Syntax);
+    static std::optional<Function> function_named(std::string_view word) {
+        // No function name is longer than "average".
+        if (word.size() > 7) return std::nullopt;
+        char buf[7];
+        for (std::size_t k = 0; k < word.size(); ++k) buf[k] = lower(word[k]);
+        const std::string_view name(buf, word.size());
+        if (name == "sum") return Function::Sum;
+        if (name == "avg" || name == "average") return Function::Average;
+        if (name == "count") return Function::Count;
+        if (name == "min") return Function::Min;
+        if (name == "max") return Function::Max;
+        if (name == "abs") return Function::Abs;
+        if (name == "round") return Function::Round;
+        return std::nullopt;
+    }
+
+    bool call(const Token& name_token, Expr& out) {
+        const auto f =
+            function_named(body.substr(name_token.start, name_token.end - name_token.start));
+        if (!f || !at_op('(')) return failed(FormulaError::Syntax);
         ++pos;
-        if (++depth > kMaxDepth) return fail(FormulaError::Limit);
+        if (++depth > kMaxDepth) return failed(FormulaError::Limit);
         CallExpr c{*f, {}};
+        c.args.reserve(2);
         if (!at_op(')')) {
             for (;;) {
-                auto arg = expr();
-                if (!arg) return arg;
-                c.args.push_back(std::move(*arg));
+                c.args.emplace_back();
+                if (!expr(c.args.back())) return false;
                 if (at_op(')')) break;
                 if (at_op(',') || at_op(';')) {
                     ++pos;
-                    if (c.args.size() >= kMaxArgs) return fail(FormulaError::Limit);
+                    if (c.args.size() >= kMaxArgs) return failed(FormulaError::Limit);
                     continue;
                 }
-                return fail(FormulaError::Syntax);
+                return failed(FormulaError::Syntax);
             }
         }
         ++pos; // the ")"
@@ -337,22 +384,25 @@ struct Parser {
         const bool count_ok = c.function == Function::Abs     ? count == 1
                               : c.function == Function::Round ? (count == 1 || count == 2)
                                                               : count >= 1;
-        if (!count_ok) return fail(FormulaError::Syntax);
-        return Expr{std::move(c)};
+        if (!count_ok) return failed(FormulaError::Syntax);
+        out.v = std::move(c);
+        return true;
     }
 };
 
 } // namespace
 
 ParseResult parse(std::string_view text) {
-    std::string_view body = utf8::trim(text);
+    std::string_view body = formula_trim(text);
     if (!body.empty() && body.front() == '=') body.remove_prefix(1);
-    if (body.size() > kMaxBodyChars) return fail(FormulaError::Limit);
+    // Counted in characters; only a long text needs counting.
+    if (body.size() > kMaxBodyChars && utf8::count(body) > kMaxBodyChars)
+        return fail(FormulaError::Limit);
     const auto toks = tokens(body);
     if (!toks) return fail(FormulaError::Syntax);
     Parser p{*toks, body};
-    auto e = p.expr();
-    if (!e) return e;
+    Expr e;
+    if (!p.expr(e)) return fail(p.error);
     if (p.pos != toks->size()) return fail(FormulaError::Syntax);
     return e;
 }
@@ -360,9 +410,9 @@ ParseResult parse(std::string_view text) {
 // --- Rewriting references ---
 
 std::string shift_refs(std::string_view text, Change change, std::uint32_t index) {
-    const std::string_view trimmed = utf8::trim(text);
-    const bool has_eq = !trimmed.empty() && trimmed.front() == '=';
-    const std::string_view body = has_eq ? trimmed.substr(1) : trimmed;
+    const std::string_view whole = formula_trim(text);
+    const bool has_eq = !whole.empty() && whole.front() == '=';
+    const std::string_view body = has_eq ? whole.substr(1) : whole;
     const auto toks = tokens(body);
     if (!toks) return std::string(text);
 

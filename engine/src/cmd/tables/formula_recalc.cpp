@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -68,34 +67,30 @@ bool recalc(Table& table, const TableStyle& style) {
     }
     if (fcells.empty()) return false;
 
-    std::unordered_map<std::uint64_t, std::uint32_t> index;
-    index.reserve(fcells.size());
+    CellSlots index(rows, cols);
     for (std::size_t k = 0; k < fcells.size(); ++k)
-        index.emplace(cell_key(fcells[k].row, fcells[k].col), static_cast<std::uint32_t>(k));
+        index.set(fcells[k].row, fcells[k].col, static_cast<std::uint32_t>(k));
 
-    auto& results = values.results;
-    results.reserve(fcells.size());
     const bool too_many = fcells.size() > kMaxFormulaCells;
     std::uint64_t visits = 0;
     std::vector<Rect> rects;
     std::vector<std::uint32_t> deps;
     for (std::size_t k = 0; k < fcells.size(); ++k) {
         FormulaCell& f = fcells[k];
-        const std::uint64_t key = cell_key(f.row, f.col);
         if (too_many) {
-            results[key] = FormulaError::Limit;
+            values.set_result(f.row, f.col, FormulaError::Limit);
             continue;
         }
         auto parsed = parse(*table.cells[f.row][f.col].formula);
         if (!parsed) {
-            results[key] = parsed.error();
+            values.set_result(f.row, f.col, parsed.error());
             continue;
         }
         rects.clear();
         // Once the run has visited too many cells, every later formula is
         // refused, also one that reads nothing.
         if (!refs(*parsed, rects) || visits > kMaxVisits) {
-            results[key] = FormulaError::Limit;
+            values.set_result(f.row, f.col, FormulaError::Limit);
             continue;
         }
         deps.clear();
@@ -114,14 +109,14 @@ bool recalc(Table& table, const TableStyle& style) {
                         break;
                     }
                     if (c < row.size() && row[c].formula)
-                        deps.push_back(index.at(cell_key(static_cast<std::uint32_t>(r),
-                                                         static_cast<std::uint32_t>(c))));
+                        deps.push_back(*index.get(static_cast<std::uint32_t>(r),
+                                                  static_cast<std::uint32_t>(c)));
                 }
             }
             if (over) break;
         }
         if (over) {
-            results[key] = FormulaError::Limit;
+            values.set_result(f.row, f.col, FormulaError::Limit);
             continue;
         }
         std::sort(deps.begin(), deps.end());
@@ -138,7 +133,7 @@ bool recalc(Table& table, const TableStyle& style) {
         if (fcells[k].pending == 0) queue.push_back(static_cast<std::uint32_t>(k));
     for (std::size_t head = 0; head < queue.size(); ++head) {
         const FormulaCell& f = fcells[queue[head]];
-        if (f.expr) results[cell_key(f.row, f.col)] = values.eval(*f.expr);
+        if (f.expr) values.set_result(f.row, f.col, values.eval(*f.expr));
         for (const std::uint32_t d : f.dependents) {
             FormulaCell& dep = fcells[d];
             if (dep.pending == 0) continue;
@@ -158,11 +153,11 @@ bool recalc(Table& table, const TableStyle& style) {
         std::string text;
         if (cs.format == CellFormat::text) {
             text = *cell.formula;
-        } else if (const auto r = results.find(cell_key(f.row, f.col)); r != results.end()) {
-            if (const auto* e = std::get_if<FormulaError>(&r->second))
+        } else if (const FormulaResult* r = values.result(f.row, f.col)) {
+            if (const auto* e = std::get_if<FormulaError>(r))
                 text = error_text(*e);
             else
-                text = cs.format_number(std::get<double>(r->second));
+                text = cs.format_number(std::get<double>(*r));
         } else {
             text = error_text(FormulaError::Cycle);
         }

@@ -80,8 +80,8 @@ EngineResult<std::size_t> recalc(Session& session,
             changed.emplace_back(h, std::move(copy));
     }
 
-    // Nothing changed: the drawing is not even made private, so a REGEN of
-    // a drawing without formula tables changes nothing at all.
+    // Nothing changed: the drawing is not even taken for writing, so that it
+    // stays shared with the undo history and REGEN leaves it as it was.
     if (changed.empty()) return std::size_t{0};
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());

@@ -195,9 +195,9 @@ TEST(FormulaEval, CellsReadFormulaResultsNotTheirTexts) {
     formula::Values v(t);
     // A formula cell without a result yet is part of a cycle.
     EXPECT_EQ(formula_shown(v.cell(0, 0)), "#CYCLE");
-    v.results[formula::cell_key(0, 0)] = 5.0;
+    v.set_result(0, 0, 5.0);
     EXPECT_EQ(formula_shown(v.cell(0, 0)), formula_shown(5.0));
-    v.results[formula::cell_key(0, 0)] = FormulaError::DivZero;
+    v.set_result(0, 0, FormulaError::DivZero);
     auto e = formula::parse("=sum(A1:B2)");
     ASSERT_TRUE(e);
     EXPECT_EQ(formula_shown(v.eval(*e)), "#DIV/0");
@@ -205,6 +205,24 @@ TEST(FormulaEval, CellsReadFormulaResultsNotTheirTexts) {
     t.cells[1].resize(1);
     EXPECT_TRUE(std::isnan(std::get<double>(formula::Values(t).cell(1, 1))));
     EXPECT_EQ(formula_shown(formula::Values(t).cell(0, 2)), "#REF");
+}
+
+TEST(FormulaEval, ResultsOfAGridTooLargeForTheFlatIndex) {
+    // Five million column widths over three short rows: the results go to
+    // the hash map, with the same answers.
+    Table t = formula_grid(3, 2);
+    t.colWidths.assign(5'000'000, 1.0);
+    t.cells[0][1].formula = "=1";
+    formula::Values v(t);
+    EXPECT_EQ(formula_shown(v.cell(0, 1)), "#CYCLE");
+    v.set_result(0, 1, 3.0);
+    v.set_result(2, 4'999'999, 4.0);
+    EXPECT_EQ(formula_shown(v.cell(0, 1)), formula_shown(3.0));
+    ASSERT_NE(v.result(2, 4'999'999), nullptr);
+    EXPECT_EQ(formula_shown(*v.result(2, 4'999'999)), formula_shown(4.0));
+    EXPECT_EQ(v.result(1, 1), nullptr);
+    EXPECT_EQ(formula_shown(v.cell(3, 0)), "#REF");
+    EXPECT_EQ(formula_shown(v.cell(0, 5'000'000)), "#REF");
 }
 
 TEST(FormulaLimits, LengthNestingSignsAndArguments) {
@@ -223,6 +241,11 @@ TEST(FormulaLimits, LengthNestingSignsAndArguments) {
     ASSERT_EQ(body1024.size(), 1024u);
     EXPECT_EQ(error_of("=" + body1024), std::nullopt);
     EXPECT_EQ(error_of("=" + body1024 + "1"), FormulaError::Limit);
+    // Characters, not bytes: 600 two-byte letters are no formula, but not too long.
+    std::string accents;
+    for (int k = 0; k < 600; ++k) accents += "\xc3\xa9";
+    EXPECT_EQ(error_of("=" + accents), FormulaError::Syntax);
+    EXPECT_EQ(error_of("=" + accents + accents), FormulaError::Limit);
 
     EXPECT_EQ(error_of("=" + repeat("(", 31) + "1" + repeat(")", 31)), std::nullopt);
     EXPECT_EQ(error_of("=" + repeat("(", 32) + "1" + repeat(")", 32)), FormulaError::Limit);
@@ -330,6 +353,15 @@ TEST(FormulaShift, ReferencesFollowInsertedAndDeletedRowsAndColumns) {
     for (const auto& c : cases)
         EXPECT_EQ(formula::shift_refs(c.text, c.change, c.index), c.want)
             << c.text << " change " << static_cast<int>(c.change) << " at " << c.index;
+
+    // A text far longer than any formula is rewritten all the same.
+    std::string many = "=A1";
+    std::string moved = "=A2";
+    for (int k = 0; k < 100'000; ++k) {
+        many += "+A1";
+        moved += "+A2";
+    }
+    EXPECT_EQ(formula::shift_refs(many, Change::RowInserted, 0), moved);
 }
 
 } // namespace

@@ -71,9 +71,12 @@ TEST(TableRecalc, EveryTableOnceThenNothingLeftToChange) {
     EXPECT_EQ(t.b1(paper), "stale");
 
     ASSERT_TRUE(t.s.execute("table.recalc", json::object()).ok());
+    const auto before = t.s.docs[t.s.current].drawing;
     const auto again = t.s.execute("table.recalc", json::object());
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(again->get(), json({{"changed", 0}}));
+    // Nothing to store: the very same drawing stays, shared with the history.
+    EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
 }
 
 TEST(TableRecalc, TheHandleChoosesOneTableOrEveryTable) {

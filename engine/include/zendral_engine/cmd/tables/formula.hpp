@@ -155,19 +155,35 @@ bool refs(const Expr& expr, std::vector<Rect>& out);
 // exponent. "1,234.5" 1234.5, "12 %" 0.12; none for text and non-finite values.
 std::optional<double> number_of(std::string_view text);
 
-// (row << 32) | col: the key of a cell in `Values::results`.
-inline std::uint64_t cell_key(std::uint32_t row, std::uint32_t col) {
-    return (static_cast<std::uint64_t>(row) << 32) | col;
-}
+// A map from the cells of a rows × cols grid to numbers: a flat array while
+// the grid has at most kMaxFlatCells cells (every table an edit leaves), a
+// hash map beyond. The array is made on the first `set`.
+class CellSlots {
+  public:
+    static constexpr std::size_t kMaxFlatCells = 1'000'000;
+
+    CellSlots(std::size_t rows, std::size_t cols);
+    void set(std::uint32_t row, std::uint32_t col, std::uint32_t value);
+    std::optional<std::uint32_t> get(std::uint32_t row, std::uint32_t col) const;
+
+  private:
+    std::size_t rows_ = 0;
+    std::size_t cols_ = 0;
+    std::vector<std::uint32_t> flat_; // value + 1; 0 for none
+    std::unordered_map<std::uint64_t, std::uint32_t> sparse_;
+};
 
 // The evaluation context of one table's recalculation.
 struct Values {
     const zendral_model::Table& table;
-    std::unordered_map<std::uint64_t, FormulaResult> results; // by cell_key
-    std::size_t rows = 0;                                     // min(row heights, cell rows)
-    std::size_t cols = 0;                                     // column widths
+    std::size_t rows = 0; // min(row heights, cell rows)
+    std::size_t cols = 0; // column widths
 
     explicit Values(const zendral_model::Table& t);
+
+    // The results of the formula cells evaluated so far.
+    void set_result(std::uint32_t row, std::uint32_t col, FormulaResult result);
+    const FormulaResult* result(std::uint32_t row, std::uint32_t col) const;
 
     FormulaResult eval(const Expr& expr) const;
     // A number, NaN for a blank or text cell (or one past its row's end), or
@@ -177,6 +193,10 @@ struct Values {
     // Sum, Average, Count, Min and Max over their arguments; blank and text
     // cells of cell and range arguments are skipped.
     FormulaResult aggregate(Function function, const std::vector<Expr>& args) const;
+
+  private:
+    CellSlots slots_;
+    std::vector<FormulaResult> results_;
 };
 
 // --- Rewriting references ---
