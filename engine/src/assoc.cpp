@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -251,20 +253,68 @@ std::vector<EntityPtr> followers(const Drawing& drawing) {
     const auto visit = [&](const std::string& name, const zendral_model::EntityStore& store) {
         const auto was = last.find(name);
         const auto* kept = was == last.end() ? nullptr : &was->second.by_chunk;
+        const auto known_as = [&](const void* chunk) -> const std::vector<EntityPtr>* {
+            if (!kept) return nullptr;
+            const auto it =
+                std::lower_bound(kept->begin(), kept->end(), chunk,
+                                 [](const auto& entry, const void* c) { return entry.first < c; });
+            return it != kept->end() && it->first == chunk ? &it->second : nullptr;
+        };
+        // The chunks of the last store by id: a changed chunk keeps the id of
+        // the chunk it was copied from and most of its entities in order.
+        std::vector<std::pair<std::uint32_t, std::size_t>> old_by_id;
+        std::vector<std::pair<const void*, std::span<const EntityPtr>>> old_slices;
+        if (kept) {
+            old_slices = was->second.store.chunk_slices();
+            const auto ids = was->second.store.chunk_ids();
+            old_by_id.reserve(ids.size());
+            for (std::size_t i = 0; i < ids.size(); ++i) old_by_id.emplace_back(ids[i], i);
+            std::sort(old_by_id.begin(), old_by_id.end());
+        }
         SpaceFollowers now{store, {}};
         const auto slices = store.chunk_slices();
+        const auto ids = store.chunk_ids();
         now.by_chunk.reserve(slices.size());
-        for (const auto& [chunk, entities] : slices) {
+        for (std::size_t c = 0; c < slices.size(); ++c) {
+            const auto& [chunk, entities] = slices[c];
             std::vector<EntityPtr> found;
-            const auto known =
-                kept ? std::lower_bound(kept->begin(), kept->end(), chunk,
-                                        [](const auto& entry, const void* c) { return entry.first < c; })
-                     : decltype(kept->end()){};
-            if (kept && known != kept->end() && known->first == chunk) {
-                found = known->second;
+            if (const auto* known = known_as(chunk)) {
+                found = *known;
             } else {
-                for (const EntityPtr& e : entities)
-                    if (follows_others(*e)) found.push_back(e);
+                // An entity the walk along the old chunk of the same id
+                // meets again is the very same entity, and follows others as
+                // it did there; only the others are looked into.
+                std::span<const EntityPtr> old;
+                const std::vector<EntityPtr>* old_found = nullptr;
+                const auto at = std::lower_bound(old_by_id.begin(), old_by_id.end(),
+                                                 std::pair{ids[c], std::size_t{0}});
+                if (at != old_by_id.end() && at->first == ids[c]) {
+                    old_found = known_as(old_slices[at->second].first);
+                    if (old_found) old = old_slices[at->second].second;
+                }
+                // The old chunk's followers are in its order: one merge marks them.
+                // Should one be missed, nothing is taken from the old chunk.
+                std::vector<bool> old_follows(old.size(), false);
+                if (old_found) {
+                    std::size_t f = 0;
+                    for (std::size_t k = 0; k < old.size() && f < old_found->size(); ++k) {
+                        if (old[k].get() != (*old_found)[f].get()) continue;
+                        old_follows[k] = true;
+                        ++f;
+                    }
+                    if (f < old_found->size()) old = {};
+                }
+                std::size_t next = 0;
+                for (const EntityPtr& e : entities) {
+                    std::optional<bool> same;
+                    for (std::size_t k = next; k < old.size() && k < next + 8; ++k) {
+                        if (old[k].get() != e.get()) continue;
+                        next = k + 1;
+                        same = old_follows[k];
+                        break;
+                    }
+                    if (same ? *same : follows_others(*e)) found.push_back(e);
+                }
             }
             out.insert(out.end(), found.begin(), found.end());
             now.by_chunk.emplace_back(chunk, std::move(found));

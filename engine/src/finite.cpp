@@ -1,6 +1,7 @@
 #include "zendral_engine/finite.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,41 @@ using zendral_model::Drawing;
 using zendral_model::Entity;
 using zendral_model::EntityStore;
 using zendral_model::Handle;
+
+namespace {
+
+// A set of entity pointers in one open-addressed array: the entities that
+// left their chunks can be a hundred thousand, and hashing them costs less
+// than sorting them.
+class PointerSet {
+  public:
+    explicit PointerSet(std::span<const Entity* const> items)
+        : bits_(static_cast<unsigned>(std::bit_width(items.size() * 2 + 1))),
+          slots_(std::size_t{1} << bits_) {
+        const std::size_t mask = slots_.size() - 1;
+        for (const Entity* p : items) {
+            std::size_t i = home(p);
+            while (slots_[i] != nullptr && slots_[i] != p) i = (i + 1) & mask;
+            slots_[i] = p;
+        }
+    }
+    bool contains(const Entity* p) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = home(p); slots_[i] != nullptr; i = (i + 1) & mask)
+            if (slots_[i] == p) return true;
+        return false;
+    }
+
+  private:
+    std::size_t home(const Entity* p) const {
+        const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+    }
+    unsigned bits_;
+    std::vector<const Entity*> slots_; // null is a free slot
+};
+
+} // namespace
 
 bool entity_fails(const Drawing& drawing, const Entity& entity) {
     if (!zendral_model::is_finite(entity)) return true;
@@ -48,10 +84,19 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
     // A changed chunk keeps the id of the chunk it was copied from, and most
     // of its entities in the same order (the chunk was copied to change or
     // take out a few), so those are recognised by pointer in a short walk
-    // along the old chunk; the others are looked for among all its entities,
-    // and only the ones that came from elsewhere cost a handle lookup.
+    // along the old chunk. What the walk passes over in the old chunk has
+    // left it, and so has every entity of an old chunk whose id is gone. An
+    // entity of `before` that sits elsewhere now left its old place, so the
+    // entities that neither the walk nor the old chunk account for are
+    // unchanged exactly when they are among the ones that left: moved
+    // entities are recognised by pointer too, without a handle lookup each.
     const std::span<const std::uint32_t> after_ids = after.chunk_ids();
-    std::vector<const Entity*> old_sorted;
+    std::vector<const Entity*> left;
+    std::vector<const Entity*> unplaced; // in the order of `after`
+    std::vector<std::pair<const Entity*, std::size_t>> old_sorted;
+    const auto by_entity = [](const auto& a, const auto& b) {
+        return std::less<const Entity*>()(a.first, b.first);
+    };
     for (std::size_t i = 0; i < after_chunks.size(); ++i) {
         const auto& [id, entities] = after_chunks[i];
         if (std::binary_search(old_chunks.begin(), old_chunks.end(), id, std::less<>())) continue;
@@ -63,27 +108,55 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
             bool same = false;
             for (std::size_t k = next; k < old.size() && k < next + 8; ++k) {
                 if (old[k].get() != e.get()) continue;
+                for (std::size_t j = next; j < k; ++j) left.push_back(old[j].get());
                 next = k + 1;
                 same = true;
                 break;
             }
             if (same) continue;
             if (!old.empty()) {
+                // Out of step with the old chunk: the entity may still be one
+                // of it, further on or passed over already.
                 if (old_sorted.empty()) {
                     old_sorted.reserve(old.size());
-                    for (const zendral_model::EntityPtr& o : old) old_sorted.push_back(o.get());
-                    std::sort(old_sorted.begin(), old_sorted.end(), std::less<>());
+                    for (std::size_t k = 0; k < old.size(); ++k)
+                        old_sorted.emplace_back(old[k].get(), k);
+                    std::sort(old_sorted.begin(), old_sorted.end(), by_entity);
                 }
-                if (std::binary_search(old_sorted.begin(), old_sorted.end(), e.get(),
-                                       std::less<>()))
+                const auto it = std::lower_bound(old_sorted.begin(), old_sorted.end(),
+                                                 std::pair{e.get(), std::size_t{0}}, by_entity);
+                if (it != old_sorted.end() && it->first == e.get()) {
+                    if (it->second >= next) {
+                        for (std::size_t j = next; j < it->second; ++j)
+                            left.push_back(old[j].get());
+                        next = it->second + 1;
+                    }
                     continue;
+                }
             }
-            if (before) {
-                const zendral_model::EntityPtr* was = before->get(e->handle);
-                if (was && was->get() == e.get()) continue;
-            }
-            if (entity_fails(drawing, *e)) return e->handle;
+            unplaced.push_back(e.get());
         }
+        for (std::size_t j = next; j < old.size(); ++j) left.push_back(old[j].get());
+    }
+    if (unplaced.empty()) return std::nullopt;
+    if (before) {
+        std::vector<const void*> new_chunks;
+        new_chunks.reserve(after_chunks.size());
+        for (const auto& [id, entities] : after_chunks) new_chunks.push_back(id);
+        std::sort(new_chunks.begin(), new_chunks.end(), std::less<>());
+        const std::span<const std::uint32_t> before_ids = before->chunk_ids();
+        for (std::size_t i = 0; i < before_chunks.size(); ++i) {
+            const auto& [id, entities] = before_chunks[i];
+            if (std::binary_search(new_chunks.begin(), new_chunks.end(), id, std::less<>()))
+                continue;
+            if (!after.chunk_entities(before_ids[i]).empty()) continue; // walked above
+            for (const zendral_model::EntityPtr& e : entities) left.push_back(e.get());
+        }
+    }
+    const PointerSet moved(left);
+    for (const Entity* e : unplaced) {
+        if (moved.contains(e)) continue;
+        if (entity_fails(drawing, *e)) return e->handle;
     }
     return std::nullopt;
 }

@@ -1,7 +1,10 @@
 #include "zendral_engine/finite.hpp"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <vector>
 #include <memory>
 
 #include "engine_test_support.hpp"
@@ -79,6 +82,67 @@ TEST(Finite, LayoutsAndBlocksAreChecked) {
     Drawing copy = with_block;
     add(copy, line(0, 0, 1, 1));
     EXPECT_EQ(first_non_finite(with_block, copy), std::nullopt);
+}
+
+// Entities that a step only moved, to other chunks or within their own, are
+// the same entities as before and are not examined, however they moved;
+// a moved one that also changed, or a new one among them, still is.
+TEST(Finite, MovedEntitiesAreTheSameEntities) {
+    Drawing before = Drawing::bare();
+    std::vector<Handle> h;
+    for (int i = 0; i < 3000; ++i) {
+        const bool broken = i == 5 || i == 2100; // read broken from a file
+        h.push_back(add(before, line(0, broken ? kNaN : double(i), 1, 1)));
+    }
+    std::vector<Handle> every_third;
+    for (std::size_t i = 0; i < h.size(); i += 3) every_third.push_back(h[i]);
+    every_third.push_back(h[5]);
+    std::vector<Handle> first_chunk(h.begin(), h.begin() + EntityStore::kChunkFill);
+
+    struct Case {
+        const char* what;
+        std::function<void(Drawing&)> step;
+        const Handle* reported; // null: none
+    };
+    Handle fresh;
+    const Case cases[] = {
+        {"every third into chunks of their own",
+         [&](Drawing& d) { d.model.move_block(every_third, std::nullopt, true); }, nullptr},
+        {"a whole chunk to the back, its chunk gone",
+         [&](Drawing& d) { d.model.move_block(first_chunk, h[2999], true); }, nullptr},
+        {"within a chunk, out of step with it",
+         [&](Drawing& d) {
+             ASSERT_TRUE(d.model.move_next_to(h[5], h[900], true));
+             ASSERT_TRUE(d.model.move_next_to(h[40], h[1000], false));
+         },
+         nullptr},
+        {"a small block above one entity",
+         [&](Drawing& d) {
+             d.model.move_block(std::vector{h[2100], h[7], h[5]}, h[1500], true);
+         },
+         nullptr},
+        {"moved, then changed",
+         [&](Drawing& d) {
+             d.model.move_block(every_third, std::nullopt, false);
+             ASSERT_TRUE(d.modify_entity(h[300], [](Entity& e) { e.kind.get<Line>()->b.x = kInf; })
+                             .ok());
+         },
+         &h[300]},
+        {"moved, and a new one among them",
+         [&](Drawing& d) {
+             d.model.move_block(every_third, std::nullopt, true);
+             fresh = add(d, line(0, kNaN, 1, 1));
+             d.model.move_block(std::vector{fresh}, h[2997], false);
+         },
+         &fresh},
+    };
+    for (const Case& c : cases) {
+        Drawing after = before;
+        c.step(after);
+        const std::optional<Handle> want =
+            c.reported ? std::optional<Handle>(*c.reported) : std::nullopt;
+        EXPECT_EQ(first_non_finite(before, after), want) << c.what;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <limits>
 #include <tuple>
 #include <unordered_map>
 
@@ -90,10 +91,11 @@ std::size_t HandleIndex::probe(std::uint64_t key) const {
     return i;
 }
 
-const HandleIndex::Slot* HandleIndex::find(Handle h) const {
-    if (entries_.empty()) return nullptr;
+std::optional<HandleIndex::Slot> HandleIndex::find(Handle h) const {
+    if (entries_.empty()) return std::nullopt;
     const Entry& e = entries_[probe(h.value)];
-    return e.used ? &e.slot : nullptr;
+    if (!e.used) return std::nullopt;
+    return Slot{e.chunk, e.hint};
 }
 
 std::size_t HandleIndex::start_of(Handle h) const {
@@ -105,10 +107,12 @@ void HandleIndex::set(Handle h, Slot slot) {
     Entry& e = entries_[probe(h.value)];
     if (!e.used) {
         e.key = h.value;
-        e.used = true;
+        e.used = 1;
         ++size_;
     }
-    e.slot = slot;
+    e.chunk = slot.chunk;
+    // A hint too large for its bits is a wrong hint, which lookups survive.
+    e.hint = std::min<std::uint32_t>(slot.hint, 0x7FFF'FFFFu);
 }
 
 void HandleIndex::erase(Handle h) {
@@ -116,7 +120,7 @@ void HandleIndex::erase(Handle h) {
     const std::size_t mask = entries_.size() - 1;
     std::size_t hole = probe(h.value);
     if (!entries_[hole].used) return;
-    entries_[hole].used = false;
+    entries_[hole].used = 0;
     --size_;
     // The entries after the hole that could not sit where they belong move
     // back into it, so that every probe still finds its key before a free
@@ -126,7 +130,7 @@ void HandleIndex::erase(Handle h) {
         const bool stays = hole <= j ? (hole < k && k <= j) : (hole < k || k <= j);
         if (stays) continue;
         entries_[hole] = entries_[j];
-        entries_[j].used = false;
+        entries_[j].used = 0;
         hole = j;
     }
 }
@@ -188,8 +192,8 @@ void EntityStore::set_index(Handle h, std::optional<std::uint32_t> id, std::size
 std::optional<std::uint32_t> EntityStore::chunk_id(Handle h) const {
     const auto& shard = shards_[shard_of(h)];
     if (!shard) return std::nullopt;
-    const Slot* slot = shard->find(h);
-    if (slot == nullptr) return std::nullopt;
+    const auto slot = shard->find(h);
+    if (!slot) return std::nullopt;
     return slot->chunk;
 }
 
@@ -250,8 +254,8 @@ void EntityStore::erase_chunk(std::size_t position) {
 std::optional<std::pair<std::size_t, std::size_t>> EntityStore::locate(Handle h) const {
     const auto& shard = shards_[shard_of(h)];
     if (!shard) return std::nullopt;
-    const Slot* found = shard->find(h);
-    if (found == nullptr) return std::nullopt;
+    const auto found = shard->find(h);
+    if (!found) return std::nullopt;
     const Slot slot = *found;
     const auto pos = chunk_position(slot.chunk);
     if (!pos) return std::nullopt;
@@ -329,6 +333,9 @@ void EntityStore::push_front(Entity e) {
 
 namespace {
 
+// A chunk position that stands for none.
+constexpr std::uint32_t kNowhere = std::numeric_limits<std::uint32_t>::max();
+
 // Batches smaller than this are worked on the calling thread: starting the
 // other cores costs more than they save.
 constexpr std::size_t kParallelFrom = 4096;
@@ -345,13 +352,15 @@ void each_index(std::size_t count, F&& f) {
                       });
 }
 
+// f(p) for each of `parts` parts of a batch of `count` items: the index
+// shards, or the chunks a block move touches.
 template <class F>
-void each_shard(std::size_t shards, std::size_t count, F&& f) {
+void each_part(std::size_t parts, std::size_t count, F&& f) {
     if (count < kParallelFrom) {
-        for (std::size_t s = 0; s < shards; ++s) f(s);
+        for (std::size_t p = 0; p < parts; ++p) f(p);
         return;
     }
-    tbb::parallel_for(std::size_t{0}, shards, [&f](std::size_t s) { f(s); });
+    tbb::parallel_for(std::size_t{0}, parts, [&f](std::size_t p) { f(p); });
 }
 
 // What an entity of a batch does to the store.
@@ -416,7 +425,7 @@ void EntityStore::append(std::size_t count, const std::function<Entity(std::size
         if (x.handle != y.handle) return x.handle < y.handle;
         return x.k < y.k;
     };
-    each_shard(kShardCount, count, [&](std::size_t s) {
+    each_part(kShardCount, count, [&](std::size_t s) {
         const auto b = keys.begin() + static_cast<std::ptrdiff_t>(first[s]);
         const auto e = keys.begin() + static_cast<std::ptrdiff_t>(first[s + 1]);
         if (b == e) return;
@@ -434,7 +443,7 @@ void EntityStore::append(std::size_t count, const std::function<Entity(std::size
             if (it != b && std::prev(it)->handle == it->handle) {
                 fate[it->k] = Fate::repeats;
                 repeats_in[s] = true;
-            } else if (const Slot* at = empty ? nullptr : sh->find(Handle{it->handle})) {
+            } else if (const auto at = empty ? std::nullopt : sh->find(Handle{it->handle})) {
                 fate[it->k] = Fate::replaces;
                 found[it->k] = *at;
             } else {
@@ -540,7 +549,7 @@ void EntityStore::append(std::size_t count, const std::function<Entity(std::size
 
     // The fresh handles into their shards, each shard in the order of its
     // array; the shards were sized for them above.
-    each_shard(kShardCount, count, [&](std::size_t s) {
+    each_part(kShardCount, count, [&](std::size_t s) {
         if (fresh_in[s] == 0) return;
         Shard& sh = *shards_[s];
         for (std::size_t i = first[s]; i < first[s + 1]; ++i) {
@@ -607,62 +616,122 @@ bool EntityStore::move_next_to(Handle moved, Handle anchor, bool after) {
     return true;
 }
 
+std::vector<std::optional<std::size_t>> EntityStore::positions(std::span<const Handle> hs) const {
+    std::vector<std::size_t> start(chunks_.size());
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+        start[i] = at;
+        at += chunks_[i]->entities.size();
+    }
+    std::vector<std::optional<std::size_t>> out(hs.size());
+    for (std::size_t k = 0; k < hs.size(); ++k)
+        if (const auto where = locate(hs[k])) out[k] = start[where->first] + where->second;
+    return out;
+}
+
 std::size_t EntityStore::move_block(std::span<const Handle> moved, std::optional<Handle> anchor,
-                                    bool after) {
+                                    bool after, BlockOrder order) {
     if (anchor && !contains(*anchor)) return 0;
-    // The moved entities that are here, each once with the place it was
-    // first listed at, grouped by the chunk that holds it.
+    // Where each listed entity sits: chunk position and place in the chunk.
+    // The lookups only read, so a long list is looked up on several threads;
+    // they are what costs, one miss of the cache each.
     struct Found {
-        std::uint32_t chunk;
+        std::uint32_t chunk = kNowhere; // position in chunks_
+        std::uint32_t index = 0;        // place in that chunk
         Handle handle;
-        std::size_t order;
+        std::size_t listed = 0; // place in the list
     };
-    std::vector<Found> found;
-    found.reserve(moved.size());
-    for (std::size_t i = 0; i < moved.size(); ++i)
-        if (const auto id = chunk_id(moved[i])) found.push_back({*id, moved[i], i});
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        return std::tie(a.chunk, a.handle.value, a.order) <
-               std::tie(b.chunk, b.handle.value, b.order);
+    std::vector<Found> found(moved.size());
+    each_index(moved.size(), [&](std::size_t k) {
+        found[k].handle = moved[k];
+        found[k].listed = k;
+        if (const auto at = locate(moved[k])) {
+            found[k].chunk = static_cast<std::uint32_t>(at->first);
+            found[k].index = static_cast<std::uint32_t>(at->second);
+        }
     });
+    std::erase_if(found, [](const Found& f) { return f.chunk == kNowhere; });
+    // In draw order; a handle listed again sits at the same place, and the
+    // first listing of it leads.
+    const auto by_place = [](const Found& a, const Found& b) {
+        return std::tie(a.chunk, a.index, a.listed) < std::tie(b.chunk, b.index, b.listed);
+    };
+    if (!std::is_sorted(found.begin(), found.end(), by_place))
+        std::sort(found.begin(), found.end(), by_place);
     found.erase(std::unique(found.begin(), found.end(),
-                            [](const Found& a, const Found& b) { return a.handle == b.handle; }),
+                            [](const Found& a, const Found& b) {
+                                return a.chunk == b.chunk && a.index == b.index;
+                            }),
                 found.end());
     if (found.empty()) return 0;
     if (anchor && std::any_of(found.begin(), found.end(),
                               [&](const Found& f) { return f.handle == *anchor; }))
         return 0;
 
-    // One pass over each chunk that holds moved entities takes them out.
-    std::vector<EntityPtr> block(moved.size());
-    for (std::size_t g = 0; g < found.size();) {
-        std::size_t end = g;
-        while (end < found.size() && found[end].chunk == found[g].chunk) ++end;
-        const auto first = found.begin() + static_cast<std::ptrdiff_t>(g);
-        const auto last = found.begin() + static_cast<std::ptrdiff_t>(end);
-        if (const auto at = chunk_position(found[g].chunk)) {
-            Chunk& c = writable_chunk(*at);
-            std::size_t keep = 0;
-            for (std::size_t k = 0; k < c.handles.size(); ++k) {
-                const Handle h = c.handles[k];
-                const auto hit = std::lower_bound(first, last, h, [](const Found& f, Handle x) {
-                    return f.handle.value < x.value;
-                });
-                if (hit != last && hit->handle == h) {
-                    block[hit->order] = std::move(c.entities[k]);
-                    continue;
-                }
-                if (keep != k) {
+    // The block in the order it goes back: listed, or as the entities stand.
+    const std::size_t n = found.size();
+    std::vector<std::size_t> slot_of(n);
+    if (order == BlockOrder::listed) {
+        std::vector<std::pair<std::size_t, std::size_t>> by_list(n);
+        for (std::size_t i = 0; i < n; ++i) by_list[i] = {found[i].listed, i};
+        std::sort(by_list.begin(), by_list.end());
+        for (std::size_t r = 0; r < n; ++r) slot_of[by_list[r].second] = r;
+    } else {
+        for (std::size_t i = 0; i < n; ++i) slot_of[i] = i;
+    }
+    std::vector<EntityPtr> block(n);
+    std::vector<Handle> handles(n);
+    for (std::size_t i = 0; i < n; ++i) handles[slot_of[i]] = found[i].handle;
+
+    // One pass over each chunk that holds moved entities takes them out. A
+    // chunk shared with a copy is not copied whole first: the entities that
+    // stay are copied straight into its private version. The chunks are
+    // worked on several threads for a large block: each touches its own
+    // chunk and its own places of the block, and copying the entities'
+    // shared pointers, a miss of the cache each, is what costs.
+    std::vector<std::size_t> group_at;
+    for (std::size_t i = 0; i < n; ++i)
+        if (i == 0 || found[i].chunk != found[i - 1].chunk) group_at.push_back(i);
+    group_at.push_back(n);
+    each_part(group_at.size() - 1, n, [&](std::size_t part) {
+        const std::size_t g = group_at[part];
+        const std::size_t end = group_at[part + 1];
+        auto& cp = chunks_[found[g].chunk];
+        const std::size_t size = cp->entities.size();
+        if (sole(cp)) {
+            Chunk& c = *cp;
+            std::size_t keep = found[g].index;
+            for (std::size_t i = g; i < end; ++i) {
+                const std::size_t at = found[i].index;
+                block[slot_of[i]] = std::move(c.entities[at]);
+                const std::size_t next = i + 1 < end ? found[i + 1].index : size;
+                for (std::size_t k = at + 1; k < next; ++k, ++keep) {
                     c.entities[keep] = std::move(c.entities[k]);
-                    c.handles[keep] = h;
+                    c.handles[keep] = c.handles[k];
                 }
-                ++keep;
             }
             c.entities.resize(keep);
             c.handles.resize(keep);
+        } else {
+            const Chunk& old = *cp;
+            auto fresh = std::make_shared<Chunk>();
+            fresh->id = old.id;
+            fresh->entities.reserve(size - (end - g));
+            fresh->handles.reserve(size - (end - g));
+            const auto off = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i); };
+            std::size_t from = 0;
+            for (std::size_t i = g; i <= end; ++i) {
+                const std::size_t to = i < end ? found[i].index : size;
+                fresh->entities.insert(fresh->entities.end(), old.entities.begin() + off(from),
+                                       old.entities.begin() + off(to));
+                fresh->handles.insert(fresh->handles.end(), old.handles.begin() + off(from),
+                                      old.handles.begin() + off(to));
+                if (i < end) block[slot_of[i]] = old.entities[to];
+                from = to + 1;
+            }
+            cp = std::move(fresh);
         }
-        g = end;
-    }
+    });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < chunks_.size(); ++i) {
         if (chunks_[i]->entities.empty()) continue;
@@ -673,11 +742,6 @@ std::size_t EntityStore::move_block(std::span<const Handle> moved, std::optional
     chunks_.resize(kept);
     chunk_ids_.resize(kept);
     index_chunks();
-    std::erase(block, nullptr);
-    const std::size_t n = block.size();
-    std::vector<Handle> handles;
-    handles.reserve(n);
-    for (const EntityPtr& e : block) handles.push_back(e->handle);
 
     // Where the block goes: a chunk and the place in it.
     std::size_t ci = 0;
@@ -760,7 +824,7 @@ void EntityStore::set_slots(const std::vector<std::pair<Handle, Slot>>& slots) {
     std::array<std::size_t, kShardCount> next{};
     for (std::size_t s = 0; s < kShardCount; ++s) next[s] = first[s];
     for (const auto& hs : slots) grouped[next[shard_of(hs.first)]++] = hs;
-    each_shard(kShardCount, slots.size(), [&](std::size_t s) {
+    each_part(kShardCount, slots.size(), [&](std::size_t s) {
         if (first[s] == first[s + 1]) return;
         auto& shard = shards_[s];
         if (!shard)

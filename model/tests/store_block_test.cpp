@@ -34,16 +34,25 @@ std::vector<std::uint64_t> order_of(const EntityStore& s) {
     return out;
 }
 
+using BlockOrder = EntityStore::BlockOrder;
+
 // The order moving the listed entities one at a time would give: each
-// found one taken out, then all put back as a block in the order listed.
+// found one taken out, then all put back as a block in the order listed,
+// or in the order they stood in.
 std::vector<std::uint64_t> expected_order(std::vector<std::uint64_t> order,
                                           const std::vector<Handle>& moved,
-                                          std::optional<Handle> anchor, bool after) {
+                                          std::optional<Handle> anchor, bool after,
+                                          BlockOrder kept = BlockOrder::listed) {
     std::vector<std::uint64_t> block;
     std::set<std::uint64_t> seen;
     for (Handle h : moved) {
         if (std::find(order.begin(), order.end(), h.value) == order.end()) continue;
         if (seen.insert(h.value).second) block.push_back(h.value);
+    }
+    if (kept == BlockOrder::stored) {
+        block.clear();
+        for (std::uint64_t h : order)
+            if (seen.contains(h)) block.push_back(h);
     }
     std::erase_if(order, [&](std::uint64_t h) { return seen.contains(h); });
     auto at = after ? order.end() : order.begin();
@@ -79,9 +88,15 @@ TEST(EntityStoreBlock, LeavesTheOrderSingleMovesWouldGive) {
         std::vector<std::uint64_t> moved;
         std::optional<std::uint64_t> anchor;
         bool after;
+        BlockOrder kept = BlockOrder::listed;
     };
     const Case cases[] = {
         {"to the front", 10, {3, 6, 9}, std::nullopt, true},
+        {"stored order to the front", 10, {9, 3, 6, 3}, std::nullopt, true, BlockOrder::stored},
+        {"stored order under an anchor", 3000, {2999, 7, 1500, 1024, 1025}, 1026, false,
+         BlockOrder::stored},
+        {"stored order, a large block above an anchor", 5000, {4000, 3, 2, 1, 4999, 2048}, 2047,
+         true, BlockOrder::stored},
         {"to the back", 10, {3, 6, 9}, std::nullopt, false},
         {"listed order is kept", 10, {9, 3, 6}, std::nullopt, true},
         {"already on top", 10, {9, 10}, std::nullopt, true},
@@ -99,11 +114,11 @@ TEST(EntityStoreBlock, LeavesTheOrderSingleMovesWouldGive) {
         for (std::uint64_t h : c.moved) moved.push_back(Handle{h});
         std::optional<Handle> anchor;
         if (c.anchor) anchor = Handle{*c.anchor};
-        const auto want = expected_order(order_of(s), moved, anchor, c.after);
+        const auto want = expected_order(order_of(s), moved, anchor, c.after, c.kept);
         std::unordered_set<std::uint64_t> distinct;
         for (std::uint64_t h : c.moved)
             if (h <= c.size) distinct.insert(h);
-        EXPECT_EQ(s.move_block(moved, anchor, c.after), distinct.size()) << c.what;
+        EXPECT_EQ(s.move_block(moved, anchor, c.after, c.kept), distinct.size()) << c.what;
         EXPECT_EQ(order_of(s), want) << c.what;
         EXPECT_EQ(s.size(), c.size) << c.what;
         expect_sound(s);
@@ -132,14 +147,20 @@ TEST(EntityStoreBlock, RandomBlocksMatchTheListModel) {
             }
         }
         const bool after = rng() % 2 == 0;
-        const EntityStore before = s;
-        const auto want = expected_order(order_of(s), moved, anchor, after);
-        s.move_block(moved, anchor, after);
+        const BlockOrder kept = rng() % 2 == 0 ? BlockOrder::listed : BlockOrder::stored;
+        // Half the rounds share every chunk with a copy, whose entities stay
+        // in place while the private versions are made.
+        std::optional<EntityStore> before;
+        if (round % 2 == 0) before = s;
+        const auto had = order_of(s);
+        const auto want = expected_order(had, moved, anchor, after, kept);
+        s.move_block(moved, anchor, after, kept);
         ASSERT_EQ(order_of(s), want) << "round " << round;
         expect_sound(s);
-        // The copy taken before is untouched.
-        EXPECT_EQ(before.size(), size);
-        expect_sound(before);
+        if (before) {
+            EXPECT_EQ(order_of(*before), had) << "round " << round;
+            expect_sound(*before);
+        }
     }
 }
 
@@ -171,6 +192,52 @@ TEST(EntityStoreBlock, ABlockLargerThanAChunkComesInChunksOfItsOwn) {
     expect_sound(s);
     for (const auto& [id, entities] : s.chunk_slices())
         EXPECT_LE(entities.size(), EntityStore::kChunkFill);
+}
+
+// A block large enough to be taken out of its chunks on several threads,
+// from chunks shared with a copy: the copy keeps every entity in its place.
+TEST(EntityStoreBlock, ALargeBlockFromSharedChunks) {
+    for (const bool after : {true, false}) {
+        EntityStore s = numbered(12000);
+        const EntityStore copy = s;
+        // Listed backwards, put back as they stood: the odd handles keep
+        // their order, the even ones come as one block at an end.
+        std::vector<Handle> moved;
+        for (std::uint64_t h = 12000; h >= 2; h -= 2) moved.push_back(Handle{h});
+        ASSERT_EQ(s.move_block(moved, std::nullopt, after, BlockOrder::stored), 6000u);
+        std::vector<std::uint64_t> odd, even, want;
+        for (std::uint64_t h = 1; h <= 12000; ++h) (h % 2 ? odd : even).push_back(h);
+        want = after ? odd : even;
+        want.insert(want.end(), (after ? even : odd).begin(), (after ? even : odd).end());
+        EXPECT_EQ(order_of(s), want) << after;
+        expect_sound(s);
+        std::vector<std::uint64_t> all(12000);
+        for (std::uint64_t h = 1; h <= 12000; ++h) all[h - 1] = h;
+        EXPECT_EQ(order_of(copy), all) << after;
+        expect_sound(copy);
+    }
+}
+
+TEST(EntityStoreBlock, PositionsAreTheDrawOrderPlaces) {
+    EntityStore s = numbered(3000);
+    // Uneven chunks: the front of the order moved behind entity 2500.
+    std::vector<Handle> moved;
+    for (std::uint64_t h = 1; h <= 1500; ++h) moved.push_back(Handle{h});
+    s.move_block(moved, Handle{2500}, true);
+    const std::vector<std::uint64_t> order = order_of(s);
+    const std::vector<Handle> asked{Handle{1}, Handle{3000}, Handle{9999}, Handle{2500},
+                                    Handle{1501}, Handle{1}};
+    const auto got = s.positions(asked);
+    ASSERT_EQ(got.size(), asked.size());
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        const auto it = std::find(order.begin(), order.end(), asked[k].value);
+        if (it == order.end()) {
+            EXPECT_FALSE(got[k]) << asked[k].debug();
+        } else {
+            ASSERT_TRUE(got[k]) << asked[k].debug();
+            EXPECT_EQ(*got[k], static_cast<std::size_t>(it - order.begin())) << asked[k].debug();
+        }
+    }
 }
 
 TEST(EntityStoreBlock, RefusalsChangeNothing) {

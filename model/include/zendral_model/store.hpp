@@ -43,7 +43,7 @@ class HandleIndex {
         std::uint32_t hint = 0;
     };
 
-    const Slot* find(Handle h) const;
+    std::optional<Slot> find(Handle h) const;
     // The entry where the search for the handle starts (0 while the array
     // is empty). A run of `find` or `set` in the order of these visits the
     // array front to back instead of at random.
@@ -57,11 +57,17 @@ class HandleIndex {
     std::size_t size() const { return size_; }
 
   private:
+    // Sixteen bytes: the flag that the entry is taken shares a word with
+    // the hint, so that the copy a change of a shared shard makes, and the
+    // pages it touches, are two thirds of what a separate flag would cost.
+    // A hint never comes near 2^31, the size of no chunk.
     struct Entry {
         std::uint64_t key = 0;
-        Slot slot;
-        bool used = false;
+        std::uint32_t chunk = 0;
+        std::uint32_t hint : 31 = 0;
+        std::uint32_t used : 1 = 0;
     };
+    static_assert(sizeof(Entry) == 16);
     std::size_t home(std::uint64_t key) const;
     // The entry holding the key, or the free entry where it would go.
     std::size_t probe(std::uint64_t key) const;
@@ -122,15 +128,18 @@ class EntityStore {
     // past 2048 entities is split in two. False, with nothing changed, when
     // either handle is missing or they are the same.
     bool move_next_to(Handle moved, Handle anchor, bool after);
+    // The order a moved block goes back in: as the handles are listed, or
+    // as the entities stood in the store.
+    enum class BlockOrder { listed, stored };
     // Takes the entities of `moved` out and puts them back as one block, in
-    // the order listed: directly after (or before) `anchor`, or without an
+    // the given order: directly after (or before) `anchor`, or without an
     // anchor at the end (or the start). Handles not here and repeats are
     // passed over. Only the chunks that held a moved entity or hold the
     // anchor are touched, and each once, however many entities move. The
     // number moved; 0, with nothing changed, when the anchor is missing or
     // among the moved.
     std::size_t move_block(std::span<const Handle> moved, std::optional<Handle> anchor,
-                           bool after);
+                           bool after, BlockOrder order = BlockOrder::listed);
     // The removed entity, or null when the handle is not here.
     EntityPtr remove(Handle h);
     // Puts the entity in the place of the one with its handle; false (and the
@@ -143,6 +152,9 @@ class EntityStore {
     // The shared pointer of the entity, or null.
     const EntityPtr* get(Handle h) const;
     std::optional<std::uint32_t> chunk_id(Handle h) const;
+    // The place in the draw order (0 for the first entity) of each handle,
+    // none for one not here: a lookup each, not a walk of the store.
+    std::vector<std::optional<std::size_t>> positions(std::span<const Handle> handles) const;
     bool contains(Handle h) const { return chunk_id(h).has_value(); }
 
     std::size_t size() const { return static_cast<std::size_t>(count_); }

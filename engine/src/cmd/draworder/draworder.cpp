@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,50 +28,41 @@ using zendral_model::KindId;
 
 namespace {
 
-// An object of the space with its place in the store; ordered by place,
-// then handle.
-struct Placed {
-    std::size_t position = 0;
-    Handle handle;
-    friend bool operator<(const Placed& a, const Placed& b) {
-        return a.position != b.position ? a.position < b.position
-                                        : a.handle.value < b.handle.value;
-    }
-    friend bool operator==(const Placed&, const Placed&) = default;
-};
-
-// The store's place of every listed handle it holds, found in one pass over
-// the store: only the listed handles are looked up, so a large space costs
-// a walk of its handles and no map of them all.
-std::unordered_map<std::uint64_t, std::size_t> places(const EntityStore& store,
-                                                      std::span<const Handle> a,
-                                                      std::span<const Handle> b) {
-    std::unordered_map<std::uint64_t, std::size_t> out;
-    out.reserve(a.size() + b.size());
-    constexpr std::size_t kNotHere = static_cast<std::size_t>(-1);
-    for (const auto list : {a, b})
-        for (Handle h : list) out.emplace(h.value, kNotHere);
-    if (out.empty()) return out;
-    std::size_t position = 0;
-    for (const auto& [id, entities] : store.chunk_slices()) {
-        for (const zendral_model::EntityPtr& e : entities) {
-            if (const auto it = out.find(e->handle.value); it != out.end()) it->second = position;
-            ++position;
+// The reference that the block goes next to: of the references in the
+// store that are not themselves moved, the highest for Above and the lowest
+// for Under; none when there is no such reference. The references are
+// sorted, not the moved handles, and only the references are placed: a
+// lookup each instead of a walk of the whole space.
+std::optional<Handle> anchor_of(const EntityStore& store, std::span<const Handle> moved,
+                                std::span<const Handle> reference, bool highest) {
+    std::vector<std::uint64_t> refs;
+    refs.reserve(reference.size());
+    for (Handle h : reference) refs.push_back(h.value);
+    std::sort(refs.begin(), refs.end());
+    refs.erase(std::unique(refs.begin(), refs.end()), refs.end());
+    std::vector<bool> is_moved(refs.size(), false);
+    if (!refs.empty()) {
+        for (Handle h : moved) {
+            const auto it = std::lower_bound(refs.begin(), refs.end(), h.value);
+            if (it != refs.end() && *it == h.value)
+                is_moved[static_cast<std::size_t>(it - refs.begin())] = true;
         }
     }
-    std::erase_if(out, [](const auto& kv) { return kv.second == kNotHere; });
-    return out;
-}
-
-std::vector<Placed> placed(const std::unordered_map<std::uint64_t, std::size_t>& where,
-                           std::span<const Handle> handles) {
-    std::vector<Placed> out;
-    out.reserve(handles.size());
-    for (Handle h : handles)
-        if (const auto it = where.find(h.value); it != where.end()) out.push_back({it->second, h});
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+    std::vector<Handle> kept;
+    kept.reserve(refs.size());
+    for (std::size_t i = 0; i < refs.size(); ++i)
+        if (!is_moved[i]) kept.push_back(Handle{refs[i]});
+    const auto places = store.positions(kept);
+    std::optional<Handle> best;
+    std::size_t best_place = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (!places[i]) continue;
+        if (!best || (highest ? *places[i] > best_place : *places[i] < best_place)) {
+            best = kept[i];
+            best_place = *places[i];
+        }
+    }
+    return best;
 }
 
 // A JSON option word: trimmed and lower-cased (ASCII letters); none for a
@@ -172,34 +164,25 @@ EngineResult<std::size_t> reorder(Session& session, std::span<const Handle> hand
     const EntityStore* store = (*state)->drawing->space(space);
     if (store == nullptr) return std::size_t{0};
 
-    const bool referenced = order == DrawOrder::Above || order == DrawOrder::Under;
-    const auto where =
-        places(*store, handles, referenced ? reference : std::span<const Handle>{});
-    const std::vector<Placed> moved = placed(where, handles);
-
     std::optional<Handle> anchor;
-    if (referenced) {
-        std::vector<Placed> refs = placed(where, reference);
-        std::erase_if(refs, [&](const Placed& r) {
-            return std::binary_search(moved.begin(), moved.end(), r);
-        });
-        if (refs.empty()) return fail(EngineError::message("no reference objects"));
-        anchor = order == DrawOrder::Above ? refs.back().handle : refs.front().handle;
+    if (order == DrawOrder::Above || order == DrawOrder::Under) {
+        anchor = anchor_of(*store, handles, reference, order == DrawOrder::Above);
+        if (!anchor) return fail(EngineError::message("no reference objects"));
     }
-    if (moved.empty()) return std::size_t{0};
+    // Without an object of this space to move the drawing is not copied,
+    // so no undo step is recorded.
+    if (std::none_of(handles.begin(), handles.end(),
+                     [store](Handle h) { return store->contains(h); }))
+        return std::size_t{0};
 
-    // The block keeps the objects' present relative order; Front and Back
-    // are a block after the last and before the first object.
-    std::vector<Handle> block;
-    block.reserve(moved.size());
-    for (const Placed& p : moved) block.push_back(p.handle);
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
     EntityStore* writable = (*drawing)->space_mut(space);
     if (writable == nullptr) return std::size_t{0};
+    // One block in the objects' present relative order, each object once;
+    // Front and Back are a block after the last and before the first object.
     const bool after = order == DrawOrder::Front || order == DrawOrder::Above;
-    writable->move_block(block, anchor, after);
-    return moved.size();
+    return writable->move_block(handles, anchor, after, EntityStore::BlockOrder::stored);
 }
 
 EngineResult<std::vector<Handle>> reference(const Session& session, std::string_view command,

@@ -2,6 +2,8 @@
 // worked cases of moving to the front, the back, above and under), what is
 // passed over, the JSON arguments and their refusals, one undo step, and the
 // typed dialogues.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -236,6 +238,74 @@ TEST(DrawOrderJson, IsOneUndoStep) {
     EXPECT_EQ(t.order(), t.at({1, 2, 3, 0, 4, 5, 6, 7, 8, 9}));
     ASSERT_TRUE(t.s.undo().ok());
     EXPECT_EQ(t.order(), t.at({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// Thousands of lines over several store chunks, every seventh moved and
+// listed backwards with repeats, one of them broken by a file (an undefined
+// coordinate) before the command: each order leaves what moving them one by
+// one in store order would, the broken one moving with the others is no
+// refusal, and undo and redo give back each order exactly.
+TEST(DrawOrderJson, ManyObjectsOverSeveralChunksUndoAndRedoExactly) {
+    EchoSheet t;
+    std::vector<Handle> lines;
+    for (int i = 0; i < 5000; ++i)
+        lines.push_back(t.line({0, i == 700 ? std::nan("") : double(i)}, {1, double(i)}));
+    const auto order = [&] {
+        std::vector<Handle> out;
+        for (const zendral_model::EntityPtr& e : t.drawing().model) out.push_back(e->handle);
+        return out;
+    };
+    std::vector<Handle> moved;
+    for (int i = 4998; i >= 0; i -= 7) moved.push_back(lines[std::size_t(i)]);
+    moved.push_back(lines[700]);
+    moved.push_back(lines[14]);
+    json handles = json::array();
+    for (Handle h : moved) handles.push_back(h.hex());
+
+    struct Case {
+        const char* order;
+        std::vector<int> reference; // places in the starting order
+    };
+    const Case cases[] = {
+        {"front", {}}, {"back", {}}, {"above", {2500, 1000, 4998}}, {"under", {3001, 4000}}};
+    for (const Case& c : cases) {
+        const std::vector<Handle> start = order();
+        // The list model: the moved ones in store order, taken out, then put
+        // back as one block.
+        std::vector<Handle> block, rest;
+        for (Handle h : start)
+            (std::find(moved.begin(), moved.end(), h) != moved.end() ? block : rest).push_back(h);
+        json refs = json::array();
+        auto at = std::string(c.order) == "front" ? rest.end() : rest.begin();
+        if (!c.reference.empty()) {
+            std::vector<std::size_t> places;
+            for (int r : c.reference) {
+                const Handle h = start[std::size_t(r)];
+                refs.push_back(h.hex());
+                if (std::find(moved.begin(), moved.end(), h) == moved.end())
+                    places.push_back(std::size_t(r));
+            }
+            ASSERT_FALSE(places.empty());
+            const bool above = std::string(c.order) == "above";
+            const Handle anchor =
+                start[above ? *std::max_element(places.begin(), places.end())
+                            : *std::min_element(places.begin(), places.end())];
+            at = std::find(rest.begin(), rest.end(), anchor) + (above ? 1 : 0);
+        }
+        std::vector<Handle> want = rest;
+        want.insert(want.begin() + (at - rest.begin()), block.begin(), block.end());
+
+        json args = {{"handles", handles}, {"order", c.order}};
+        if (!c.reference.empty()) args["reference"] = refs;
+        const auto r = t.s.execute("draworder", args);
+        ASSERT_TRUE(r.ok()) << c.order << ": " << r.error().text();
+        EXPECT_EQ(r->get().at("moved"), block.size()) << c.order;
+        ASSERT_EQ(order(), want) << c.order;
+        ASSERT_TRUE(t.s.undo().ok());
+        ASSERT_EQ(order(), start) << c.order;
+        ASSERT_TRUE(t.s.redo().ok());
+        ASSERT_EQ(order(), want) << c.order;
+    }
 }
 
 // A hatch, a text, a line, a dimension and a second hatch, then one object
