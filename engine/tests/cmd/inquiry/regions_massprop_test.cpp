@@ -204,10 +204,10 @@ TEST(RegionMassProps, DegenerateRegionsAreNoError) {
 }
 
 TEST(RegionMassProps, HugeRegionsAreRefused) {
-    // 150,000 half circles of radius 5 back and forth: far more points than the
+    // 40,000 half circles of radius 5 back and forth: far more points than the
     // measure follows.
     std::vector<PolyVertex> arcs;
-    for (int i = 0; i < 150'000; ++i) arcs.push_back({{i % 2 ? 10.0 : 0.0, 0.0}, 1.0});
+    for (int i = 0; i < 40'000; ++i) arcs.push_back({{i % 2 ? 10.0 : 0.0, 0.0}, 1.0});
     Region r;
     r.loops.push_back(HatchLoop{std::move(arcs), true, {}});
     Session s = session_with_bare();

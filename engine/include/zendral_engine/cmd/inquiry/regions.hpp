@@ -46,7 +46,7 @@ inline constexpr std::size_t kMaxLoops = 10'000;
 // The points one region may be followed by in one combining step; far above
 // what the pair limit lets through, it only keeps a hostile region of many
 // arcs from taking unbounded memory before the pairs are counted.
-inline constexpr std::size_t kMaxRegionPoints = 4'000'000;
+inline constexpr std::size_t kMaxRegionPoints = 2'000'000;
 
 inline constexpr const char* kOverlapMessage =
     "Combining regions whose boundaries overlap is not available yet.";
@@ -124,7 +124,7 @@ struct MassProps {
 };
 
 // The points Region::props may follow a region by before MASSPROP refuses it.
-inline constexpr std::size_t kMaxMassPoints = 20'000'000;
+inline constexpr std::size_t kMaxMassPoints = 5'000'000;
 
 // The base quantities and what follows from them; fails with "This region is
 // too complex to measure." when it would take more than kMaxMassPoints points.
