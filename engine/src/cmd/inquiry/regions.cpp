@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "inquiry_detail.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/inquiry/regions.hpp"
 #include "zendral_engine/session.hpp"
@@ -36,12 +37,6 @@ using Rings = std::vector<std::vector<Vec2>>;
 
 EngineError too_complex() {
     return EngineError::message("These regions are too complex to combine.");
-}
-
-// A region entity in a store, or none.
-const Region* region_in(const zendral_model::EntityPtr* e) {
-    if (e == nullptr) return nullptr;
-    return std::get_if<Region>(&(*e)->kind.v);
 }
 
 // Whether every vertex of the region has finite coordinates and bulge: the
@@ -181,15 +176,8 @@ std::vector<Found> read_regions(const Session& session, const std::vector<Handle
     if (!state) return out;
     const zendral_model::Drawing& d = *(*state)->drawing;
     for (const Handle h : handles) {
-        const Region* r = region_in(d.model.get(h));
-        if (r == nullptr && d.model.get(h) == nullptr) {
-            for (const zendral_model::Layout& layout : d.layouts) {
-                if (const zendral_model::EntityPtr* e = layout.entities.get(h)) {
-                    r = region_in(e);
-                    break;
-                }
-            }
-        }
+        const std::optional<detail::Found> e = detail::find_entity(d, h);
+        const Region* r = e ? std::get_if<Region>(&e->entity->kind.v) : nullptr;
         if (r != nullptr) out.push_back({h, *r});
     }
     return out;
