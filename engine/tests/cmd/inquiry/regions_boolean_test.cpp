@@ -387,6 +387,10 @@ TEST(RegionCommands, EachChangeIsOneUndoStep) {
     auto r = s.execute("subtract", {{"from", {hex(a)}}, {"remove", {hex(b)}}});
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_EQ(nesting(*region_of(s, a)), "oh");
+    // A refusal adds no step: the next undo still takes back the subtraction.
+    const Handle c = add(s, "0", sq({20, 0}, 10));
+    const Handle d = add(s, "0", sq({25, 5}, 10));
+    EXPECT_FALSE(s.execute("union", {{"handles", {hex(c), hex(d)}}}).ok());
     auto undone = s.undo();
     ASSERT_TRUE(undone.ok());
     EXPECT_EQ(undone->value_or(""), "Subtract");
