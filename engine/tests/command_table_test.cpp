@@ -591,7 +591,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`table`, `table.recalc`, `table.set`, `table.cellstyle`, `table.formula`, `tabledit`, "
         "`table.insertrow`, `table.deleterow`, `table.insertcol`, `table.deletecol`, "
         "`table.merge`, `table.unmerge`, "
-        "`cal`, `veredazuz.pick`");
+        "`cal`, `veredazuz.pick`, "
+        "`union`, `subtract`, `intersect`, `massprop`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "
@@ -639,7 +640,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`draworder`, `draworder.front`, `draworder.back`, `draworder.above`, "
         "`draworder.under`, `texttofront`, `dist`, `id`, `list`, `area`, `table`, `tabledit`, "
         "`tableexport`, `table.break`, `datalinkupdate`, "
-        "`cal`, `veredazuz.pick`");
+        "`cal`, `veredazuz.pick`, "
+        "`union`, `subtract`, `intersect`, `massprop`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

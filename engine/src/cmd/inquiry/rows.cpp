@@ -5,12 +5,14 @@
 #include "zendral_engine/cmd/inquiry/cal.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
 #include "zendral_engine/cmd/inquiry/measure.hpp"
+#include "zendral_engine/cmd/inquiry/regions.hpp"
 #include "zendral_engine/cmd/inquiry/report.hpp"
 
 namespace zendral_engine::rows {
 
 Rows inquiry_specs() {
     namespace iq = cmd::inquiry;
+    namespace rg = cmd::inquiry::regions;
     // The measuring and reporting commands and the drawing queries are built;
     // the other rows wait for their commands.
     return {
@@ -79,21 +81,26 @@ Rows inquiry_specs() {
             .machine()
             .no_undo(),
         // Regions.
-        row<"union">("Union", {"Modify", "Solid Editing", "Union"}, "{handles?} (regions)")
-            .alias({"uni"})
-            .machine(),
-        row<"subtract">("Subtract", {"Modify", "Solid Editing", "Subtract"},
-                        "{from: [handles], remove: [handles]} (regions)")
-            .alias({"su"})
-            .machine(),
-        row<"intersect">("Intersect", {"Modify", "Solid Editing", "Intersect"},
-                         "{handles?} (regions)")
-            .alias({"in"})
-            .machine(),
-        row<"massprop">("Region/Mass Properties", {"Tools", "Inquiry", "Region/Mass Properties"},
-                        "{handles?} (regions) → properties of each")
-            .machine()
-            .no_undo(),
+        wired(row<"union">("Union", {"Modify", "Solid Editing", "Union"}, "{handles?} (regions)")
+                  .alias({"uni"})
+                  .machine(),
+              &rg::run_union, &rg::start_union),
+        wired(row<"subtract">("Subtract", {"Modify", "Solid Editing", "Subtract"},
+                              "{from: [handles], remove: [handles]} (regions)")
+                  .alias({"su"})
+                  .machine(),
+              &rg::run_subtract, &rg::start_subtract),
+        wired(row<"intersect">("Intersect", {"Modify", "Solid Editing", "Intersect"},
+                               "{handles?} (regions)")
+                  .alias({"in"})
+                  .machine(),
+              &rg::run_intersect, &rg::start_intersect),
+        wired(row<"massprop">("Region/Mass Properties",
+                              {"Tools", "Inquiry", "Region/Mass Properties"},
+                              "{handles?} (regions) → properties of each")
+                  .machine()
+                  .no_undo(),
+              &rg::run_massprop, &rg::start_massprop),
     };
 }
 

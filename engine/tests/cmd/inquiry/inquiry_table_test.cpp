@@ -102,7 +102,7 @@ TEST(InquiryTable, WithoutADrawingEveryRowIsRefused) {
 TEST(InquiryTable, CommandsNotBuiltYetSaySo) {
     Session s = Session::empty();
     s.new_drawing(false);
-    for (const char* name : {"countlist", "union", "massprop"}) {
+    for (const char* name : {"countlist"}) {
         auto r = s.execute(name, nlohmann::json::object());
         ASSERT_FALSE(r.ok()) << name;
         EXPECT_EQ(r.error().text(), "command `" + std::string(name) +
