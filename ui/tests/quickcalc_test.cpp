@@ -49,9 +49,9 @@ TEST(QuickcalcText, NumberAndVariableTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {1.0, "1"},         {25.4, "25.4"},     {1e20, "100000000000000000000"},
-        {1e-7, "0.0000001"}, {-2.5, "-2.5"},     {0.0, "0"},
-        {-0.0, "0"},        {0.1, "0.1"},
+        {1.0, "1"},          {25.4, "25.4"}, {1e20, "100000000000000000000"},
+        {1e-7, "0.0000001"}, {-2.5, "-2.5"}, {0.0, "0"},
+        {-0.0, "0"},         {0.1, "0.1"},
     };
     for (const Case& c : cases) EXPECT_EQ(quickcalc::number_text(c.value), c.text) << c.text;
     EXPECT_EQ(quickcalc::number_text(std::nan("")), "NaN");
@@ -173,9 +173,9 @@ TEST(QuickcalcVariables, NamesAreCheckedAndLowered) {
         const char* name;
         const char* stored; // null: refused
     };
-    const Case cases[] = {{"Pi", nullptr},  {"E", nullptr},          {"ANS", nullptr},
-                          {"1x", nullptr},  {"a-b", nullptr},        {"", nullptr},
-                          {"  ", nullptr},  {" Width_2 ", "width_2"}, {"x1", "x1"}};
+    const Case cases[] = {{"Pi", nullptr}, {"E", nullptr},           {"ANS", nullptr},
+                          {"1x", nullptr}, {"a-b", nullptr},         {"", nullptr},
+                          {"  ", nullptr}, {" Width_2 ", "width_2"}, {"x1", "x1"}};
     for (const Case& k : cases) {
         State s;
         s.var_name = k.name;
@@ -283,7 +283,8 @@ TEST(QuickcalcUnits, FetchedOnceWithDefaultPairsAndConversions) {
         const char* value;
         const char* text;
     };
-    const Case cases[] = {{0, "25.4", "1"}, {0, "", "0.039370078740157"}, {3, "180", "3.1415926535898"}};
+    const Case cases[] = {
+        {0, "25.4", "1"}, {0, "", "0.039370078740157"}, {3, "180", "3.1415926535898"}};
     for (const Case& k : cases) {
         s.kind = k.kind;
         s.default_pair();
@@ -326,7 +327,8 @@ TEST(QuickcalcUnits, AFailedFetchLeavesEmptyListsAndConvertsNothing) {
     CadApp app = CadApp::make(Session::empty());
     calls().clear();
     zendral_engine::CommandSpec failing = recording<"cal">();
-    failing.run = [](Session&, const json&) -> zendral_engine::EngineResult<zendral_engine::JsonValue> {
+    failing.run = [](Session&,
+                     const json&) -> zendral_engine::EngineResult<zendral_engine::JsonValue> {
         calls().push_back({"cal", nullptr});
         return zendral_base::fail(zendral_engine::EngineError::message("no units"));
     };
@@ -352,8 +354,8 @@ TEST(QuickcalcPick, TheAnswerLineFillsTheExpressionByTheOperatorRule) {
         {"7", "VeredAzuz: 3,4", "[3,4]"},
         {"", "VeredAzuz:  5 ", "5"},
         {"(1+", "VeredAzuz: the lines are parallel", "(1+the lines are parallel"},
-        {"9", "VeredAzuz:", "9"},        // too short to be an answer
-        {"9", "Other: 1,2", "9"},        // not an answer
+        {"9", "VeredAzuz:", "9"}, // too short to be an answer
+        {"9", "Other: 1,2", "9"}, // not an answer
     };
     for (const Case& k : cases) {
         Calc c;
@@ -449,7 +451,9 @@ TEST(QuickcalcOpen, FirstOpeningFloatsBesideTheCanvasLaterItComesBack) {
 struct Window {
     Calc calc;
     Toolkit toolkit;
-    Window() { toolkit.content = [this] { quickcalc::show(calc.app); }; }
+    Window() {
+        toolkit.content = [this] { quickcalc::show(calc.app); };
+    }
     State& state() { return quickcalc::current_mut(); }
     void click_role(std::string_view label, std::string_view role) {
         toolkit.frame();
@@ -592,6 +596,35 @@ TEST(QuickcalcWindow, VariablesRowsAndForm) {
     EXPECT_EQ(w.state().vars[2].first, "w");
     EXPECT_EQ(w.state().vars[2].second.get(), json::array({1.0, 2.0}));
     EXPECT_TRUE(w.state().var_name.empty());
+}
+
+TEST(QuickcalcWindow, ANarrowPanelWrapsTheActionAndPickRows) {
+    Window w;
+    const auto top = [&](std::string_view label) {
+        const auto found = w.toolkit.widget(label);
+        EXPECT_TRUE(found) << label;
+        return found ? found->rect[1] : 0.0f;
+    };
+    w.toolkit.frames(2);
+    EXPECT_EQ(top("="), top("Clear"));
+    EXPECT_EQ(top("Point"), top("Distance"));
+    EXPECT_EQ(top("Point"), top("Angle"));
+
+    w.toolkit.content = [&w] {
+        ImGui::BeginChild("narrow", ImVec2(150.0f, 800.0f));
+        quickcalc::show(w.calc.app);
+        ImGui::EndChild();
+    };
+    w.toolkit.frames(2);
+    EXPECT_EQ(top("="), top("Clear"));
+    EXPECT_GT(top("Paste to Command Line"), top("Clear"));
+    EXPECT_GT(top("Intersection"), top("Point"));
+    // Every wrapped button stays inside the panel.
+    for (const char* label : {"Paste to Command Line", "Intersection", "Angle"}) {
+        const auto found = w.toolkit.widget(label);
+        ASSERT_TRUE(found) << label;
+        EXPECT_LE(found->rect[0], 150.0f) << label;
+    }
 }
 
 } // namespace

@@ -141,8 +141,7 @@ std::vector<quickcalc::UnitList> quickcalc::State::units(CadApp& app) {
             const json* units = nullptr;
             if (reply.is_object())
                 if (const auto u = reply.find("units"); u != reply.end() && u->is_object())
-                    if (const auto k = u->find(c.key); k != u->end() && k->is_array())
-                        units = &*k;
+                    if (const auto k = u->find(c.key); k != u->end() && k->is_array()) units = &*k;
             if (units != nullptr)
                 for (const json& unit : *units) {
                     if (!unit.is_object()) continue;
@@ -257,9 +256,10 @@ zendral_base::Result<JsonBox, std::string> veredazuz::open(CadApp& app) {
         y = c.min_y + 24.0;
         h = std::clamp(static_cast<double>(c.max_y - c.min_y) - 40.0, 200.0, 560.0);
     }
-    return docking::command(
-        app, false,
-        json{{"operation", "float"}, {"panel", "veredAzuz"}, {"rect", json::array({x, y, 300.0, h})}});
+    return docking::command(app, false,
+                            json{{"operation", "float"},
+                                 {"panel", "veredAzuz"},
+                                 {"rect", json::array({x, y, 300.0, h})}});
 }
 
 } // namespace zendral_ui::palettes
