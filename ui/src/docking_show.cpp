@@ -14,6 +14,7 @@
 #include "zendral_ui/docking_command.hpp"
 #include "zendral_ui/palettes/layer_panel.hpp"
 #include "zendral_ui/palettes/properties.hpp"
+#include "zendral_ui/palettes/quickcalc.hpp"
 #include "zendral_ui/palettes/tool_palettes.hpp"
 #include "zendral_ui/shortcut_menus.hpp"
 #include "zendral_ui/theme.hpp"

@@ -17,6 +17,7 @@
 #include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/docking_command.hpp"
 #include "zendral_ui/exchange.hpp"
+#include "zendral_ui/palettes/quickcalc.hpp"
 #include "zendral_ui/theme.hpp"
 #include "zendral_ui/xrefs.hpp"
 
@@ -436,8 +437,8 @@ std::optional<RunResult> open_panel(CadApp& app, const char* panel) {
 }
 
 std::optional<RunResult> panels(CadApp& app, std::string_view id, const json& params) {
-    // The calculator palette is not built yet.
-    if (id == "ui.panel.veredazuz") return failed("The VeredAzuz palette is not available yet");
+    if (id == "ui.panel.veredazuz" || (params.is_null() && (id == "veredazuz" || id == "qc")))
+        return palettes::veredazuz::open(app);
     if (id == "ui.dock") return docking::command(app, false, params);
     if (id == "ui.dock.reset") return docking::command(app, true, params);
     if (id == "ui.panel.layers") return open_panel(app, "layers");

@@ -85,7 +85,9 @@ TEST(Gate, ClaimsOnlyWhatItServes) {
         {"PR", nullptr, false},
         // What needs a subsystem that is not there goes on to the engine.
         {"hatch", nullptr, false},
-        {"veredazuz", nullptr, false},
+        {"veredazuz", nullptr, true},
+        {"qc", nullptr, true},
+        {"veredazuz", R"({"expr": "1"})", false},
         {"recover", nullptr, false}, // no open-file service
         {"ui.no.such", "{}", false},
         {"line", nullptr, false},
@@ -843,11 +845,10 @@ TEST(GatePanels, FailuresAndTheOtherToggleCases) {
     EXPECT_FALSE(app.ui_state.showToolsets);
     EXPECT_EQ(app.ui_state.docking, docking::Workspace::defaults());
 
-    // The calculator palette is not built.
+    // The calculator palette opens in the workspace.
     const auto calc = run_ui_command(app, "ui.panel.veredazuz", nullptr);
-    ASSERT_TRUE(calc.has_value());
-    ASSERT_FALSE(*calc);
-    EXPECT_EQ(calc->error(), "The VeredAzuz palette is not available yet");
+    ASSERT_TRUE(calc && *calc);
+    EXPECT_TRUE(app.ui_state.docking.layout.contains(docking::Panel::VeredAzuz));
 }
 
 // --- Through the application's command runners ---

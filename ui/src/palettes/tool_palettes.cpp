@@ -27,8 +27,4 @@ void palettes::toolsets(CadApp&) {
     missing("The Tool Sets palette is not available yet.");
 }
 
-void palettes::quickcalc::show(CadApp&) {
-    missing("The VeredAzuz palette is not available yet.");
-}
-
 } // namespace zendral_ui
