@@ -587,7 +587,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`plot`, `exportpdf`, `plottermanager`, `-plottermanager`, "
         "`reverse`, "
         "`group`, `ungroup`, `groupedit`, `groups.list`, `overkill`, `pickstyle`, `-group`, "
-        "`dist`, `id`, `list`, `area`, `time`, `status`");
+        "`dist`, `id`, `list`, `area`, `time`, `status`, "
+        "`count`, `countlist`, `counttable`, `find`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "
@@ -633,7 +634,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`arraypath`, `arrayedit`, `arrayclose`, `xattach`, `xopen`, "
         "`group`, `ungroup`, `groupedit`, `overkill`, `pickstyle`, `-group`, `purge`, "
         "`draworder`, `draworder.front`, `draworder.back`, `draworder.above`, "
-        "`draworder.under`, `texttofront`, `dist`, `id`, `list`, `area`");
+        "`draworder.under`, `texttofront`, `dist`, `id`, `list`, `area`, "
+        "`count`, `counttable`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

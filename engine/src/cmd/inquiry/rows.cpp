@@ -2,6 +2,8 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/inquiry/count.hpp"
+#include "zendral_engine/cmd/inquiry/find.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
 #include "zendral_engine/cmd/inquiry/measure.hpp"
 #include "zendral_engine/cmd/inquiry/report.hpp"
@@ -58,16 +60,17 @@ Rows inquiry_specs() {
                   "MTEXT (formatting removed), block attributes and multileaders")
                   .no_undo(),
               &iq::run_texts),
-        row<"countlist">("Count List", {},
-                         "{space?: all (default)|current|model|<layout>, nested?: bool} → "
-                         "per-block counts, as COUNT")
-            .no_undo(),
-        row<"counttable">("Count Table", {},
-                          "{at: [x,y], space?: current (default)|model|all|<layout>, nested?: "
-                          "bool} → {handle}: a "
-                          "table of the block counts")
-            .machine(),
-        row<"count">("Count", {"Tools", "Count"},
+        wired(row<"countlist">("Count List", {},
+                               "{space?: all (default)|current|model|<layout>, nested?: bool} → "
+                               "per-block counts, as COUNT")
+                  .no_undo(),
+              &iq::count::run_countlist),
+        wired(row<"counttable">("Count Table", {},
+                                "{at: [x,y], space?: current (default)|model|all|<layout>, "
+                                "nested?: bool} → {handle}: a table of the block counts")
+                  .machine(),
+              &iq::count::run_counttable, &iq::count::start_counttable),
+        wired(row<"count">("Count", {"Tools", "Count"},
                      "{block?, object?: handle (count objects like this one), space?: "
                      "current|model|all|<layout> "
                      "(default current), handles?: [...] (count in these objects), nested?: bool "
@@ -75,8 +78,9 @@ Rows inquiry_specs() {
                      "highlight?: bool} → {blocks: {name: n}, nested: {name: n}, spaces: {space: "
                      "{name: n}}, total} | "
                      "{block, count, nested, handles}, plus `message`")
-            .machine()
-            .no_undo(),
+                  .machine()
+                  .no_undo(),
+              &iq::count::run_count, &iq::count::start_count),
         // Regions.
         row<"union">("Union", {"Modify", "Solid Editing", "Union"}, "{handles?} (regions)")
             .alias({"uni"})
@@ -111,8 +115,9 @@ Rows utility_specs() {
             "{mode: point|distance|angle|intersection, points: [[x,y],...]} → {value} | {point}")
             .machine()
             .no_undo(),
-        row<"find">("Find...", {"Edit", "Find..."},
-                    "{find, replace?, matchCase?: bool, wholeWord?: bool}"),
+        wired(row<"find">("Find...", {"Edit", "Find..."},
+                          "{find, replace?, matchCase?: bool, wholeWord?: bool}"),
+              &cmd::utility::run_find),
         row<"measuregeom">("Measure Geometry", {}, "{mode: distance|radius|angle|area, ...}")
             .no_undo(),
         row<"radius.measure">("Radius", {"Tools", "Inquiry", "Radius"}, "{handle}").no_undo(),
