@@ -44,17 +44,16 @@ Drawing drawing() {
         def->entities.push(
             Entity{Handle{d.next_handle++}, {}, EntityKind{Line{{0, 0, 0}, {1, 0, 0}}}});
         for (std::uint64_t i = 0; i < kBoltsPerBlock; ++i)
-            def->entities.push(Entity{Handle{d.next_handle++}, {},
-                                      reference("BOLT", static_cast<double>(i), 0)});
+            def->entities.push(
+                Entity{Handle{d.next_handle++}, {}, reference("BOLT", static_cast<double>(i), 0)});
         d.blocks[name] = std::move(def);
     }
     // Every tenth entity is a reference, the blocks in turn.
     for (std::uint64_t i = 0; i < zendral_bench::kMillion; ++i) {
         const double x = static_cast<double>(i % 1000);
         const double y = static_cast<double>(i / 1000);
-        EntityKind kind = i % 10 == 0
-                              ? reference("PART" + std::to_string((i / 10) % kBlocks), x, y)
-                              : EntityKind{Line{{x, y, 0}, {x + 1, y + 1, 0}}};
+        EntityKind kind = i % 10 == 0 ? reference("PART" + std::to_string((i / 10) % kBlocks), x, y)
+                                      : EntityKind{Line{{x, y, 0}, {x + 1, y + 1, 0}}};
         if (!d.add(Space::model(), Common{}, std::move(kind)).ok()) std::abort();
     }
     return d;
@@ -89,5 +88,16 @@ void BM_CountOneBlock(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CountOneBlock)->Unit(benchmark::kMillisecond);
+
+void BM_CountLikeLines(benchmark::State& state) {
+    // 900,000 lines of one shape: every one is keyed and kept up to the cap.
+    Session& s = session();
+    const Handle first_line{(*s.state())->drawing->model.handles()[1]};
+    for (auto _ : state) {
+        auto r = s.execute("count", {{"object", first_line.hex()}});
+        if (!r.ok() || r->get().at("count") != 100'000) std::abort();
+    }
+}
+BENCHMARK(BM_CountLikeLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -46,7 +46,8 @@ std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) {
 
 namespace {
 
-constexpr std::string_view kSpaceMessage = "`space` must be current, model, all or a layout name, got ";
+constexpr std::string_view kSpaceMessage =
+    "`space` must be current, model, all or a layout name, got ";
 
 std::string compact(const json& v) {
     return v.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -90,7 +91,8 @@ EngineResult<Scope> Scope::parse(const Session& session, const json& args, std::
         return Scope{Handles{std::move(*handles)}};
     }
     if (const json* space = given(args, "space")) {
-        if (!space->is_string()) return fail(bad(cmd, std::string(kSpaceMessage) + compact(*space)));
+        if (!space->is_string())
+            return fail(bad(cmd, std::string(kSpaceMessage) + compact(*space)));
         const std::string_view trimmed = utf8::trim(space->get_ref<const std::string&>());
         const std::string word = utf8::ascii_lower(trimmed);
         if (word == "all") return Scope{All{}};
@@ -265,7 +267,8 @@ Tally tally(const Drawing& drawing, const Scope& scope, bool nested,
         if (counts.size() <= index) counts.resize(names.size(), 0);
         counts[index] = sat_add(counts[index], multiplicity(*ins));
 
-        if (names[index].match && out.handles.size() < kMaxHandles) out.handles.push_back(e->handle);
+        if (names[index].match && out.handles.size() < kMaxHandles)
+            out.handles.push_back(e->handle);
         return true;
     });
 
@@ -383,7 +386,8 @@ EngineResult<json> run(Session& session, const json& args, std::string_view cmd,
     auto scope = Scope::parse(session, args, cmd, all_by_default);
     if (!scope) return fail(scope.error());
     const json* nested_arg = member(args, "nested");
-    const bool nested = nested_arg == nullptr || !nested_arg->is_boolean() || nested_arg->get<bool>();
+    const bool nested =
+        nested_arg == nullptr || !nested_arg->is_boolean() || nested_arg->get<bool>();
 
     auto st = session.state();
     if (!st) return fail(st.error());

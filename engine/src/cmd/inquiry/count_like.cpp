@@ -69,7 +69,8 @@ std::optional<std::string> shape_key(const EntityKind& kind) {
 EngineResult<json> count_like(const Drawing& drawing, const Scope& scope, bool nested,
                               Handle handle) {
     constexpr std::string_view cmd = "count";
-    const std::optional<inquiry::detail::Found> found = inquiry::detail::find_entity(drawing, handle);
+    const std::optional<inquiry::detail::Found> found =
+        inquiry::detail::find_entity(drawing, handle);
     if (!found) return fail(bad(cmd, "no object with handle " + handle.hex()));
     const zendral_model::Entity& picked = *found->entity;
     if (const auto* ins = picked.kind.get<zendral_model::Insert>())

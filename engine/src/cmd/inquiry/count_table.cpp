@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../all_or_nothing.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/inquiry/count.hpp"
 #include "zendral_engine/cmd/tables/table.hpp"
@@ -14,7 +15,6 @@
 #include "zendral_engine/doc_state.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_model/drawing.hpp"
-#include "../all_or_nothing.hpp"
 
 namespace zendral_engine::cmd::inquiry::count {
 
@@ -30,7 +30,8 @@ EngineResult<JsonValue> run_counttable(Session& session, const json& args) {
     auto st = session.state();
     if (!st) return fail(st.error());
     const json* nested_arg = member(args, "nested");
-    const bool nested = nested_arg == nullptr || !nested_arg->is_boolean() || nested_arg->get<bool>();
+    const bool nested =
+        nested_arg == nullptr || !nested_arg->is_boolean() || nested_arg->get<bool>();
 
     const DrawingPtr drawing = (*st)->drawing;
     const Tally t = tally(*drawing, *scope, nested, std::nullopt);
@@ -44,14 +45,12 @@ EngineResult<JsonValue> run_counttable(Session& session, const json& args) {
         if (rows.size() == table::kMaxTableRows) break;
         rows.push_back({name, std::to_string(n)});
     }
-    zendral_model::Table made =
-        table::make_table(table::style_of(session), rows.size(), 2, std::nullopt, std::nullopt,
-                          *at, std::string("Block Count"),
-                          std::vector<std::string>{"Name", "Count"}, rows);
+    zendral_model::Table made = table::make_table(
+        table::style_of(session), rows.size(), 2, std::nullopt, std::nullopt, *at,
+        std::string("Block Count"), std::vector<std::string>{"Name", "Count"}, rows);
 
-    auto added = all_or_nothing(session, [&] {
-        return session.add_entity(zendral_model::EntityKind{std::move(made)});
-    });
+    auto added = all_or_nothing(
+        session, [&] { return session.add_entity(zendral_model::EntityKind{std::move(made)}); });
     if (!added) return fail(added.error());
 
     const std::size_t count = t.blocks.size();

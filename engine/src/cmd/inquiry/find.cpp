@@ -14,16 +14,16 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 
+#include "../all_or_nothing.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/inquiry/count.hpp"
 #include "zendral_engine/doc_state.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_model/drawing.hpp"
-#include "../all_or_nothing.hpp"
 
 namespace zendral_engine::cmd::utility {
 
@@ -105,8 +105,7 @@ class Lowerer {
             // A byte that begins no valid sequence stays as it is.
             const std::string_view low = pos - start == 1 ? own : lower(cp, own);
             if (low.size() != own.size())
-                out.shifts.push_back(
-                    {out.text.size(), out.text.size() + low.size(), start, pos});
+                out.shifts.push_back({out.text.size(), out.text.size() + low.size(), start, pos});
             out.text.append(low);
         }
         return out;

@@ -49,7 +49,8 @@ TEST(CountTable, RowsInNameOrderWithNestedBlocks) {
     const zendral_model::Table& t = table_of(s, r->get());
     EXPECT_TRUE(t.title);
     EXPECT_TRUE(t.header);
-    EXPECT_EQ(column(t, 0), (std::vector<std::string>{"Block Count", "Name", "B", "C", "a", "inner"}));
+    EXPECT_EQ(column(t, 0),
+              (std::vector<std::string>{"Block Count", "Name", "B", "C", "a", "inner"}));
     EXPECT_EQ(column(t, 1), (std::vector<std::string>{"", "Count", "2", "1", "1", "2"}));
     EXPECT_EQ(t.insert.x, 10);
     EXPECT_EQ(t.insert.y, 20);
@@ -64,7 +65,8 @@ TEST(CountTable, RowsInNameOrderWithNestedBlocks) {
     // Without nesting the block found only inside another gets no row.
     const json flat = ok(cnt::run_counttable, s, {{"at", "0,0"}, {"nested", false}});
     EXPECT_EQ(flat["rows"], 3);
-    EXPECT_EQ(column(table_of(s, flat), 0), (std::vector<std::string>{"Block Count", "Name", "B", "C", "a"}));
+    EXPECT_EQ(column(table_of(s, flat), 0),
+              (std::vector<std::string>{"Block Count", "Name", "B", "C", "a"}));
 }
 
 TEST(CountTable, StyleAndRowLimit) {
@@ -88,7 +90,8 @@ TEST(CountTable, FailuresAddNothing) {
     const std::pair<json, std::string> cases[] = {
         {json::object(), "invalid parameters for `counttable`: `at` ([x, y]) is required"},
         {{{"at", {1, nullptr}}}, "invalid parameters for `counttable`: `at` ([x, y]) is required"},
-        {{{"at", {0, 0}}}, "invalid parameters for `counttable`: No block references in model space."},
+        {{{"at", {0, 0}}},
+         "invalid parameters for `counttable`: No block references in model space."},
         {{{"at", {0, 0}}, {"space", 7}},
          "invalid parameters for `counttable`: `space` must be current, model, all or a layout "
          "name, got 7"},

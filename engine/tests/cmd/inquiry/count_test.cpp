@@ -75,21 +75,37 @@ TEST(CountTotals, NamesCasesArraysAndAnonymousBlocks) {
         json nested_json;
     };
     const Case cases[] = {
-        {"byte order puts B before a", {{"a", {}}, {"B", {}}}, {ref("a"), ref("B")},
-         {{"B", 1}, {"a", 1}}, json::object()},
-        {"a reference finds its definition ignoring case", {{"Door", {}}}, {ref("door")},
-         {{"Door", 1}}, json::object()},
+        {"byte order puts B before a",
+         {{"a", {}}, {"B", {}}},
+         {ref("a"), ref("B")},
+         {{"B", 1}, {"a", 1}},
+         json::object()},
+        {"a reference finds its definition ignoring case",
+         {{"Door", {}}},
+         {ref("door")},
+         {{"Door", 1}},
+         json::object()},
         {"no definition: the stored name", {}, {ref("ghost")}, {{"ghost", 1}}, json::object()},
-        {"arrays count once per cell", {{"A", {}}, {"B", {}}}, {ref("A", 4, 3), ref("B", 0, 0)},
-         {{"A", 12}, {"B", 1}}, json::object()},
-        {"a block holding itself stops 15 levels down", {{"A", {ref("A")}}}, {ref("A")},
-         {{"A", 16}}, {{"A", 15}}},
+        {"arrays count once per cell",
+         {{"A", {}}, {"B", {}}},
+         {ref("A", 4, 3), ref("B", 0, 0)},
+         {{"A", 12}, {"B", 1}},
+         json::object()},
+        {"a block holding itself stops 15 levels down",
+         {{"A", {ref("A")}}},
+         {ref("A")},
+         {{"A", 16}},
+         {{"A", 15}}},
         {"anonymous blocks are counted through, never listed",
-         {{"*U1", {ref("X"), ref("*U2")}}, {"*U2", {ref("X")}}, {"X", {}}}, {ref("*U1")},
-         {{"X", 2}}, {{"X", 2}}},
+         {{"*U1", {ref("X"), ref("*U2")}}, {"*U2", {ref("X")}}, {"X", {}}},
+         {ref("*U1")},
+         {{"X", 2}},
+         {{"X", 2}}},
         {"an array of a block holding an array multiplies",
-         {{"OUTER", {ref("INNER", 2, 5)}}, {"INNER", {}}}, {ref("OUTER", 3, 1)},
-         {{"INNER", 30}, {"OUTER", 3}}, {{"INNER", 30}}},
+         {{"OUTER", {ref("INNER", 2, 5)}}, {"INNER", {}}},
+         {ref("OUTER", 3, 1)},
+         {{"INNER", 30}, {"OUTER", 3}},
+         {{"INNER", 30}}},
     };
     for (const Case& c : cases) {
         Session s = session_with_bare();
@@ -143,8 +159,8 @@ TEST(CountTotals, ASpentBudgetGivesPartialCountsAndSaysSo) {
     EXPECT_EQ(r["truncated"], true);
     EXPECT_EQ(r["blocks"]["B"], 4995);
     EXPECT_EQ(r["blocks"]["C0"], 4995);
-    EXPECT_TRUE(r["message"].get<std::string>().ends_with(
-        "\n  (nesting too large: counts are partial)"));
+    EXPECT_TRUE(
+        r["message"].get<std::string>().ends_with("\n  (nesting too large: counts are partial)"));
     // The one-block form reports the flag but no extra line.
     const json one = count(s, {{"block", "B"}});
     EXPECT_EQ(one["truncated"], true);
@@ -215,7 +231,8 @@ TEST(CountErrors, ArgumentsThatCannotBeRead) {
         {{{"space", " nowhere "}}, "invalid parameters for `count`: no layout named \"nowhere\""},
         {{{"object", true}, {"highlight", true}},
          "invalid parameters for `count`: `object`: true is not an object handle"},
-        {{{"object", "zz"}}, "invalid parameters for `count`: `object`: \"zz\" is not an object handle"},
+        {{{"object", "zz"}},
+         "invalid parameters for `count`: `object`: \"zz\" is not an object handle"},
         {{{"object", -3}}, "invalid parameters for `count`: `object`: -3 is not an object handle"},
         {{{"object", "1A2B3"}}, "invalid parameters for `count`: no object with handle 1A2B3"},
         {{{"handles", "2A"}}, "`handles` must be an array of object handles, got \"2A\""},
@@ -299,7 +316,9 @@ TEST(CountLike, ShapeKeysRoundToSixDecimals) {
     EXPECT_FALSE(
         cnt::shape_key(circle({std::numeric_limits<double>::infinity(), 0}, 1)).has_value());
 
-    json v = {{"a", 1.0000001}, {"b", -0.0000001}, {"c", {0.99999951, 7, "t", true, nullptr}},
+    json v = {{"a", 1.0000001},
+              {"b", -0.0000001},
+              {"c", {0.99999951, 7, "t", true, nullptr}},
               {"d", 1e308}};
     cnt::round(v, 0);
     EXPECT_EQ(v.dump(), R"({"a":1.0,"b":0.0,"c":[1.0,7,"t",true,null],"d":null})");
@@ -328,8 +347,8 @@ TEST(CountTyped, PromptAndEachAnswer) {
         std::erase_if(lines, [](const std::string& l) { return l.starts_with("Command:"); });
         return lines;
     };
-    const std::vector<std::string> model = {"Block references in model space:",
-                                            "  DOOR: 2 (1 nested)", "  WALL: 1", "  Total: 3"};
+    const std::vector<std::string> model = {
+        "Block references in model space:", "  DOOR: 2 (1 nested)", "  WALL: 1", "  Total: 3"};
     EXPECT_EQ(answer(""), model);
     // "L" alone is the selection word Last at this prompt; the keyword in full.
     EXPECT_EQ(answer("list"), model);
@@ -350,10 +369,10 @@ TEST(CountTyped, PromptAndEachAnswer) {
     s.cancel();
     EXPECT_EQ(pick({d1}), (std::vector<std::string>{"Block DOOR: 2 in model space (1 nested)."}));
     EXPECT_EQ(s.selection(), (std::vector<Handle>{d1, w}));
-    EXPECT_EQ(pick({c}), (std::vector<std::string>{"Circle: 2 like the selected one in model space."}));
-    EXPECT_EQ(pick({d1, c}),
-              (std::vector<std::string>{"Block references in the selection:", "  DOOR: 1",
-                                        "  Total: 1"}));
+    EXPECT_EQ(pick({c}),
+              (std::vector<std::string>{"Circle: 2 like the selected one in model space."}));
+    EXPECT_EQ(pick({d1, c}), (std::vector<std::string>{
+                                 "Block references in the selection:", "  DOOR: 1", "  Total: 1"}));
     EXPECT_FALSE(s.running.has_value());
 }
 
@@ -378,11 +397,13 @@ TEST(CountCorpus, HostileNestingIsCountedExactlyOrBounded) {
          {{"L0", 1}, {"L1", 100}, {"L2", 10000}, {"L3", 1000000}, {"L4", 100000000}},
          {{"L1", 100}, {"L2", 10000}, {"L3", 1000000}, {"L4", 100000000}}},
         // Five C1 in C0 and one C0 in C1: the powers of five, 15 levels down.
-        {"hostile/cycle_fanout5.dxf", {{"C0", 97656}, {"C1", 488280}},
+        {"hostile/cycle_fanout5.dxf",
+         {{"C0", 97656}, {"C1", 488280}},
          {{"C0", 97655}, {"C1", 488280}}},
         {"hostile/cycle_2.dxf", {{"C0", 8}, {"C1", 8}}, {{"C0", 7}, {"C1", 8}}},
         {"hostile/self_insert_plain.dxf", {{"SELF", 16}}, {{"SELF", 15}}},
-        {"hostile/minsert_nested.dxf", {{"M1", 1000000000000}, {"M2", 1000000}},
+        {"hostile/minsert_nested.dxf",
+         {{"M1", 1000000000000}, {"M2", 1000000}},
          {{"M1", 1000000000000}}},
     };
     for (const Case& c : cases) {
@@ -396,7 +417,8 @@ TEST(CountCorpus, HostileNestingIsCountedExactlyOrBounded) {
     // An array of 32767 × 32767 cells counts each cell the drawing keeps.
     std::optional<Session> grid = open_corpus("hostile/minsert_32767x32767.dxf");
     ASSERT_TRUE(grid);
-    const auto& cells = *(**(*grid->state())->drawing->model.begin()).kind.get<zendral_model::Insert>();
+    const auto& cells =
+        *(**(*grid->state())->drawing->model.begin()).kind.get<zendral_model::Insert>();
     EXPECT_GT(std::uint64_t{cells.cols} * cells.rows, 1u);
     EXPECT_EQ(count(*grid, json::object())["blocks"],
               (json{{"M", std::uint64_t{cells.cols} * cells.rows}}));

@@ -19,8 +19,8 @@ namespace {
 
 using namespace inquiry_fixture;
 using zendral_engine::Session;
-using zendral_engine::cmd::utility::Replaced;
 using zendral_engine::cmd::utility::replace_in;
+using zendral_engine::cmd::utility::Replaced;
 using zendral_engine::cmd::utility::run_find;
 
 TEST(ReplaceIn, CasesWordsAndScans) {
@@ -122,9 +122,7 @@ struct Texts {
         d.blocks["TAG"] = std::move(b);
     }
 
-    const zendral_model::Entity& entity(Handle h) {
-        return **(*s.state())->drawing->entity(h);
-    }
+    const zendral_model::Entity& entity(Handle h) { return **(*s.state())->drawing->entity(h); }
     json match(Handle h, int count, const char* type) {
         return {{"count", count}, {"handle", h.hex()}, {"type", type}};
     }
@@ -133,12 +131,11 @@ struct Texts {
 TEST(Find, EachKindIsSearchedAndTheMatchesSelected) {
     Texts t;
     const json r = ok(run_find, t.s, {{"find", "door"}});
-    EXPECT_EQ(r["matches"], json::array({t.match(t.text_h, 1, "Text"),
-                                         t.match(t.mtext_h, 1, "MText"),
-                                         t.match(t.insert_h, 3, "Block Reference"),
-                                         t.match(t.dim_h, 1, "Dimension"),
-                                         t.match(t.mleader_h, 1, "Multileader"),
-                                         t.match(t.table_h, 4, "Table")}));
+    EXPECT_EQ(
+        r["matches"],
+        json::array({t.match(t.text_h, 1, "Text"), t.match(t.mtext_h, 1, "MText"),
+                     t.match(t.insert_h, 3, "Block Reference"), t.match(t.dim_h, 1, "Dimension"),
+                     t.match(t.mleader_h, 1, "Multileader"), t.match(t.table_h, 4, "Table")}));
     EXPECT_EQ(r["total"], 11);
     EXPECT_EQ(r["message"], "11 match(es) in 6 object(s)");
     EXPECT_EQ(t.s.selection(), (std::vector<Handle>{t.text_h, t.mtext_h, t.insert_h, t.dim_h,
@@ -149,7 +146,8 @@ TEST(Find, EachKindIsSearchedAndTheMatchesSelected) {
 
     // Nothing found, or an empty text: the selection is emptied.
     const json none = ok(run_find, t.s, {{"find", ""}});
-    EXPECT_EQ(none, (json{{"matches", json::array()}, {"message", "0 match(es) in 0 object(s)"},
+    EXPECT_EQ(none, (json{{"matches", json::array()},
+                          {"message", "0 match(es) in 0 object(s)"},
                           {"total", 0}}));
     EXPECT_TRUE(t.s.selection().empty());
 
@@ -184,8 +182,7 @@ TEST(Find, ReplacingIsOneUndoStepAndClearsDimensionBlocks) {
     EXPECT_FALSE(dim->block.has_value());
     EXPECT_EQ(t.entity(t.dim_other_h).kind.get<zendral_model::Dimension>()->block,
               std::optional<std::string>("*D1"));
-    EXPECT_EQ(t.entity(t.mleader_h).kind.get<zendral_model::MLeader>()->text->contents,
-              "see gate");
+    EXPECT_EQ(t.entity(t.mleader_h).kind.get<zendral_model::MLeader>()->text->contents, "see gate");
     EXPECT_EQ(t.entity(t.table_h).kind.get<zendral_model::Table>()->cells[1][1].text, "gate gate");
     EXPECT_EQ(t.entity(t.attdef_h).kind.get<zendral_model::Attrib>()->text.value, "door");
     EXPECT_EQ(t.entity(t.paper_h).kind.get<zendral_model::Text>()->value, "door");

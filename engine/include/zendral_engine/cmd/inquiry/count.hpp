@@ -97,10 +97,10 @@ struct Scope {
 struct Tally {
     // Top-level references that match the name filter, at most kMaxHandles.
     std::vector<zendral_model::Handle> handles;
-    Counts blocks;                       // every occurrence, top-level and nested
-    Counts nested;                       // the part of `blocks` found inside other blocks
+    Counts blocks;                        // every occurrence, top-level and nested
+    Counts nested;                        // the part of `blocks` found inside other blocks
     std::map<std::string, Counts> spaces; // `blocks` split by the space of the top-level reference
-    bool truncated = false;              // the nested expansion ran out of budget
+    bool truncated = false;               // the nested expansion ran out of budget
 };
 
 // The nested-block expander of one tally.
@@ -166,8 +166,8 @@ void echo_lines(Session& session, const nlohmann::json& result);
 // The shared runner: the block totals, one block (`block`), or the objects
 // like one (`object`), in the scope of the arguments; `highlight` selects the
 // handles of the result. Parameter errors name `cmd`.
-EngineResult<nlohmann::json> run(Session& session, const nlohmann::json& args,
-                                 std::string_view cmd, bool all_by_default);
+EngineResult<nlohmann::json> run(Session& session, const nlohmann::json& args, std::string_view cmd,
+                                 bool all_by_default);
 
 // count {block?, object?, space?, handles?, nested?, highlight?}: current space by default.
 EngineResult<JsonValue> run_count(Session& session, const nlohmann::json& args);

@@ -28,8 +28,8 @@
 namespace zendral_engine::cmd::utility {
 
 struct Replaced {
-    std::string text;         // the string with every accepted occurrence replaced
-    std::uint64_t count = 0;  // the accepted occurrences
+    std::string text;        // the string with every accepted occurrence replaced
+    std::uint64_t count = 0; // the accepted occurrences
     friend bool operator==(const Replaced&, const Replaced&) = default;
 };
 
