@@ -100,4 +100,20 @@ void BM_CountLikeLines(benchmark::State& state) {
 }
 BENCHMARK(BM_CountLikeLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void BM_CountLikeNone(benchmark::State& state) {
+    // A line of its own shape: all 900,000 lines are keyed, none kept.
+    Session& s = session();
+    static const Handle odd = [&s] {
+        auto h =
+            (*s.doc_mut())->add(Space::model(), Common{}, EntityKind{Line{{0, 0, 0}, {0, 7, 0}}});
+        if (!h.ok()) std::abort();
+        return *h;
+    }();
+    for (auto _ : state) {
+        auto r = s.execute("count", {{"object", odd.hex()}});
+        if (!r.ok() || r->get().at("count") != 1) std::abort();
+    }
+}
+BENCHMARK(BM_CountLikeNone)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace

@@ -2,7 +2,9 @@
 // its kind's JSON form, moved so that its first grip lies on the origin and
 // rounded to six decimals, so that copies placed anywhere share it while
 // layer, colour and the other common properties play no part.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "count_detail.hpp"
 #include "inquiry_detail.hpp"
@@ -32,6 +36,9 @@ namespace {
 
 // Deeper than any entity's form; a value nested further is left as it is.
 constexpr int kMaxRoundDepth = 64;
+// Objects keyed at once by the shape match: past the cap, at most this
+// many are keyed for nothing.
+constexpr std::size_t kKeySlice = 16384;
 
 } // namespace
 
@@ -80,13 +87,29 @@ EngineResult<json> count_like(const Drawing& drawing, const Scope& scope, bool n
     const std::optional<std::string> key = shape_key(picked.kind);
     if (!key) return fail(bad(cmd, "a " + type + " can't be counted by shape"));
 
-    std::vector<Handle> kept;
+    // The objects of the kind, in scope order; their keys are made on every
+    // core, a slice at a time, so that a drawing of a million lines of
+    // another shape takes a fraction of a second, and the slices stop once
+    // the cap is reached.
+    std::vector<const zendral_model::Entity*> candidates;
     detail::each_object(drawing, scope, [&](std::string_view, const EntityPtr& e) {
-        // The kind first: its name is cheap, its key is not.
-        if (std::strcmp(e->kind.type_name(), type.c_str()) != 0) return true;
-        if (shape_key(e->kind) == key) kept.push_back(e->handle);
-        return kept.size() < kMaxHandles;
+        if (std::strcmp(e->kind.type_name(), type.c_str()) == 0) candidates.push_back(e.get());
+        return true;
     });
+    std::vector<Handle> kept;
+    std::vector<char> alike;
+    for (std::size_t start = 0; start < candidates.size() && kept.size() < kMaxHandles;
+         start += kKeySlice) {
+        const std::size_t end = std::min(candidates.size(), start + kKeySlice);
+        alike.assign(end - start, 0);
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(start, end, 512),
+                          [&](const tbb::blocked_range<std::size_t>& r) {
+                              for (std::size_t i = r.begin(); i != r.end(); ++i)
+                                  alike[i - start] = shape_key(candidates[i]->kind) == key;
+                          });
+        for (std::size_t i = start; i < end && kept.size() < kMaxHandles; ++i)
+            if (alike[i - start]) kept.push_back(candidates[i]->handle);
+    }
 
     json handles = json::array();
     for (Handle h : kept) handles.push_back(h.hex());
