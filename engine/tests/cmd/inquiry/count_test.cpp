@@ -374,6 +374,15 @@ TEST(CountTyped, PromptAndEachAnswer) {
     EXPECT_EQ(pick({d1, c}), (std::vector<std::string>{
                                  "Block references in the selection:", "  DOOR: 1", "  Total: 1"}));
     EXPECT_FALSE(s.running.has_value());
+
+    // A pick that cannot be counted says why and asks again.
+    const Handle proxy = add(s, "0", EntityKind{zendral_model::Unknown{}});
+    const std::vector<Handle> selected = s.selection();
+    const std::vector<std::string> refused = pick({proxy});
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(refused.back(), "invalid parameters for `count`: a Proxy can't be counted by shape");
+    EXPECT_TRUE(s.running.has_value());
+    EXPECT_EQ(s.selection(), selected);
 }
 
 // --- The shared corpus ---
