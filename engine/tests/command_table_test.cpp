@@ -592,7 +592,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`table.insertrow`, `table.deleterow`, `table.insertcol`, `table.deletecol`, "
         "`table.merge`, `table.unmerge`, "
         "`cal`, `veredazuz.pick`, "
-        "`union`, `subtract`, `intersect`, `massprop`");
+        "`union`, `subtract`, `intersect`, `massprop`, "
+        "`count`, `countlist`, `counttable`, `find`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "
@@ -641,7 +642,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`draworder.under`, `texttofront`, `dist`, `id`, `list`, `area`, `table`, `tabledit`, "
         "`tableexport`, `table.break`, `datalinkupdate`, "
         "`cal`, `veredazuz.pick`, "
-        "`union`, `subtract`, `intersect`, `massprop`");
+        "`union`, `subtract`, `intersect`, `massprop`, "
+        "`count`, `counttable`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -3,6 +3,8 @@
 #include "../rows.hpp"
 
 #include "zendral_engine/cmd/inquiry/cal.hpp"
+#include "zendral_engine/cmd/inquiry/count.hpp"
+#include "zendral_engine/cmd/inquiry/find.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
 #include "zendral_engine/cmd/inquiry/measure.hpp"
 #include "zendral_engine/cmd/inquiry/regions.hpp"
@@ -61,16 +63,17 @@ Rows inquiry_specs() {
                   "MTEXT (formatting removed), block attributes and multileaders")
                   .no_undo(),
               &iq::run_texts),
-        row<"countlist">("Count List", {},
-                         "{space?: all (default)|current|model|<layout>, nested?: bool} → "
-                         "per-block counts, as COUNT")
-            .no_undo(),
-        row<"counttable">("Count Table", {},
-                          "{at: [x,y], space?: current (default)|model|all|<layout>, nested?: "
-                          "bool} → {handle}: a "
-                          "table of the block counts")
-            .machine(),
-        row<"count">("Count", {"Tools", "Count"},
+        wired(row<"countlist">("Count List", {},
+                               "{space?: all (default)|current|model|<layout>, nested?: bool} → "
+                               "per-block counts, as COUNT")
+                  .no_undo(),
+              &iq::count::run_countlist),
+        wired(row<"counttable">("Count Table", {},
+                                "{at: [x,y], space?: current (default)|model|all|<layout>, "
+                                "nested?: bool} → {handle}: a table of the block counts")
+                  .machine(),
+              &iq::count::run_counttable, &iq::count::start_counttable),
+        wired(row<"count">("Count", {"Tools", "Count"},
                      "{block?, object?: handle (count objects like this one), space?: "
                      "current|model|all|<layout> "
                      "(default current), handles?: [...] (count in these objects), nested?: bool "
@@ -78,8 +81,9 @@ Rows inquiry_specs() {
                      "highlight?: bool} → {blocks: {name: n}, nested: {name: n}, spaces: {space: "
                      "{name: n}}, total} | "
                      "{block, count, nested, handles}, plus `message`")
-            .machine()
-            .no_undo(),
+                  .machine()
+                  .no_undo(),
+              &iq::count::run_count, &iq::count::start_count),
         // Regions.
         wired(row<"union">("Union", {"Modify", "Solid Editing", "Union"}, "{handles?} (regions)")
                   .alias({"uni"})
@@ -123,8 +127,9 @@ Rows utility_specs() {
                   .machine()
                   .no_undo(),
               &cmd::utility::run_veredazuz_pick, &cmd::utility::start_veredazuz_pick),
-        row<"find">("Find...", {"Edit", "Find..."},
-                    "{find, replace?, matchCase?: bool, wholeWord?: bool}"),
+        wired(row<"find">("Find...", {"Edit", "Find..."},
+                          "{find, replace?, matchCase?: bool, wholeWord?: bool}"),
+              &cmd::utility::run_find),
         row<"measuregeom">("Measure Geometry", {}, "{mode: distance|radius|angle|area, ...}")
             .no_undo(),
         row<"radius.measure">("Radius", {"Tools", "Inquiry", "Radius"}, "{handle}").no_undo(),

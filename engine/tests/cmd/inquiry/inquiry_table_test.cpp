@@ -102,13 +102,13 @@ TEST(InquiryTable, WithoutADrawingEveryRowIsRefused) {
 TEST(InquiryTable, CommandsNotBuiltYetSaySo) {
     Session s = Session::empty();
     s.new_drawing(false);
-    for (const char* name : {"countlist"}) {
+    for (const char* name : {"measuregeom", "radius.measure", "angle.measure"}) {
         auto r = s.execute(name, nlohmann::json::object());
         ASSERT_FALSE(r.ok()) << name;
         EXPECT_EQ(r.error().text(), "command `" + std::string(name) +
                                         "` is not available right now: not available yet");
     }
-    for (const char* name : {"drawing.inspect", "entities", "texts"})
+    for (const char* name : {"drawing.inspect", "entities", "texts", "countlist"})
         EXPECT_TRUE(s.execute(name, nlohmann::json::object()).ok()) << name;
 }
 
