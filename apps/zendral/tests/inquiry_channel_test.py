@@ -2,7 +2,8 @@
 """The inquiry commands in the real program, with real pointer input: AREA
 of a square's corners clicked on the canvas, AREA of a rectangle less the
 circle inside it picked in the Add and Subtract modes, and CAL typed
-transparently at CIRCLE's radius prompt. What each says is read word for
+transparently at CIRCLE's radius prompt, and COUNT of the block references
+of a corpus drawing opened beside. What each says is read word for
 word in the command history, what it makes (or leaves alone) in the drawing
 through the control channel, and the circle on the screen.
 
@@ -13,7 +14,10 @@ Usage: inquiry_channel_test.py <zendral executable>
 Run under cmake/with_display.sh; without a display the tests are skipped."""
 
 import math
+import os
+import shutil
 import sys
+import tempfile
 import unittest
 
 import control_channel_test as channel
@@ -42,6 +46,13 @@ CAL_EXPR = "sqrt(2)*2"
 CAL_RADIUS = math.sqrt(2) * 2
 CAL_TEXT = "2.8284271247"
 CAL_VIEW = (CAL_CENTER, 10.0)
+
+# A corpus drawing with named and anonymous block references (the anonymous
+# ones are dynamic block variants, counted under the block they vary), and
+# the box of its MyBlock reference.
+CORPUS = os.environ.get("ZENDRAL_CORPUS", "/work/shared/corpus")
+COUNTED = "sample_AC1018_ascii.dxf"
+MYBLOCK_BOX = ((906.2, 1.9), (935.2, 30.8))
 
 # The snap modes: Endpoint alone, or none.
 ENDPOINT, NO_SNAP = 1, 0
@@ -210,6 +221,40 @@ class InquiryChannel(PointerCase):
         # rounded to a tenth either way.
         for r in (CAL_RADIUS - 0.3, CAL_RADIUS + 0.3):
             self.assertEqual(shot.drawn(ring(r)), [], r)
+
+    def test_4_count_lists_the_block_references_of_a_corpus_drawing(self):
+        source = os.path.join(CORPUS, COUNTED)
+        if not os.path.isfile(source):
+            self.skipTest("no corpus drawing")
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, True)
+        path = os.path.join(folder, COUNTED)
+        shutil.copyfile(source, path)
+        self.run_command("open", {"path": path})
+        self.addCleanup(self.run_command, "close")
+        before = self.revision()
+        self.new_lines()
+
+        self.typed("count", "COUNT Select object to count or [List/Spaces] <List>:")
+        # Enter takes the default, the list of every block in model space.
+        self.ok("cmdline.input", {"text": ""})
+        self.assertTrue(self.idle(), self.state())
+        self.assertEqual(self.new_lines(), [
+            "Command: COUNT",
+            "Block references in model space:",
+            "  MyBlock: 1", "  my_block: 1", "  my_block_v2: 2", "  Total: 4",
+        ])
+        self.assertEqual(self.revision(), before)
+
+        # Counting one block selects its references: MyBlock's one, drawn
+        # where the view shows it.
+        (x0, y0), (x1, y1) = MYBLOCK_BOX
+        center = ((x0 + x1) / 2, (y0 + y1) / 2)
+        one = self.run_command("count", {"block": "MyBlock", "highlight": True})
+        self.assertEqual((one["block"], len(one["handles"])), ("MyBlock", 1), one)
+        self.assertEqual(self.ok("ui.inspect")["session"]["selection"], one["handles"])
+        shot = self.shot(center, 2 * (y1 - y0))
+        self.assertGreater(shot.ink_in(*MYBLOCK_BOX), 0)
 
 
 if __name__ == "__main__":
