@@ -591,7 +591,7 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`table`, `table.recalc`, `table.set`, `table.cellstyle`, `table.formula`, `tabledit`, "
         "`table.insertrow`, `table.deleterow`, `table.insertcol`, `table.deletecol`, "
         "`table.merge`, `table.unmerge`, "
-        "`cal`, `veredazuz.pick`");
+        "`cal`, `veredazuz.pick`, `measuregeom`, `radius.measure`, `angle.measure`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "

@@ -26,8 +26,6 @@ using zendral_geom::Vec2;
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
-
 // The sum of the distances between consecutive points.
 double running_total(std::span<const Vec2> points) {
     double total = 0.0;
@@ -68,7 +66,7 @@ EngineResult<JsonValue> run_dist(Session& session, const json& args) {
     if (!p2) return fail(p2.error());
     const Vec2 d = *p2 - *p1;
     json out = json::object();
-    out["angle"] = detail::number(xy_angle(d.x, d.y) * kDegreesPerRadian);
+    out["angle"] = detail::number(xy_angle(d.x, d.y) * detail::kDegreesPerRadian);
     out["distance"] = detail::number(d.len());
     out["dx"] = detail::number(d.x);
     out["dy"] = detail::number(d.y);

@@ -17,6 +17,9 @@
 
 namespace zendral_engine::cmd::inquiry::detail {
 
+// Degrees in one radian, for the angles the reports give in degrees.
+inline constexpr double kDegreesPerRadian = 57.29577951308232;
+
 // A real as JSON: null when it is not finite.
 inline nlohmann::json number(double v) {
     return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr);

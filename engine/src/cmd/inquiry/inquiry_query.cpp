@@ -32,7 +32,6 @@ namespace {
 
 constexpr std::uint64_t kDefaultEntityLimit = 500;
 constexpr std::uint64_t kDefaultTextLimit = 200;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 constexpr std::string_view kWindowMessage =
     "`window` must be two corner points [[x0, y0], [x1, y1]]";
@@ -233,7 +232,7 @@ EngineResult<JsonValue> run_texts(Session& session, const json& args) {
             r["handle"] = e->handle.hex();
             r["height"] = detail::number(c.height);
             r["layer"] = e->common.layer;
-            r["rotation"] = detail::number(c.rotation * kDegreesPerRadian);
+            r["rotation"] = detail::number(c.rotation * detail::kDegreesPerRadian);
             r["style"] = std::string(c.style);
             if (c.tag) r["tag"] = std::string(*c.tag);
             r["text"] = std::string(trimmed);

@@ -5,6 +5,7 @@
 #include "zendral_engine/cmd/inquiry/cal.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
 #include "zendral_engine/cmd/inquiry/measure.hpp"
+#include "zendral_engine/cmd/inquiry/measuregeom.hpp"
 #include "zendral_engine/cmd/inquiry/report.hpp"
 
 namespace zendral_engine::rows {
@@ -118,11 +119,15 @@ Rows utility_specs() {
               &cmd::utility::run_veredazuz_pick, &cmd::utility::start_veredazuz_pick),
         row<"find">("Find...", {"Edit", "Find..."},
                     "{find, replace?, matchCase?: bool, wholeWord?: bool}"),
-        row<"measuregeom">("Measure Geometry", {}, "{mode: distance|radius|angle|area, ...}")
-            .no_undo(),
-        row<"radius.measure">("Radius", {"Tools", "Inquiry", "Radius"}, "{handle}").no_undo(),
-        row<"angle.measure">("Angle", {"Tools", "Inquiry", "Angle"}, "{vertex, p1, p2} | {h1, h2}")
-            .no_undo(),
+        wired(row<"measuregeom">("Measure Geometry", {}, "{mode: distance|radius|angle|area, ...}")
+                  .no_undo(),
+              &cmd::utility::run_measuregeom),
+        wired(row<"radius.measure">("Radius", {"Tools", "Inquiry", "Radius"}, "{handle}").no_undo(),
+              &cmd::utility::run_radius),
+        wired(row<"angle.measure">("Angle", {"Tools", "Inquiry", "Angle"},
+                                   "{vertex, p1, p2} | {h1, h2}")
+                  .no_undo(),
+              &cmd::utility::run_angle),
     };
 }
 
