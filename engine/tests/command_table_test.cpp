@@ -593,7 +593,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`table.merge`, `table.unmerge`, "
         "`cal`, `veredazuz.pick`, "
         "`union`, `subtract`, `intersect`, `massprop`, "
-        "`count`, `countlist`, `counttable`, `find`");
+        "`count`, `countlist`, `counttable`, `find`, "
+        "`measuregeom`, `radius.measure`, `angle.measure`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "

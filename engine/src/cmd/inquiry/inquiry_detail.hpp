@@ -17,6 +17,7 @@
 
 namespace zendral_engine::cmd::inquiry::detail {
 
+// Degrees in one radian, for the angles the reports give in degrees.
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // A real as JSON: null when it is not finite.

@@ -7,6 +7,7 @@
 #include "zendral_engine/cmd/inquiry/find.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
 #include "zendral_engine/cmd/inquiry/measure.hpp"
+#include "zendral_engine/cmd/inquiry/measuregeom.hpp"
 #include "zendral_engine/cmd/inquiry/regions.hpp"
 #include "zendral_engine/cmd/inquiry/report.hpp"
 
@@ -130,11 +131,15 @@ Rows utility_specs() {
         wired(row<"find">("Find...", {"Edit", "Find..."},
                           "{find, replace?, matchCase?: bool, wholeWord?: bool}"),
               &cmd::utility::run_find),
-        row<"measuregeom">("Measure Geometry", {}, "{mode: distance|radius|angle|area, ...}")
-            .no_undo(),
-        row<"radius.measure">("Radius", {"Tools", "Inquiry", "Radius"}, "{handle}").no_undo(),
-        row<"angle.measure">("Angle", {"Tools", "Inquiry", "Angle"}, "{vertex, p1, p2} | {h1, h2}")
-            .no_undo(),
+        wired(row<"measuregeom">("Measure Geometry", {}, "{mode: distance|radius|angle|area, ...}")
+                  .no_undo(),
+              &cmd::utility::run_measuregeom),
+        wired(row<"radius.measure">("Radius", {"Tools", "Inquiry", "Radius"}, "{handle}").no_undo(),
+              &cmd::utility::run_radius),
+        wired(row<"angle.measure">("Angle", {"Tools", "Inquiry", "Angle"},
+                                   "{vertex, p1, p2} | {h1, h2}")
+                  .no_undo(),
+              &cmd::utility::run_angle),
     };
 }
 

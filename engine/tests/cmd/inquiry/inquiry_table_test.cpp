@@ -99,14 +99,16 @@ TEST(InquiryTable, WithoutADrawingEveryRowIsRefused) {
     }
 }
 
-TEST(InquiryTable, CommandsNotBuiltYetSaySo) {
+TEST(InquiryTable, EveryRowRunsOnceADrawingIsOpen) {
     Session s = Session::empty();
     s.new_drawing(false);
-    for (const char* name : {"measuregeom", "radius.measure", "angle.measure"}) {
-        auto r = s.execute(name, nlohmann::json::object());
-        ASSERT_FALSE(r.ok()) << name;
-        EXPECT_EQ(r.error().text(), "command `" + std::string(name) +
-                                        "` is not available right now: not available yet");
+    // Without arguments a row may refuse them, but none is left unbuilt.
+    for (const CommandSpec* row : family_rows()) {
+        auto r = s.execute(row->name, nlohmann::json::object());
+        if (!r.ok()) {
+            EXPECT_EQ(r.error().text().find("not available yet"), std::string::npos)
+                << row->name << ": " << r.error().text();
+        }
     }
     for (const char* name : {"drawing.inspect", "entities", "texts", "countlist"})
         EXPECT_TRUE(s.execute(name, nlohmann::json::object()).ok()) << name;
