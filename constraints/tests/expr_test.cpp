@@ -157,6 +157,8 @@ TEST(ExprEnv, DefinitionsAndCache) {
     EXPECT_DOUBLE_EQ(*env.value("h"), 6);
     EXPECT_DOUBLE_EQ(*env.eval("h * w"), 60);
     EXPECT_EQ(env.value("x").error(), (ExprError{Kind::UnknownParameter, "x"}));
+    EXPECT_TRUE(env.defines("h"));
+    EXPECT_FALSE(env.defines("x"));
     env.insert("w", "20");
     EXPECT_DOUBLE_EQ(*env.value("h"), 11);
     // Names are exact: W is not w.

@@ -102,6 +102,8 @@ class Env {
     // parsed only when the name is evaluated.
     void insert(const std::string& name, std::string text);
 
+    bool defines(const std::string& name) const { return defs_.count(name) != 0; }
+
     ExprResult<double> value(const std::string& name);
     // Evaluates a free expression text; its names are looked up here.
     ExprResult<double> eval(std::string_view text);
