@@ -1,7 +1,10 @@
 #include "zendral_model/constraint.hpp"
 
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "record_json.hpp"
@@ -183,7 +186,82 @@ void append_sub(std::string& out, const Sub& sub) {
     out += '}';
 }
 
+constexpr std::array<std::string_view, 16> kConstraintDisplayNames{
+    "Coincident", "Collinear", "Concentric", "Fix",       "Parallel", "Perpendicular",
+    "Horizontal", "Vertical",  "Tangent",    "Smooth",    "Symmetric", "Equal",
+    "Aligned",    "Angular",   "Radius",     "Diameter",
+};
+
+std::string_view trim_blanks(std::string_view s) {
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// An unsigned 32-bit decimal with at most one leading '+'.
+std::optional<std::uint32_t> read_index(std::string_view s) {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+        if (v > 0xFFFFFFFFull) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(v);
+}
+
 } // namespace
+
+std::string_view ConstraintKind::name() const {
+    if (type == ConstraintType::distance) {
+        switch (axis) {
+        case DistAxis::aligned: return "Aligned";
+        case DistAxis::horizontal: return "HorizontalDistance";
+        case DistAxis::vertical: return "VerticalDistance";
+        }
+        return "Aligned";
+    }
+    return kConstraintDisplayNames[static_cast<std::size_t>(type)];
+}
+
+std::string Sub::label() const {
+    switch (kind) {
+    case SubKind::vertex: return "v" + std::to_string(index);
+    case SubKind::segment: return "seg" + std::to_string(index);
+    default: return std::string(name_of(kSubKindNames, kind));
+    }
+}
+
+std::optional<Sub> Sub::parse(std::string_view text) {
+    std::string s(trim_blanks(text));
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (s.empty() || s == "whole" || s == "object") return Sub{SubKind::whole, 0};
+    if (s == "start" || s == "s") return Sub{SubKind::start, 0};
+    if (s == "end" || s == "e") return Sub{SubKind::end, 0};
+    if (s == "mid" || s == "midpoint" || s == "m") return Sub{SubKind::mid, 0};
+    if (s == "center" || s == "centre" || s == "c") return Sub{SubKind::center, 0};
+    // The first matching prefix decides; a bad rest is not retried shorter.
+    static constexpr std::array<std::pair<std::string_view, SubKind>, 5> kPrefixes{{
+        {"vertex", SubKind::vertex},
+        {"segment", SubKind::segment},
+        {"seg", SubKind::segment},
+        {"s", SubKind::segment},
+        {"v", SubKind::vertex},
+    }};
+    const std::string_view sv(s);
+    for (const auto& [prefix, kind] : kPrefixes) {
+        if (!sv.starts_with(prefix)) continue;
+        const auto index = read_index(trim_blanks(sv.substr(prefix.size())));
+        if (!index) return std::nullopt;
+        return Sub{kind, *index};
+    }
+    return std::nullopt;
+}
 
 void append_json(std::string& out, const Constraint& c) {
     out += '{';

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "zendral_base/json_error.hpp"
 
@@ -151,6 +153,88 @@ TEST(ConstraintJson, ReadingForms) {
     // Parameters need a name and an expression.
     EXPECT_TRUE(parametric_from_json(parse(R"({"parameters":[{"name":"a","expr":"1"}]})")).ok());
     EXPECT_FALSE(parametric_from_json(parse(R"({"parameters":[{"name":"a"}]})")).ok());
+}
+
+} // namespace
+
+namespace {
+
+struct SubText {
+    const char* text;
+    std::optional<Sub> want;
+};
+
+TEST(SubParse, ReadsPartsAsUsersNameThem) {
+    const SubText cases[] = {
+        {"  V12  ", Sub{SubKind::vertex, 12}},
+        {"seg 3", Sub{SubKind::segment, 3}},
+        {"s3", Sub{SubKind::segment, 3}},
+        {"S", Sub{SubKind::start, 0}},
+        {"segment7", Sub{SubKind::segment, 7}},
+        {"vertex 0", Sub{SubKind::vertex, 0}},
+        {"v+7", Sub{SubKind::vertex, 7}},
+        {"centre", Sub{SubKind::center, 0}},
+        {"MIDPOINT", Sub{SubKind::mid, 0}},
+        {"object", Sub{SubKind::whole, 0}},
+        {"e", Sub{SubKind::end, 0}},
+        {"v4294967295", Sub{SubKind::vertex, 4294967295u}},
+        {"", Sub{SubKind::whole, 0}},
+        {" \t ", Sub{SubKind::whole, 0}},
+        {"v", std::nullopt},
+        {"vertex", std::nullopt},
+        {"segment", std::nullopt},
+        {"seg", std::nullopt},
+        {"v-1", std::nullopt},
+        {"v1 2", std::nullopt},
+        {"v4294967296", std::nullopt},
+        {"v99999999999999999999", std::nullopt},
+        {"e1", std::nullopt},
+        {"mid point", std::nullopt},
+        {"w", std::nullopt},
+        {"v++1", std::nullopt},
+        {"s+", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto got = Sub::parse(c.text);
+        ASSERT_EQ(got.has_value(), c.want.has_value()) << '"' << c.text << '"';
+        if (got) {
+            EXPECT_EQ(got->kind, c.want->kind) << c.text;
+            EXPECT_EQ(got->index, c.want->index) << c.text;
+        }
+    }
+}
+
+TEST(SubLabel, WritesTextThatParsesBack) {
+    const std::pair<Sub, const char*> cases[] = {
+        {{SubKind::whole, 0}, "whole"},   {{SubKind::start, 0}, "start"},
+        {{SubKind::end, 0}, "end"},       {{SubKind::mid, 0}, "mid"},
+        {{SubKind::center, 0}, "center"}, {{SubKind::vertex, 0}, "v0"},
+        {{SubKind::segment, 12}, "seg12"}, {{SubKind::vertex, 4294967295u}, "v4294967295"},
+    };
+    for (const auto& [sub, text] : cases) {
+        EXPECT_EQ(sub.label(), text);
+        const auto back = Sub::parse(sub.label());
+        ASSERT_TRUE(back.has_value()) << text;
+        EXPECT_EQ(*back, sub) << text;
+    }
+}
+
+TEST(ConstraintKindName, GivesDisplayNames) {
+    EXPECT_EQ((ConstraintKind{ConstraintType::fix}).name(), "Fix");
+    EXPECT_EQ((ConstraintKind{ConstraintType::distance, DistAxis::vertical}).name(),
+              "VerticalDistance");
+    EXPECT_EQ((ConstraintKind{ConstraintType::distance, DistAxis::horizontal}).name(),
+              "HorizontalDistance");
+    EXPECT_EQ((ConstraintKind{ConstraintType::distance, DistAxis::aligned}).name(), "Aligned");
+    EXPECT_EQ((ConstraintKind{ConstraintType::diameter}).name(), "Diameter");
+    // The default inference list is spelled by these names.
+    const ParametricSettings defaults;
+    for (const auto& t : defaults.autoTypes) {
+        bool found = false;
+        for (int k = 0; k <= static_cast<int>(ConstraintType::diameter); ++k)
+            found = found || ConstraintKind{static_cast<ConstraintType>(k)}.name() == t;
+        EXPECT_TRUE(found) << t;
+    }
 }
 
 } // namespace

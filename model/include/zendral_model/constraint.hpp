@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zendral_base/result.hpp"
@@ -48,6 +50,10 @@ struct ConstraintKind {
     ConstraintType type = ConstraintType::coincident;
     DistAxis axis = DistAxis::aligned; // meaningful for `distance` only
 
+    // The display name used in listings, results and messages ("Fix",
+    // "HorizontalDistance"); also the spelling of the settings' `autoTypes`.
+    std::string_view name() const;
+
     friend bool operator==(const ConstraintKind& a, const ConstraintKind& b) {
         return a.type == b.type && (a.type != ConstraintType::distance || a.axis == b.axis);
     }
@@ -59,6 +65,14 @@ enum class SubKind : std::uint8_t { whole, start, end, mid, center, vertex, segm
 struct Sub {
     SubKind kind = SubKind::whole;
     std::uint32_t index = 0; // meaningful for `vertex` and `segment` only
+
+    // "whole", "start", "end", "mid", "center", "v3", "seg12".
+    std::string label() const;
+    // Reads a part as a user names it beside an object: the labels, the words
+    // "object", "s", "e", "midpoint", "m", "centre", "c", and "vertex N",
+    // "segment N", "sN". Case and surrounding blanks do not matter; blank text
+    // is the whole object. Nothing when the text names no part.
+    static std::optional<Sub> parse(std::string_view text);
 
     friend bool operator==(const Sub& a, const Sub& b) {
         const bool indexed = a.kind == SubKind::vertex || a.kind == SubKind::segment;
