@@ -201,6 +201,23 @@ std::string object_type(const zendral_model::Drawing& drawing, zendral_model::Ha
     return e ? std::string((*e)->kind.type_name()) : std::string();
 }
 
+std::vector<ObjectSpan> object_spans(const zendral_model::Drawing& drawing, const model::Model& m) {
+    std::vector<ObjectSpan> out;
+    out.reserve(m.slots.size());
+    for (const model::Slot& s : m.slots) {
+        out.push_back({s.handle, object_type(drawing, s.handle), s.at, s.len});
+    }
+    return out;
+}
+
+std::optional<LoneObject> lone_object(const zendral_model::Drawing& drawing, zendral_model::Handle h) {
+    const model::Model m = model::Model::build(drawing, {h});
+    if (m.slots.empty()) {
+        return std::nullopt;
+    }
+    return LoneObject{object_type(drawing, h), m.slots.front().len};
+}
+
 nlohmann::json to_json(const ObjectDof& o) {
     nlohmann::json j = nlohmann::json::object();
     j["handle"] = o.handle;

@@ -5,6 +5,7 @@
 // analysis does not depend on how constraints become residuals.
 #pragma once
 
+#include "zendral_constraints/model.hpp"
 #include "zendral_constraints/solve.hpp"
 #include "zendral_model/handle.hpp"
 
@@ -96,6 +97,13 @@ DofReport report(const std::vector<Component>& components,
 // The display name of the entity in model space, else in the layouts' paper
 // spaces in layout order; empty when no space holds it.
 std::string object_type(const zendral_model::Drawing& drawing, zendral_model::Handle h);
+
+// The objects of a built solver model, one per slot in order, for a Component.
+std::vector<ObjectSpan> object_spans(const zendral_model::Drawing& drawing, const model::Model& m);
+
+// The request's answer for an object outside every component: the solver
+// model of that object alone; none when the model does not accept it.
+std::optional<LoneObject> lone_object(const zendral_model::Drawing& drawing, zendral_model::Handle h);
 
 // The report's JSON form; numbers are integers, a missing count is null.
 nlohmann::json to_json(const DofReport& r);
