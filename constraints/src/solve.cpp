@@ -43,15 +43,15 @@ bool eliminate(std::vector<double>& a, std::vector<double>& b, std::size_t m,
     }
     const double singular = 1e-15 * std::max(biggest, 1e-300);
     for (std::size_t c = 0; c < m; ++c) {
+        // Not-a-number entries never win the pivot; the first of equals does.
         std::size_t pivot = c;
-        double best = std::abs(a[c * m + c]);
-        for (std::size_t r = c + 1; r < m; ++r) {
+        double best = -1.0;
+        for (std::size_t r = c; r < m; ++r) {
             if (std::abs(a[r * m + c]) > best) {
                 best = std::abs(a[r * m + c]);
                 pivot = r;
             }
         }
-        // Written so that a not-a-number pivot counts as singular too.
         if (!(best > singular)) {
             return false;
         }

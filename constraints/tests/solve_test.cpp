@@ -107,6 +107,21 @@ TEST(LmSolve, IrreducibleAndNotANumberResidualsKeepTheLastPoint) {
     EXPECT_EQ(bad.x, std::vector<double>{3.0});
 }
 
+TEST(LmSolve, AStepThatNeverLowersTheCostEndsAfterOneIteration) {
+    // A constant residual: every try leaves the sum of squares as it was, which
+    // is not a decrease. One start, one Jacobian (two calls per free unknown),
+    // twelve tries, then the run stops.
+    int calls = 0;
+    auto constant = [&](const std::vector<double>&, std::vector<double>& out) {
+        ++calls;
+        out.push_back(1.0);
+    };
+    const auto res = lm::solve(constant, {2.0, 5.0}, {0, 1}, 1e-9, {}, 200);
+    EXPECT_FALSE(res.converged);
+    EXPECT_EQ(res.x, (std::vector<double>{2.0, 5.0}));
+    EXPECT_EQ(calls, 1 + 2 * 2 + 12);
+}
+
 TEST(LmJacobian, MatchesAnalyticDerivatives) {
     const std::vector<double> x = {0.7, -1.3};
     const auto j = lm::jacobian(circle_and_diagonal, x, {0, 1}, 2);
