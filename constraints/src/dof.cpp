@@ -52,8 +52,8 @@ ComponentDof analyse(const Component& c) {
     const std::size_t n = c.free.size();
     const std::size_t m = c.rows;
     out.own.assign(c.objects.size(), std::nullopt);
-    const double work = static_cast<double>(std::min(n, m)) * static_cast<double>(n) *
-                        static_cast<double>(m);
+    const double work =
+        static_cast<double>(std::min(n, m)) * static_cast<double>(n) * static_cast<double>(m);
     if (m > lm::MAX_ROWS || work > MAX_WORK) {
         out.too_large = true;
         out.dof = saturate(n);
@@ -210,7 +210,8 @@ std::vector<ObjectSpan> object_spans(const zendral_model::Drawing& drawing, cons
     return out;
 }
 
-std::optional<LoneObject> lone_object(const zendral_model::Drawing& drawing, zendral_model::Handle h) {
+std::optional<LoneObject> lone_object(const zendral_model::Drawing& drawing,
+                                      zendral_model::Handle h) {
     const model::Model m = model::Model::build(drawing, {h});
     if (m.slots.empty()) {
         return std::nullopt;

@@ -21,7 +21,9 @@ double max_norm(const std::vector<double>& r) {
     return n;
 }
 
-bool satisfied(const std::vector<double>& r, double tol) { return tol >= max_norm(r); }
+bool satisfied(const std::vector<double>& r, double tol) {
+    return tol >= max_norm(r);
+}
 
 double sum_of_squares(const std::vector<double>& r) {
     double s = 0.0;

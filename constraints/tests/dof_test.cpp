@@ -12,7 +12,9 @@ using zendral_model::Handle;
 namespace {
 
 // A line's unknowns are start x, y and end x, y from `at`.
-ObjectSpan line(std::uint64_t handle, std::size_t at) { return {Handle{handle}, "Line", at, 4}; }
+ObjectSpan line(std::uint64_t handle, std::size_t at) {
+    return {Handle{handle}, "Line", at, 4};
+}
 
 std::vector<std::size_t> all_free(std::size_t n) {
     std::vector<std::size_t> f(n);
@@ -38,7 +40,9 @@ Component horizontal_line(std::size_t count) {
     return c;
 }
 
-std::optional<LoneObject> no_lone(Handle) { return std::nullopt; }
+std::optional<LoneObject> no_lone(Handle) {
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -63,13 +67,14 @@ TEST(DofReport, CountsAndMessagesOfSmallSketches) {
     };
     const Case cases[] = {
         {"fix", fixed, 0u, DofStatus::Fully, 0, "Fully constrained", 0u, DofStatus::Fully},
-        {"horizontal", horizontal_line(1), 3u, DofStatus::Under, 0, "3 degrees of freedom remaining", 3u,
+        {"horizontal", horizontal_line(1), 3u, DofStatus::Under, 0,
+         "3 degrees of freedom remaining", 3u, DofStatus::Under},
+        {"one left", one, 1u, DofStatus::Under, 0, "1 degree of freedom remaining", 1u,
          DofStatus::Under},
-        {"one left", one, 1u, DofStatus::Under, 0, "1 degree of freedom remaining", 1u, DofStatus::Under},
-        {"twice horizontal", horizontal_line(2), 3u, DofStatus::Over, 1, "Over-constrained: 1 redundant equation",
-         3u, DofStatus::Over},
-        {"three times", horizontal_line(3), 3u, DofStatus::Over, 2, "Over-constrained: 2 redundant equations", 3u,
-         DofStatus::Over},
+        {"twice horizontal", horizontal_line(2), 3u, DofStatus::Over, 1,
+         "Over-constrained: 1 redundant equation", 3u, DofStatus::Over},
+        {"three times", horizontal_line(3), 3u, DofStatus::Over, 2,
+         "Over-constrained: 2 redundant equations", 3u, DofStatus::Over},
     };
     for (const auto& c : cases) {
         const DofReport r = report({c.c}, {}, no_lone);
@@ -149,7 +154,8 @@ TEST(DofReport, RequestsAndLoneObjects) {
 
     // A request that touches it adds the lone line's unknowns to its count,
     // and a handle listed twice appears once.
-    const DofReport both = report({horizontal_line(1)}, {Handle{0x1A}, Handle{0x30}, Handle{0x1A}}, lone);
+    const DofReport both =
+        report({horizontal_line(1)}, {Handle{0x1A}, Handle{0x30}, Handle{0x1A}}, lone);
     EXPECT_EQ(both.dof, 7u);
     EXPECT_EQ(both.status, DofStatus::Under);
     EXPECT_EQ(both.message, "7 degrees of freedom remaining");
@@ -181,7 +187,9 @@ TEST(DofReport, ComponentsBeyondTheLimits) {
 
     // 601 free unknowns: the component is counted, its objects are not.
     Component wide;
-    wide.residual = [](const std::vector<double>& x, std::vector<double>& out) { out.push_back(x[0] - x[1]); };
+    wide.residual = [](const std::vector<double>& x, std::vector<double>& out) {
+        out.push_back(x[0] - x[1]);
+    };
     wide.x.assign(601, 0.0);
     wide.free = all_free(601);
     wide.rows = 1;
@@ -198,16 +206,23 @@ TEST(DofReport, ComponentsBeyondTheLimits) {
 TEST(DofReport, JsonFormAndObjectTypes) {
     Component rows = horizontal_line(801);
     rows.objects[0].handle = Handle{255};
-    rows.residual = [](const std::vector<double>&, std::vector<double>& out) { out.assign(801, 1.0); };
-    EXPECT_EQ(to_json(report({rows}, {}, no_lone)).dump(),
-              R"({"constraints":801,"dof":null,"message":"Too large to analyse",)"
-              R"("objects":[{"dof":null,"handle":"FF","params":4,"status":"unknown","type":"Line"}],)"
-              R"("redundant":0,"status":"unknown"})");
+    rows.residual = [](const std::vector<double>&, std::vector<double>& out) {
+        out.assign(801, 1.0);
+    };
+    EXPECT_EQ(
+        to_json(report({rows}, {}, no_lone)).dump(),
+        R"({"constraints":801,"dof":null,"message":"Too large to analyse",)"
+        R"("objects":[{"dof":null,"handle":"FF","params":4,"status":"unknown","type":"Line"}],)"
+        R"("redundant":0,"status":"unknown"})");
     EXPECT_EQ(to_json(report({horizontal_line(1)}, {}, no_lone))["dof"], 3);
 
     auto d = zendral_model::Drawing::bare();
-    const Handle model = d.add(zendral_model::Space::model(), {}, zendral_model::EntityKind{zendral_model::Circle{}}).value();
-    const Handle paper = d.add(zendral_model::Space::paper("Layout2"), {}, zendral_model::EntityKind{zendral_model::Line{}}).value();
+    const Handle model =
+        d.add(zendral_model::Space::model(), {}, zendral_model::EntityKind{zendral_model::Circle{}})
+            .value();
+    const Handle paper = d.add(zendral_model::Space::paper("Layout2"), {},
+                               zendral_model::EntityKind{zendral_model::Line{}})
+                             .value();
     EXPECT_EQ(object_type(d, model), "Circle");
     EXPECT_EQ(object_type(d, paper), "Line");
     EXPECT_EQ(object_type(d, Handle{0xFFFFFF}), "");

@@ -29,7 +29,9 @@ struct Sketch {
 Sketch sketch(double ax, double ay, double bx, double by, double ex, double ey) {
     Sketch s;
     auto add = [&](zendral_geom::Vec3 p, zendral_geom::Vec3 q) {
-        return s.d.add(zendral_model::Space::model(), {}, zendral_model::EntityKind{zendral_model::Line{p, q}})
+        return s.d
+            .add(zendral_model::Space::model(), {},
+                 zendral_model::EntityKind{zendral_model::Line{p, q}})
             .value();
     };
     s.a = add({0, 0, 7}, {ax, ay, 7});
@@ -37,7 +39,9 @@ Sketch sketch(double ax, double ay, double bx, double by, double ex, double ey) 
     return s;
 }
 
-GeomRef at(Handle h, SubKind k) { return {h, {k, 0}}; }
+GeomRef at(Handle h, SubKind k) {
+    return {h, {k, 0}};
+}
 
 // Horizontal A, B's start on A's end, vertical B: four rows.
 lm::Residual residual_of(const cm::Model& m, Handle a, Handle b) {
@@ -79,8 +83,8 @@ TEST(SolveSketch, PerturbedStartsSolveAndWriteBack) {
         const cm::Model m = cm::Model::build(s.d, {s.a, s.b});
         ASSERT_EQ(m.slots.size(), 2u);
         const auto locked = m.lock_indices(at(s.a, SubKind::start)).value();
-        const auto res = lm::solve(residual_of(m, s.a, s.b), m.initial, free_without(m, locked), 1e-10,
-                                   {}, 200);
+        const auto res =
+            lm::solve(residual_of(m, s.a, s.b), m.initial, free_without(m, locked), 1e-10, {}, 200);
         ASSERT_TRUE(res.converged) << st.ax;
         EXPECT_EQ(m.write_back(s.d, res.x), (std::vector<Handle>{s.a, s.b}));
 
@@ -110,7 +114,8 @@ TEST(SolveSketch, DegreesOfFreedomThroughTheModel) {
     EXPECT_EQ(c.objects[1].type, "Line");
     EXPECT_EQ(c.objects[1].at, 4u);
 
-    const dof::DofReport r = dof::report({c}, {}, [&](Handle h) { return dof::lone_object(s.d, h); });
+    const dof::DofReport r =
+        dof::report({c}, {}, [&](Handle h) { return dof::lone_object(s.d, h); });
     // A's length and B's length remain.
     EXPECT_EQ(r.dof, 2u);
     EXPECT_EQ(r.message, "2 degrees of freedom remaining");
@@ -120,9 +125,11 @@ TEST(SolveSketch, DegreesOfFreedomThroughTheModel) {
 
     // A point outside the sketch is listed with its two unknowns; a text is not.
     const Handle p = s.d.add(zendral_model::Space::model(), {},
-                             zendral_model::EntityKind{zendral_model::Point{}}).value();
-    const Handle t = s.d.add(zendral_model::Space::model(), {},
-                             zendral_model::EntityKind{zendral_model::Text{}}).value();
+                             zendral_model::EntityKind{zendral_model::Point{}})
+                         .value();
+    const Handle t =
+        s.d.add(zendral_model::Space::model(), {}, zendral_model::EntityKind{zendral_model::Text{}})
+            .value();
     EXPECT_EQ(dof::lone_object(s.d, p)->params, 2u);
     EXPECT_EQ(dof::lone_object(s.d, p)->type, "Point");
     EXPECT_FALSE(dof::lone_object(s.d, t));

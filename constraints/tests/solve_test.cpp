@@ -28,7 +28,8 @@ double max_abs(const lm::Residual& f, const std::vector<double>& x) {
 } // namespace
 
 TEST(LmSolve, ConvergesFromPerturbedStarts) {
-    const std::vector<std::vector<double>> starts = {{2.0, 0.1}, {-3.0, 0.5}, {0.3, 0.9}, {5.0, 5.0}};
+    const std::vector<std::vector<double>> starts = {
+        {2.0, 0.1}, {-3.0, 0.5}, {0.3, 0.9}, {5.0, 5.0}};
     for (const auto& x0 : starts) {
         const auto res = lm::solve(circle_and_diagonal, x0, {0, 1}, 1e-10, {}, 200);
         ASSERT_TRUE(res.converged) << x0[0] << "," << x0[1];
@@ -73,7 +74,9 @@ TEST(LmSolve, EarlyReturnsLeaveTheStart) {
     EXPECT_TRUE(none.converged);
     EXPECT_EQ(calls, 1); // no Jacobian for an empty residual list
 
-    auto near = [](const std::vector<double>& x, std::vector<double>& out) { out.push_back(x[0] - 1e-12); };
+    auto near = [](const std::vector<double>& x, std::vector<double>& out) {
+        out.push_back(x[0] - 1e-12);
+    };
     EXPECT_TRUE(lm::solve(near, {0.0}, {0}, 1e-9, {}, 200).converged);
 
     auto many = [](const std::vector<double>& x, std::vector<double>& out) {
@@ -83,7 +86,9 @@ TEST(LmSolve, EarlyReturnsLeaveTheStart) {
     EXPECT_FALSE(big.converged);
     EXPECT_EQ(big.x, std::vector<double>{0.0});
 
-    auto one = [](const std::vector<double>& x, std::vector<double>& out) { out.push_back(x[0] - 1.0); };
+    auto one = [](const std::vector<double>& x, std::vector<double>& out) {
+        out.push_back(x[0] - 1.0);
+    };
     auto pinned = lm::solve(one, {0.0}, {}, 1e-9, {}, 200);
     EXPECT_FALSE(pinned.converged);
     EXPECT_EQ(pinned.x, std::vector<double>{0.0});

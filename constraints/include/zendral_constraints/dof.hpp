@@ -55,11 +55,11 @@ struct ObjectSpan {
 
 // One independent group of constraints, ready for analysis.
 struct Component {
-    lm::Residual residual;          // every record's rows, in order
-    std::vector<double> x;          // the unknowns at the current geometry
-    std::vector<std::size_t> free;  // ascending; unknowns held still are left out
-    std::size_t rows = 0;           // residual rows of all records
-    std::size_t records = 0;        // constraint residual records
+    lm::Residual residual;           // every record's rows, in order
+    std::vector<double> x;           // the unknowns at the current geometry
+    std::vector<std::size_t> free;   // ascending; unknowns held still are left out
+    std::size_t rows = 0;            // residual rows of all records
+    std::size_t records = 0;         // constraint residual records
     std::vector<ObjectSpan> objects; // the model's slots, in order
 };
 
@@ -103,7 +103,8 @@ std::vector<ObjectSpan> object_spans(const zendral_model::Drawing& drawing, cons
 
 // The request's answer for an object outside every component: the solver
 // model of that object alone; none when the model does not accept it.
-std::optional<LoneObject> lone_object(const zendral_model::Drawing& drawing, zendral_model::Handle h);
+std::optional<LoneObject> lone_object(const zendral_model::Drawing& drawing,
+                                      zendral_model::Handle h);
 
 // The report's JSON form; numbers are integers, a missing count is null.
 nlohmann::json to_json(const DofReport& r);

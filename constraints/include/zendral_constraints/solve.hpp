@@ -20,7 +20,7 @@ using Residual = std::function<void(const std::vector<double>& x, std::vector<do
 inline constexpr std::size_t MAX_ROWS = 800;
 
 struct SolveResult {
-    std::vector<double> x; // the last accepted point (the start when none was)
+    std::vector<double> x;  // the last accepted point (the start when none was)
     bool converged = false; // largest absolute residual at x is at most tol
 };
 
