@@ -18,7 +18,7 @@ using zendral_geom::Vec3;
 namespace zm = zendral_model;
 using zm::SubKind;
 
-constexpr double kPi = 3.141592653589793;
+using zendral_geom::kPi;
 
 struct Sketch {
     zm::Drawing d = zm::Drawing::new_metric();
