@@ -14,7 +14,9 @@ using zendral_constraints::model::Model;
 namespace zm = zendral_model;
 using zm::ConstraintType;
 using zm::DistAxis;
+using zm::Handle;
 using zm::SubKind;
+using zendral_geom::Vec2;
 
 using zendral_geom::kPi;
 
@@ -193,6 +195,43 @@ TEST(Residuals, CurveContactAndEndFrames) {
     // Meeting a zero-length line: no frame, zero rows rather than a failure.
     const Built degenerate = make({ConstraintType::smooth}, form::EndToEnd{true, false, true}, {W(b), W(z)}, 4);
     EXPECT_EQ(eval(degenerate, m, m.initial), (std::vector<double>(4, 0.0)));
+}
+
+TEST(Residuals, SplineEndsAndSmoothJoints) {
+    zm::Drawing d = zm::Drawing::new_metric();
+    const auto add = [&](zm::EntityKind k) { return *d.add(zm::Space::model(), zm::Common{}, std::move(k)); };
+    // A clamped cubic arriving at (4, 0) along +x, the line y = 0, and a
+    // circle centred (4, 3) through that end.
+    const Handle sp = add({zm::Boxed<zendral_geom::Spline>(
+        zendral_geom::Spline::from_control({{0, 2}, {1, 1}, {2, 0}, {4, 0}}, 3))});
+    const Handle ground = add({zm::Line{{-1, 0, 0}, {9, 0, 0}}});
+    const Handle wheel = add({zm::Circle{{4, 3, 0}, 3}});
+    const Handle raised = add({zm::Line{{-1, 1, 0}, {9, 1, 0}}});
+    // A line ending at the start of an arc that leaves along +x turning left.
+    const Handle lead = add({zm::Line{{-2, 5, 0}, {0, 5, 0}}});
+    const Handle bend = add({zm::Arc{{0, 6, 0}, 1, 3 * kPi / 2, 0}});
+    const Model m = Model::build(d, {sp, ground, wheel, raised, lead, bend});
+    const auto W = Fixture::whole;
+    const ConstraintKind tangent{ConstraintType::tangent};
+    for (const Handle other : {ground, wheel}) {
+        const Built b = make(tangent, form::SplineEnd{true, 0}, {W(sp), W(other)}, 2);
+        for (double v : eval(b, m, m.initial)) EXPECT_NEAR(v, 0.0, 1e-12);
+    }
+    // The spline given second, against a line one unit above its end.
+    const auto off = eval(make(tangent, form::SplineEnd{true, 1}, {W(raised), W(sp)}, 2), m, m.initial);
+    EXPECT_NEAR(off[0], -1.0, 1e-12);
+    EXPECT_NEAR(off[1], 0.0, 1e-12);
+
+    const auto smooth = eval(make({ConstraintType::smooth}, form::EndToEnd{true, false, true},
+                                  {W(lead), W(bend)}, 4), m, m.initial);
+    EXPECT_NEAR(smooth[0], 0.0, 1e-12);
+    EXPECT_NEAR(smooth[1], 0.0, 1e-12);
+    EXPECT_NEAR(smooth[2], 0.0, 1e-12);
+    EXPECT_NEAR(smooth[3], -1.0, 1e-12); // straight line into a unit-radius bend
+    // Joining the arc at its wrong end leaves a gap and a reversed direction.
+    const auto wrong = eval(make(tangent, form::EndToEnd{true, true, false}, {W(lead), W(bend)}, 3), m, m.initial);
+    EXPECT_NEAR(wrong[0], -1.0, 1e-12);
+    EXPECT_NEAR(wrong[1], -1.0, 1e-12);
 }
 
 TEST(Residuals, MeasureReadsPositiveValues) {
