@@ -1,6 +1,8 @@
 #include "zendral_constraints/residuals.hpp"
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <type_traits>
 
 namespace zendral_constraints::residual {
@@ -38,9 +40,25 @@ std::optional<Line> line_of(const Model& m, std::span<const double> x, const Geo
     return Line{l->first, l->second, direction(l->first, l->second)};
 }
 
-// The rows of one constraint, or nothing when a reference cannot be read.
-using Rows = std::vector<double>;
+// The rows of one constraint (at most four), kept on the stack: eval is the
+// solver's inner loop and must not allocate.
+class Rows {
+  public:
+    Rows(std::initializer_list<double> values) {
+        for (double v : values) push_back(v);
+    }
+    void push_back(double v) {
+        if (n_ < v_.size()) v_[n_++] = v;
+    }
+    std::size_t size() const { return n_; }
+    double operator[](std::size_t i) const { return v_[i]; }
 
+  private:
+    std::array<double, 4> v_{};
+    std::size_t n_ = 0;
+};
+
+// The rows of one constraint; nothing when a reference cannot be read.
 std::optional<Rows> rows_of(const Built& b, const Model& m, std::span<const double> x) {
     const auto& refs = b.refs;
     const auto ref = [&](std::size_t i) -> const GeomRef* {

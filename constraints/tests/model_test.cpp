@@ -301,6 +301,14 @@ TEST(ModelSplines, FitPointsAreSolvedAndRefitted) {
     const auto f = m.end_frame(x, {hf, {SubKind::end, 0}}, true);
     ASSERT_TRUE(f);
     EXPECT_NEAR(f->point.y, 3.0, 1e-9);
+
+    // Fit points collapsed onto one spot fit no curve: nothing is written.
+    const Model again = Model::build(s.d, {hf});
+    auto collapsed = again.initial;
+    for (std::size_t i = 0; i < collapsed.size(); ++i) collapsed[i] = 1.0;
+    const Spline before = *s.entity(hf).kind.get<Spline>();
+    EXPECT_TRUE(again.write_back(s.d, collapsed).empty());
+    EXPECT_EQ(*s.entity(hf).kind.get<Spline>(), before);
 }
 
 zm::Drawing with_block(Handle& insert) {
