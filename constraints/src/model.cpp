@@ -354,8 +354,13 @@ std::optional<zendral_geom::Spline> Model::spline(std::span<const double> x,
     if (stored == splines.end()) return std::nullopt;
     std::vector<Vec2> points(k->points);
     for (std::size_t i = 0; i < points.size(); ++i) points[i] = at2(x, slot.at + 2 * i);
-    if (k->fit) return zendral_geom::Spline::fit_with(points, stored->second.closed,
-                                                      stored->second.fit_opts);
+    if (k->fit) {
+        // Points that collapsed (fewer than two distinct) fit no valid curve.
+        auto fitted = zendral_geom::Spline::fit_with(points, stored->second.closed,
+                                                     stored->second.fit_opts);
+        if (!fitted.is_valid()) return std::nullopt;
+        return fitted;
+    }
     if (points.size() != stored->second.control.size()) return std::nullopt;
     zendral_geom::Spline out = stored->second;
     out.control = std::move(points);
@@ -552,6 +557,8 @@ std::vector<Handle> Model::write_back(zm::Drawing& drawing, std::span<const doub
             changed = !(std::abs(now[i] - initial[s.at + i]) <= tol);
         if (!changed) continue;
         const auto sp = spline(x, s);
+        // A spline whose new points make no valid curve is left as it was.
+        if (std::holds_alternative<slot::Spline>(s.kind) && !sp) continue;
         const auto done = drawing.modify_entity(
             s.handle, [&](zm::Entity& e) { update_entity(e, s.kind, now, sp); });
         if (done.ok()) written.push_back(s.handle);
