@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string_view>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
@@ -253,6 +255,13 @@ bool touches(const GeoLine& l1, const GeoLine& l2, double tol) {
     return end_on(l1, l2) || end_on(l2, l1);
 }
 
+// A reference as a sortable key; the index counts for vertices and segments only.
+using RefKey = std::tuple<std::uint64_t, int, std::uint32_t>;
+RefKey key_of(const GeomRef& r) {
+    const bool indexed = r.sub.kind == SubKind::vertex || r.sub.kind == SubKind::segment;
+    return {r.handle.value, static_cast<int>(r.sub.kind), indexed ? r.sub.index : 0u};
+}
+
 bool mentions(const Constraint& c, const GeomRef& r) {
     return std::find(c.refs.begin(), c.refs.end(), r) != c.refs.end();
 }
@@ -364,22 +373,29 @@ std::vector<Constraint> infer_placed(const zm::Drawing& drawing, const std::vect
         list.push_back(proposal(ConstraintType::coincident, {p.ref, *target}));
     }
 
-    // Lines that meet at a right angle where one ends on the other.
+    // Lines that meet at a right angle where one ends on the other. The pairs
+    // already perpendicular are kept in a set: the pair loop is quadratic.
     if (enabled(opts, ConstraintType::perpendicular)) {
+        std::set<std::pair<RefKey, RefKey>> square;
+        const auto remember = [&](const Constraint& c) {
+            if (c.kind.type != ConstraintType::perpendicular || c.refs.size() != 2) return;
+            square.emplace(key_of(c.refs[0]), key_of(c.refs[1]));
+            square.emplace(key_of(c.refs[1]), key_of(c.refs[0]));
+        };
+        for (const Constraint& c : remaining) remember(c);
         for (const GeoLine& l1 : g.lines) {
             if (!is_placed.contains(l1.ref.handle)) continue;
             for (const GeoLine& l2 : g.lines) {
                 if (l2.ref.handle == l1.ref.handle) continue;
-                const bool known =
-                    std::any_of(remaining.begin(), remaining.end(), [&](const Constraint& c) {
-                        return c.kind.type == ConstraintType::perpendicular &&
-                               mentions(c, l1.ref) && mentions(c, l2.ref);
-                    });
-                if (known || !touches(l1, l2, tol.dist)) continue;
+                if (square.contains({key_of(l1.ref), key_of(l2.ref)}) ||
+                    !touches(l1, l2, tol.dist))
+                    continue;
                 const double theta = acute_angle(l1.end - l1.start, l2.end - l2.start);
                 if (std::abs(kPi / 2 - theta) <= tol.angle && length(l1) > tol.dist &&
-                    length(l2) > tol.dist && remaining.size() < MAX_PROPOSALS)
+                    length(l2) > tol.dist && remaining.size() < MAX_PROPOSALS) {
                     remaining.push_back(proposal(ConstraintType::perpendicular, {l1.ref, l2.ref}));
+                    remember(remaining.back());
+                }
             }
         }
     }

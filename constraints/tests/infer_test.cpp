@@ -75,6 +75,9 @@ zendral_geom::PolyVertex pv(double x, double y, double bulge = 0.0) {
 
 using InferTexts = std::vector<std::string>;
 
+// Tolerances the upkeep after commands uses.
+const InferOptions kExactInfer{{}, 1e-9, 1e-7};
+
 TEST(Infer, CornerOfTwoLinesGivesCoincidenceBeforePerpendicular) {
     InferSketch s;
     const Handle a = s.line("a", 0, 0, 4, 0);
@@ -166,6 +169,19 @@ TEST(Infer, LineTangentOnlyWhereTheFootLiesOnTheSegment) {
               (InferTexts{"Tangent across c"}));
 }
 
+TEST(Infer, FarAwayAndOverflowingGeometryGivesOnlyTrueRelations) {
+    InferSketch s;
+    const Handle a = s.line("a", 1e300, 1e300, 2e300, 1e300);
+    const Handle b = s.line("b", 1e300, 2e300, 2e300, 2e300);
+    // Its direction overflows: no angle can be measured, so no axis relation.
+    const Handle wide = s.line("wide", -1e308, 5, 1e308, 5);
+    const Handle p = s.point("p", -1e308, -1e308);
+    const Handle q = s.point("q", 1e308, 1e308);
+    EXPECT_EQ(s.text(infer(s.d, {a, b, wide, p, q}, {})),
+              (InferTexts{"Horizontal a", "Horizontal b", "Parallel a b", "Equal a b"}));
+    EXPECT_EQ(s.text(infer_placed(s.d, {wide, p}, {a, b, q}, kExactInfer)), InferTexts{});
+}
+
 TEST(Collect, GathersWhatEachKindOffersAndSkipsTheRest) {
     InferSketch s;
     const Handle open = s.poly("open", {pv(0, 0), pv(2, 0, 0.5), pv(4, 0), pv(4, 4)}, false);
@@ -211,9 +227,6 @@ TEST(Collect, BoundsObjectsEntriesAndProposals) {
     for (int i = 0; i < 70; ++i) pts.push_back(s.point("q" + std::to_string(i), 50, 50));
     EXPECT_EQ(infer(s.d, pts, {}).size(), MAX_PROPOSALS);
 }
-
-// Tolerances the upkeep after commands uses.
-const InferOptions kExactInfer{{}, 1e-9, 1e-7};
 
 TEST(InferPlaced, OrdersEndPointsThenPartsThenTheRestThenPointsOnObjects) {
     InferSketch s;
