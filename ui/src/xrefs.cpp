@@ -85,25 +85,14 @@ const std::vector<Row>& rows_for(Held& held, const zendral_engine::DocState& doc
 // A plain button under its own text, listed on the control channel; a
 // disabled one takes no clicks.
 bool button(std::string_view label, bool enabled, std::string_view tooltip = {}) {
-    ImGui::BeginDisabled(!enabled);
-    const std::string shown = tr(label) + "##" + std::string(label);
-    const bool clicked = ImGui::Button(shown.c_str());
-    ImGui::EndDisabled();
-    control::record_last_item(label, "button", std::nullopt);
-    if (!tooltip.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%s", tr(tooltip).c_str());
-    return clicked && enabled;
+    return palettes::detail::listed_button(label, tr(label) + "##" + std::string(label), enabled,
+                                           tooltip);
 }
 
 // Places the next button of a wrapping row: beside the last one while it
 // fits, else on a new line at the row's indent.
 void wrap_before(std::string_view label, bool first) {
-    if (first) return;
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const float width = ImGui::CalcTextSize(tr(label).c_str()).x + style.FramePadding.x * 2.0f;
-    const float right = ImGui::GetItemRectMax().x + style.ItemSpacing.x + width;
-    const float limit = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-    if (right <= limit) ImGui::SameLine();
+    if (!first && palettes::detail::fits_beside(label)) ImGui::SameLine();
 }
 
 void text_in(Color32 c, const std::string& text) {

@@ -271,6 +271,23 @@ class EmptyDrawingCase(AppCase):
         self.assertEqual(reply["result"]["entities"], [])
 
 
+class FolderCase(EmptyDrawingCase):
+    """A new, empty drawing and a temporary folder of the class's own
+    (`cls.folder`) for the files its tests write and open."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.folder = tempfile.TemporaryDirectory()
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            super().tearDownClass()
+        finally:
+            cls.folder.cleanup()
+
+
 class OwnConfigCase(EmptyDrawingCase):
     """One program for the whole class, started on a new, empty drawing and a
     configuration folder of the class's own, so that a test can start a

@@ -11,7 +11,6 @@ Run under xvfb-run; without a display the tests are skipped."""
 
 import os
 import sys
-import tempfile
 import unittest
 
 import control_channel_test as channel
@@ -30,19 +29,7 @@ def on_frame(dx, dy):
             (0.0 + dx, 5.0 + dy)]
 
 
-class XrefAttach(channel.EmptyDrawingCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.folder = tempfile.TemporaryDirectory()
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            super().tearDownClass()
-        finally:
-            cls.folder.cleanup()
-
+class XrefAttach(channel.FolderCase):
     def setUp(self):
         super().setUp()
         self.hide_palettes()

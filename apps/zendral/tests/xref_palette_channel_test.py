@@ -14,7 +14,6 @@ Run under xvfb-run; without a display the tests are skipped."""
 import os
 import shutil
 import sys
-import tempfile
 import unittest
 
 import ezdxf
@@ -42,19 +41,7 @@ def add_line(path):
     doc.saveas(path)
 
 
-class XrefPalette(channel.EmptyDrawingCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.folder = tempfile.TemporaryDirectory()
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            super().tearDownClass()
-        finally:
-            cls.folder.cleanup()
-
+class XrefPalette(channel.FolderCase):
     def listing(self):
         return self.run_command("xref", {})["xrefs"]
 

@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include <map>
+#include <string>
 #include <string_view>
 
 #include "zendral_ui/canvas.hpp"
@@ -61,5 +62,15 @@ void toggle_popup(const char* popup, bool clicked);
 // A plain button showing the text exactly as it is: names may hold "##",
 // which the toolkit's own buttons would take as the start of an id.
 bool text_button(std::string_view text);
+
+// A button showing `shown` (text and toolkit id), listed on the control
+// channel under `label`, with a tooltip when there is one; a disabled one
+// takes no clicks.
+bool listed_button(std::string_view label, const std::string& shown, bool enabled,
+                   std::string_view tooltip = {}, bool small = false);
+
+// Whether a button of the translated `label` still fits beside the last item
+// of the current window's row.
+bool fits_beside(std::string_view label);
 
 } // namespace zendral_ui::palettes::detail

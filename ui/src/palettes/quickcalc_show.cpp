@@ -46,26 +46,16 @@ void text_in(Color32 c, const std::string& text) {
 // control channel under the English one.
 bool button(std::string_view label, bool enabled, bool translate = true,
             std::string_view tooltip = {}, bool small = false) {
-    ImGui::BeginDisabled(!enabled);
     const std::string shown =
         (translate ? tr(label) : std::string(label)) + "##qc-" + std::string(label);
-    const bool clicked = small ? ImGui::SmallButton(shown.c_str()) : ImGui::Button(shown.c_str());
-    ImGui::EndDisabled();
-    control::record_last_item(label, "button", std::nullopt);
-    if (!tooltip.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%s", tr(tooltip).c_str());
-    return clicked && enabled;
+    return detail::listed_button(label, shown, enabled, tooltip, small);
 }
 
 // Places the next button of a wrapping row beside the last while it fits,
 // else on a new line after the row's gap.
 void wrap_before(std::string_view label, bool first) {
     if (first) return;
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const float width = ImGui::CalcTextSize(tr(label).c_str()).x + style.FramePadding.x * 2.0f;
-    const float right = ImGui::GetItemRectMax().x + style.ItemSpacing.x + width;
-    const float limit = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-    if (right <= limit) {
+    if (detail::fits_beside(label)) {
         ImGui::SameLine();
     } else {
         gap_x();
