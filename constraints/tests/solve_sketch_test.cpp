@@ -21,13 +21,13 @@ using zendral_model::SubKind;
 
 namespace {
 
-struct Sketch {
+struct SolveSketch {
     zendral_model::Drawing d = zendral_model::Drawing::bare();
     Handle a, b;
 };
 
-Sketch sketch(double ax, double ay, double bx, double by, double ex, double ey) {
-    Sketch s;
+SolveSketch sketch(double ax, double ay, double bx, double by, double ex, double ey) {
+    SolveSketch s;
     auto add = [&](zendral_geom::Vec3 p, zendral_geom::Vec3 q) {
         return s.d
             .add(zendral_model::Space::model(), {},
@@ -79,7 +79,7 @@ TEST(SolveSketch, PerturbedStartsSolveAndWriteBack) {
         {10, -3, 9, 2, 11, 8},
     };
     for (const auto& st : starts) {
-        Sketch s = sketch(st.ax, st.ay, st.bx, st.by, st.ex, st.ey);
+        SolveSketch s = sketch(st.ax, st.ay, st.bx, st.by, st.ex, st.ey);
         const cm::Model m = cm::Model::build(s.d, {s.a, s.b});
         ASSERT_EQ(m.slots.size(), 2u);
         const auto locked = m.lock_indices(at(s.a, SubKind::start)).value();
@@ -101,7 +101,7 @@ TEST(SolveSketch, PerturbedStartsSolveAndWriteBack) {
 }
 
 TEST(SolveSketch, DegreesOfFreedomThroughTheModel) {
-    Sketch s = sketch(4, 0, 4, 0, 4, 3);
+    SolveSketch s = sketch(4, 0, 4, 0, 4, 3);
     const cm::Model m = cm::Model::build(s.d, {s.a, s.b});
     dof::Component c;
     c.residual = residual_of(m, s.a, s.b);
