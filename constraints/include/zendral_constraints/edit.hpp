@@ -1,9 +1,12 @@
-// Keeping a drawing's constraint list sound: names for new dimensional
-// constraints, and the search for the existing constraints that a refused
-// one duplicates.
+// Keeping a drawing's constraint list sound. A constraint enters only
+// through `add`, which checks that it can be kept, solves its component and
+// moves that component's geometry, all or nothing; `purge_invalid` drops the
+// constraints that lost their objects.
 //
-//   std::string n = next_name(drawing, {ConstraintType::distance});   // "d1", "d2", ...
-//   auto culprits = redundant_with(built, order, j, cols, new_id);    // ids for ids_text
+//   auto id = add(drawing, c, {.held = {first}});   // the new id, or why not
+//   auto gone = purge_invalid(drawing);             // after objects were erased
+//
+// Everything runs on the caller's thread.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "zendral_base/result.hpp"
+#include "zendral_constraints/driver.hpp"
+#include "zendral_constraints/errors.hpp"
 #include "zendral_constraints/residuals.hpp"
 #include "zendral_model/constraint.hpp"
 
@@ -20,6 +26,27 @@ struct Drawing;
 }
 
 namespace zendral_constraints {
+
+// Adds the constraint (taken by value; its id is replaced) when it can be
+// kept, and returns its new id. A dimensional constraint with an empty name
+// is named by `next_name`, one with a blank expression holds its measured
+// value; a geometric one loses name and expression. Only the new
+// constraint's component is solved and written back; on any failure the
+// drawing is left exactly as it was.
+zendral_base::Result<std::uint32_t, SolveError> add(zendral_model::Drawing& drawing,
+                                                     zendral_model::Constraint constraint,
+                                                     const SolveOptions& options = {});
+
+// Whether the constraint fits the drawing: its objects are in model space or
+// a layout and of a kind that can be constrained, and its references fit its
+// kind. Expressions are not evaluated. The message says what is wrong.
+zendral_base::Result<void> validate(const zendral_model::Drawing& drawing,
+                                    const zendral_model::Constraint& constraint);
+
+// Removes every constraint that `validate` refuses, each judged on the
+// drawing as it stood before any removal; the others keep order and ids.
+// Returns the removed ids in their former order.
+std::vector<std::uint32_t> purge_invalid(zendral_model::Drawing& drawing);
 
 // The name prefix of a dimensional kind: "d" for every distance, "ang",
 // "rad", "dia"; empty for a geometric kind.
