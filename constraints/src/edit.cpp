@@ -14,8 +14,8 @@ namespace zendral_constraints {
 
 namespace {
 
-using zendral_model::ConstraintType;
 using residual::Built;
+using zendral_model::ConstraintType;
 
 // Above this many records the culprit search (two rank decisions per
 // record) costs too much and the cheap shared-object answer stands.
@@ -72,7 +72,6 @@ std::vector<double> without_rows(const std::vector<double>& j, std::size_t cols,
     return out;
 }
 
-
 // The entity of a handle in model space or in a layout's paper space; block
 // definitions are not searched, their entities cannot move on their own.
 const zendral_model::Entity* find_entity(const zendral_model::Drawing& drawing,
@@ -105,8 +104,9 @@ bool constrainable(zendral_model::KindId kind) {
     }
 }
 
-
-bool dimensional(const zendral_model::ConstraintKind& kind) { return !name_prefix(kind).empty(); }
+bool dimensional(const zendral_model::ConstraintKind& kind) {
+    return !name_prefix(kind).empty();
+}
 
 bool blank(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
@@ -170,12 +170,15 @@ SolveError invalid(std::uint32_t id, std::string message) {
     return SolveError{SolveError::Invalid{id, std::move(message)}};
 }
 
-SolveError other(std::string message) { return SolveError{SolveError::Other{std::move(message)}}; }
+SolveError other(std::string message) {
+    return SolveError{SolveError::Other{std::move(message)}};
+}
 
 // The row-major Jacobian of the records' rows, evaluated in order.
-std::vector<double> rows_jacobian(const model::Model& m, const std::vector<residual::Built>& records,
-                                  const std::vector<double>& x, const std::vector<std::size_t>& free,
-                                  std::size_t& rows) {
+std::vector<double> rows_jacobian(const model::Model& m,
+                                  const std::vector<residual::Built>& records,
+                                  const std::vector<double>& x,
+                                  const std::vector<std::size_t>& free, std::size_t& rows) {
     rows = 0;
     for (const auto& r : records) {
         rows += r.rows;
@@ -319,8 +322,8 @@ std::vector<std::uint32_t> purge_invalid(zendral_model::Drawing& drawing) {
 }
 
 zendral_base::Result<std::uint32_t, SolveError> add(zendral_model::Drawing& drawing,
-                                                     zendral_model::Constraint constraint,
-                                                     const SolveOptions& options) {
+                                                    zendral_model::Constraint constraint,
+                                                    const SolveOptions& options) {
     if (drawing.constraints.size() >= MAX_CONSTRAINTS) {
         return zendral_base::fail(other("too many constraints"));
     }
@@ -415,10 +418,9 @@ zendral_base::Result<std::uint32_t, SolveError> add(zendral_model::Drawing& draw
         std::size_t rows = 0;
         const auto j = rows_jacobian(comp->model, order, x, free, rows);
         const std::size_t k = fresh.rows;
-        const std::vector<double> before(j.begin(),
-                                         j.begin() + static_cast<std::ptrdiff_t>((rows - k) * free.size()));
-        if (lm::rank_qr(j, rows, free.size()) <
-            lm::rank_qr(before, rows - k, free.size()) + k) {
+        const std::vector<double> before(
+            j.begin(), j.begin() + static_cast<std::ptrdiff_t>((rows - k) * free.size()));
+        if (lm::rank_qr(j, rows, free.size()) < lm::rank_qr(before, rows - k, free.size()) + k) {
             return zendral_base::fail(SolveError{
                 SolveError::Redundant{redundant_with(comp->built, order, j, free.size(), id)}});
         }

@@ -315,9 +315,9 @@ TEST(Add, RefusesObjectsThatCannotBeConstrained) {
         {AddSketch::horizontal(Handle{0x2A}), "constraint 1: no such object 2A"},
         {AddSketch::horizontal(Handle{0x999}), "constraint 1: no such object 999"},
         // The first offending reference decides.
-        {AddSketch::make({ConstraintType::parallel},
-                         {AddSketch::whole(line), AddSketch::whole(Handle{0x2A}),
-                          AddSketch::whole(text)}),
+        {AddSketch::make(
+             {ConstraintType::parallel},
+             {AddSketch::whole(line), AddSketch::whole(Handle{0x2A}), AddSketch::whole(text)}),
          "constraint 1: no such object 2A"},
         {AddSketch::make({ConstraintType::radius}, {AddSketch::whole(line)}, "rad1", "3"),
          "constraint 1: Radius needs a circle or arc"},
@@ -347,7 +347,8 @@ TEST(Add, NamesDimensionalConstraintsAndClearsGeometricOnes) {
     s.must_add(AddSketch::distance(p, q, "10"));
     const auto second = s.must_add(AddSketch::distance(p, r, "5"));
     s.must_add(AddSketch::distance(q, t, ""));
-    s.must_add(AddSketch::make({ConstraintType::angular}, {AddSketch::whole(a), AddSketch::whole(b)}));
+    s.must_add(
+        AddSketch::make({ConstraintType::angular}, {AddSketch::whole(a), AddSketch::whole(b)}));
     std::vector<std::string> names;
     for (const auto& c : s.d.constraints) {
         names.push_back(c.name);
@@ -388,7 +389,8 @@ TEST(Add, RefusesNamesThatAreInvalidOrTaken) {
               "parameter name `d1` is already used");
     EXPECT_EQ(s.refusal(AddSketch::distance(p, q, "1", "2x")), "invalid parameter name `2x`");
     // The expression of the new one is evaluated with all the others.
-    EXPECT_TRUE(s.refusal(AddSketch::distance(p, q, "nosuch + 1", "d9")).starts_with("parameter `d9`: "));
+    EXPECT_TRUE(
+        s.refusal(AddSketch::distance(p, q, "nosuch + 1", "d9")).starts_with("parameter `d9`: "));
 }
 
 TEST(Add, RadiusWithoutExpressionHoldsTheCircleAsItIs) {
@@ -462,8 +464,8 @@ TEST(PurgeInvalid, RemovesWhatLostItsObjectsAndKeepsTheRest) {
         pl.vertices.push_back(zendral_geom::PolyVertex{{x, 10}});
     }
     const Handle poly = s.add_entity({pl});
-    s.must_add(AddSketch::make({ConstraintType::coincident},
-                               {AddSketch::part(a, SubKind::end), AddSketch::part(b, SubKind::start)}));
+    s.must_add(AddSketch::make({ConstraintType::coincident}, {AddSketch::part(a, SubKind::end),
+                                                              AddSketch::part(b, SubKind::start)}));
     s.must_add(AddSketch::fix(AddSketch::whole(c)));
     s.must_add(AddSketch::fix(AddSketch::part(poly, SubKind::vertex, 3)));
     s.must_add(AddSketch::make({ConstraintType::distance, DistAxis::vertical},
@@ -476,9 +478,11 @@ TEST(PurgeInvalid, RemovesWhatLostItsObjectsAndKeepsTheRest) {
     EXPECT_EQ(s.d.constraints, all);
 
     ASSERT_TRUE(s.d.remove_entity(b));
-    ASSERT_TRUE(s.d.modify_entity(poly, [](zm::Entity& e) {
-                       e.kind.template get<zm::LwPolyline>()->vertices.pop_back();
-                   }).ok());
+    ASSERT_TRUE(s.d.modify_entity(poly,
+                                  [](zm::Entity& e) {
+                                      e.kind.template get<zm::LwPolyline>()->vertices.pop_back();
+                                  })
+                    .ok());
     EXPECT_EQ(zendral_constraints::purge_invalid(s.d), (std::vector<std::uint32_t>{1, 3}));
     std::vector<std::uint32_t> left;
     for (const auto& k : s.d.constraints) {

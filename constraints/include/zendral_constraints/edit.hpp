@@ -34,8 +34,8 @@ namespace zendral_constraints {
 // constraint's component is solved and written back; on any failure the
 // drawing is left exactly as it was.
 zendral_base::Result<std::uint32_t, SolveError> add(zendral_model::Drawing& drawing,
-                                                     zendral_model::Constraint constraint,
-                                                     const SolveOptions& options = {});
+                                                    zendral_model::Constraint constraint,
+                                                    const SolveOptions& options = {});
 
 // Whether the constraint fits the drawing: its objects are in model space or
 // a layout and of a kind that can be constrained, and its references fit its
