@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "zendral_base/result.hpp"
 #include "zendral_constraints/model.hpp"
 #include "zendral_model/constraint.hpp"
 
@@ -80,6 +81,20 @@ struct Built {
     std::uint32_t aux_at = 0; // where `aux` sits in the unknown vector
     std::uint32_t id = 0;
     ConstraintKind kind;
+
+    // Looks at the referenced geometry in x once and decides the form, the
+    // orientation choices that must hold through the solve and the target.
+    // `value` is a dimension's evaluated expression (drawing units, degrees
+    // for Angular; ignored by geometric kinds). Fails with the sentence that
+    // names the kind and what it needs.
+    static zendral_base::Result<Built> prepare(const zendral_model::Constraint& constraint,
+                                               const Model& model, std::span<const double> x,
+                                               double value);
+    // Starting contact parameters of two circles or ellipses touching: the
+    // closest pair of samples every 5 degrees; nothing without one.
+    static std::optional<std::pair<double, double>> contact_guess(const std::vector<GeomRef>& refs,
+                                                                  const Model& model,
+                                                                  std::span<const double> x);
 
     // Appends exactly `rows` residuals for x.
     void eval(const Model& model, std::span<const double> x, std::vector<double>& out) const;

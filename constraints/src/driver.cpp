@@ -1,0 +1,315 @@
+// The solve driver: components, weights, auxiliary fits, conflict naming and
+// the all-or-nothing write-back.
+#include "zendral_constraints/driver.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <unordered_map>
+
+#include "zendral_constraints/params.hpp"
+#include "zendral_constraints/solve.hpp"
+#include "zendral_model/drawing.hpp"
+
+namespace zendral_constraints {
+
+namespace driver_detail {
+namespace {
+
+using zendral_model::Constraint;
+using zendral_model::ConstraintType;
+using zendral_model::Handle;
+
+constexpr double kHeldWeight = 10000.0;
+constexpr double kLooseWeight = 0.01;
+constexpr double kAuxWeight = 0.001;
+constexpr std::size_t kMaxFindSteps = 100000;
+constexpr std::size_t kMaxProbed = 48;
+constexpr unsigned kMaxIter = 200;
+
+bool dimensional(const Constraint& c) {
+    switch (c.kind.type) {
+        case ConstraintType::distance:
+        case ConstraintType::angular:
+        case ConstraintType::radius:
+        case ConstraintType::diameter:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The largest finite magnitude; NaN entries are ignored.
+double largest(const std::vector<double>& x) {
+    double m = 0.0;
+    for (double v : x)
+        if (!std::isnan(v)) m = std::max(m, std::abs(v));
+    return m;
+}
+
+// Largest absolute residual of one record; non-finite rows count as +inf.
+double worst(const residual::Built& b, const model::Model& m, std::span<const double> x) {
+    std::vector<double> rows;
+    b.eval(m, x, rows);
+    double w = 0.0;
+    for (double r : rows) w = std::isfinite(r) ? std::max(w, std::abs(r)) : std::numeric_limits<double>::infinity();
+    return w;
+}
+
+bool contains(const std::vector<Handle>& list, Handle h) {
+    return std::find(list.begin(), list.end(), h) != list.end();
+}
+
+std::vector<double> weights_of(const model::Model& m, const SolveOptions& options) {
+    const std::size_t n = m.initial.size();
+    std::vector<double> w(n, 1.0);
+    const auto& x = m.initial;
+    const auto scale = [&](std::size_t i, double s) {
+        if (i < n) w[i] *= s;
+    };
+    const auto val = [&](std::size_t i) { return i < n ? x[i] : 0.0; };
+    std::size_t slots_end = 0;
+    for (const model::Slot& s : m.slots) {
+        const double base = contains(options.held, s.handle)    ? kHeldWeight
+                            : contains(options.loose, s.handle) ? kLooseWeight
+                                                                : 1.0;
+        for (std::size_t i = s.at; i < std::size_t{s.at} + s.len && i < n; ++i) w[i] = base;
+        slots_end = std::max<std::size_t>(slots_end, std::size_t{s.at} + s.len);
+        std::visit(
+            [&](const auto& k) {
+                using K = std::decay_t<decltype(k)>;
+                if constexpr (std::is_same_v<K, model::slot::Arc>) {
+                    const double r = val(s.at + 2);
+                    scale(s.at + 3, std::max(r * r, 1e-6));
+                    scale(s.at + 4, std::max(r * r, 1e-6));
+                } else if constexpr (std::is_same_v<K, model::slot::Ellipse>) {
+                    const double mx = val(s.at + 2), my = val(s.at + 3);
+                    const double f = std::max(mx * mx, 1e-6) + std::max(my * my, 1e-6);
+                    scale(s.at + 4, f);
+                    if (k.arc) {
+                        scale(s.at + 5, f);
+                        scale(s.at + 6, f);
+                    }
+                } else if constexpr (std::is_same_v<K, model::slot::Rigid>) {
+                    double f = 1.0;
+                    if (const auto it = m.rigid.find(s.handle); it != m.rigid.end())
+                        for (const auto& p : it->second) f = std::max(f, p.x * p.x + p.y * p.y);
+                    scale(s.at + 2, f);
+                }
+            },
+            s.kind);
+    }
+    // Auxiliary unknowns (where curves touch) settle first.
+    for (std::size_t i = m.slots.empty() ? 0 : slots_end; i < n; ++i) w[i] = kAuxWeight;
+    return w;
+}
+
+std::vector<Handle> handles_of(const std::vector<const Constraint*>& cs) {
+    std::vector<Handle> hs;
+    for (const Constraint* c : cs)
+        for (const auto& r : c->refs) hs.push_back(r.handle);
+    return hs;
+}
+
+// The value a constraint is prepared with: its evaluated expression, or 0.
+zendral_base::Result<double, SolveError> value_of(expr::Env& env, const Constraint& c) {
+    if (!dimensional(c)) return 0.0;
+    return constraint_value(env, c);
+}
+
+} // namespace
+} // namespace driver_detail
+
+using driver_detail::worst;
+
+zendral_base::Result<residual::Built> interpret(const zendral_model::Constraint& constraint,
+                                                model::Model& model, double value) {
+    const std::vector<double> x = model.initial;
+    auto built = residual::Built::prepare(constraint, model, x, value);
+    if (!built || built->aux.empty()) return built;
+    residual::Built b = std::move(built).value();
+    const std::size_t n = model.initial.size();
+    const std::size_t a = b.aux.size();
+    if (n + a > MAX_COMPONENT_UNKNOWNS) return zendral_base::fail("constraint system too large");
+    model.initial.insert(model.initial.end(), b.aux.begin(), b.aux.end());
+    b.aux_at = static_cast<std::uint32_t>(n);
+    std::vector<std::size_t> free(a);
+    for (std::size_t i = 0; i < a; ++i) free[i] = n + i;
+    // Only the new unknowns move: the geometry stays, the contact settles.
+    const lm::Residual f = [&](const std::vector<double>& v, std::vector<double>& out) {
+        b.eval(model, v, out);
+    };
+    const std::vector<double> w(model.initial.size(), 1.0);
+    auto fitted = lm::solve(f, model.initial, free, 1e-14, w, 60);
+    model.initial = std::move(fitted.x);
+    return b;
+}
+
+std::vector<std::size_t> Comp::free(std::optional<std::size_t> skip) const {
+    std::vector<bool> movable(model.initial.size(), true);
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        if (skip && *skip == i) continue;
+        if (!std::holds_alternative<residual::form::Locked>(built[i].form)) continue;
+        for (const auto& r : built[i].refs)
+            if (const auto idx = model.lock_indices(r))
+                for (std::size_t k : *idx)
+                    if (k < movable.size()) movable[k] = false;
+    }
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < movable.size(); ++i)
+        if (movable[i]) out.push_back(i);
+    return out;
+}
+
+zendral_base::Result<Comp::Run, SolveError> Comp::run(std::optional<std::size_t> skip) const {
+    const auto fr = free(skip);
+    std::size_t rows = 0;
+    for (std::size_t i = 0; i < built.size(); ++i)
+        if (!skip || *skip != i) rows += built[i].rows;
+    if (rows > lm::MAX_ROWS) return zendral_base::fail(SolveError{SolveError::TooLarge{}});
+    // Computed in floating point: the product of large counts must not wrap.
+    if (static_cast<double>(fr.size()) * static_cast<double>(rows) * static_cast<double>(rows) > 4e8)
+        return zendral_base::fail(SolveError{SolveError::TooLarge{}});
+    const lm::Residual f = [&](const std::vector<double>& x, std::vector<double>& out) {
+        for (std::size_t i = 0; i < built.size(); ++i)
+            if (!skip || *skip != i) built[i].eval(model, x, out);
+    };
+    auto r = lm::solve(f, model.initial, fr, tol, weights, driver_detail::kMaxIter);
+    return Run{std::move(r.x), r.converged};
+}
+
+std::vector<std::uint32_t> Comp::conflicts(const std::vector<double>& x) const {
+    std::vector<std::uint32_t> ids;
+    if (!built.empty() && built.size() <= driver_detail::kMaxProbed) {
+        for (std::size_t i = 0; i < built.size(); ++i) {
+            const auto r = run(i);
+            if (r && r->converged) ids.push_back(built[i].id);
+        }
+        if (!ids.empty()) return ids;
+    }
+    for (const auto& b : built)
+        if (b.rows > 0 && worst(b, model, x) > 10 * tol) ids.push_back(b.id);
+    return ids;
+}
+
+zendral_base::Result<Components, SolveError> build(
+    const zendral_model::Drawing& drawing,
+    const std::vector<const zendral_model::Constraint*>& constraints, const SolveOptions& options) {
+    using zendral_model::Handle;
+    auto environment = env(drawing);
+    const std::size_t n = constraints.size();
+    std::vector<std::size_t> parent(n);
+    for (std::size_t i = 0; i < n; ++i) parent[i] = i;
+    bool gave_up = false;
+    const auto find = [&](std::size_t i) {
+        for (std::size_t steps = 0; parent[i] != i; ++steps) {
+            if (steps >= driver_detail::kMaxFindSteps) {
+                gave_up = true;
+                break;
+            }
+            parent[i] = parent[parent[i]]; // path splitting
+            i = parent[i];
+        }
+        return i;
+    };
+    std::unordered_map<Handle, std::size_t> first;
+    for (std::size_t i = 0; i < n; ++i)
+        for (const auto& r : constraints[i]->refs) {
+            const auto [it, fresh] = first.try_emplace(r.handle, i);
+            if (fresh) continue;
+            const std::size_t a = find(i), b = find(it->second);
+            if (a != b) parent[a] = b;
+        }
+    if (gave_up) return zendral_base::fail(SolveError{SolveError::TooLarge{}});
+
+    std::map<std::size_t, std::vector<const zendral_model::Constraint*>> groups;
+    for (std::size_t i = 0; i < n; ++i) groups[find(i)].push_back(constraints[i]);
+
+    // Positions in the given list, so that skipped constraints are reported
+    // in list order rather than component order.
+    std::unordered_map<const zendral_model::Constraint*, std::size_t> position;
+    for (std::size_t i = 0; i < n; ++i) position.try_emplace(constraints[i], i);
+    std::vector<std::pair<std::size_t, std::pair<std::uint32_t, std::string>>> skipped;
+
+    Components out;
+    for (const auto& [root, group] : groups) {
+        Comp comp;
+        comp.model = model::Model::build(drawing, driver_detail::handles_of(group));
+        for (const auto* c : group) {
+            const auto value = driver_detail::value_of(environment, *c);
+            if (!value) return zendral_base::fail(value.error());
+            auto b = interpret(*c, comp.model, *value);
+            if (b)
+                comp.built.push_back(std::move(b).value());
+            else
+                skipped.push_back({position[c], {c->id, b.error()}});
+        }
+        if (comp.built.empty()) continue;
+        comp.weights = driver_detail::weights_of(comp.model, options);
+        comp.tol = 1e-9 * std::max(1.0, driver_detail::largest(comp.model.initial));
+        out.comps.push_back(std::move(comp));
+    }
+    std::stable_sort(skipped.begin(), skipped.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& s : skipped) out.skipped.push_back(std::move(s.second));
+    return out;
+}
+
+namespace {
+std::vector<const zendral_model::Constraint*> considered(const zendral_model::Drawing& drawing) {
+    std::vector<const zendral_model::Constraint*> cs;
+    for (std::size_t i = 0; i < drawing.constraints.size() && i < MAX_CONSTRAINTS; ++i)
+        cs.push_back(&drawing.constraints[i]);
+    return cs;
+}
+} // namespace
+
+zendral_base::Result<SolveReport, SolveError> solve(zendral_model::Drawing& drawing,
+                                                    const SolveOptions& options) {
+    auto built = build(drawing, considered(drawing), options);
+    if (!built) return zendral_base::fail(built.error());
+    std::vector<std::vector<double>> solutions;
+    for (const Comp& c : built->comps) {
+        auto r = c.run();
+        if (!r) return zendral_base::fail(r.error());
+        if (!r->converged) return zendral_base::fail(SolveError{SolveError::Conflict{c.conflicts(r->x)}});
+        solutions.push_back(std::move(r->x));
+    }
+    SolveReport report;
+    for (std::size_t i = 0; i < built->comps.size(); ++i) {
+        const auto written = built->comps[i].model.write_back(drawing, solutions[i]);
+        report.changed.insert(report.changed.end(), written.begin(), written.end());
+    }
+    report.skipped = std::move(built->skipped);
+    return report;
+}
+
+std::vector<std::pair<std::uint32_t, std::optional<double>>> residuals(
+    const zendral_model::Drawing& drawing) {
+    auto environment = env(drawing);
+    std::vector<const zendral_model::Constraint*> all;
+    for (const auto& c : drawing.constraints) all.push_back(&c);
+    auto m = model::Model::build(drawing, driver_detail::handles_of(all));
+    std::vector<std::pair<std::uint32_t, std::optional<double>>> out;
+    for (const auto* c : considered(drawing)) {
+        std::optional<double> r;
+        if (const auto value = driver_detail::value_of(environment, *c))
+            if (const auto b = interpret(*c, m, *value)) r = worst(*b, m, m.initial);
+        out.emplace_back(c->id, r);
+    }
+    return out;
+}
+
+bool all_satisfied(const zendral_model::Drawing& drawing) {
+    std::vector<const zendral_model::Constraint*> all;
+    for (const auto& c : drawing.constraints) all.push_back(&c);
+    const auto m = model::Model::build(drawing, driver_detail::handles_of(all));
+    const double tol =
+        m.initial.empty() ? 1e-8 : std::max(1.0, driver_detail::largest(m.initial)) * 1e-9 * 10;
+    for (const auto& [id, r] : residuals(drawing))
+        if (r && !(*r <= tol)) return false;
+    return true;
+}
+
+} // namespace zendral_constraints

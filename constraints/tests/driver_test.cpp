@@ -1,0 +1,245 @@
+#include "zendral_constraints/driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "zendral_model/drawing.hpp"
+
+namespace driver_test {
+namespace {
+
+using namespace zendral_constraints;
+namespace zm = zendral_model;
+using zendral_geom::Vec2;
+using zm::ConstraintType;
+using zm::DistAxis;
+using zm::Handle;
+using zm::SubKind;
+
+struct Board {
+    zm::Drawing d = zm::Drawing::new_metric();
+    std::uint32_t next = 1;
+
+    Handle add(zm::EntityKind k) { return *d.add(zm::Space::model(), zm::Common{}, std::move(k)); }
+    Handle seg(double ax, double ay, double bx, double by) {
+        return add({zm::Line{{ax, ay, 0}, {bx, by, 0}}});
+    }
+    Handle arc(double cx, double cy, double r, double a0, double a1) {
+        return add({zm::Arc{{cx, cy, 0}, r, a0, a1}});
+    }
+    static zm::GeomRef W(Handle h) { return {h, {SubKind::whole, 0}}; }
+    static zm::GeomRef S(Handle h) { return {h, {SubKind::start, 0}}; }
+    static zm::GeomRef E(Handle h) { return {h, {SubKind::end, 0}}; }
+    std::uint32_t add_c(zm::ConstraintKind kind, std::vector<zm::GeomRef> refs,
+                        std::string expr = {}) {
+        zm::Constraint c;
+        c.id = next++;
+        c.kind = kind;
+        c.refs = std::move(refs);
+        c.expr = std::move(expr);
+        d.constraints.push_back(std::move(c));
+        return d.constraints.back().id;
+    }
+    zm::Line line(Handle h) const { return *(*d.entity(h))->kind.get<zm::Line>(); }
+    zm::Arc arc_of(Handle h) const { return *(*d.entity(h))->kind.get<zm::Arc>(); }
+};
+
+const zm::ConstraintKind kCoincident{ConstraintType::coincident};
+const zm::ConstraintKind kAligned{ConstraintType::distance, DistAxis::aligned};
+
+Vec2 p2(zm::Vec3 v) { return {v.x, v.y}; }
+
+double dist(zm::Vec3 a, zm::Vec3 b) { return p2(a).dist(p2(b)); }
+
+TEST(Driver, SolvesARectangleFromAPerturbedStart) {
+    Board b;
+    const Handle bottom = b.seg(0, 0, 10, 0.4), right = b.seg(10.3, 0.2, 10.1, 5);
+    const Handle top = b.seg(9.8, 5.2, 0.2, 4.7), left = b.seg(-0.3, 5, 0.1, 0.2);
+    b.add_c(kCoincident, {Board::E(bottom), Board::S(right)});
+    b.add_c(kCoincident, {Board::E(right), Board::S(top)});
+    b.add_c(kCoincident, {Board::E(top), Board::S(left)});
+    b.add_c(kCoincident, {Board::E(left), Board::S(bottom)});
+    b.add_c({ConstraintType::horizontal}, {Board::W(bottom)});
+    b.add_c({ConstraintType::parallel}, {Board::W(bottom), Board::W(top)});
+    b.add_c({ConstraintType::parallel}, {Board::W(left), Board::W(right)});
+    b.add_c({ConstraintType::perpendicular}, {Board::W(bottom), Board::W(left)});
+    ASSERT_FALSE(all_satisfied(b.d));
+    const auto r = solve(b.d, {});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_TRUE(r->skipped.empty());
+    EXPECT_EQ(r->changed.size(), 4u);
+    EXPECT_TRUE(all_satisfied(b.d));
+    const auto lb = b.line(bottom), lr = b.line(right), lt = b.line(top), ll = b.line(left);
+    EXPECT_NEAR(lb.a.y, lb.b.y, 1e-8);
+    EXPECT_NEAR(lr.a.x, lr.b.x, 1e-8);
+    EXPECT_NEAR(lt.a.y, lt.b.y, 1e-8);
+    EXPECT_NEAR(dist(lb.b, lr.a), 0.0, 1e-8);
+    EXPECT_NEAR(dist(ll.b, lb.a), 0.0, 1e-8);
+    for (const auto& [id, res] : residuals(b.d)) {
+        ASSERT_TRUE(res) << id;
+        EXPECT_LE(*res, 1e-8) << id;
+    }
+}
+
+TEST(Driver, SolvesASlotByTangents) {
+    Board b;
+    // Two lines and two end caps, a little apart from where they belong.
+    const Handle l0 = b.seg(0, 0.2, 10, -0.1), l1 = b.seg(10.2, 4, 0.1, 4.3);
+    const Handle capr = b.arc(10, 2, 2.2, -zendral_geom::kPi / 2, zendral_geom::kPi / 2);
+    const Handle capl = b.arc(0, 2, 1.8, zendral_geom::kPi / 2, 3 * zendral_geom::kPi / 2);
+    b.add_c(kCoincident, {Board::E(l0), Board::S(capr)});
+    b.add_c(kCoincident, {Board::E(capr), Board::S(l1)});
+    b.add_c(kCoincident, {Board::E(l1), Board::S(capl)});
+    b.add_c(kCoincident, {Board::E(capl), Board::S(l0)});
+    for (const Handle l : {l0, l1})
+        for (const Handle c : {capr, capl}) b.add_c({ConstraintType::tangent}, {Board::W(l), Board::W(c)});
+    const auto r = solve(b.d, {});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_TRUE(all_satisfied(b.d));
+    // Each cap touches both lines from between them: the centre keeps the side
+    // of each line it started on, at one radius.
+    for (const Handle cap : {capr, capl}) {
+        const auto a = b.arc_of(cap);
+        for (const Handle l : {l0, l1}) {
+            const auto m = b.line(l);
+            const Vec2 d = (p2(m.b) - p2(m.a)).unit();
+            const double side = d.cross(p2(a.center) - p2(m.a));
+            EXPECT_GT(side, 0.0);
+            EXPECT_NEAR(side, a.radius, 1e-8);
+        }
+    }
+}
+
+TEST(Driver, SolvesATriangleByDistances) {
+    Board b;
+    const Handle a = b.seg(0, 0, 2.8, 0.3), c = b.seg(3.1, 0, 3.3, 4.2), h = b.seg(2.9, 3.8, 0.2, 0.1);
+    b.add_c(kCoincident, {Board::E(a), Board::S(c)});
+    b.add_c(kCoincident, {Board::E(c), Board::S(h)});
+    b.add_c(kCoincident, {Board::E(h), Board::S(a)});
+    b.add_c(kAligned, {Board::W(a)}, "3");
+    b.add_c(kAligned, {Board::W(c)}, "4");
+    b.add_c(kAligned, {Board::W(h)}, "2.5*2");
+    const auto r = solve(b.d, {});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_NEAR(dist(b.line(a).a, b.line(a).b), 3.0, 1e-8);
+    EXPECT_NEAR(dist(b.line(c).a, b.line(c).b), 4.0, 1e-8);
+    EXPECT_NEAR(dist(b.line(h).a, b.line(h).b), 5.0, 1e-8);
+    EXPECT_NEAR(dist(b.line(h).b, b.line(a).a), 0.0, 1e-8);
+}
+
+TEST(Driver, SplitsIntoComponentsAndSkipsWhatItCannotPrepare) {
+    Board b;
+    const Handle a = b.seg(0, 0, 5, 1), c = b.seg(10, 0, 15, 2), e = b.seg(20, 0, 21, 5);
+    const Handle gone = b.seg(30, 0, 31, 0);
+    b.add_c({ConstraintType::horizontal}, {Board::W(a)});
+    const std::uint32_t bad = b.add_c({ConstraintType::vertical}, {Board::W(gone)});
+    b.add_c({ConstraintType::horizontal}, {Board::W(c)});
+    const std::uint32_t wrong = b.add_c({ConstraintType::radius}, {Board::W(e)}, "2");
+    b.d.remove_entity(gone);
+
+    std::vector<const zm::Constraint*> list;
+    for (const auto& k : b.d.constraints) list.push_back(&k);
+    const auto comps = build(b.d, list, {});
+    ASSERT_TRUE(comps);
+    EXPECT_EQ(comps->comps.size(), 2u);
+    ASSERT_EQ(comps->skipped.size(), 2u);
+    EXPECT_EQ(comps->skipped[0].first, bad);
+    EXPECT_EQ(comps->skipped[1], (std::pair<std::uint32_t, std::string>{wrong, "Radius needs a circle or arc"}));
+
+    // A constraint touching one object of each joins them.
+    b.add_c({ConstraintType::parallel}, {Board::W(a), Board::W(c)});
+    list.clear();
+    for (const auto& k : b.d.constraints) list.push_back(&k);
+    EXPECT_EQ(build(b.d, list, {})->comps.size(), 1u);
+
+    const auto r = solve(b.d, {});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->skipped.size(), 2u);
+    EXPECT_NEAR(b.line(a).a.y, b.line(a).b.y, 1e-8);
+    EXPECT_NEAR(b.line(c).a.y, b.line(c).b.y, 1e-8);
+}
+
+TEST(Driver, EmptyLockedAndHeld) {
+    Board b;
+    const auto empty = solve(b.d, {});
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->changed.empty());
+    EXPECT_TRUE(all_satisfied(b.d));
+
+    const Handle fixed = b.seg(0, 0, 4, 3), other = b.seg(5, 5, 9, 9);
+    b.add_c({ConstraintType::fix}, {Board::W(fixed)});
+    std::vector<const zm::Constraint*> list{&b.d.constraints[0]};
+    const auto comps = build(b.d, list, {});
+    ASSERT_TRUE(comps);
+    ASSERT_EQ(comps->comps.size(), 1u);
+    EXPECT_TRUE(comps->comps[0].free().empty());
+    EXPECT_TRUE(comps->comps[0].run()->converged);
+
+    // The held line stays; the other one gives way.
+    b.d.constraints.clear();
+    b.add_c(kCoincident, {Board::E(fixed), Board::S(other)});
+    const auto r = solve(b.d, {.held = {fixed}, .loose = {}});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_NEAR(dist(b.line(fixed).b, {4, 3, 0}), 0.0, 1e-3);
+    EXPECT_NEAR(dist(b.line(other).a, b.line(fixed).b), 0.0, 1e-8);
+}
+
+TEST(Driver, FailuresLeaveTheDrawingAlone) {
+    Board b;
+    const Handle a = b.seg(0, 0, 5, 1), c = b.seg(10, 0, 15, 2);
+    b.add_c({ConstraintType::horizontal}, {Board::W(a)});
+    const std::uint32_t d5 = b.add_c(kAligned, {Board::W(c)}, "5");
+    const std::uint32_t d7 = b.add_c(kAligned, {Board::W(c)}, "7");
+    const zm::Drawing before = b.d;
+    const auto conflict = solve(b.d, {});
+    ASSERT_FALSE(conflict);
+    const auto* ids = std::get_if<SolveError::Conflict>(&conflict.error().v);
+    ASSERT_TRUE(ids);
+    EXPECT_EQ(ids->ids, (std::vector<std::uint32_t>{d5, d7}));
+    // The first component would have converged, yet nothing was written.
+    EXPECT_EQ(b.line(a).b.y, 1.0);
+    EXPECT_EQ(b.line(c).b.y, 2.0);
+
+    b.d.constraints.pop_back();
+    b.add_c(kAligned, {Board::W(a)}, "nosuch + 1");
+    const auto param = solve(b.d, {});
+    ASSERT_FALSE(param);
+    EXPECT_TRUE(std::holds_alternative<SolveError::Param>(param.error().v));
+    EXPECT_EQ(b.line(a).b.y, 1.0);
+    // Constraints that cannot be evaluated give no residual.
+    const auto res = residuals(b.d);
+    ASSERT_EQ(res.size(), 3u);
+    EXPECT_FALSE(res[2].second);
+    EXPECT_NEAR(*res[0].second, 1.0, 1e-12);
+}
+
+TEST(Driver, RefusesComponentsPastTheSizeLimits) {
+    Board b;
+    std::vector<Handle> points;
+    for (int i = 0; i < 350; ++i) points.push_back(b.add({zm::Point{{double(i), 0, 0}}}));
+    Comp comp;
+    comp.model = model::Model::build(b.d, points);
+    const auto pair = [&](std::size_t i) {
+        residual::Built r;
+        r.refs = {Board::W(points[i % 350]), Board::W(points[(i + 1) % 350])};
+        r.form = residual::form::PointPoint{};
+        r.rows = 2;
+        r.kind = kCoincident;
+        return r;
+    };
+    // 700 free unknowns and 800 rows: 700 * 800^2 is past the bound.
+    for (std::size_t i = 0; i < 400; ++i) comp.built.push_back(pair(i));
+    comp.weights.assign(comp.model.initial.size(), 1.0);
+    const auto wide = comp.run();
+    ASSERT_FALSE(wide);
+    EXPECT_EQ(wide.error().message(), "constraint system too large to solve");
+    comp.built.push_back(pair(400)); // 802 rows
+    EXPECT_FALSE(comp.run(std::nullopt));
+    // Leaving one out brings the rows back to 800, still too wide.
+    EXPECT_FALSE(comp.run(0));
+}
+
+} // namespace
+} // namespace driver_test
