@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "zendral_constraints/driver.hpp"
 #include "zendral_constraints/model.hpp"
 #include "zendral_constraints/params.hpp"
 #include "zendral_model/drawing.hpp"
@@ -83,6 +84,11 @@ std::vector<Glyph> glyphs(const zendral_model::Drawing& drawing,
         out.push_back(std::move(g));
     }
     return out;
+}
+
+std::vector<Glyph> glyphs(const zendral_model::Drawing& drawing) {
+    const auto current = residuals(drawing);
+    return glyphs(drawing, current);
 }
 
 nlohmann::json to_json(const Glyph& glyph) {

@@ -1,5 +1,7 @@
 #include "zendral_constraints/bar.hpp"
 
+#include "zendral_constraints/driver.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -189,6 +191,36 @@ TEST(Glyphs, SatisfiedOnlyWithinTheToleranceOfTheGeometrysSize) {
             << c.listed;
         EXPECT_EQ(to_json(g[0])["satisfied"], c.satisfied);
     }
+}
+
+TEST(Glyphs, CurrentGeometryDecidesWhatHoldsUntilItIsSolved) {
+    BarSketch s;
+    const Handle slanted = s.line({0, 0}, {4, 1});
+    const Handle level = s.line({0, 5}, {4, 5});
+    const Handle c = s.circle({9, 9}, 2);
+    s.constrain(1, {ConstraintType::horizontal}, {ref(slanted)});
+    s.constrain(2, {ConstraintType::horizontal}, {ref(level)});
+    s.constrain(3, {ConstraintType::radius}, {ref(c)}, "r1", "3");
+    s.constrain(4, {ConstraintType::radius}, {ref(c)}, "r2", "nothing * 2");
+    auto satisfied = [](const std::vector<Glyph>& g) {
+        std::vector<bool> out;
+        for (const auto& one : g) out.push_back(one.satisfied);
+        return out;
+    };
+    const auto before = glyphs(s.d);
+    EXPECT_EQ(satisfied(before), (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(before[2].value, 3.0);
+    // Building the records moves nothing.
+    EXPECT_EQ((*s.d.entity(slanted))->kind.get<zm::Line>()->b.y, 1.0);
+
+    // The radius without a value stops a solve, so it goes first.
+    s.d.constraints.pop_back();
+    ASSERT_TRUE(solve(s.d, {}).ok());
+    const auto after = glyphs(s.d);
+    EXPECT_EQ(satisfied(after), (std::vector<bool>{true, true, true}));
+    // The solved radius moves the anchor, to the solver's tolerance.
+    ASSERT_EQ(after[2].anchors.size(), 1u);
+    EXPECT_NEAR(after[2].anchors[0].y, 12, 1e-8);
 }
 
 TEST(Glyphs, OnlyTheFirstFiveThousandConstraintsGetRecords) {

@@ -3,8 +3,7 @@
 // where in the current geometry each reference sits, its dimensional value
 // and whether it holds. Building them only reads the drawing.
 //
-//   const auto residuals = ...;   // (id, largest residual) per constraint
-//   nlohmann::json bars = to_json(glyphs(drawing, residuals));
+//   nlohmann::json bars = to_json(glyphs(drawing));
 #pragma once
 
 #include <cstddef>
@@ -48,11 +47,14 @@ struct Glyph {
 // constraint could not be evaluated.
 using ConstraintResidual = std::pair<std::uint32_t, std::optional<double>>;
 
-// The records of the drawing's first MAX_GLYPHS constraints, in list order.
-// `residuals` are the current residuals of its constraints; a constraint
-// holds when its residual is known and within 1e-8 of the size of the
-// geometry (1e-8 × max(1, largest coordinate)). A constraint missing from
-// `residuals` does not hold.
+// The records of the drawing's first MAX_GLYPHS constraints, in list order,
+// judged by the residuals of the current geometry.
+std::vector<Glyph> glyphs(const zendral_model::Drawing& drawing);
+
+// The same with the residuals given, as `residuals` of the solve driver
+// gives them. A constraint holds when its residual is known and within 1e-8
+// of the size of the geometry (1e-8 × max(1, largest coordinate)); one
+// missing from `residuals` does not hold.
 std::vector<Glyph> glyphs(const zendral_model::Drawing& drawing,
                           std::span<const ConstraintResidual> residuals);
 
