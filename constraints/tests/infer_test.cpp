@@ -301,4 +301,30 @@ TEST(InferPlaced, AJoinedEndPointIsNotAlsoPutOnAnObject) {
               (InferTexts{"Vertical b"}));
 }
 
+TEST(AutoConstrain, AddsEachProposalThatStillTakesAwayFreedomInOrder) {
+    InferSketch s;
+    const Handle a = s.line("a", 0, 0, 4, 0);
+    const Handle b = s.line("b", 4, 0, 4, 3);
+    // Perpendicular comes last and is already implied by Horizontal and
+    // Vertical, so it is refused without a word.
+    const std::vector<std::uint32_t> ids = autoconstrain(s.d, {a, b}, {});
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 2, 3}));
+    InferTexts added;
+    for (const Constraint& c : s.d.constraints) {
+        std::string t = std::to_string(c.id) + " " + std::string(c.kind.name());
+        for (const GeomRef& r : c.refs) t += " " + s.ref(r);
+        added.push_back(t);
+    }
+    EXPECT_EQ(added, (InferTexts{"1 Coincident a.end b.start", "2 Horizontal a", "3 Vertical b"}));
+    // The geometry already held: nothing moved.
+    const zm::EntityPtr* ea = s.d.entity(a);
+    ASSERT_NE(ea, nullptr);
+    const auto* la = std::get_if<zm::Line>(&(*ea)->kind.v);
+    ASSERT_NE(la, nullptr);
+    EXPECT_EQ(la->b.x, 4.0);
+    // A second run finds only what is there already.
+    EXPECT_TRUE(autoconstrain(s.d, {a, b}, {}).empty());
+    EXPECT_EQ(s.d.constraints.size(), 3u);
+}
+
 } // namespace

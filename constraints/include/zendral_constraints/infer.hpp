@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -86,5 +87,13 @@ std::vector<Constraint> infer_placed(const zendral_model::Drawing& drawing,
                                      const std::vector<Handle>& placed,
                                      const std::vector<Handle>& neighbours,
                                      const InferOptions& options);
+
+// Offers every proposal of `infer` in turn to `add` (nothing held); those
+// refused as redundant, conflicting or invalid are skipped silently. The
+// drawing keeps the accepted constraints and the geometry solved after each.
+// Gives the ids added, in order.
+std::vector<std::uint32_t> autoconstrain(zendral_model::Drawing& drawing,
+                                         const std::vector<Handle>& handles,
+                                         const InferOptions& options);
 
 } // namespace zendral_constraints::inference
