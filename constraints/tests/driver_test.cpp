@@ -241,5 +241,89 @@ TEST(Driver, RefusesComponentsPastTheSizeLimits) {
     EXPECT_FALSE(comp.run(0));
 }
 
+TEST(Driver, WeightsFollowHeldLooseAndTheKindOfUnknown) {
+    Board b;
+    const Handle held = b.seg(0, 0, 1, 0), loose = b.seg(0, 1, 1, 1);
+    const Handle arc = b.arc(0, 0, 3, 0, 1);
+    const Handle e1 = b.add({zm::Boxed<zm::Ellipse>(zm::Ellipse{{0, 0, 0}, {4, 0, 0}, 0.5, 0, 2 * zendral_geom::kPi})});
+    const Handle e2 = b.add({zm::Boxed<zm::Ellipse>(zm::Ellipse{{8.5, 0, 0}, {0, 4, 0}, 0.5, 0, 2 * zendral_geom::kPi})});
+    b.add_c({ConstraintType::parallel}, {Board::W(held), Board::W(loose)});
+    b.add_c(kCoincident, {Board::S(held), Board::S(arc)});
+    b.add_c({ConstraintType::tangent}, {Board::W(arc), Board::W(e1)});
+    const std::uint32_t touch = b.add_c({ConstraintType::tangent}, {Board::W(e1), Board::W(e2)});
+    std::vector<const zm::Constraint*> list;
+    for (const auto& k : b.d.constraints) list.push_back(&k);
+    const auto comps = build(b.d, list, {.held = {held}, .loose = {loose, held}});
+    ASSERT_TRUE(comps);
+    ASSERT_EQ(comps->comps.size(), 1u);
+    const Comp& c = comps->comps[0];
+    // Line 4 + line 4 + arc 5 + two full ellipses 5 each, then two contact
+    // parameters for each of the two curve tangencies.
+    ASSERT_EQ(c.model.initial.size(), 27u);
+    ASSERT_EQ(c.weights.size(), 27u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(c.weights[i], 10000.0);
+    for (std::size_t i = 4; i < 8; ++i) EXPECT_EQ(c.weights[i], 0.01);
+    EXPECT_EQ(c.weights[10], 1.0);
+    EXPECT_EQ(c.weights[11], 9.0); // angles of a radius-3 arc
+    EXPECT_EQ(c.weights[12], 9.0);
+    EXPECT_EQ(c.weights[17], 16.0 + 1e-6); // ratio of an ellipse with major (4, 0)
+    for (std::size_t i = 23; i < 27; ++i) EXPECT_EQ(c.weights[i], 0.001);
+    EXPECT_DOUBLE_EQ(c.tol, 1e-9 * 8.5);
+
+    // The contact parameters were fitted where the ellipses touch.
+    const auto& rec = c.built.back();
+    EXPECT_EQ(rec.id, touch);
+    EXPECT_EQ(rec.aux_at, 25u);
+    std::vector<double> rows;
+    rec.eval(c.model, c.model.initial, rows);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_LT(std::abs(rows[2]), 1e-6);
+}
+
+TEST(Driver, AuxiliaryUnknownsRespectTheComponentLimit) {
+    Board b;
+    const Handle e1 = b.add({zm::Boxed<zm::Ellipse>(zm::Ellipse{{0, 0, 0}, {4, 0, 0}, 0.5, 0, 2 * zendral_geom::kPi})});
+    const Handle e2 = b.add({zm::Boxed<zm::Ellipse>(zm::Ellipse{{9, 0, 0}, {4, 0, 0}, 0.5, 0, 2 * zendral_geom::kPi})});
+    const std::uint32_t id = b.add_c({ConstraintType::tangent}, {Board::W(e1), Board::W(e2)});
+    auto m = model::Model::build(b.d, {e1, e2});
+    m.initial.resize(MAX_COMPONENT_UNKNOWNS - 1, 0.0);
+    const auto refused = interpret(b.d.constraints[0], m, 0.0);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "constraint system too large");
+    EXPECT_EQ(m.initial.size(), MAX_COMPONENT_UNKNOWNS - 1);
+
+    auto fresh = model::Model::build(b.d, {e1, e2});
+    const auto ok = interpret(b.d.constraints[0], fresh, 0.0);
+    ASSERT_TRUE(ok) << ok.error();
+    EXPECT_EQ(ok->id, id);
+    EXPECT_EQ(ok->aux_at, 10u);
+    EXPECT_EQ(fresh.initial.size(), 12u);
+    // The geometry did not move; the parameters settled on the closest points.
+    EXPECT_EQ(fresh.initial[0], 0.0);
+    EXPECT_NEAR(std::remainder(fresh.initial[10], 2 * zendral_geom::kPi), 0.0, 1e-6);
+    EXPECT_NEAR(std::abs(std::remainder(fresh.initial[11], 2 * zendral_geom::kPi)), zendral_geom::kPi, 1e-6);
+    // Solved, the two ellipses end up touching.
+    const auto r = solve(b.d, {.held = {e1}, .loose = {}});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_TRUE(all_satisfied(b.d));
+}
+
+TEST(Driver, OnlyTheFirstConstraintsAreConsidered) {
+    Board b;
+    const Handle gone = b.seg(0, 0, 5, 1), c = b.seg(10, 0, 15, 2);
+    for (std::size_t i = 0; i < MAX_CONSTRAINTS; ++i)
+        b.add_c({ConstraintType::horizontal}, {Board::W(gone)});
+    b.add_c({ConstraintType::horizontal}, {Board::W(c)});
+    b.d.remove_entity(gone);
+    const auto res = residuals(b.d);
+    ASSERT_EQ(res.size(), MAX_CONSTRAINTS);
+    EXPECT_EQ(res.back().first, MAX_CONSTRAINTS);
+    const auto r = solve(b.d, {});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->skipped.size(), MAX_CONSTRAINTS);
+    EXPECT_TRUE(r->changed.empty());
+    EXPECT_EQ(b.line(c).b.y, 2.0);
+}
+
 } // namespace
 } // namespace driver_test
