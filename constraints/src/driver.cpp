@@ -312,4 +312,26 @@ bool all_satisfied(const zendral_model::Drawing& drawing) {
     return true;
 }
 
+zendral_base::Result<dof::DofReport, SolveError> dof::dof(
+    const zendral_model::Drawing& drawing, const std::vector<zendral_model::Handle>& request) {
+    auto built = build(drawing, considered(drawing), {});
+    if (!built) return zendral_base::fail(built.error());
+    std::vector<Component> components;
+    for (Comp& comp : built->comps) {
+        Component c;
+        c.x = comp.model.initial;
+        c.free = comp.free();
+        c.records = comp.built.size();
+        for (const auto& b : comp.built) c.rows += b.rows;
+        c.objects = object_spans(drawing, comp.model);
+        // The residual owns its records: the components outlive this loop.
+        c.residual = [k = std::move(comp)](const std::vector<double>& x, std::vector<double>& out) {
+            for (const auto& b : k.built) b.eval(k.model, x, out);
+        };
+        components.push_back(std::move(c));
+    }
+    return report(components, request,
+                  [&](zendral_model::Handle h) { return lone_object(drawing, h); });
+}
+
 } // namespace zendral_constraints

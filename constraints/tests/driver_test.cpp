@@ -327,3 +327,78 @@ TEST(Driver, OnlyTheFirstConstraintsAreConsidered) {
 
 } // namespace
 } // namespace driver_test
+
+namespace driver_dof_test {
+namespace {
+
+using namespace zendral_constraints;
+namespace zm = zendral_model;
+using zm::ConstraintType;
+using zm::Handle;
+using zm::SubKind;
+
+zm::GeomRef whole(Handle h) { return {h, {SubKind::whole, 0}}; }
+
+struct Lines {
+    zm::Drawing d = zm::Drawing::new_metric();
+    Handle a, b;
+    Lines() {
+        a = *d.add(zm::Space::model(), zm::Common{}, {zm::Line{{0, 0, 0}, {4, 1, 0}}});
+        b = *d.add(zm::Space::model(), zm::Common{}, {zm::Line{{5, 5, 0}, {6, 9, 0}}});
+    }
+    void add(ConstraintType t, Handle h, std::string expr = {}) {
+        zm::Constraint c;
+        c.id = static_cast<std::uint32_t>(d.constraints.size() + 1);
+        c.kind = {t};
+        c.refs = {whole(h)};
+        c.expr = std::move(expr);
+        d.constraints.push_back(std::move(c));
+    }
+};
+
+TEST(DriverDof, CountsWhatTheConstraintsLeaveFree) {
+    {
+        Lines l;
+        const auto none = dof::dof(l.d, {});
+        ASSERT_TRUE(none);
+        EXPECT_EQ(none->message, "No constraints");
+        EXPECT_EQ(none->dof, 0u);
+        const auto lone = dof::dof(l.d, {l.a});
+        ASSERT_TRUE(lone);
+        EXPECT_EQ(lone->message, "4 degrees of freedom remaining");
+    }
+    {
+        Lines l;
+        l.add(ConstraintType::horizontal, l.a);
+        const auto r = dof::dof(l.d, {});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->dof, 3u);
+        EXPECT_EQ(r->status, dof::DofStatus::Under);
+        ASSERT_EQ(r->objects.size(), 1u);
+        EXPECT_EQ(r->objects[0].dof, 3u);
+        l.add(ConstraintType::horizontal, l.a);
+        const auto twice = dof::dof(l.d, {});
+        ASSERT_TRUE(twice);
+        EXPECT_EQ(twice->message, "Over-constrained: 1 redundant equation");
+        EXPECT_EQ(twice->constraints, 2u);
+    }
+    {
+        Lines l;
+        l.add(ConstraintType::fix, l.a);
+        l.add(ConstraintType::vertical, l.b);
+        const auto r = dof::dof(l.d, {l.a});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->message, "Fully constrained");
+        ASSERT_EQ(r->objects.size(), 1u);
+        EXPECT_EQ(r->objects[0].status, dof::DofStatus::Fully);
+        // Both components together.
+        EXPECT_EQ(dof::dof(l.d, {})->dof, 3u);
+        l.add(ConstraintType::distance, l.b, "missing");
+        const auto bad = dof::dof(l.d, {});
+        ASSERT_FALSE(bad);
+        EXPECT_TRUE(std::holds_alternative<SolveError::Param>(bad.error().v));
+    }
+}
+
+} // namespace
+} // namespace driver_dof_test

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "zendral_base/result.hpp"
+#include "zendral_constraints/dof.hpp"
 #include "zendral_constraints/errors.hpp"
 #include "zendral_constraints/model.hpp"
 #include "zendral_constraints/residuals.hpp"
@@ -88,5 +89,13 @@ std::vector<std::pair<std::uint32_t, std::optional<double>>> residuals(
     const zendral_model::Drawing& drawing);
 
 bool all_satisfied(const zendral_model::Drawing& drawing);
+
+namespace dof {
+// How far the constraints pin the geometry down, for the requested objects
+// (every constrained object when empty); reads the drawing only. Fails only
+// when a dimension's expression cannot be evaluated.
+zendral_base::Result<DofReport, SolveError> dof(const zendral_model::Drawing& drawing,
+                                                const std::vector<zendral_model::Handle>& request);
+} // namespace dof
 
 } // namespace zendral_constraints
