@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "zendral_model/drawing.hpp"
 
@@ -192,7 +193,6 @@ TEST(Driver, FailuresLeaveTheDrawingAlone) {
     b.add_c({ConstraintType::horizontal}, {Board::W(a)});
     const std::uint32_t d5 = b.add_c(kAligned, {Board::W(c)}, "5");
     const std::uint32_t d7 = b.add_c(kAligned, {Board::W(c)}, "7");
-    const zm::Drawing before = b.d;
     const auto conflict = solve(b.d, {});
     ASSERT_FALSE(conflict);
     const auto* ids = std::get_if<SolveError::Conflict>(&conflict.error().v);
@@ -402,3 +402,105 @@ TEST(DriverDof, CountsWhatTheConstraintsLeaveFree) {
 
 } // namespace
 } // namespace driver_dof_test
+
+namespace driver_param_test {
+namespace {
+
+using namespace zendral_constraints;
+namespace zm = zendral_model;
+using zm::ConstraintType;
+using zm::DistAxis;
+using zm::Handle;
+using zm::SubKind;
+
+struct Circles {
+    zm::Drawing d = zm::Drawing::new_metric();
+    Handle circle, line;
+    Circles() {
+        circle = *d.add(zm::Space::model(), zm::Common{}, {zm::Circle{{0, 0, 0}, 2}});
+        line = *d.add(zm::Space::model(), zm::Common{}, {zm::Line{{10, 0, 0}, {14, 0, 0}}});
+        zm::Constraint r;
+        r.id = 4;
+        r.kind = {ConstraintType::radius};
+        r.refs = {{circle, {SubKind::whole, 0}}};
+        r.name = "r1";
+        r.expr = "2";
+        d.constraints.push_back(r);
+        zm::Constraint len;
+        len.id = 5;
+        len.kind = {ConstraintType::distance, DistAxis::aligned};
+        len.refs = {{line, {SubKind::whole, 0}}};
+        len.name = "d1";
+        len.expr = "gap * 2";
+        d.constraints.push_back(len);
+    }
+    // What a parameter change may touch: expressions, parameters and geometry.
+    auto state() const {
+        return std::tuple{d.constraints, d.parametric.parameters, radius(), length()};
+    }
+    double radius() const { return (*d.entity(circle))->kind.get<zm::Circle>()->radius; }
+    double length() const {
+        const auto* l = (*d.entity(line))->kind.get<zm::Line>();
+        return std::hypot(l->b.x - l->a.x, l->b.y - l->a.y);
+    }
+};
+
+TEST(DriverParameters, SetsExpressionsAndReSolves) {
+    Circles c;
+    // While gap is missing, nothing else can be set.
+    const auto before = c.state();
+    const auto blocked = set_parameter(c.d, "r1", "3", {});
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().message(), "parameter `d1`: parameter `d1`: unknown parameter `gap`");
+    EXPECT_EQ(c.state(), before);
+
+    const auto created = set_parameter(c.d, "gap", " 5 ", {});
+    ASSERT_TRUE(created) << created.error().message();
+    ASSERT_EQ(c.d.parametric.parameters.size(), 1u);
+    EXPECT_EQ(c.d.parametric.parameters[0], (zm::Parameter{"gap", "5", ""}));
+    EXPECT_NEAR(c.length(), 10.0, 1e-8);
+
+    ASSERT_TRUE(set_parameter(c.d, "r1", "3", {}));
+    EXPECT_EQ(c.d.constraints[0].expr, "3");
+    EXPECT_NEAR(c.radius(), 3.0, 1e-8);
+    EXPECT_EQ(c.d.parametric.parameters.size(), 1u);
+
+    const auto solved = c.state();
+    struct Refusal {
+        std::string name, expr, message;
+    };
+    for (const Refusal& r : std::vector<Refusal>{
+             {"pi", "1", "invalid parameter name `pi`"},
+             {"2x", "1", "invalid parameter name `2x`"},
+             {"r1", "-2", "constraint 4: Radius value must be positive"},
+         }) {
+        const auto e = set_parameter(c.d, r.name, r.expr, {});
+        ASSERT_FALSE(e) << r.name;
+        EXPECT_EQ(e.error().message(), r.message);
+        EXPECT_EQ(c.state(), solved);
+    }
+    const auto empty = set_parameter(c.d, "w", "", {});
+    ASSERT_FALSE(empty);
+    EXPECT_TRUE(std::holds_alternative<SolveError::Param>(empty.error().v));
+    EXPECT_EQ(c.state(), solved);
+}
+
+TEST(DriverParameters, MeasuresTheCurrentGeometry) {
+    zm::Drawing d = zm::Drawing::new_metric();
+    const auto add = [&](zm::EntityKind k) { return *d.add(zm::Space::model(), zm::Common{}, std::move(k)); };
+    const Handle circle = add({zm::Circle{{0, 0, 0}, 2}});
+    const Handle h = add({zm::Line{{0, 0, 0}, {5, 0, 0}}}), v = add({zm::Line{{1, 1, 0}, {1, 4, 0}}});
+    const auto W = [](Handle x) { return zm::GeomRef{x, {SubKind::whole, 0}}; };
+    EXPECT_DOUBLE_EQ(*measure(d, {ConstraintType::radius}, {W(circle)}), 2.0);
+    EXPECT_DOUBLE_EQ(*measure(d, {ConstraintType::diameter}, {W(circle)}), 4.0);
+    EXPECT_NEAR(*measure(d, {ConstraintType::angular}, {W(h), W(v)}), 90.0, 1e-12);
+    // The second point left of the first still measures a positive length.
+    const zm::ConstraintKind hd{ConstraintType::distance, DistAxis::horizontal};
+    EXPECT_DOUBLE_EQ(*measure(d, hd, {{h, {SubKind::end, 0}}, {v, {SubKind::start, 0}}}), 4.0);
+    const auto wrong = measure(d, {ConstraintType::radius}, {W(h)});
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error(), "Radius needs a circle or arc");
+}
+
+} // namespace
+} // namespace driver_param_test
