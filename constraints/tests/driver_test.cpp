@@ -280,7 +280,7 @@ TEST(Driver, WeightsFollowHeldLooseAndTheKindOfUnknown) {
     EXPECT_LT(std::abs(rows[2]), 1e-6);
 }
 
-TEST(Driver, AuxiliaryUnknownsRespectTheComponentLimit) {
+TEST(Driver, AuxiliaryUnknownsStayWithinTheComponentLimit) {
     Board b;
     const Handle e1 = b.add({zm::Boxed<zm::Ellipse>(zm::Ellipse{{0, 0, 0}, {4, 0, 0}, 0.5, 0, 2 * zendral_geom::kPi})});
     const Handle e2 = b.add({zm::Boxed<zm::Ellipse>(zm::Ellipse{{9, 0, 0}, {4, 0, 0}, 0.5, 0, 2 * zendral_geom::kPi})});
