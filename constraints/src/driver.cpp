@@ -3,6 +3,7 @@
 #include "zendral_constraints/driver.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -310,6 +311,94 @@ bool all_satisfied(const zendral_model::Drawing& drawing) {
     for (const auto& [id, r] : residuals(drawing))
         if (r && !(*r <= tol)) return false;
     return true;
+}
+
+zendral_base::Result<dof::DofReport, SolveError> dof::dof(
+    const zendral_model::Drawing& drawing, const std::vector<zendral_model::Handle>& request) {
+    auto built = build(drawing, considered(drawing), {});
+    if (!built) return zendral_base::fail(built.error());
+    std::vector<Component> components;
+    for (Comp& comp : built->comps) {
+        Component c;
+        c.x = comp.model.initial;
+        c.free = comp.free();
+        c.records = comp.built.size();
+        for (const auto& b : comp.built) c.rows += b.rows;
+        c.objects = object_spans(drawing, comp.model);
+        // The residual owns its records: the components outlive this loop.
+        c.residual = [k = std::move(comp)](const std::vector<double>& x, std::vector<double>& out) {
+            for (const auto& b : k.built) b.eval(k.model, x, out);
+        };
+        components.push_back(std::move(c));
+    }
+    return report(components, request,
+                  [&](zendral_model::Handle h) { return lone_object(drawing, h); });
+}
+
+namespace {
+std::string trimmed(const std::string& t) {
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    std::size_t a = 0, b = t.size();
+    while (a < b && blank(static_cast<unsigned char>(t[a]))) ++a;
+    while (b > a && blank(static_cast<unsigned char>(t[b - 1]))) --b;
+    return t.substr(a, b - a);
+}
+} // namespace
+
+zendral_base::Result<SolveReport, SolveError> set_parameter(zendral_model::Drawing& drawing,
+                                                            const std::string& name,
+                                                            const std::string& expression,
+                                                            const SolveOptions& options) {
+    using zendral_base::fail;
+    if (!expr::valid_name(name))
+        return fail(SolveError{SolveError::Other{"invalid parameter name `" + name + "`"}});
+    if (const auto parsed = expr::parse(expression); !parsed)
+        return fail(SolveError{SolveError::Param{name, parsed.error().message()}});
+
+    zendral_model::Drawing copy = drawing;
+    const std::string stored = trimmed(expression);
+    auto& cs = copy.constraints;
+    auto& ps = copy.parametric.parameters;
+    if (auto c = std::find_if(cs.begin(), cs.end(), [&](const auto& k) { return k.name == name; });
+        c != cs.end())
+        c->expr = stored;
+    else if (auto p = std::find_if(ps.begin(), ps.end(), [&](const auto& k) { return k.name == name; });
+             p != ps.end())
+        p->expr = stored;
+    else
+        ps.push_back({name, stored, ""});
+
+    for (const ParamRow& row : parameter_table(copy))
+        if (row.error)
+            return fail(SolveError{SolveError::Other{"parameter `" + row.name + "`: " + *row.error}});
+
+    auto report = solve(copy, options);
+    if (!report) return report;
+    if (!report->skipped.empty()) {
+        // A new value may not make a constraint unusable that was usable before.
+        std::vector<std::uint32_t> before;
+        if (const auto old = build(drawing, considered(drawing), options))
+            for (const auto& s : old->skipped) before.push_back(s.first);
+        for (const auto& [id, message] : report->skipped)
+            if (std::find(before.begin(), before.end(), id) == before.end())
+                return fail(SolveError{SolveError::Invalid{id, message}});
+    }
+    drawing = std::move(copy);
+    return report;
+}
+
+zendral_base::Result<double> measure(const zendral_model::Drawing& drawing,
+                                     const zendral_model::ConstraintKind& kind,
+                                     const std::vector<zendral_model::GeomRef>& refs) {
+    zendral_model::Constraint c;
+    c.kind = kind;
+    c.refs = refs;
+    std::vector<zendral_model::Handle> handles;
+    for (const auto& r : refs) handles.push_back(r.handle);
+    auto m = model::Model::build(drawing, handles);
+    const auto b = interpret(c, m, 1.0);
+    if (!b) return zendral_base::fail(b.error());
+    return b->measure(m, m.initial);
 }
 
 } // namespace zendral_constraints

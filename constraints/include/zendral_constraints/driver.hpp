@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "zendral_base/result.hpp"
+#include "zendral_constraints/dof.hpp"
 #include "zendral_constraints/errors.hpp"
 #include "zendral_constraints/model.hpp"
 #include "zendral_constraints/residuals.hpp"
@@ -88,5 +89,29 @@ std::vector<std::pair<std::uint32_t, std::optional<double>>> residuals(
     const zendral_model::Drawing& drawing);
 
 bool all_satisfied(const zendral_model::Drawing& drawing);
+
+// Gives the named dimensional constraint, or else the named user parameter,
+// the expression (creating a user parameter when neither exists) and
+// re-solves. Refused while any expression of the drawing fails to evaluate,
+// and when the new value makes a constraint unusable that was usable before;
+// the drawing changes only on success, expression and geometry together.
+zendral_base::Result<SolveReport, SolveError> set_parameter(zendral_model::Drawing& drawing,
+                                                            const std::string& name,
+                                                            const std::string& expression,
+                                                            const SolveOptions& options);
+
+// The value a dimensional constraint of this kind would have on the current
+// geometry (drawing units, degrees for angles), or the preparing message.
+zendral_base::Result<double> measure(const zendral_model::Drawing& drawing,
+                                     const zendral_model::ConstraintKind& kind,
+                                     const std::vector<zendral_model::GeomRef>& refs);
+
+namespace dof {
+// How far the constraints pin the geometry down, for the requested objects
+// (every constrained object when empty); reads the drawing only. Fails only
+// when a dimension's expression cannot be evaluated.
+zendral_base::Result<DofReport, SolveError> dof(const zendral_model::Drawing& drawing,
+                                                const std::vector<zendral_model::Handle>& request);
+} // namespace dof
 
 } // namespace zendral_constraints
