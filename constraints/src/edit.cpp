@@ -148,24 +148,6 @@ bool name_taken(const zendral_model::Drawing& d, std::string_view name) {
                        [&](const auto& c) { return c.name == name; });
 }
 
-// The value the constraint would have on the geometry as it stands.
-zendral_base::Result<double> measured(const zendral_model::Drawing& drawing,
-                                      const zendral_model::Constraint& constraint) {
-    zendral_model::Constraint probe;
-    probe.kind = constraint.kind;
-    probe.refs = constraint.refs;
-    std::vector<zendral_model::Handle> handles;
-    for (const auto& r : probe.refs) {
-        handles.push_back(r.handle);
-    }
-    model::Model m = model::Model::build(drawing, handles);
-    auto built = interpret(probe, m, 1.0);
-    if (!built) {
-        return zendral_base::fail(built.error());
-    }
-    return built->measure(m, m.initial);
-}
-
 SolveError invalid(std::uint32_t id, std::string message) {
     return SolveError{SolveError::Invalid{id, std::move(message)}};
 }
@@ -345,7 +327,7 @@ zendral_base::Result<std::uint32_t, SolveError> add(zendral_model::Drawing& draw
         }
         if (blank(constraint.expr)) {
             // The constraint starts out holding the geometry as it is.
-            auto value = measured(drawing, constraint);
+            auto value = measure(drawing, constraint.kind, constraint.refs);
             if (!value) {
                 return zendral_base::fail(invalid(id, value.error()));
             }
