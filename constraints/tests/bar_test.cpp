@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sketch_drawing.hpp"
 #include "zendral_geom/spline.hpp"
 #include "zendral_model/drawing.hpp"
 
@@ -23,15 +24,7 @@ using zm::ConstraintType;
 using zm::Handle;
 using zm::SubKind;
 
-struct BarSketch {
-    zm::Drawing d = zm::Drawing::new_metric();
-
-    Handle add(zm::EntityKind kind) {
-        auto h = d.add(zm::Space::model(), zm::Common{}, std::move(kind));
-        EXPECT_TRUE(h.ok());
-        return *h;
-    }
-    Handle line(Vec2 a, Vec2 b) { return add({zm::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}}); }
+struct BarSketch : zendral_constraints::test::SketchDrawing {
     Handle circle(Vec2 c, double r) { return add({zm::Circle{{c.x, c.y, 0}, r}}); }
     void constrain(std::uint32_t id, ConstraintKind kind, std::vector<zm::GeomRef> refs,
                    std::string name = "", std::string expr = "") {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "sketch_drawing.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/insert.hpp"
@@ -20,15 +21,7 @@ using zm::SubKind;
 
 using zendral_geom::kPi;
 
-struct Sketch {
-    zm::Drawing d = zm::Drawing::new_metric();
-
-    Handle add(zm::EntityKind kind) {
-        auto h = d.add(zm::Space::model(), zm::Common{}, std::move(kind));
-        EXPECT_TRUE(h.ok());
-        return *h;
-    }
-    Handle line(Vec2 a, Vec2 b) { return add({zm::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}}); }
+struct Sketch : zendral_constraints::test::SketchDrawing {
     Handle polyline(std::vector<Vec2> pts, bool closed) {
         zm::LwPolyline pl;
         for (Vec2 p : pts) pl.vertices.push_back(zendral_geom::PolyVertex{p});

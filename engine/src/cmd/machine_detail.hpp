@@ -5,7 +5,9 @@
 // rather than a silent swap.
 #pragma once
 
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "zendral_engine/prompt.hpp"
 #include "zendral_engine/session.hpp"
@@ -29,6 +31,16 @@ inline const zendral_model::Drawing* drawing_of(const Session& session) {
 // A line in the plane of the drawing, for previews.
 inline zendral_model::EntityKind line(zendral_geom::Vec2 a, zendral_geom::Vec2 b) {
     return zendral_model::EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
+}
+
+// Names as one line of a message: "A, B, C".
+inline std::string comma_joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) {
+        if (!out.empty()) out += ", ";
+        out += n;
+    }
+    return out;
 }
 
 } // namespace zendral_engine::cmd::detail

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "../all_or_nothing.hpp"
+#include "../machine_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/blocks/attribs.hpp"
 #include "zendral_engine/cmd/blocks/blocks.hpp"
@@ -32,14 +33,7 @@ std::string attribs_no_defs(std::string_view block) {
     return "Block \"" + std::string(block) + "\" has no attribute definitions.";
 }
 
-std::string join_names(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& n : names) {
-        if (!out.empty()) out += ", ";
-        out += n;
-    }
-    return out;
-}
+using zendral_engine::cmd::detail::comma_joined;
 
 } // namespace
 
@@ -114,7 +108,7 @@ EngineResult<Step> AttsyncM::input(Session& session, Input in) {
         if (patterns.empty()) patterns = "*";
         const std::vector<std::string> names = blocks_with_attdefs(session, patterns);
         session.echo(names.empty() ? std::string("No blocks with attributes match.")
-                                   : "Blocks with attributes: " + join_names(names));
+                                   : "Blocks with attributes: " + comma_joined(names));
         state = back;
         return Step::Continue;
     }

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../machine_detail.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/properties/props_dimstyle.hpp"
 #include "zendral_engine/session.hpp"
@@ -24,14 +25,7 @@ using zendral_base::fail;
 // the same operation, and both refuse with its name.
 constexpr std::string_view kOverrideCommand = "dimoverride";
 
-std::string joined_names(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& n : names) {
-        if (!out.empty()) out += ", ";
-        out += n;
-    }
-    return out;
-}
+using zendral_engine::cmd::detail::comma_joined;
 
 } // namespace
 
@@ -61,7 +55,7 @@ EngineResult<JsonValue> dim_override(Session& session, const nlohmann::json& arg
     }
     if (!clear && overrides.empty())
         return fail(bad(kOverrideCommand, "no valid dimension variables given (ignored: " +
-                                              joined_names(ignored) + ")"));
+                                              comma_joined(ignored) + ")"));
 
     auto state = session.state();
     if (!state) return fail(state.error());

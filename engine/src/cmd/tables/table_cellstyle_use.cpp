@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../machine_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/tables/table_cells.hpp"
@@ -35,14 +36,7 @@ std::size_t span(const json& args, const char* key, std::size_t first, std::size
     return static_cast<std::size_t>(std::min<std::uint64_t>(*n, size - first));
 }
 
-std::string joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& n : names) {
-        if (!out.empty()) out += ", ";
-        out += n;
-    }
-    return out;
-}
+using zendral_engine::cmd::detail::comma_joined;
 
 } // namespace
 
@@ -77,7 +71,7 @@ EngineResult<JsonValue> run_cellstyle_use(Session& session, const json& args) {
                                          return utf8::ascii_iequal(c.name, name);
                                      })) {
                         return "table style " + style.name + " has no cell style " + name +
-                               " (it has " + joined(style.cell_style_names()) + ")";
+                               " (it has " + comma_joined(style.cell_style_names()) + ")";
                     }
 
                     const std::size_t rows = t.rowHeights.size();
