@@ -4,6 +4,7 @@
 
 #include "zendral_base/json_number.hpp"
 #include "zendral_geom/curve.hpp"
+#include "zendral_geom/polyline_area.hpp"
 
 namespace zendral_geom {
 
@@ -154,7 +155,7 @@ double Polyline::len() const {
     return total;
 }
 
-double Polyline::area() const {
+double polyline_area(std::span<const PolyVertex> vertices, bool closed) {
     const std::size_t n = vertices.size();
     if (n == 0) return 0.0;
     const Vec2 p0 = vertices[0].p;
@@ -171,6 +172,8 @@ double Polyline::area() const {
     }
     return s * 0.5;
 }
+
+double Polyline::area() const { return polyline_area(vertices, closed); }
 
 Bounds2 Polyline::bounds() const {
     Bounds2 b;

@@ -20,6 +20,7 @@
 #include "zendral_engine/session.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/curve.hpp"
+#include "zendral_geom/polyline_area.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity/hatch.hpp"
 #include "zendral_model/entity/region.hpp"
@@ -75,34 +76,27 @@ double piece_length(Vec2 a, Vec2 b) {
 }
 
 // The area and length of the polyline closed, as Polyline::area and
-// Polyline::len measure it, in one pass over the vertices and without
-// copying them: a long polyline is measured in a few milliseconds.
+// Polyline::len measure it, without copying the vertices: a long polyline is
+// measured in a few milliseconds.
 Measure polyline_measure(const std::vector<zendral_geom::PolyVertex>& v) {
     const std::size_t n = v.size();
     if (n == 0) return {};
-    const Vec2 p0 = v[0].p;
-    double twice = 0.0;
     double length = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const Vec2 a = v[i].p;
         const Vec2 b = v[i + 1 < n ? i + 1 : 0].p;
-        if (i + 1 < n) twice += (a - p0).cross(b - p0);
         const double bulge = v[i].bulge;
         if (std::abs(bulge) < 1e-12) {
             // A straight piece; one of no length is no piece at all.
             const double d = piece_length(a, b);
             if (d > zendral_geom::kUnitEps) length += d;
         } else if (const auto arc = zendral_geom::bulge_to_arc(a, b, bulge)) {
-            // The arc's length, and the circular segment between it and its chord.
-            const double w = arc->arc.sweep();
-            const double phi = arc->forward ? w : -w;
-            twice += arc->arc.radius * arc->arc.radius * (phi - std::sin(phi));
-            length += arc->arc.radius * w;
+            length += arc->arc.radius * arc->arc.sweep();
         } else {
             length += piece_length(a, b);
         }
     }
-    return {std::abs(twice * 0.5), length};
+    return {std::abs(zendral_geom::polyline_area(v, true)), length};
 }
 
 // Whether p lies inside the polygon by the even-odd crossing rule.
