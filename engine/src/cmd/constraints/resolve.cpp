@@ -105,13 +105,22 @@ void infer_after(Session& session, const Drawing& before) {
     if (store == nullptr) return;
 
     // 1. The objects the command drew or changed, at most 50.
+    // A chunk still shared with the same space before the command holds only
+    // entities the command left alone, so a large drawing costs its changed
+    // chunks, not every entity.
+    std::unordered_set<const void*> unchanged;
+    if (const zendral_model::EntityStore* old = before.space(session.space()))
+        for (const auto& [id, entities] : old->chunk_slices()) unchanged.insert(id);
     std::vector<Handle> placed;
     std::unordered_set<Handle> placed_set;
-    for (const EntityPtr& e : *store) {
-        if (!constrainable(*e) || !changed_since(before, e)) continue;
-        if (placed.size() == kMaxInferObjects) return; // the 51st: too many to infer for
-        placed.push_back(e->handle);
-        placed_set.insert(e->handle);
+    for (const auto& [id, entities] : store->chunk_slices()) {
+        if (unchanged.contains(id)) continue;
+        for (const EntityPtr& e : entities) {
+            if (!constrainable(*e) || !changed_since(before, e)) continue;
+            if (placed.size() == kMaxInferObjects) return; // the 51st: too many to infer for
+            placed.push_back(e->handle);
+            placed_set.insert(e->handle);
+        }
     }
     if (placed.empty()) return;
 

@@ -162,6 +162,28 @@ TEST(ConstraintUpkeep, InferenceNeedsExactContactAndItsKinds) {
     }
 }
 
+TEST(ConstraintUpkeep, MovedObjectsAndDistantParallelsAreInferred) {
+    ConstraintSheet c;
+    c.line({0, 0}, {1, 0});
+    const Handle b = c.line({5, 5}, {5, 6});
+    c.setup().parametric.settings.infer = true;
+    // Moved onto a's end: a changed object counts as a new one.
+    c.run("move", {{"handles", {b.hex()}}, {"delta", {-4, -5}}});
+    ASSERT_FALSE(c.constraints().empty());
+    EXPECT_EQ(c.constraints()[0].kind.type, ConstraintType::coincident);
+
+    // A slanted line far from a slanted one of the same direction.
+    ConstraintSheet p;
+    const Handle far = p.line({100, 100}, {103, 104});
+    p.setup().parametric.settings.infer = true;
+    p.setup().parametric.settings.autoTypes = {"Parallel"};
+    p.run("line", {{"points", {{0, 0}, {3, 4}}}});
+    ASSERT_EQ(p.constraints().size(), 1u);
+    EXPECT_EQ(p.constraints()[0].kind.type, ConstraintType::parallel);
+    const auto& refs = p.constraints()[0].refs;
+    EXPECT_TRUE(refs[0].handle == far || refs[1].handle == far);
+}
+
 TEST(ConstraintUpkeep, InferenceOnlyForUpToFiftyObjects) {
     for (const std::size_t n : {std::size_t{50}, std::size_t{51}}) {
         ConstraintSheet c;
