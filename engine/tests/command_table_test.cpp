@@ -594,7 +594,11 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`cal`, `veredazuz.pick`, "
         "`union`, `subtract`, `intersect`, `massprop`, "
         "`count`, `countlist`, `counttable`, `find`, "
-        "`measuregeom`, `radius.measure`, `angle.measure`");
+        "`measuregeom`, `radius.measure`, `angle.measure`, "
+        "`geomconstraint`, `gccoincident`, `gcperpendicular`, `gcparallel`, `gctangent`, "
+        "`gchorizontal`, `gcvertical`, `gccollinear`, `gcconcentric`, `gcsmooth`, "
+        "`gcsymmetric`, `gcequal`, `gcfix`, `dimconstraint`, `dcaligned`, `dchorizontal`, "
+        "`dcvertical`, `dcangular`, `dcradius`, `dcdiameter`, `dclinear`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "
@@ -644,7 +648,11 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`tableexport`, `table.break`, `datalinkupdate`, "
         "`cal`, `veredazuz.pick`, "
         "`union`, `subtract`, `intersect`, `massprop`, "
-        "`count`, `counttable`");
+        "`count`, `counttable`, "
+        "`geomconstraint`, `gccoincident`, `gcperpendicular`, `gcparallel`, `gctangent`, "
+        "`gchorizontal`, `gcvertical`, `gccollinear`, `gcconcentric`, `gcsmooth`, "
+        "`gcsymmetric`, `gcequal`, `gcfix`, `dimconstraint`, `dcaligned`, `dchorizontal`, "
+        "`dcvertical`, `dcangular`, `dcradius`, `dcdiameter`, `dclinear`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
