@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "constraint_fixture.hpp"
+#include "zendral_engine/cmd/constraints/dimensional.hpp"
+#include "zendral_engine/cmd/constraints/summary.hpp"
 
 namespace dimconstraint_test {
 
@@ -131,6 +133,36 @@ TEST(DimConstraint, ErrorsChangeNothing) {
     EXPECT_EQ(sheet.s.docs[sheet.s.current].drawing.get(), before);
     // Without a type: aligned.
     EXPECT_EQ(sheet.ok("dimconstraint", {{"h1", b.hex()}})["type"], "Aligned");
+}
+
+TEST(DimConstraint, SummaryOfAnUnknownIdOrAValueThatCannotBeComputed) {
+    Sheet sheet;
+    const Handle a = sheet.line({0, 0}, {5, 0});
+    const Handle b = sheet.line({0, 5}, {5, 5});
+    using zendral_engine::cmd::constraints::constraint_json;
+    EXPECT_EQ(constraint_json(sheet.now(), 99), (json{{"id", 99}}));
+    // Stored as it is, without the solver's checks: a value dividing by zero.
+    sheet.drawing().constraints.push_back(
+        {7, {ConstraintType::distance, DistAxis::vertical}, {{a, {}}, {b, {}}}, "gap", "1/0"});
+    sheet.drawing().constraints.push_back(
+        {8, {ConstraintType::coincident}, {{a, {}}, {b, {}}}, {}, {}});
+    EXPECT_EQ(constraint_json(sheet.now(), 7), (json{{"id", 7},
+                                                     {"type", "VerticalDistance"},
+                                                     {"refs", {ref(a, "whole"), ref(b, "whole")}},
+                                                     {"name", "gap"},
+                                                     {"expr", "1/0"},
+                                                     {"value", nullptr}}));
+    EXPECT_EQ(
+        constraint_json(sheet.now(), 8),
+        (json{{"id", 8}, {"type", "Coincident"}, {"refs", {ref(a, "whole"), ref(b, "whole")}}}));
+}
+
+TEST(DimConstraint, RunnersWithoutADrawing) {
+    zendral_engine::Session s = zendral_engine::Session::empty();
+    using zendral_engine::cmd::constraints::DcKind;
+    auto r = zendral_engine::cmd::constraints::run_dc(s, {{"h1", "100"}}, DcKind::Aligned);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text(), "no active document");
 }
 
 // --- Typed ---

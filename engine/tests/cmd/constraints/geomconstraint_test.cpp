@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "constraint_fixture.hpp"
+#include "zendral_engine/cmd/constraints/geometric.hpp"
 
 namespace geomconstraint_test {
 
@@ -115,11 +116,29 @@ TEST(GeomConstraint, ARedundantConstraintIsRefusedWithTheSolversSentence) {
     EXPECT_EQ(sheet.s.docs[sheet.s.current].undo.size(), steps);
 }
 
+TEST(GeomConstraint, AHugePolylineGivesAnErrorNotAHang) {
+    Sheet sheet;
+    std::vector<Vec2> points;
+    for (int i = 0; i < 200000; ++i) points.push_back({double(i % 1000), double(i / 1000)});
+    const Handle p = sheet.polyline(std::move(points), true);
+    const Handle c = sheet.circle({1e300, -1e300}, 1);
+    const auto* before = sheet.s.docs[sheet.s.current].drawing.get();
+    // Both a far-away object and a vertex past the cut are refused cleanly.
+    EXPECT_NE(sheet.error("gccoincident", {{"h1", p.hex()}, {"h2", c.hex()}}), "");
+    EXPECT_NE(sheet.error("gcfix", {{"h1", p.hex()}, {"p1", "v150000"}}), "");
+    EXPECT_EQ(sheet.s.docs[sheet.s.current].drawing.get(), before);
+}
+
 TEST(GeomConstraint, NoDrawing) {
     zendral_engine::Session s = zendral_engine::Session::empty();
     auto r = s.execute("gcfix", {{"h1", "100"}});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), "command `gcfix` is not available right now: no drawing open");
+    // Called directly, the runner says so itself.
+    auto direct =
+        zendral_engine::cmd::constraints::run_gc(s, {{"h1", "100"}}, {ConstraintType::fix});
+    ASSERT_FALSE(direct.ok());
+    EXPECT_EQ(direct.error().text(), "no active document");
 }
 
 // --- Typed ---
