@@ -12,19 +12,29 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_constraints/errors.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_model/constraint.hpp"
 
 namespace zendral_model {
 struct Drawing;
 }
+namespace zendral_constraints {
+struct SolveError;
+}
 
 namespace zendral_engine::cmd::constraints {
 
 // The seven dimensional command families. Linear is no kind of its own: it
 // becomes a horizontal or a vertical distance once the references are known.
-enum class DcKind : std::uint8_t { Linear, Aligned, Horizontal, Vertical, Angular, Radius, Diameter };
+enum class DcKind : std::uint8_t {
+    Linear,
+    Aligned,
+    Horizontal,
+    Vertical,
+    Angular,
+    Radius,
+    Diameter
+};
 
 // A geometric kind by its name: surrounding blanks, any number of leading
 // "gc" and ASCII case do not matter; no abbreviations. None for anything
