@@ -87,7 +87,7 @@ double gap_to_segment(Vec2 p, Vec2 a, Vec2 b) {
     return p.dist(a + d * t);
 }
 
-bool same_references(const Drawing& a, const Drawing& b) {
+bool same_constraints(const Drawing& a, const Drawing& b) {
     return a.constraints == b.constraints;
 }
 
@@ -104,10 +104,9 @@ void infer_after(Session& session, const Drawing& before) {
     const zendral_model::EntityStore* store = d.space(session.space());
     if (store == nullptr) return;
 
-    // 1. The objects the command drew or changed, at most 50.
-    // A chunk still shared with the same space before the command holds only
-    // entities the command left alone, so a large drawing costs its changed
-    // chunks, not every entity.
+    // 1. The objects the command drew or changed, at most 50. A chunk still shared with the same
+    // space before the command holds only entities the command left alone, so a large drawing costs
+    // its changed chunks, not every entity.
     std::unordered_set<const void*> unchanged;
     if (const zendral_model::EntityStore* old = before.space(session.space()))
         for (const auto& [id, entities] : old->chunk_slices()) unchanged.insert(id);
@@ -214,7 +213,7 @@ void after_command(Session& session, const DrawingPtr* before, bool run) {
 
     {
         const DrawingPtr& now = (*state)->drawing;
-        if (now != *before && now->parametric.settings.infer && same_references(*now, old) &&
+        if (now != *before && now->parametric.settings.infer && same_constraints(*now, old) &&
             now->space(session.space()) != nullptr)
             infer_after(session, old);
     }

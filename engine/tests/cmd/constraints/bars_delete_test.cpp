@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "constraint_sheet.hpp"
+#include "zendral_engine/cmd/constraints/bars.hpp"
 
 namespace constraint_bars_test {
 
@@ -169,6 +170,44 @@ TEST(AutoConstrain, TypesAndTolerancesOverrideTheSettings) {
                   .at("added"),
               1);
     EXPECT_EQ(c.constraints()[0].kind.type, ConstraintType::coincident);
+}
+
+TEST(AutoConstrain, TypedSelectsThenConstrains) {
+    ConstraintSheet c;
+    const Handle a = c.line({0, 0}, {10, 0});
+    const Handle b = c.line({10, 0}, {10, 10});
+    c.run({"autoconstrain"});
+    ASSERT_TRUE(c.s.current_prompt().has_value());
+    EXPECT_EQ(c.s.current_prompt()->message, "Select objects");
+    ASSERT_TRUE(c.s.input(zendral_engine::Input{zendral_engine::Input::Selection{{a, b}}}).ok());
+    c.run({""});
+    EXPECT_FALSE(c.s.running.has_value());
+    EXPECT_FALSE(c.constraints().empty());
+    EXPECT_TRUE(
+        c.echoed(std::to_string(c.constraints().size()) + " constraint(s) applied to 2 object(s)"));
+    EXPECT_EQ(c.undo_steps(), 1u);
+}
+
+TEST(ConstraintCommands, HugeArgumentsStayBounded) {
+    ConstraintSheet c;
+    json many = json::array();
+    for (std::uint64_t i = 1; i <= 150'000; ++i) many.push_back(Handle{i}.hex());
+    const json got = c.run("constraintbar", {{"mode", "hide"}, {"handles", many}});
+    EXPECT_EQ(got.at("exceptions").size(), zendral_engine::cmd::constraints::kMaxExceptions);
+    EXPECT_EQ(c.settings().barExceptions.size(), zendral_engine::cmd::constraints::kMaxExceptions);
+
+    json types = json::array();
+    for (int i = 0; i < 10'000; ++i) types.push_back("Parallel");
+    EXPECT_EQ(c.run("constraintsettings", {{"autoTypes", types}}).at("autoTypes").size(), 32u);
+
+    json ids = json::array();
+    for (std::uint32_t i = 0; i < 200'000; ++i) ids.push_back(i);
+    EXPECT_EQ(c.run("delconstraint", {{"ids", ids}}).at("removed"), 0);
+
+    // An expression past the length limit is refused with the solver's words.
+    EXPECT_FALSE(
+        c.refused("parameters", {{"name", "w"}, {"expr", std::string(100'000, '1')}}).empty());
+    EXPECT_TRUE(c.drawing().parametric.parameters.empty());
 }
 
 TEST(ConstraintInfer, ValuesByJson) {
