@@ -13,6 +13,7 @@
 
 #include "chain_sketch.hpp"
 #include "zendral_constraints/driver.hpp"
+#include "zendral_constraints/edit.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace sparse_test {
@@ -399,6 +400,49 @@ TEST(SparseDriver, SparseRankMatchesTheDenseRankOnAChain) {
         EXPECT_EQ(rank->rank, lm::rank_qr(j, m, free.size()));
         EXPECT_EQ(m - rank->rank, doubled ? 1u : 0u);
     }
+}
+
+TEST(SparseDriver, AddingToALargeChainRefusesWhatIsAlreadySaid) {
+    Chain c = chain_sketch(125, 0.0);
+    const auto& first = c.cells[0];
+    // The first bottom is level already; its ends level again say nothing.
+    zm::Constraint level;
+    level.kind = {ConstraintType::horizontal};
+    level.refs = {start_of(first.bottom), end_of(first.bottom)};
+    const std::size_t count = c.s.d.constraints.size();
+    const auto refused = add(c.s.d, level, {});
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(std::holds_alternative<SolveError::Redundant>(refused.error().v)) << refused.error().message();
+    EXPECT_EQ(c.s.d.constraints.size(), count);
+
+    // A lock of a corner arc that a side's tangency already pins is not
+    // redundant: the arc may still slide and grow.
+    zm::Constraint lock;
+    lock.kind = {ConstraintType::fix};
+    lock.refs = {whole(c.cells[7].corner)};
+    ASSERT_TRUE(add(c.s.d, lock, {}));
+    // Locking it twice is.
+    EXPECT_FALSE(add(c.s.d, lock, {}));
+    // With its top fixed, a rectangle's vertical right side holds where its
+    // bottom ends across: a lock on the bottom fixes that twice.
+    lock.refs = {whole(c.cells[10].top)};
+    const auto top_fixed = add(c.s.d, lock, {});
+    ASSERT_TRUE(top_fixed) << top_fixed.error().message();
+    lock.refs = {whole(c.cells[10].bottom)};
+    const auto pinned = add(c.s.d, lock, {});
+    ASSERT_FALSE(pinned);
+    EXPECT_TRUE(std::holds_alternative<SolveError::Redundant>(pinned.error().v)) << pinned.error().message();
+
+    // A new length is solved into the chain.
+    zm::Constraint length;
+    length.kind = kAligned;
+    length.refs = {whole(c.cells[90].top)};
+    length.expr = "2.5";
+    const auto id = add(c.s.d, length, {.held = {c.cells[90].top}, .loose = {}});
+    ASSERT_TRUE(id) << id.error().message();
+    const auto top = *(*c.s.d.entity(c.cells[90].top))->kind.get<zm::Line>();
+    EXPECT_NEAR(std::hypot(top.b.x - top.a.x, top.b.y - top.a.y), 2.5, 1e-8);
+    EXPECT_TRUE(all_satisfied(c.s.d));
 }
 
 TEST(SparseDriver, RefusesHostileSizesAndLeavesTheDrawing) {
