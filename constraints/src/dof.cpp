@@ -57,8 +57,8 @@ ComponentDof analyse(const Component& c) {
     if (m > lm::MAX_ROWS || work > MAX_WORK) {
         if (c.blocks.eval && c.blocks.row_count() == m) {
             if (const auto sparse = lm::sparse_rank(c.blocks, c.x, c.free)) {
-                out.dof = saturate(n > sparse->rank ? n - sparse->rank : 0);
-                out.redundant = saturate(m > sparse->rank ? m - sparse->rank : 0);
+                out.dof = saturate(n > *sparse ? n - *sparse : 0);
+                out.redundant = saturate(m > *sparse ? m - *sparse : 0);
                 return out;
             }
         }

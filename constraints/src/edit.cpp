@@ -435,7 +435,7 @@ zendral_base::Result<std::uint32_t, SolveError> add(zendral_model::Drawing& draw
         if (!with || !without) {
             return zendral_base::fail(SolveError{SolveError::TooLarge{}});
         }
-        if (with->rank < without->rank + fresh.rows) {
+        if (*with < *without + fresh.rows) {
             return zendral_base::fail(
                 SolveError{SolveError::Redundant{shared_objects(comp->built, {}, id)}});
         }
@@ -472,7 +472,7 @@ zendral_base::Result<std::uint32_t, SolveError> add(zendral_model::Drawing& draw
             if (!own || !locked) {
                 return zendral_base::fail(SolveError{SolveError::TooLarge{}});
             }
-            redundant = locked->rank < only.size() + own->rank;
+            redundant = *locked < only.size() + *own;
         } else if (!redundant) {
             std::size_t rows = 0;
             std::vector<double> j = rows_jacobian(comp->model, others, x, f1, rows);

@@ -350,9 +350,9 @@ enum class Pivots {
 };
 
 // Up-looking: row k of L from a sparse triangular solve along the tree.
-// With Pivots::Dropped, `dependent` receives the rows left out.
+// With Pivots::Dropped, `dependent` counts the rows left out.
 bool factorise(const Shape& s, const std::vector<double>& ax, double mu, Pivots pivots,
-               Factor& f, std::vector<std::size_t>* dependent) {
+               Factor& f, std::size_t* dependent) {
     const std::size_t m = s.m;
     f.lx.assign(s.lp[m], 0.0);
     f.li.assign(s.lp[m], 0);
@@ -408,11 +408,10 @@ bool factorise(const Shape& s, const std::vector<double>& ax, double mu, Pivots 
                 return false;
             }
         } else if (!(dk > std::max(1e-24, 1e-10 * own)) || !std::isfinite(dk)) {
-            // Within 1e-5 of the span of the rows kept before it (as a
-            // sine): a dependent row, left out of the rest.
+            // A dependent row, left out of the rest: its column of L is zero.
             dk = 0.0;
             if (dependent != nullptr) {
-                dependent->push_back(s.perm[k]);
+                ++*dependent;
             }
         }
         f.diag[k] = dk;
@@ -565,9 +564,11 @@ std::vector<double> sparse_jacobian_dense(const Blocks& blocks, const std::vecto
     for (std::size_t b = 0; b < nb; ++b) {
         s.row0[b] = s.m;
         s.m += blocks.rows[b];
-        for (std::size_t u : blocks.reads[b]) {
-            if (u < x.size() && column[u] != kNone) {
-                s.cols[b].push_back(column[u]);
+        if (b < blocks.reads.size()) {
+            for (std::size_t u : blocks.reads[b]) {
+                if (u < x.size() && column[u] != kNone) {
+                    s.cols[b].push_back(column[u]);
+                }
             }
         }
         std::sort(s.cols[b].begin(), s.cols[b].end());
@@ -589,7 +590,7 @@ std::vector<double> sparse_jacobian_dense(const Blocks& blocks, const std::vecto
     return out;
 }
 
-std::optional<SparseRank> sparse_rank(const Blocks& blocks, const std::vector<double>& x,
+std::optional<std::size_t> sparse_rank(const Blocks& blocks, const std::vector<double>& x,
                                       const std::vector<std::size_t>& free) {
     using namespace sparse_detail;
     const std::optional<Shape> shape = analyse(blocks, free, x.size());
@@ -597,9 +598,8 @@ std::optional<SparseRank> sparse_rank(const Blocks& blocks, const std::vector<do
         return std::nullopt;
     }
     const Shape& s = *shape;
-    SparseRank out;
     if (s.m == 0 || s.n == 0) {
-        return out;
+        return 0;
     }
     std::vector<double> j;
     block_jacobian(blocks, s, x, free, j);
@@ -637,10 +637,9 @@ std::optional<SparseRank> sparse_rank(const Blocks& blocks, const std::vector<do
     std::vector<double> work;
     gram(s, j, {}, ax, work);
     Factor f;
-    factorise(s, ax, 0.0, Pivots::Dropped, f, &out.dependent);
-    std::sort(out.dependent.begin(), out.dependent.end());
-    out.rank = s.m - out.dependent.size();
-    return out;
+    std::size_t dependent = 0;
+    factorise(s, ax, 0.0, Pivots::Dropped, f, &dependent);
+    return s.m - dependent;
 }
 
 } // namespace zendral_constraints::lm

@@ -127,7 +127,7 @@ TEST(SparseSolver, AgreesWithTheDenseSolver) {
         for (const auto* x : {&s.x0, &dense.x}) {
             const auto rank = lm::sparse_rank(s.blocks, *x, s.free);
             ASSERT_TRUE(rank);
-            EXPECT_EQ(rank->rank, lm::rank_qr(lm::jacobian(all, *x, s.free, m), m, s.free.size()));
+            EXPECT_EQ(*rank, lm::rank_qr(lm::jacobian(all, *x, s.free, m), m, s.free.size()));
         }
     }
     const System weighted = systems()[1];
@@ -137,8 +137,7 @@ TEST(SparseSolver, AgreesWithTheDenseSolver) {
     EXPECT_EQ(r.result.x[2], 5.0);         // not free
     const auto repeated = lm::sparse_rank(systems()[2].blocks, systems()[2].x0, all_free(3));
     ASSERT_TRUE(repeated);
-    EXPECT_EQ(repeated->rank, 2u);
-    EXPECT_EQ(repeated->dependent.size(), 1u);
+    EXPECT_EQ(*repeated, 2u);
 }
 
 TEST(SparseSolver, RefusesAHubBeforeEvaluatingAnything) {
@@ -397,8 +396,8 @@ TEST(SparseDriver, SparseRankMatchesTheDenseRankOnAChain) {
         EXPECT_EQ(lm::sparse_jacobian_dense(blocks, comp.model.initial, free), j);
         const auto rank = lm::sparse_rank(blocks, comp.model.initial, free);
         ASSERT_TRUE(rank);
-        EXPECT_EQ(rank->rank, lm::rank_qr(j, m, free.size()));
-        EXPECT_EQ(m - rank->rank, doubled ? 1u : 0u);
+        EXPECT_EQ(*rank, lm::rank_qr(j, m, free.size()));
+        EXPECT_EQ(m - *rank, doubled ? 1u : 0u);
     }
 }
 

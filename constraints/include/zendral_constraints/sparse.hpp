@@ -66,15 +66,11 @@ SolveResult solve_dense(const Blocks& blocks, const std::vector<double>& x0,
 std::vector<double> sparse_jacobian_dense(const Blocks& blocks, const std::vector<double>& x,
                                           const std::vector<std::size_t>& free);
 
-struct SparseRank {
-    std::size_t rank = 0;
-    // Rows that depend on rows before them in the elimination, ascending.
-    std::vector<std::size_t> dependent;
-};
-
 // The numerical rank of the Jacobian at x over `free`, on its balanced rows
-// (as rank_qr); none when the system is past the bounds.
-std::optional<SparseRank> sparse_rank(const Blocks& blocks, const std::vector<double>& x,
+// (as rank_qr): a row whose pivot falls below 1e-10 of its own diagonal
+// entry in J·Jᵀ (within 1e-5, as a sine, of the span of the rows kept before
+// it) counts as dependent. None when the system is past the bounds.
+std::optional<std::size_t> sparse_rank(const Blocks& blocks, const std::vector<double>& x,
                                       const std::vector<std::size_t>& free);
 
 } // namespace zendral_constraints::lm
