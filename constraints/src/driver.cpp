@@ -28,6 +28,7 @@ constexpr double kLooseWeight = 0.01;
 constexpr double kAuxWeight = 0.001;
 constexpr std::size_t kMaxFindSteps = 100000;
 constexpr std::size_t kMaxProbed = 48;
+constexpr std::size_t kMaxProbedLarge = 12;
 constexpr unsigned kMaxIter = 200;
 
 bool dimensional(const Constraint& c) {
@@ -223,8 +224,9 @@ std::vector<std::uint32_t> Comp::conflicts(const std::vector<double>& x) const {
         if (built[i].rows > 0 && worst(built[i], model, x) > 10 * tol) suspects.push_back(i);
     // In a large component the unsatisfied rows are few: probing just those
     // names the constraints whose removal lets the rest hold, rather than
-    // every row the least-squares compromise left off.
-    if (built.size() > driver_detail::kMaxProbed && suspects.size() <= driver_detail::kMaxProbed) {
+    // every row the least-squares compromise left off. Each probe is a whole
+    // solve of the component, hence the smaller count.
+    if (built.size() > driver_detail::kMaxProbed && suspects.size() <= driver_detail::kMaxProbedLarge) {
         for (std::size_t i : suspects) {
             const auto r = run(i);
             if (r && r->converged) ids.push_back(built[i].id);

@@ -160,6 +160,28 @@ TEST(SparseSolver, RefusesAHubBeforeEvaluatingAnything) {
     EXPECT_EQ(calls, 0);
 }
 
+TEST(SparseSolver, RefusesAFactorPastItsBounds) {
+    // A 120 × 120 grid of unknowns, each row the difference of two
+    // neighbours: sparse rows, but a factor of tens of millions of entries.
+    constexpr std::size_t side = 120;
+    lm::Blocks grid;
+    int calls = 0;
+    for (std::size_t i = 0; i < side; ++i)
+        for (std::size_t j = 0; j < side; ++j) {
+            if (j + 1 < side) grid.reads.push_back({i * side + j, i * side + j + 1});
+            if (i + 1 < side) grid.reads.push_back({i * side + j, (i + 1) * side + j});
+        }
+    grid.rows.assign(grid.reads.size(), 1);
+    grid.eval = [&](std::size_t b, std::span<const double> x, std::vector<double>& r) {
+        ++calls;
+        r.push_back(x[grid.reads[b][1]] - x[grid.reads[b][0]] - 1);
+    };
+    const std::vector<double> x0(side * side, 0.0);
+    EXPECT_TRUE(lm::solve_sparse(grid, x0, all_free(side * side), 1e-9, {}, 200).too_large);
+    EXPECT_FALSE(lm::sparse_rank(grid, x0, all_free(side * side)));
+    EXPECT_EQ(calls, 0);
+}
+
 // Small sketches of the driver's kinds, solved by both paths.
 struct Sketch {
     const char* name;
@@ -377,11 +399,28 @@ TEST(SparseDriver, CountsDegreesOfFreedomOfALargeChain) {
     EXPECT_EQ(over->message, "Over-constrained: 2 redundant equations");
 }
 
+// An arc at each top right corner of an exact chain, its start joined to the
+// right side's top end and tangent to that side: at the exact geometry the
+// tangency repeats what the joint says to first order, one redundant row
+// per arc.
+void join_tangent_arcs(Chain& c) {
+    for (auto& k : c.cells) {
+        const auto r = *(*c.s.d.entity(k.right))->kind.get<zm::Line>();
+        const Handle arc = c.s.add({zm::Arc{{r.b.x - 0.3, r.b.y, 0}, 0.3, 0, 1.5707963267948966}});
+        c.constrain(kCoincident, {end_of(k.right), start_of(arc)});
+        c.constrain(kTangent, {whole(k.right), whole(arc)});
+    }
+}
+
 TEST(SparseDriver, SparseRankMatchesTheDenseRankOnAChain) {
-    for (const bool doubled : {false, true}) {
-        Chain c = chain_sketch(12, 0.02);
-        if (doubled) c.constrain({ConstraintType::horizontal}, {whole(c.cells[5].bottom)});
-        if (doubled) c.constrain({ConstraintType::horizontal}, {end_of(c.cells[4].bottom), start_of(c.cells[5].bottom)});
+    for (const int variant : {0, 1, 2}) {
+        SCOPED_TRACE(variant);
+        Chain c = chain_sketch(12, variant == 2 ? 0.0 : 0.02);
+        if (variant == 1) {
+            c.constrain({ConstraintType::horizontal}, {whole(c.cells[5].bottom)});
+            c.constrain({ConstraintType::horizontal}, {end_of(c.cells[4].bottom), start_of(c.cells[5].bottom)});
+        }
+        if (variant == 2) join_tangent_arcs(c);
         std::vector<const zm::Constraint*> list;
         for (const auto& k : c.s.d.constraints) list.push_back(&k);
         const auto comps = build(c.s.d, list, {});
@@ -397,7 +436,7 @@ TEST(SparseDriver, SparseRankMatchesTheDenseRankOnAChain) {
         const auto rank = lm::sparse_rank(blocks, comp.model.initial, free);
         ASSERT_TRUE(rank);
         EXPECT_EQ(*rank, lm::rank_qr(j, m, free.size()));
-        EXPECT_EQ(m - *rank, doubled ? 1u : 0u);
+        EXPECT_EQ(m - *rank, variant == 0 ? 0u : variant == 1 ? 1u : 12u);
     }
 }
 

@@ -40,8 +40,10 @@ struct Blocks {
 inline constexpr double MAX_SPARSE_PAIRS = 4e6;
 // Entries of the triangular factor, fill included.
 inline constexpr double MAX_FACTOR_ENTRIES = 4e6;
-// Multiply-adds of one factorisation.
-inline constexpr double MAX_FACTOR_WORK = 4e8;
+// Multiply-adds of one factorisation: about a twentieth of a second, so
+// that a large system that will not converge cannot hold the caller for
+// minutes over its iterations and damping tries.
+inline constexpr double MAX_FACTOR_WORK = 5e7;
 
 struct SparseSolve {
     SolveResult result;     // the start, unconverged, when too large
