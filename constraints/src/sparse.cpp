@@ -501,20 +501,21 @@ SparseSolve solve_sparse(const Blocks& blocks, const std::vector<double>& x0,
                          const std::vector<double>& weights, unsigned max_iter) {
     using namespace sparse_detail;
     SparseSolve out{{x0, false}, false};
-    const std::optional<Shape> shape = analyse(blocks, free, x0.size());
-    if (!shape) {
-        out.too_large = true;
-        return out;
-    }
     const Residual residual = blocks.residual();
     std::vector<double> r;
     residual(out.result.x, r);
     const std::size_t m = r.size();
+    // A component that already holds costs one evaluation, whatever its size.
     if (m == 0 || damped::satisfied(r, tol)) {
         out.result.converged = true;
         return out;
     }
     if (free.empty()) {
+        return out;
+    }
+    const std::optional<Shape> shape = analyse(blocks, free, x0.size());
+    if (!shape) {
+        out.too_large = true;
         return out;
     }
     const std::vector<double> d = damped::inverse_weights(free, weights);

@@ -140,7 +140,7 @@ TEST(SparseSolver, AgreesWithTheDenseSolver) {
     EXPECT_EQ(*repeated, 2u);
 }
 
-TEST(SparseSolver, RefusesAHubBeforeEvaluatingAnything) {
+TEST(SparseSolver, RefusesAHubBeforeItsFirstJacobian) {
     // Every row reads the same two unknowns: J·D·Jᵀ is full, 3000 × 3000.
     lm::Blocks hub;
     int calls = 0;
@@ -156,8 +156,13 @@ TEST(SparseSolver, RefusesAHubBeforeEvaluatingAnything) {
     EXPECT_TRUE(s.too_large);
     EXPECT_FALSE(s.result.converged);
     EXPECT_EQ(s.result.x, x0);
+    EXPECT_EQ(calls, 1500); // the start's residual, once
     EXPECT_FALSE(lm::sparse_rank(hub, x0, all_free(2)));
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(calls, 1500);
+    // Where it already holds there is nothing to solve.
+    const auto held = lm::solve_sparse(hub, {0.0, 0.0}, all_free(2), 1e-9, {}, 200);
+    EXPECT_FALSE(held.too_large);
+    EXPECT_TRUE(held.result.converged);
 }
 
 TEST(SparseSolver, RefusesAFactorPastItsBounds) {
@@ -178,8 +183,9 @@ TEST(SparseSolver, RefusesAFactorPastItsBounds) {
     };
     const std::vector<double> x0(side * side, 0.0);
     EXPECT_TRUE(lm::solve_sparse(grid, x0, all_free(side * side), 1e-9, {}, 200).too_large);
+    EXPECT_EQ(calls, static_cast<int>(grid.rows.size())); // the start's residual, once
     EXPECT_FALSE(lm::sparse_rank(grid, x0, all_free(side * side)));
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(calls, static_cast<int>(grid.rows.size()));
 }
 
 // Small sketches of the driver's kinds, solved by both paths.

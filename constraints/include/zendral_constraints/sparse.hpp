@@ -50,8 +50,9 @@ struct SparseSolve {
     bool too_large = false; // past a bound above; nothing was solved
 };
 
-// lm::solve for block residuals, without its 800-row cap: the bounds above
-// decide, before any residual is evaluated, whether the system is solved.
+// lm::solve for block residuals, without its 800-row cap: a start that holds
+// is returned at once; otherwise the bounds above decide, before the first
+// Jacobian, whether the system is solved.
 SparseSolve solve_sparse(const Blocks& blocks, const std::vector<double>& x0,
                          const std::vector<std::size_t>& free, double tol,
                          const std::vector<double>& weights, unsigned max_iter);
