@@ -75,7 +75,8 @@ struct Comp {
     std::vector<std::uint32_t> conflicts(const std::vector<double>& x) const;
     // The records except the one at `skip` as blocks of the sparse solver,
     // each reading the unknowns of the objects it names and its own
-    // auxiliary ones.
+    // auxiliary ones. The blocks evaluate this component's records: they are
+    // valid while it lives and is not moved.
     lm::Blocks blocks(std::optional<std::size_t> skip = std::nullopt) const;
 };
 
