@@ -152,11 +152,10 @@ class ParametricOverlay(PointerCase):
         self.ok("ui.click", {"x": x, "y": y})
         self.ok("ui.click", {"x": x, "y": y})
         self.settled("d1", "textfield")
-        self.ok("ui.key", {"key": "A", "ctrl": True})
         self.ok("ui.text", {"text": "10"})
         self.ok("ui.key", {"key": "Enter"})
         self.assertTrue(self.wait_until(lambda: abs(self.line_length("100") - 10.0) < 1e-6),
-                        self.entities())
+                        (self.state(), self.entities()))
         self.label("d1=10.0000")
         self.assertEqual(self.visible("d1", "textfield"), [])
         # One step undoes it.

@@ -130,7 +130,8 @@ void act_take(CadApp& app, Cache& cache) {
         // Unless the field let the keyboard go just now, it asks for it.
         if (g.ActiveId != field && g.ActiveIdPreviousFrame != field) text_focus::focus_next();
         ImGui::SetNextItemWidth(140.0f);
-        ImGui::InputText("##dimcon_edit_te", &expr);
+        // The expression opens selected, so typing replaces it.
+        ImGui::InputText("##dimcon_edit_te", &expr, ImGuiInputTextFlags_AutoSelectAll);
         text_focus::after_field();
         control::record_last_item(name, "textfield", std::nullopt);
         if (ImGui::IsItemDeactivated()) {
