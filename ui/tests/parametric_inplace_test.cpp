@@ -100,6 +100,19 @@ struct Rig {
     }
 };
 
+TEST(ParametricInPlace, TheRealQueriesRunOnceForARevision) {
+    Rig r;
+    r.frames(3);
+    ASSERT_EQ(r.cache().queries, 1u);
+    EXPECT_EQ(r.cache().glyphs.size(), 2u) << "constraints.inspect answered";
+    EXPECT_FALSE(r.cache().dof.status.empty()) << "constraints.dof answered";
+    r.frames(5);
+    EXPECT_EQ(r.cache().queries, 1u) << "the queries leave the revision as it was";
+    r.app.session.touch();
+    r.frames(2);
+    EXPECT_EQ(r.cache().queries, 2u);
+}
+
 TEST(ParametricInPlace, ADoubleClickOnALabelOpensItsEditorAndEnterCommits) {
     Rig r;
     r.double_click("d1=8.0000");
