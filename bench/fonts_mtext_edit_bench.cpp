@@ -1,8 +1,8 @@
 // The editing model's share of a keystroke on a 10,000-character multiline
 // text (a paragraph every ten words, about 170) with mixed formats: the text
 // field hands over its whole text as UTF-8 after each key, and the model
-// takes it by its smallest change. Also the paragraph lookup the toolbar and ruler make every frame,
-// and writing the contents once, as OK does.
+// takes it by its smallest change. Also the paragraph lookup the toolbar and
+// ruler make every frame, and writing the contents once, as OK does.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
