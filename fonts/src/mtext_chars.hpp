@@ -29,4 +29,8 @@ inline bool ascii_digit(char32_t c) {
     return c >= U'0' && c <= U'9';
 }
 
+// Appends a number of a code's argument: four decimals at most, without
+// trailing zeros or point; -0 as 0.
+void append_number(std::string& out, double v);
+
 } // namespace zendral_fonts::detail

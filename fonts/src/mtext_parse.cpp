@@ -420,19 +420,6 @@ void para_item(ParaProps& p, std::string_view item, bool& tab_mode) {
     }
 }
 
-// Four decimals at most, without trailing zeros or point; -0 as 0.
-void append_number(std::string& out, double v) {
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 4);
-    std::string_view s{buf, r.ec == std::errc{} ? static_cast<std::size_t>(r.ptr - buf) : 0};
-    if (s.find('.') != std::string_view::npos) {
-        while (s.back() == '0') s.remove_suffix(1);
-        if (s.back() == '.') s.remove_suffix(1);
-    }
-    if (s == "-0") s = "0";
-    out += s;
-}
-
 } // namespace
 
 std::pair<std::u32string_view, std::size_t> arg(std::u32string_view chars, std::size_t start) {
@@ -566,6 +553,7 @@ void ParaProps::apply(std::string_view items) {
 }
 
 std::string ParaProps::code() const {
+    using detail::append_number;
     std::string out = "\\px";
     auto item = [&out](std::string_view key, double v) {
         if (out.size() > 3) out += ',';
@@ -600,6 +588,18 @@ bool ParaProps::eq(const ParaProps& a, const ParaProps& b) {
         if (!(a.tabs[k].first == b.tabs[k].first && a.tabs[k].second == b.tabs[k].second))
             return false;
     return true;
+}
+
+void detail::append_number(std::string& out, double v) {
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 4);
+    std::string_view s{buf, r.ec == std::errc{} ? static_cast<std::size_t>(r.ptr - buf) : 0};
+    if (s.find('.') != std::string_view::npos) {
+        while (s.back() == '0') s.remove_suffix(1);
+        if (s.back() == '.') s.remove_suffix(1);
+    }
+    if (s == "-0") s = "0";
+    out += s;
 }
 
 } // namespace zendral_fonts
