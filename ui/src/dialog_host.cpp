@@ -9,6 +9,7 @@
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/exchange.hpp"
 #include "zendral_ui/layers.hpp"
+#include "zendral_ui/options_dialog.hpp"
 #include "zendral_ui/quick_props.hpp"
 #include "zendral_ui/quick_select.hpp"
 #include "zendral_ui/spacemouse.hpp"
@@ -104,13 +105,15 @@ void show(CadApp& app) {
     case Drawer::SpaceMouse:
         spacemouse::dialog(app, open);
         break;
+    case Drawer::Options:
+        options::dialog::dialog(app, shown, open);
+        break;
     case Drawer::Units:
     case Drawer::DraftingSettings:
     case Drawer::Commands:
     case Drawer::Blocks:
     case Drawer::About:
     case Drawer::Language:
-    case Drawer::Options:
     case Drawer::Hatch:
     case Drawer::BlockEdit:
     case Drawer::Authoring:
