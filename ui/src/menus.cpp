@@ -529,6 +529,7 @@ std::optional<RunResult> run_ui_command_inner(CadApp& app, std::string_view id,
     if (auto r = xrefs::route(app, id, params)) return r;
     if (auto r = files(app, id, params)) return r;
     if (auto r = options::route(app, id, params)) return r;
+    if (auto r = options::profile_route(app, id, params)) return r;
     if (auto r = dialogs(app, id, params)) return r;
     if (auto r = interface_state(app, id, params)) return r;
     if (auto r = preferences(app, id, params)) return r;

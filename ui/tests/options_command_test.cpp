@@ -2,6 +2,8 @@
 // profile it feeds.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -323,6 +325,103 @@ TEST(OptionsProfile, BadEntriesAreSkippedOneByOne) {
     app.load_profile(R"({"sysvars":[1],"snapMarkerSize":6})");
     EXPECT_EQ(app.snap_marker_size, 6.0f);
     EXPECT_EQ(sysvar(app, "OSMODE"), json(3));
+}
+
+} // namespace options_command_test
+
+namespace options_command_test {
+
+// --- Profile files ---
+
+struct ProfileFile : ::testing::Test {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("zd_profile_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ProfileFile() { std::filesystem::create_directories(dir); }
+    ~ProfileFile() override { std::filesystem::remove_all(dir); }
+    std::string file(const char* name, const std::string& text) const {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+};
+
+TEST_F(ProfileFile, ExportedProfileImportsIntoAnotherApplication) {
+    CadApp a = fresh();
+    a.session.new_drawing(true);
+    ok(a, {{"OSMODE", 7}, {"SNAPUNIT", {2.0, 2.0}}, {"selectionColor", "#102030"},
+           {"snapMarkerSize", 20}, {"timeSensitiveRightClick", false}});
+    const std::string path = (dir / "mine.json").string();
+    RunResult exported = a.run("ui.profile.export", {{"path", path}});
+    ASSERT_TRUE(exported.ok()) << exported.error();
+    EXPECT_EQ(exported->get().at("path"), path);
+
+    CadApp b = fresh();
+    b.session.new_drawing(true);
+    RunResult imported = b.run("ui.profile.import", {{"path", path}});
+    ASSERT_TRUE(imported.ok()) << imported.error();
+    EXPECT_EQ(b.profile_json(), a.profile_json());
+    EXPECT_EQ(sysvar(b, "SNAPUNIT"), json({2.0, 2.0}));
+    EXPECT_EQ(b.selection_color, (Color32{0x10, 0x20, 0x30, 255}));
+
+    // Without a drawing the spacings are passed over and the rest loads.
+    CadApp c = fresh();
+    ASSERT_TRUE(c.run("ui.profile.import", {{"path", path}}).ok());
+    EXPECT_EQ(sysvar(c, "OSMODE"), json(7));
+}
+
+TEST_F(ProfileFile, DamagedOrMisshapenFilesAreRefusedAndChangeNothing) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"broken", R"({"sysvars":{"OSMODE":1)", "the file is not JSON text"},
+        {"array", "[1,2]", "a profile is a JSON object"},
+        {"version", R"({"version":2,"sysvars":{}})", "`version` must be 1"},
+        {"sysvars", R"({"sysvars":[1]})", "`sysvars` must be an object"},
+        {"unknown", R"({"sysvars":{"OSMODE":1,"ZOOMFACTOR":3}})",
+         "`ZOOMFACTOR` is not a profile setting"},
+        {"savetime", R"({"sysvars":{"SAVETIME":3}})", "`SAVETIME` is not a profile setting"},
+        {"extra", R"({"theme":"light"})", "`theme` is not part of a profile"},
+        {"value", R"({"sysvars":{"OSMODE":1,"PICKBOX":"big"}})",
+         "invalid parameters for `options`: invalid value for PICKBOX"},
+        {"colour", R"({"selectionColor":"#12345","sysvars":{"OSMODE":1}})",
+         R"(selectionColor must be "#rrggbb" or null)"},
+        {"huge", std::string(65537, ' '), "larger than 64 KB"},
+    };
+    for (const Case& c : cases) {
+        CadApp app = fresh();
+        app.selection_color = Color32{9, 9, 9, 255};
+        const std::string before = app.profile_json();
+        const std::string path = file(c.name, c.text);
+        RunResult r = app.run("ui.profile.import", {{"path", path}});
+        ASSERT_FALSE(r.ok()) << c.name;
+        EXPECT_EQ(r.error().rfind("Can't import the profile from " + path + ": " + c.reason, 0),
+                  0u)
+            << r.error();
+        EXPECT_NE(r.error().find("The current profile is kept."), std::string::npos);
+        EXPECT_EQ(app.profile_json(), before) << c.name;
+    }
+    CadApp app = fresh();
+    RunResult missing = app.run("ui.profile.import", {{"path", (dir / "none.json").string()}});
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().find("No such file or directory"), std::string::npos);
+    RunResult folder = app.run("ui.profile.import", {{"path", dir.string()}});
+    ASSERT_FALSE(folder.ok());
+}
+
+TEST_F(ProfileFile, ExportFailuresAndControlCallsWithoutAPath) {
+    CadApp app = fresh();
+    RunResult r = app.run("ui.profile.export", {{"path", (dir / "no" / "such" / "p.json").string()}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().rfind("Can't export the profile to ", 0), 0u) << r.error();
+    app.control_call = true;
+    EXPECT_FALSE(app.run("ui.profile.export", nullptr).ok());
+    EXPECT_FALSE(app.run("ui.profile.import", json::object()).ok());
+    EXPECT_FALSE(app.run("ui.profile.import", {{"path", 5}}).ok());
 }
 
 } // namespace options_command_test

@@ -59,6 +59,17 @@ void apply_patch(CadApp& app, const UiPatch& patch);
 // The interface keys and the engine's profile variables as one object.
 nlohmann::json report(const CadApp& app);
 
+// The user profile as a file of its own. `ui.profile.export` writes
+// CadApp::profile_json to {"path"}; `ui.profile.import` reads such a file and
+// applies all of it or, when anything in it is damaged or out of shape,
+// nothing, with a message that says why. Without a path the file dialogs
+// ask. None for every other name.
+std::optional<RunResult> profile_route(CadApp& app, std::string_view name,
+                                       const nlohmann::json& args);
+// Applies a profile text as one `options` call: everything or nothing.
+zendral_base::Result<nlohmann::json, std::string> import_profile(CadApp& app,
+                                                                 std::string_view text);
+
 // "#rrggbb" in either case; blanks around and leading "#" signs tolerated.
 std::optional<Color32> parse_hex(std::string_view text);
 // "#rrggbb" in lower case, or null for none.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -63,7 +64,7 @@ void tab_bar(Tab current, std::optional<Tab>& chosen) {
     }
 }
 
-void profiles(const CadApp& app, Changes& changes) {
+void profiles(const CadApp& app, Changes& changes, std::optional<std::string>& command) {
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kContentWidth);
     ImGui::TextUnformatted(tr("Vantor CAD keeps these preferences, object snap modes and "
                               "drafting toggles for your user account and restores them when "
@@ -78,6 +79,14 @@ void profiles(const CadApp& app, Changes& changes) {
     const std::string copy = tr("Copy as JSON");
     if (ImGui::Button(copy.c_str())) ImGui::SetClipboardText(report(app).dump(2).c_str());
     control::record_last_item(copy, "button", std::nullopt);
+    // A profile file carries these preferences to another account or machine.
+    for (const auto& [label, id] : {std::pair{"Export Profile...", "ui.profile.export"},
+                                    std::pair{"Import Profile...", "ui.profile.import"}}) {
+        ImGui::SameLine();
+        const std::string text = tr(label);
+        if (ImGui::Button(text.c_str())) command = id;
+        control::record_last_item(text, "button", std::nullopt);
+    }
     hint(tr("Reset keeps the interface language."));
 }
 
@@ -273,7 +282,7 @@ void dialog(CadApp& app, std::string_view name, bool& open) {
                     "menu."));
             break;
         case Tab::Profiles:
-            profiles(app, changes);
+            profiles(app, changes, command);
             break;
         }
         // The content area is at least 200 points tall, so the window keeps
