@@ -55,6 +55,18 @@ std::optional<std::string>& folder_buffer() {
     return at->second;
 }
 
+// The width of the drop-downs, sliders and number fields; a slider row
+// leaves room for its preview square.
+constexpr float kControlWidth = 200.0f;
+constexpr float kSquare = 36.0f;
+
+// The width of a slider that shares its row with a preview square: what is
+// left of the cell, at most the usual control width.
+float slider_width() {
+    const float room = ImGui::GetContentRegionAvail().x - kSquare - ImGui::GetStyle().ItemSpacing.x;
+    return std::clamp(room, 60.0f, kControlWidth);
+}
+
 // The label cell of a grid row, then the control cell.
 void row_label(const std::string& label) {
     ImGui::TableNextRow();
@@ -73,6 +85,7 @@ int combo(const char* id, const std::string& label, int shown,
                               ? entries[static_cast<std::size_t>(shown)].c_str()
                               : "";
     const std::string full = std::string("##") + id;
+    ImGui::SetNextItemWidth(kControlWidth);
     const bool listing = ImGui::BeginCombo(full.c_str(), preview);
     control::record_last_item(label, "combo", std::nullopt);
     if (listing) {
@@ -122,6 +135,7 @@ std::string escaped(std::string_view text) {
 void slider_row(const char* id, const std::string& label, double live, int lo, int hi,
                 const std::string& suffix, const char* key, Changes& changes, Color32 colour,
                 float scale) {
+    ImGui::SetNextItemWidth(slider_width());
     int_slider(id, label, live, lo, hi, suffix, key, changes);
     ImGui::SameLine();
     preview_square(colour, static_cast<float>(live) * scale);
@@ -195,12 +209,14 @@ void display(const CadApp& app, Changes& changes) {
 
     const std::string cross = tr("Crosshair size");
     row_label(cross);
+    ImGui::SetNextItemWidth(kControlWidth);
     int_slider("##options_cursorsize", cross, app.session.settings.cursorsize, 1, 100, " %",
                "CURSORSIZE", changes);
 
     const std::string history = tr("Command line history");
     row_label(history);
     std::uint64_t lines = ui.historyLines;
+    ImGui::SetNextItemWidth(kControlWidth);
     if (drag_u64("##options_history", history, lines, 0, 12, 1.0f, "%llu"))
         changes.put("historyLines", lines);
 }
@@ -231,6 +247,7 @@ void files(const CadApp& app, Changes& changes) {
     const std::string every = tr("Automatic save every");
     row_label(every);
     std::uint64_t minutes = autosave::SAVETIME.load();
+    ImGui::SetNextItemWidth(kControlWidth);
     if (drag_u64("##options_savetime", every, minutes, 0, 600, 1.0f,
                  "%llu " + escaped(tr("min"))))
         changes.put("SAVETIME", minutes);
@@ -265,6 +282,7 @@ void preferences(const CadApp& app, Changes& changes) {
     const std::string largest = tr("Largest array");
     row_label(largest);
     std::uint64_t limit = app.session.settings.maxarray;
+    ImGui::SetNextItemWidth(kControlWidth);
     if (drag_u64("##options_maxarray", largest, limit, 100, 10'000'000, 1000.0f,
                  "%llu " + escaped(tr("objects"))))
         changes.put("MAXARRAY", limit);
@@ -340,7 +358,9 @@ void selection(const CadApp& app, Changes& changes, const PreviewColours& colour
     if (drag_u64("##options_gripobjlimit", limit_label, limit, 0, 32767, 1.0f, "%llu"))
         changes.put("GRIPOBJLIMIT", limit);
     ImGui::SameLine();
+    ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(limit_label.c_str());
+    ImGui::PopTextWrapPos();
     ImGui::EndDisabled();
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
     heading(tr("Preview"));
