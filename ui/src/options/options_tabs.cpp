@@ -2,6 +2,7 @@
 // control works on a copy of the live value and writes its key into the
 // change set only when the user changed it.
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
