@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,46 @@ TEST(OptionsProfile, BadEntriesAreSkippedOneByOne) {
     EXPECT_EQ(sysvar(app, "OSMODE"), json(3));
 }
 
+
+// Damaged copies of a real profile: an import takes all of one or none of
+// it, and the start-up reader never fails on any.
+TEST(OptionsProfile, DamagedCopiesImportWhollyOrNotAtAll) {
+    CadApp source = fresh();
+    source.session.new_drawing(true);
+    ok(source, {{"OSMODE", 9}, {"selectionColor", "#abcdef"}, {"PICKBOX", 12}});
+    const std::string text = source.profile_json();
+    std::mt19937 random(20261228);
+    const std::string bytes = "{}[]\":,0123456789.-eE#truefalsnul \\\x01\xff";
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string damaged = text;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits && !damaged.empty(); ++e) {
+            const std::size_t at = random() % damaged.size();
+            switch (random() % 3) {
+            case 0:
+                damaged[at] = bytes[random() % bytes.size()];
+                break;
+            case 1:
+                damaged.erase(at, 1 + random() % 8);
+                break;
+            default:
+                damaged.insert(at, 1, bytes[random() % bytes.size()]);
+                break;
+            }
+        }
+        CadApp app = fresh();
+        app.session.new_drawing(true);
+        const std::string before = app.profile_json();
+        if (!options::import_profile(app, damaged)) {
+            ++refused;
+            EXPECT_EQ(app.profile_json(), before) << damaged;
+        }
+        CadApp loader = fresh();
+        loader.load_profile(damaged);
+    }
+    EXPECT_GT(refused, 100);
+}
 } // namespace options_command_test
 
 namespace options_command_test {
