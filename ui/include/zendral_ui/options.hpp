@@ -10,6 +10,7 @@
 //   options::route(app, "op", nullptr);   // opens the Options dialog
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,15 @@
 #include "zendral_ui/ui_state.hpp"
 
 namespace zendral_ui::options {
+
+// The interface languages in the order of their codes' list: the error
+// text of `interfaceLanguage` and the Options window's drop-down.
+inline constexpr std::array<i18n::Preference, 14> LANGUAGES = {
+    i18n::Preference::Auto, i18n::Preference::En, i18n::Preference::Uk, i18n::Preference::PtBr,
+    i18n::Preference::De,   i18n::Preference::Es, i18n::Preference::Cs, i18n::Preference::Ru,
+    i18n::Preference::Fr,   i18n::Preference::Zh, i18n::Preference::It, i18n::Preference::Ko,
+    i18n::Preference::Sv,   i18n::Preference::Ar,
+};
 
 // The interface changes parsed from one call, a field per key; the colours
 // are absent (not given), none (null: clear the custom colour) or a colour.

@@ -31,13 +31,6 @@ using Parsed = zendral_base::Result<bool, std::string>;
 constexpr std::uint32_t kMaxSavetime = 600;
 constexpr std::size_t kMaxFolderChars = 1024;
 
-constexpr std::array<i18n::Preference, 14> kLanguages = {
-    i18n::Preference::Auto, i18n::Preference::En, i18n::Preference::Uk, i18n::Preference::PtBr,
-    i18n::Preference::De,   i18n::Preference::Es, i18n::Preference::Cs, i18n::Preference::Ru,
-    i18n::Preference::Fr,   i18n::Preference::Zh, i18n::Preference::It, i18n::Preference::Ko,
-    i18n::Preference::Sv,   i18n::Preference::Ar,
-};
-
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -48,9 +41,9 @@ int hex_digit(char c) {
 // "interfaceLanguage must be auto, en, ... sv or ar", from the code list.
 std::string language_error() {
     std::string text = "interfaceLanguage must be ";
-    for (std::size_t i = 0; i < kLanguages.size(); ++i) {
-        if (i > 0) text += i + 1 == kLanguages.size() ? " or " : ", ";
-        text += name_of(kLanguages[i]);
+    for (std::size_t i = 0; i < LANGUAGES.size(); ++i) {
+        if (i > 0) text += i + 1 == LANGUAGES.size() ? " or " : ", ";
+        text += name_of(LANGUAGES[i]);
     }
     return text;
 }
@@ -140,7 +133,7 @@ Parsed parse_ui(std::string_view key, const json& value, UiPatch& patch) {
     if (key == "interfaceLanguage") {
         const std::string* t = text_of(value);
         if (t == nullptr) return not_text();
-        for (i18n::Preference lang : kLanguages)
+        for (i18n::Preference lang : LANGUAGES)
             if (*t == name_of(lang)) {
                 patch.interfaceLanguage = lang;
                 return true;

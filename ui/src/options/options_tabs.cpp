@@ -25,6 +25,7 @@
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/settings.hpp"
 #include "zendral_ui/control.hpp"
+#include "zendral_ui/options.hpp"
 #include "zendral_ui/options_dialog.hpp"
 #include "zendral_ui/theme.hpp"
 
@@ -102,6 +103,13 @@ int combo(const char* id, const std::string& label, int shown,
     return value;
 }
 
+// The text with every "%" doubled, fit to stand in a format.
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (char c : text) out += c == '%' ? std::string("%%") : std::string(1, c);
+    return out;
+}
+
 // A whole-number slider; writes `key` as a real whenever it moves.
 void int_slider(const char* id, const std::string& label, double live, int lo, int hi,
                 const std::string& suffix, const char* key, Changes& changes) {
@@ -109,8 +117,7 @@ void int_slider(const char* id, const std::string& label, double live, int lo, i
                                     : lo;
     value = std::clamp(value, lo, hi);
     // The suffix is shown as typed: a "%" in it must not reach the format.
-    std::string format = "%d";
-    for (char c : suffix) format += c == '%' ? std::string("%%") : std::string(1, c);
+    const std::string format = "%d" + escaped(suffix);
     if (ImGui::SliderInt(id, &value, lo, hi, format.c_str(), ImGuiSliderFlags_AlwaysClamp))
         changes.put(key, static_cast<double>(value));
     control::record_last_item(label, "slider", std::nullopt);
@@ -124,12 +131,6 @@ bool drag_u64(const char* id, const std::string& label, std::uint64_t& value, st
     control::record_last_item(label, "field", std::nullopt);
     value = std::clamp(value, lo, hi);
     return changed;
-}
-
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) out += c == '%' ? std::string("%%") : std::string(1, c);
-    return out;
 }
 
 // A slider row: the slider and, after it, a preview square.
@@ -162,13 +163,6 @@ std::vector<std::string> language_names() {
             "Svenska",
             "العربية"};
 }
-
-constexpr std::array<i18n::Preference, 14> kLanguages = {
-    i18n::Preference::Auto, i18n::Preference::En, i18n::Preference::Uk, i18n::Preference::PtBr,
-    i18n::Preference::De,   i18n::Preference::Es, i18n::Preference::Cs, i18n::Preference::Ru,
-    i18n::Preference::Fr,   i18n::Preference::Zh, i18n::Preference::It, i18n::Preference::Ko,
-    i18n::Preference::Sv,   i18n::Preference::Ar,
-};
 
 void check(const std::string& label, bool on, const std::function<void(bool)>& write) {
     bool value = on;
@@ -274,11 +268,11 @@ void preferences(const CadApp& app, Changes& changes) {
     const std::string lang_row = tr("Interface language");
     row_label(lang_row);
     int shown = 0;
-    for (std::size_t i = 0; i < kLanguages.size(); ++i)
-        if (kLanguages[i] == app.ui_state.interfaceLanguage) shown = static_cast<int>(i);
+    for (std::size_t i = 0; i < LANGUAGES.size(); ++i)
+        if (LANGUAGES[i] == app.ui_state.interfaceLanguage) shown = static_cast<int>(i);
     if (const int picked = combo("options_language", lang_row, shown, language_names());
         picked != shown)
-        changes.put("interfaceLanguage", name_of(kLanguages[static_cast<std::size_t>(picked)]));
+        changes.put("interfaceLanguage", name_of(LANGUAGES[static_cast<std::size_t>(picked)]));
 
     const std::string largest = tr("Largest array");
     row_label(largest);
