@@ -19,6 +19,7 @@ Run under xvfb-run; without a display the tests are skipped."""
 import json
 import os
 import sys
+import threading
 import unittest
 
 import control_channel_test as channel
@@ -78,13 +79,37 @@ class OptionsWindow(channel.OwnConfigCase):
         self.click(self.settled("Selection", "tab"))
         self.assertTrue(self.settled("Hold Shift to add to the selection", "checkbox")["selected"])
 
+    def type_file_name(self, path):
+        # Ctrl+A selects what the name field holds; the text replaces it. A
+        # pointer move in between lets go of Ctrl.
+        self.ok("ui.key", {"key": "A", "ctrl": True})
+        x, y = self.middle(self.settled("File name", "field"))
+        self.ok("ui.move", {"x": x, "y": y})
+        self.ok("ui.text", {"text": path})
+
     def test_3_profiles_export_reset_and_import(self):
+        # "Export Profile..." asks for the file in the save dialog.
         exported = os.path.join(self.home.name, "profile.json")
-        self.run_command("ui.profile.export", {"path": exported})
+        self.click(self.settled("Profiles", "tab"))
+        x, y = self.middle(self.settled("Export Profile...", "button"))
+        # The click's frame runs the dialog's own loop: it is sent on a
+        # connection of its own while this one drives the dialog.
+        clicker = self.app.connect()
+        thread = threading.Thread(
+            target=lambda: self.app.call(clicker, "ui.click", {"x": x, "y": y}))
+        thread.start()
+        try:
+            self.settled("File name", "field")
+            self.type_file_name(exported)
+            self.click(self.settled("Save", "button"))
+            self.assertTrue(self.wait_until(lambda: os.path.exists(exported)),
+                            os.listdir(self.home.name))
+        finally:
+            thread.join(timeout=60)
+            clicker.close()
         with open(exported, encoding="utf-8") as f:
             self.assertEqual(json.load(f)["sysvars"]["PICKADD"], 0)
 
-        self.click(self.settled("Profiles", "tab"))
         self.click(self.settled("Reset to Defaults", "button"))
         self.assertTrue(self.wait_until(lambda: self.var("PICKADD") == 1))
 
