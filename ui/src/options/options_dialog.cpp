@@ -65,10 +65,8 @@ void tab_bar(Tab current, std::optional<Tab>& chosen) {
 
 void profiles(const CadApp& app, Changes& changes, std::optional<std::string>& command) {
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kContentWidth);
-    ImGui::TextUnformatted(tr("Vantor CAD keeps these preferences, object snap modes and "
-                              "drafting toggles for your user account and restores them when "
-                              "it starts.")
-                               .c_str());
+    const std::string intro = tr("Vantor CAD keeps these preferences, object snap modes and drafting toggles for your user account and restores them when it starts.");
+    ImGui::TextUnformatted(intro.c_str());
     ImGui::PopTextWrapPos();
     gap(8.0f);
     const std::string reset = tr("Reset to Defaults");
@@ -257,8 +255,7 @@ void dialog(CadApp& app, std::string_view name, bool& open) {
                 end_grid();
             }
             hint(tr("A drawing opened from a file keeps that file's format."));
-            hint(tr("Drawings with no file yet are saved in the default version. 0 minutes "
-                    "turns automatic save off."));
+            hint(tr("Drawings with no file yet are saved in the default version. 0 minutes turns automatic save off."));
             break;
         case Tab::Drafting:
             drafting(app, changes, colours, command);
@@ -274,11 +271,9 @@ void dialog(CadApp& app, std::string_view name, bool& open) {
             }
             hint(tr("An array that would create more objects than this is refused."));
             gap(6.0f);
-            check_row(tr("Time-sensitive right-click: a quick click is Enter, holding opens the "
-                         "menu"),
+            check_row(tr("Time-sensitive right-click: a quick click is Enter, holding opens the menu"),
                       app.time_sensitive_right_click, "timeSensitiveRightClick", changes);
-            hint(tr("Turned off, a right-click while a command runs always opens the shortcut "
-                    "menu."));
+            hint(tr("Turned off, a right-click while a command runs always opens the shortcut menu."));
             break;
         case Tab::Profiles:
             profiles(app, changes, command);

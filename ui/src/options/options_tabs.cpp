@@ -300,8 +300,7 @@ void drafting(const CadApp& app, Changes& changes, const PreviewColours& colours
         ImGui::EndTable();
     }
     ImGui::PopStyleVar();
-    hint(tr("The aperture is how near the cursor must come to a point for an object snap to "
-            "find it."));
+    hint(tr("The aperture is how near the cursor must come to a point for an object snap to find it."));
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr("Snap, grid, polar tracking and Dynamic Input:").c_str());
