@@ -542,7 +542,7 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
     const std::set<std::string> built = name_set(
         "`ortho`, `grid`, `snap`, `polar`, `otrack`, `dynmode`, `lwdisplay`, "
         "`transparencydisplay`, `qpmode`, `selectioncycling`, `osnap`, `dsettings`, "
-        "`setvar`, `getvar`, `sysvars`, `zoom`, `zoom.realtime`, `zoom.dynamic`, "
+        "`setvar`, `getvar`, `sysvars`, `options`, `zoom`, `zoom.realtime`, `zoom.dynamic`, "
         "`zoom.previous`, `zoom.window`, `zoom.in`, `zoom.out`, `zoom.all`, "
         "`zoom.extents`, `zoom.object`, `pan`, `pan.left`, `pan.right`, `pan.up`, "
         "`pan.down`, `regen`, `regenall`, `redraw`, `view.set`, `view.get`, `layout.set`, "

@@ -17,6 +17,7 @@
 #include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/docking_command.hpp"
 #include "zendral_ui/exchange.hpp"
+#include "zendral_ui/options.hpp"
 #include "zendral_ui/palettes/quickcalc.hpp"
 #include "zendral_ui/theme.hpp"
 #include "zendral_ui/xrefs.hpp"
@@ -527,6 +528,8 @@ std::optional<RunResult> run_ui_command_inner(CadApp& app, std::string_view id,
     if (auto r = palette_names(app, id, params)) return r;
     if (auto r = xrefs::route(app, id, params)) return r;
     if (auto r = files(app, id, params)) return r;
+    if (auto r = options::route(app, id, params)) return r;
+    if (auto r = options::profile_route(app, id, params)) return r;
     if (auto r = dialogs(app, id, params)) return r;
     if (auto r = interface_state(app, id, params)) return r;
     if (auto r = preferences(app, id, params)) return r;

@@ -23,10 +23,16 @@ CadApp fresh() {
 
 TEST(Profile, DefaultsAndARoundTrip) {
     CadApp app = fresh();
-    EXPECT_EQ(app.profile_json(),
-              R"({"modelBackground":null,"paperBackground":null,"selectionColor":null,)"
-              R"("snapMarkerSize":11.0,"systemCursor":false,"sysvars":{},)"
-              R"("timeSensitiveRightClick":true,"version":1})");
+    {
+        nlohmann::json defaults = nlohmann::json::parse(app.profile_json());
+        EXPECT_EQ(defaults.at("sysvars").size(), 38u);
+        EXPECT_EQ(defaults.at("sysvars").at("OSMODE"), 4133);
+        defaults.erase("sysvars");
+        EXPECT_EQ(defaults.dump(),
+                  R"({"modelBackground":null,"paperBackground":null,"selectionColor":null,)"
+                  R"("snapMarkerSize":11.0,"systemCursor":false,)"
+                  R"("timeSensitiveRightClick":true,"version":1})");
+    }
 
     app.ui_state.systemCursor = true;
     app.model_background_color = Color32{0xff, 0x00, 0x7f, 255};
@@ -36,7 +42,7 @@ TEST(Profile, DefaultsAndARoundTrip) {
     app.load_profile(R"({"sysvars":{"OSMODE":4133,"PICKBOX":5}})");
     const std::string text = app.profile_json();
     EXPECT_NE(text.find(R"("modelBackground":"#ff007f")"), std::string::npos) << text;
-    EXPECT_NE(text.find(R"("sysvars":{"OSMODE":4133,"PICKBOX":5})"), std::string::npos) << text;
+    EXPECT_EQ(nlohmann::json::parse(text).at("sysvars").at("PICKBOX"), 5.0) << text;
 
     CadApp back = fresh();
     back.load_profile(text);
@@ -61,7 +67,6 @@ TEST(Profile, BadMembersAreSkippedOneByOne) {
     EXPECT_EQ(app.selection_color, (Color32{9, 9, 9, 255}));
     EXPECT_EQ(app.snap_marker_size, 11.0f);
     EXPECT_TRUE(app.time_sensitive_right_click);
-    EXPECT_EQ(app.profile_sysvars, std::nullopt);
 
     struct Size {
         const char* json;

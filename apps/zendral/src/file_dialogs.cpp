@@ -21,10 +21,12 @@ std::vector<Filter> open_filters() {
 }
 
 std::vector<Filter> filters_for_save(std::string_view suggested) {
+    const std::string lowered = utf8::ascii_lower(suggested);
+    // An exported user profile is JSON text, not a drawing.
+    if (lowered.ends_with(".json")) return {{"Profile (JSON)", {"json"}}};
     std::vector<Filter> base = {
         {"Drawing (DXF)", {"dxf"}}, {"Drawing (DWG)", {"dwg"}}, {"Drawing Template (DWT)", {"dwt"}},
         {"SVG", {"svg"}},           {"PNG", {"png"}},           {"PDF", {"pdf"}}};
-    const std::string lowered = utf8::ascii_lower(suggested);
     std::stable_sort(base.begin(), base.end(), [&](const Filter& a, const Filter& b) {
         const auto matches = [&](const Filter& f) {
             return lowered.ends_with("." + f.extensions.front());

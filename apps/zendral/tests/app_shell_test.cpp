@@ -105,6 +105,7 @@ TEST(FileDialogs, SaveFiltersPutTheSuggestedTypeFirst) {
     for (const auto& [name, order] : cases)
         EXPECT_EQ(first_extensions(dialogs::filters_for_save(name)), order) << name;
     EXPECT_EQ(dialogs::filters_for_save("Plan.DWG")[0].label, "Drawing (DWG)");
+    EXPECT_EQ(first_extensions(dialogs::filters_for_save("profile.JSON")), V{"json"});
 }
 
 TEST(FileDialogs, OpenFiltersAndTheFolderListing) {

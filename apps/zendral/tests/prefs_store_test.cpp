@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "test_support.hpp"
 #include "zendral_app/app_shell.hpp"
 
@@ -184,9 +186,15 @@ TEST(StoredPrefs, TheProfileIsReadFirstAndEveryChangedTextIsStoredBack) {
     app.cad.time_sensitive_right_click = false;
     app.save();
     const prefs::Store after = prefs::Store::open(tmp.path());
-    EXPECT_EQ(after.get("zendral.profile"),
+    // The stored variables come back as the engine's whole profile.
+    ASSERT_TRUE(after.get("zendral.profile"));
+    nlohmann::json stored = nlohmann::json::parse(*after.get("zendral.profile"));
+    EXPECT_EQ(stored.at("sysvars").at("PICKBOX"), 7.0);
+    EXPECT_EQ(stored.at("sysvars").size(), 38u);
+    stored.erase("sysvars");
+    EXPECT_EQ(stored.dump(),
               R"({"modelBackground":null,"paperBackground":null,"selectionColor":"#102030",)"
-              R"("snapMarkerSize":20.0,"systemCursor":false,"sysvars":{"PICKBOX":7},)"
+              R"("snapMarkerSize":20.0,"systemCursor":false,)"
               R"("timeSensitiveRightClick":false,"version":1})");
     EXPECT_EQ(after.get("zendral.autosave"), R"({"savetime":5})"); // kept as read
     EXPECT_EQ(after.get("zendral.prefs"), std::nullopt);           // unchanged since start-up

@@ -201,9 +201,6 @@ struct CadApp {
     std::optional<Color32> selection_color;
     float snap_marker_size = 11.0f;
     bool time_sensitive_right_click = true;
-    // The profile's system variables as they were read, written back
-    // unchanged until the engine keeps a profile of its own.
-    std::optional<zendral_base::JsonBox> profile_sysvars;
 
     // Loads nothing and starts nothing.
     static CadApp make(zendral_engine::Session session, Services services = {});

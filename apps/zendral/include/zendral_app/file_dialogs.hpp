@@ -20,7 +20,8 @@ using Entry = zendral_ui::BrowserEntry;
 // "Drawings (DWG, DXF)", "SVG drawings (SVG, SVGZ)", "All files".
 std::vector<Filter> open_filters();
 // DXF, DWG, DWT, SVG, PNG, PDF, the one the lowered name ends in (after a
-// full stop) moved first.
+// full stop) moved first; for a name ending in ".json" (an exported user
+// profile) only "Profile (JSON)".
 std::vector<Filter> filters_for_save(std::string_view suggested);
 
 // Whether a file name passes the filter (extension in any letter case).

@@ -2,6 +2,7 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/settings/options.hpp"
 #include "zendral_engine/cmd/settings/settings.hpp"
 #include "zendral_engine/cmd/settings/settings_iso.hpp"
 
@@ -89,13 +90,14 @@ Rows settings_specs() {
 
 Rows options_specs() {
     return {
-        row<"options">("Options...", {"Tools", "Options..."},
-                       "{reset?: bool, OSMODE?, PICKBOX?, APERTURE?, GRIPSIZE?, CURSORSIZE?, "
-                       "PICKFIRST?, PICKADD?, …: "
-                       "any profile variable}")
-            .alias({"op", "preferences"})
-            .no_undo()
-            .check(&always),
+        wired(row<"options">("Options...", {"Tools", "Options..."},
+                             "{reset?: bool, OSMODE?, PICKBOX?, APERTURE?, GRIPSIZE?, CURSORSIZE?, "
+                             "PICKFIRST?, PICKADD?, …: "
+                             "any profile variable}")
+                  .alias({"op", "preferences"})
+                  .no_undo()
+                  .check(&always),
+              &cmd::options::run_options),
     };
 }
 
