@@ -8,6 +8,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/exchange.hpp"
+#include "zendral_ui/language_dialog.hpp"
 #include "zendral_ui/layers.hpp"
 #include "zendral_ui/quick_props.hpp"
 #include "zendral_ui/quick_select.hpp"
@@ -104,12 +105,14 @@ void show(CadApp& app) {
     case Drawer::SpaceMouse:
         spacemouse::dialog(app, open);
         break;
+    case Drawer::Language:
+        language(app, open);
+        break;
     case Drawer::Units:
     case Drawer::DraftingSettings:
     case Drawer::Commands:
     case Drawer::Blocks:
     case Drawer::About:
-    case Drawer::Language:
     case Drawer::Options:
     case Drawer::Hatch:
     case Drawer::BlockEdit:
