@@ -261,13 +261,15 @@ struct NoDoc final : zendral_engine::SessionView {
 };
 
 // The English literal of every call of the translation functions in the
-// interface's sources: tr("..."), t("..."), format("...", and both
-// messages of count(n, "...", "...").
+// interface's sources: tr("..."), t("..."), format("...", both messages of
+// count(n, "...", "..."), and the command line's pieces marked `translate`.
 void add_source_texts(std::set<std::string>& out) {
     const std::filesystem::path src = std::filesystem::path(ZENDRAL_TEST_DATA) / ".." / ".." / "src";
     const std::regex one(R"re(\b(?:tr|t|format|tr_text)\("((?:[^"\\]|\\.)*)")re");
     const std::regex two(R"re(\bcount\([^,()]+,\s*"((?:[^"\\]|\\.)*)",\s*"((?:[^"\\]|\\.)*)")re");
     const std::regex ternary(R"re(\btr\([^()"]*\?\s*"((?:[^"\\]|\\.)*)"\s*:\s*"((?:[^"\\]|\\.)*)"\))re");
+    // The command line's pieces marked for translation.
+    const std::regex piece(R"re(\.text = "((?:[^"\\]|\\.)*)"[^;]*\.translate = true)re");
     auto unescape = [](std::string s) {
         std::string out;
         for (std::size_t i = 0; i < s.size(); ++i) {
@@ -304,7 +306,7 @@ void add_source_texts(std::set<std::string>& out) {
         std::stringstream buf;
         buf << in.rdbuf();
         const std::string text = buf.str();
-        for (const std::regex* re : {&one, &two, &ternary})
+        for (const std::regex* re : {&one, &two, &ternary, &piece})
             for (auto it = std::sregex_iterator(text.begin(), text.end(), *re);
                  it != std::sregex_iterator(); ++it)
                 for (std::size_t g = 1; g < it->size(); ++g)

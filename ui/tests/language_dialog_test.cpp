@@ -8,6 +8,7 @@
 #include "dialog_rig.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/i18n.hpp"
+#include "zendral_ui/theme.hpp"
 
 namespace zendral_ui::dialogs {
 namespace language_dialog_test {
@@ -63,6 +64,23 @@ TEST_F(LanguageDialog, AChoiceAppliesAtOnceAndTheDialogStaysOpen) {
     EXPECT_EQ(app.language(), "en");
     EXPECT_EQ(app.ui_state.dialog, "language");
     ASSERT_TRUE(rig.widget("English", "combo"));
+}
+
+// Run by the test without script fonts: a language the fonts cannot show is
+// chosen, and the interface stays in English with the reason on the status
+// line.
+TEST_F(LanguageDialog, WithoutAFontChineseLeavesTheInterfaceInEnglish) {
+    if (theme::can_show("zh")) GTEST_SKIP() << "a Chinese font is installed";
+    frame();
+    frame();
+    rig.choose(app, "Auto (system language)", "简体中文");
+    EXPECT_EQ(app.ui_state.interfaceLanguage, i18n::Preference::Zh);
+    frame();
+    EXPECT_EQ(i18n::current(), "en");
+    EXPECT_EQ(app.ui_state.dialog, "language");
+    ASSERT_TRUE(app.status);
+    rig.click(app, "简体中文", "combo");
+    EXPECT_EQ(rig.labels("item").front(), "Auto (system language)");
 }
 
 } // namespace language_dialog_test
