@@ -8,6 +8,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/exchange.hpp"
+#include "zendral_ui/language_dialog.hpp"
 #include "zendral_ui/layers.hpp"
 #include "zendral_ui/options_dialog.hpp"
 #include "zendral_ui/quick_props.hpp"
@@ -108,12 +109,14 @@ void show(CadApp& app) {
     case Drawer::Options:
         options::dialog::dialog(app, shown, open);
         break;
+    case Drawer::Language:
+        language(app, open);
+        break;
     case Drawer::Units:
     case Drawer::DraftingSettings:
     case Drawer::Commands:
     case Drawer::Blocks:
     case Drawer::About:
-    case Drawer::Language:
     case Drawer::Hatch:
     case Drawer::BlockEdit:
     case Drawer::Authoring:
