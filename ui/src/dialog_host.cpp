@@ -7,6 +7,7 @@
 
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control.hpp"
+#include "zendral_ui/dialogs.hpp"
 #include "zendral_ui/exchange.hpp"
 #include "zendral_ui/layers.hpp"
 #include "zendral_ui/quick_props.hpp"
@@ -105,7 +106,11 @@ void show(CadApp& app) {
         spacemouse::dialog(app, open);
         break;
     case Drawer::Units:
+        units(app, open);
+        break;
     case Drawer::DraftingSettings:
+        dsettings(app, open);
+        break;
     case Drawer::Commands:
     case Drawer::Blocks:
     case Drawer::About:
