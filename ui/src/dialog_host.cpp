@@ -112,7 +112,11 @@ void show(CadApp& app) {
         dsettings(app, open);
         break;
     case Drawer::Commands:
+        commands(app, open);
+        break;
     case Drawer::Blocks:
+        blocks(app, open);
+        break;
     case Drawer::About:
     case Drawer::Language:
     case Drawer::Options:

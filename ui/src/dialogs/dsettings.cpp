@@ -129,16 +129,9 @@ void tracking_options(CadApp& app) {
     const std::string* kept = memory::find<std::string>(key);
     std::string text = kept ? *kept : zendral_engine::sysvars::format_angle_list(s.polaraddang);
     ImGui::BeginDisabled((s.polarFlags & kAdditionalAngles) == 0);
-    ImGui::SetNextItemWidth(140.0f);
-    char buffer[512];
-    const std::size_t n = std::min(text.size(), sizeof buffer - 1);
-    text.copy(buffer, n);
-    buffer[n] = '\0';
-    const bool edited = ImGui::InputText("##polaraddang", buffer, sizeof buffer);
-    control::record_last_item("polaraddang", "field", std::nullopt);
+    const bool edited = ui::field("polaraddang", text, 140.0f);
     const bool focused = ImGui::IsItemActive();
     ImGui::EndDisabled();
-    text = buffer;
     if (edited) {
         if (auto angles = zendral_engine::sysvars::parse_angle_list(text))
             s.polaraddang = std::move(*angles);

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "../chrome_paint.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/theme.hpp"
@@ -36,6 +38,15 @@ void label(std::string_view text) {
     control::record_last_text(text);
 }
 
+void small(std::string_view text, bool wrap) {
+    ImGui::SetWindowFontScale(kSmallScale);
+    if (wrap) ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    if (wrap) ImGui::PopTextWrapPos();
+    ImGui::SetWindowFontScale(1.0f);
+    control::record_last_text(text);
+}
+
 bool checkbox(std::string_view english, const std::string& label, bool& value) {
     const bool changed = ImGui::Checkbox(label.c_str(), &value);
     control::record_last_item(english, "checkbox", value);
@@ -52,6 +63,39 @@ bool button(std::string_view english, const std::string& label) {
     const bool clicked = ImGui::Button(label.c_str());
     control::record_last_item(english, "button", std::nullopt);
     return clicked;
+}
+
+bool link(std::string_view text) {
+    const Color32 accent = theme::Tokens::get().accent;
+    const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::PushID(text.data(), text.data() + text.size());
+    const bool clicked = ImGui::InvisibleButton("##link", size);
+    ImGui::PopID();
+    control::record_last_item(text, "link", std::nullopt);
+    const bool hovered = ImGui::IsItemHovered();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddText(at, chrome::detail::col(accent), text.data(), text.data() + text.size());
+    if (hovered) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        dl->AddLine(ImVec2(at.x, at.y + size.y), ImVec2(at.x + size.x, at.y + size.y),
+                    chrome::detail::col(accent));
+    }
+    return clicked;
+}
+
+bool field(std::string_view english, std::string& text, float width) {
+    // Room for what a field of these dialogs holds, and more.
+    char buffer[1024];
+    const std::size_t n = std::min(text.size(), sizeof buffer - 1);
+    text.copy(buffer, n);
+    buffer[n] = '\0';
+    const std::string id = "##" + std::string(english);
+    if (width > 0.0f) ImGui::SetNextItemWidth(width);
+    const bool edited = ImGui::InputText(id.c_str(), buffer, sizeof buffer);
+    control::record_last_item(english, "field", std::nullopt);
+    if (edited) text = buffer;
+    return edited;
 }
 
 } // namespace zendral_ui::dialogs::ui
