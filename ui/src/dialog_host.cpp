@@ -118,6 +118,8 @@ void show(CadApp& app) {
         blocks(app, open);
         break;
     case Drawer::About:
+        about(app, open);
+        break;
     case Drawer::Language:
     case Drawer::Options:
     case Drawer::Hatch:

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,13 @@ struct Choice {
 // on an entry sets `value` to its code; true in that frame. Labels are shown
 // as given.
 bool pick(std::string_view id_salt, std::int64_t& value, std::span<const Choice> choices);
+
+// Opens an address in the browser, in a new tab, through the opener in force:
+// the system's (SDL's URL hand-off) unless `set_url_opener` replaced it.
+void open_url(std::string_view url);
+// Replaces the opener (tests record the addresses); an empty function puts
+// the system's back.
+void set_url_opener(std::function<void(std::string_view)> opener);
 
 // "dsettings": snap and grid, polar tracking, object snap, dynamic input and
 // ortho, each applied as it changes.

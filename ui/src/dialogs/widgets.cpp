@@ -1,11 +1,15 @@
 #include "widgets.hpp"
 
+#include <SDL.h>
 #include <imgui.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "../chrome_paint.hpp"
 #include "zendral_ui/control.hpp"
+#include "zendral_ui/dialogs.hpp"
 #include "zendral_ui/theme.hpp"
 
 namespace zendral_ui::dialogs::ui {
@@ -99,3 +103,27 @@ bool field(std::string_view english, std::string& text, float width) {
 }
 
 } // namespace zendral_ui::dialogs::ui
+
+namespace zendral_ui::dialogs {
+
+namespace {
+std::function<void(std::string_view)>& opener() {
+    static std::function<void(std::string_view)> replaced;
+    return replaced;
+}
+} // namespace
+
+void open_url(std::string_view url) {
+    if (opener()) {
+        opener()(url);
+        return;
+    }
+    // A browser that cannot be reached is no error of the dialog's.
+    (void)SDL_OpenURL(std::string(url).c_str());
+}
+
+void set_url_opener(std::function<void(std::string_view)> f) {
+    opener() = std::move(f);
+}
+
+} // namespace zendral_ui::dialogs
