@@ -69,8 +69,8 @@ struct Services {
     // input time in seconds, reduce motion) and its licences view (left to
     // right or not), drawn by the brand-dialog library; the About box leaves
     // out what is absent.
-    std::function<about::AboutAction(const about::AboutInfo&, bool, double, bool)> about_header;
-    std::function<void(bool)> about_licences;
+    std::function<about::AboutAction(const about::AboutInfo&, bool, double, bool)> about_header = {};
+    std::function<void(bool)> about_licences = {};
 };
 
 // A control-channel screenshot waiting for its image.
