@@ -88,6 +88,7 @@ void managers(CadApp&, std::string_view name, bool& open) {
 void show(CadApp& app) {
     // Quick Properties hides itself while Quick Select is open.
     quick::quick_properties(app);
+    if (!app.ui_state.dialog || drawer_for(*app.ui_state.dialog) != Drawer::Units) forget_units();
     if (!app.ui_state.dialog) return;
     // A copy: the drawer may write another name into the field.
     const std::string shown = *app.ui_state.dialog;

@@ -95,6 +95,16 @@ TEST_F(UnitsDialog, CancelLeavesTheHeaderAndTheNextOpeningReadsItAgain) {
     EXPECT_TRUE(rig.widget("1.5000,2.0039,0.0000", "text"));
 }
 
+TEST_F(UnitsDialog, ClosingByAnotherRouteAlsoForgetsTheEdits) {
+    open_drawing(Drawing::bare());
+    open();
+    rig.choose(app, "units_lunits", "Scientific");
+    ASSERT_TRUE(app.run("ui.dialog.close", nullptr));
+    rig.frame(app);
+    open();
+    EXPECT_TRUE(rig.widget("1.5000,2.0039,0.0000", "text"));
+}
+
 TEST_F(UnitsDialog, ACodeOutsideTheListIsSentUnchangedAndTheCommandClampsIt) {
     Drawing d = Drawing::bare();
     d.header.set("LUNITS", HVal{HVal::Int{6}});

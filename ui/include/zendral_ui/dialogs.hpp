@@ -49,6 +49,10 @@ void tracking_options(CadApp& app);
 // "units": the five unit variables of the current drawing, applied with OK
 // through the `units` command.
 void units(CadApp& app, bool& open);
+// Forgets the Drawing Units dialog's edited values, so that its next opening
+// reads the drawing again however it was closed (Escape, another dialog); the
+// host calls it on every frame that does not show the dialog.
+void forget_units();
 // "commands": every row of the command table, filtered; a click starts one.
 void commands(CadApp& app, bool& open);
 // "blocks": the named blocks of the current drawing; a click inserts one.

@@ -1,6 +1,7 @@
 // The Drawing Units dialog. Its texts are English only: unit names are the
 // drawing's own vocabulary and stay as the header variables name them.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <array>
 #include <numbers>
@@ -73,10 +74,20 @@ std::vector<Choice> insertion_units() {
     return out;
 }
 
+ImGuiID units_key() {
+    // Independent of the id stack, so that the host can forget the values
+    // from anywhere in the frame.
+    return ImHashStr("units_dialog_values");
+}
+
 } // namespace
 
+void forget_units() {
+    memory::forget(units_key());
+}
+
 void units(CadApp& app, bool& open) {
-    const ImGuiID key = ImGui::GetID("units_dialog_values");
+    const ImGuiID key = units_key();
     const UnitValues* kept = memory::find<UnitValues>(key);
     UnitValues v = kept ? *kept : read_header(app);
     bool ok = false;
