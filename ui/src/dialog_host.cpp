@@ -9,6 +9,7 @@
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/dialogs.hpp"
 #include "zendral_ui/exchange.hpp"
+#include "zendral_ui/language_dialog.hpp"
 #include "zendral_ui/layers.hpp"
 #include "zendral_ui/quick_props.hpp"
 #include "zendral_ui/quick_select.hpp"
@@ -106,6 +107,9 @@ void show(CadApp& app) {
     case Drawer::SpaceMouse:
         spacemouse::dialog(app, open);
         break;
+    case Drawer::Language:
+        language(app, open);
+        break;
     case Drawer::Units:
         units(app, open);
         break;
@@ -121,7 +125,6 @@ void show(CadApp& app) {
     case Drawer::About:
         about(app, open);
         break;
-    case Drawer::Language:
     case Drawer::Options:
     case Drawer::Hatch:
     case Drawer::BlockEdit:

@@ -355,10 +355,4 @@ using zendral_engine::message_lines;
 // Whether a path names a Lisp file (extension "lsp" in any letter case).
 bool is_lisp_path(std::string_view path);
 
-// The language code a preference stands for, whether or not the interface
-// can show it: the preference's own code, or for "auto" the first of the
-// system's preferred locales that names a supported language, else "en".
-std::string resolve_language(i18n::Preference pref,
-                             const std::vector<std::string>& system_languages);
-
 } // namespace zendral_ui
