@@ -39,8 +39,6 @@ namespace {
 using about::AboutAction;
 using about::AboutFace;
 
-constexpr std::string_view kDescription =
-    "Vantor CAD draws and edits two-dimensional drawings and reads and writes DXF and DWG files.";
 constexpr std::string_view kCopyright = "Copyright © 2024 Vantor Systems. All rights reserved.";
 constexpr std::string_view kFounder = "Ilse Marten";
 constexpr std::string_view kFounderArabic = "إلزه مارتن";
@@ -56,7 +54,8 @@ void main_face(CadApp& app, bool ltr, bool reduce, AboutFace& face) {
     AboutAction action = AboutAction::None;
     if (app.services.about_header)
         action = app.services.about_header(about::info(ltr), ltr, ImGui::GetTime(), reduce);
-    ui::label(ui::tr(kDescription));
+    ui::label(ui::tr(
+        "Vantor CAD draws and edits two-dimensional drawings and reads and writes DXF and DWG files."));
     ui::label(kCopyright);
     bool checked = reduce;
     const std::string reduce_label = pair(ltr, "Reduce motion", "تقليل الحركة");

@@ -12,6 +12,7 @@
 #include "zendral_engine/unicode_lower.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/dialogs.hpp"
+#include "zendral_ui/i18n.hpp"
 
 namespace zendral_ui::credits {
 
@@ -321,15 +322,11 @@ void contributors_ui() {
     const auto rows = sorted(list, view.show, view.sort, view.ascending);
     const std::size_t people = list.size();
     const std::uint64_t commits = contributor_commits();
-    // The counted forms go through the translation as whole templates.
-    auto counted = [](std::uint64_t n, std::string_view one, std::string_view many) {
-        std::string text = ui::tr(n == 1 ? one : many);
-        const std::size_t at = text.find("{n}");
-        if (at != std::string::npos) text.replace(at, 3, std::to_string(n));
-        return text;
-    };
-    const std::string line = counted(people, "{n} contributor", "{n} contributors") + " · " +
-                             counted(commits, "{n} commit", "{n} commits");
+    const std::string people_text = i18n::count(people, "{n} contributor", "{n} contributors");
+    const std::string commits_text = i18n::count(commits, "{n} commit", "{n} commits");
+    const std::string line =
+        i18n::format("{contributors} · {commits}",
+                     {{"contributors", people_text}, {"commits", commits_text}});
     ui::weak(line);
     ImGui::Separator();
 

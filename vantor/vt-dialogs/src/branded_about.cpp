@@ -2,6 +2,9 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <string>
+
 #include "text.hpp"
 #include "vt_art/painters.hpp"
 #include "zendral_ui/control.hpp"
@@ -17,8 +20,9 @@ std::string_view link_text(std::string_view url) {
 
 AboutAction branded_about_contents(const AboutInfo& info, bool ltr, double seconds,
                                    bool reduce_motion) {
-    using detail::Place;
+    using detail::Align;
     using detail::Tone;
+    const bool rtl = !ltr;
     AboutAction action = AboutAction::None;
 
     // The band of brand art, the whole width and 150 points high.
@@ -30,11 +34,11 @@ AboutAction branded_about_contents(const AboutInfo& info, bool ltr, double secon
                       reduce_motion, seconds);
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
 
-    detail::line(info.name, 24.0f, Tone::Strong, Place::Center);
+    detail::line(info.name, false, 24.0f, Tone::Strong, Align::Centre);
     const std::string version = std::string(info.version) + " · " + std::string(info.stage);
-    detail::line(version, 0.0f, Tone::Normal, Place::Center);
+    detail::line(version, false, 0.0f, Tone::Normal, Align::Centre);
     ImGui::Dummy(ImVec2(0.0f, 10.0f));
-    detail::line(info.tagline, 0.0f, Tone::Normal, Place::Center);
+    detail::line(info.tagline, rtl, 0.0f, Tone::Normal, Align::Centre);
 
     if (!info.url.empty()) {
         const std::string shown(link_text(info.url));
@@ -55,13 +59,10 @@ AboutAction branded_about_contents(const AboutInfo& info, bool ltr, double secon
         }
     }
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
-    ImGui::SetWindowFontScale(0.85f);
-    detail::line(info.trademark, 0.0f, Tone::Weak, Place::Center);
-    ImGui::SetWindowFontScale(1.0f);
+    detail::line(info.trademark, false, ImGui::GetFontSize() * 0.85f, Tone::Weak, Align::Centre);
     ImGui::Dummy(ImVec2(0.0f, 10.0f));
-    if (detail::button("Open-source licences",
-                       ltr ? "Open-source licences" : "تراخيص البرمجيات مفتوحة المصدر", 220.0f,
-                       30.0f, Place::Center))
+    if (detail::button(ltr ? "Open-source licences" : "تراخيص البرمجيات مفتوحة المصدر", rtl,
+                       220.0f, 30.0f, Align::Centre))
         action = AboutAction::ShowLicences;
     return action;
 }

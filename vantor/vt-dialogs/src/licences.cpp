@@ -29,23 +29,23 @@ float list_height(float height) {
 }
 
 void licences_view(std::span<const LicenceDoc> docs, bool ltr) {
-    using detail::Place;
+    using detail::Align;
     using detail::Tone;
-    const Place side = ltr ? Place::Left : Place::Right;
-    detail::line(ltr ? "Open-source licences" : "تراخيص البرمجيات مفتوحة المصدر", 18.0f,
+    const bool rtl = !ltr;
+    const Align side = ltr ? Align::Left : Align::Right;
+    detail::line(ltr ? "Open-source licences" : "تراخيص البرمجيات مفتوحة المصدر", rtl, 18.0f,
                  Tone::Strong, side);
 
     // The hint at the start of the row, the button at its far end.
     const float width = ImGui::GetContentRegionAvail().x;
     const float row_y = ImGui::GetCursorPosY();
     const float x0 = ImGui::GetCursorPosX();
-    ImGui::SetWindowFontScale(0.85f);
-    detail::line(ltr ? "Select text to copy." : "حدّد النص لنسخه.", 0.0f, Tone::Weak, side);
-    ImGui::SetWindowFontScale(1.0f);
+    detail::line(ltr ? "Select text to copy." : "حدّد النص لنسخه.", rtl,
+                 ImGui::GetFontSize() * 0.85f, Tone::Weak, side);
     ImGui::SetCursorPos(ImVec2(x0, row_y));
     ImGui::PushItemWidth(width);
-    const Place far_end = ltr ? Place::Right : Place::Left;
-    if (detail::button("Copy all", ltr ? "Copy all" : "نسخ الكل", 84.0f, 28.0f, far_end))
+    const Align far_end = ltr ? Align::Right : Align::Left;
+    if (detail::button(ltr ? "Copy all" : "نسخ الكل", rtl, 84.0f, 28.0f, far_end))
         ImGui::SetClipboardText(copy_all_text(docs).c_str());
     ImGui::PopItemWidth();
 
@@ -55,7 +55,7 @@ void licences_view(std::span<const LicenceDoc> docs, bool ltr) {
             ImGui::PushID(static_cast<int>(i));
             ImGui::Dummy(ImVec2(0.0f, 8.0f));
             const std::string name(docs[i].name);
-            detail::line(name, 0.0f, Tone::Strong, Place::Left);
+            detail::line(name, false, 0.0f, Tone::Strong, Align::Left);
             // A read-only multi-line field: its text can be selected with
             // the pointer and copied with the system's shortcut, and it
             // wraps to the width.

@@ -3,61 +3,26 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <string>
-
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/theme.hpp"
+#include <cfloat>
 
 namespace vt_dialogs::detail {
 
-namespace {
-
-ImU32 colour(Tone tone) {
-    const zendral_ui::theme::Tokens t = zendral_ui::theme::Tokens::get();
-    const zendral_ui::Color32 c =
-        tone == Tone::Strong ? t.text : (tone == Tone::Weak ? t.text_dim : t.icon_ink);
-    return IM_COL32(c.r, c.g, c.b, c.a);
+void line(std::string_view text, bool rtl, float size, Tone tone, Align align) {
+    const bidi::Font font{ImGui::GetFont(), size > 0.0f ? size : ImGui::GetFontSize()};
+    bidi::label(text, rtl, font, tone, align);
 }
 
-float start_x(float width, Place place) {
+bool button(std::string_view text, bool rtl, float min_w, float min_h, Align align) {
+    // The button's width as the bidirectional button will make it, so that
+    // it can be placed before it is drawn.
+    const bidi::Font font{ImGui::GetFont(), ImGui::GetFontSize()};
+    const float text_w = bidi::BidiLayout::make(text, rtl, font, FLT_MAX).width;
+    const float width = std::max(min_w, text_w + 2 * ImGui::GetStyle().FramePadding.x);
     const float avail = ImGui::GetContentRegionAvail().x;
     const float x = ImGui::GetCursorPosX();
-    switch (place) {
-    case Place::Left:
-        return x;
-    case Place::Center:
-        return x + std::max(0.0f, (avail - width) * 0.5f);
-    case Place::Right:
-        return x + std::max(0.0f, avail - width);
-    }
-    return x;
-}
-
-} // namespace
-
-void line(std::string_view text, float size, Tone tone, Place place) {
-    ImFont* font = ImGui::GetFont();
-    if (size <= 0.0f) size = ImGui::GetFontSize();
-    const ImVec2 extent =
-        font->CalcTextSizeA(size, 1e9f, 0.0f, text.data(), text.data() + text.size());
-    ImGui::SetCursorPosX(start_x(extent.x, place));
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(extent);
-    ImGui::GetWindowDrawList()->AddText(font, size, at, colour(tone), text.data(),
-                                        text.data() + text.size());
-    zendral_ui::control::record_last_text(text);
-}
-
-bool button(std::string_view record, std::string_view text, float min_w, float min_h,
-            Place place) {
-    const std::string label(text);
-    const ImVec2 extent = ImGui::CalcTextSize(label.c_str());
-    const ImVec2 pad = ImGui::GetStyle().FramePadding;
-    const ImVec2 size(std::max(min_w, extent.x + 2 * pad.x), std::max(min_h, extent.y + 2 * pad.y));
-    ImGui::SetCursorPosX(start_x(size.x, place));
-    const bool clicked = ImGui::Button(label.c_str(), size);
-    zendral_ui::control::record_last_item(record, "button", std::nullopt);
-    return clicked;
+    if (align == Align::Centre) ImGui::SetCursorPosX(x + std::max(0.0f, (avail - width) * 0.5f));
+    if (align == Align::Right) ImGui::SetCursorPosX(x + std::max(0.0f, avail - width));
+    return bidi::button(text, rtl, bidi::ButtonKind::Standard, min_w, min_h);
 }
 
 } // namespace vt_dialogs::detail

@@ -1,20 +1,22 @@
-// The aligned texts the brand dialogs lay out: one line (or a wrapped block)
-// at a size, in a tone of the theme, placed left, centred or right in the
-// available width.
+// The brand dialogs' texts laid out through the bidirectional labels and
+// buttons: a line at a size and tone, placed in the available width, and a
+// button of a least size placed the same way.
 #pragma once
 
 #include <string_view>
 
+#include "vt_dialogs/bidi.hpp"
+
 namespace vt_dialogs::detail {
 
-enum class Tone { Strong, Normal, Weak };
-enum class Place { Left, Center, Right };
+using bidi::Align;
+using bidi::Tone;
 
-// A single line of text at `size` points (0: the window's font size).
-void line(std::string_view text, float size, Tone tone, Place place);
-// A button at least `min_w` × `min_h` points, placed like `line`; recorded
-// for the control channel under `record`.
-bool button(std::string_view record, std::string_view text, float min_w, float min_h,
-            Place place);
+// A label at `size` points (0: the window's font size) in the direction
+// given, aligned in the available width.
+void line(std::string_view text, bool rtl, float size, Tone tone, Align align);
+// A standard button at least `min_w` × `min_h` points, placed by `align`;
+// true when clicked.
+bool button(std::string_view text, bool rtl, float min_w, float min_h, Align align);
 
 } // namespace vt_dialogs::detail
