@@ -6,6 +6,8 @@
 
 #include <limits>
 #include <string>
+
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "dialog_rig.hpp"

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "dialog_rig.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session.hpp"
