@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "dialog_rig.hpp"
 #include "zendral_ui/app.hpp"
 

@@ -309,7 +309,8 @@ void add_source_texts(std::set<std::string>& out) {
         for (const std::regex* re : {&one, &two, &ternary, &piece})
             for (auto it = std::sregex_iterator(text.begin(), text.end(), *re);
                  it != std::sregex_iterator(); ++it)
-                for (std::size_t g = 1; g < it->size(); ++g)
+                // A counted message's entry is its singular form, under "@plural".
+                for (std::size_t g = 1; g < (re == &two ? 2 : it->size()); ++g)
                     if ((*it)[g].matched) out.insert(unescape((*it)[g].str()));
     }
 }
@@ -357,7 +358,7 @@ TEST(I18nCatalogs, EveryInterfaceTextHasAnEntryInEveryCatalog) {
         std::string missing;
         std::size_t n = 0;
         for (const std::string& text : texts)
-            if (!map->contains(Key{"", text})) {
+            if (!map->contains(Key{"", text}) && !map->contains(Key{"@plural", text})) {
                 missing += "\t" + text + "\t\n";
                 ++n;
             }
