@@ -5,9 +5,11 @@
 #include <string>
 
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/constraint_settings.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/exchange.hpp"
 #include "zendral_ui/layers.hpp"
+#include "zendral_ui/parametric_manager.hpp"
 #include "zendral_ui/quick_props.hpp"
 #include "zendral_ui/quick_select.hpp"
 
@@ -45,6 +47,10 @@ void show(CadApp& app) {
         layers::dialog(app, open);
     else if (shown == "qselect")
         quick::qselect_dialog(app, open);
+    else if (shown == "parameters")
+        parametric::parameters_dialog(app, open);
+    else if (shown == "csettings")
+        managers::csettings_dialog(app, open);
     else
         unavailable(shown, open);
     if (!open && app.ui_state.dialog == shown) app.ui_state.dialog.reset();
