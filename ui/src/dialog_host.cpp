@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <array>
 #include <string>
 
 #include "zendral_ui/app.hpp"
@@ -12,8 +13,50 @@
 #include "zendral_ui/parametric_manager.hpp"
 #include "zendral_ui/quick_props.hpp"
 #include "zendral_ui/quick_select.hpp"
+#include "zendral_ui/spacemouse.hpp"
 
 namespace zendral_ui::dialogs {
+
+namespace {
+
+struct Named {
+    std::string_view name;
+    Drawer drawer;
+};
+
+constexpr std::array kExact{
+    Named{"units", Drawer::Units},
+    Named{"language", Drawer::Language},
+    Named{"dsettings", Drawer::DraftingSettings},
+    Named{"commands", Drawer::Commands},
+    Named{"blocks", Drawer::Blocks},
+    Named{"about", Drawer::About},
+    Named{"options", Drawer::Options},
+    Named{"hatch", Drawer::Hatch},
+    Named{"bedit", Drawer::BlockEdit},
+    Named{"authoring", Drawer::Authoring},
+    Named{"layers", Drawer::Layers},
+    Named{"qselect", Drawer::QuickSelect},
+    Named{"preview", Drawer::Preview},
+    Named{"spacemouse", Drawer::SpaceMouse},
+    Named{"parameters", Drawer::Parameters},
+    Named{"stylesmanager", Drawer::PlotStyles},
+};
+
+// The names the style, plot and page-setup managers answer to.
+constexpr std::array<std::string_view, 9> kManagerNames{
+    "textstyle", "mleaderstyle", "tablestyle", "linetype", "ptype",
+    "pagesetup", "plot",         "battman",    "csettings"};
+
+} // namespace
+
+Drawer drawer_for(std::string_view name) {
+    for (const Named& n : kExact)
+        if (n.name == name) return n.drawer;
+    constexpr std::string_view kOptions = "options:";
+    if (name.size() > kOptions.size() && name.starts_with(kOptions)) return Drawer::Options;
+    return Drawer::Managers;
+}
 
 void unavailable(std::string_view name, bool& open) {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
@@ -33,26 +76,58 @@ void unavailable(std::string_view name, bool& open) {
     ImGui::End();
 }
 
+void managers(CadApp& app, std::string_view name, bool& open) {
+    if (name == "csettings") return zendral_ui::managers::csettings_dialog(app, open);
+    for (std::string_view known : kManagerNames) {
+        if (name == known) {
+            unavailable(name, open);
+            return;
+        }
+    }
+    open = false;
+}
+
 void show(CadApp& app) {
     // Quick Properties hides itself while Quick Select is open.
     quick::quick_properties(app);
     if (!app.ui_state.dialog) return;
+    // A copy: the drawer may write another name into the field.
     const std::string shown = *app.ui_state.dialog;
     bool open = true;
-    if (shown == "spacemouse")
-        spacemouse::dialog(app, open);
-    else if (shown == "preview")
-        exchange::dialog(app, open);
-    else if (shown == "layers")
+    switch (drawer_for(shown)) {
+    case Drawer::Layers:
         layers::dialog(app, open);
-    else if (shown == "qselect")
+        break;
+    case Drawer::QuickSelect:
         quick::qselect_dialog(app, open);
-    else if (shown == "parameters")
+        break;
+    case Drawer::Preview:
+        exchange::dialog(app, open);
+        break;
+    case Drawer::SpaceMouse:
+        spacemouse::dialog(app, open);
+        break;
+    case Drawer::Parameters:
         parametric::parameters_dialog(app, open);
-    else if (shown == "csettings")
-        managers::csettings_dialog(app, open);
-    else
+        break;
+    case Drawer::Units:
+    case Drawer::DraftingSettings:
+    case Drawer::Commands:
+    case Drawer::Blocks:
+    case Drawer::About:
+    case Drawer::Language:
+    case Drawer::Options:
+    case Drawer::Hatch:
+    case Drawer::BlockEdit:
+    case Drawer::Authoring:
+    case Drawer::PlotStyles:
+        // Windows still to come.
         unavailable(shown, open);
+        break;
+    case Drawer::Managers:
+        managers(app, shown, open);
+        break;
+    }
     if (!open && app.ui_state.dialog == shown) app.ui_state.dialog.reset();
 }
 

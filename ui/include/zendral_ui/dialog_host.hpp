@@ -3,8 +3,12 @@
 // handing it an open flag; once the window clears the flag, the host clears
 // the name, but only while it still names the dialog shown (the window may
 // have opened another one).
+//
+//   dialogs::show(app);                      // once per frame, from CadApp::draw
+//   dialogs::drawer_for("options:Display");  // Drawer::Options
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace zendral_ui {
@@ -15,9 +19,38 @@ namespace dialogs {
 
 void show(CadApp& app);
 
-// The window shown for a dialog name that no dialog window answers to:
-// titled with the name, it says so and offers Close.
+// Which window answers to an open-dialog name. Exact names first; "options"
+// and any longer name that begins with "options:" go to the Options dialog;
+// every other name, the empty one included, goes to the managers.
+enum class Drawer : std::uint8_t {
+    Units,
+    Language,
+    DraftingSettings,
+    Commands,
+    Blocks,
+    About,
+    Options,
+    Hatch,
+    BlockEdit,
+    Authoring,
+    Layers,
+    QuickSelect,
+    Preview,
+    SpaceMouse,
+    Parameters,
+    PlotStyles,
+    Managers,
+};
+Drawer drawer_for(std::string_view name);
+
+// The window shown for a dialog whose window is not built yet: titled with
+// the name, it says so and offers Close.
 void unavailable(std::string_view name, bool& open);
+
+// Stands in for the style, plot and page-setup managers' window until it is
+// built: a name the managers know shows `unavailable`; any other name clears
+// `open` at once, so the host forgets it at the end of the frame.
+void managers(CadApp& app, std::string_view name, bool& open);
 
 } // namespace dialogs
 } // namespace zendral_ui
