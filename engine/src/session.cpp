@@ -10,6 +10,7 @@
 #include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/blocks/bedit.hpp"
 #include "zendral_engine/cmd/blocks/refedit.hpp"
+#include "zendral_engine/cmd/constraints/resolve.hpp"
 #include "zendral_engine/cmd/groups/groups.hpp"
 #include "zendral_engine/cmd/groups/pick.hpp"
 #include "zendral_engine/cmd/tables/table_recalc.hpp"
@@ -41,6 +42,9 @@ Session Session::empty() {
     s.hooks.refedit_after = &cmd::blocks::refedit::after_command;
     // Groups forget the members a command deleted.
     s.hooks.groups_after = &cmd::groups::after_command;
+    // Constraints lose their deleted objects, infer for new ones and are
+    // solved again around the objects a command edited.
+    s.hooks.constraints_after = &cmd::constraints::after_command;
     // Associative dimensions follow their geometry after every command.
     s.hooks.assoc_after = &assoc::after_command;
     // The block editor edits model space only.

@@ -594,7 +594,10 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`cal`, `veredazuz.pick`, "
         "`union`, `subtract`, `intersect`, `massprop`, "
         "`count`, `countlist`, `counttable`, `find`, "
-        "`measuregeom`, `radius.measure`, `angle.measure`");
+        "`measuregeom`, `radius.measure`, `angle.measure`, "
+        "`autoconstrain`, `constraintbar`, `constraintbar.showall`, `constraintbar.hideall`, "
+        "`dcdisplay`, `dcdisplay.showall`, `dcdisplay.hideall`, `delconstraint`, `parameters`, "
+        "`constraintsettings`, `constraintinfer`, `constraints.inspect`, `constraints.dof`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "
@@ -644,7 +647,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`tableexport`, `table.break`, `datalinkupdate`, "
         "`cal`, `veredazuz.pick`, "
         "`union`, `subtract`, `intersect`, `massprop`, "
-        "`count`, `counttable`");
+        "`count`, `counttable`, "
+        "`autoconstrain`, `constraintbar`, `dcdisplay`, `delconstraint`, `constraintinfer`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -2,9 +2,16 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/constraints/autoconstrain.hpp"
+#include "zendral_engine/cmd/constraints/bars.hpp"
+#include "zendral_engine/cmd/constraints/inspect.hpp"
+#include "zendral_engine/cmd/constraints/parameters.hpp"
+#include "zendral_engine/cmd/constraints/settings.hpp"
+
 namespace zendral_engine::rows {
 
 Rows constraints_specs() {
+    namespace cc = cmd::constraints;
     const std::string_view a = "{type: "
                                "coincident|collinear|concentric|fix|parallel|perpendicular|"
                                "horizontal|vertical|tangent|smooth|symmetric|"
@@ -62,15 +69,21 @@ Rows constraints_specs() {
         row<"gcequal">("Equal", {"Tools", "Parametric", "Geometric Constraints", "Equal"}, b)
             .machine(),
         row<"gcfix">("Fix", {"Tools", "Parametric", "Geometric Constraints", "Fix"}, b).machine(),
-        row<"autoconstrain">("AutoConstrain", {"Tools", "Parametric", "AutoConstrain"}, c)
-            .machine(),
-        row<"constraintbar">("Constraint Bars",
-                             {"Tools", "Parametric", "Constraint Bars", "Select Objects"}, d)
-            .machine(),
-        row<"constraintbar.showall">("Show All Constraint Bars",
-                                     {"Tools", "Parametric", "Constraint Bars", "Show All"}, ""),
-        row<"constraintbar.hideall">("Hide All Constraint Bars",
-                                     {"Tools", "Parametric", "Constraint Bars", "Hide All"}, ""),
+        wired(row<"autoconstrain">("AutoConstrain", {"Tools", "Parametric", "AutoConstrain"}, c)
+                  .machine(),
+              &cc::run_autoconstrain, &cc::start_autoconstrain),
+        wired(row<"constraintbar">("Constraint Bars",
+                                   {"Tools", "Parametric", "Constraint Bars", "Select Objects"}, d)
+                  .machine(),
+              &cc::run_constraintbar, &cc::start_constraintbar),
+        wired(row<"constraintbar.showall">("Show All Constraint Bars",
+                                           {"Tools", "Parametric", "Constraint Bars", "Show All"},
+                                           ""),
+              &cc::run_constraintbar_showall),
+        wired(row<"constraintbar.hideall">("Hide All Constraint Bars",
+                                           {"Tools", "Parametric", "Constraint Bars", "Hide All"},
+                                           ""),
+              &cc::run_constraintbar_hideall),
         row<"dimconstraint">("Dimensional Constraint", {}, e).alias({"dcon"}).machine(),
         row<"dcaligned">("Aligned", {"Tools", "Parametric", "Dimensional Constraints", "Aligned"},
                          f)
@@ -90,23 +103,34 @@ Rows constraints_specs() {
                           {"Tools", "Parametric", "Dimensional Constraints", "Diameter"}, f)
             .machine(),
         row<"dclinear">("Linear", {}, f).machine(),
-        row<"dcdisplay">("Dynamic Dimensions",
-                         {"Tools", "Parametric", "Dynamic Dimensions", "Select Objects"}, d)
-            .machine(),
-        row<"dcdisplay.showall">("Show All Dynamic Dimensions",
-                                 {"Tools", "Parametric", "Dynamic Dimensions", "Show All"}, ""),
-        row<"dcdisplay.hideall">("Hide All Dynamic Dimensions",
-                                 {"Tools", "Parametric", "Dynamic Dimensions", "Hide All"}, ""),
-        row<"delconstraint">("Delete Constraints", {"Tools", "Parametric", "Delete Constraints"}, g)
-            .machine(),
-        row<"parameters">("Parameters Manager", {"Tools", "Parametric", "Parameters Manager"}, h)
-            .alias({"par", "parametersclose"}),
-        row<"constraintsettings">("Constraint Settings",
-                                  {"Tools", "Parametric", "Constraint Settings"}, i)
-            .alias({"csettings"}),
-        row<"constraintinfer">("Infer Constraints", {}, j).machine(),
-        row<"constraints.inspect">("Inspect Constraints", {}, k).no_undo(),
-        row<"constraints.dof">("Degrees of Freedom", {}, l).no_undo(),
+        wired(row<"dcdisplay">("Dynamic Dimensions",
+                               {"Tools", "Parametric", "Dynamic Dimensions", "Select Objects"}, d)
+                  .machine(),
+              &cc::run_dcdisplay, &cc::start_dcdisplay),
+        wired(row<"dcdisplay.showall">("Show All Dynamic Dimensions",
+                                       {"Tools", "Parametric", "Dynamic Dimensions", "Show All"},
+                                       ""),
+              &cc::run_dcdisplay_showall),
+        wired(row<"dcdisplay.hideall">("Hide All Dynamic Dimensions",
+                                       {"Tools", "Parametric", "Dynamic Dimensions", "Hide All"},
+                                       ""),
+              &cc::run_dcdisplay_hideall),
+        wired(row<"delconstraint">("Delete Constraints",
+                                   {"Tools", "Parametric", "Delete Constraints"}, g)
+                  .machine(),
+              &cc::run_delconstraint, &cc::start_delconstraint),
+        wired(row<"parameters">("Parameters Manager", {"Tools", "Parametric", "Parameters Manager"},
+                                h)
+                  .alias({"par", "parametersclose"}),
+              &cc::run_parameters),
+        wired(row<"constraintsettings">("Constraint Settings",
+                                        {"Tools", "Parametric", "Constraint Settings"}, i)
+                  .alias({"csettings"}),
+              &cc::run_constraintsettings),
+        wired(row<"constraintinfer">("Infer Constraints", {}, j).machine(),
+              &cc::run_constraintinfer, &cc::start_constraintinfer),
+        wired(row<"constraints.inspect">("Inspect Constraints", {}, k).no_undo(), &cc::run_inspect),
+        wired(row<"constraints.dof">("Degrees of Freedom", {}, l).no_undo(), &cc::run_dof),
     };
 }
 

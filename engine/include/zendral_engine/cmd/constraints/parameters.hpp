@@ -1,0 +1,32 @@
+// PARAMETERS: the parameter table of the drawing (named dimensional
+// constraints first, then user parameters), setting the expression of a
+// name (a new name makes a user parameter) with the geometry re-solved, and
+// deleting a user parameter that nothing uses. Every answer is the listing.
+//
+//   run_parameters(s, {});                                  // list
+//   run_parameters(s, {{"name", "w"}, {"expr", "d1 / 2"}}); // set, re-solve, list
+//   run_parameters(s, {{"delete", "w"}});                   // delete, list
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zendral_constraints/params.hpp"
+#include "zendral_engine/command_table.hpp"
+#include "zendral_engine/error.hpp"
+#include "zendral_engine/fwd.hpp"
+
+namespace zendral_engine::cmd::constraints {
+
+// The action is chosen by the keys: a text under "delete", else a text under
+// "name" (with "expr", else "value", and an optional "description"), else
+// the listing alone. A failure leaves the drawing as it was.
+EngineResult<JsonValue> run_parameters(Session& session, const nlohmann::json& args);
+
+// "d1 = 25 (25); w = d1 / 5 (5)", a row without value reading "error";
+// "No parameters." for an empty table.
+std::string listing_message(const std::vector<zendral_constraints::ParamRow>& rows);
+
+} // namespace zendral_engine::cmd::constraints
