@@ -185,5 +185,40 @@ TEST(CsettingsWindow, NumberFieldsSendFiniteNumbersOnly) {
     }
 }
 
+
+// Through the manager dispatch, the engine's own command stores each edit,
+// clamped, and the window shows the stored value from the next frame on.
+TEST(CsettingsLive, EditsAreStoredClampedAndShown) {
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    Toolkit toolkit;
+    bool open = true;
+    toolkit.content = [&] { csettings_dialog(app, open); };
+    const auto settings = [&] {
+        return app.session.docs[app.session.current].drawing->parametric.settings;
+    };
+    const auto& undo = app.session.docs[app.session.current].undo;
+
+    toolkit.frames(2);
+    const std::size_t steps = undo.size();
+    toolkit.click("Infer geometric constraints");
+    EXPECT_TRUE(settings().infer);
+    EXPECT_EQ(undo.size(), steps + 1);
+    toolkit.frame();
+    EXPECT_EQ(toolkit.widget("Infer geometric constraints")->selected, true);
+
+    toolkit.select_all_and_type("csettings_transp", "120");
+    toolkit.press_enter();
+    EXPECT_EQ(settings().barTransparency, 90);
+    toolkit.select_all_and_type("csettings_angle", "90");
+    toolkit.press_enter();
+    EXPECT_EQ(settings().angleTolerance, 45.0);
+    toolkit.select_all_and_type("csettings_transp", "");
+    const std::size_t before = undo.size();
+    toolkit.press_enter(); // an emptied field commits nothing
+    EXPECT_EQ(undo.size(), before);
+    EXPECT_EQ(settings().barTransparency, 90);
+}
+
 } // namespace csettings_test
 } // namespace zendral_ui::managers

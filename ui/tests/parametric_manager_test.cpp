@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "palette_rig.hpp"
+#include "zendral_model/constraint.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace zendral_ui::parametric {
@@ -302,6 +306,115 @@ TEST(ParametersWindow, TheCloseButtonClearsTheOpenFlag) {
     m.toolkit.click_at(title.Max.x - ImGui::GetFontSize() * 0.5f - 4.0f,
                        (title.Min.y + title.Max.y) * 0.5f);
     EXPECT_FALSE(m.open);
+}
+
+} // namespace manager_test
+} // namespace zendral_ui::parametric
+
+namespace zendral_ui::parametric {
+namespace manager_test {
+
+// The window over the engine's own `parameters` command: a line held to its
+// length by the aligned distance d1 = 25 from its start to its end.
+struct Live {
+    CadApp app = CadApp::make(Session::empty());
+    Toolkit toolkit;
+    bool open = true;
+    zendral_model::Handle line;
+
+    Live() {
+        app.session.new_drawing(false);
+        app.session.touch();
+        zendral_model::Drawing& d = **app.session.doc_mut();
+        zendral_model::Line l;
+        l.a = {0.0, 0.0, 0.0};
+        l.b = {25.0, 0.0, 0.0};
+        line = *d.add(zendral_model::Space::model(), {}, zendral_model::EntityKind{l});
+        zendral_model::Constraint c;
+        c.id = 1;
+        c.kind = {zendral_model::ConstraintType::distance, zendral_model::DistAxis::aligned};
+        c.refs = {{line, {zendral_model::SubKind::start}}, {line, {zendral_model::SubKind::end}}};
+        c.name = "d1";
+        c.expr = "25";
+        d.constraints.push_back(c);
+        toolkit.content = [this] { parameters_dialog(app, open); };
+    }
+    const zendral_engine::DocState& doc() const { return app.session.docs[app.session.current]; }
+    double length() const {
+        const zendral_model::EntityPtr* e = doc().drawing->entity(line);
+        const zendral_model::Line* l = e ? (*e)->kind.get<zendral_model::Line>() : nullptr;
+        return l ? std::hypot(l->b.x - l->a.x, l->b.y - l->a.y) : -1.0;
+    }
+    void edit(std::string_view name, std::string_view text) {
+        toolkit.frames(2);
+        for (const control::Widget& w : toolkit.all(name))
+            if (std::string_view(w.role) == "field")
+                toolkit.click_at(w.rect[0] + w.rect[2] / 2, w.rect[1] + w.rect[3] / 2);
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = true;
+        io.KeyMap[ImGuiKey_A] = 'A';
+        io.KeysDown['A'] = true;
+        toolkit.frame();
+        io.KeysDown['A'] = false;
+        io.KeyCtrl = false;
+        toolkit.type(text);
+        toolkit.press_enter();
+    }
+    std::vector<std::string> texts() {
+        toolkit.frame();
+        return toolkit.labels("text");
+    }
+};
+
+bool has(const std::vector<std::string>& all, std::string_view text) {
+    return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+TEST(ParametersLive, EditingAnExpressionResolvesTheDrawingInOneUndoStep) {
+    Live m;
+    EXPECT_TRUE(has(m.texts(), "25"));
+    const std::size_t steps = m.doc().undo.size();
+    m.edit("d1", "40");
+    EXPECT_NEAR(m.length(), 40.0, 1e-6);
+    EXPECT_EQ(m.doc().undo.size(), steps + 1);
+    EXPECT_EQ(m.doc().drawing->constraints.front().expr, "40");
+    EXPECT_TRUE(has(m.texts(), "40"));
+
+    // A user parameter made by the button, then used by d1.
+    m.toolkit.click("\xC6\x92x  New User Parameter");
+    ASSERT_EQ(m.doc().drawing->parametric.parameters.size(), 1u);
+    EXPECT_EQ(m.doc().drawing->parametric.parameters.front().name, "user1");
+    m.edit("user1", "12.5");
+    m.edit("d1", "user1 * 2");
+    EXPECT_NEAR(m.length(), 25.0, 1e-6);
+    EXPECT_TRUE(has(m.texts(), "12.5"));
+
+    // Deleting a parameter that d1 uses is refused and echoed.
+    const std::size_t mark = m.app.session.history.size();
+    m.toolkit.frames(2);
+    for (const control::Widget& w : m.toolkit.all("Delete"))
+        m.toolkit.click_at(w.rect[0] + w.rect[2] / 2, w.rect[1] + w.rect[3] / 2);
+    EXPECT_EQ(m.doc().drawing->parametric.parameters.size(), 1u);
+    const std::vector<std::string> echoed(
+        m.app.session.history.begin() + static_cast<std::ptrdiff_t>(mark),
+        m.app.session.history.end());
+    EXPECT_TRUE(has(echoed, "`user1` is used by `d1`")) << ::testing::PrintToString(echoed);
+}
+
+TEST(ParametersLive, ARefusedExpressionLeavesTheDrawingAndTheRow) {
+    Live m;
+    m.toolkit.frames(2);
+    const auto before = m.doc().drawing;
+    const std::size_t mark = m.app.session.history.size();
+    m.edit("d1", "d1 +");
+    EXPECT_EQ(m.doc().drawing, before);
+    EXPECT_GT(m.app.session.history.size(), mark);
+    EXPECT_EQ(m.doc().drawing->constraints.front().expr, "25");
+    EXPECT_TRUE(has(m.texts(), "25"));
+    // An expression naming nothing is refused as well.
+    m.toolkit.click("\xC6\x92x  New User Parameter");
+    m.edit("user1", "x + 1");
+    EXPECT_EQ(m.doc().drawing->parametric.parameters.front().expr, "1");
 }
 
 } // namespace manager_test
