@@ -597,7 +597,11 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`measuregeom`, `radius.measure`, `angle.measure`, "
         "`autoconstrain`, `constraintbar`, `constraintbar.showall`, `constraintbar.hideall`, "
         "`dcdisplay`, `dcdisplay.showall`, `dcdisplay.hideall`, `delconstraint`, `parameters`, "
-        "`constraintsettings`, `constraintinfer`, `constraints.inspect`, `constraints.dof`");
+        "`constraintsettings`, `constraintinfer`, `constraints.inspect`, `constraints.dof`, "
+        "`geomconstraint`, `gccoincident`, `gcperpendicular`, `gcparallel`, `gctangent`, "
+        "`gchorizontal`, `gcvertical`, `gccollinear`, `gcconcentric`, `gcsmooth`, "
+        "`gcsymmetric`, `gcequal`, `gcfix`, `dimconstraint`, `dcaligned`, `dchorizontal`, "
+        "`dcvertical`, `dcangular`, `dcradius`, `dcdiameter`, `dclinear`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "
@@ -648,7 +652,11 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`cal`, `veredazuz.pick`, "
         "`union`, `subtract`, `intersect`, `massprop`, "
         "`count`, `counttable`, "
-        "`autoconstrain`, `constraintbar`, `dcdisplay`, `delconstraint`, `constraintinfer`");
+        "`autoconstrain`, `constraintbar`, `dcdisplay`, `delconstraint`, `constraintinfer`, "
+        "`geomconstraint`, `gccoincident`, `gcperpendicular`, `gcparallel`, `gctangent`, "
+        "`gchorizontal`, `gcvertical`, `gccollinear`, `gcconcentric`, `gcsmooth`, "
+        "`gcsymmetric`, `gcequal`, `gcfix`, `dimconstraint`, `dcaligned`, `dchorizontal`, "
+        "`dcvertical`, `dcangular`, `dcradius`, `dcdiameter`, `dclinear`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

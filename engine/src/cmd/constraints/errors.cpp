@@ -71,13 +71,20 @@ std::optional<DcKind> dc_from_name(std::string_view text) {
 ConstraintKind dc_kind(const zendral_model::Drawing& drawing, DcKind family,
                        const std::vector<zendral_model::GeomRef>& refs) {
     switch (family) {
-    case DcKind::Aligned: return {ConstraintType::distance, DistAxis::aligned};
-    case DcKind::Horizontal: return {ConstraintType::distance, DistAxis::horizontal};
-    case DcKind::Vertical: return {ConstraintType::distance, DistAxis::vertical};
-    case DcKind::Angular: return {ConstraintType::angular};
-    case DcKind::Radius: return {ConstraintType::radius};
-    case DcKind::Diameter: return {ConstraintType::diameter};
-    case DcKind::Linear: break;
+    case DcKind::Aligned:
+        return {ConstraintType::distance, DistAxis::aligned};
+    case DcKind::Horizontal:
+        return {ConstraintType::distance, DistAxis::horizontal};
+    case DcKind::Vertical:
+        return {ConstraintType::distance, DistAxis::vertical};
+    case DcKind::Angular:
+        return {ConstraintType::angular};
+    case DcKind::Radius:
+        return {ConstraintType::radius};
+    case DcKind::Diameter:
+        return {ConstraintType::diameter};
+    case DcKind::Linear:
+        break;
     }
     const ConstraintKind across{ConstraintType::distance, DistAxis::horizontal};
     const ConstraintKind up{ConstraintType::distance, DistAxis::vertical};

@@ -49,12 +49,16 @@ bool constrainable(const EntityKind& k) {
     case zendral_model::KindId::Ellipse:
     case zendral_model::KindId::LwPolyline:
     case zendral_model::KindId::Spline:
-    case zendral_model::KindId::Insert: return true;
-    default: return false;
+    case zendral_model::KindId::Insert:
+        return true;
+    default:
+        return false;
     }
 }
 
-bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool finite(Vec2 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 // The part that stands for the object itself when it has no straight parts.
 std::optional<Sub> object_part(const EntityKind& k) {
@@ -64,8 +68,10 @@ std::optional<Sub> object_part(const EntityKind& k) {
     case zendral_model::KindId::Arc:
     case zendral_model::KindId::Ellipse:
     case zendral_model::KindId::Spline:
-    case zendral_model::KindId::Insert: return Sub{};
-    default: return std::nullopt;
+    case zendral_model::KindId::Insert:
+        return Sub{};
+    default:
+        return std::nullopt;
     }
 }
 
@@ -126,7 +132,9 @@ std::optional<Sub> object_choice(const EntityKind& k, std::optional<Vec2> p) {
     return std::get<0>(parts[best]);
 }
 
-bool straight(SubKind kind) { return kind == SubKind::whole || kind == SubKind::segment; }
+bool straight(SubKind kind) {
+    return kind == SubKind::whole || kind == SubKind::segment;
+}
 
 } // namespace
 
@@ -146,21 +154,28 @@ EngineResult<Hint> hint_param(std::string_view cmd, const nlohmann::json& args,
 
 std::vector<Want> slots(const ConstraintKind& kind, std::size_t picks) {
     switch (kind.type) {
-    case ConstraintType::coincident: return {Want::PointOrObject, Want::PointOrObject};
+    case ConstraintType::coincident:
+        return {Want::PointOrObject, Want::PointOrObject};
     case ConstraintType::collinear:
     case ConstraintType::parallel:
-    case ConstraintType::perpendicular: return {Want::Line, Want::Line};
-    case ConstraintType::concentric: return {Want::Curved, Want::Curved};
-    case ConstraintType::fix: return {Want::PointOrObject};
+    case ConstraintType::perpendicular:
+        return {Want::Line, Want::Line};
+    case ConstraintType::concentric:
+        return {Want::Curved, Want::Curved};
+    case ConstraintType::fix:
+        return {Want::PointOrObject};
     case ConstraintType::horizontal:
     case ConstraintType::vertical:
         if (picks < 2) return {Want::LineOrEllipse};
         return {Want::Point, Want::Point};
     case ConstraintType::tangent:
     case ConstraintType::smooth:
-    case ConstraintType::equal: return {Want::Any, Want::Any};
-    case ConstraintType::symmetric: return {Want::Any, Want::Any, Want::Line};
-    default: return {}; // the dimensional kinds choose their own
+    case ConstraintType::equal:
+        return {Want::Any, Want::Any};
+    case ConstraintType::symmetric:
+        return {Want::Any, Want::Any, Want::Line};
+    default:
+        return {}; // the dimensional kinds choose their own
     }
 }
 
@@ -168,9 +183,8 @@ double pick_tolerance(const Session& session) {
     return std::max(session.settings.pickbox, 1.0) * session.pixel_size() * 1.5;
 }
 
-zendral_base::Result<std::vector<GeomRef>> build_refs(const Session& session,
-                                                      const ConstraintKind& kind,
-                                                      const std::vector<Pick>& picks) {
+zendral_base::Result<std::vector<GeomRef>>
+build_refs(const Session& session, const ConstraintKind& kind, const std::vector<Pick>& picks) {
     auto state = session.state();
     if (!state) return fail(std::string("no active document"));
     const zendral_model::Drawing& drawing = *(*state)->drawing;
@@ -214,8 +228,10 @@ zendral_base::Result<GeomRef> resolve(const zendral_model::Drawing& drawing, Han
             const auto q = nearest(object_points(drawing, handle, k), *p);
             double reach = std::max(2.0 * tol, 0.15 * std::abs(reference_size(k)));
             if (std::isnan(reach)) reach = 2.0 * tol;
-            if (q && q->second <= reach) sub = q->first;
-            else sub = object_choice(k, *p);
+            if (q && q->second <= reach)
+                sub = q->first;
+            else
+                sub = object_choice(k, *p);
         } else {
             sub = object_choice(k, *p);
         }
@@ -245,7 +261,8 @@ zendral_base::Result<GeomRef> resolve(const zendral_model::Drawing& drawing, Han
         break;
     case Want::Point:
     case Want::Any:
-    case Want::PointOrObject: break;
+    case Want::PointOrObject:
+        break;
     }
     return GeomRef{handle, *sub};
 }

@@ -2,16 +2,54 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include <memory>
+
 #include "zendral_engine/cmd/constraints/autoconstrain.hpp"
 #include "zendral_engine/cmd/constraints/bars.hpp"
+#include "zendral_engine/cmd/constraints/dimensional.hpp"
+#include "zendral_engine/cmd/constraints/errors.hpp"
+#include "zendral_engine/cmd/constraints/geometric.hpp"
 #include "zendral_engine/cmd/constraints/inspect.hpp"
 #include "zendral_engine/cmd/constraints/parameters.hpp"
 #include "zendral_engine/cmd/constraints/settings.hpp"
 
 namespace zendral_engine::rows {
 
+namespace {
+
+namespace cc = cmd::constraints;
+using zendral_model::ConstraintType;
+
+// One runner and one starter per kind, so that each row carries its own.
+template <ConstraintType T>
+EngineResult<JsonValue> gc_run(Session& session, const nlohmann::json& args) {
+    return cc::run_gc(session, args, zendral_model::ConstraintKind{T});
+}
+template <ConstraintType T>
+EngineResult<std::unique_ptr<Interactive>> gc_start(const Session&) {
+    return cc::start_gc(zendral_model::ConstraintKind{T});
+}
+template <cc::DcKind F>
+EngineResult<JsonValue> dc_run(Session& session, const nlohmann::json& args) {
+    return cc::run_dc(session, args, F);
+}
+template <cc::DcKind F>
+EngineResult<std::unique_ptr<Interactive>> dc_start(const Session&) {
+    return cc::start_dc(F);
+}
+
+template <ConstraintType T>
+CommandSpec gc(CommandSpec spec) {
+    return wired(std::move(spec), &gc_run<T>, &gc_start<T>);
+}
+template <cc::DcKind F>
+CommandSpec dc(CommandSpec spec) {
+    return wired(std::move(spec), &dc_run<F>, &dc_start<F>);
+}
+
+} // namespace
+
 Rows constraints_specs() {
-    namespace cc = cmd::constraints;
     const std::string_view a = "{type: "
                                "coincident|collinear|concentric|fix|parallel|perpendicular|"
                                "horizontal|vertical|tangent|smooth|symmetric|"
@@ -37,38 +75,54 @@ Rows constraints_specs() {
                                "objects: [{handle, type, params, dof, "
                                "status}], message}";
     return {
-        row<"geomconstraint">("Geometric Constraint", {}, a).alias({"gcon"}).machine(),
-        row<"gccoincident">("Coincident",
-                            {"Tools", "Parametric", "Geometric Constraints", "Coincident"}, b)
-            .machine(),
-        row<"gcperpendicular">("Perpendicular",
-                               {"Tools", "Parametric", "Geometric Constraints", "Perpendicular"}, b)
-            .machine(),
-        row<"gcparallel">("Parallel", {"Tools", "Parametric", "Geometric Constraints", "Parallel"},
-                          b)
-            .machine(),
-        row<"gctangent">("Tangent", {"Tools", "Parametric", "Geometric Constraints", "Tangent"}, b)
-            .machine(),
-        row<"gchorizontal">("Horizontal",
-                            {"Tools", "Parametric", "Geometric Constraints", "Horizontal"}, b)
-            .machine(),
-        row<"gcvertical">("Vertical", {"Tools", "Parametric", "Geometric Constraints", "Vertical"},
-                          b)
-            .machine(),
-        row<"gccollinear">("Collinear",
-                           {"Tools", "Parametric", "Geometric Constraints", "Collinear"}, b)
-            .machine(),
-        row<"gcconcentric">("Concentric",
-                            {"Tools", "Parametric", "Geometric Constraints", "Concentric"}, b)
-            .machine(),
-        row<"gcsmooth">("Smooth", {"Tools", "Parametric", "Geometric Constraints", "Smooth"}, b)
-            .machine(),
-        row<"gcsymmetric">("Symmetric",
-                           {"Tools", "Parametric", "Geometric Constraints", "Symmetric"}, b)
-            .machine(),
-        row<"gcequal">("Equal", {"Tools", "Parametric", "Geometric Constraints", "Equal"}, b)
-            .machine(),
-        row<"gcfix">("Fix", {"Tools", "Parametric", "Geometric Constraints", "Fix"}, b).machine(),
+        wired(row<"geomconstraint">("Geometric Constraint", {}, a).alias({"gcon"}).machine(),
+              &cc::run_geomconstraint, &cc::start_geomconstraint),
+        gc<ConstraintType::coincident>(
+            row<"gccoincident">("Coincident",
+                                {"Tools", "Parametric", "Geometric Constraints", "Coincident"}, b)
+                .machine()),
+        gc<ConstraintType::perpendicular>(
+            row<"gcperpendicular">(
+                "Perpendicular", {"Tools", "Parametric", "Geometric Constraints", "Perpendicular"},
+                b)
+                .machine()),
+        gc<ConstraintType::parallel>(
+            row<"gcparallel">("Parallel",
+                              {"Tools", "Parametric", "Geometric Constraints", "Parallel"}, b)
+                .machine()),
+        gc<ConstraintType::tangent>(
+            row<"gctangent">("Tangent", {"Tools", "Parametric", "Geometric Constraints", "Tangent"},
+                             b)
+                .machine()),
+        gc<ConstraintType::horizontal>(
+            row<"gchorizontal">("Horizontal",
+                                {"Tools", "Parametric", "Geometric Constraints", "Horizontal"}, b)
+                .machine()),
+        gc<ConstraintType::vertical>(
+            row<"gcvertical">("Vertical",
+                              {"Tools", "Parametric", "Geometric Constraints", "Vertical"}, b)
+                .machine()),
+        gc<ConstraintType::collinear>(
+            row<"gccollinear">("Collinear",
+                               {"Tools", "Parametric", "Geometric Constraints", "Collinear"}, b)
+                .machine()),
+        gc<ConstraintType::concentric>(
+            row<"gcconcentric">("Concentric",
+                                {"Tools", "Parametric", "Geometric Constraints", "Concentric"}, b)
+                .machine()),
+        gc<ConstraintType::smooth>(
+            row<"gcsmooth">("Smooth", {"Tools", "Parametric", "Geometric Constraints", "Smooth"}, b)
+                .machine()),
+        gc<ConstraintType::symmetric>(
+            row<"gcsymmetric">("Symmetric",
+                               {"Tools", "Parametric", "Geometric Constraints", "Symmetric"}, b)
+                .machine()),
+        gc<ConstraintType::equal>(
+            row<"gcequal">("Equal", {"Tools", "Parametric", "Geometric Constraints", "Equal"}, b)
+                .machine()),
+        gc<ConstraintType::fix>(
+            row<"gcfix">("Fix", {"Tools", "Parametric", "Geometric Constraints", "Fix"}, b)
+                .machine()),
         wired(row<"autoconstrain">("AutoConstrain", {"Tools", "Parametric", "AutoConstrain"}, c)
                   .machine(),
               &cc::run_autoconstrain, &cc::start_autoconstrain),
@@ -84,25 +138,33 @@ Rows constraints_specs() {
                                            {"Tools", "Parametric", "Constraint Bars", "Hide All"},
                                            ""),
               &cc::run_constraintbar_hideall),
-        row<"dimconstraint">("Dimensional Constraint", {}, e).alias({"dcon"}).machine(),
-        row<"dcaligned">("Aligned", {"Tools", "Parametric", "Dimensional Constraints", "Aligned"},
-                         f)
-            .machine(),
-        row<"dchorizontal">("Horizontal",
-                            {"Tools", "Parametric", "Dimensional Constraints", "Horizontal"}, f)
-            .machine(),
-        row<"dcvertical">("Vertical",
-                          {"Tools", "Parametric", "Dimensional Constraints", "Vertical"}, f)
-            .machine(),
-        row<"dcangular">("Angular", {"Tools", "Parametric", "Dimensional Constraints", "Angular"},
-                         f)
-            .machine(),
-        row<"dcradius">("Radius", {"Tools", "Parametric", "Dimensional Constraints", "Radius"}, f)
-            .machine(),
-        row<"dcdiameter">("Diameter",
-                          {"Tools", "Parametric", "Dimensional Constraints", "Diameter"}, f)
-            .machine(),
-        row<"dclinear">("Linear", {}, f).machine(),
+        wired(row<"dimconstraint">("Dimensional Constraint", {}, e).alias({"dcon"}).machine(),
+              &cc::run_dimconstraint, &cc::start_dimconstraint),
+        dc<cc::DcKind::Aligned>(
+            row<"dcaligned">("Aligned",
+                             {"Tools", "Parametric", "Dimensional Constraints", "Aligned"}, f)
+                .machine()),
+        dc<cc::DcKind::Horizontal>(
+            row<"dchorizontal">("Horizontal",
+                                {"Tools", "Parametric", "Dimensional Constraints", "Horizontal"}, f)
+                .machine()),
+        dc<cc::DcKind::Vertical>(
+            row<"dcvertical">("Vertical",
+                              {"Tools", "Parametric", "Dimensional Constraints", "Vertical"}, f)
+                .machine()),
+        dc<cc::DcKind::Angular>(
+            row<"dcangular">("Angular",
+                             {"Tools", "Parametric", "Dimensional Constraints", "Angular"}, f)
+                .machine()),
+        dc<cc::DcKind::Radius>(
+            row<"dcradius">("Radius", {"Tools", "Parametric", "Dimensional Constraints", "Radius"},
+                            f)
+                .machine()),
+        dc<cc::DcKind::Diameter>(
+            row<"dcdiameter">("Diameter",
+                              {"Tools", "Parametric", "Dimensional Constraints", "Diameter"}, f)
+                .machine()),
+        dc<cc::DcKind::Linear>(row<"dclinear">("Linear", {}, f).machine()),
         wired(row<"dcdisplay">("Dynamic Dimensions",
                                {"Tools", "Parametric", "Dynamic Dimensions", "Select Objects"}, d)
                   .machine(),

@@ -24,7 +24,8 @@ json constraint_json(const zendral_model::Drawing& drawing, std::uint32_t id) {
     if (it == list.end()) return out;
     out["type"] = std::string(it->kind.name());
     json refs = json::array();
-    for (const auto& r : it->refs) refs.push_back({{"handle", r.handle.hex()}, {"sub", r.sub.label()}});
+    for (const auto& r : it->refs)
+        refs.push_back({{"handle", r.handle.hex()}, {"sub", r.sub.label()}});
     out["refs"] = std::move(refs);
     if (it->kind.type >= ConstraintType::distance) {
         out["name"] = it->name;

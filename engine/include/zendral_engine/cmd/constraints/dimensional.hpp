@@ -42,9 +42,9 @@ class DcM final : public Interactive {
     // Set once the references are complete; the value is asked for then.
     std::optional<zendral_model::ConstraintKind> resolved;
     double measured = 0.0;
-    bool points_mode = false; // set by "Points"
+    bool points_mode = false;   // set by "Points"
     bool first_was_arc = false; // an angular pick of an arc completes alone
-    std::optional<DcKind> dim; // empty until DIMCONSTRAINT's family is chosen
+    std::optional<DcKind> dim;  // empty until DIMCONSTRAINT's family is chosen
 
     std::string name() const override { return "DIMCONSTRAINT"; }
     Prompt prompt(const Session& session) override;

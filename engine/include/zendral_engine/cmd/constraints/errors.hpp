@@ -24,7 +24,15 @@ namespace zendral_engine::cmd::constraints {
 
 // The seven dimensional command families. Linear is no kind of its own: it
 // becomes a horizontal or a vertical distance once the references are known.
-enum class DcKind : std::uint8_t { Linear, Aligned, Horizontal, Vertical, Angular, Radius, Diameter };
+enum class DcKind : std::uint8_t {
+    Linear,
+    Aligned,
+    Horizontal,
+    Vertical,
+    Angular,
+    Radius,
+    Diameter
+};
 
 // A geometric kind by its name: surrounding blanks, any number of leading
 // "gc" and ASCII case do not matter; no abbreviations. None for anything

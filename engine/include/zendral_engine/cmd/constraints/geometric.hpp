@@ -46,7 +46,7 @@ class GcM final : public Interactive {
     explicit GcM(zendral_model::ConstraintKind kind) : kind(kind) {}
 
     std::vector<std::pair<zendral_model::Handle, zendral_geom::Vec2>> picks; // click order
-    bool points_mode = false; // set by "2Points"
+    bool points_mode = false;                                                // set by "2Points"
     zendral_model::ConstraintKind kind;
 
     std::string name() const override { return "GEOMCONSTRAINT"; }

@@ -84,8 +84,8 @@ build_refs(const Session& session, const zendral_model::ConstraintKind& kind,
 
 // One reference for one pick and what its slot wants.
 zendral_base::Result<zendral_model::GeomRef> resolve(const zendral_model::Drawing& drawing,
-                                                     zendral_model::Handle handle,
-                                                     const Hint& hint, Want want, double tol);
+                                                     zendral_model::Handle handle, const Hint& hint,
+                                                     Want want, double tol);
 
 // The closest pair of characteristic points of two objects (midpoints left
 // out), as references to a and to b; none when either object is missing or
