@@ -18,6 +18,7 @@
 #include "zendral_ui/canvas_compare.hpp"
 #include "zendral_ui/canvas_dyninput.hpp"
 #include "zendral_ui/canvas_overlays.hpp"
+#include "zendral_ui/parametric_overlay.hpp"
 #include "zendral_ui/context_menu.hpp"
 #include "zendral_ui/dyninput.hpp"
 #include "zendral_ui/dyngrips.hpp"
@@ -458,6 +459,12 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     // The drawing comparison over the drawing and its highlights.
     compare::paint(app, dl, view, view_rect);
     blockedit::paint(app, dl, view, view_rect);
+    if (!session.has_document()) {
+        dl->PopClipRect();
+        return;
+    }
+    // The constraints over the drawing, laid out again for each view.
+    parametric::draw_overlay(app, dl, view);
     if (!session.has_document()) {
         dl->PopClipRect();
         return;

@@ -44,6 +44,10 @@
 
 namespace zendral_ui {
 
+namespace parametric {
+struct Cache;
+}
+
 struct Status {
     std::string text;
     double time = 0.0; // wall clock, milliseconds since the Unix epoch
@@ -159,6 +163,8 @@ struct CadApp {
     bedit::State block_editor;
 
     canvas::CanvasState canvas;
+    // The parametric overlay's query answers and pending edit; made on first use.
+    std::shared_ptr<parametric::Cache> parametric;
     // The 3D mouse: what its link reports, the user's settings.
     spacemouse::State spacemouse;
 

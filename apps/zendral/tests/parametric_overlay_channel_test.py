@@ -1,0 +1,169 @@
+#!/usr/bin/python3
+"""The parametric overlay in the real program, on a DXF drawing that holds
+two lines meeting at a corner and a circle, with a horizontal, a vertical, a
+coincident and a fix constraint and two dimensional ones (d1 = 8 on the
+first line, rad1 = 1.5 on the circle). Opened, the canvas shows a
+constraint bar beside each constrained object with its glyphs, the blue
+coincident square at the corner and the labels of the dimensional
+constraints; the bars follow a zoom and a pan; hiding all bars takes them
+off the screen while the labels stay; a double click on the label d1 opens
+its editor, and 10 typed with Enter makes the line 10 long.
+
+Usage: parametric_overlay_channel_test.py <zendral executable> <fixture DXF>
+Run under xvfb-run; without a display the tests are skipped."""
+
+import math
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+import control_channel_test as channel
+from workflow_test import PointerCase, frame_shot, Screen, xy
+
+FIXTURE = None
+
+# The fixture: line 100 from (0, 0) to (8, 0), horizontal; line 101 from
+# (8, 0) to (8, 5), vertical; they meet at (8, 0) (coincident); circle 102
+# at (3, 3) of radius 1.5, its centre fixed.
+ANCHOR_A = (4.0, 0.0)   # the middle of line 100
+ANCHOR_B = (8.0, 2.5)   # the middle of line 101
+ANCHOR_C = (3.0, 3.0)   # the circle's centre
+CORNER = (8.0, 0.0)
+
+# Premultiplied colours at the default transparency (50 %: faded by 0.625),
+# laid over the dark model background (34, 40, 47).
+BACKGROUND = (34, 40, 47)
+BAR_FILL = (185, 190, 198)
+COINCIDENT = (61, 139, 253)
+GLYPH = (38, 43, 51)
+FADE = 0.625
+
+
+def over_background(rgb, f):
+    """A colour faded by f and laid over the model background."""
+    alpha = int(255 * f + 0.5) / 255
+    return tuple(min(255, round(int(c * f + 0.5) + b * (1 - alpha)))
+                 for c, b in zip(rgb, BACKGROUND))
+
+
+def near(p, q, tolerance=14):
+    return all(abs(a - b) <= tolerance for a, b in zip(p, q))
+
+
+class ParametricOverlay(PointerCase):
+    view_center = (4.0, 2.5)
+    view_height = 10.0
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.path = os.path.join(cls.tmp.name, "constrained.dxf")
+        shutil.copyfile(FIXTURE, cls.path)
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.tmp.cleanup()
+
+    # --- helpers ---
+
+    def bar_pixels(self, shot, world, colour, width=40):
+        """Pixels of the colour in the rectangle where a bar anchored at the
+        world point stands: 8 points right of and below its screen point,
+        22 high."""
+        sx, sy = shot.pixel(*world)
+        found = 0
+        for y in range(sy + 9, sy + 29):
+            for x in range(sx + 9, sx + 8 + width):
+                if near(shot.rows[y][x][:3], colour):
+                    found += 1
+        return found
+
+    def square_pixels(self, shot, world, colour):
+        sx, sy = shot.pixel(*world)
+        return sum(1 for y in range(sy - 2, sy + 3) for x in range(sx - 2, sx + 3)
+                   if near(shot.rows[y][x][:3], colour))
+
+    def label(self, text):
+        return self.settled(text, "button")
+
+    def line_length(self, handle):
+        for e in self.entities():
+            if e["handle"] == handle:
+                g = e["geometry"]
+                (ax, ay), (bx, by) = xy(g["a"]), xy(g["b"])
+                return math.hypot(bx - ax, by - ay)
+        self.fail("no line %s" % handle)
+
+    # --- the tests, in order on one drawing ---
+
+    def test_0_the_fixture_opens_with_its_constraints(self):
+        self.hide_palettes()
+        self.run_command("open", {"path": self.path})
+        self.assertTrue(self.wait_until(lambda: len(self.entities()) == 3), self.entities())
+        inspected = self.run_command("constraints.inspect")
+        self.assertEqual(len(inspected["glyphs"]), 6)
+        self.assertTrue(inspected["satisfied"])
+
+    def test_1_bars_markers_and_labels_are_on_the_canvas(self):
+        shot = self.shot()
+        fill = over_background(BAR_FILL, FADE)
+        # Line 100 has one glyph (Horizontal): a bar 22 wide.
+        self.assertGreater(self.bar_pixels(shot, ANCHOR_A, fill, 22), 100)
+        self.assertGreater(self.bar_pixels(shot, ANCHOR_A, GLYPH, 22), 8)
+        self.assertGreater(self.bar_pixels(shot, ANCHOR_B, fill, 22), 100)
+        self.assertGreater(self.bar_pixels(shot, ANCHOR_C, fill, 22), 100)
+        self.assertGreater(self.square_pixels(shot, CORNER, over_background(COINCIDENT, FADE)),
+                           10)
+        # Where no object is constrained there is no bar.
+        self.assertEqual(self.bar_pixels(shot, (0.0, 4.0), fill), 0)
+        # The labels of both dimensional constraints, with their values.
+        for text in ("d1=8.0000", "rad1=1.5000"):
+            x, y, w, h = self.label(text)["rect"]
+            inked = sum(1 for py in range(int(y), int(y + h)) for px in range(int(x), int(x + w))
+                        if not near(shot.rows[py][px][:3], BACKGROUND, 30))
+            self.assertGreater(inked, 20, text)
+
+    def test_2_the_bars_follow_zoom_and_pan(self):
+        fill = over_background(BAR_FILL, FADE)
+        for center, height in (((0.0, 0.0), 20.0), ((6.0, 1.0), 6.0)):
+            shot = self.shot(center, height)
+            self.assertGreater(self.bar_pixels(shot, ANCHOR_A, fill, 22), 100, (center, height))
+            self.assertGreater(self.square_pixels(shot, CORNER,
+                                                  over_background(COINCIDENT, FADE)), 10)
+
+    def test_3_hiding_all_bars_keeps_the_labels(self):
+        fill = over_background(BAR_FILL, FADE)
+        self.run_command("constraintbar.hideall")
+        shot = self.shot()
+        self.assertEqual(self.bar_pixels(shot, ANCHOR_A, fill, 22), 0)
+        self.assertEqual(self.square_pixels(shot, CORNER, over_background(COINCIDENT, FADE)), 0)
+        self.label("d1=8.0000")
+        self.run_command("constraintbar.showall")
+        self.assertGreater(self.bar_pixels(self.shot(), ANCHOR_A, fill, 22), 100)
+
+    def test_4_a_double_click_on_a_label_edits_its_value(self):
+        self.show()
+        self.assertAlmostEqual(self.line_length("100"), 8.0, places=6)
+        x, y = self.middle(self.label("d1=8.0000"))
+        self.ok("ui.click", {"x": x, "y": y})
+        self.ok("ui.click", {"x": x, "y": y})
+        self.settled("d1", "textfield")
+        self.ok("ui.text", {"text": "10"})
+        self.ok("ui.key", {"key": "Enter"})
+        self.assertTrue(self.wait_until(lambda: abs(self.line_length("100") - 10.0) < 1e-6),
+                        (self.state(), self.entities()))
+        self.label("d1=10.0000")
+        self.assertEqual(self.visible("d1", "textfield"), [])
+        # One step undoes it.
+        self.run_command("undo")
+        self.assertAlmostEqual(self.line_length("100"), 8.0, places=6)
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    FIXTURE = sys.argv[2]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
