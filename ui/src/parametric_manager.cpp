@@ -8,7 +8,6 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +17,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/expr_field.hpp"
+#include "zendral_ui/parametric_annotation.hpp"
 #include "zendral_ui/theme.hpp"
 
 namespace zendral_ui::parametric {
@@ -30,7 +30,8 @@ using nlohmann::json;
 
 constexpr float kSearchWidth = 170.0f;
 constexpr float kMinColumn = 60.0f;
-constexpr Color32 kErrorColour{255, 138, 106, 255};
+// The word "error" in a Value cell.
+constexpr Color32 kErrorWord{255, 138, 106, 255};
 
 // The window's own texts kept between frames, by key ("par_filter").
 struct ManagerMemory {
@@ -71,20 +72,6 @@ std::optional<Row> read_row(const json& row) {
     return out;
 }
 
-// The value with at most `decimals` decimals, trailing zeros and then a
-// trailing point removed ("3.1416", "25").
-std::string short_number(int decimals, double value) {
-    char buf[512];
-    const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return "error";
-    std::string out(buf, static_cast<std::size_t>(n));
-    if (out.find('.') != std::string::npos) {
-        while (out.back() == '0') out.pop_back();
-        if (out.back() == '.') out.pop_back();
-    }
-    return out;
-}
-
 // A label of its own id beside the widgets of the row, listed on the control
 // channel.
 void label(std::string_view text) {
@@ -108,10 +95,10 @@ void header_cell(std::string_view english) {
 void value_cell(const Row& row) {
     ImGui::TableNextColumn();
     if (row.value) {
-        label(short_number(4, *row.value));
+        label(trim_num(4, *row.value));
     } else if (row.error) {
         const std::string word = tr("error");
-        ImGui::PushStyleColor(ImGuiCol_Text, col(kErrorColour));
+        ImGui::PushStyleColor(ImGuiCol_Text, col(kErrorWord));
         ImGui::TextUnformatted(word.c_str());
         ImGui::PopStyleColor();
         control::record_last_text(word);
