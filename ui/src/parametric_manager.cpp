@@ -72,9 +72,10 @@ std::optional<Row> read_row(const json& row) {
     return out;
 }
 
-// A label of its own id beside the widgets of the row, listed on the control
-// channel.
+// A label of its own id beside the widgets of the row, level with their
+// text, listed on the control channel.
 void label(std::string_view text) {
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     control::record_last_text(text);
 }
@@ -98,6 +99,7 @@ void value_cell(const Row& row) {
         label(trim_num(4, *row.value));
     } else if (row.error) {
         const std::string word = tr("error");
+        ImGui::AlignTextToFramePadding();
         ImGui::PushStyleColor(ImGuiCol_Text, col(kErrorWord));
         ImGui::TextUnformatted(word.c_str());
         ImGui::PopStyleColor();
@@ -115,8 +117,9 @@ void title_row(std::string_view english, Color32 colour) {
     ImGui::TableNextColumn();
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const float widest = window->DC.CursorMaxPos.x;
-    const ImRect& whole = ImGui::GetCurrentTable()->OuterRect;
-    ImGui::PushClipRect(whole.Min, whole.Max, false);
+    // Clipped by the scroll area rather than by the column.
+    const ImRect& area = ImGui::GetCurrentTable()->HostClipRect;
+    ImGui::PushClipRect(area.Min, area.Max, false);
     const std::string shown = tr(english);
     ImGui::PushStyleColor(ImGuiCol_Text, col(colour));
     ImGui::TextUnformatted(shown.c_str());
@@ -144,6 +147,7 @@ std::optional<json> grid_row(const Row& row, Color32 secondary) {
 
     ImGui::TableNextColumn();
     const std::string type = row.kind == "user" ? tr("User") : tr(row.description);
+    ImGui::AlignTextToFramePadding();
     ImGui::PushStyleColor(ImGuiCol_Text, col(secondary));
     ImGui::TextUnformatted(type.c_str());
     ImGui::PopStyleColor();

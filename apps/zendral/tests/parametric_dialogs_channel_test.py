@@ -168,7 +168,8 @@ class ParametricDialogs(PointerCase):
         shot = self.shot()
         for middle in self.middles():
             self.assertGreater(self.bar_pixels(shot, middle), 100, middle)
-        corners = {p for ends in self.lines().values() for p in ends}
+        corners = [xy(g["anchors"][0]) for g in self.inspect()["glyphs"]
+                   if g["kind"] == "Coincident"]
         self.assertEqual(len(corners), 4, corners)
         for corner in corners:
             self.assertGreater(self.marker_pixels(shot, corner), 10, corner)
