@@ -127,8 +127,8 @@ std::optional<Request> constraint_settings(zendral_engine::Session& session, boo
                 ImGui::EndTable();
             }
             if (ImGui::BeginTable("csettings_tol", 2, ImGuiTableFlags_SizingFixedFit)) {
-                const auto tolerance = [&](std::string_view label, const char* id,
-                                           const char* key, double current) {
+                const auto tolerance = [&](std::string_view label, const char* id, const char* key,
+                                           double current) {
                     ImGui::TableNextColumn();
                     const std::string shown = tr(label);
                     ImGui::AlignTextToFramePadding();

@@ -54,9 +54,9 @@ const std::string* text_of(const json& row, const char* key) {
 std::optional<Row> read_row(const json& row) {
     if (!row.is_object()) return std::nullopt;
     Row out;
-    for (auto [key, field] : {std::pair{"name", &out.name}, std::pair{"expr", &out.expr},
-                              std::pair{"kind", &out.kind},
-                              std::pair{"description", &out.description}}) {
+    for (auto [key, field] :
+         {std::pair{"name", &out.name}, std::pair{"expr", &out.expr}, std::pair{"kind", &out.kind},
+          std::pair{"description", &out.description}}) {
         const std::string* text = text_of(row, key);
         if (text == nullptr) return std::nullopt;
         *field = *text;
@@ -129,11 +129,14 @@ void title_row(std::string_view english, Color32 colour) {
     window->DC.CursorMaxPos.x = widest;
 }
 
-// One grid row; the change it asks for, if any.
-std::optional<json> grid_row(const Row& row, Color32 secondary) {
+// One grid row; the change it asks for, if any. `repeat` counts the rows of
+// the same name drawn before it (unnamed dimensional constraints), so that
+// each row's widgets keep identities of their own.
+std::optional<json> grid_row(const Row& row, int repeat, Color32 secondary) {
     std::optional<json> action;
     ImGui::TableNextRow();
     ImGui::PushID(row.name.c_str(), row.name.c_str() + row.name.size());
+    ImGui::PushID(repeat);
 
     ImGui::TableNextColumn();
     label(row.name);
@@ -160,6 +163,7 @@ std::optional<json> grid_row(const Row& row, Color32 secondary) {
     } else {
         ImGui::TextUnformatted("");
     }
+    ImGui::PopID();
     ImGui::PopID();
     return action;
 }
@@ -223,7 +227,8 @@ void parameters_dialog(CadApp& app, bool& open) {
         const std::string lowered = lower_ascii(search);
         ImGui::BeginChild("par_scroll");
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(6.0f, 2.0f));
-        if (ImGui::BeginTable("par_grid", 5, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
+        if (ImGui::BeginTable("par_grid", 5,
+                              ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
             ImGui::TableNextRow();
             for (const char* head : {"Name", "Expression", "Value", "Type", ""}) header_cell(head);
             constexpr std::pair<const char*, const char*> kSections[] = {
@@ -232,9 +237,11 @@ void parameters_dialog(CadApp& app, bool& open) {
             };
             for (const auto& [kind, section] : kSections) {
                 title_row(section, tokens.text_dim);
+                std::map<std::string_view, int> seen;
                 for (const Row& row : rows) {
                     if (row.kind != kind || !listed(row, lowered)) continue;
-                    if (auto asked = grid_row(row, tokens.text_dim)) action = std::move(asked);
+                    if (auto asked = grid_row(row, seen[row.name]++, tokens.text_dim))
+                        action = std::move(asked);
                 }
             }
             ImGui::EndTable();

@@ -90,10 +90,20 @@ TEST(CsettingsNumbers, OnlyFiniteDecimalNumbersAreRead) {
         std::optional<double> value;
     };
     const Case cases[] = {
-        {"2", 2.0},       {"-0.5", -0.5},         {"+3", 3.0},          {"1e-3", 0.001},
-        {"33.7", 33.7},   {"abc", std::nullopt},  {"", std::nullopt},   {"2x", std::nullopt},
-        {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e999", std::nullopt},
-        {"+-3", std::nullopt}, {"0x10", std::nullopt}, {"+", std::nullopt},
+        {"2", 2.0},
+        {"-0.5", -0.5},
+        {"+3", 3.0},
+        {"1e-3", 0.001},
+        {"33.7", 33.7},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"2x", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e999", std::nullopt},
+        {"+-3", std::nullopt},
+        {"0x10", std::nullopt},
+        {"+", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(read_number(c.text), c.value) << c.text;
     EXPECT_EQ(number_text(0.05), "0.05");
@@ -184,7 +194,6 @@ TEST(CsettingsWindow, NumberFieldsSendFiniteNumbersOnly) {
         EXPECT_EQ(w.sent, c.sent) << c.field << " " << c.typed;
     }
 }
-
 
 // Through the manager dispatch, the engine's own command stores each edit,
 // clamped, and the window shows the stored value from the next frame on.

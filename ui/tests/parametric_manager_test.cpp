@@ -26,14 +26,15 @@ using test::Toolkit;
 using zendral_engine::Session;
 
 json dim_row(const char* name, const char* expr, json value, const char* kind_name) {
-    return {{"constraint", 7},     {"description", kind_name}, {"error", nullptr},
-            {"expr", expr},        {"kind", "dimensional"},    {"name", name},
+    return {{"constraint", 7}, {"description", kind_name}, {"error", nullptr},
+            {"expr", expr},    {"kind", "dimensional"},    {"name", name},
             {"value", value}};
 }
 json user_row(const char* name, const char* expr, json value, json error,
               const char* description = "") {
-    return {{"constraint", nullptr}, {"description", description}, {"error", error},
-            {"expr", expr},          {"kind", "user"},            {"name", name},
+    return {{"constraint", nullptr}, {"description", description},
+            {"error", error},        {"expr", expr},
+            {"kind", "user"},        {"name", name},
             {"value", value}};
 }
 
@@ -41,7 +42,7 @@ json user_row(const char* name, const char* expr, json value, json error,
 // run it was given.
 struct Stand {
     json listing = json::object();
-    bool fail = false;         // every run fails
+    bool fail = false;           // every run fails
     bool refuse_changes = false; // every run but the listing fails
     std::vector<json> runs;
 };
@@ -138,8 +139,7 @@ TEST(ParametersRows, ReadsEveryRowInOrder) {
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0], (Row{"d1", "25", 25.0, std::nullopt, "dimensional", "Aligned"}));
     EXPECT_EQ(rows[2], (Row{"width", "d1 * 2", 50.0, std::nullopt, "user", "the width"}));
-    EXPECT_EQ(rows[4],
-              (Row{"bad", "x + 1", std::nullopt, "unknown parameter `x`", "user", ""}));
+    EXPECT_EQ(rows[4], (Row{"bad", "x + 1", std::nullopt, "unknown parameter `x`", "user", ""}));
     // Value and error may also be missing.
     const json bare = {{"name", "a"}, {"expr", "1"}, {"kind", "user"}, {"description", ""}};
     EXPECT_EQ(read_rows(json{{"parameters", {bare}}}),
@@ -204,10 +204,9 @@ TEST(ParametersWindow, ShowsBothSectionsWithValuesTypesAndErrors) {
     // The listing is asked for with an empty object.
     ASSERT_FALSE(stand().runs.empty());
     EXPECT_EQ(stand().runs.front(), json::object());
-    for (const char* shown :
-         {"Name", "Expression", "Value", "Type", "Dimensional Constraint Parameters",
-          "User Parameters", "d1", "r1", "width", "user1", "bad", "25", "3.1416", "50", "1",
-          "error"})
+    for (const char* shown : {"Name", "Expression", "Value", "Type",
+                              "Dimensional Constraint Parameters", "User Parameters", "d1", "r1",
+                              "width", "user1", "bad", "25", "3.1416", "50", "1", "error"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << shown;
     // The dimensional section comes first, each title above its rows.
     auto y_of = [&](std::string_view label) {
@@ -227,13 +226,23 @@ TEST(ParametersWindow, ShowsBothSectionsWithValuesTypesAndErrors) {
     EXPECT_TRUE(m.changes().empty());
 }
 
+TEST(ParametersWindow, UnnamedConstraintsKeepFieldsOfTheirOwn) {
+    Manager m(json::array({dim_row("", "5", 5.0, "Radius"), dim_row("", "6", 6.0, "Radius")}));
+    m.toolkit.frames(2);
+    std::vector<std::uint64_t> ids;
+    for (const control::Widget& w : m.toolkit.all(""))
+        if (std::string_view(w.role) == "field") ids.push_back(w.id);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(ids[0], ids[1]);
+}
+
 TEST(ParametersWindow, AFailedListingLeavesOnlyTheHeaderAndTitles) {
     Manager m(kTable);
     stand().fail = true;
     const auto texts = m.texts();
-    EXPECT_EQ(texts, (std::vector<std::string>{"Name", "Expression", "Value", "Type",
-                                               "Dimensional Constraint Parameters",
-                                               "User Parameters"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"Name", "Expression", "Value", "Type",
+                                        "Dimensional Constraint Parameters", "User Parameters"}));
     EXPECT_TRUE(m.toolkit.all("Delete").empty());
 }
 
@@ -395,9 +404,9 @@ TEST(ParametersLive, EditingAnExpressionResolvesTheDrawingInOneUndoStep) {
     for (const control::Widget& w : m.toolkit.all("Delete"))
         m.toolkit.click_at(w.rect[0] + w.rect[2] / 2, w.rect[1] + w.rect[3] / 2);
     EXPECT_EQ(m.doc().drawing->parametric.parameters.size(), 1u);
-    const std::vector<std::string> echoed(
-        m.app.session.history.begin() + static_cast<std::ptrdiff_t>(mark),
-        m.app.session.history.end());
+    const std::vector<std::string> echoed(m.app.session.history.begin() +
+                                              static_cast<std::ptrdiff_t>(mark),
+                                          m.app.session.history.end());
     EXPECT_TRUE(has(echoed, "`user1` is used by `d1`")) << ::testing::PrintToString(echoed);
 }
 
