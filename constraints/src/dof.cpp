@@ -55,6 +55,13 @@ ComponentDof analyse(const Component& c) {
     const double work =
         static_cast<double>(std::min(n, m)) * static_cast<double>(n) * static_cast<double>(m);
     if (m > lm::MAX_ROWS || work > MAX_WORK) {
+        if (c.blocks.eval && c.blocks.row_count() == m) {
+            if (const auto sparse = lm::sparse_rank(c.blocks, c.x, c.free)) {
+                out.dof = saturate(n > *sparse ? n - *sparse : 0);
+                out.redundant = saturate(m > *sparse ? m - *sparse : 0);
+                return out;
+            }
+        }
         out.too_large = true;
         out.dof = saturate(n);
         return out;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "zendral_constraints/params.hpp"
@@ -27,6 +28,7 @@ constexpr double kLooseWeight = 0.01;
 constexpr double kAuxWeight = 0.001;
 constexpr std::size_t kMaxFindSteps = 100000;
 constexpr std::size_t kMaxProbed = 48;
+constexpr std::size_t kMaxProbedLarge = 12;
 constexpr unsigned kMaxIter = 200;
 
 bool dimensional(const Constraint& c) {
@@ -126,8 +128,9 @@ using driver_detail::worst;
 
 zendral_base::Result<residual::Built> interpret(const zendral_model::Constraint& constraint,
                                                 model::Model& model, double value) {
-    const std::vector<double> x = model.initial;
-    auto built = residual::Built::prepare(constraint, model, x, value);
+    // Preparing only reads the vector: no copy of it per constraint, which
+    // for a large component would cost more than the solve.
+    auto built = residual::Built::prepare(constraint, model, model.initial, value);
     if (!built || built->aux.empty()) return built;
     residual::Built b = std::move(built).value();
     const std::size_t n = model.initial.size();
@@ -163,21 +166,48 @@ std::vector<std::size_t> Comp::free(std::optional<std::size_t> skip) const {
     return out;
 }
 
+lm::Blocks Comp::blocks(std::optional<std::size_t> skip) const {
+    lm::Blocks out;
+    std::vector<std::size_t> records;
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        if (skip && *skip == i) continue;
+        const residual::Built& b = built[i];
+        records.push_back(i);
+        out.rows.push_back(b.rows);
+        std::vector<std::size_t> reads;
+        for (const auto& r : b.refs)
+            if (const model::Slot* s = model.slot_of(r.handle))
+                for (std::size_t k = 0; k < s->len; ++k) reads.push_back(std::size_t{s->at} + k);
+        for (std::size_t k = 0; k < b.aux.size(); ++k) reads.push_back(std::size_t{b.aux_at} + k);
+        out.reads.push_back(std::move(reads));
+    }
+    out.eval = [this, records = std::move(records)](std::size_t block, std::span<const double> x,
+                                                    std::vector<double>& rows) {
+        built[records[block]].eval(model, x, rows);
+    };
+    return out;
+}
+
 zendral_base::Result<Comp::Run, SolveError> Comp::run(std::optional<std::size_t> skip) const {
     const auto fr = free(skip);
     std::size_t rows = 0;
     for (std::size_t i = 0; i < built.size(); ++i)
         if (!skip || *skip != i) rows += built[i].rows;
-    if (rows > lm::MAX_ROWS) return zendral_base::fail(SolveError{SolveError::TooLarge{}});
     // Computed in floating point: the product of large counts must not wrap.
-    if (static_cast<double>(fr.size()) * static_cast<double>(rows) * static_cast<double>(rows) > 4e8)
-        return zendral_base::fail(SolveError{SolveError::TooLarge{}});
-    const lm::Residual f = [&](const std::vector<double>& x, std::vector<double>& out) {
-        for (std::size_t i = 0; i < built.size(); ++i)
-            if (!skip || *skip != i) built[i].eval(model, x, out);
-    };
-    auto r = lm::solve(f, model.initial, fr, tol, weights, driver_detail::kMaxIter);
-    return Run{std::move(r.x), r.converged};
+    const bool dense_fits =
+        rows <= lm::MAX_ROWS &&
+        static_cast<double>(fr.size()) * static_cast<double>(rows) * static_cast<double>(rows) <= 4e8;
+    Linear use = linear;
+    if (use == Linear::Automatic) use = dense_fits && rows <= DENSE_ROWS ? Linear::Dense : Linear::Sparse;
+    if (use == Linear::Dense) {
+        if (!dense_fits) return zendral_base::fail(SolveError{SolveError::TooLarge{}});
+        auto r = lm::solve_dense(blocks(skip), model.initial, fr, tol, weights, driver_detail::kMaxIter);
+        return Run{std::move(r.x), r.converged};
+    }
+    // Past the sparse bounds the factor alone would exhaust time or memory.
+    auto s = lm::solve_sparse(blocks(skip), model.initial, fr, tol, weights, driver_detail::kMaxIter);
+    if (s.too_large) return zendral_base::fail(SolveError{SolveError::TooLarge{}});
+    return Run{std::move(s.result.x), s.result.converged};
 }
 
 std::vector<std::uint32_t> Comp::conflicts(const std::vector<double>& x) const {
@@ -189,8 +219,21 @@ std::vector<std::uint32_t> Comp::conflicts(const std::vector<double>& x) const {
         }
         if (!ids.empty()) return ids;
     }
-    for (const auto& b : built)
-        if (b.rows > 0 && worst(b, model, x) > 10 * tol) ids.push_back(b.id);
+    std::vector<std::size_t> suspects;
+    for (std::size_t i = 0; i < built.size(); ++i)
+        if (built[i].rows > 0 && worst(built[i], model, x) > 10 * tol) suspects.push_back(i);
+    // In a large component the unsatisfied rows are few: probing just those
+    // names the constraints whose removal lets the rest hold, rather than
+    // every row the least-squares compromise left off. Each probe is a whole
+    // solve of the component, hence the smaller count.
+    if (built.size() > driver_detail::kMaxProbed && suspects.size() <= driver_detail::kMaxProbedLarge) {
+        for (std::size_t i : suspects) {
+            const auto r = run(i);
+            if (r && r->converged) ids.push_back(built[i].id);
+        }
+        if (!ids.empty()) return ids;
+    }
+    for (std::size_t i : suspects) ids.push_back(built[i].id);
     return ids;
 }
 
@@ -326,8 +369,14 @@ zendral_base::Result<dof::DofReport, SolveError> dof::dof(
         for (const auto& b : comp.built) c.rows += b.rows;
         c.objects = object_spans(drawing, comp.model);
         // The residual owns its records: the components outlive this loop.
-        c.residual = [k = std::move(comp)](const std::vector<double>& x, std::vector<double>& out) {
-            for (const auto& b : k.built) b.eval(k.model, x, out);
+        const auto k = std::make_shared<const Comp>(std::move(comp));
+        c.residual = [k](const std::vector<double>& x, std::vector<double>& out) {
+            for (const auto& b : k->built) b.eval(k->model, x, out);
+        };
+        c.blocks = k->blocks();
+        c.blocks.eval = [k, eval = std::move(c.blocks.eval)](std::size_t block, std::span<const double> x,
+                                                             std::vector<double>& out) {
+            eval(block, x, out);
         };
         components.push_back(std::move(c));
     }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <span>
 #include <unordered_set>
 
 #include "zendral_constraints/expr.hpp"
 #include "zendral_constraints/params.hpp"
 #include "zendral_constraints/solve.hpp"
+#include "zendral_constraints/sparse.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_constraints {
@@ -171,6 +173,34 @@ std::vector<double> rows_jacobian(const model::Model& m,
         }
     };
     return lm::jacobian(res, x, free, rows);
+}
+
+// The dense rank costs about rows² × columns; past a few tens of millions
+// the sparse one is used.
+bool dense_rank_pays(std::size_t rows, std::size_t cols) {
+    return static_cast<double>(rows) * static_cast<double>(rows) * static_cast<double>(cols) <= 4e7;
+}
+
+// The blocks followed by one row per listed free position: the unknown
+// itself, whose derivative is a unit row.
+lm::Blocks with_unit_rows(lm::Blocks blocks, const std::vector<std::size_t>& free,
+                          const std::vector<std::size_t>& positions) {
+    const std::size_t base = blocks.rows.size();
+    std::vector<std::size_t> unknowns;
+    for (std::size_t p : positions) {
+        unknowns.push_back(free[p]);
+        blocks.rows.push_back(1);
+        blocks.reads.push_back({free[p]});
+    }
+    blocks.eval = [eval = std::move(blocks.eval), base, unknowns = std::move(unknowns)](
+                      std::size_t b, std::span<const double> x, std::vector<double>& out) {
+        if (b < base) {
+            eval(b, x, out);
+        } else {
+            out.push_back(x[unknowns[b - base]]);
+        }
+    };
+    return blocks;
 }
 
 } // namespace
@@ -393,7 +423,23 @@ zendral_base::Result<std::uint32_t, SolveError> add(zendral_model::Drawing& draw
             others.push_back(comp->built[i]);
         }
     }
-    if (fresh.rows > 0) {
+    std::size_t all_rows = 0;
+    for (const auto& b : comp->built) {
+        all_rows += b.rows;
+    }
+    if (fresh.rows > 0 && !dense_rank_pays(all_rows, comp->free().size())) {
+        // A large component: ranks from the sparse factorisation.
+        const std::vector<std::size_t> free = comp->free();
+        const auto with = lm::sparse_rank(comp->blocks(), x, free);
+        const auto without = lm::sparse_rank(comp->blocks(at), x, free);
+        if (!with || !without) {
+            return zendral_base::fail(SolveError{SolveError::TooLarge{}});
+        }
+        if (*with < *without + fresh.rows) {
+            return zendral_base::fail(
+                SolveError{SolveError::Redundant{shared_objects(comp->built, {}, id)}});
+        }
+    } else if (fresh.rows > 0) {
         const std::vector<std::size_t> free = comp->free();
         std::vector<residual::Built> order = others;
         order.push_back(fresh);
@@ -418,7 +464,16 @@ zendral_base::Result<std::uint32_t, SolveError> add(zendral_model::Drawing& draw
             }
         }
         bool redundant = only.empty();
-        if (!redundant) {
+        if (!redundant && !dense_rank_pays(all_rows + only.size(), f1.size())) {
+            // The others' rank over the unknowns the lock frees, and with a
+            // unit row for each of those unknowns.
+            const auto own = lm::sparse_rank(comp->blocks(at), x, f1);
+            const auto locked = lm::sparse_rank(with_unit_rows(comp->blocks(at), f1, only), x, f1);
+            if (!own || !locked) {
+                return zendral_base::fail(SolveError{SolveError::TooLarge{}});
+            }
+            redundant = *locked < only.size() + *own;
+        } else if (!redundant) {
             std::size_t rows = 0;
             std::vector<double> j = rows_jacobian(comp->model, others, x, f1, rows);
             const std::size_t own = lm::rank_qr(j, rows, f1.size());

@@ -1,5 +1,7 @@
 #include "zendral_constraints/solve.hpp"
 
+#include "damped.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -7,86 +9,6 @@
 namespace zendral_constraints::lm {
 
 namespace {
-
-// Largest absolute residual; any non-finite residual makes it infinite, so a
-// not-a-number residual is never satisfied.
-double max_norm(const std::vector<double>& r) {
-    double n = 0.0;
-    for (double v : r) {
-        if (!std::isfinite(v)) {
-            return std::numeric_limits<double>::infinity();
-        }
-        n = std::max(n, std::abs(v));
-    }
-    return n;
-}
-
-bool satisfied(const std::vector<double>& r, double tol) {
-    return tol >= max_norm(r);
-}
-
-double sum_of_squares(const std::vector<double>& r) {
-    double s = 0.0;
-    for (double v : r) {
-        s += v * v;
-    }
-    return s;
-}
-
-// Solves a·y = b (a is m × m, row-major) by Gaussian elimination with partial
-// pivoting; false when the system is singular or the solution not finite.
-bool eliminate(std::vector<double>& a, std::vector<double>& b, std::size_t m,
-               std::vector<double>& y) {
-    double biggest = 0.0;
-    for (double v : a) {
-        if (std::abs(v) > biggest) {
-            biggest = std::abs(v);
-        }
-    }
-    const double singular = 1e-15 * std::max(biggest, 1e-300);
-    for (std::size_t c = 0; c < m; ++c) {
-        // Not-a-number entries never win the pivot; the first of equals does.
-        std::size_t pivot = c;
-        double best = -1.0;
-        for (std::size_t r = c; r < m; ++r) {
-            if (std::abs(a[r * m + c]) > best) {
-                best = std::abs(a[r * m + c]);
-                pivot = r;
-            }
-        }
-        if (!(best > singular)) {
-            return false;
-        }
-        if (pivot != c) {
-            std::swap_ranges(a.begin() + static_cast<std::ptrdiff_t>(c * m),
-                             a.begin() + static_cast<std::ptrdiff_t>(c * m + m),
-                             a.begin() + static_cast<std::ptrdiff_t>(pivot * m));
-            std::swap(b[c], b[pivot]);
-        }
-        for (std::size_t r = c + 1; r < m; ++r) {
-            const double factor = a[r * m + c] / a[c * m + c];
-            if (factor == 0.0) {
-                continue;
-            }
-            for (std::size_t k = c; k < m; ++k) {
-                a[r * m + k] -= factor * a[c * m + k];
-            }
-            b[r] -= factor * b[c];
-        }
-    }
-    y.assign(m, 0.0);
-    for (std::size_t i = m; i-- > 0;) {
-        double s = b[i];
-        for (std::size_t k = i + 1; k < m; ++k) {
-            s -= a[i * m + k] * y[k];
-        }
-        y[i] = s / a[i * m + i];
-        if (!std::isfinite(y[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 double dot(const std::vector<double>& v, const std::vector<double>& row, std::size_t len) {
     double s = 0.0;
@@ -113,98 +35,20 @@ SolveResult solve(const Residual& residual, const std::vector<double>& x0,
                   const std::vector<std::size_t>& free, double tol,
                   const std::vector<double>& weights, unsigned max_iter) {
     SolveResult out{x0, false};
-    std::vector<double>& x = out.x;
     std::vector<double> r;
-    residual(x, r);
+    residual(out.x, r);
     const std::size_t m = r.size();
-    if (m == 0 || satisfied(r, tol)) {
+    if (m == 0 || damped::satisfied(r, tol)) {
         out.converged = true;
         return out;
     }
     if (m > MAX_ROWS || free.empty()) {
         return out;
     }
-
-    // Inverse weights: the step's metric.
-    const std::size_t n = free.size();
-    std::vector<double> d(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        const double w = free[k] < weights.size() ? weights[free[k]] : 1.0;
-        d[k] = 1.0 / std::max(w, 1e-12);
-    }
-
-    double cost = sum_of_squares(r);
-    double lambda = 1e-10;
-    std::vector<double> a(m * m);
-    std::vector<double> damped;
-    std::vector<double> rhs;
-    std::vector<double> y;
-    std::vector<double> trial;
-    std::vector<double> r_trial;
-    for (unsigned iter = 0; iter < max_iter; ++iter) {
-        const std::vector<double> j = jacobian(residual, x, free, m);
-        // A = J·D·Jᵀ, symmetric.
-        double dmax = 0.0;
-        for (std::size_t p = 0; p < m; ++p) {
-            for (std::size_t q = p; q < m; ++q) {
-                double s = 0.0;
-                for (std::size_t k = 0; k < n; ++k) {
-                    s += j[p * n + k] * j[q * n + k] * d[k];
-                }
-                a[p * m + q] = s;
-                a[q * m + p] = s;
-            }
-            if (a[p * m + p] > dmax) { // not-a-number entries fail the test
-                dmax = a[p * m + p];
-            }
-        }
-
-        bool accepted = false;
-        for (int attempt = 0; attempt < 12; ++attempt) {
-            const double mu = std::max(dmax, 1e-12) * lambda;
-            damped = a;
-            for (std::size_t p = 0; p < m; ++p) {
-                damped[p * m + p] += mu;
-            }
-            rhs.assign(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(m));
-            if (eliminate(damped, rhs, m, y)) {
-                trial = x;
-                for (std::size_t k = 0; k < n; ++k) {
-                    if (free[k] >= trial.size()) {
-                        continue;
-                    }
-                    double jty = 0.0;
-                    for (std::size_t p = 0; p < m; ++p) {
-                        jty += j[p * n + k] * y[p];
-                    }
-                    trial[free[k]] -= d[k] * jty;
-                }
-                r_trial.clear();
-                residual(trial, r_trial);
-                const double cost_trial = sum_of_squares(r_trial);
-                if (std::isfinite(cost_trial) && cost_trial < cost) {
-                    x.swap(trial);
-                    r.swap(r_trial);
-                    // The row count of the run stays m: the right-hand side
-                    // reads only the first m residuals, missing ones as 0.
-                    r.resize(std::max(r.size(), m), 0.0);
-                    cost = cost_trial;
-                    lambda = std::max(lambda * 0.1, 1e-15);
-                    accepted = true;
-                    break;
-                }
-            }
-            lambda *= 10.0;
-        }
-        if (satisfied(r, tol)) {
-            out.converged = true;
-            return out;
-        }
-        if (!accepted) {
-            break;
-        }
-    }
-    out.converged = satisfied(r, tol);
+    const std::vector<double> d = damped::inverse_weights(free, weights);
+    damped::DenseRows linear(
+        [&](const std::vector<double>& x) { return jacobian(residual, x, free, m); }, free, d, m);
+    damped::iterate(residual, out, r, m, free, d, tol, max_iter, linear);
     return out;
 }
 

@@ -229,9 +229,10 @@ TEST(Driver, RefusesComponentsPastTheSizeLimits) {
         r.kind = kCoincident;
         return r;
     };
-    // 700 free unknowns and 800 rows: 700 * 800^2 is past the bound.
+    // 700 free unknowns and 800 rows: 700 * 800^2 is past the dense bound.
     for (std::size_t i = 0; i < 400; ++i) comp.built.push_back(pair(i));
     comp.weights.assign(comp.model.initial.size(), 1.0);
+    comp.linear = Comp::Linear::Dense;
     const auto wide = comp.run();
     ASSERT_FALSE(wide);
     EXPECT_EQ(wide.error().message(), "constraint system too large to solve");
@@ -239,6 +240,14 @@ TEST(Driver, RefusesComponentsPastTheSizeLimits) {
     EXPECT_FALSE(comp.run(std::nullopt));
     // Leaving one out brings the rows back to 800, still too wide.
     EXPECT_FALSE(comp.run(0));
+
+    // The ring is sparse: each row reads two points, and the sparse algebra
+    // solves it, all points drawn together.
+    comp.linear = Comp::Linear::Automatic;
+    const auto ring = comp.run();
+    ASSERT_TRUE(ring) << ring.error().message();
+    EXPECT_TRUE(ring->converged);
+    EXPECT_NEAR(ring->x[0], ring->x[2 * 349], 1e-6);
 }
 
 TEST(Driver, WeightsFollowHeldLooseAndTheKindOfUnknown) {

@@ -7,6 +7,7 @@
 
 #include "zendral_constraints/model.hpp"
 #include "zendral_constraints/solve.hpp"
+#include "zendral_constraints/sparse.hpp"
 #include "zendral_model/handle.hpp"
 
 #include <cstddef>
@@ -61,9 +62,13 @@ struct Component {
     std::size_t rows = 0;            // residual rows of all records
     std::size_t records = 0;         // constraint residual records
     std::vector<ObjectSpan> objects; // the model's slots, in order
+    // The same residual in blocks, when known: a component past the dense
+    // limits then still gets its rank, from the sparse factorisation.
+    lm::Blocks blocks;
 };
 
-// Limits of the analysis: beyond them a component gets no Jacobian.
+// Limits of the dense analysis: beyond them a component gets no dense
+// Jacobian; one given in blocks is then ranked sparsely, without own counts.
 inline constexpr std::size_t MAX_OWN_COUNT_UNKNOWNS = 600;
 inline constexpr double MAX_WORK = 4e8;
 inline constexpr std::size_t MAX_OBJECTS = 10000;

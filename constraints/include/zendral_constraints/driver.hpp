@@ -20,6 +20,7 @@
 #include "zendral_constraints/errors.hpp"
 #include "zendral_constraints/model.hpp"
 #include "zendral_constraints/residuals.hpp"
+#include "zendral_constraints/sparse.hpp"
 #include "zendral_model/constraint.hpp"
 #include "zendral_model/handle.hpp"
 
@@ -33,6 +34,10 @@ namespace zendral_constraints {
 inline constexpr std::size_t MAX_CONSTRAINTS = 5000;
 // The most unknowns of a component, auxiliary ones included.
 inline constexpr std::size_t MAX_COMPONENT_UNKNOWNS = 5000;
+// Components of at most this many residual rows are solved with the dense
+// algebra; larger ones with the sparse one, which is faster from about two
+// dozen rows on (bench/constraint_solve_bench.cpp, BM_SmallChainDenseOrSparse).
+inline constexpr std::size_t DENSE_ROWS = 24;
 
 struct SolveOptions {
     std::vector<zendral_model::Handle> held;  // stay put: weight 10000
@@ -51,6 +56,11 @@ struct Comp {
     std::vector<residual::Built> built;
     std::vector<double> weights; // one per unknown of model.initial
     double tol = 1e-9;
+    // How run() computes its steps. Automatic: the dense row-space algebra
+    // for small components, the sparse one (lm::solve_sparse) for large ones
+    // and for every component past the dense size limits.
+    enum class Linear { Automatic, Dense, Sparse };
+    Linear linear = Linear::Automatic;
 
     struct Run {
         std::vector<double> x;
@@ -63,6 +73,11 @@ struct Comp {
     std::vector<std::size_t> free(std::optional<std::size_t> skip = std::nullopt) const;
     // The ids of the constraints to blame when run() did not converge at x.
     std::vector<std::uint32_t> conflicts(const std::vector<double>& x) const;
+    // The records except the one at `skip` as blocks of the sparse solver,
+    // each reading the unknowns of the objects it names and its own
+    // auxiliary ones. The blocks evaluate this component's records: they are
+    // valid while it lives and is not moved.
+    lm::Blocks blocks(std::optional<std::size_t> skip = std::nullopt) const;
 };
 
 struct Components {

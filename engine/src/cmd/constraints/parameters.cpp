@@ -9,6 +9,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_constraints/driver.hpp"
+#include "zendral_constraints/params.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/constraints/errors.hpp"
 #include "zendral_engine/session.hpp"
@@ -23,6 +24,19 @@ using zendral_model::Drawing;
 
 namespace {
 namespace parameters_local {
+
+// "d1 = 25 (25); w = d1 / 5 (5)", a row without value reading "error".
+std::string listing_message(const std::vector<ParamRow>& rows) {
+    if (rows.empty()) return "No parameters.";
+    std::string out;
+    for (const ParamRow& row : rows) {
+        if (!out.empty()) out += "; ";
+        out += row.name + " = " + row.expr + " (" +
+               (row.value ? zendral_constraints::format_value(*row.value) : std::string("error")) +
+               ")";
+    }
+    return out;
+}
 
 JsonValue listing(const Drawing& d) {
     const std::vector<ParamRow> rows = zendral_constraints::parameter_table(d);
@@ -86,18 +100,6 @@ EngineResult<JsonValue> set_value(Session& session, const json& args, const std:
 } // namespace parameters_local
 } // namespace
 using namespace parameters_local;
-
-std::string listing_message(const std::vector<ParamRow>& rows) {
-    if (rows.empty()) return "No parameters.";
-    std::string out;
-    for (const ParamRow& row : rows) {
-        if (!out.empty()) out += "; ";
-        out += row.name + " = " + row.expr + " (" +
-               (row.value ? zendral_constraints::format_value(*row.value) : std::string("error")) +
-               ")";
-    }
-    return out;
-}
 
 EngineResult<JsonValue> run_parameters(Session& session, const json& args) {
     if (auto name = str_param(args, "delete")) return remove_parameter(session, std::string(*name));

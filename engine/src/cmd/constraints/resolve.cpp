@@ -87,7 +87,7 @@ double gap_to_segment(Vec2 p, Vec2 a, Vec2 b) {
     return p.dist(a + d * t);
 }
 
-bool same_references(const Drawing& a, const Drawing& b) {
+bool same_constraints(const Drawing& a, const Drawing& b) {
     return a.constraints == b.constraints;
 }
 
@@ -104,14 +104,22 @@ void infer_after(Session& session, const Drawing& before) {
     const zendral_model::EntityStore* store = d.space(session.space());
     if (store == nullptr) return;
 
-    // 1. The objects the command drew or changed, at most 50.
+    // 1. The objects the command drew or changed, at most 50. A chunk still shared with the same
+    // space before the command holds only entities the command left alone, so a large drawing costs
+    // its changed chunks, not every entity.
+    std::unordered_set<const void*> unchanged;
+    if (const zendral_model::EntityStore* old = before.space(session.space()))
+        for (const auto& [id, entities] : old->chunk_slices()) unchanged.insert(id);
     std::vector<Handle> placed;
     std::unordered_set<Handle> placed_set;
-    for (const EntityPtr& e : *store) {
-        if (!constrainable(*e) || !changed_since(before, e)) continue;
-        if (placed.size() == kMaxInferObjects) return; // the 51st: too many to infer for
-        placed.push_back(e->handle);
-        placed_set.insert(e->handle);
+    for (const auto& [id, entities] : store->chunk_slices()) {
+        if (unchanged.contains(id)) continue;
+        for (const EntityPtr& e : entities) {
+            if (!constrainable(*e) || !changed_since(before, e)) continue;
+            if (placed.size() == kMaxInferObjects) return; // the 51st: too many to infer for
+            placed.push_back(e->handle);
+            placed_set.insert(e->handle);
+        }
     }
     if (placed.empty()) return;
 
@@ -205,7 +213,7 @@ void after_command(Session& session, const DrawingPtr* before, bool run) {
 
     {
         const DrawingPtr& now = (*state)->drawing;
-        if (now != *before && now->parametric.settings.infer && same_references(*now, old) &&
+        if (now != *before && now->parametric.settings.infer && same_constraints(*now, old) &&
             now->space(session.space()) != nullptr)
             infer_after(session, old);
     }

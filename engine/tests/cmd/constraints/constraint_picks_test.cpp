@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "constraint_fixture.hpp"
+#include "zendral_constraints/errors.hpp"
 #include "zendral_engine/cmd/constraints/errors.hpp"
 #include "zendral_engine/cmd/constraints/picks.hpp"
 

@@ -253,6 +253,22 @@ TEST(DimConstraintTyped, FamiliesAndTheirPrompts) {
     (void)line;
 }
 
+TEST(DimConstraintTyped, AFailedMeasurementStartsThePicksAgain) {
+    Sheet sheet;
+    sheet.ellipse({0, 0}, {4, 0}, 0.5);
+    sheet.circle({20, 0}, 3);
+    ASSERT_TRUE(sheet.h.type("dcradius"));
+    // An ellipse passes as curved, but has no radius to measure.
+    (void)sheet.h.click({4, 0.05});
+    EXPECT_EQ(sheet.h.echoed().back(), "Radius needs a circle or arc");
+    EXPECT_EQ(prompt_of(sheet), "Select arc or circle:");
+    ASSERT_TRUE(sheet.h.click({23, 0.05}));
+    ASSERT_TRUE(sheet.h.enter());
+    ASSERT_EQ(sheet.now().constraints.size(), 1u);
+    EXPECT_EQ(sheet.now().constraints[0].refs.size(), 1u);
+    EXPECT_EQ(sheet.now().constraints[0].expr, "3");
+}
+
 TEST(DimConstraintTyped, PointsModeTakesTheNearestPoints) {
     Sheet sheet;
     const Handle a = sheet.line({0, 0}, {10, 0});

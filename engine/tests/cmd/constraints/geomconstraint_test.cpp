@@ -87,6 +87,8 @@ TEST(GeomConstraint, ArgumentErrorsChangeNothing) {
     const auto* before = sheet.s.docs[sheet.s.current].drawing.get();
     const std::pair<json, const char*> cases[] = {
         {json{{"h1", a.hex()}}, "invalid parameters for `geomconstraint`: `type` is required"},
+        {json::array({"fix", a.hex()}),
+         "invalid parameters for `geomconstraint`: `type` is required"},
         {json{{"type", "fixed"}, {"h1", a.hex()}},
          "invalid parameters for `geomconstraint`: unknown constraint type `fixed`"},
         {json{{"type", "fix"}, {"h1", "zz"}},

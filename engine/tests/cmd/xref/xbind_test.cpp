@@ -12,7 +12,7 @@
 #include "zendral_engine/cmd/xref/bind.hpp"
 #include "zendral_model/entity/leader.hpp"
 
-namespace {
+namespace xbind_test {
 
 using namespace zendral_engine::xref_test;
 namespace bind = zendral_engine::cmd::xref::bind;
@@ -275,4 +275,4 @@ TEST(XbindTyped, AsksForTheTypeThenTheNames) {
     EXPECT_EQ(t.h.echoed().back(), "*Cancel*");
 }
 
-} // namespace
+} // namespace xbind_test

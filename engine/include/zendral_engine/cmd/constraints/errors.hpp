@@ -12,12 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_constraints/errors.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_model/constraint.hpp"
 
 namespace zendral_model {
 struct Drawing;
+}
+namespace zendral_constraints {
+struct SolveError;
 }
 
 namespace zendral_engine::cmd::constraints {

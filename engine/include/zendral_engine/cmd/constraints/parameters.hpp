@@ -8,12 +8,8 @@
 //   run_parameters(s, {{"delete", "w"}});                   // delete, list
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_constraints/params.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
@@ -24,9 +20,5 @@ namespace zendral_engine::cmd::constraints {
 // "name" (with "expr", else "value", and an optional "description"), else
 // the listing alone. A failure leaves the drawing as it was.
 EngineResult<JsonValue> run_parameters(Session& session, const nlohmann::json& args);
-
-// "d1 = 25 (25); w = d1 / 5 (5)", a row without value reading "error";
-// "No parameters." for an empty table.
-std::string listing_message(const std::vector<zendral_constraints::ParamRow>& rows);
 
 } // namespace zendral_engine::cmd::constraints
