@@ -463,8 +463,12 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
         dl->PopClipRect();
         return;
     }
-    // The constraints over the drawing, laid out again for each view.
-    parametric::draw_overlay(app, dl, view);
+    // The constraints over the drawing, laid out again for each view. Their
+    // places are model-space points, so a layout's sheet shows none of them
+    // (its active viewport does).
+    if (!session.docs[session.current].layout || active_vp) {
+        parametric::draw_overlay(app, dl, view);
+    }
     if (!session.has_document()) {
         dl->PopClipRect();
         return;

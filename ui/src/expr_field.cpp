@@ -31,12 +31,18 @@ std::optional<std::string> expr_field(std::string_view id, std::string_view curr
         buffer = std::string(current);
     }
 
+    // Escape makes the toolkit put the text back as it was when the field
+    // took the focus; leaving by Escape still commits what was typed.
+    const std::string typed_before = buffer;
     ImGui::PushID(static_cast<int>(memory));
     ImGui::SetNextItemWidth(kExprFieldWidth);
     ImGui::InputText("##expr", &buffer);
     ImGui::PopID();
     const bool focused = ImGui::IsItemActive();
     const bool let_go = ImGui::IsItemDeactivated();
+    if (let_go && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+        buffer = typed_before;
+    }
 
     if (focused) typed[memory] = buffer;
     if (!let_go) return std::nullopt;

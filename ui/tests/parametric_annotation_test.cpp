@@ -310,6 +310,23 @@ TEST(ParametricAnnotation, VisibilityExceptionsAndCulling) {
     EXPECT_TRUE(annotations(s.d, {}, near, kMeasure)[0].box);
 }
 
+TEST(ParametricAnnotation, FarAwayGeometryIsLeftUndrawn) {
+    Sheet s;
+    const Handle huge = s.line({-1e308, 0}, {1e308, 0});
+    const Handle far = s.line({1e12, 1e12}, {1e12 + 5, 1e12});
+    const Handle here = s.line({0, 0}, {5, 0});
+    s.dim(1, distance(DistAxis::aligned), {w(huge)}, "h", "1");
+    s.dim(2, distance(DistAxis::horizontal), {GeomRef{far, Sub{SubKind::start, 0}},
+                                              GeomRef{here, Sub{SubKind::end, 0}}}, "f", "1");
+    s.dim(3, {ConstraintType::angular}, {w(far), w(huge)}, "a", "1");
+    const auto notes = annotations(s.d, {}, view_at(10), kMeasure);
+    ASSERT_EQ(notes.size(), 3u);
+    for (const Annotation& a : notes) {
+        EXPECT_TRUE(a.lines.empty()) << a.name;
+        EXPECT_FALSE(a.box) << a.name;
+    }
+}
+
 TEST(ParametricAnnotation, OnlyTheFirst2000DimensionalConstraintsAreAnnotated) {
     Sheet s;
     const Handle a = s.line({0, 0}, {10, 0});

@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_constraints/bar.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/parametric_overlay.hpp"
 
 namespace zendral_ui::parametric {
@@ -80,6 +83,40 @@ TEST(ParametricRecords, GlyphRecordsReadWithDefaultsAndRefuseWrongTypes) {
         EXPECT_FALSE(glyphs_from_json(json::parse(text)).ok()) << text;
     }
     EXPECT_TRUE(glyphs_from_json(json::parse(R"([{"id":4294967295}])")).ok());
+}
+
+TEST(ParametricRecords, TheSolversRecordsReadBackFieldByField) {
+    namespace m = zendral_model;
+    m::Drawing d = m::Drawing::bare();
+    const auto a = *d.add(m::Space::model(), m::Common{}, m::EntityKind{m::Line{{0, 0, 0}, {4, 0, 0}}});
+    const auto b = *d.add(m::Space::model(), m::Common{}, m::EntityKind{m::Line{{4, 0, 0}, {4, 3, 0}}});
+    const m::Sub whole{m::SubKind::whole, 0};
+    d.constraints = {
+        {1, {m::ConstraintType::coincident}, {{a, {m::SubKind::end, 0}}, {b, {m::SubKind::start, 0}}}, "", ""},
+        {2, {m::ConstraintType::perpendicular}, {{a, whole}, {b, whole}}, "", ""},
+        {3, {m::ConstraintType::distance, m::DistAxis::aligned}, {{b, whole}}, "d1", "3"},
+        {4, {m::ConstraintType::distance, m::DistAxis::vertical}, {{b, whole}}, "d2", "nope"},
+    };
+    const std::vector<zendral_constraints::Glyph> written = zendral_constraints::glyphs(d);
+    const auto read = glyphs_from_json(zendral_constraints::to_json(written));
+    ASSERT_TRUE(read.ok()) << read.error();
+    ASSERT_EQ(read->size(), written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const Glyph& g = (*read)[i];
+        const zendral_constraints::Glyph& w = written[i];
+        EXPECT_EQ(g.id, w.id);
+        EXPECT_EQ(g.kind, w.kind);
+        EXPECT_EQ(g.dimensional, w.dimensional);
+        EXPECT_EQ(g.handles, w.handles);
+        EXPECT_EQ(g.anchors, w.anchors);
+        EXPECT_EQ(g.name, w.name);
+        EXPECT_EQ(g.expr, w.expr);
+        EXPECT_EQ(g.value, w.value);
+        EXPECT_EQ(g.satisfied, w.satisfied);
+    }
+    EXPECT_EQ((*read)[0].anchors, (std::vector<Vec2>{{4, 0}, {4, 0}}));
+    EXPECT_EQ((*read)[2].value, 3.0);
+    EXPECT_FALSE((*read)[3].value) << "an expression that cannot be evaluated";
 }
 
 TEST(ParametricRecords, TheDofReportReadsItsObjects) {

@@ -41,11 +41,11 @@ GLYPH = (38, 43, 51)
 FADE = 0.625
 
 
-def over_background(rgb, f):
-    """A colour faded by f and laid over the model background."""
+def over_background(rgb, f, background=BACKGROUND):
+    """A colour faded by f and laid over a background (the model's)."""
     alpha = int(255 * f + 0.5) / 255
     return tuple(min(255, round(int(c * f + 0.5) + b * (1 - alpha)))
-                 for c, b in zip(rgb, BACKGROUND))
+                 for c, b in zip(rgb, background))
 
 
 def near(p, q, tolerance=14):
@@ -145,7 +145,19 @@ class ParametricOverlay(PointerCase):
         self.run_command("constraintbar.showall")
         self.assertGreater(self.bar_pixels(self.shot(), ANCHOR_A, fill, 22), 100)
 
-    def test_4_a_double_click_on_a_label_edits_its_value(self):
+    def test_4_a_layout_sheet_shows_no_bars(self):
+        self.run_command("layout.set", {"name": "Layout1"})
+        shot = self.shot()
+        fill = over_background(BAR_FILL, FADE, shot.paper[:3])
+        for anchor in (ANCHOR_A, ANCHOR_B, ANCHOR_C):
+            self.assertEqual(self.bar_pixels(shot, anchor, fill, 22), 0, anchor)
+        self.assertEqual(self.visible("d1=8.0000", "button"), [])
+        self.run_command("layout.set", {"name": "Model"})
+        shot = self.shot()
+        self.assertGreater(self.bar_pixels(shot, ANCHOR_A, over_background(BAR_FILL, FADE), 22),
+                           100)
+
+    def test_5_a_double_click_on_a_label_edits_its_value(self):
         self.show()
         self.assertAlmostEqual(self.line_length("100"), 8.0, places=6)
         x, y = self.middle(self.label("d1=8.0000"))

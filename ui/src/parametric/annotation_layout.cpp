@@ -189,6 +189,17 @@ void angular_lines(Annotation& a, const Screen& scr, std::pair<Vec2, Vec2> sa,
     label_at = scr(x + Vec2{1.35 * rho * std::cos(phi), 1.35 * rho * std::sin(phi)});
 }
 
+// Every point of the shape within a million points of the screen's origin.
+bool drawable(const canvas::Shape& shape) {
+    const auto near = [](Vec2 p) { return std::abs(p.x) < 1e6 && std::abs(p.y) < 1e6; };
+    if (const auto* s = std::get_if<Segment>(&shape)) return near(s->a) && near(s->b);
+    if (const auto* p = std::get_if<Path>(&shape))
+        return std::all_of(p->points.begin(), p->points.end(), near);
+    if (const auto* m = std::get_if<canvas::Mesh>(&shape))
+        return std::all_of(m->vertices.begin(), m->vertices.end(), near);
+    return true;
+}
+
 bool is_decimal_number(std::string_view text) {
     const std::string_view t = zendral_base::utf8::trim(text);
     if (t.empty()) return false;
@@ -357,6 +368,9 @@ std::vector<Annotation> annotations(const zendral_model::Drawing& d, std::span<c
             a.box = label_box(*label_at, measure(a.label, 11.5f));
             if (a.label.empty()) a.box->text_at.reset();
         }
+        // Geometry far off (or beyond the range of numbers) on the screen is
+        // left undrawn rather than handed to the painter.
+        if (!std::all_of(a.lines.begin(), a.lines.end(), drawable)) a.lines.clear();
         out.push_back(std::move(a));
     }
     return out;
