@@ -31,6 +31,7 @@
 #include "zendral_ui/docking_command.hpp"
 #include "zendral_ui/exchange.hpp"
 #include "zendral_ui/gpu_canvas.hpp"
+#include "zendral_ui/i18n.hpp"
 #include "zendral_ui/menus.hpp"
 #include "zendral_ui/shortcuts.hpp"
 #include "zendral_ui/text_focus.hpp"
@@ -57,18 +58,6 @@ constexpr double kShotDeadlineMs = 8000.0;
 // The frames whose records are kept: an image arrives one frame after the
 // frame it shows.
 constexpr std::size_t kShownFramesKept = 8;
-
-// The interface-language code a locale tag names ("de_AT.UTF-8" is "de").
-std::optional<std::string> locale_language(std::string_view tag) {
-    tag = utf8::trim(tag);
-    const std::size_t cut = tag.find_first_of("-_.@");
-    const std::string lang = utf8::ascii_lower(utf8::trim(tag.substr(0, cut)));
-    if (lang == "pt") return "pt-BR";
-    for (const char* code :
-         {"en", "uk", "de", "es", "cs", "ru", "fr", "zh", "it", "ko", "sv", "ar"})
-        if (lang == code) return std::string(code);
-    return std::nullopt;
-}
 
 // Splits at Unicode white space, skipping empty pieces: the first word and
 // the rest after it, its leading white space removed.
@@ -169,26 +158,8 @@ void CadApp::remember_recent(const std::string& path) {
 }
 
 std::string CadApp::language() const {
-    std::string code = "en";
-    if (ui_state.interfaceLanguage != i18n::Preference::Auto) {
-        code = std::string(name_of(ui_state.interfaceLanguage));
-    } else {
-        for (const std::string& tag : system_languages) {
-            if (auto lang = locale_language(tag)) {
-                code = *lang;
-                break;
-            }
-        }
-    }
+    const std::string code = i18n::resolve(ui_state.interfaceLanguage, system_languages);
     return theme::can_show(code) ? code : "en";
-}
-
-std::string resolve_language(i18n::Preference pref,
-                             const std::vector<std::string>& system_languages) {
-    if (pref != i18n::Preference::Auto) return std::string(name_of(pref));
-    for (const std::string& tag : system_languages)
-        if (auto lang = locale_language(tag)) return *lang;
-    return "en";
 }
 
 // --- Routing -----------------------------------------------------------------
@@ -621,6 +592,9 @@ void CadApp::modal_logic(Frame& frame) {
 void CadApp::draw(Frame& frame) {
     const auto t0 = std::chrono::steady_clock::now();
     control::begin_frame();
+    // Every label of this frame is shown in the language in effect now, so
+    // a changed preference shows from the next frame without a restart.
+    i18n::set_current(language());
 
     // The toolbar takes the top edge first; the menu bar stands under it.
     chrome::title_and_toolbar(*this);

@@ -2,7 +2,6 @@
 // the dotted tracking paths through the tracked point and their label box.
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -12,6 +11,7 @@
 #include "zendral_engine/snap_iso.hpp"
 #include "zendral_engine/units.hpp"
 #include "zendral_ui/canvas_overlays.hpp"
+#include "zendral_ui/i18n.hpp"
 
 namespace zendral_ui::canvas {
 
@@ -34,37 +34,6 @@ constexpr float kDotRadius = 1.0f;
 constexpr float kLabelSize = 11.5f;
 constexpr Color32 kLabelInk{32, 32, 32, 255};
 constexpr Color32 kLabelFill{244, 244, 244, 255};
-
-// The tracking labels as the interface-language catalogs name them; the
-// placeholders are filled in by name, so a translation may reorder them.
-constexpr std::string_view kPolarLabel = "Polar: {distance} < {angle}°";
-constexpr std::string_view kPathLabel = "{name}: {distance} < {angle}°";
-
-// Fills the named placeholders of a pattern ("{name}") in any order; an
-// unknown or unclosed placeholder stays as written.
-std::string fill(std::string_view pattern,
-                 std::initializer_list<std::pair<std::string_view, std::string_view>> args) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < pattern.size()) {
-        const std::size_t open = pattern.find('{', i);
-        if (open == std::string_view::npos) break;
-        const std::size_t close = pattern.find('}', open);
-        if (close == std::string_view::npos) break;
-        out.append(pattern.substr(i, open - i));
-        const std::string_view key = pattern.substr(open + 1, close - open - 1);
-        const auto it = std::find_if(args.begin(), args.end(),
-                                     [&](const auto& a) { return a.first == key; });
-        if (it != args.end()) {
-            out.append(it->second);
-        } else {
-            out.append(pattern.substr(open, close - open + 1));
-        }
-        i = close + 1;
-    }
-    out.append(pattern.substr(std::min(i, pattern.size())));
-    return out;
-}
 
 // The spacing multiplied by 5 until neighbouring lines (`gap` screen points
 // per unit of spacing apart) are at least 8 points apart, at most 40 times.
@@ -258,8 +227,12 @@ std::string tracking_label(const tracking::Path& path, Vec2 point) {
     deg = std::fmod(deg, 360.0);
     if (deg < 0.0) deg += 360.0;
     const std::string angle = std::to_string(static_cast<int>(deg));
-    if (path.label == "Polar") return fill(kPolarLabel, {{"distance", distance}, {"angle", angle}});
-    return fill(kPathLabel, {{"name", path.label}, {"distance", distance}, {"angle", angle}});
+    // The placeholders are filled in by name, so a translation may reorder
+    // them.
+    if (path.label == "Polar")
+        return i18n::format("Polar: {distance} < {angle}°", {{"distance", distance}, {"angle", angle}});
+    return i18n::format("{name}: {distance} < {angle}°",
+                        {{"name", path.label}, {"distance", distance}, {"angle", angle}});
 }
 
 void draw_tracking(Shapes& out, const ViewMap& view, std::span<const tracking::Acquired> acquired,

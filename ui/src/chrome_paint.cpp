@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zendral_ui/i18n.hpp"
+
 namespace zendral_ui::chrome::detail {
 
 ImU32 col(Color32 c) {
@@ -25,7 +27,7 @@ ImVec2 iv(float x, float y) {
 }
 
 std::string tr(std::string_view english) {
-    return std::string(english);
+    return std::string(i18n::t(english));
 }
 
 float text_width(std::string_view text, float size) {

@@ -27,8 +27,8 @@ inline Rect inset(const Rect& r, float by) {
     return {r.min_x + by, r.min_y + by, r.max_x - by, r.max_y - by};
 }
 
-// The interface text for an English text. There is no catalog of
-// translations yet, so every text shows in English.
+// The interface text for an English text, in the current interface
+// language (English when there is no translation).
 std::string tr(std::string_view english);
 
 float text_width(std::string_view text, float size);

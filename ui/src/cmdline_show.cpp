@@ -13,6 +13,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_ui/i18n.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/context_menu.hpp"
@@ -33,10 +34,8 @@ constexpr float kSmall = 11.5f; // history lines, suggestion titles
 constexpr float kMono = 12.0f;  // the ">_" mark
 constexpr double kRowHeight = 16.0; // one history row
 
-// The interface-language lookup. No catalog is installed yet, and a text
-// without a translation shows as it is.
 std::string tr(std::string_view text) {
-    return std::string(text);
+    return std::string(i18n::t(text));
 }
 
 ImU32 col(Color32 c) {

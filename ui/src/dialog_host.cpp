@@ -8,7 +8,9 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/constraint_settings.hpp"
 #include "zendral_ui/control.hpp"
+#include "zendral_ui/dialogs.hpp"
 #include "zendral_ui/exchange.hpp"
+#include "zendral_ui/language_dialog.hpp"
 #include "zendral_ui/layers.hpp"
 #include "zendral_ui/parametric_manager.hpp"
 #include "zendral_ui/quick_props.hpp"
@@ -90,6 +92,7 @@ void managers(CadApp& app, std::string_view name, bool& open) {
 void show(CadApp& app) {
     // Quick Properties hides itself while Quick Select is open.
     quick::quick_properties(app);
+    if (!app.ui_state.dialog || drawer_for(*app.ui_state.dialog) != Drawer::Units) forget_units();
     if (!app.ui_state.dialog) return;
     // A copy: the drawer may write another name into the field.
     const std::string shown = *app.ui_state.dialog;
@@ -110,12 +113,24 @@ void show(CadApp& app) {
     case Drawer::Parameters:
         parametric::parameters_dialog(app, open);
         break;
-    case Drawer::Units:
-    case Drawer::DraftingSettings:
-    case Drawer::Commands:
-    case Drawer::Blocks:
-    case Drawer::About:
     case Drawer::Language:
+        language(app, open);
+        break;
+    case Drawer::Units:
+        units(app, open);
+        break;
+    case Drawer::DraftingSettings:
+        dsettings(app, open);
+        break;
+    case Drawer::Commands:
+        commands(app, open);
+        break;
+    case Drawer::Blocks:
+        blocks(app, open);
+        break;
+    case Drawer::About:
+        about(app, open);
+        break;
     case Drawer::Options:
     case Drawer::Hatch:
     case Drawer::BlockEdit:

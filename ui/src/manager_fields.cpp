@@ -6,6 +6,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "chrome_paint.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/expr_field.hpp"
 
@@ -39,8 +40,9 @@ std::optional<double> num_field(std::string_view id, double current) {
 }
 
 void no_drawing() {
-    ImGui::TextUnformatted("Open a drawing first.");
-    control::record_last_text("Open a drawing first.");
+    const std::string shown = chrome::detail::tr("Open a drawing first.");
+    ImGui::TextUnformatted(shown.c_str());
+    control::record_last_text(shown);
 }
 
 } // namespace zendral_ui::managers

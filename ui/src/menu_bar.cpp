@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "zendral_ui/control.hpp"
+#include "zendral_ui/i18n.hpp"
 #include "zendral_ui/menus.hpp"
 #include "zendral_ui/shortcuts.hpp"
 #include "zendral_ui/theme.hpp"
@@ -28,21 +29,24 @@ ImVec4 to_vec4(Color32 c) {
 
 // A menu opened by BeginMenu is recorded for the element list once it is
 // closed again, when the toolkit reports the menu's own button as the last
-// item; a closed one right away.
+// item; a closed one right away. The label is shown in the interface
+// language; its id stays the English text, so a menu keeps its state when
+// the language changes.
 template <class Body>
-void menu(const std::string& label, bool enabled, Body&& body) {
+void menu(std::string_view shown, std::string_view english, bool enabled, Body&& body) {
+    const std::string label = std::string(shown) + "###" + std::string(english);
     if (ImGui::BeginMenu(label.c_str(), enabled)) {
         body();
         ImGui::EndMenu();
     }
-    control::record_last_item(label, "menu", std::nullopt);
+    control::record_last_item(std::string(shown), "menu", std::nullopt);
 }
 
 } // namespace
 
 void entry_ui(const Entry& entry, std::optional<std::string>& chosen) {
     if (const auto* sub = std::get_if<Submenu>(&entry.v)) {
-        menu(sub->label, true, [&] {
+        menu(i18n::t(sub->label), sub->label, true, [&] {
             for (std::size_t i = 0; i < sub->children.size(); ++i) {
                 ImGui::PushID(static_cast<int>(i));
                 entry_ui(sub->children[i], chosen);
@@ -55,9 +59,13 @@ void entry_ui(const Entry& entry, std::optional<std::string>& chosen) {
     // The item carries its shortcut as this platform names it.
     const std::string shortcut = item.shortcut.value_or(std::string());
     // The toolkit closes the menus around a clicked item by itself.
+    // Recent files are file names, shown as they are.
+    const bool file = item.command.starts_with("ui.recent.") && item.command != "ui.recent.clear";
+    const std::string shown(file ? std::string_view(item.label) : i18n::t(item.label));
+    const std::string label = shown + "###" + item.label;
     const bool clicked = ImGui::MenuItem(
-        item.label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false, item.enabled);
-    control::record_last_item(item.label, "menuitem", std::nullopt);
+        label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false, item.enabled);
+    control::record_last_item(shown, "menuitem", std::nullopt);
     if (clicked) chosen = item.command;
 }
 
@@ -83,7 +91,7 @@ void menu_bar(CadApp& app) {
     if (shown && ImGui::BeginMenuBar()) {
         for (std::size_t i = 0; i < menus.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
-            menu(menus[i].heading, true, [&] {
+            menu(i18n::tr_menu(i18n::current(), menus[i].heading), menus[i].heading, true, [&] {
                 for (std::size_t k = 0; k < menus[i].entries.size(); ++k) {
                     ImGui::PushID(static_cast<int>(k));
                     entry_ui(menus[i].entries[k], chosen);

@@ -372,7 +372,7 @@ std::string unshowable_language_message(std::string_view code) {
 std::optional<RunResult> language_step(CadApp& app, i18n::Preference pref) {
     app.ui_state.interfaceLanguage = pref;
     const std::string shown = app.language();
-    const std::string resolved = resolve_language(pref, app.system_languages);
+    const std::string resolved = i18n::resolve(pref, app.system_languages);
     if (shown != resolved) app.set_status(unshowable_language_message(resolved));
     return done(json{{"interfaceLanguage", name_of(pref)}, {"shown", shown}});
 }
@@ -427,7 +427,7 @@ std::optional<RunResult> preferences(CadApp& app, std::string_view id, const jso
     if (id == "ui.language") {
         if (auto code = string_param(params, "lang"))
             if (auto pref = preference_from_json(json(*code))) return language_step(app, *pref);
-        return failed("language must be " + language_codes());
+        return failed("language must be " + i18n::codes());
     }
     return kNotClaimed;
 }
@@ -503,17 +503,6 @@ json saveas_params(std::string_view save_version, const CadApp& app, std::string
     if (doc != nullptr && !doc->path)
         if (auto version = zendral_dxf::Version::parse(save_version))
             out["version"] = std::string(zendral_dxf::to_string(*version));
-    return out;
-}
-
-std::string language_codes() {
-    static constexpr std::string_view kCodes[] = {"auto", "en", "uk", "pt-BR", "de", "es", "cs",
-                                                  "ru",   "fr", "zh", "it",    "ko", "sv", "ar"};
-    std::string out;
-    for (std::size_t i = 0; i < std::size(kCodes); ++i) {
-        if (i > 0) out += i + 1 == std::size(kCodes) ? " or " : ", ";
-        out += kCodes[i];
-    }
     return out;
 }
 

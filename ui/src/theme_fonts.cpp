@@ -18,6 +18,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/detail/font_db.hpp"
 #include "zendral_fonts/ttf.hpp"
+#include "zendral_ui/i18n_catalog.hpp"
 #include "zendral_ui/theme.hpp"
 
 namespace zendral_ui::theme {
@@ -46,10 +47,6 @@ constexpr std::array<std::string_view, 3> kArabicFonts{"truetype/kacst/KacstBook
 constexpr std::array<std::string_view, 3> kKoreanFonts{"truetype/nanum/NanumGothic.ttf",
                                                        "truetype/unfonts-core/UnDotum.ttf",
                                                        "opentype/noto/NotoSansCJK-Regular.ttc"};
-
-// The Korean interface's translations. The interface has no catalogs yet, so
-// the Hangul letters are those of the language's own name.
-constexpr std::string_view kKoreanCatalog;
 
 // The language names the language choice shows, so that each can be drawn
 // whatever the interface language.
@@ -120,6 +117,22 @@ struct Fd {
 
 // Extra characters for the script fonts; the interface thread's own.
 thread_local std::set<char32_t> tl_wanted;
+// The characters of the installed language's translations that the script
+// fonts are baked with (the Chinese interface's ideographs, for one).
+thread_local std::set<char32_t> tl_language_letters;
+
+std::set<char32_t> catalog_letters(std::string_view language) {
+    std::set<char32_t> out;
+    const i18n::Language* lang = i18n::language(language);
+    if (lang == nullptr) return out;
+    const std::string_view text = lang->catalog;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const char32_t c = utf8::decode(text, pos);
+        if (c >= 0x0250 && c <= 0xFFFF && c != 0xFFFD) out.insert(c);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -169,7 +182,7 @@ std::set<char32_t> hangul_in_catalog(std::string_view catalog) {
 }
 
 const std::set<char32_t>& hangul_letters() {
-    static const std::set<char32_t> letters = hangul_in_catalog(kKoreanCatalog);
+    static const std::set<char32_t> letters = hangul_in_catalog(i18n::language("ko")->catalog);
     return letters;
 }
 
@@ -369,6 +382,7 @@ std::vector<ImWchar> to_ranges(const std::vector<std::uint32_t>& r) {
 std::vector<ImWchar> script_ranges() {
     std::set<char32_t> chars = tl_wanted;
     for (char32_t c : hangul_letters()) chars.insert(c);
+    for (char32_t c : tl_language_letters) chars.insert(c);
     std::vector<ImWchar> out;
     for (char32_t c : chars) {
         if (c < 0x0250 || c > 0xFFFF) continue;
@@ -392,6 +406,8 @@ void install_fonts(ImGuiContext* ctx, std::string_view language) {
     // interface font alone.
     const bool wanted = !tl_wanted.empty();
     const bool scripts = wanted || needs_script_fonts(language);
+    tl_language_letters =
+        needs_script_fonts(language) ? catalog_letters(language) : std::set<char32_t>{};
     install_font_set(font_set(language, scripts ? found_fonts() : found_font_files(), wanted));
 }
 

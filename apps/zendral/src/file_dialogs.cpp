@@ -6,6 +6,8 @@
 #include <optional>
 #include <system_error>
 
+#include "vt_dialogs/branded_about.hpp"
+#include "vt_dialogs/licences.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_io/io.hpp"
 
@@ -109,6 +111,12 @@ zendral_ui::Services services() {
                        const zendral_ui::SaveAttempt& save) {
         return zendral_ui::run_file_browser(dialogs::save_browser(suggested, start),
                                             "Save###zd_save_dialog", save);
+    };
+    // The About box's branded header and licences come from the brand-dialog
+    // library, which the interface cannot reach by itself.
+    s.about_header = vt_dialogs::branded_about::branded_about_contents;
+    s.about_licences = [](bool left_to_right) {
+        vt_dialogs::licences::licences_view(vt_dialogs::licences::documents(), left_to_right);
     };
     return s;
 }

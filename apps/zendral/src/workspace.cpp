@@ -90,6 +90,8 @@ size_t nesting_depth(std::string_view text) {
     return deepest;
 }
 
+// Far longer than any open-dialog name ("options:" and a tab's name).
+constexpr std::size_t kMaxDialogName = 256;
 // Far longer than any folder path the file dialogs give.
 constexpr size_t kMaxFolderBytes = 4096;
 
@@ -150,7 +152,9 @@ Result<std::optional<UiState>> read_file(const fs::path& path) {
         auto ws = zendral_ui::docking::workspace_from_json(*docking);
         if (ws && !zendral_ui::docking::Workspace::validate(*ws)) state->docking = std::move(*ws);
     }
-    state->dialog.reset();
+    // The dialog open at the last exit opens again; a name no dialog could
+    // have is dropped (the host forgets unknown names on the first frame).
+    if (state->dialog && state->dialog->size() > kMaxDialogName) state->dialog.reset();
     state->startTab = false;
     if (auto snap = snapshot(*state); !snap) return fail(where + snap.error());
     return std::optional<UiState>(std::move(*state));

@@ -148,7 +148,7 @@ class WindowAndKeys(channel.AppCase):
                         "a larger size asked for was not cut down to the %dx%d screen"
                         % (width, height))
 
-    def test_escape_and_close_close_a_dialog_that_is_not_there_yet(self):
+    def test_escape_and_cancel_close_a_dialog(self):
         openers = [
             ("LAYER", lambda: self.call("cmdline.input", {"text": "LAYER"})),
             ("UNITS", lambda: self.call("cmdline.input", {"text": "UNITS"})),
@@ -161,18 +161,18 @@ class WindowAndKeys(channel.AppCase):
                 self.key("escape")
                 self.wait_until(lambda s: s["ui"]["dialog"] is None,
                                 "Escape did not close the dialog of " + name)
-        # Its Close button closes it too.
+        # Its Cancel button closes it too.
         self.call("cmdline.input", {"text": "UNITS"})
         self.wait_until(lambda s: s["ui"]["dialog"] == "units", "UNITS opened nothing")
         end = time.monotonic() + channel.WAIT_S
         button = []
         while not button and time.monotonic() < end:
-            button = self.call("ui.elements", {"label": "Close", "role": "button"})["result"]
+            button = self.call("ui.elements", {"label": "Cancel", "role": "button"})["result"]
             time.sleep(0.1)
-        self.assertTrue(button, "the dialog shows no Close button")
+        self.assertTrue(button, "the dialog shows no Cancel button")
         x, y, w, h = button[0]["rect"]
         self.assertTrue(self.call("ui.click", {"x": x + w / 2, "y": y + h / 2})["ok"])
-        self.wait_until(lambda s: s["ui"]["dialog"] is None, "Close did not close the dialog")
+        self.wait_until(lambda s: s["ui"]["dialog"] is None, "Cancel did not close the dialog")
 
     def test_ctrl_w_closes_the_current_drawing_and_asks_when_it_has_changes(self):
         title = self.new_drawing(modified=False)

@@ -196,6 +196,14 @@ TEST_F(WorkspaceFile, IsWrittenAtTheFirstChangeInItsOwnFormat) {
     EXPECT_FALSE(fs::exists(nested)); // an unchanged state touches no file
 }
 
+TEST_F(WorkspaceFile, AnOpenDialogNameNoDialogCouldHaveIsDropped) {
+    write_file(file_, R"({"version": 1, "workspace": {"dialog": ")" + std::string(300, 'x') +
+                          R"("}})");
+    auto loaded = Workspace::load_at(file_);
+    ASSERT_TRUE(loaded.state);
+    EXPECT_EQ(loaded.state->dialog, std::nullopt);
+}
+
 TEST_F(WorkspaceFile, RestoresWhatItCanAndIgnoresWhatItMayNot) {
     write_file(file_, R"({"version": 1, "workspace": {
         "showToolbar": true, "showToolbar": false,
@@ -207,7 +215,7 @@ TEST_F(WorkspaceFile, RestoresWhatItCanAndIgnoresWhatItMayNot) {
     ASSERT_TRUE(loaded.state);
     EXPECT_FALSE(loaded.state->showToolbar); // the later of two equal keys
     EXPECT_EQ(loaded.state->historyLines, 7u);
-    EXPECT_EQ(loaded.state->dialog, std::nullopt);
+    EXPECT_EQ(loaded.state->dialog, "options"); // open again at the next start
     EXPECT_FALSE(loaded.state->startTab);
     EXPECT_EQ(loaded.state->theme, zendral_ui::ThemePref::Light); // passes through, not written
     // The canvas may not share a tab group: the default arrangement stays.

@@ -32,6 +32,7 @@
 #include "zendral_ui/canvas.hpp"
 #include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/control.hpp"
+#include "zendral_ui/about.hpp"
 #include "zendral_ui/dialog_states.hpp"
 #include "zendral_ui/gpu.hpp"
 #include "zendral_ui/gpu_faults.hpp"
@@ -68,6 +69,12 @@ struct Services {
         std::string_view suggested, const std::filesystem::path& start,
         const std::function<std::optional<std::string>(const std::string& path)>& save)>
         save_dialog;
+    // The About box's branded header (its texts, left to right or not, the
+    // input time in seconds, reduce motion) and its licences view (left to
+    // right or not), drawn by the brand-dialog library; the About box leaves
+    // out what is absent.
+    std::function<about::AboutAction(const about::AboutInfo&, bool, double, bool)> about_header = {};
+    std::function<void(bool)> about_licences = {};
 };
 
 // A control-channel screenshot waiting for its image.
@@ -353,11 +360,5 @@ using zendral_engine::message_lines;
 
 // Whether a path names a Lisp file (extension "lsp" in any letter case).
 bool is_lisp_path(std::string_view path);
-
-// The language code a preference stands for, whether or not the interface
-// can show it: the preference's own code, or for "auto" the first of the
-// system's preferred locales that names a supported language, else "en".
-std::string resolve_language(i18n::Preference pref,
-                             const std::vector<std::string>& system_languages);
 
 } // namespace zendral_ui

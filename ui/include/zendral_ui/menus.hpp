@@ -107,7 +107,4 @@ nlohmann::json set_save_format(CadApp& app, SaveFormat format);
 nlohmann::json saveas_params(std::string_view save_version, const CadApp& app,
                              std::string_view path);
 
-// "auto, en, uk, pt-BR, de, es, cs, ru, fr, zh, it, ko, sv or ar".
-std::string language_codes();
-
 } // namespace zendral_ui::menus

@@ -16,14 +16,9 @@
 
 #include "zendral_base/result.hpp"
 #include "zendral_ui/docking.hpp"
+#include "zendral_ui/i18n.hpp"
 
 namespace zendral_ui {
-
-namespace i18n {
-// The interface-language preference: "auto" follows the system's preferred
-// languages, the others are language codes.
-enum class Preference { Auto, En, Uk, PtBr, De, Es, Cs, Ru, Fr, Zh, It, Ko, Sv, Ar };
-} // namespace i18n
 
 enum class ThemePref { System, Light, Dark };
 enum class AnimationPref { System, On, Off };

@@ -36,7 +36,7 @@ std::optional<std::filesystem::path> file_path();
 zendral_base::Result<nlohmann::json> snapshot(const zendral_ui::UiState& state);
 
 // Reads and checks the file: nothing when it does not exist, else the
-// restored state (no dialog, no start page) or "<path>: <reason>".
+// restored state (the open dialog too, no start page) or "<path>: <reason>".
 zendral_base::Result<std::optional<zendral_ui::UiState>> read(const std::filesystem::path& path);
 
 // The file's text: members one per line, two blanks per level, keys in byte

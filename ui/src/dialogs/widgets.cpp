@@ -1,0 +1,129 @@
+#include "widgets.hpp"
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "../chrome_paint.hpp"
+#include "zendral_ui/control.hpp"
+#include "zendral_ui/dialogs.hpp"
+#include "zendral_ui/theme.hpp"
+
+namespace zendral_ui::dialogs::ui {
+
+namespace {
+
+void coloured(std::string_view text, Color32 c) {
+    ImGui::PushStyleColor(ImGuiCol_Text, chrome::detail::col_vec(c));
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopStyleColor();
+    control::record_last_text(text);
+}
+
+} // namespace
+
+std::string tr(std::string_view english) {
+    return chrome::detail::tr(english);
+}
+
+void strong(std::string_view text) {
+    coloured(text, theme::Tokens::get().text);
+}
+
+void weak(std::string_view text) {
+    coloured(text, theme::Tokens::get().text_dim);
+}
+
+void label(std::string_view text) {
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    control::record_last_text(text);
+}
+
+void small(std::string_view text, bool wrap) {
+    ImGui::SetWindowFontScale(kSmallScale);
+    if (wrap) ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    if (wrap) ImGui::PopTextWrapPos();
+    ImGui::SetWindowFontScale(1.0f);
+    control::record_last_text(text);
+}
+
+bool checkbox(std::string_view english, const std::string& label, bool& value) {
+    const bool changed = ImGui::Checkbox(label.c_str(), &value);
+    control::record_last_item(english, "checkbox", value);
+    return changed;
+}
+
+bool radio(std::string_view english, const std::string& label, bool active) {
+    const bool clicked = ImGui::RadioButton(label.c_str(), active);
+    control::record_last_item(english, "radio", active);
+    return clicked;
+}
+
+bool button(std::string_view english, const std::string& label) {
+    const bool clicked = ImGui::Button(label.c_str());
+    control::record_last_item(english, "button", std::nullopt);
+    return clicked;
+}
+
+bool link(std::string_view text) {
+    const Color32 accent = theme::Tokens::get().accent;
+    const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::PushID(text.data(), text.data() + text.size());
+    const bool clicked = ImGui::InvisibleButton("##link", size);
+    ImGui::PopID();
+    control::record_last_item(text, "link", std::nullopt);
+    const bool hovered = ImGui::IsItemHovered();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddText(at, chrome::detail::col(accent), text.data(), text.data() + text.size());
+    if (hovered) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        dl->AddLine(ImVec2(at.x, at.y + size.y), ImVec2(at.x + size.x, at.y + size.y),
+                    chrome::detail::col(accent));
+    }
+    return clicked;
+}
+
+bool field(std::string_view english, std::string& text, float width) {
+    // Room for what a field of these dialogs holds, and more.
+    char buffer[1024];
+    const std::size_t n = std::min(text.size(), sizeof buffer - 1);
+    text.copy(buffer, n);
+    buffer[n] = '\0';
+    const std::string id = "##" + std::string(english);
+    if (width > 0.0f) ImGui::SetNextItemWidth(width);
+    const bool edited = ImGui::InputText(id.c_str(), buffer, sizeof buffer);
+    control::record_last_item(english, "field", std::nullopt);
+    if (edited) text = buffer;
+    return edited;
+}
+
+} // namespace zendral_ui::dialogs::ui
+
+namespace zendral_ui::dialogs {
+
+namespace {
+std::function<void(std::string_view)>& opener() {
+    static std::function<void(std::string_view)> replaced;
+    return replaced;
+}
+} // namespace
+
+void open_url(std::string_view url) {
+    if (opener()) {
+        opener()(url);
+        return;
+    }
+    // A browser that cannot be reached is no error of the dialog's.
+    (void)SDL_OpenURL(std::string(url).c_str());
+}
+
+void set_url_opener(std::function<void(std::string_view)> f) {
+    opener() = std::move(f);
+}
+
+} // namespace zendral_ui::dialogs

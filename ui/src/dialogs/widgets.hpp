@@ -1,0 +1,33 @@
+// The small recorded widgets the dialogs are built from: each draws one
+// toolkit control and records it for the control channel under its English
+// label, so a window test finds it whatever the interface language.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zendral_ui::dialogs::ui {
+
+// The interface text of an English text.
+std::string tr(std::string_view english);
+
+// A text in the theme's strong text colour.
+void strong(std::string_view text);
+// A text in the theme's weak text colour.
+void weak(std::string_view text);
+void label(std::string_view text);
+// A text in the small text style; `wrap` wraps it to the available width.
+void small(std::string_view text, bool wrap = false);
+// The small style's scale of the window's font.
+inline constexpr float kSmallScale = 0.85f;
+// `label` shown, recorded as `english`.
+bool checkbox(std::string_view english, const std::string& label, bool& value);
+bool radio(std::string_view english, const std::string& label, bool active);
+bool button(std::string_view english, const std::string& label);
+// A clickable text in hyperlink style (accent colour, underlined while
+// hovered); true when clicked. It opens nothing by itself.
+bool link(std::string_view text);
+// A single-line field on `text`, recorded as `english`; true when edited.
+bool field(std::string_view english, std::string& text, float width);
+
+} // namespace zendral_ui::dialogs::ui

@@ -1,0 +1,399 @@
+// Interface languages: plural rules, the catalog parser, the lookups,
+// placeholders and counted messages, locale tags and the preference, and the
+// twelve catalogs against every English text the interface translates.
+#include "zendral_ui/i18n.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "test_data_dir.hpp"
+#include "zendral_engine/command_table.hpp"
+#include "zendral_engine/grips.hpp"
+#include "zendral_ui/canvas_dyninput.hpp"
+#include "zendral_ui/i18n_catalog.hpp"
+#include "zendral_ui/menus.hpp"
+
+namespace zendral_ui::i18n {
+namespace i18n_test {
+
+// Sets the current language for one test and puts English back after it.
+struct Current {
+    explicit Current(std::string_view code) { set_current(code); }
+    ~Current() { set_current("en"); }
+};
+
+TEST(I18nPlural, RulesGiveTheFormOfEachCount) {
+    struct Case {
+        PluralRule rule;
+        std::vector<std::pair<std::uint64_t, std::size_t>> counts;
+    };
+    const Case cases[] = {
+        {plural_en, {{0, 1}, {1, 0}, {2, 1}, {21, 1}}},
+        {plural_pt, {{0, 0}, {1, 0}, {2, 1}, {100, 1}}},
+        {plural_cs, {{0, 2}, {1, 0}, {2, 1}, {4, 1}, {5, 2}, {22, 2}}},
+        {plural_uk,
+         {{1, 0}, {2, 1}, {5, 2}, {11, 2}, {12, 2}, {21, 0}, {22, 1}, {111, 2}, {14, 2}, {0, 2}}},
+        {plural_ko, {{0, 0}, {1, 0}, {7, 0}}},
+        {plural_arabic,
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {10, 3}, {11, 4}, {99, 4}, {100, 5}, {102, 5}, {103, 3},
+          {111, 4}}},
+    };
+    for (const Case& c : cases)
+        for (auto [n, form] : c.counts) EXPECT_EQ(c.rule(n), form) << "n = " << n;
+    // The largest count does not overflow any rule.
+    EXPECT_EQ(plural_uk(UINT64_MAX), 2u);     // ...615: mod 10 is 5
+    EXPECT_EQ(plural_arabic(UINT64_MAX), 4u); // mod 100 is 15
+}
+
+TEST(I18nTable, ThirteenLanguagesInMenuOrder) {
+    const std::vector<std::string_view> want = {"en", "uk", "pt-BR", "de", "es", "cs", "ru",
+                                                "fr", "zh", "it",    "ko", "sv", "ar"};
+    std::vector<std::string_view> got;
+    for (const Language& l : languages()) got.push_back(l.code);
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(languages()[0].catalog.empty());
+    EXPECT_EQ(catalog("en"), nullptr);
+    for (const Language& l : languages().subspan(1)) EXPECT_NE(catalog(l.code), nullptr) << l.code;
+    // Codes match exactly.
+    EXPECT_EQ(catalog("DE"), nullptr);
+    EXPECT_EQ(catalog("pt"), nullptr);
+    EXPECT_EQ(catalog(""), nullptr);
+}
+
+TEST(I18nParse, EntriesCommentsAndProblems) {
+    const std::string text = "# comment\n"
+                             "\n"
+                             "\tCancel\tAbbrechen\n"
+                             "\t  Cancel  \t  Abbrechen  \r\n"
+                             "menu\tView\tVisualizza\n"
+                             "a\tb\tc\td\n"          // four fields
+                             "\tonly two\n"          // two fields
+                             "\tEmpty\t\n"           // empty translation
+                             "\t\tno source\n"       // empty source
+                             "\tCancel\tAbbruch\n"   // duplicate: replaces
+                             "@plural\t{n} commit\t{n} Commit|{n} Commits";
+    const Parsed p = parse(text);
+    ASSERT_EQ(p.map.size(), 4u);
+    EXPECT_EQ(p.map.at(Key{"", "Cancel"}), "Abbruch");
+    EXPECT_EQ(p.map.at(Key{"", "  Cancel  "}), "  Abbrechen  "); // the CR belongs to the break
+    EXPECT_EQ(p.map.at(Key{"menu", "View"}), "Visualizza");
+    EXPECT_FALSE(p.map.contains(Key{"", "View"}));
+    const std::vector<std::string> problems = {
+        "line 6: expected context, source, translation",
+        "line 7: expected context, source, translation",
+        "line 8: expected context, source, translation",
+        "line 9: expected context, source, translation",
+        "line 10: duplicate key Cancel",
+    };
+    EXPECT_EQ(p.problems, problems);
+    // The map's texts are slices of the catalog text, not copies.
+    const auto it = p.map.find(Key{"menu", "View"});
+    EXPECT_GE(it->second.data(), text.data());
+    EXPECT_LT(it->second.data(), text.data() + text.size());
+}
+
+TEST(I18nLookup, EnglishAndMissingEntriesShowTheEnglishText) {
+    EXPECT_EQ(current(), "en");
+    EXPECT_EQ(t("Cancel"), "Cancel");
+    EXPECT_EQ(tr_menu("en", "View"), "View");
+    EXPECT_EQ(tr("de", "A text no catalog has"), "A text no catalog has");
+    EXPECT_EQ(tr("DE", "Cancel"), "Cancel");
+    EXPECT_EQ(tr("pt", "Cancel"), "Cancel");
+    EXPECT_EQ(count(1, "{n} commit", "{n} commits"), "1 commit");
+    EXPECT_EQ(count(0, "{n} commit", "{n} commits"), "0 commits");
+}
+
+TEST(I18nLookup, CatalogsTranslateAndMenuHeadingsHaveTheirOwnWord) {
+    EXPECT_EQ(tr("de", "Cancel"), "Abbrechen");
+    EXPECT_EQ(tr("de", "  Cancel  "), "  Abbrechen  ");
+    EXPECT_EQ(tr("it", "View"), "Vista");
+    EXPECT_EQ(tr_menu("it", "View"), "Visualizza");
+    // Without a "menu" entry the ordinary translation is the heading.
+    EXPECT_EQ(tr_menu("de", "View"), tr("de", "View"));
+    const Current de("de");
+    EXPECT_EQ(t("Cancel"), "Abbrechen");
+    EXPECT_EQ(count(1, "{n} commit", "{n} commits"), "1 Commit");
+    EXPECT_EQ(count(3, "{n} commit", "{n} commits"), "3 Commits");
+}
+
+TEST(I18nLookup, ThreadsStartInEnglish) {
+    const Current de("de");
+    std::string_view other;
+    std::thread([&] { other = t("Cancel"); }).join();
+    EXPECT_EQ(other, "Cancel");
+    EXPECT_EQ(t("Cancel"), "Abbrechen");
+}
+
+TEST(I18nCount, FormsFollowTheLanguageRule) {
+    struct Case {
+        std::string_view code;
+        std::vector<std::pair<std::uint64_t, std::size_t>> counts; // n, form index
+    };
+    const Case cases[] = {
+        {"uk", {{1, 0}, {2, 1}, {5, 2}, {11, 2}, {12, 2}, {21, 0}, {22, 1}, {111, 2}}},
+        {"ar", {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {11, 4}, {100, 5}, {102, 5}}},
+        {"cs", {{0, 2}, {1, 0}, {3, 1}}},
+        {"pt-BR", {{0, 0}, {1, 0}, {2, 1}}},
+        {"fr", {{0, 0}, {1, 0}, {2, 1}}},
+        {"ko", {{0, 0}, {1, 0}, {5, 0}}},
+    };
+    for (const Case& c : cases) {
+        const Map* map = catalog(c.code);
+        ASSERT_NE(map, nullptr);
+        const std::string_view forms = map->at(Key{"@plural", "{n} commit"});
+        std::vector<std::string> pieces;
+        std::stringstream in{std::string(forms)};
+        for (std::string piece; std::getline(in, piece, '|');) pieces.push_back(piece);
+        const Current cur(c.code);
+        for (auto [n, k] : c.counts) {
+            ASSERT_LT(k, pieces.size()) << c.code;
+            std::string want = pieces[k];
+            want.replace(want.find("{n}"), 3, std::to_string(n));
+            EXPECT_EQ(count(n, "{n} commit", "{n} commits"), want) << c.code << " n = " << n;
+        }
+    }
+}
+
+TEST(I18nCount, TooFewFormsFallBackToEnglishForThoseCountsOnly) {
+    const Parsed p = parse("@plural\t{n} frog\tone {n}|few {n}\n"
+                           "@plural\t{n} toad\tone {n}||many {n}\n");
+    const std::string_view frog = "{n} frog", frogs = "{n} frogs";
+    // Ukrainian counts: 1 takes form 0, 3 form 1, 5 form 2 (missing).
+    EXPECT_EQ(counted_form(&p.map, plural_uk, 1, frog, frogs), "one {n}");
+    EXPECT_EQ(counted_form(&p.map, plural_uk, 3, frog, frogs), "few {n}");
+    EXPECT_EQ(counted_form(&p.map, plural_uk, 5, frog, frogs), frogs);
+    EXPECT_EQ(counted_form(&p.map, plural_uk, 21, frog, frogs), "one {n}");
+    // A piece that exists but is empty gives an empty message.
+    EXPECT_EQ(counted_form(&p.map, plural_uk, 3, "{n} toad", "{n} toads"), "");
+    // No entry, or no map: English by n = 1.
+    EXPECT_EQ(counted_form(&p.map, plural_uk, 1, "{n} cat", "{n} cats"), "{n} cat");
+    EXPECT_EQ(counted_form(nullptr, plural_uk, 2, "{n} cat", "{n} cats"), "{n} cats");
+    // A message with no entry in a real catalog falls back the same way.
+    const Current uk("uk");
+    EXPECT_EQ(count(1, "{n} frog", "{n} frogs"), "1 frog");
+    EXPECT_EQ(count(5, "{n} frog", "{n} frogs"), "5 frogs");
+}
+
+TEST(I18nFormat, PlaceholdersAreFilledByName) {
+    EXPECT_EQ(format("{a} and {b}", {{"b", "B"}}), "{a} and B");
+    EXPECT_EQ(format("{b}{b}", {{"b", "x"}, {"b", "y"}}), "xx");
+    EXPECT_EQ(format("end {open", {{"open", "no"}}), "end {open");
+    EXPECT_EQ(format("{{n}}", {{"n", "5"}}), "{{n}}");
+    EXPECT_EQ(format("no braces", {}), "no braces");
+    EXPECT_EQ(format("{}", {{"", "empty"}}), "empty");
+    const Current de("de");
+    EXPECT_EQ(format("References: {n}", {{"n", "4"}}), std::string(t("References: {n}")).replace(
+                                                           t("References: {n}").find("{n}"), 3, "4"));
+}
+
+TEST(I18nLocale, TagsNameInterfaceLanguages) {
+    struct Case {
+        std::string_view tag;
+        std::optional<std::string_view> code;
+    };
+    const Case cases[] = {
+        {"de_AT.UTF-8", "de"},   {"en_US", "en"},      {"pt_PT", "pt-BR"},
+        {"pt-BR", "pt-BR"},      {"zh-Hans-CN", "zh"}, {"DE_DE", "de"},
+        {" fr_CA@euro ", "fr"},  {"nb_NO.UTF-8", {}},  {"C", {}},
+        {"", {}},                {"-de", {}},          {"ar_EG.UTF-8", "ar"},
+        {"KO", "ko"},            {"sv", "sv"},         {"\tcs_CZ\n", "cs"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(locale_language(c.tag), c.code) << c.tag;
+}
+
+TEST(I18nPreference, CodesParseAndResolve) {
+    EXPECT_EQ(codes(), "auto, en, uk, pt-BR, de, es, cs, ru, fr, zh, it, ko, sv or ar");
+    EXPECT_EQ(parse_preference("pt-BR"), Preference::PtBr);
+    EXPECT_EQ(parse_preference("auto"), Preference::Auto);
+    EXPECT_EQ(parse_preference("Auto"), std::nullopt);
+    EXPECT_EQ(parse_preference(" en"), std::nullopt);
+    EXPECT_EQ(parse_preference("pt-br"), std::nullopt);
+    for (std::size_t i = 0; i < kPreferenceCount; ++i)
+        EXPECT_EQ(parse_preference(code(Preference(i))), Preference(i));
+
+    const std::vector<std::string> tags = {"nb_NO.UTF-8", "sv_SE.UTF-8", "de_DE.UTF-8"};
+    EXPECT_EQ(resolve(Preference::Auto, tags), "sv");
+    EXPECT_EQ(resolve(Preference::Auto, {}), "en");
+    EXPECT_EQ(resolve(Preference::Auto, std::vector<std::string>{"C", "POSIX"}), "en");
+    EXPECT_EQ(resolve(Preference::Ko, tags), "ko");
+}
+
+TEST(I18nPreference, NamesInTheirOwnLanguage) {
+    EXPECT_EQ(preference_name(Preference::Auto, false, false), "Auto (system language)");
+    EXPECT_EQ(preference_name(Preference::De, false, false), "Deutsch");
+    EXPECT_EQ(preference_name(Preference::Ar, false, false), "العربية");
+    EXPECT_EQ(preference_name(Preference::Ko, false, false), "Korean");
+    EXPECT_EQ(preference_name(Preference::Ko, true, false), "한국어");
+    // A Korean font alone names it in Hangul only while the interface is Korean.
+    EXPECT_EQ(preference_name(Preference::Ko, false, true), "Korean");
+    const Current ko("ko");
+    EXPECT_EQ(preference_name(Preference::Ko, false, true), "한국어");
+    EXPECT_NE(preference_name(Preference::Auto, false, false), "Auto (system language)");
+    EXPECT_EQ(preference_name(Preference::De, false, false), "Deutsch");
+}
+
+// --- The catalogs against the interface's texts ---------------------------------
+
+void add_menu_texts(const std::vector<menus::Entry>& entries, std::set<std::string>& out) {
+    for (const menus::Entry& e : entries) {
+        if (const auto* sub = std::get_if<menus::Submenu>(&e.v)) {
+            out.insert(sub->label);
+            add_menu_texts(sub->children, out);
+        } else {
+            const auto& item = std::get<menus::Item>(e.v);
+            if (!item.command.starts_with("ui.recent.") || item.command == "ui.recent.clear")
+                out.insert(item.label);
+        }
+    }
+}
+
+struct NoDoc final : zendral_engine::SessionView {
+    bool has_document() const override { return true; }
+    bool selection_empty() const override { return true; }
+};
+
+// The English literal of every call of the translation functions in the
+// interface's sources: tr("..."), t("..."), format("...", both messages of
+// count(n, "...", "..."), and the command line's pieces marked `translate`.
+void add_source_texts(std::set<std::string>& out) {
+    const std::filesystem::path src = std::filesystem::path(ZENDRAL_TEST_DATA) / ".." / ".." / "src";
+    const std::regex one(R"re(\b(?:tr|t|format|tr_text)\("((?:[^"\\]|\\.)*)")re");
+    const std::regex two(R"re(\bcount\([^,()]+,\s*"((?:[^"\\]|\\.)*)",\s*"((?:[^"\\]|\\.)*)")re");
+    const std::regex ternary(R"re(\btr\([^()"]*\?\s*"((?:[^"\\]|\\.)*)"\s*:\s*"((?:[^"\\]|\\.)*)"\))re");
+    // The command line's pieces marked for translation.
+    const std::regex piece(R"re(\.text = "((?:[^"\\]|\\.)*)"[^;]*\.translate = true)re");
+    auto unescape = [](std::string s) {
+        std::string out;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '\\' && i + 1 < s.size()) {
+                const char c = s[++i];
+                if (c == 'x') { // \xHH
+                    out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+                    i += 2;
+                } else if (c == 'u') { // \uHHHH, below U+10000 in the sources
+                    const unsigned cp = static_cast<unsigned>(std::stoi(s.substr(i + 1, 4), nullptr, 16));
+                    i += 4;
+                    if (cp < 0x80) {
+                        out += static_cast<char>(cp);
+                    } else if (cp < 0x800) {
+                        out += static_cast<char>(0xC0 | (cp >> 6));
+                        out += static_cast<char>(0x80 | (cp & 0x3F));
+                    } else {
+                        out += static_cast<char>(0xE0 | (cp >> 12));
+                        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                        out += static_cast<char>(0x80 | (cp & 0x3F));
+                    }
+                } else {
+                    out += c == 'n' ? '\n' : c;
+                }
+            } else {
+                out += s[i];
+            }
+        }
+        return out;
+    };
+    for (const auto& f : std::filesystem::recursive_directory_iterator(src)) {
+        if (f.path().extension() != ".cpp" || f.path().parent_path().filename() == "i18n") continue;
+        std::ifstream in(f.path());
+        std::stringstream buf;
+        buf << in.rdbuf();
+        const std::string text = buf.str();
+        for (const std::regex* re : {&one, &two, &ternary, &piece})
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), *re);
+                 it != std::sregex_iterator(); ++it)
+                for (std::size_t g = 1; g < it->size(); ++g)
+                    if ((*it)[g].matched) out.insert(unescape((*it)[g].str()));
+    }
+}
+
+// Every English text the interface passes through the translation: menus,
+// command titles (the command line's suggestions), the grip menu and the
+// literals in the sources.
+std::set<std::string> interface_texts() {
+    std::set<std::string> out;
+    const NoDoc view;
+    for (const menus::Menu& m : menus::build_tree(zendral_engine::command_specs(), view,
+                                                  menus::ui_commands(), {})) {
+        out.insert(m.heading);
+        add_menu_texts(m.entries, out);
+    }
+    for (const zendral_engine::CommandSpec& spec : zendral_engine::command_specs())
+        out.insert(std::string(spec.title));
+    using zendral_engine::grips::GripAction;
+    const GripAction all[] = {GripAction::AddVertex, GripAction::RemoveVertex, GripAction::ToArc,
+                              GripAction::ToLine,    GripAction::Lengthen,     GripAction::Radius};
+    for (const auto& e : canvas::grip_menu_entries(all)) out.insert(e.text);
+    for (const auto& e : canvas::grip_menu_entries({})) out.insert(e.text);
+    add_source_texts(out);
+    out.erase("");
+    return out;
+}
+
+std::vector<std::string> placeholders(std::string_view s) {
+    std::vector<std::string> out;
+    for (std::size_t i = s.find('{'); i != std::string_view::npos; i = s.find('{', i + 1)) {
+        const std::size_t close = s.find('}', i + 1);
+        if (close == std::string_view::npos) break;
+        out.emplace_back(s.substr(i, close - i + 1));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(I18nCatalogs, EveryInterfaceTextHasAnEntryInEveryCatalog) {
+    const std::set<std::string> texts = interface_texts();
+    ASSERT_GT(texts.size(), 100u);
+    for (const Language& lang : languages().subspan(1)) {
+        const Map* map = catalog(lang.code);
+        ASSERT_NE(map, nullptr);
+        std::string missing;
+        std::size_t n = 0;
+        for (const std::string& text : texts)
+            if (!map->contains(Key{"", text})) {
+                missing += "\t" + text + "\t\n";
+                ++n;
+            }
+        EXPECT_EQ(n, 0u) << lang.code << " lacks:\n" << missing;
+    }
+}
+
+TEST(I18nCatalogs, ParseCleanlyAndKeepPlaceholdersAndFormCounts) {
+    for (const Language& lang : languages().subspan(1)) {
+        const Parsed p = parse(lang.catalog);
+        EXPECT_TRUE(p.problems.empty()) << lang.code << ": " << p.problems.front();
+        EXPECT_TRUE(lang.catalog.starts_with("#")) << lang.code << " opens without its comments";
+        std::size_t plurals = 0;
+        for (const auto& [key, value] : p.map) {
+            ASSERT_TRUE(key.context.empty() || key.context == "menu" || key.context == "@plural")
+                << lang.code << ": context " << key.context;
+            if (key.context == "@plural") {
+                ++plurals;
+                const std::size_t forms = 1 + std::count(value.begin(), value.end(), '|');
+                EXPECT_EQ(forms, lang.forms) << lang.code << ": " << key.source;
+                std::stringstream in{std::string(value)};
+                for (std::string piece; std::getline(in, piece, '|');)
+                    EXPECT_NE(piece.find("{n}"), std::string::npos) << lang.code << ": " << value;
+                continue;
+            }
+            EXPECT_EQ(placeholders(key.source), placeholders(value))
+                << lang.code << ": " << key.source << " -> " << value;
+            // Spaces at either end are part of the text and stay.
+            EXPECT_EQ(key.source.front() == ' ', value.front() == ' ') << lang.code << ": [" << key.source << "]";
+            EXPECT_EQ(key.source.back() == ' ', value.back() == ' ') << lang.code << ": [" << key.source << "]";
+        }
+        EXPECT_EQ(plurals, 2u) << lang.code;
+        EXPECT_TRUE(p.map.contains(Key{"@plural", "{n} commit"})) << lang.code;
+        EXPECT_TRUE(p.map.contains(Key{"@plural", "{n} contributor"})) << lang.code;
+    }
+}
+
+} // namespace i18n_test
+} // namespace zendral_ui::i18n
