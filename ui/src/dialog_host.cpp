@@ -6,12 +6,14 @@
 #include <string>
 
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/constraint_settings.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/dialogs.hpp"
 #include "zendral_ui/exchange.hpp"
 #include "zendral_ui/language_dialog.hpp"
 #include "zendral_ui/layers.hpp"
 #include "zendral_ui/options_dialog.hpp"
+#include "zendral_ui/parametric_manager.hpp"
 #include "zendral_ui/quick_props.hpp"
 #include "zendral_ui/quick_select.hpp"
 #include "zendral_ui/spacemouse.hpp"
@@ -77,7 +79,8 @@ void unavailable(std::string_view name, bool& open) {
     ImGui::End();
 }
 
-void managers(CadApp&, std::string_view name, bool& open) {
+void managers(CadApp& app, std::string_view name, bool& open) {
+    if (name == "csettings") return zendral_ui::managers::csettings_dialog(app, open);
     for (std::string_view known : kManagerNames) {
         if (name == known) {
             unavailable(name, open);
@@ -111,6 +114,9 @@ void show(CadApp& app) {
     case Drawer::Options:
         options::dialog::dialog(app, shown, open);
         break;
+    case Drawer::Parameters:
+        parametric::parameters_dialog(app, open);
+        break;
     case Drawer::Language:
         language(app, open);
         break;
@@ -132,7 +138,6 @@ void show(CadApp& app) {
     case Drawer::Hatch:
     case Drawer::BlockEdit:
     case Drawer::Authoring:
-    case Drawer::Parameters:
     case Drawer::PlotStyles:
         // Windows still to come.
         unavailable(shown, open);

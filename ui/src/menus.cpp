@@ -255,6 +255,8 @@ std::optional<RunResult> dialogs(CadApp& app, std::string_view id, const json& p
     if (id == "ds" || id == "se" || id == "dsettings")
         return none ? open("dsettings") : kNotClaimed;
     if (id == "par" || id == "parameters") return none ? open("parameters") : kNotClaimed;
+    if (id == "csettings" || id == "constraintsettings")
+        return none ? open("csettings") : kNotClaimed;
     if (id == "ui.dialog.close") {
         app.ui_state.dialog.reset();
         return done();

@@ -150,6 +150,8 @@ TEST(Gate, Dialogs) {
         {"un", nullptr, nullptr, nullptr, {}, dialog_is("units"), {}},
         {"se", nullptr, nullptr, nullptr, {}, dialog_is("dsettings"), {}},
         {"par", nullptr, nullptr, nullptr, {}, dialog_is("parameters"), {}},
+        {"csettings", nullptr, nullptr, nullptr, {}, dialog_is("csettings"), {}},
+        {"constraintsettings", nullptr, nullptr, nullptr, {}, dialog_is("csettings"), {}},
         {"stylesmanager", nullptr, nullptr, nullptr, {}, dialog_is("stylesmanager"), {}},
         {"ui.dialog.about",
          R"({"x": 1})",
