@@ -279,6 +279,10 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     const bool hovered = over_canvas && view_rect.contains(*pointer.pos);
     if (hovered) state.crosshair_at = pointer.pos;
     zoom_and_pan(state, session, view, pointer, frame.input.events, hovered);
+    if (gesture_zoom(state, session, view_rect, pointer, frame.input.events, hovered,
+                     animation::enabled(app.ui_state.animations, app.system_animations))) {
+        frame.request_repaint();
+    }
     if (!session.has_document()) return;
     if (tile_click(session, tiles, rects, view_rect, pointer, over_canvas)) {
         frame.request_repaint();

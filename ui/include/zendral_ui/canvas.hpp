@@ -31,6 +31,7 @@
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_render/display_list.hpp"
+#include "zendral_ui/animation.hpp"
 #include "zendral_ui/canvas_rebuild.hpp"
 #include "zendral_ui/dyngrips_state.hpp"
 #include "zendral_ui/gpu_canvas.hpp"
@@ -428,6 +429,9 @@ struct CanvasState {
     bool panning = false;
     Vec2 pan_last;
     bool trackpad = false;
+    // The zoom gesture still being handed out over the next frames while
+    // animations are on.
+    animation::ZoomSmoother zoom_smoother;
     bool zoom_extents_pending = false;
     bool window_drag = false;
     bool modified_right_click = false;
@@ -461,6 +465,18 @@ Vec2 effective_point(CanvasState& state, zendral_engine::Session& session, Vec2 
 // middle double-click; `hovered` is the canvas's hover state.
 void zoom_and_pan(CanvasState& state, zendral_engine::Session& session, const ViewMap& view,
                   const PointerFrame& pointer, std::span<const InputEvent> events, bool hovered);
+
+// The frame's input as the zoom of gestures reads it: wheel events in
+// points, in the move phase, the logical command key being Ctrl.
+animation::FrameInput gesture_input(std::span<const InputEvent> events, float screen_height);
+
+// Gesture zoom of one frame: a pinch, or the wheel turned with the zoom
+// modifier held, zooms about the pointer while hovered; with `smooth`
+// (animations in effect) it is spread over the next frames. True while more
+// is to come, so that the caller asks for another frame.
+bool gesture_zoom(CanvasState& state, zendral_engine::Session& session, const Rect& view_rect,
+                  const PointerFrame& pointer, std::span<const InputEvent> events, bool hovered,
+                  bool smooth);
 
 // A primary click outside the view rectangle on another tile makes that
 // tile current (an error is echoed). True when the click went to a tile: the
