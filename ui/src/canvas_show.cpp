@@ -344,7 +344,7 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     state.stretched = false;
     const std::optional<SplitViewport> split =
         active_vp ? split_viewport(doc, can_clip(state)) : std::nullopt;
-    if (!split) state.vp_content = VpContent{};
+    if (!split && (state.vp_content.list || state.vp_content.mask_key)) state.vp_content = {};
     if (state.main_list) {
         const DisplayList& list = *state.main_list;
         if (list.sheet) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "window_rig.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
@@ -93,6 +95,54 @@ TEST(CanvasViewportWindow, ContentStaysInsideTheViewportAndFollowsItsViewUnbuilt
     EXPECT_TRUE(inked(*shot, sheet.to_screen({4, 6}), paper));
     EXPECT_FALSE(inked(*shot, sheet.to_screen({5, 6}), paper));
     EXPECT_FALSE(inked(*shot, sheet.to_screen({4, 8}), paper));
+}
+
+TEST(CanvasDragWindow, TheDraggedEntitiesFollowThePointerFromOneMesh) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = CadApp::make(zendral_engine::Session::empty());
+    app.ui_state.showStatusBar = false;
+    app.ui_state.showFileTabs = false;
+    app.ui_state.showCommandLine = false;
+    zendral_engine::Session& s = app.session;
+    s.new_drawing(false);
+    auto h = s.add_entity(zendral_model::EntityKind{zendral_model::Line{{0, 5, 0}, {10, 5, 0}}});
+    ASSERT_TRUE(h);
+    ASSERT_TRUE(s.execute(
+        "zoom", nlohmann::json{{"mode", "center"}, {"center", {20, 10}}, {"height", 60}}));
+    const Color32 bg = theme::Tokens::get().model_bg;
+
+    std::optional<Screenshot> shot;
+    canvas::ViewMap view;
+    std::uint64_t builds_after_first = 0;
+    const auto move_to = [&](Vec2 world) {
+        return [&, world](RawInput& raw) { raw.events.push_back(PointerMove{view.to_screen(world)}); };
+    };
+    drive(app,
+          {
+              {[](RawInput& raw) { raw.events.push_back(PointerGone{}); },
+               [&](Frame&) {
+                   ASSERT_TRUE(app.canvas.view);
+                   view = *app.canvas.view;
+                   s.docs[s.current].selection = {*h};
+                   ASSERT_TRUE(s.start("move"));
+                   ASSERT_TRUE(s.input(zendral_engine::Input{zendral_engine::Input::Point{{0, 0}}}));
+               }},
+              {[&](RawInput& raw) { move_to({20, 0})(raw); },
+               [&](Frame&) { builds_after_first = app.canvas.drag_mesh.builds; }},
+              {[&](RawInput& raw) { move_to({30, 10})(raw); },
+               [](Frame& f) { f.screenshots.push_back(1); }},
+              {nullptr, nullptr},
+          },
+          &shot);
+    ASSERT_TRUE(shot);
+    if (!app.canvas.gpu) GTEST_SKIP() << "no GPU pipelines: the drag is not drawn from a mesh";
+    EXPECT_EQ(builds_after_first, 1u);
+    EXPECT_EQ(app.canvas.drag_mesh.builds, 1u) << "the pointer's moves built the drag mesh again";
+    // The line moved by (30, 10), and no longer where the first move put it.
+    EXPECT_TRUE(inked(*shot, view.to_screen({35, 15}), bg));
+    EXPECT_FALSE(inked(*shot, view.to_screen({25, 5}), bg));
+    // The line itself stays where it is until the move ends.
+    EXPECT_TRUE(inked(*shot, view.to_screen({5, 5}), bg));
 }
 
 } // namespace
