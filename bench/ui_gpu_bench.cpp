@@ -423,4 +423,97 @@ void BM_PanFrameDrawList(benchmark::State& state) {
 }
 BENCHMARK(BM_PanFrameDrawList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A pan inside the active paper viewport of a layout whose viewport shows
+// the million lines: per frame the sheet's list kept (or rebuilt: it holds
+// the sheet alone), the viewport's content kept and moved by its view, and
+// both drawn through the GPU pipelines, its content behind its mask. The
+// content and its mesh are built once, before the timing; a frame that
+// built either again ends the run with an error.
+void BM_ViewportPanFrameGpu(benchmark::State& state) {
+    if (!window().error.empty()) {
+        state.SkipWithError(("no window: " + window().error).c_str());
+        return;
+    }
+    auto installed = gpu::install(std::make_shared<gpu::GpuFaults>());
+    if (!installed) {
+        state.SkipWithError(installed.error().c_str());
+        return;
+    }
+    zendral_engine::Session s = shown_session(kLines);
+    if (!s.has_document() || s.docs[s.current].drawing->layouts.empty()) {
+        state.SkipWithError("the generated drawing does not read");
+        return;
+    }
+    zendral_engine::DocState& doc = s.docs[s.current];
+    const std::string layout = doc.drawing->layouts.front().name;
+    const zendral_geom::Bounds2 b = list().bounds;
+    zendral_model::Viewport vp;
+    vp.center = {6, 4.5, 0};
+    vp.width = 10;
+    vp.height = 8;
+    vp.viewCenter = b.center();
+    vp.viewHeight = std::max(b.width(), b.height()) * 1.05;
+    vp.id = 2;
+    auto h = (*s.doc_mut())->add(zendral_model::Space::paper(layout), zendral_model::Common{},
+                                 zendral_model::EntityKind{vp});
+    if (!h) {
+        state.SkipWithError("no viewport");
+        return;
+    }
+    doc.layout = layout;
+    doc.active_viewport = *h;
+    canvas::CanvasState cs;
+    cs.gpu = true;
+    cs.gpu_resources = *installed;
+    const canvas::Rect rect{0, 0, kWidth, kHeight};
+    int step = 0;
+    const auto one = [&] {
+        const canvas::ViewMap view = canvas::ViewMap::of_view(rect, doc.view());
+        const canvas::ViewMap paper = canvas::paper_map(doc, rect);
+        const std::pair<zendral_geom::Bounds2, double> views[] = {
+            {view.visible(), 1.0 / view.scale}};
+        const canvas::rebuild::MeshRequest mesh{paper.center,
+                                                paper.rect.height() / paper.scale, kBackground,
+                                                {255, 255, 255}, false};
+        canvas::keep_list(cs, s, views, mesh);
+        while (cs.rebuild_job) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            canvas::keep_list(cs, s, views, mesh);
+        }
+        const auto split = canvas::split_viewport(doc, canvas::can_clip(cs));
+        const double now = std::chrono::duration<double, std::milli>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+        if (split) canvas::keep_viewport_content(cs, s, *split, paper, now);
+        frame([&](ImDrawList* dl) {
+            gpu::begin_frame(*cs.gpu_resources);
+            if (split)
+                canvas::draw_viewport_content(dl, cs, *split, paper, {255, 255, 255}, false);
+            if (cs.main_list) canvas::draw_main_gpu(dl, cs, paper, {255, 255, 255}, false);
+        });
+    };
+    one();
+    const std::uint64_t builds = cs.vp_content.builds;
+    const std::optional<std::uint64_t> mesh_key = cs.vp_content.mesh_key;
+    for (auto _ : state) {
+        ++step;
+        // Up to 63 points sideways in the viewport: inside the built area.
+        const double shift = (step % 64) * (vp.viewHeight / vp.height) / (kHeight / 10.0);
+        (*s.doc_mut())
+            ->space_mut(zendral_model::Space::paper(layout))
+            ->modify(*h, [&](zendral_model::Entity& e) {
+                e.kind.get<zendral_model::Viewport>()->viewCenter =
+                    vp.viewCenter + zendral_geom::Vec2{shift, 0.0};
+            });
+        one();
+    }
+    if (builds != 1 || cs.vp_content.builds != builds || cs.vp_content.mesh_key != mesh_key) {
+        state.SkipWithError("a pan frame built the viewport's content again");
+    }
+    state.counters["lines"] = static_cast<double>(kLines);
+    state.counters["content_prims"] =
+        cs.vp_content.list ? static_cast<double>(cs.vp_content.list->prims.size()) : 0.0;
+}
+BENCHMARK(BM_ViewportPanFrameGpu)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "zendral_ui/canvas.hpp"
 #include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/gpu_mesh.hpp"
+#include "zendral_render/space.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace zendral_ui::canvas {
@@ -147,6 +148,127 @@ void draw_highlight_gpu(ImDrawList* dl, CanvasState& state, GpuHighlight& cache,
     cb.dash = dashed ? 10.0f : 0.0f;
     gpu::add_callback(dl, *state.gpu_resources, std::move(cb));
     paint_infinite(dl, view, list, cache.infinite, color, {}, width);
+}
+
+void draw_viewport_content(ImDrawList* dl, CanvasState& state, const SplitViewport& split,
+                           const ViewMap& paper, std::array<std::uint8_t, 3> background,
+                           bool lineweights) {
+    VpContent& vc = state.vp_content;
+    if (!vc.list || !vc.transform) return;
+    const DisplayList& list = *vc.list;
+    const auto [k, shift] = *vc.transform;
+    const zendral_model::Viewport& vp = split.viewport;
+    const Vec2 vpc{vp.center.x, vp.center.y};
+    if (!state.gpu || !state.gpu_resources) {
+        // Sheet point = k · built point + (1 − k) · vpc + shift: the sheet's
+        // mapping scaled by k about a moved centre.
+        const ViewMap shown{paper.rect, (paper.center - vpc * (1.0 - k) - shift) / k,
+                            paper.scale * k};
+        const Vec2 a = paper.to_screen(vpc + Vec2{-vp.width / 2, vp.height / 2});
+        const Vec2 b = paper.to_screen(vpc + Vec2{vp.width / 2, -vp.height / 2});
+        dl->PushClipRect(ImVec2(static_cast<float>(a.x), static_cast<float>(a.y)),
+                         ImVec2(static_cast<float>(b.x), static_cast<float>(b.y)), true);
+        Shapes shapes;
+        draw_list(shapes, shown, list, background, lineweights);
+        paint(dl, shapes);
+        dl->PopClipRect();
+        return;
+    }
+    gpu::Resources& res = *state.gpu_resources;
+    if (res.clip) {
+        // The clip outline, or the rectangle, as one triangle fan.
+        std::vector<Vec2> outline =
+            split.clip ? *split.clip
+                       : std::vector<Vec2>{vpc + Vec2{-vp.width / 2, -vp.height / 2},
+                                           vpc + Vec2{vp.width / 2, -vp.height / 2},
+                                           vpc + Vec2{vp.width / 2, vp.height / 2},
+                                           vpc + Vec2{-vp.width / 2, vp.height / 2}};
+        auto h = detail::sip_key(1 + 2 * outline.size());
+        for (const Vec2 p : outline) h.f64(p.x).f64(p.y);
+        const std::uint64_t mask_key = h.finish();
+        if (vc.mask_key != mask_key) {
+            DisplayList mask;
+            const Bounds2 box = Bounds2::from_points(outline);
+            vc.mask_origin = box.is_empty() ? Vec2{0, 0} : box.center();
+            zendral_render::DPrim prim;
+            prim.kind = zendral_render::kTris;
+            prim.rgb = {255, 255, 255};
+            for (std::size_t i = 1; i + 1 < outline.size(); ++i) {
+                mask.tris.insert(mask.tris.end(), {outline[0], outline[i], outline[i + 1]});
+            }
+            prim.count = static_cast<std::uint32_t>(mask.tris.size());
+            mask.prims.push_back(prim);
+            for (const Vec2 p : mask.tris) mask.bounds.add(p);
+            vc.mask_slot->put(gpu::build_mesh(mask, background, false, vc.mask_origin));
+            vc.mask_key = mask_key;
+            ++state.mesh_builds;
+        }
+        gpu::CanvasCallback m =
+            mesh_callback(vc.mask_slot, *vc.mask_key, vc.mask_origin, paper, gpu::kClipLayer);
+        m.clip = gpu::ClipMode::WriteMask;
+        gpu::add_callback(dl, res, std::move(m));
+    }
+    const Vec2 origin = gpu::mesh_origin(list.bounds, paper.center, visible_height(paper));
+    auto h = detail::sip_key(7);
+    h.u64(vc.builds).f64(origin.x).f64(origin.y);
+    h.u8(background[0]).u8(background[1]).u8(background[2]).u8(lineweights);
+    const std::uint64_t key = h.finish();
+    if (vc.mesh_key != key) {
+        const auto start = std::chrono::steady_clock::now();
+        vc.mesh_slot->put(gpu::build_mesh(list, background, lineweights, origin));
+        vc.mesh_key = key;
+        vc.mesh_origin = origin;
+        ++state.mesh_builds;
+        state.mesh_ms = std::chrono::duration<double, std::milli>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+    }
+    gpu::CanvasCallback cb =
+        mesh_callback(vc.mesh_slot, key, vc.mesh_origin, paper, gpu::kContentLayer);
+    // Mesh points are relative to the origin o: the sheet point k · (p + o)
+    // + (1 − k) · vpc + shift is reached by k · p plus this translation.
+    const Vec2 e = (vpc - vc.mesh_origin) * (1.0 - k) + shift;
+    cb.transform = {static_cast<float>(k), 0.0f, 0.0f, static_cast<float>(k)};
+    cb.translation = {static_cast<float>(e.x), static_cast<float>(e.y)};
+    if (res.clip) cb.clip = gpu::ClipMode::Clipped;
+    gpu::add_callback(dl, res, std::move(cb));
+}
+
+bool draw_drag_gpu(ImDrawList* dl, CanvasState& state, const zendral_engine::Session& session,
+                   const ViewMap& view, std::array<std::uint8_t, 3> background, Shapes& shapes) {
+    if (!state.gpu || !state.gpu_resources || !state.cursor) return false;
+    const auto st = session.state();
+    if (!st || !(*st)->drawing) return false;
+    const zendral_model::Drawing& drawing = *(*st)->drawing;
+    auto drag = session.drag(*state.cursor, *state.cursor);
+    if (!drag) return false;
+    const auto& [d, extra] = *drag;
+    const bool transparency = session.settings.transparencyDisplay;
+    if (!d.handles.empty()) {
+        keep_drag_mesh(state, drawing, d.handles, d.clipboard, view.scale, background,
+                       transparency);
+        const DragMesh& dm = state.drag_mesh;
+        gpu::CanvasCallback cb = mesh_callback(dm.slot, *dm.key, dm.origin, view, gpu::kDragLayer);
+        // World point M · (p + o) of a mesh point p relative to the origin o:
+        // the linear part on p, then L · o + t − o.
+        const std::array<double, 6>& m = d.transform.m;
+        const Vec2 o = dm.origin;
+        const Vec2 e{m[0] * o.x + m[2] * o.y + m[4] - o.x, m[1] * o.x + m[3] * o.y + m[5] - o.y};
+        cb.transform = {static_cast<float>(m[0]), static_cast<float>(m[1]),
+                        static_cast<float>(m[2]), static_cast<float>(m[3])};
+        cb.translation = {static_cast<float>(e.x), static_cast<float>(e.y)};
+        gpu::add_callback(dl, *state.gpu_resources, std::move(cb));
+    }
+    if (!extra.empty()) {
+        zendral_render::Options opts;
+        opts.tolerance = 0.5 / view.scale;
+        opts.min_pattern = 2.0 / view.scale;
+        opts.lineweights = false;
+        opts.transparency = false;
+        const DisplayList pl = zendral_render::build_entities(drawing, extra, opts);
+        draw_list(shapes, view, pl, background, false);
+    }
+    return true;
 }
 
 } // namespace zendral_ui::canvas

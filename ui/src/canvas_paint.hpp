@@ -64,6 +64,21 @@ void draw_highlight_gpu(ImDrawList* dl, CanvasState& state, GpuHighlight& cache,
                         const std::function<std::vector<std::uint32_t>()>& indices,
                         Color32 color, float width, bool dashed);
 
+// Draws the separately built content of the active paper viewport (after
+// `keep_viewport_content`) in the sheet's mapping: with the GPU pipelines
+// from its mesh, held to a mask of its clip outline or of its rectangle;
+// else with the toolkit, held to the viewport's rectangle.
+void draw_viewport_content(ImDrawList* dl, CanvasState& state, const SplitViewport& split,
+                           const ViewMap& paper, std::array<std::uint8_t, 3> background,
+                           bool lineweights);
+
+// The running command's drag through the GPU pipelines: the dragged
+// entities from the drag mesh with the drag's transform, and the drag's own
+// shapes, built every frame, into `shapes`. False, drawing nothing, when the
+// command has no drag or the pipelines are missing.
+bool draw_drag_gpu(ImDrawList* dl, CanvasState& state, const zendral_engine::Session& session,
+                   const ViewMap& view, std::array<std::uint8_t, 3> background, Shapes& shapes);
+
 // Text of the toolkit's font at that size.
 void label(ImDrawList* dl, Vec2 pos, float size, Color32 color, std::string_view text);
 

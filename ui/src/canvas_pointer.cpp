@@ -250,6 +250,49 @@ void zoom_and_pan(CanvasState& state, Session& session, const ViewMap& view,
     }
 }
 
+animation::FrameInput gesture_input(std::span<const InputEvent> events, float screen_height) {
+    animation::FrameInput in;
+    in.screen_height = screen_height;
+    for (const InputEvent& e : events) {
+        const auto* w = std::get_if<Wheel>(&e);
+        if (w == nullptr) continue;
+        animation::WheelEvent ev;
+        ev.unit = animation::WheelUnit::Points;
+        ev.dx = static_cast<float>(w->delta.x);
+        ev.dy = static_cast<float>(w->delta.y);
+        ev.mods = {.alt = w->mods.alt, .ctrl = w->mods.ctrl, .shift = w->mods.shift,
+                   .mac_cmd = false, .command = w->mods.ctrl};
+        in.events.emplace_back(ev);
+    }
+    return in;
+}
+
+bool gesture_zoom(CanvasState& state, Session& session, const Rect& view_rect,
+                  const PointerFrame& pointer, std::span<const InputEvent> events, bool hovered,
+                  bool smooth) {
+    if (!session.has_document()) return false;
+    const auto view_of = [&] {
+        const zendral_engine::View v = session.docs[session.current].view();
+        return animation::ZoomSmoother::View{v.center.x, v.center.y, v.height};
+    };
+    animation::FrameInput in = gesture_input(events, view_rect.height());
+    const animation::InputOptions options;
+    if (smooth) {
+        in.smoothed_zoom =
+            state.zoom_smoother.step(animation::zoom_delta(in, options, false), view_of());
+    } else {
+        state.zoom_smoother = {};
+    }
+    const float f = animation::zoom_delta(in, options, smooth);
+    if (hovered && std::abs(f - 1.0f) > 1e-4f && pointer.pos) {
+        const ViewMap view = ViewMap::of_view(view_rect, session.docs[session.current].view());
+        echo_error(session, session.zoom_about(f, view.to_world(*pointer.pos)));
+    }
+    if (!smooth) return false;
+    state.zoom_smoother.left(view_of());
+    return state.zoom_smoother.busy();
+}
+
 bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
                      const ViewMap& paper, const PointerFrame& pointer, bool hovered,
                      const DynHooks& dyn) {

@@ -280,6 +280,10 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     const bool hovered = over_canvas && view_rect.contains(*pointer.pos);
     if (hovered) state.crosshair_at = pointer.pos;
     zoom_and_pan(state, session, view, pointer, frame.input.events, hovered);
+    if (gesture_zoom(state, session, view_rect, pointer, frame.input.events, hovered,
+                     animation::enabled(app.ui_state.animations, app.system_animations))) {
+        frame.request_repaint();
+    }
     if (!session.has_document()) return;
     if (tile_click(session, tiles, rects, view_rect, pointer, over_canvas)) {
         frame.request_repaint();
@@ -339,6 +343,9 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     const bool gpu_on = state.gpu && state.gpu_resources != nullptr;
     if (gpu_on) gpu::begin_frame(*state.gpu_resources);
     state.stretched = false;
+    const std::optional<SplitViewport> split =
+        active_vp ? split_viewport(doc, can_clip(state)) : std::nullopt;
+    if (!split && (state.vp_content.list || state.vp_content.mask_key)) state.vp_content = {};
     if (state.main_list) {
         const DisplayList& list = *state.main_list;
         if (list.sheet) {
@@ -347,6 +354,18 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
         }
         paint(dl, shapes);
         shapes.clear();
+        // The active viewport's content, drawn apart from the sheet, lies
+        // under the sheet's own entities.
+        if (split) {
+            const double now_ms = std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now().time_since_epoch())
+                                      .count();
+            if (const auto again = keep_viewport_content(state, session, *split, paper, now_ms)) {
+                frame.request_repaint(*again / 1000.0);
+            }
+            draw_viewport_content(dl, state, *split, paper, background,
+                                  session.settings.lwdisplay);
+        }
         // With the GPU pipelines the main list is drawn from its mesh, which
         // stays on the GPU while only the view moves. Without them the
         // toolkit draws it, from what was painted before while neither list
@@ -483,8 +502,10 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
                        hovered ? pointer.pos : std::nullopt, tokens);
     }
 
-    // The running command's preview entities.
-    if (state.cursor && (session.running ||
+    // The running command's drag, or else its preview entities.
+    const bool dragged =
+        gpu_on && draw_drag_gpu(dl, state, session, view, background, shapes);
+    if (!dragged && state.cursor && (session.running ||
                          (session.lisp.request_prompt && session.lisp.request_prompt(session)))) {
         const std::vector<zendral_model::Entity> preview = session.preview(*state.cursor);
         if (!preview.empty() && doc.drawing) {

@@ -16,6 +16,7 @@
 #include "zendral_base/log.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/space.hpp"
+#include "zendral_render/viewport.hpp"
 #include "zendral_ui/canvas.hpp"
 #include "zendral_ui/canvas_rebuild.hpp"
 #include "zendral_ui/shell.hpp"
@@ -29,9 +30,12 @@ bool inside(const Bounds2& inner, const Bounds2& outer) {
            inner.max.y <= outer.max.y;
 }
 
-// The key of the shown space: the active paper viewport is drawn inside the
-// paper list, so its view is part of what the list shows.
-std::uint64_t space_key(const zendral_engine::DocState& doc) {
+// The key of the shown space. An active paper viewport drawn apart is named
+// by its handle alone; one drawn inside the paper list makes its view part
+// of what the list shows.
+std::uint64_t space_key(const zendral_engine::DocState& doc,
+                        const std::optional<SplitViewport>& split) {
+    if (split) return detail::sip_key(2).u8(1).u64(split->handle.value).finish();
     const auto vp = doc.layout ? doc.active_viewport_data() : std::nullopt;
     if (!vp) return detail::sip_key(1).u8(0).finish();
     const zendral_model::Viewport& v = vp->second;
@@ -41,7 +45,8 @@ std::uint64_t space_key(const zendral_engine::DocState& doc) {
 }
 
 ListKey make_key(const zendral_engine::Session& s, const zendral_engine::DocState& doc,
-                 std::span<const std::pair<Bounds2, double>> views) {
+                 std::span<const std::pair<Bounds2, double>> views,
+                 const std::optional<SplitViewport>& split) {
     ListKey k;
     k.doc = doc.id;
     k.revision = doc.revision;
@@ -51,7 +56,7 @@ ListKey make_key(const zendral_engine::Session& s, const zendral_engine::DocStat
     for (const auto& v : views) k.finest = std::min(k.finest, detail_level(v.second));
     k.lwdisplay = s.settings.lwdisplay;
     k.transparency = s.settings.transparencyDisplay;
-    k.space = space_key(doc);
+    k.space = space_key(doc, split);
     return k;
 }
 
@@ -137,9 +142,11 @@ void poll_job(CanvasState& state, const ListKey& key) {
 
 // The options of the main list for `key` and `area`.
 zendral_render::Options list_options(const zendral_engine::DocState& doc, const ListKey& key,
-                                     const std::optional<Bounds2>& area) {
+                                     const std::optional<Bounds2>& area,
+                                     const std::optional<SplitViewport>& split) {
     zendral_render::Options opts;
     opts.window = area;
+    if (split) opts.skip_viewport = split->handle;
     opts.tolerance = 0.5 * std::exp2(key.level);
     opts.min_pattern = 2.0 * std::exp2(key.finest);
     opts.point_view = doc.view().height;
@@ -409,7 +416,8 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     const zendral_engine::DocState& doc = **st;
     Bounds2 visible;
     for (const auto& v : views) visible.merge(v.first);
-    const ListKey key = make_key(session, doc, views);
+    const std::optional<SplitViewport> split = split_viewport(doc, can_clip(state));
+    const ListKey key = make_key(session, doc, views, split);
     poll_job(state, key);
     // An edit shown over the kept picture waits for its full list.
     if (state.edit_patch && state.edit_patch->key == key && state.rebuild_job &&
@@ -429,7 +437,7 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     state.rebuild_job.reset(); // cancels it
 
     const std::optional<Bounds2> area = build_area(views);
-    const zendral_render::Options opts = list_options(doc, key, area);
+    const zendral_render::Options opts = list_options(doc, key, area, split);
     const auto spawn_full = [&] {
         rebuild::RebuildRequest request;
         request.options = opts;
@@ -481,6 +489,174 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     state.list_drawing = doc.drawing;
     state.build_here = false;
     state.list_current = true;
+}
+
+std::optional<SplitViewport> split_viewport(const zendral_engine::DocState& doc, bool can_clip) {
+    if (!doc.layout || !doc.drawing) return std::nullopt;
+    const auto vp = doc.active_viewport_data();
+    if (!vp) return std::nullopt;
+    SplitViewport out{vp->first, vp->second, std::nullopt};
+    if (const auto poly = zendral_render::viewport_clip(*doc.drawing, vp->first, vp->second)) {
+        if (!can_clip) return std::nullopt;
+        out.clip = poly->polygon;
+    }
+    return out;
+}
+
+bool can_clip(const CanvasState& state) {
+    return state.gpu && state.gpu_resources && state.gpu_resources->clip;
+}
+
+namespace {
+
+Bounds2 box_of(Vec2 center, double w, double h) {
+    return {center - Vec2{w / 2, h / 2}, center + Vec2{w / 2, h / 2}};
+}
+
+Bounds2 overlap(const Bounds2& a, const Bounds2& b) {
+    Bounds2 r{Vec2{std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y)},
+              Vec2{std::min(a.max.x, b.max.x), std::min(a.max.y, b.max.y)}};
+    if (!(r.min.x <= r.max.x && r.min.y <= r.max.y)) return Bounds2{};
+    return r;
+}
+
+// The model box of a sheet box for a viewport showing (c, h), and back.
+Bounds2 to_model(const Bounds2& b, Vec2 vpc, double vh, Vec2 c, double h) {
+    const double k = h / vh;
+    return {c + (b.min - vpc) * k, c + (b.max - vpc) * k};
+}
+Bounds2 to_sheet(const Bounds2& b, Vec2 vpc, double vh, Vec2 c, double h) {
+    const double k = vh / h;
+    return {vpc + (b.min - c) * k, vpc + (b.max - c) * k};
+}
+
+bool finite_box(const Bounds2& b) {
+    return !b.is_empty() && b.min.is_finite() && b.max.is_finite();
+}
+
+} // namespace
+
+std::optional<double> keep_viewport_content(CanvasState& state,
+                                            const zendral_engine::Session& session,
+                                            const SplitViewport& split, const ViewMap& paper,
+                                            double now_ms) {
+    VpContent& vc = state.vp_content;
+    vc.transform.reset();
+    const auto st = session.state();
+    if (!st || !(*st)->drawing || !(*st)->layout) return std::nullopt;
+    const zendral_engine::DocState& doc = **st;
+    const zendral_model::Viewport& vp = split.viewport;
+    const Vec2 vpc{vp.center.x, vp.center.y};
+    const zendral_engine::View now{vp.viewCenter, vp.viewHeight};
+    const std::int32_t level = detail_level(1.0 / paper.scale);
+    if (!vc.last_seen || !(*vc.last_seen == now)) {
+        vc.last_seen = now;
+        vc.seen_ms = now_ms;
+    }
+    const Bounds2 sheet = box_of(vpc, vp.width, vp.height);
+    const Bounds2 shown = overlap(paper.visible(), sheet);
+    const Bounds2 visible = shown.is_empty()
+                                ? Bounds2{}
+                                : to_model(shown, vpc, vp.height, now.center, now.height);
+    // Moving the viewport's view writes the viewport entity, which gives
+    // the document a new drawing snapshot whenever the old one is still
+    // held (by the main list, say); the change counter alone tells edits,
+    // so that the content outlives moves of the view.
+    auto kh = detail::sip_key(6);
+    kh.u64(doc.id).u64(doc.revision);
+    kh.u64(split.handle.value).u64(static_cast<std::uint64_t>(static_cast<std::int64_t>(level)));
+    kh.u8(session.settings.lwdisplay).u8(session.settings.transparencyDisplay);
+    const std::uint64_t key = kh.finish();
+
+    const auto transform_for = [&]() -> std::optional<std::pair<double, Vec2>> {
+        const double k = vc.built.height / now.height;
+        const Vec2 shift = (vc.built.center - now.center) * (vp.height / now.height);
+        if (!std::isfinite(k) || !shift.is_finite()) return std::nullopt;
+        return std::pair{k, shift};
+    };
+
+    std::optional<double> repaint;
+    bool keep = false;
+    if (vc.list && vc.key == key) {
+        if (const auto t = transform_for()) {
+            const double k = t->first;
+            const double e = now_ms - vc.seen_ms;
+            const bool scaled = std::abs(k - 1.0) > 1e-9;
+            if (scaled && e < 150.0) repaint = std::max(150.0 - e, 1.0);
+            keep = k >= 0.5 && k < 2.0 &&
+                   (visible.is_empty() || vc.area.is_empty() || inside(visible, vc.area)) &&
+                   !(e >= 150.0 && scaled);
+        }
+    }
+    if (!keep) {
+        repaint.reset();
+        Bounds2 area = visible;
+        if (finite_box(area)) {
+            const double grow = std::max(area.width(), area.height()) / 2.0;
+            area = {area.min - Vec2{grow, grow}, area.max + Vec2{grow, grow}};
+        }
+        // The content is clipped to the viewport's rectangle on the sheet as
+        // well as to the area, so that it never reaches past the viewport.
+        const Bounds2 rect = finite_box(area)
+                                 ? overlap(to_sheet(area, vpc, vp.height, now.center, now.height),
+                                           sheet)
+                                 : sheet;
+        zendral_render::Options opts;
+        opts.tolerance = 0.5 * std::exp2(level);
+        opts.min_pattern = 2.0 * std::exp2(level);
+        opts.point_view = paper.rect.height() / std::max(paper.scale, 1e-300);
+        opts.text = true;
+        opts.fill = true;
+        opts.lineweights = session.settings.lwdisplay;
+        opts.transparency = session.settings.transparencyDisplay;
+        const auto start = std::chrono::steady_clock::now();
+        vc.list = zendral_render::viewport_content(*doc.drawing,
+                                                   zendral_model::Space::paper(*doc.layout),
+                                                   split.handle, rect, opts);
+        state.build_ms = std::chrono::duration<double, std::milli>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+        vc.key = key;
+        vc.built = now;
+        vc.area = finite_box(area) ? area : Bounds2{};
+        ++vc.builds;
+    }
+    vc.transform = transform_for();
+    return repaint;
+}
+
+bool keep_drag_mesh(CanvasState& state, const zendral_model::Drawing& drawing,
+                    std::span<const Handle> handles, bool clipboard, double scale,
+                    std::array<std::uint8_t, 3> background, bool transparency) {
+    const ListKey& k = state.list_key;
+    const double level = std::round(std::log2(std::max(scale, 1e-300)));
+    const std::int64_t n =
+        std::isfinite(level) ? static_cast<std::int64_t>(std::clamp(level, -1e6, 1e6)) : 0;
+    auto h = detail::sip_key(13 + handles.size());
+    h.u64(k.doc).u64(k.revision).u64(k.drawing).u64(static_cast<std::uint64_t>(k.level));
+    h.u64(static_cast<std::uint64_t>(k.finest)).u8(k.lwdisplay).u8(k.transparency).u64(k.space);
+    h.u64(static_cast<std::uint64_t>(n)).u8(background[0]).u8(background[1]).u8(background[2]);
+    h.u64(handles.size());
+    for (const Handle x : handles) h.u64(x.value);
+    h.u8(transparency).u8(clipboard);
+    const std::uint64_t key = h.finish();
+    DragMesh& dm = state.drag_mesh;
+    if (dm.key == key) return false;
+    const double per_point = std::exp2(-static_cast<double>(n));
+    zendral_render::Options opts;
+    opts.tolerance = 0.5 * per_point;
+    opts.min_pattern = 2.0 * per_point;
+    opts.text = true;
+    opts.fill = true;
+    opts.lineweights = false;
+    opts.transparency = transparency;
+    const DisplayList list = zendral_render::build_entities(drawing, handles, opts);
+    dm.origin = list.bounds.is_empty() ? Vec2{0, 0} : list.bounds.center();
+    dm.slot->put(gpu::build_mesh(list, background, false, dm.origin));
+    dm.key = key;
+    ++dm.builds;
+    ++state.mesh_builds;
+    return true;
 }
 
 } // namespace zendral_ui::canvas

@@ -79,6 +79,7 @@ void App::raw_input_hook(zendral_ui::RawInput& raw) {
 }
 
 void App::logic(zendral_ui::Frame& frame) {
+    native_menu::drive(native_menu, *menu_bar, cad, frame, native_menu::Texts::untranslated());
     if (!libraries_pinned) pin_system_libraries(); // loaded with the window's context
     libraries_pinned = true;
     if (desktop_theme.current()) frame.system_light = desktop_theme.current();

@@ -31,6 +31,7 @@
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_render/display_list.hpp"
+#include "zendral_ui/animation.hpp"
 #include "zendral_ui/canvas_rebuild.hpp"
 #include "zendral_ui/dyngrips_state.hpp"
 #include "zendral_ui/gpu_canvas.hpp"
@@ -316,6 +317,52 @@ struct SnapCycle {
 using GripEditStart = std::function<zendral_engine::EngineResult<void>(zendral_engine::Session&,
                                                                        std::vector<GripRef>)>;
 
+// --- The active paper viewport drawn apart from the sheet ---
+
+// The active paper viewport whose model content the canvas draws apart from
+// the paper list, and its clip outline (sheet units) when it has one.
+struct SplitViewport {
+    Handle handle;
+    zendral_model::Viewport viewport;
+    std::optional<std::vector<Vec2>> clip;
+};
+
+// The document's active viewport when its content is drawn apart: when the
+// caller can clip to a polygon (`can_clip`), or when the viewport has no
+// clip outline. None otherwise: the paper list then holds its content.
+std::optional<SplitViewport> split_viewport(const zendral_engine::DocState& doc, bool can_clip);
+
+// The separately drawn content of the active paper viewport: built in sheet
+// units for one viewport view and shown, scaled about the viewport's centre
+// and shifted, for nearby views until the view has rested.
+struct VpContent {
+    std::optional<DisplayList> list;
+    std::optional<std::uint64_t> key;
+    zendral_engine::View built;          // the viewport view it was built for
+    Bounds2 area;                        // the model area it covers
+    std::optional<zendral_engine::View> last_seen;
+    double seen_ms = 0.0;                // when `last_seen` was first seen
+    std::uint64_t builds = 0;
+    // The draw transform of this frame: sheet point = scale · built point +
+    // (1 − scale) · the viewport's centre + shift.
+    std::optional<std::pair<double, Vec2>> transform;
+    std::optional<std::uint64_t> mask_key;
+    std::shared_ptr<gpu::MeshSlot> mask_slot = std::make_shared<gpu::MeshSlot>();
+    Vec2 mask_origin;
+    std::optional<std::uint64_t> mesh_key;
+    std::shared_ptr<gpu::MeshSlot> mesh_slot = std::make_shared<gpu::MeshSlot>();
+    Vec2 mesh_origin;
+};
+
+// The drag preview's mesh: the dragged entities built once per drag and
+// drawn with the drag's transform every frame.
+struct DragMesh {
+    std::optional<std::uint64_t> key;
+    std::shared_ptr<gpu::MeshSlot> slot = std::make_shared<gpu::MeshSlot>();
+    Vec2 origin;
+    std::uint64_t builds = 0;
+};
+
 // --- The canvas's memory between frames ---
 
 // Model spaces this large are shown from a stand-in list first.
@@ -355,6 +402,8 @@ struct CanvasState {
     std::shared_ptr<gpu::MeshSlot> main_mesh = std::make_shared<gpu::MeshSlot>();
     GpuHighlight hover_gpu;
     GpuHighlight selection_gpu;
+    VpContent vp_content;
+    DragMesh drag_mesh;
     // The GPU pipelines when they are installed (then `gpu` is true).
     // Without `use_gpu` they are not installed and the toolkit's shapes
     // draw everything, as on a context that lacks what they need.
@@ -428,6 +477,9 @@ struct CanvasState {
     bool panning = false;
     Vec2 pan_last;
     bool trackpad = false;
+    // The zoom gesture still being handed out over the next frames while
+    // animations are on.
+    animation::ZoomSmoother zoom_smoother;
     bool zoom_extents_pending = false;
     bool window_drag = false;
     bool modified_right_click = false;
@@ -461,6 +513,18 @@ Vec2 effective_point(CanvasState& state, zendral_engine::Session& session, Vec2 
 // middle double-click; `hovered` is the canvas's hover state.
 void zoom_and_pan(CanvasState& state, zendral_engine::Session& session, const ViewMap& view,
                   const PointerFrame& pointer, std::span<const InputEvent> events, bool hovered);
+
+// The frame's input as the zoom of gestures reads it: wheel events in
+// points, in the move phase, the logical command key being Ctrl.
+animation::FrameInput gesture_input(std::span<const InputEvent> events, float screen_height);
+
+// Gesture zoom of one frame: a pinch, or the wheel turned with the zoom
+// modifier held, zooms about the pointer while hovered; with `smooth`
+// (animations in effect) it is spread over the next frames. True while more
+// is to come, so that the caller asks for another frame.
+bool gesture_zoom(CanvasState& state, zendral_engine::Session& session, const Rect& view_rect,
+                  const PointerFrame& pointer, std::span<const InputEvent> events, bool hovered,
+                  bool smooth);
 
 // A primary click outside the view rectangle on another tile makes that
 // tile current (an error is echoed). True when the click went to a tile: the
@@ -521,6 +585,29 @@ std::optional<Bounds2> build_area(std::span<const std::pair<Bounds2, double>> vi
 // is under a point in every view it is drawn at becomes one speck per
 // point, and nothing outside the area the list serves.
 gpu::MeshDetail mesh_detail(const ListKey& key, const std::optional<Bounds2>& area);
+
+// Whether the canvas clips to polygons: its GPU pipelines are installed on
+// a target with a stencil.
+bool can_clip(const CanvasState& state);
+
+// Brings the separately drawn viewport content up to date for the sheet's
+// mapping at `now_ms` (milliseconds) and sets its draw transform: the content
+// is kept, scaled and shifted, while the viewport's scale stays within a
+// factor of two of the one it was built for and its visible area inside the
+// one built, until the view has rested for 150 milliseconds. Returns, while
+// a scaled content waits for the view to rest, after how many milliseconds
+// to look again.
+std::optional<double> keep_viewport_content(CanvasState& state,
+                                            const zendral_engine::Session& session,
+                                            const SplitViewport& split, const ViewMap& paper,
+                                            double now_ms);
+
+// Brings the drag mesh up to date for the dragged handles: rebuilt only when
+// the list key, the detail of `scale` (points per unit), the background, the
+// handles or the transparency display change. True when it was rebuilt.
+bool keep_drag_mesh(CanvasState& state, const zendral_model::Drawing& drawing,
+                    std::span<const Handle> handles, bool clipboard, double scale,
+                    std::array<std::uint8_t, 3> background, bool transparency);
 
 // Brings the main list up to date for this frame's views: takes a finished
 // background build, keeps the list, starts a background build for a view-only

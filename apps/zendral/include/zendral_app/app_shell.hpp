@@ -11,9 +11,11 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "zendral_app/native_menu.hpp"
 #include "zendral_app/prefs_store.hpp"
 #include "zendral_app/spacemouse_link.hpp"
 #include "zendral_app/startup.hpp"
@@ -54,6 +56,12 @@ struct App {
     std::map<std::string, std::string, std::less<>> stored_texts{};
     // The 3D mouse, started at start-up and polled every frame.
     std::optional<SpaceMouseLink> spacemouse{};
+    // The menu tree in the menu bar kept in memory for the system's (this
+    // desktop has none); made in the first frame unless ZENDRAL_NO_NATIVE_MENU
+    // is set.
+    std::unique_ptr<native_menu::MemoryMenuBar> menu_bar =
+        std::make_unique<native_menu::MemoryMenuBar>();
+    std::optional<native_menu::NativeMenu> native_menu{};
 
     void raw_input_hook(zendral_ui::RawInput& raw);
     void logic(zendral_ui::Frame& frame);
