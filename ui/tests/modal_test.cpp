@@ -264,7 +264,8 @@ TEST(DialogHost, ShowsANamedDialogUntilItsCloseButtonIsPressed) {
     if (!have_display()) GTEST_SKIP() << "no display";
     CadApp app = CadApp::make(zendral_engine::Session::empty());
     app.session.new_drawing(false);
-    app.ui_state.dialog = "layer";
+    // A name the host knows: it forgets unknown ones at once.
+    app.ui_state.dialog = "options";
     ShellApp inner = shell_app(app);
     int frame = 0;
     int clicked_at = 0;

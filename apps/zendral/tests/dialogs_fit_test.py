@@ -153,7 +153,8 @@ class DialogsFit(channel.AppCase):
             ("Quick Select", "ui.dialog.qselect", "Value:", ["Value:"]),
             ("3D mouse settings", "ui.spacemouse", "Calibrate", ["Calibrate"]),
             ("plot preview", "preview", "Close", []),
-            ("a dialog not in this build", "ui.dialog.about", "Close", ["Close"]),
+            ("About box", "ui.dialog.about", "Reduce motion",
+             ["Reduce motion", "Copyright \u00a9 2024 Vantor Systems. All rights reserved."]),
         ]
         for name, command, label, expected in openers:
             with self.subTest(name):
