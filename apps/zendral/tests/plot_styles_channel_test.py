@@ -40,8 +40,7 @@ class PlotStyles(channel.EmptyDrawingCase):
         return [t["name"] for t in listed if t["inDrawing"]]
 
     def page(self, layout):
-        listing = self.run_command("pagesetup", {})
-        return next(l["page"] for l in listing["layouts"] if l["name"] == layout)
+        return self.run_command("pagesetup", {"layout": layout})["page"]
 
     def test_0_typed_stylesmanager_opens_the_first_built_in_table(self):
         self.assert_drawing_empty()
