@@ -147,56 +147,57 @@ void colour_cell(const PlotStyleTable& table, const PlotStyle& style, Pending& p
     control::record_last_item("Color of " + style.name, "button", std::nullopt);
 }
 
-void linetype_cell(const PlotStyleTable& table, const PlotStyle& style,
-                   const std::vector<std::string>& linetypes, Pending& pending) {
-    const std::string object = tr("Use object linetype");
-    ImGui::PushID("pstyle_lt");
+// One entry of an open list, listed on the control channel; whether it
+// was clicked.
+bool entry(const std::string& text, bool chosen) {
+    const bool clicked = ImGui::Selectable(text.c_str(), chosen);
+    control::record_last_item(text, "item", chosen);
+    return clicked;
+}
+
+// A drop-down of a style's cell, its toolkit id made from (`id`, the style's
+// name); `entries` draws the open list.
+template <class Entries>
+void cell_combo(const char* id, const char* what, const PlotStyle& style, const std::string& shown,
+                ImGuiComboFlags flags, Entries&& entries) {
+    ImGui::PushID(id);
     ImGui::PushID(style.name.c_str());
     ImGui::SetNextItemWidth(kCellComboWidth);
-    const std::string shown = style.linetype.value_or(object);
-    const bool opened = ImGui::BeginCombo("##combo", shown.c_str());
-    control::record_last_item("Linetype of " + style.name, "combo", std::nullopt);
+    const bool opened = ImGui::BeginCombo("##combo", shown.c_str(), flags);
+    control::record_last_item(std::string(what) + " of " + style.name, "combo", std::nullopt);
     if (opened) {
-        if (ImGui::Selectable(object.c_str(), !style.linetype))
-            pending.set(table.name, style.name, "linetype", nullptr);
-        control::record_last_item(object, "item", !style.linetype);
-        for (const std::string& name : linetypes) {
-            const bool chosen = style.linetype && ascii_iequal(name, *style.linetype);
-            if (ImGui::Selectable(name.c_str(), chosen))
-                pending.set(table.name, style.name, "linetype", name);
-            control::record_last_item(name, "item", chosen);
-        }
+        entries();
         ImGui::EndCombo();
     }
     ImGui::PopID();
     ImGui::PopID();
 }
 
+void linetype_cell(const PlotStyleTable& table, const PlotStyle& style,
+                   const std::vector<std::string>& linetypes, Pending& pending) {
+    const std::string object = tr("Use object linetype");
+    cell_combo("pstyle_lt", "Linetype", style, style.linetype.value_or(object), 0, [&] {
+        if (entry(object, !style.linetype))
+            pending.set(table.name, style.name, "linetype", nullptr);
+        for (const std::string& name : linetypes)
+            if (entry(name, style.linetype && ascii_iequal(name, *style.linetype)))
+                pending.set(table.name, style.name, "linetype", name);
+    });
+}
+
 void lineweight_cell(const PlotStyleTable& table, const PlotStyle& style, Pending& pending) {
     const std::string object = tr("Use object lineweight");
-    ImGui::PushID("pstyle_lw");
-    ImGui::PushID(style.name.c_str());
-    ImGui::SetNextItemWidth(kCellComboWidth);
     const std::string shown = style.lineweight ? lineweight_text(*style.lineweight) : object;
     // Tall enough for all 13 entries without scrolling.
-    const bool opened = ImGui::BeginCombo("##combo", shown.c_str(), ImGuiComboFlags_HeightLarge);
-    control::record_last_item("Lineweight of " + style.name, "combo", std::nullopt);
-    if (opened) {
-        if (ImGui::Selectable(object.c_str(), !style.lineweight))
+    cell_combo("pstyle_lw", "Lineweight", style, shown, ImGuiComboFlags_HeightLarge, [&] {
+        if (entry(object, !style.lineweight))
             pending.set(table.name, style.name, "lineweight", nullptr);
-        control::record_last_item(object, "item", !style.lineweight);
         for (double mm : kLineweightsMm) {
             const std::uint16_t value = hundredths(mm);
-            const std::string text = lineweight_text(value);
-            const bool chosen = style.lineweight == value;
-            if (ImGui::Selectable(text.c_str(), chosen))
+            if (entry(lineweight_text(value), style.lineweight == value))
                 pending.set(table.name, style.name, "lineweight", mm);
-            control::record_last_item(text, "item", chosen);
         }
-        ImGui::EndCombo();
-    }
-    ImGui::PopID();
-    ImGui::PopID();
+    });
 }
 
 void style_row(const PlotStyleTable& table, const PlotStyle& style,
@@ -294,11 +295,8 @@ void table_row(const std::vector<std::string>& names, const std::string& sel, bo
     const bool opened = ImGui::BeginCombo("##pstyle_table", sel.c_str());
     control::record_last_item("pstyle_table", "combo", std::nullopt);
     if (opened) {
-        for (const std::string& name : names) {
-            const bool chosen = ascii_iequal(name, sel);
-            if (ImGui::Selectable(name.c_str(), chosen)) picked = name;
-            control::record_last_item(name, "item", chosen);
-        }
+        for (const std::string& name : names)
+            if (entry(name, ascii_iequal(name, sel))) picked = name;
         ImGui::EndCombo();
     }
     ImGui::SameLine();

@@ -16,24 +16,13 @@ import tempfile
 import unittest
 
 import control_channel_test as channel
-
-SHOTS = None
+import dialogs_channel_test as dialogs
 
 
 class PlotStyles(channel.EmptyDrawingCase):
-    def dialog(self):
-        return self.ok("ui.inspect")["ui"]["dialog"]
-
-    def dialog_is(self, name):
-        self.assertTrue(self.wait_until(lambda: self.dialog() == name), self.dialog())
-
-    def shot(self, name):
-        """A picture of the frame as it is now, kept for people to look at."""
-        os.makedirs(SHOTS, exist_ok=True)
-        path = os.path.join(SHOTS, name + ".png")
-        reply = self.call("ui.screenshot", {"path": path})
-        self.assertTrue(reply["ok"], reply)
-        self.assertGreater(os.path.getsize(path), 1000)
+    dialog = dialogs.Dialogs.dialog
+    dialog_is = dialogs.Dialogs.dialog_is
+    shot = dialogs.Dialogs.shot
 
     def own_tables(self):
         listed = self.run_command("stylesmanager", {"action": "list"})["tables"]
@@ -100,5 +89,5 @@ class PlotStyles(channel.EmptyDrawingCase):
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]
-    SHOTS = sys.argv[2]
+    dialogs.SHOTS = sys.argv[2]
     unittest.main(argv=[sys.argv[0]], verbosity=2)
