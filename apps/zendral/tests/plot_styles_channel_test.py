@@ -3,8 +3,8 @@
 STYLESMANAGER opens it on the first built-in table; unticking "Object" in
 the row of Color_1 keeps an edited copy of the table in the drawing, one
 undo step; the table saved to a file holds the new colour; in a layout,
-"Use for this layout" attaches the table to the layout's page setup. The
-window is photographed into the folder given after the program.
+"Use for this layout" attaches the table to the layout's page setup; its
+menu item opens it again. The window is photographed into the folder given after the program.
 
 Usage: plot_styles_channel_test.py <zendral executable> <screenshot folder>
 Run under xvfb-run; without a display the tests are skipped."""
@@ -83,6 +83,15 @@ class PlotStyles(channel.EmptyDrawingCase):
         self.settled("Layout Layout1: default.ctb", "text")
         self.assertFalse(self.settled("Use for this layout", "button")["enabled"])
         self.shot("plot_style_manager_layout")
+        self.ok("ui.menu.invoke", {"command": "ui.dialog.close"})
+        self.dialog_is(None)
+
+    def test_3_the_menu_item_opens_it_again_where_it_was(self):
+        self.ok("ui.menu.invoke", {"command": "stylesmanager"})
+        self.dialog_is("stylesmanager")
+        # The table picked before is still the one shown.
+        self.settled("Layout Layout1: default.ctb", "text")
+        self.assertFalse(self.settled("Use for this layout", "button")["enabled"])
         self.ok("ui.menu.invoke", {"command": "ui.dialog.close"})
         self.dialog_is(None)
 
