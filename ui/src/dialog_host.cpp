@@ -14,6 +14,7 @@
 #include "zendral_ui/layers.hpp"
 #include "zendral_ui/options_dialog.hpp"
 #include "zendral_ui/parametric_manager.hpp"
+#include "zendral_ui/plotstyles.hpp"
 #include "zendral_ui/quick_props.hpp"
 #include "zendral_ui/quick_select.hpp"
 #include "zendral_ui/spacemouse.hpp"
@@ -138,9 +139,11 @@ void show(CadApp& app) {
     case Drawer::Hatch:
     case Drawer::BlockEdit:
     case Drawer::Authoring:
-    case Drawer::PlotStyles:
         // Windows still to come.
         unavailable(shown, open);
+        break;
+    case Drawer::PlotStyles:
+        plotstyles::dialog(app, open);
         break;
     case Drawer::Managers:
         managers(app, shown, open);
