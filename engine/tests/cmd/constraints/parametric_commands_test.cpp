@@ -247,7 +247,7 @@ TEST(ConstraintQueries, RememberedAnswersFollowEveryChangeOfTheDrawing) {
     EXPECT_EQ(length_glyph(undone), 25.0);
     EXPECT_EQ(undone.inspect, first.inspect);
 
-    c.ok("gcvertical", {{"h1", b.hex()}});
+    c.run("gcvertical", {{"h1", b.hex()}});
     const Answers added = asked(c);
     expect_current(c, added, "a constraint added");
     EXPECT_EQ(added.inspect.at("constraints").size(), first.inspect.at("constraints").size() + 1);
