@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "constraint_sheet.hpp"
+#include "zendral_constraints/bar.hpp"
+#include "zendral_constraints/driver.hpp"
 #include "zendral_engine/cmd/constraints/parameters.hpp"
 
 namespace constraint_commands_test {
@@ -184,6 +186,102 @@ TEST(ConstraintsDof, ChosenObjectsAndArgumentErrors) {
 
     EXPECT_EQ(c.refused("constraints.dof", {{"handles", 5}}),
               "`handles` must be an array of object handles, got 5");
+}
+
+// The queries remember their answers for a drawing; every later answer must
+// still be the one the solver library gives for the drawing as it is then.
+struct Answers {
+    json dof;     // constraints.dof for every constrained object
+    json inspect; // constraints.inspect
+};
+
+Answers asked(ConstraintSheet& c) {
+    return {c.run("constraints.dof", {{"handles", json::array()}}),
+            c.run("constraints.inspect", json::object())};
+}
+
+void expect_current(ConstraintSheet& c, const Answers& got, const std::string& after) {
+    const zendral_engine::DrawingPtr now = c.s.docs[c.s.current].drawing;
+    const auto report = zendral_constraints::dof::dof(*now, {});
+    ASSERT_TRUE(report.ok()) << after;
+    const json full = zendral_constraints::dof::to_json(*report);
+    EXPECT_EQ(got.dof, full) << after;
+    EXPECT_EQ(got.inspect.at("dof"), (json{{"dof", full.at("dof")},
+                                           {"message", full.at("message")},
+                                           {"redundant", full.at("redundant")},
+                                           {"status", full.at("status")}}))
+        << after;
+    EXPECT_EQ(got.inspect.at("glyphs"), zendral_constraints::to_json(zendral_constraints::glyphs(*now)))
+        << after;
+    EXPECT_EQ(got.inspect.at("satisfied"), zendral_constraints::all_satisfied(*now)) << after;
+    EXPECT_EQ(got.inspect.at("constraints").size(), now->constraints.size()) << after;
+}
+
+double length_glyph(const Answers& a) {
+    for (const json& g : a.inspect.at("glyphs"))
+        if (g.at("name") == "d1") return g.at("value").get<double>();
+    return -1;
+}
+
+TEST(ConstraintQueries, RememberedAnswersFollowEveryChangeOfTheDrawing) {
+    Sized c;
+    const Handle b = c.line({25, 0}, {25, 10});
+    c.coincident(end_of(c.a), start_of(b));
+    const Answers first = asked(c);
+    expect_current(c, first, "the first query");
+
+    // A new revision of the same drawing, as a zoom or a drag move makes.
+    c.s.touch();
+    const Answers again = asked(c);
+    EXPECT_EQ(again.dof, first.dof);
+    EXPECT_EQ(again.inspect, first.inspect);
+
+    c.run("parameters", {{"name", "d1"}, {"expr", "30"}});
+    const Answers edited = asked(c);
+    expect_current(c, edited, "an edit");
+    EXPECT_EQ(length_glyph(edited), 30.0);
+
+    ASSERT_TRUE(c.s.undo().ok());
+    const Answers undone = asked(c);
+    expect_current(c, undone, "an undo");
+    EXPECT_EQ(length_glyph(undone), 25.0);
+    EXPECT_EQ(undone.inspect, first.inspect);
+
+    c.run("gcvertical", {{"h1", b.hex()}});
+    const Answers added = asked(c);
+    expect_current(c, added, "a constraint added");
+    EXPECT_EQ(added.inspect.at("constraints").size(), first.inspect.at("constraints").size() + 1);
+    EXPECT_LT(added.dof.at("dof").get<unsigned>(), first.dof.at("dof").get<unsigned>());
+
+    // A change made in place, without a command or a new revision, is seen too.
+    c.setup().constraints.pop_back();
+    const Answers in_place = asked(c);
+    expect_current(c, in_place, "a change in place");
+    EXPECT_EQ(in_place.dof, first.dof);
+}
+
+TEST(ConstraintQueries, RememberEachRequestAndFailureOnItsOwn) {
+    Sized c;
+    const Handle loose = c.line({0, 50}, {10, 50});
+    const auto one = [&] { return c.run("constraints.dof", {{"handles", {loose.hex()}}}); };
+    const auto all = [&] { return c.run("constraints.dof", {{"handles", json::array()}}); };
+    const json lone = one();
+    const json every = all();
+    EXPECT_EQ(lone.at("objects")[0].at("handle"), loose.hex());
+    EXPECT_EQ(every.at("objects")[0].at("handle"), c.a.hex());
+    EXPECT_EQ(one(), lone);
+    EXPECT_EQ(all(), every);
+    EXPECT_EQ(one(), zendral_constraints::dof::to_json(*zendral_constraints::dof::dof(c.drawing(), {loose})));
+
+    // A failing analysis is answered as before, and forgotten with the drawing.
+    c.setup().constraints[0].expr = "missing * 2";
+    EXPECT_TRUE(c.run("constraints.inspect", json::object()).at("dof").is_null());
+    const std::string failed = c.refused("constraints.dof", json::object());
+    EXPECT_FALSE(failed.empty());
+    EXPECT_EQ(c.refused("constraints.dof", json::object()), failed);
+    c.setup().constraints[0].expr = "25";
+    EXPECT_EQ(all(), every);
+    EXPECT_EQ(c.run("constraints.inspect", json::object()).at("dof").at("status"), "under");
 }
 
 } // namespace constraint_commands_test
