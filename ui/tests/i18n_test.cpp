@@ -20,6 +20,7 @@
 #include "zendral_ui/canvas_dyninput.hpp"
 #include "zendral_ui/i18n_catalog.hpp"
 #include "zendral_ui/menus.hpp"
+#include "zendral_ui/options_dialog.hpp"
 
 namespace zendral_ui::i18n {
 namespace i18n_test {
@@ -316,8 +317,8 @@ void add_source_texts(std::set<std::string>& out) {
 }
 
 // Every English text the interface passes through the translation: menus,
-// command titles (the command line's suggestions), the grip menu and the
-// literals in the sources.
+// command titles (the command line's suggestions), the grip menu, the Options
+// tabs and the literals in the sources.
 std::set<std::string> interface_texts() {
     std::set<std::string> out;
     const NoDoc view;
@@ -333,6 +334,9 @@ std::set<std::string> interface_texts() {
                               GripAction::ToLine,    GripAction::Lengthen,     GripAction::Radius};
     for (const auto& e : canvas::grip_menu_entries(all)) out.insert(e.text);
     for (const auto& e : canvas::grip_menu_entries({})) out.insert(e.text);
+    // The Options tab titles are a table, translated where they are drawn.
+    for (const options::dialog::TabRow& row : options::dialog::TABS)
+        out.insert(std::string(row.label));
     add_source_texts(out);
     out.erase("");
     return out;
