@@ -32,7 +32,7 @@ Request linetype_call(json args) {
 
 void load_menu(const LinetypeView& view, const PickFile& pick, std::optional<Request>& pending) {
     ImGui::SetNextItemWidth(110.0f);
-    const bool opened = ImGui::BeginCombo("##ltmgr_load", "Load...");
+    const bool opened = ImGui::BeginCombo("##ltmgr_load", "Load...", ImGuiComboFlags_HeightLargest);
     control::record_last_item("Load...", "combo", std::nullopt);
     if (!opened) return;
     if (view.loadable.empty()) {
@@ -134,7 +134,6 @@ void linetype(const zendral_model::Drawing& drawing, bool& open, const PickFile&
                 ImGui::TableNextColumn();
                 const ImVec2 at = ImGui::GetCursorScreenPos();
                 ImGui::Dummy(ImVec2(kPreviewWidth, kPreviewHeight));
-                control::record_last_item(r.name + " appearance", "image", std::nullopt);
                 if (r.name != "ByLayer" && r.name != "ByBlock")
                     draw_pattern(ImGui::GetWindowDrawList(),
                                  Box{at.x, at.y, at.x + kPreviewWidth, at.y + kPreviewHeight},

@@ -74,9 +74,9 @@ void field_row(std::string_view command, const Style& style, const Field& f,
         ImGui::PopID();
         if (toggled && ticked != c->value) pending = edit(command, style.name, f.key, ticked);
     } else if (const auto* choice = std::get_if<ChoiceField>(&f.value)) {
+        // The drop-down is listed under the label, so the label itself is not.
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(f.label.c_str());
-        control::record_last_text(f.label);
         ImGui::TableNextColumn();
         ImGui::PushID(std::string(command).c_str());
         ImGui::PushID(f.key.c_str());
