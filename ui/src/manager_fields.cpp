@@ -64,8 +64,8 @@ std::optional<double> num_field(const IdSource& id, double current) {
 
 void bold_label(std::string_view text) {
     const std::string shown(text);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::TextUnformatted(shown.c_str());
+    const ImVec2 at = ImGui::GetItemRectMin();
     ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + 1.0f, at.y),
                                         ImGui::GetColorU32(ImGuiCol_Text), shown.c_str());
     control::record_last_text(shown);
@@ -81,14 +81,16 @@ void dim_label(std::string_view text) {
 }
 
 bool name_row(const char* id, std::string_view text, bool selected, bool bold,
-              bool* double_clicked) {
+              bool* double_clicked, bool fit_text) {
     // The name is drawn by hand: a style or linetype name may hold "##",
     // which the toolkit would read as the start of an id.
     const std::string shown(text);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float height = ImGui::GetTextLineHeight();
+    // Sized by the name in a grid, whose column then fits the longest one.
+    const float width = fit_text ? ImGui::CalcTextSize(shown.c_str()).x + 1.0f : 0.0f;
     const bool clicked = ImGui::Selectable(id, selected, ImGuiSelectableFlags_AllowDoubleClick,
-                                           ImVec2(0.0f, height));
+                                           ImVec2(width, height));
     const bool twice = clicked && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
     if (double_clicked != nullptr) *double_clicked = twice;
     control::record_last_item(shown, "selectable", selected);

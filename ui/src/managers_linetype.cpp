@@ -128,7 +128,7 @@ void linetype(const zendral_model::Drawing& drawing, bool& open, const PickFile&
                 ImGui::TableNextColumn();
                 bool twice = false;
                 if (name_row("##lt", r.name, ascii_iequal(r.name, selection),
-                             ascii_iequal(r.name, view.current), &twice))
+                             ascii_iequal(r.name, view.current), &twice, true))
                     selection = r.name;
                 if (twice) pending = linetype_call(json{{"current", r.name}});
                 ImGui::TableNextColumn();

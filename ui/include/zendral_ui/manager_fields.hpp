@@ -66,10 +66,11 @@ void bold_label(std::string_view text);
 // A label in the theme's secondary text colour.
 void dim_label(std::string_view text);
 // A selectable row showing `text` (bold when asked) across the available
-// width, under the current id stack and `id`; whether it was clicked. A
-// double click shows as `double_clicked`.
+// width, or only as wide as the text with `fit_text`, under the current id
+// stack and `id`; whether it was clicked. A double click shows as
+// `double_clicked`.
 bool name_row(const char* id, std::string_view text, bool selected, bool bold,
-              bool* double_clicked = nullptr);
+              bool* double_clicked = nullptr, bool fit_text = false);
 // A button, greyed and inert unless `enabled`; whether it was clicked.
 bool button(std::string_view label, bool enabled = true);
 
