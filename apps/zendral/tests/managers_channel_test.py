@@ -9,35 +9,16 @@ program.
 Usage: managers_channel_test.py <zendral executable> <screenshot folder>
 Run under xvfb-run; without a display the tests are skipped."""
 
-import os
 import sys
 import unittest
 
 import control_channel_test as channel
+import dialogs_channel_test as dialogs
 
-SHOTS = None
 
-
-class Managers(channel.EmptyDrawingCase):
-    def dialog(self):
-        return self.ok("ui.inspect")["ui"]["dialog"]
-
-    def dialog_is(self, name):
-        self.assertTrue(self.wait_until(lambda: self.dialog() == name), self.dialog())
-
-    def getvar(self, name):
-        return self.run_command("getvar", {"name": name})["value"]
-
+class Managers(dialogs.DialogHelpers, channel.EmptyDrawingCase):
     def getvar_is(self, name, value):
         self.assertTrue(self.wait_until(lambda: self.getvar(name) == value), self.getvar(name))
-
-    def shot(self, name):
-        """A picture of the frame as it is now, kept for people to look at."""
-        os.makedirs(SHOTS, exist_ok=True)
-        path = os.path.join(SHOTS, name + ".png")
-        reply = self.call("ui.screenshot", {"path": path})
-        self.assertTrue(reply["ok"], reply)
-        self.assertGreater(os.path.getsize(path), 1000)
 
     def close_dialog(self):
         self.ok("ui.menu.invoke", {"command": "ui.dialog.close"})
@@ -90,5 +71,5 @@ class Managers(channel.EmptyDrawingCase):
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]
-    SHOTS = sys.argv[2]
+    dialogs.SHOTS = sys.argv[2]
     unittest.main(argv=[sys.argv[0]], verbosity=2)
