@@ -18,7 +18,10 @@ import control_channel_test as channel
 SHOTS = None
 
 
-class Dialogs(channel.EmptyDrawingCase):
+class DialogHelpers:
+    """What the tests of dialog windows share: the open dialog's name, the
+    drawing's variables and pictures of the frame (kept in SHOTS)."""
+
     def dialog(self):
         return self.ok("ui.inspect")["ui"]["dialog"]
 
@@ -36,6 +39,8 @@ class Dialogs(channel.EmptyDrawingCase):
         self.assertTrue(reply["ok"], reply)
         self.assertGreater(os.path.getsize(path), 1000)
 
+
+class Dialogs(DialogHelpers, channel.EmptyDrawingCase):
     def choose(self, combo, entry):
         self.click(self.settled(combo, "combo"))
         self.click(self.settled(entry, "item"))
