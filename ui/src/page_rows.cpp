@@ -12,7 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include "chrome_paint.hpp"
-#include "plot_temp.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
@@ -22,6 +21,7 @@
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/expr_field.hpp"
 #include "zendral_ui/manager_fields.hpp"
+#include "zendral_ui/managers.hpp"
 #include "zendral_ui/theme.hpp"
 
 namespace zendral_ui::managers {
@@ -57,21 +57,6 @@ std::optional<double> decimal(std::string_view text) {
     const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
     if (ec != std::errc() || end != last) return std::nullopt;
     return value;
-}
-
-// Four decimals at most, trailing zeros dropped: the text of a manager field.
-std::string four_decimals(double value) {
-    if (!std::isfinite(value)) return value != value ? "NaN" : (value > 0 ? "inf" : "-inf");
-    char buf[400];
-    const auto [end, ec] =
-        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
-    if (ec != std::errc()) return "0";
-    std::string text(buf, end);
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-    }
-    return text;
 }
 
 std::string upper(std::string_view text) {
@@ -136,13 +121,14 @@ struct DeviceCache {
 PageChoices PageChoices::make(const zendral_model::Drawing& drawing) {
     PageChoices choices;
     const double now = now_ms();
-    if (auto cached = detail::plot_temp<DeviceCache>("plot_devices");
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (auto cached = temp<DeviceCache>(context, temp_id("plot_devices"));
         cached && cached->list && device_list_fresh(cached->stamp, now)) {
         choices.devices = cached->list;
     } else {
         choices.devices = std::make_shared<const std::vector<PlotterConfig>>(
             zendral_engine::cmd::plotters::devices());
-        detail::plot_set_temp("plot_devices", DeviceCache{now, choices.devices});
+        set_temp(context, temp_id("plot_devices"), DeviceCache{now, choices.devices});
     }
     choices.styles = zendral_model::plotstyle::plot_style_table_names(drawing);
     return choices;
@@ -299,8 +285,8 @@ std::optional<PageChange> page_rows(std::string_view id, const zendral_model::Pa
         for (int axis = 0; axis < 2; ++axis) {
             row_label(axis == 0 ? "X offset (mm)" : "Y offset (mm)");
             ImGui::BeginDisabled(!enabled || *offset.center);
-            const std::string field = "plot_offset#" + std::to_string(axis);
-            if (auto v = num_field(field, (*offset.offset)[static_cast<std::size_t>(axis)]))
+            if (auto v = num_field(IdSource("plot_offset", axis),
+                                   (*offset.offset)[static_cast<std::size_t>(axis)]))
                 (*offset.offset)[static_cast<std::size_t>(axis)] = *v;
             ImGui::EndDisabled();
             hover(kOffsetTip);
@@ -320,9 +306,9 @@ std::optional<PageChange> page_rows(std::string_view id, const zendral_model::Pa
     if (options.scale_row) {
         row_label("Scale");
         ImGui::BeginDisabled(page.scaleToFit);
-        const std::string field = std::string(id) + "#scale";
+        const std::string field = std::string(id) + "/scale";
         const std::optional<std::string> typed =
-            parametric::expr_field(field, four_decimals(page.scale));
+            parametric::expr_field(field, fmt_num(page.scale));
         control::record_last_item("Scale", "field", std::nullopt);
         ImGui::EndDisabled();
         hover("Paper units per drawing unit, or a ratio such as 1:50");

@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "chrome_paint.hpp"
-#include "plot_temp.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
@@ -19,6 +18,7 @@
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/exchange.hpp"
 #include "zendral_ui/manager_fields.hpp"
+#include "zendral_ui/managers.hpp"
 #include "zendral_ui/page_rows.hpp"
 #include "zendral_ui/plot_params.hpp"
 #include "zendral_ui/theme.hpp"
@@ -79,35 +79,20 @@ void centre_next_window() {
         ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
 }
 
-// The sheet and its printable area, 110 points along the longer side.
-void sketch(const zendral_model::PageSetup& page) {
-    const double w = page.landscape ? page.heightMm : page.widthMm;
-    const double h = page.landscape ? page.widthMm : page.heightMm;
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(120.0f, 120.0f));
-    const double s = 110.0 / std::max({w, h, 1.0});
-    const theme::Tokens tokens = theme::Tokens::get();
-    const float sw = static_cast<float>(s * w);
-    const float sh = static_cast<float>(s * h);
-    const ImVec2 lo(at.x + (120.0f - sw) * 0.5f, at.y + (120.0f - sh) * 0.5f);
-    const ImVec2 hi(lo.x + sw, lo.y + sh);
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRectFilled(lo, hi, chrome::detail::col(tokens.paper_bg));
-    dl->AddRect(lo, hi, chrome::detail::col(tokens.border), 0.0f, 0, 1.0f);
-    const auto& m = page.marginsMm;
-    const ImVec2 plo(lo.x + static_cast<float>(m[0] * s), lo.y + static_cast<float>(m[3] * s));
-    const ImVec2 phi(hi.x - static_cast<float>(m[2] * s), hi.y - static_cast<float>(m[1] * s));
-    if (plo.x < phi.x && plo.y < phi.y)
-        dl->AddRect(plo, phi, chrome::detail::col(tokens.accent), 0.0f, 0, 1.0f);
-    dim_text(sheet_size_text(page));
-}
-
 std::vector<const zendral_model::Layout*> layouts_in_tab_order(const Drawing& drawing) {
     std::vector<const zendral_model::Layout*> out;
     for (const zendral_model::Layout& l : drawing.layouts) out.push_back(&l);
     std::stable_sort(out.begin(), out.end(),
                      [](const auto* a, const auto* b) { return a->tabOrder < b->tabOrder; });
     return out;
+}
+
+template <class T> std::optional<T> kept(const char* id) {
+    return temp<T>(ImGui::GetCurrentContext(), temp_id(id));
+}
+
+template <class T> void keep(const char* id, T value) {
+    set_temp(ImGui::GetCurrentContext(), temp_id(id), std::move(value));
 }
 
 ImGuiStorage* flags() {
@@ -162,7 +147,7 @@ std::optional<Request> pagesetup_window(CadApp& app, bool& open) {
         return std::any_of(layouts.begin(), layouts.end(),
                            [&](const auto* l) { return l->name == name; });
     };
-    std::optional<std::string> selection = detail::plot_temp<std::string>(kPageSetupSelId);
+    std::optional<std::string> selection = kept<std::string>(kPageSetupSelId);
     if (!selection || !named(*selection)) {
         selection.reset();
         if (auto space = app.session.layout_space(); space && named(*space))
@@ -215,7 +200,7 @@ std::optional<Request> pagesetup_window(CadApp& app, bool& open) {
         }
     }
     ImGui::End();
-    if (selection) detail::plot_set_temp(kPageSetupSelId, *selection);
+    if (selection) keep(kPageSetupSelId, *selection);
     return request;
 }
 
@@ -235,9 +220,9 @@ std::optional<Request> plot_window(CadApp& app, bool& open) {
     }
 
     const std::vector<std::string> targets = plot_targets(*drawing);
-    const std::uint32_t gen = detail::PLOT_GEN.load();
+    const std::uint32_t gen = PLOT_GEN.load();
     PlotState state;
-    if (auto stored = detail::plot_temp<PlotState>(kStateId);
+    if (auto stored = kept<PlotState>(kStateId);
         stored && stored->gen == gen &&
         std::find(targets.begin(), targets.end(), stored->layout) != targets.end())
         state = std::move(*stored);
@@ -314,8 +299,8 @@ std::optional<Request> plot_window(CadApp& app, bool& open) {
                         ImGui::SameLine();
                         double& v = state.window[static_cast<std::size_t>(corner)]
                                                 [static_cast<std::size_t>(axis)];
-                        const std::string id = "plot_window#" + std::to_string(corner * 2 + axis);
-                        if (auto typed = num_field(id, v)) v = *typed;
+                        if (auto typed = num_field(IdSource("plot_window", corner * 2 + axis), v))
+                            v = *typed;
                     }
                 }
                 ImGui::TableNextRow();
@@ -328,7 +313,7 @@ std::optional<Request> plot_window(CadApp& app, bool& open) {
         ImGui::EndGroup();
         ImGui::SameLine();
         ImGui::BeginGroup();
-        sketch(state.page);
+        sheet_sketch(state.page);
         ImGui::EndGroup();
         ImGui::Separator();
 
@@ -344,13 +329,13 @@ std::optional<Request> plot_window(CadApp& app, bool& open) {
     }
     ImGui::End();
 
-    detail::plot_set_temp(kStateId, state);
+    keep(kStateId, state);
     if (cancel) {
         open = false;
         return request;
     }
     if (pick) {
-        detail::plot_set_temp(kPickingId, true);
+        keep(kPickingId, true);
         open = false;
         app.start("plotwindow");
         return request;
@@ -397,16 +382,24 @@ std::optional<Request> plot_window(CadApp& app, bool& open) {
     return request;
 }
 
+void pagesetup_dialog(CadApp& app, bool& open) {
+    if (auto r = pagesetup_window(app, open)) (void)app.run(r->command, r->args.get());
+}
+
+void plot_dialog(CadApp& app, bool& open) {
+    if (auto r = plot_window(app, open)) (void)app.run(r->command, r->args.get());
+}
+
 void plot_window_resume(CadApp& app) {
     if (ImGui::GetCurrentContext() == nullptr) return;
-    if (!detail::plot_temp<bool>(kPickingId).value_or(false) || app.session.running) return;
-    detail::plot_set_temp(kPickingId, false);
+    if (!kept<bool>(kPickingId).value_or(false) || app.session.running) return;
+    keep(kPickingId, false);
     const auto corners = std::exchange(app.session.plot_window, std::nullopt);
     if (corners) {
-        if (auto state = detail::plot_temp<PlotState>(kStateId)) {
+        if (auto state = kept<PlotState>(kStateId)) {
             state->page.plotArea = "window";
             state->window = {{{corners->min.x, corners->min.y}, {corners->max.x, corners->max.y}}};
-            detail::plot_set_temp(kStateId, std::move(*state));
+            keep(kStateId, std::move(*state));
         }
     }
     app.ui_state.dialog = "plot";

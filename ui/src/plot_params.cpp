@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +10,7 @@
 #include "zendral_engine/cmd/plot/plotters.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/paper.hpp"
+#include "zendral_ui/managers.hpp"
 #include "zendral_ui/page_rows.hpp"
 
 namespace zendral_ui::managers {
@@ -44,12 +44,6 @@ std::string first_chars(const std::string& text, std::size_t most) {
         }
     }
     return text;
-}
-
-std::string one_decimal(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
 }
 
 } // namespace
@@ -221,9 +215,7 @@ std::string preview_caption(std::string_view layout, const zendral_model::PageSe
 }
 
 std::string sheet_size_text(const zendral_model::PageSetup& page) {
-    const double w = page.landscape ? page.heightMm : page.widthMm;
-    const double h = page.landscape ? page.widthMm : page.heightMm;
-    return one_decimal(w) + " \xC3\x97 " + one_decimal(h) + " mm";
+    return sheet_layout(page, 0.0f, 0.0f).label;
 }
 
 } // namespace zendral_ui::managers

@@ -24,6 +24,10 @@ std::optional<Request> pagesetup_window(CadApp& app, bool& open);
 // here, an "Apply to Layout" comes back as the request.
 std::optional<Request> plot_window(CadApp& app, bool& open);
 
+// The two windows for one frame, their request run through the application.
+void pagesetup_dialog(CadApp& app, bool& open);
+void plot_dialog(CadApp& app, bool& open);
+
 // Once the `plotwindow` pick that "Window <" started has ended: the picked
 // corners (if any) go into the stored plot state, and the Plot window opens
 // again on it.
