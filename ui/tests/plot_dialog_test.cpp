@@ -11,9 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <imgui.h>
+
 #include "palette_rig.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/managers.hpp"
+#include "zendral_ui/plot_params.hpp"
 
 namespace zendral_ui::managers {
 namespace plot_dialog_test {
@@ -139,6 +143,43 @@ TEST(PlotWindow, ALayoutTargetAppliesItsMainSettingsToTheLayout) {
                                {"lineweights", page.lineweights},
                                {"plotTransparency", page.plotTransparency}}));
     EXPECT_TRUE(w.open);
+}
+
+TEST(PlotWindow, WindowPickClosesItAndTheCornersComeBackIntoTheSameSettings) {
+    Window w(true);
+    w.open_combo("Plot area");
+    w.toolkit.click("Window");
+    w.toolkit.frames(3);
+    ASSERT_TRUE(w.shows("First corner"));
+    w.click("Portrait"); // a setting that must survive the pick
+    w.click("Window <");
+    EXPECT_FALSE(w.open);
+    ASSERT_TRUE(w.app.session.running);
+    EXPECT_EQ(w.app.session.running->name, "plotwindow");
+
+    // While the pick runs nothing comes back.
+    w.app.ui_state.dialog.reset();
+    plot_window_resume(w.app);
+    EXPECT_FALSE(w.app.ui_state.dialog);
+
+    // The pick ends with two corners.
+    w.app.session.cancel();
+    w.app.session.plot_window = zendral_geom::Bounds2{{5, 6}, {50, 60}};
+    plot_window_resume(w.app);
+    EXPECT_EQ(w.app.ui_state.dialog, std::optional<std::string>("plot"));
+    EXPECT_FALSE(w.app.session.plot_window);
+    const auto kept = temp<PlotState>(ImGui::GetCurrentContext(), temp_id("plot_state"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->page.plotArea, "window");
+    EXPECT_EQ(kept->window, (std::array<std::array<double, 2>, 2>{{{5, 6}, {50, 60}}}));
+    w.open = true;
+    w.toolkit.frames(3);
+    EXPECT_TRUE(w.toolkit.widget("Portrait")->selected.value_or(false));
+    EXPECT_TRUE(w.shows("plot_window/3"));
+    // Only once: the next frame leaves the open dialog alone.
+    w.app.ui_state.dialog.reset();
+    plot_window_resume(w.app);
+    EXPECT_FALSE(w.app.ui_state.dialog);
 }
 
 } // namespace plot_dialog_test
