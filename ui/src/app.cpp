@@ -33,6 +33,7 @@
 #include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/i18n.hpp"
 #include "zendral_ui/menus.hpp"
+#include "zendral_ui/plot_dialog.hpp"
 #include "zendral_ui/shortcuts.hpp"
 #include "zendral_ui/text_focus.hpp"
 #include "zendral_ui/theme_fonts.hpp"
@@ -509,6 +510,7 @@ void CadApp::logic(Frame& frame) {
     if (!shot_queue.empty() || !pending_shots.empty()) frame.request_repaint(0.016);
 
     gpu_fault_tick(frame);
+    managers::plot_window_resume(*this);
     autosave_tick(frame);
 
     escape_front(*this, frame);

@@ -23,6 +23,7 @@
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/dialog_host.hpp"
 #include "zendral_ui/manager_windows.hpp"
+#include "zendral_ui/plot_dialog.hpp"
 #include "zendral_ui/theme.hpp"
 
 namespace zendral_ui::managers {
@@ -138,8 +139,8 @@ void dialog(CadApp& app, std::string_view name, bool& open) {
     if (name == "csettings") return csettings_dialog(app, open);
     // Windows still to come keep the stand-in until they are built.
     if (name == "battman") return dialogs::unavailable(name, open);   // Block Attribute Manager
-    if (name == "plot") return dialogs::unavailable(name, open);      // Plot dialog
-    if (name == "pagesetup") return dialogs::unavailable(name, open); // Page Setup Manager
+    if (name == "plot") return plot_dialog(app, open);
+    if (name == "pagesetup") return pagesetup_dialog(app, open);
 
     const zendral_model::Drawing* drawing = current_drawing(app);
     if (drawing == nullptr) return no_drawing_window(*w, open);

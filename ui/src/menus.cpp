@@ -12,7 +12,6 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_engine/cmd/plot/plot.hpp"
-#include "zendral_model/plotter.hpp"
 #include "zendral_engine/sample.hpp"
 #include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/docking_command.hpp"
@@ -131,38 +130,16 @@ std::optional<RunResult> save_as(CadApp& app) {
     return std::move(*outcome);
 }
 
-// EXPORTPDF and PLOT started without arguments: the save dialog asks where
-// the sheet goes ("<drawing>.pdf" suggested), and only a file written is
-// reported as plotted.
-// The extension of what a plot without arguments writes: the device of the
-// plotted layout's page setup may make it a PNG or SVG file. EXPORTPDF always
-// writes PDF.
-std::string plot_extension(const CadApp& app, std::string_view command) {
-    if (command != "plot") return ".pdf";
-    auto options = zendral_engine::cmd::plotters::plot_options(app.session, json::object(), command);
-    if (!options) return ".pdf";
-    const auto output = options->find("output");
-    if (output == options->end() || !output->is_string()) return ".pdf";
-    const auto kind = zendral_model::plotter::parse_plot_output(output->get<std::string>());
-    if (!kind) return ".pdf";
-    return "." + std::string(zendral_model::plotter::plot_output_name(*kind));
-}
-
+// EXPORTPDF started without arguments: the save dialog asks where the
+// sheets go ("<drawing>.pdf" suggested), and only a file written is reported.
 std::optional<RunResult> plot_to_file(CadApp& app, const char* command) {
     const zendral_engine::DocState* doc = current_doc(app);
     std::string stem = utf8::lossy(std::filesystem::path(doc->name).stem().string());
     if (stem.empty()) stem = "Drawing";
-    auto written = exchange::save_through_dialog(app, stem + plot_extension(app, command), command);
-    if (!written) {
-        if (std::string_view(command) == "plot") app.session.echo("Nothing was plotted");
-        return done();
-    }
+    auto written = exchange::save_through_dialog(app, stem + ".pdf", command);
+    if (!written) return done();
     const json& result = written->get();
-    const std::string path = result.value("path", std::string());
-    if (std::string_view(command) == "plot")
-        app.session.echo("Plotted " + result.value("layout", std::string()) + " to " + path);
-    else
-        app.session.echo("Plotted to " + path);
+    app.session.echo("Plotted to " + result.value("path", std::string()));
     return RunResult(std::move(*written));
 }
 
@@ -208,9 +185,11 @@ std::optional<RunResult> files(CadApp& app, std::string_view id, const json& par
         if (!inter) return kNotClaimed;
         return save_as(app);
     }
-    if (id == "exportpdf" || id == "plot" || id == "print") {
+    // PLOT and PRINT open the Plot window (the manager route); EXPORTPDF
+    // asks for its file straight away.
+    if (id == "exportpdf") {
         if (!none || current_doc(app) == nullptr || !app.services.save_dialog) return kNotClaimed;
-        return plot_to_file(app, id == "exportpdf" ? "exportpdf" : "plot");
+        return plot_to_file(app, "exportpdf");
     }
     // The exchange commands without arguments ask for their file first.
     if (none && current_doc(app) != nullptr)

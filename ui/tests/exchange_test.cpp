@@ -274,18 +274,15 @@ TEST(ExchangeRoute, PreviewOpensTheWindowForANewPreview) {
 
 // --- Plot from the menu or typed ---
 
-TEST(PlotFromTheInterface, TheSuggestedFileIsOfTheKindThePageSetupsDevicePlots) {
+TEST(PlotFromTheInterface, ExportPdfSuggestsAPdfWhateverTheDevice) {
     struct Case {
         const char* device;
         const char* command;
         const char* extension;
     };
     const Case cases[] = {
-        {"Zendral PNG", "plot", ".png"},
-        {"Zendral SVG", "plot", ".svg"},
-        {"Zendral PDF", "plot", ".pdf"},
-        {"None", "plot", ".pdf"},
-        {"Zendral PNG", "exportpdf", ".pdf"}, // always PDF, whatever the device
+        {"Zendral PNG", "exportpdf", ".pdf"},
+        {"Zendral SVG", "exportpdf", ".pdf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " " + c.command);
@@ -303,53 +300,30 @@ TEST(PlotFromTheInterface, TheSuggestedFileIsOfTheKindThePageSetupsDevicePlots) 
     }
 }
 
-TEST(PlotFromTheInterface, OnlyAWrittenFileIsReportedAsPlotted) {
+TEST(PlotFromTheInterface, PlotAndPrintOpenThePlotWindowEvenWithASaveDialog) {
     for (const char* name : {"plot", "print"}) {
         SCOPED_TRACE(name);
         CadApp app = make_app();
         Dialogs d;
         app.services = d.services();
-        reply() = {{"bytes", 4}, {"layout", "Layout1"}, {"pages", 1}};
-        const std::string suggested = app.session.docs[0].name + ".pdf";
-
-        // Cancelled: nothing runs, and the history says so.
         auto r = gate(app, name);
         ASSERT_TRUE(r && *r);
-        EXPECT_EQ((*r)->get(), json(nullptr));
+        EXPECT_EQ(app.ui_state.dialog, std::optional<std::string>("plot"));
+        // Nothing is asked or plotted before the window's OK.
+        EXPECT_TRUE(d.suggested.empty());
         EXPECT_TRUE(calls().empty());
-        EXPECT_EQ(app.session.history.back(), "Nothing was plotted");
-
-        d.save_answer = "/out/sheet.pdf";
-        r = gate(app, name);
-        ASSERT_TRUE(r && *r);
-        EXPECT_EQ((*r)->get()["path"], "/out/sheet.pdf");
-        ASSERT_EQ(calls().size(), 1u);
-        EXPECT_EQ(calls()[0].command, "plot");
-        EXPECT_EQ(calls()[0].args, (json{{"path", "/out/sheet.pdf"}}));
-        EXPECT_EQ(app.session.history.back(), "Plotted Layout1 to /out/sheet.pdf");
-        EXPECT_EQ(d.suggested, (std::vector<std::string>{suggested, suggested}));
-
-        // A plot that failed and a dialog then cancelled: not plotted.
-        reply_error() = "plotting is not available in this build";
-        r = gate(app, name);
-        ASSERT_TRUE(r && *r);
-        EXPECT_EQ(d.shown_errors, std::vector<std::string>{*reply_error()});
-        EXPECT_EQ(app.session.history.back(), "Nothing was plotted");
     }
-    // Typed: the same dialog.
+    // Typed: the same window.
     {
         CadApp app = make_app();
         Dialogs d;
         app.services = d.services();
         ASSERT_TRUE(app.run_cmdline("PLOT"));
-        EXPECT_EQ(d.suggested.size(), 1u);
-        EXPECT_EQ(app.session.history.back(), "Nothing was plotted");
+        EXPECT_EQ(app.ui_state.dialog, std::optional<std::string>("plot"));
+        EXPECT_TRUE(d.suggested.empty());
     }
-    // Without a save dialog it opens the Plot window; with arguments the
-    // engine plots as asked.
+    // With arguments the engine plots as asked.
     CadApp app = make_app();
-    ASSERT_TRUE(gate(app, "plot"));
-    EXPECT_EQ(app.ui_state.dialog, std::optional<std::string>("plot"));
     Dialogs d;
     app.services = d.services();
     EXPECT_FALSE(gate(app, "plot", json::object()));
@@ -582,16 +556,14 @@ TEST(PreviewWindow, PrintStartsThePlotAndCloseOnlyCloses) {
     EXPECT_EQ(held_preview(), nullptr);
     EXPECT_EQ(calls().size(), 1u);
 
-    // Print... starts PLOT as a typed PLOT does: with a save dialog it asks
-    // where the sheet goes.
+    // Print... starts PLOT as a typed PLOT does: the Plot window opens.
     Dialogs d;
     app.services = d.services();
     ASSERT_TRUE(gate(app, "preview"));
     toolkit.frames(app, 3);
     toolkit.click(app, "Print...");
-    EXPECT_FALSE(app.ui_state.dialog);
-    EXPECT_EQ(d.suggested, std::vector<std::string>{app.session.docs[0].name + ".pdf"});
-    EXPECT_EQ(app.session.history.back(), "Nothing was plotted");
+    EXPECT_EQ(app.ui_state.dialog, std::optional<std::string>("plot"));
+    EXPECT_TRUE(d.suggested.empty());
 }
 
 TEST(PreviewWindow, EscapeClosesItLikeClose) {

@@ -1,0 +1,126 @@
+#!/usr/bin/python3
+"""The Plot window and the Page Setup Manager in the real program, opened by
+their typed commands and driven with real clicks: the Page Setup Manager
+turns a layout to the other orientation and gives it another paper, read
+back from the layout's page setup; the Plot window, opened on model space,
+has its orientation changed and plots through the save dialog to a PDF file,
+then with the PNG device chosen to a PNG image whose shape follows the
+orientation. Each window is photographed while open into the folder given
+after the program.
+
+Usage: plot_dialogs_channel_test.py <zendral executable> <screenshot folder>
+Run under xvfb-run; without a display the tests are skipped."""
+
+import os
+import struct
+import sys
+import tempfile
+import unittest
+
+import control_channel_test as channel
+
+SHOTS = None
+
+
+class PlotDialogs(channel.EmptyDrawingCase):
+    def dialog(self):
+        return self.ok("ui.inspect")["ui"]["dialog"]
+
+    def dialog_is(self, name):
+        self.assertTrue(self.wait_until(lambda: self.dialog() == name), self.dialog())
+
+    def shot(self, name):
+        os.makedirs(SHOTS, exist_ok=True)
+        path = os.path.join(SHOTS, name + ".png")
+        reply = self.call("ui.screenshot", {"path": path})
+        self.assertTrue(reply["ok"], reply)
+        self.assertGreater(os.path.getsize(path), 1000)
+
+    def choose(self, combo, entry):
+        self.click(self.settled(combo, "combo"))
+        self.click(self.settled(entry, "item"))
+
+    def page(self, layout):
+        return self.run_command("pagesetup", {"layout": layout})["page"]
+
+    def save_as(self, path):
+        """Types the path into the save dialog the plot opened, and confirms."""
+        self.settled("File name", "field")
+        self.ok("ui.key", {"key": "A", "ctrl": True})
+        field = self.ok("ui.elements", {"label": "File name", "role": "field"})[0]
+        x, y, w, h = field["rect"]
+        self.ok("ui.move", {"x": x + w / 2, "y": y + h / 2})
+        self.ok("ui.text", {"text": path})
+        self.ok("ui.key", {"key": "enter"})
+
+    def plot_with_ok(self, path):
+        self.click(self.settled("OK", "button"))
+        self.save_as(path)
+        self.assertTrue(self.wait_until(lambda: os.path.exists(path)), path)
+        self.dialog_is(None)
+        history = self.ok("cmdline.state")["history"]
+        self.assertTrue(any("Plotted Model to " + path in str(line) for line in history),
+                        history[-5:])
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_0_page_setup_manager_edits_the_layout(self):
+        self.assert_drawing_empty()
+        self.run_command("line", {"points": [[0, 0], [100, 50]]})
+        self.ok("cmdline.input", {"text": "PAGESETUP"})
+        self.dialog_is("pagesetup")
+        layout = self.settled("Layout1", "selectable")["label"]
+        before = self.page(layout)
+        self.click(self.settled("Portrait" if before["landscape"] else "Landscape", "radio"))
+        self.assertTrue(self.wait_until(
+            lambda: self.page(layout)["landscape"] != before["landscape"]))
+        # The list opens on the paper the layout has; another one in view is
+        # picked.
+        self.click(self.settled("Paper size", "combo"))
+        self.settled(before["paper"], "item")
+        others = [e for e in self.ok("ui.elements", {"role": "item"})
+                  if e["visible"] and e["label"] != before["paper"] and "(" in e["label"]]
+        self.assertTrue(others)
+        paper = others[0]["label"]
+        self.click(others[0])
+        self.assertTrue(self.wait_until(lambda: self.page(layout)["paper"] == paper),
+                        self.page(layout))
+        after = self.page(layout)
+        side = "%.1f \u00d7 %.1f mm" % ((after["heightMm"], after["widthMm"]) if after["landscape"]
+                                        else (after["widthMm"], after["heightMm"]))
+        self.settled(side, "text")
+        self.shot("page_setup_manager")
+        # Each edit was one undo step.
+        self.run_command("u")
+        self.assertEqual(self.page(layout)["paper"], before["paper"])
+        self.ok("ui.key", {"key": "escape"})
+
+    def test_1_plot_goes_to_pdf_and_png(self):
+        self.run_command("line", {"points": [[0, 0], [100, 50]]})
+        with tempfile.TemporaryDirectory() as tmp:
+            self.ok("cmdline.input", {"text": "PLOT"})
+            self.dialog_is("plot")
+            self.settled("X offset (mm)", "text")
+            self.click(self.settled("Portrait", "radio"))
+            self.assertTrue(self.settled("Portrait", "radio")["selected"])
+            self.shot("plot_pdf")
+            pdf = self.plot_with_ok(os.path.join(tmp, "plan.pdf"))
+            self.assertTrue(pdf.startswith(b"%PDF"), pdf[:16])
+
+            # A new opening starts afresh: landscape again, no device.
+            self.ok("cmdline.input", {"text": "PLOT"})
+            self.dialog_is("plot")
+            self.assertTrue(self.settled("Landscape", "radio")["selected"])
+            self.choose("Printer/plotter", "Zendral PNG")
+            self.click(self.settled("Portrait", "radio"))
+            self.shot("plot_png")
+            png = self.plot_with_ok(os.path.join(tmp, "plan.png"))
+            self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+            width, height = struct.unpack(">II", png[16:24])
+            self.assertLess(width, height, (width, height))
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    SHOTS = sys.argv[2]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

@@ -1,0 +1,408 @@
+#include "zendral_ui/plot_dialog.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "chrome_paint.hpp"
+#include "zendral_engine/session.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/clipboard.hpp"
+#include "zendral_ui/control.hpp"
+#include "zendral_ui/exchange.hpp"
+#include "zendral_ui/manager_fields.hpp"
+#include "zendral_ui/managers.hpp"
+#include "zendral_ui/page_rows.hpp"
+#include "zendral_ui/plot_params.hpp"
+#include "zendral_ui/theme.hpp"
+
+namespace zendral_ui::managers {
+
+namespace {
+
+using nlohmann::json;
+using zendral_model::Drawing;
+
+constexpr const char* kStateId = "plot_state";
+constexpr const char* kPickingId = "plot_picking_window";
+constexpr const char* kPlotNowFlag = "plot_now";
+constexpr const char* kPageSetupSelId = "pagesetup_sel";
+constexpr float kListWidth = 170.0f;
+
+const Drawing* current_drawing(const CadApp& app) {
+    const auto state = app.session.state();
+    return state && (*state)->drawing ? (*state)->drawing.get() : nullptr;
+}
+
+void text(std::string_view shown) {
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+    control::record_last_text(shown);
+}
+
+void dim_text(std::string_view shown) {
+    ImGui::PushStyleColor(ImGuiCol_Text, chrome::detail::col(theme::Tokens::get().text_dim));
+    text(shown);
+    ImGui::PopStyleColor();
+}
+
+bool button(const char* label, const char* tip = nullptr) {
+    const bool clicked = ImGui::Button(label);
+    control::record_last_item(label, "button", std::nullopt);
+    if (tip != nullptr && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tip);
+    return clicked;
+}
+
+// A two-column grid with 10 x 6 points between its cells.
+bool begin_grid(const char* id) {
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5.0f, 3.0f));
+    const bool shown = ImGui::BeginTable(id, 2, ImGuiTableFlags_SizingFixedFit);
+    if (!shown) ImGui::PopStyleVar();
+    return shown;
+}
+
+void end_grid() {
+    ImGui::EndTable();
+    ImGui::PopStyleVar();
+}
+
+void centre_next_window() {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(
+        ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
+        ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+}
+
+std::vector<const zendral_model::Layout*> layouts_in_tab_order(const Drawing& drawing) {
+    std::vector<const zendral_model::Layout*> out;
+    for (const zendral_model::Layout& l : drawing.layouts) out.push_back(&l);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto* a, const auto* b) { return a->tabOrder < b->tabOrder; });
+    return out;
+}
+
+template <class T> std::optional<T> kept(const char* id) {
+    return temp<T>(ImGui::GetCurrentContext(), temp_id(id));
+}
+
+template <class T> void keep(const char* id, T value) {
+    set_temp(ImGui::GetCurrentContext(), temp_id(id), std::move(value));
+}
+
+ImGuiStorage* flags() {
+    return clipboard::storage();
+}
+
+// A fresh state for the current space.
+PlotState fresh_state(const CadApp& app, const Drawing& drawing, std::uint32_t gen) {
+    PlotState s;
+    s.layout = app.session.layout_space().value_or("Model");
+    const zendral_geom::Bounds2 e = drawing.extents(zendral_model::Space::model());
+    if (e.min.x <= e.max.x && e.min.y <= e.max.y)
+        s.window = {{{e.min.x, e.min.y}, {e.max.x, e.max.y}}};
+    s.page = plot_page(drawing, s.layout);
+    s.gen = gen;
+    s.center = true;
+    s.offset = {0.0, 0.0};
+    return s;
+}
+
+// "Plotted ..." after a plot that succeeded.
+void report_plot(CadApp& app, const std::string& layout, const json& result) {
+    if (result.is_object() && result.contains("path") && result["path"].is_string()) {
+        app.session.echo("Plotted " + layout + " to " + result["path"].get<std::string>());
+        return;
+    }
+    const json bytes = result.is_object() ? result.value("bytes", json()) : json();
+    app.session.echo("Plotted " + layout + " (" + bytes.dump() +
+                     " bytes of PDF; there is no file dialog here)");
+}
+
+} // namespace
+
+// --- Page Setup Manager ---
+
+std::optional<Request> pagesetup_window(CadApp& app, bool& open) {
+    std::optional<Request> request;
+    const Drawing* drawing = current_drawing(app);
+    centre_next_window();
+    ImGui::SetNextWindowSize(ImVec2(560.0f, 300.0f), ImGuiCond_FirstUseEver);
+    if (drawing == nullptr) {
+        if (ImGui::Begin("Page Setup Manager", &open,
+                         ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                             ImGuiWindowFlags_NoSavedSettings))
+            no_drawing();
+        ImGui::End();
+        return request;
+    }
+
+    const auto layouts = layouts_in_tab_order(*drawing);
+    const auto named = [&layouts](std::string_view name) {
+        return std::any_of(layouts.begin(), layouts.end(),
+                           [&](const auto* l) { return l->name == name; });
+    };
+    std::optional<std::string> selection = kept<std::string>(kPageSetupSelId);
+    if (!selection || !named(*selection)) {
+        selection.reset();
+        if (auto space = app.session.layout_space(); space && named(*space))
+            selection = *space;
+        else if (!layouts.empty())
+            selection = layouts.front()->name;
+    }
+    const PageChoices choices = PageChoices::make(*drawing);
+
+    if (ImGui::Begin("Page Setup Manager", &open,
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
+        if (layouts.empty()) {
+            text("This drawing has no layouts.");
+        } else {
+            ImGui::BeginGroup();
+            text("Layouts");
+            if (ImGui::BeginChild("pagesetup_list", ImVec2(kListWidth, 0.0f), true)) {
+                for (std::size_t i = 0; i < layouts.size(); ++i) {
+                    ImGui::PushID(static_cast<int>(i));
+                    const bool selected = layouts[i]->name == selection;
+                    if (ImGui::Selectable(layouts[i]->name.c_str(), selected))
+                        selection = layouts[i]->name;
+                    control::record_last_item(layouts[i]->name, "selectable", selected);
+                    ImGui::PopID();
+                }
+            }
+            ImGui::EndChild();
+            ImGui::EndGroup();
+            ImGui::SameLine();
+            const auto at = std::find_if(layouts.begin(), layouts.end(),
+                                         [&](const auto* l) { return l->name == selection; });
+            if (at != layouts.end()) {
+                const zendral_model::Layout& layout = **at;
+                ImGui::BeginGroup();
+                text("Page setup of " + layout.name);
+                if (begin_grid("pagesetup_grid")) {
+                    const PageRowOptions options{{"layout"}, true, true};
+                    if (auto change = page_rows("pagesetup#" + layout.name, layout.page, options,
+                                                choices, OffsetRow{})) {
+                        json args = json::object();
+                        args["layout"] = layout.name;
+                        args[change->key] = std::move(change->value.get());
+                        request = Request{"pagesetup", zendral_base::JsonBox(std::move(args))};
+                    }
+                    end_grid();
+                }
+                dim_text(sheet_size_text(layout.page));
+                ImGui::EndGroup();
+            }
+        }
+    }
+    ImGui::End();
+    if (selection) keep(kPageSetupSelId, *selection);
+    return request;
+}
+
+// --- Plot ---
+
+std::optional<Request> plot_window(CadApp& app, bool& open) {
+    std::optional<Request> request;
+    const Drawing* drawing = current_drawing(app);
+    centre_next_window();
+    if (drawing == nullptr) {
+        if (ImGui::Begin("Plot", &open,
+                         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
+                             ImGuiWindowFlags_NoSavedSettings))
+            no_drawing();
+        ImGui::End();
+        return request;
+    }
+
+    const std::vector<std::string> targets = plot_targets(*drawing);
+    const std::uint32_t gen = PLOT_GEN.load();
+    PlotState state;
+    if (auto stored = kept<PlotState>(kStateId);
+        stored && stored->gen == gen &&
+        std::find(targets.begin(), targets.end(), stored->layout) != targets.end())
+        state = std::move(*stored);
+    else
+        state = fresh_state(app, *drawing, gen);
+    const PageChoices choices = PageChoices::make(*drawing);
+    const std::string ext = device_output(*choices.devices, state.page.device);
+    bool plot_now = false;
+    if (ImGuiStorage* store = flags()) {
+        plot_now = store->GetBool(ImHashStr(kPlotNowFlag), false);
+        store->SetBool(ImHashStr(kPlotNowFlag), false);
+    }
+
+    bool cancel = false;
+    bool pick = false;
+    bool preview = false;
+    bool apply = false;
+    if (ImGui::Begin("Plot", &open,
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
+                         ImGuiWindowFlags_NoSavedSettings)) {
+        if (begin_grid("plot_target")) {
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            ImGui::AlignTextToFramePadding();
+            text("Layout");
+            ImGui::TableNextColumn();
+            ImGui::SetNextItemWidth(190.0f);
+            const bool listing = ImGui::BeginCombo("##plot_layout", state.layout.c_str());
+            control::record_last_item("Layout", "combo", std::nullopt);
+            if (listing) {
+                for (std::size_t i = 0; i < targets.size(); ++i) {
+                    ImGui::PushID(static_cast<int>(i));
+                    const bool selected = targets[i] == state.layout;
+                    if (ImGui::Selectable(targets[i].c_str(), selected) && !selected) {
+                        state.page = plot_page(*drawing, targets[i]);
+                        state.layout = targets[i];
+                    }
+                    control::record_last_item(targets[i], "item", selected);
+                    ImGui::PopID();
+                }
+                ImGui::EndCombo();
+            }
+            end_grid();
+        }
+        ImGui::Separator();
+
+        const bool now_model = state.layout == "Model";
+        ImGui::BeginGroup();
+        if (begin_grid("plot_grid")) {
+            PageRowOptions options;
+            OffsetRow offset;
+            if (now_model) {
+                options = {{"extents", "display", "limits", "window"}, true, false};
+                offset = {ext == "svg" ? OffsetMode::Unsupported : OffsetMode::Enabled,
+                          &state.center, &state.offset};
+            } else {
+                options = {{"layout"}, false, false};
+            }
+            if (auto change =
+                    page_rows("plot#" + state.layout, state.page, options, choices, offset))
+                apply_page_change(state.page, change->key, change->value.get());
+
+            if (now_model && state.page.plotArea == "window") {
+                for (int corner = 0; corner < 2; ++corner) {
+                    ImGui::TableNextRow();
+                    ImGui::TableNextColumn();
+                    ImGui::AlignTextToFramePadding();
+                    text(corner == 0 ? "First corner" : "Opposite corner");
+                    ImGui::TableNextColumn();
+                    for (int axis = 0; axis < 2; ++axis) {
+                        if (axis == 1) ImGui::SameLine();
+                        ImGui::AlignTextToFramePadding();
+                        text(axis == 0 ? "X" : "Y");
+                        ImGui::SameLine();
+                        double& v = state.window[static_cast<std::size_t>(corner)]
+                                                [static_cast<std::size_t>(axis)];
+                        if (auto typed = num_field(IdSource("plot_window", corner * 2 + axis), v))
+                            v = *typed;
+                    }
+                }
+                ImGui::TableNextRow();
+                ImGui::TableNextColumn();
+                ImGui::TableNextColumn();
+                pick = button("Window <", "Pick the window's corners in the drawing");
+            }
+            end_grid();
+        }
+        ImGui::EndGroup();
+        ImGui::SameLine();
+        ImGui::BeginGroup();
+        sheet_sketch(state.page);
+        ImGui::EndGroup();
+        ImGui::Separator();
+
+        if (!now_model) {
+            apply = button("Apply to Layout", "Save these settings in the layout's page setup");
+            ImGui::SameLine();
+        }
+        preview = button("Preview", "The sheet as these settings plot it");
+        ImGui::SameLine();
+        cancel = button("Cancel");
+        ImGui::SameLine();
+        if (button("OK")) plot_now = true;
+    }
+    ImGui::End();
+
+    keep(kStateId, state);
+    if (cancel) {
+        open = false;
+        return request;
+    }
+    if (pick) {
+        keep(kPickingId, true);
+        open = false;
+        app.start("plotwindow");
+        return request;
+    }
+    if (!preview && plot_now) {
+        json params = plot_params(state, PlotMode::Plot);
+        const std::string stem = exchange::drawing_name(app);
+        if (app.services.save_dialog && !app.control_call) {
+            // Each path the user confirms is tried until one plots; a
+            // refusal stays in the dialog (and in the history).
+            std::optional<json> plotted;
+            const auto save = [&](const std::string& path) -> std::optional<std::string> {
+                json args = params;
+                args["path"] = path;
+                RunResult r = app.run("plot", args);
+                if (!r) return r.error();
+                plotted = r->get();
+                return std::nullopt;
+            };
+            if (app.ask_save(plot_file_name(stem, state.layout, ext), save) && plotted) {
+                open = false;
+                report_plot(app, state.layout, *plotted);
+            }
+        } else if (RunResult r = app.run("plot", params)) {
+            open = false;
+            report_plot(app, state.layout, r->get());
+        }
+    }
+    if (preview) {
+        exchange::preview_plot(app,
+                               plot_params(state, PlotMode::Preview,
+                                           preview_resolution(state.page)),
+                               preview_caption(state.layout, state.page));
+    }
+    if (apply) {
+        json args = {{"layout", state.layout},
+                     {"paper", state.page.paper},
+                     {"landscape", state.page.landscape},
+                     {"scaleToFit", state.page.scaleToFit},
+                     {"lineweights", state.page.lineweights},
+                     {"plotTransparency", state.page.plotTransparency}};
+        request = Request{"pagesetup", zendral_base::JsonBox(std::move(args))};
+    }
+    return request;
+}
+
+void pagesetup_dialog(CadApp& app, bool& open) {
+    if (auto r = pagesetup_window(app, open)) (void)app.run(r->command, r->args.get());
+}
+
+void plot_dialog(CadApp& app, bool& open) {
+    if (auto r = plot_window(app, open)) (void)app.run(r->command, r->args.get());
+}
+
+void plot_window_resume(CadApp& app) {
+    if (ImGui::GetCurrentContext() == nullptr) return;
+    if (!kept<bool>(kPickingId).value_or(false) || app.session.running) return;
+    keep(kPickingId, false);
+    const auto corners = std::exchange(app.session.plot_window, std::nullopt);
+    if (corners) {
+        if (auto state = kept<PlotState>(kStateId)) {
+            state->page.plotArea = "window";
+            state->window = {{{corners->min.x, corners->min.y}, {corners->max.x, corners->max.y}}};
+            keep(kStateId, std::move(*state));
+        }
+    }
+    app.ui_state.dialog = "plot";
+}
+
+} // namespace zendral_ui::managers
