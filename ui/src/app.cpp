@@ -31,8 +31,10 @@
 #include "zendral_ui/docking_command.hpp"
 #include "zendral_ui/exchange.hpp"
 #include "zendral_ui/gpu_canvas.hpp"
+#include "zendral_ui/hatchdlg.hpp"
 #include "zendral_ui/i18n.hpp"
 #include "zendral_ui/menus.hpp"
+#include "zendral_ui/palettes/patterns.hpp"
 #include "zendral_ui/shortcuts.hpp"
 #include "zendral_ui/text_focus.hpp"
 #include "zendral_ui/theme_fonts.hpp"
@@ -509,6 +511,8 @@ void CadApp::logic(Frame& frame) {
     if (!shot_queue.empty() || !pending_shots.empty()) frame.request_repaint(0.016);
 
     gpu_fault_tick(frame);
+    // A finished canvas pick brings the hatch dialog back in this frame.
+    hatchdlg::resume(*this);
     autosave_tick(frame);
 
     escape_front(*this, frame);
@@ -628,6 +632,7 @@ void CadApp::draw(Frame& frame) {
     ImGui::End();
     ImGui::PopStyleVar(2);
     dialogs::show(*this);
+    palettes::patterns::prompt_picker(*this);
 
     closing::prompt(*this, frame);
     autosave::show(*this, frame);
