@@ -182,21 +182,19 @@ std::optional<HatchDlgState> edit_state(const zendral_model::Drawing& drawing,
 }
 
 std::string shape_label(std::string_view gradient_name) {
-    std::string_view english = "Linear";
-    if (gradient_name == "CURVED") english = "Curved";
-    if (gradient_name == "CYLINDER") english = "Cylinder";
-    if (gradient_name == "SPHERICAL") english = "Spherical";
-    if (gradient_name == "HEMISPHERICAL") english = "Hemispherical";
-    return std::string(i18n::t(english));
+    if (gradient_name == "CURVED") return std::string(i18n::t("Curved"));
+    if (gradient_name == "CYLINDER") return std::string(i18n::t("Cylinder"));
+    if (gradient_name == "SPHERICAL") return std::string(i18n::t("Spherical"));
+    if (gradient_name == "HEMISPHERICAL") return std::string(i18n::t("Hemispherical"));
+    return std::string(i18n::t("Linear"));
 }
 
 std::string origin_label(std::string_view origin_mode) {
-    std::string_view english = "Bottom left";
-    if (origin_mode == "center") english = "Center";
-    if (origin_mode == "topLeft") english = "Top left";
-    if (origin_mode == "topRight") english = "Top right";
-    if (origin_mode == "bottomRight") english = "Bottom right";
-    return std::string(i18n::t(english));
+    if (origin_mode == "center") return std::string(i18n::t("Center"));
+    if (origin_mode == "topLeft") return std::string(i18n::t("Top left"));
+    if (origin_mode == "topRight") return std::string(i18n::t("Top right"));
+    if (origin_mode == "bottomRight") return std::string(i18n::t("Bottom right"));
+    return std::string(i18n::t("Bottom left"));
 }
 
 std::string num(double value) {

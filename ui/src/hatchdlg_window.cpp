@@ -37,16 +37,17 @@ struct Action {
     PickMode pick = PickMode::Points;
 };
 
-std::string labelled(std::string_view english) {
+// The translated text, the English text its toolkit id, so that a control
+// keeps its state when the interface language changes.
+std::string tr_text(std::string_view english) {
     return ui::tr(english) + "###" + std::string(english);
 }
 
 // A selectable page label, as wide as its text.
-bool page(std::string_view english, bool current) {
-    const std::string text = ui::tr(english);
-    const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+bool page(std::string_view english, const std::string& label, bool current) {
+    const ImVec2 size = ImGui::CalcTextSize(label.c_str(), nullptr, true);
     const bool clicked =
-        ImGui::Selectable(labelled(english).c_str(), current, ImGuiSelectableFlags_None, size);
+        ImGui::Selectable(label.c_str(), current, ImGuiSelectableFlags_None, size);
     control::record_last_item(english, "tab", current);
     return clicked;
 }
@@ -99,11 +100,11 @@ constexpr std::string_view kShapeEnglish[] = {"Linear", "Cylinder", "Curved", "S
 constexpr std::string_view kOriginEnglish[] = {"Bottom left", "Bottom right", "Top right",
                                                "Top left", "Center"};
 
-void row_label(std::string_view english) {
+void row_label(std::string_view shown) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     ImGui::AlignTextToFramePadding();
-    ui::label(ui::tr(english));
+    ui::label(shown);
     ImGui::TableNextColumn();
 }
 
@@ -127,9 +128,9 @@ void pattern_page(Fill& fill) {
     }
     ImGui::EndChild();
     if (begin_grid("hatch_pattern")) {
-        row_label("Angle");
+        row_label(i18n::t("Angle"));
         drag_angle(fill.angle);
-        row_label("Scale");
+        row_label(i18n::t("Scale"));
         drag_scale(fill.scale);
         end_grid();
     }
@@ -137,37 +138,37 @@ void pattern_page(Fill& fill) {
 
 void gradient_page(Fill& fill) {
     if (!begin_grid("hatch_gradient")) return;
-    row_label("Color 1");
+    row_label(i18n::t("Color 1"));
     if (auto c = layers::color_button("hatch_color1", fill.color1, false, kFieldWidth))
         fill.color1 = *c;
     control::record_last_item("Color 1", "button", std::nullopt);
-    row_label("Color 2");
+    row_label(i18n::t("Color 2"));
     if (auto c = layers::color_button("hatch_color2", fill.color2, false, kFieldWidth))
         fill.color2 = *c;
     control::record_last_item("Color 2", "button", std::nullopt);
-    row_label("Shape");
+    row_label(i18n::t("Shape"));
     names_combo("hatch_shape", fill.gradient_name, kShapes, kShapeEnglish,
                 [](std::string_view n) { return shape_label(n); });
     ImGui::TableNextRow();
     ImGui::TableSetColumnIndex(1);
-    ui::checkbox("Inverted", labelled("Inverted"), fill.inverted);
+    ui::checkbox("Inverted", tr_text("Inverted"), fill.inverted);
     ImGui::TableNextRow();
     ImGui::TableSetColumnIndex(1);
-    ui::checkbox("Centered", labelled("Centered"), fill.centered);
-    row_label("Angle");
+    ui::checkbox("Centered", tr_text("Centered"), fill.centered);
+    row_label(i18n::t("Angle"));
     drag_angle(fill.angle);
     end_grid();
 }
 
 void origin_ui(Fill& fill, Action& action) {
     ui::strong(ui::tr("Hatch origin"));
-    if (ui::radio("Use current origin", labelled("Use current origin"), !fill.specified_origin))
+    if (ui::radio("Use current origin", tr_text("Use current origin"), !fill.specified_origin))
         fill.specified_origin = false;
-    if (ui::radio("Specified origin", labelled("Specified origin"), fill.specified_origin))
+    if (ui::radio("Specified origin", tr_text("Specified origin"), fill.specified_origin))
         fill.specified_origin = true;
 
     ImGui::BeginDisabled(!fill.specified_origin);
-    if (ui::button("Click to set new origin", labelled("Click to set new origin")))
+    if (ui::button("Click to set new origin", tr_text("Click to set new origin")))
         action = {Action::Kind::Pick, PickMode::Origin};
     if (fill.origin) {
         ui::label(i18n::format("Origin: {x}, {y}",
@@ -175,7 +176,7 @@ void origin_ui(Fill& fill, Action& action) {
     }
     bool extents = !fill.origin.has_value();
     ImGui::BeginDisabled(!fill.origin.has_value());
-    if (ui::checkbox("Default to boundary extents", labelled("Default to boundary extents"),
+    if (ui::checkbox("Default to boundary extents", tr_text("Default to boundary extents"),
                      extents) &&
         extents)
         fill.origin.reset();
@@ -189,9 +190,9 @@ void origin_ui(Fill& fill, Action& action) {
 
 // The left column: the page switch, the page, the origin.
 void fill_ui(Fill& fill, Action& action) {
-    if (page("Pattern", !fill.is_gradient)) fill.is_gradient = false;
+    if (page("Pattern", tr_text("Pattern"), !fill.is_gradient)) fill.is_gradient = false;
     ImGui::SameLine();
-    if (page("Gradient", fill.is_gradient)) fill.is_gradient = true;
+    if (page("Gradient", tr_text("Gradient"), fill.is_gradient)) fill.is_gradient = true;
     ImGui::Separator();
     if (fill.is_gradient)
         gradient_page(fill);
@@ -206,16 +207,16 @@ void options_ui(HatchDlgState& state, Action& action) {
     const bool creating = state.handles.empty();
     if (creating) {
         ui::strong(ui::tr("Boundaries"));
-        if (ui::button("Add: Pick points", labelled("Add: Pick points")))
+        if (ui::button("Add: Pick points", tr_text("Add: Pick points")))
             action = {Action::Kind::Pick, PickMode::Points};
-        if (ui::button("Add: Select objects", labelled("Add: Select objects")))
+        if (ui::button("Add: Select objects", tr_text("Add: Select objects")))
             action = {Action::Kind::Pick, PickMode::Objects};
         const std::size_t picked = state.points.size() + state.objects.size();
         ImGui::AlignTextToFramePadding();
         ui::label(i18n::format("Boundaries picked: {n}", {{"n", std::to_string(picked)}}));
         ImGui::SameLine();
         ImGui::BeginDisabled(picked == 0);
-        if (ui::button("Clear", labelled("Clear"))) {
+        if (ui::button("Clear", tr_text("Clear"))) {
             state.points.clear();
             state.objects.clear();
         }
@@ -223,15 +224,14 @@ void options_ui(HatchDlgState& state, Action& action) {
         ImGui::Separator();
     }
     ui::strong(ui::tr("Options"));
-    ui::checkbox("Associative", labelled("Associative"), state.fill.associative);
+    ui::checkbox("Associative", tr_text("Associative"), state.fill.associative);
     if (creating)
-        ui::checkbox("Create separate hatches", labelled("Create separate hatches"),
+        ui::checkbox("Create separate hatches", tr_text("Create separate hatches"),
                      state.separate);
     ui::label(ui::tr("Island detection"));
-    constexpr std::string_view kStyles[] = {"Normal", "Outer", "Ignore"};
-    for (std::uint8_t i = 0; i < 3; ++i)
-        if (ui::radio(kStyles[i], labelled(kStyles[i]), state.fill.style == i))
-            state.fill.style = i;
+    if (ui::radio("Normal", tr_text("Normal"), state.fill.style == 0)) state.fill.style = 0;
+    if (ui::radio("Outer", tr_text("Outer"), state.fill.style == 1)) state.fill.style = 1;
+    if (ui::radio("Ignore", tr_text("Ignore"), state.fill.style == 2)) state.fill.style = 2;
 }
 
 // A column of a fixed width: the dummy holds the width open, the items
@@ -265,10 +265,10 @@ Action body(HatchDlgState& state) {
     const bool has_target =
         !state.handles.empty() || !state.points.empty() || !state.objects.empty();
     ImGui::BeginDisabled(!has_target);
-    if (ui::button("OK", labelled("OK"))) action.kind = Action::Kind::Ok;
+    if (ui::button("OK", tr_text("OK"))) action.kind = Action::Kind::Ok;
     ImGui::EndDisabled();
     ImGui::SameLine();
-    if (ui::button("Cancel", labelled("Cancel"))) action.kind = Action::Kind::Cancel;
+    if (ui::button("Cancel", tr_text("Cancel"))) action.kind = Action::Kind::Cancel;
     return action;
 }
 
@@ -299,8 +299,8 @@ void dialog(CadApp& app, bool& open) {
         return;
     }
 
-    const char* english = state.handles.empty() ? "Hatch and Gradient" : "Hatch Edit";
-    const std::string title = ui::tr(english) + "###hatch_dialog";
+    const bool editing = !state.handles.empty();
+    const std::string title = ui::tr(editing ? "Hatch Edit" : "Hatch and Gradient") + "###hatch_dialog";
     Action action;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(
