@@ -109,17 +109,7 @@ void row_label(std::string_view shown) {
 }
 
 bool begin_grid(const char* id) {
-    // Half of 12 points each side of a column boundary, half of 6 above and
-    // below each row.
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(6.0f, 3.0f));
-    const bool open = ImGui::BeginTable(id, 2, ImGuiTableFlags_SizingFixedFit);
-    if (!open) ImGui::PopStyleVar();
-    return open;
-}
-
-void end_grid() {
-    ImGui::EndTable();
-    ImGui::PopStyleVar();
+    return ui::begin_grid(id, 12.0f, 6.0f);
 }
 
 void pattern_page(Fill& fill) {
@@ -132,7 +122,7 @@ void pattern_page(Fill& fill) {
         drag_angle(fill.angle);
         row_label(i18n::t("Scale"));
         drag_scale(fill.scale);
-        end_grid();
+        ui::end_grid();
     }
 }
 
@@ -157,7 +147,7 @@ void gradient_page(Fill& fill) {
     ui::checkbox("Centered", tr_text("Centered"), fill.centered);
     row_label(i18n::t("Angle"));
     drag_angle(fill.angle);
-    end_grid();
+    ui::end_grid();
 }
 
 void origin_ui(Fill& fill, Action& action) {
