@@ -4,7 +4,8 @@ with a closed rectangle opens the dialog with its pattern swatches, a swatch
 is clicked, "Add: Pick points" hands the canvas over and a real click inside
 the rectangle picks the internal point, Enter brings the dialog back with
 the boundary counted, and OK makes the hatch with the pattern chosen, read
-back from the drawing, seen on the screen and undone by one U. The dialog
+back from the drawing, seen on the screen and undone by one U. A double
+click on a hatch opens Hatch Edit, whose OK changes that hatch. The dialogs
 and the drawn hatch are photographed into the folder given after the
 program.
 
@@ -97,7 +98,28 @@ class HatchDialog(PointerCase):
         self.type_lines(["u"])
         self.assertTrue(self.wait_until(lambda: self.hatches() == []), self.entities())
 
-    def test_1_cancel_changes_nothing(self):
+    def test_1_a_double_click_on_a_hatch_edits_it(self):
+        self.run_command("hatch", {"points": [list(PICK)]})
+        [hatch] = self.hatches()
+        self.assertEqual(hatch["geometry"]["style"], 0)
+        view, canvas = self.show()
+        at = self.window_point(view, canvas, *PICK)
+        self.ok("ui.move", at)
+        self.ok("ui.click", at)
+        self.ok("ui.click", at)
+        self.dialog_is("hatch")
+        self.assertEqual(self.visible("Add: Pick points", "button"), [],
+                         "no boundaries to pick when editing")
+        self.click(self.settled("Outer", "radio"))
+        self.assertTrue(self.wait_until(lambda: self.visible("Outer", "radio")[0]["selected"]))
+        self.keep_shot("hatch_edit")
+        self.click(self.settled("OK", "button"))
+        self.dialog_is(None)
+        [edited] = self.hatches()
+        self.assertEqual(edited["handle"], hatch["handle"])
+        self.assertEqual(edited["geometry"]["style"], 1)
+
+    def test_2_cancel_changes_nothing(self):
         before = self.entities()
         self.ok("cmdline.input", {"text": "bh"})
         self.dialog_is("hatch")
