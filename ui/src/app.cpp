@@ -31,9 +31,11 @@
 #include "zendral_ui/docking_command.hpp"
 #include "zendral_ui/exchange.hpp"
 #include "zendral_ui/gpu_canvas.hpp"
+#include "zendral_ui/hatchdlg.hpp"
 #include "zendral_ui/i18n.hpp"
 #include "zendral_ui/menus.hpp"
 #include "zendral_ui/plot_dialog.hpp"
+#include "zendral_ui/palettes/patterns.hpp"
 #include "zendral_ui/shortcuts.hpp"
 #include "zendral_ui/text_focus.hpp"
 #include "zendral_ui/theme_fonts.hpp"
@@ -511,6 +513,8 @@ void CadApp::logic(Frame& frame) {
 
     gpu_fault_tick(frame);
     managers::plot_window_resume(*this);
+    // A finished canvas pick brings the hatch dialog back in this frame.
+    hatchdlg::resume(*this);
     autosave_tick(frame);
 
     escape_front(*this, frame);
@@ -630,6 +634,7 @@ void CadApp::draw(Frame& frame) {
     ImGui::End();
     ImGui::PopStyleVar(2);
     dialogs::show(*this);
+    palettes::patterns::prompt_picker(*this);
 
     closing::prompt(*this, frame);
     autosave::show(*this, frame);

@@ -23,6 +23,7 @@
 #include "zendral_ui/dyninput.hpp"
 #include "zendral_ui/dyngrips.hpp"
 #include "zendral_ui/grip_dyn.hpp"
+#include "zendral_ui/hatchdlg.hpp"
 #include "zendral_ui/viewcube.hpp"
 
 namespace zendral_ui::canvas {
@@ -292,6 +293,17 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     // Show this frame's zoom and pan at once.
     view = ViewMap::of_view(view_rect, session.docs[session.current].view());
     state.view = view;
+    // A double-click on a hatch edits it in the hatch dialog.
+    if (hovered && pointer.primary_double && !session.running && state.hover) {
+        const zendral_model::EntityPtr* e = session.docs[session.current].drawing->entity(*state.hover);
+        if (e != nullptr && (*e)->kind.get<zendral_model::Hatch>() != nullptr) {
+            session.window_corner.reset();
+            session.set_selection({*state.hover});
+            hatchdlg::open_edit(app);
+            frame.request_repaint();
+            return;
+        }
+    }
     {
         const DocState& d = session.docs[session.current];
         const bool vp_active = d.layout && d.active_viewport_data();

@@ -9,6 +9,7 @@
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/dialogs.hpp"
 #include "zendral_ui/exchange.hpp"
+#include "zendral_ui/hatchdlg.hpp"
 #include "zendral_ui/language_dialog.hpp"
 #include "zendral_ui/layers.hpp"
 #include "zendral_ui/managers.hpp"
@@ -121,6 +122,8 @@ void show(CadApp& app) {
         about(app, open);
         break;
     case Drawer::Hatch:
+        hatchdlg::dialog(app, open);
+        break;
     case Drawer::BlockEdit:
     case Drawer::Authoring:
         // Windows still to come.

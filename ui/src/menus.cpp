@@ -16,6 +16,7 @@
 #include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/docking_command.hpp"
 #include "zendral_ui/exchange.hpp"
+#include "zendral_ui/hatchdlg.hpp"
 #include "zendral_ui/managers.hpp"
 #include "zendral_ui/options.hpp"
 #include "zendral_ui/palettes/quickcalc.hpp"
@@ -501,6 +502,7 @@ std::optional<RunResult> run_ui_command_inner(CadApp& app, std::string_view id,
     if (auto r = options::route(app, id, params)) return r;
     if (auto r = options::profile_route(app, id, params)) return r;
     if (auto r = dialogs(app, id, params)) return r;
+    if (auto r = hatchdlg::route(app, id, params)) return r;
     if (auto r = interface_state(app, id, params)) return r;
     if (auto r = preferences(app, id, params)) return r;
     return kNotClaimed;

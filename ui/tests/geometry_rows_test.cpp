@@ -523,7 +523,7 @@ TEST(GeometryRows, PatternMenuListsTheKnownPatternsAndSendsThePick) {
     Palette p;
     const Handle h = p.show(hatch_kind("ansi31"));
     p.toolkit.open("Pattern");
-    EXPECT_EQ(p.toolkit.labels("menuitem"), zendral_engine::cmd::hatch::patfile::names());
+    EXPECT_EQ(p.toolkit.labels("swatch"), zendral_engine::cmd::hatch::patfile::names());
     EXPECT_EQ(patterns::names(), zendral_engine::cmd::hatch::patfile::names());
     const auto current = p.toolkit.widget("ANSI31");
     ASSERT_TRUE(current);
@@ -538,6 +538,10 @@ TEST(GeometryRows, PatternMenuListsTheKnownPatternsAndSendsThePick) {
 }
 
 TEST(GeometryRows, PatternMenuIsAScrollAreaOfFixedWidth) {
+    // Enough loaded patterns that the swatches cannot all fit.
+    std::string many;
+    for (int i = 0; i < 60; ++i) many += "*Extra" + std::to_string(i) + "\n0,0,0,0,1\n";
+    zendral_engine::cmd::hatch::patfile::load(many);
     Palette p;
     p.show(hatch_kind("SOLID"));
     p.toolkit.open("Pattern");
@@ -546,7 +550,9 @@ TEST(GeometryRows, PatternMenuIsAScrollAreaOfFixedWidth) {
     EXPECT_LE(first->rect[2], patterns::kMenuWidth);
     const auto names = patterns::names();
     ASSERT_FALSE(names.empty());
-    EXPECT_FALSE(p.toolkit.widget(names.back())->visible) << "the last entries scroll";
+    const bool last_visible = p.toolkit.widget(names.back())->visible;
+    zendral_engine::cmd::hatch::patfile::clear();
+    EXPECT_FALSE(last_visible) << "the last entries scroll";
 }
 
 } // namespace

@@ -60,6 +60,10 @@ TEST(Gate, ClaimsOnlyWhatItServes) {
         {"units", "{}", false},
         {"stylesmanager", nullptr, true},
         {"stylesmanager", "{}", false},
+        {"hatch", nullptr, true},
+        {"gd", nullptr, true},
+        {"hatch", R"({"points": [[0, 0]]})", false},
+        {"he", "{}", false},
         // Only interactive calls open file dialogs.
         {"open", nullptr, true},
         {"open", R"({"path": "/x.dxf"})", false},
@@ -84,7 +88,6 @@ TEST(Gate, ClaimsOnlyWhatItServes) {
         {"ch", R"({"x": 1})", false},
         {"PR", nullptr, false},
         // What needs a subsystem that is not there goes on to the engine.
-        {"hatch", nullptr, false},
         {"veredazuz", nullptr, true},
         {"qc", nullptr, true},
         {"veredazuz", R"({"expr": "1"})", false},

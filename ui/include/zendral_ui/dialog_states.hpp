@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zendral_engine/autosave.hpp"
+#include "zendral_ui/hatchdlg_state.hpp"
 
 namespace zendral_render {
 struct DisplayList;
@@ -29,9 +30,8 @@ using Recovery = std::vector<Recoverable>;
 } // namespace autosave
 
 // The hatch dialog's state while the dialog is open or waits for canvas
-// picks. The dialog defines its fields; the application object only holds
-// the record.
-struct HatchDlgState {};
+// picks.
+using HatchDlgState = hatchdlg::HatchDlgState;
 
 namespace bedit {
 

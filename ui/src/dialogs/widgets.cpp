@@ -88,6 +88,19 @@ bool link(std::string_view text) {
     return clicked;
 }
 
+bool begin_grid(const char* id, float column_gap, float row_gap) {
+    // Cell padding stands on both sides of a cell: half of each gap.
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(column_gap * 0.5f, row_gap * 0.5f));
+    const bool shown = ImGui::BeginTable(id, 2, ImGuiTableFlags_SizingFixedFit);
+    if (!shown) ImGui::PopStyleVar();
+    return shown;
+}
+
+void end_grid() {
+    ImGui::EndTable();
+    ImGui::PopStyleVar();
+}
+
 bool field(std::string_view english, std::string& text, float width) {
     // Room for what a field of these dialogs holds, and more.
     char buffer[1024];

@@ -27,6 +27,10 @@ bool button(std::string_view english, const std::string& label);
 // A clickable text in hyperlink style (accent colour, underlined while
 // hovered); true when clicked. It opens nothing by itself.
 bool link(std::string_view text);
+// A two-column table of label and control rows, `column_gap` points between
+// the columns and `row_gap` between the rows; end_grid closes one that began.
+bool begin_grid(const char* id, float column_gap, float row_gap);
+void end_grid();
 // A single-line field on `text`, recorded as `english`; true when edited.
 bool field(std::string_view english, std::string& text, float width);
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome_paint.hpp"
+#include "../dialogs/widgets.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/options.hpp"
 #include "zendral_ui/theme.hpp"
@@ -30,15 +31,7 @@ constexpr float kGridSpacingY = 8.0f;
 
 // Opens the two-column grid a tab draws its rows into.
 bool begin_grid(const char* id) {
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding,
-                        ImVec2(kGridSpacingX * 0.5f, kGridSpacingY * 0.5f));
-    const bool shown = ImGui::BeginTable(id, 2, ImGuiTableFlags_SizingFixedFit);
-    if (!shown) ImGui::PopStyleVar();
-    return shown;
-}
-void end_grid() {
-    ImGui::EndTable();
-    ImGui::PopStyleVar();
+    return dialogs::ui::begin_grid(id, kGridSpacingX, kGridSpacingY);
 }
 
 void gap(float points) {
@@ -241,7 +234,7 @@ void dialog(CadApp& app, std::string_view name, bool& open) {
         case Tab::Display: {
             if (begin_grid("options_display")) {
                 display(app, changes);
-                end_grid();
+                dialogs::ui::end_grid();
             }
             gap(6.0f);
             check_row(tr("Keep the system cursor visible over the drawing area"),
@@ -252,7 +245,7 @@ void dialog(CadApp& app, std::string_view name, bool& open) {
         case Tab::Files:
             if (begin_grid("options_files")) {
                 files(app, changes);
-                end_grid();
+                dialogs::ui::end_grid();
             }
             hint(tr("A drawing opened from a file keeps that file's format."));
             hint(tr("Drawings with no file yet are saved in the default version. 0 minutes turns automatic save off."));
@@ -267,7 +260,7 @@ void dialog(CadApp& app, std::string_view name, bool& open) {
         case Tab::Preferences:
             if (begin_grid("options_preferences")) {
                 preferences(app, changes);
-                end_grid();
+                dialogs::ui::end_grid();
             }
             hint(tr("An array that would create more objects than this is refused."));
             gap(6.0f);
