@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/bedit.hpp"
 #include "zendral_ui/constraint_settings.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/dialogs.hpp"
@@ -135,9 +136,13 @@ void show(CadApp& app) {
     case Drawer::About:
         about(app, open);
         break;
-    case Drawer::Hatch:
     case Drawer::BlockEdit:
+        bedit::dialog(app, open);
+        break;
     case Drawer::Authoring:
+        bedit::authoring_dialog(app, open);
+        break;
+    case Drawer::Hatch:
     case Drawer::PlotStyles:
         // Windows still to come.
         unavailable(shown, open);
