@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/battman.hpp"
 #include "zendral_ui/bedit.hpp"
 #include "zendral_ui/constraint_settings.hpp"
 #include "zendral_ui/control.hpp"
@@ -82,6 +83,12 @@ void unavailable(std::string_view name, bool& open) {
 
 void managers(CadApp& app, std::string_view name, bool& open) {
     if (name == "csettings") return zendral_ui::managers::csettings_dialog(app, open);
+    if (name == "battman") {
+        std::optional<zendral_ui::managers::Request> pending;
+        zendral_ui::managers::battman::dialog(app, open, pending);
+        if (pending) (void)app.run(pending->command, pending->args.get());
+        return;
+    }
     for (std::string_view known : kManagerNames) {
         if (name == known) {
             unavailable(name, open);

@@ -19,9 +19,9 @@
 namespace zendral_ui::test {
 
 struct Def {
-    std::string tag;
-    std::string prompt;
-    std::string value;
+    std::string tag{};
+    std::string prompt{};
+    std::string value{};
     bool invisible = false;
     bool constant = false;
     double height = 2.5;

@@ -30,10 +30,10 @@ namespace zendral_ui::managers::battman {
 
 // One attribute definition as the window lists it.
 struct Row {
-    std::string tag;
-    std::string prompt;
-    std::string default_; // the definition's default value
-    std::string layer;
+    std::string tag{};
+    std::string prompt{};
+    std::string default_{}; // the definition's default value
+    std::string layer{};
     double height = 0.0;
     bool invisible = false;
     bool constant = false;
