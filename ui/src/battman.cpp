@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "chrome_paint.hpp"
-#include "dialogs/memory.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/blocks/attribs.hpp"
 #include "zendral_engine/cmd/blocks/battman.hpp"
@@ -20,6 +19,7 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control.hpp"
+#include "zendral_ui/managers.hpp"
 #include "zendral_ui/theme.hpp"
 
 namespace zendral_ui::managers::battman {
@@ -30,17 +30,12 @@ namespace utf8 = zendral_base::utf8;
 using nlohmann::json;
 using zendral_model::Drawing;
 
-ImGuiID memory_id(std::string_view text) {
-    return ImGui::GetID(text.data(), text.data() + text.size());
-}
-
 std::optional<std::string> temp_text(std::string_view id) {
-    if (const std::string* kept = dialogs::memory::find<std::string>(memory_id(id))) return *kept;
-    return std::nullopt;
+    return managers::temp<std::string>(ImGui::GetCurrentContext(), temp_id(id));
 }
 
 void set_temp_text(std::string_view id, std::string value) {
-    dialogs::memory::put(memory_id(id), std::move(value));
+    managers::set_temp(ImGui::GetCurrentContext(), temp_id(id), std::move(value));
 }
 
 void weak(std::string_view text) {
@@ -153,15 +148,15 @@ std::string renamed_tag(std::string_view typed) {
 }
 
 std::optional<bool> temp(std::string_view id) {
-    if (const bool* kept = dialogs::memory::find<bool>(memory_id(id))) return *kept;
-    return std::nullopt;
+    return managers::temp<bool>(ImGui::GetCurrentContext(), temp_id(id));
 }
 
 void set_temp(std::string_view id, bool value) {
-    dialogs::memory::put(memory_id(id), value);
+    managers::set_temp(ImGui::GetCurrentContext(), temp_id(id), value);
 }
 
 void dialog(CadApp& app, bool& open, std::optional<Request>& pending) {
+    // The host shows its own notice while no drawing is open.
     if (!app.session.has_document()) return;
     const Drawing& drawing = *app.session.docs[app.session.current].drawing;
     const std::vector<std::string> blocks = block_list(drawing);
@@ -171,7 +166,7 @@ void dialog(CadApp& app, bool& open, std::optional<Request>& pending) {
     bool apply = temp("battman_apply").value_or(true);
 
     ImGui::SetNextWindowSizeConstraints(ImVec2(460.0f, 0.0f), ImVec2(460.0f, FLT_MAX));
-    if (ImGui::Begin("Block Attribute Manager", &open,
+    if (ImGui::Begin("Block Attribute Manager###zd_mgr_battman", &open,
                      ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                          ImGuiWindowFlags_NoSavedSettings)) {
         if (blocks.empty()) {
@@ -240,19 +235,23 @@ void dialog(CadApp& app, bool& open, std::optional<Request>& pending) {
             for (std::size_t i = 0; selected && i < shown.size() && !at; ++i)
                 if (shown[i].tag == *selected) at = i;
             const std::string tag = at ? shown[*at].tag : std::string();
+            const auto ask = [&](std::string_view action, std::string_view which, bool sync) {
+                pending = Request{"battman",
+                                  zendral_base::JsonBox(action_args(block, action, which, sync))};
+            };
             if (button("Sync", true))
-                pending = Request{"battman", zendral_base::JsonBox(action_args(block, "sync", "", true))};
+                ask("sync", "", true);
             if (ImGui::IsItemHovered())
                 ImGui::SetTooltip("Bring every reference in line with these definitions");
             ImGui::SameLine();
             if (button("Move Up", at && *at > 0))
-                pending = Request{"battman", zendral_base::JsonBox(action_args(block, "up", tag, apply))};
+                ask("up", tag, apply);
             ImGui::SameLine();
             if (button("Move Down", at && *at + 1 < shown.size()))
-                pending = Request{"battman", zendral_base::JsonBox(action_args(block, "down", tag, apply))};
+                ask("down", tag, apply);
             ImGui::SameLine();
             if (button("Remove", at.has_value()))
-                pending = Request{"battman", zendral_base::JsonBox(action_args(block, "remove", tag, apply))};
+                ask("remove", tag, apply);
             ImGui::Separator();
 
             if (at && selected) {

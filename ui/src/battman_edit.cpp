@@ -3,7 +3,6 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
-#include <cstdio>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -19,18 +18,6 @@ namespace zendral_ui::managers::battman {
 namespace {
 
 using nlohmann::json;
-
-// Four decimals without trailing zeros, as the manager fields show numbers.
-std::string height_text(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.4f", value);
-    std::string text = buffer;
-    if (text.find('.') != std::string::npos) {
-        while (!text.empty() && text.back() == '0') text.pop_back();
-        if (!text.empty() && text.back() == '.') text.pop_back();
-    }
-    return text;
-}
 
 // The field id of one property of one definition of one block.
 std::string field_id(std::string_view field, std::string_view block, std::string_view tag) {
@@ -80,7 +67,8 @@ void edit_section(std::string_view block, const Row& row, std::string& selected,
                   const std::vector<std::string>& layers, bool apply,
                   std::optional<Request>& pending) {
     const auto send = [&](std::string_view key, const json& value) {
-        pending = Request{"battman", zendral_base::JsonBox(edit_args(block, row.tag, key, value, apply))};
+        pending =
+            Request{"battman", zendral_base::JsonBox(edit_args(block, row.tag, key, value, apply))};
     };
 
     ImGui::PushStyleColor(ImGuiCol_Text, chrome::detail::col_vec(theme::Tokens::get().text));
@@ -114,7 +102,7 @@ void edit_section(std::string_view block, const Row& row, std::string& selected,
 
         label_cell("Height");
         if (auto typed =
-                text_field(field_id("battman_height", block, row.tag), height_text(row.height)))
+                text_field(field_id("battman_height", block, row.tag), fmt_num(row.height)))
             if (auto h = parse_height(*typed)) send("height", *h);
 
         label_cell("Layer");

@@ -6,14 +6,13 @@
 #include <string>
 
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/battman.hpp"
 #include "zendral_ui/bedit.hpp"
-#include "zendral_ui/constraint_settings.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/dialogs.hpp"
 #include "zendral_ui/exchange.hpp"
 #include "zendral_ui/language_dialog.hpp"
 #include "zendral_ui/layers.hpp"
+#include "zendral_ui/managers.hpp"
 #include "zendral_ui/options_dialog.hpp"
 #include "zendral_ui/parametric_manager.hpp"
 #include "zendral_ui/quick_props.hpp"
@@ -48,11 +47,6 @@ constexpr std::array kExact{
     Named{"stylesmanager", Drawer::PlotStyles},
 };
 
-// The names the style, plot and page-setup managers answer to.
-constexpr std::array<std::string_view, 9> kManagerNames{
-    "textstyle", "mleaderstyle", "tablestyle", "linetype", "ptype",
-    "pagesetup", "plot",         "battman",    "csettings"};
-
 } // namespace
 
 Drawer drawer_for(std::string_view name) {
@@ -79,23 +73,6 @@ void unavailable(std::string_view name, bool& open) {
         control::record_last_item("Close", "button", std::nullopt);
     }
     ImGui::End();
-}
-
-void managers(CadApp& app, std::string_view name, bool& open) {
-    if (name == "csettings") return zendral_ui::managers::csettings_dialog(app, open);
-    if (name == "battman") {
-        std::optional<zendral_ui::managers::Request> pending;
-        zendral_ui::managers::battman::dialog(app, open, pending);
-        if (pending) (void)app.run(pending->command, pending->args.get());
-        return;
-    }
-    for (std::string_view known : kManagerNames) {
-        if (name == known) {
-            unavailable(name, open);
-            return;
-        }
-    }
-    open = false;
 }
 
 void show(CadApp& app) {
@@ -155,7 +132,7 @@ void show(CadApp& app) {
         unavailable(shown, open);
         break;
     case Drawer::Managers:
-        managers(app, shown, open);
+        managers::dialog(app, shown, open);
         break;
     }
     if (!open && app.ui_state.dialog == shown) app.ui_state.dialog.reset();

@@ -9,6 +9,7 @@
 #include "chrome_paint.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/expr_field.hpp"
+#include "zendral_ui/theme.hpp"
 
 namespace zendral_ui::managers {
 
@@ -17,6 +18,19 @@ std::string number_text(double value) {
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     if (ec != std::errc()) return "0";
     return std::string(buf, end);
+}
+
+std::string fmt_num(double value) {
+    // Room for the largest double written out in full, with four decimals.
+    char buf[400];
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
+    if (ec != std::errc()) return "0";
+    std::string text(buf, end);
+    if (text.find('.') == std::string::npos) return text;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
 }
 
 std::optional<double> read_number(std::string_view text) {
@@ -31,12 +45,67 @@ std::optional<double> read_number(std::string_view text) {
     return value;
 }
 
-std::optional<double> num_field(std::string_view id, double current) {
-    const std::string shown = number_text(current);
-    const std::optional<std::string> typed = parametric::expr_field(id, shown);
-    control::record_last_item(id, "field", std::nullopt);
+IdSource::IdSource(std::string_view a, std::string_view b, std::string_view c) {
+    text.reserve(a.size() + b.size() + c.size() + 2);
+    text.append(a).append("/").append(b).append("/").append(c);
+}
+
+IdSource::IdSource(std::string_view a, std::int64_t n) : text(a) {
+    text.append("/").append(std::to_string(n));
+}
+
+std::optional<double> num_field(const IdSource& id, double current) {
+    const std::string shown = fmt_num(current);
+    const std::optional<std::string> typed = parametric::expr_field(id.text, shown);
+    control::record_last_item(id.text, "field", std::nullopt);
     if (!typed) return std::nullopt;
     return read_number(*typed);
+}
+
+void bold_label(std::string_view text) {
+    const std::string shown(text);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::TextUnformatted(shown.c_str());
+    ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + 1.0f, at.y),
+                                        ImGui::GetColorU32(ImGuiCol_Text), shown.c_str());
+    control::record_last_text(shown);
+}
+
+void dim_label(std::string_view text) {
+    const std::string shown(text);
+    ImGui::PushStyleColor(ImGuiCol_Text,
+                          chrome::detail::col_vec(theme::Tokens::get().text_dim));
+    ImGui::TextUnformatted(shown.c_str());
+    ImGui::PopStyleColor();
+    if (!shown.empty()) control::record_last_text(shown);
+}
+
+bool name_row(const char* id, std::string_view text, bool selected, bool bold,
+              bool* double_clicked) {
+    // The name is drawn by hand: a style or linetype name may hold "##",
+    // which the toolkit would read as the start of an id.
+    const std::string shown(text);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float height = ImGui::GetTextLineHeight();
+    const bool clicked = ImGui::Selectable(id, selected, ImGuiSelectableFlags_AllowDoubleClick,
+                                           ImVec2(0.0f, height));
+    const bool twice = clicked && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+    if (double_clicked != nullptr) *double_clicked = twice;
+    control::record_last_item(shown, "selectable", selected);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text);
+    dl->AddText(at, ink, shown.c_str());
+    if (bold) dl->AddText(ImVec2(at.x + 1.0f, at.y), ink, shown.c_str());
+    return clicked;
+}
+
+bool button(std::string_view label, bool enabled) {
+    const std::string shown(label);
+    ImGui::BeginDisabled(!enabled);
+    const bool clicked = ImGui::Button(shown.c_str());
+    control::record_last_item(shown, "button", std::nullopt);
+    ImGui::EndDisabled();
+    return clicked && enabled;
 }
 
 void no_drawing() {

@@ -18,6 +18,7 @@
 #include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/docking_command.hpp"
 #include "zendral_ui/exchange.hpp"
+#include "zendral_ui/managers.hpp"
 #include "zendral_ui/options.hpp"
 #include "zendral_ui/palettes/quickcalc.hpp"
 #include "zendral_ui/theme.hpp"
@@ -256,8 +257,6 @@ std::optional<RunResult> dialogs(CadApp& app, std::string_view id, const json& p
     if (id == "ds" || id == "se" || id == "dsettings")
         return none ? open("dsettings") : kNotClaimed;
     if (id == "par" || id == "parameters") return none ? open("parameters") : kNotClaimed;
-    if (id == "csettings" || id == "constraintsettings")
-        return none ? open("csettings") : kNotClaimed;
     if (id == "ui.dialog.close") {
         app.ui_state.dialog.reset();
         return done();
@@ -521,6 +520,7 @@ std::optional<RunResult> run_ui_command_inner(CadApp& app, std::string_view id,
     if (auto r = palette_names(app, id, params)) return r;
     if (auto r = xrefs::route(app, id, params)) return r;
     if (auto r = files(app, id, params)) return r;
+    if (auto r = managers::route(app, id, params)) return r;
     if (auto r = options::route(app, id, params)) return r;
     if (auto r = options::profile_route(app, id, params)) return r;
     if (auto r = dialogs(app, id, params)) return r;

@@ -345,9 +345,11 @@ TEST(PlotFromTheInterface, OnlyAWrittenFileIsReportedAsPlotted) {
         EXPECT_EQ(d.suggested.size(), 1u);
         EXPECT_EQ(app.session.history.back(), "Nothing was plotted");
     }
-    // With arguments, or without a save dialog, the engine plots as asked.
+    // Without a save dialog it opens the Plot window; with arguments the
+    // engine plots as asked.
     CadApp app = make_app();
-    EXPECT_FALSE(gate(app, "plot"));
+    ASSERT_TRUE(gate(app, "plot"));
+    EXPECT_EQ(app.ui_state.dialog, std::optional<std::string>("plot"));
     Dialogs d;
     app.services = d.services();
     EXPECT_FALSE(gate(app, "plot", json::object()));

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_base/json_box.hpp"
+#include "zendral_ui/manager_fields.hpp"
 
 namespace zendral_engine {
 class Session;
@@ -27,12 +27,6 @@ struct CadApp;
 }
 
 namespace zendral_ui::managers {
-
-// A command to run: its name and its JSON argument.
-struct Request {
-    std::string command;
-    zendral_base::JsonBox args;
-};
 
 // The kinds offered for AUTOCONSTRAIN, in the order of their check boxes.
 inline constexpr std::array<std::string_view, 9> kAutoKinds{

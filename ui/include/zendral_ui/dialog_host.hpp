@@ -21,7 +21,8 @@ void show(CadApp& app);
 
 // Which window answers to an open-dialog name. Exact names first; "options"
 // and any longer name that begins with "options:" go to the Options dialog;
-// every other name, the empty one included, goes to the managers.
+// every other name, the empty one included, goes to the managers
+// (`managers::dialog`), which close any name that is not theirs.
 enum class Drawer : std::uint8_t {
     Units,
     Language,
@@ -46,11 +47,6 @@ Drawer drawer_for(std::string_view name);
 // The window shown for a dialog whose window is not built yet: titled with
 // the name, it says so and offers Close.
 void unavailable(std::string_view name, bool& open);
-
-// Stands in for the style, plot and page-setup managers' window until it is
-// built: a name the managers know shows `unavailable`; any other name clears
-// `open` at once, so the host forgets it at the end of the frame.
-void managers(CadApp& app, std::string_view name, bool& open);
 
 } // namespace dialogs
 } // namespace zendral_ui

@@ -1,0 +1,230 @@
+// The Text Style, Table Style and Multileader Style managers: one window
+// that lists the styles of a kind, makes one current, creates one and edits
+// the main properties of the selected one, each change a call of the style
+// command of that kind.
+#include "zendral_ui/manager_windows.hpp"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/styles.hpp"
+#include "zendral_model/table_style.hpp"
+#include "zendral_ui/control.hpp"
+#include "zendral_ui/managers.hpp"
+
+namespace zendral_ui::managers {
+
+namespace {
+
+using nlohmann::json;
+using zendral_base::utf8::ascii_iequal;
+
+constexpr StyleKind kKinds[] = {
+    {"textstyle", "Text Style", "style", "TEXTSTYLE"},
+    {"tablestyle", "Table Style", "tablestyle", "CTABLESTYLE"},
+    {"mleaderstyle", "Multileader Style", "mleaderstyle", "CMLEADERSTYLE"},
+};
+
+Field number(std::string key, std::string label, double value) {
+    return Field{std::move(key), std::move(label), NumberField{value}};
+}
+Field check(std::string key, std::string label, bool value) {
+    return Field{std::move(key), std::move(label), CheckField{value}};
+}
+
+std::string trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return std::string(text);
+}
+
+// The edit of one property: the style named, the key set, the current style
+// left alone.
+Request edit(std::string_view command, const std::string& style, const std::string& key,
+             json value) {
+    return Request{std::string(command), zendral_base::JsonBox(json{
+                                             {"name", style}, {key, std::move(value)},
+                                             {"current", false}})};
+}
+
+void field_row(std::string_view command, const Style& style, const Field& f,
+               std::optional<Request>& pending) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    if (const auto* n = std::get_if<NumberField>(&f.value)) {
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted(f.label.c_str());
+        control::record_last_text(f.label);
+        ImGui::TableNextColumn();
+        if (auto v = num_field(IdSource(command, style.name, f.key), n->value); v && *v >= 0.0)
+            pending = edit(command, style.name, f.key, *v);
+    } else if (const auto* c = std::get_if<CheckField>(&f.value)) {
+        ImGui::TableNextColumn();
+        bool ticked = c->value;
+        ImGui::PushID(f.key.c_str());
+        const bool toggled = ImGui::Checkbox(f.label.c_str(), &ticked);
+        control::record_last_item(f.label, "checkbox", ticked);
+        ImGui::PopID();
+        if (toggled && ticked != c->value) pending = edit(command, style.name, f.key, ticked);
+    } else if (const auto* choice = std::get_if<ChoiceField>(&f.value)) {
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted(f.label.c_str());
+        control::record_last_text(f.label);
+        ImGui::TableNextColumn();
+        ImGui::PushID(std::string(command).c_str());
+        ImGui::PushID(f.key.c_str());
+        ImGui::SetNextItemWidth(-1.0f);
+        const bool opened = ImGui::BeginCombo("##choice", choice->current.c_str());
+        control::record_last_item(f.label, "combo", std::nullopt);
+        if (opened) {
+            for (std::size_t i = 0; i < choice->offered.size(); ++i) {
+                const std::string& text = choice->offered[i];
+                ImGui::PushID(static_cast<int>(i));
+                const bool chosen = ImGui::Selectable("##entry", text == choice->current);
+                control::record_last_item(text, "selectable", text == choice->current);
+                ImGui::SameLine(0.0f, 0.0f);
+                ImGui::TextUnformatted(text.c_str());
+                ImGui::PopID();
+                if (chosen && text != choice->current)
+                    pending = edit(command, style.name, f.key, text);
+            }
+            ImGui::EndCombo();
+        }
+        ImGui::PopID();
+        ImGui::PopID();
+    }
+}
+
+} // namespace
+
+Style text_style(const zendral_model::TextStyle& s) {
+    return Style{s.name,
+                 {number("height", "Height (0 = ask)", s.height),
+                  number("widthFactor", "Width factor", s.widthFactor),
+                  check("backwards", "Backwards", s.backwards),
+                  check("upsideDown", "Upside down", s.upsideDown)}};
+}
+
+Style table_style(const zendral_model::TableStyle& s) {
+    return Style{s.name,
+                 {number("textHeight", "Text height", s.textHeight),
+                  number("margin", "Cell margin", s.margin), check("title", "Title row", s.title),
+                  check("header", "Header row", s.header)}};
+}
+
+Style mleader_style(const zendral_model::MLeaderStyle& s,
+                    const std::vector<std::string>& text_styles) {
+    return Style{s.name,
+                 {number("arrowSize", "Arrowhead size", s.arrowSize),
+                  number("textHeight", "Text height", s.textHeight),
+                  number("landingGap", "Landing gap", s.landingGap),
+                  number("dogleg", "Landing length", s.dogleg),
+                  Field{"textStyle", "Text style", ChoiceField{s.textStyle, text_styles}}}};
+}
+
+std::optional<StyleKind> style_kind(std::string_view manager) {
+    for (const StyleKind& k : kKinds)
+        if (k.manager == manager) return k;
+    return std::nullopt;
+}
+
+std::vector<Style> styles_of(const zendral_model::Drawing& drawing, const StyleKind& kind) {
+    std::vector<Style> out;
+    if (kind.manager == "textstyle") {
+        for (const auto& s : drawing.text_styles) out.push_back(text_style(s));
+    } else if (kind.manager == "tablestyle") {
+        for (const auto& s : drawing.table_styles) out.push_back(table_style(s));
+    } else {
+        std::vector<std::string> names;
+        for (const auto& t : drawing.text_styles) names.push_back(t.name);
+        for (const auto& s : drawing.mleader_styles) out.push_back(mleader_style(s, names));
+    }
+    if (out.empty()) out.push_back(Style{"Standard", {}});
+    return out;
+}
+
+std::string current_style(const zendral_model::Drawing& drawing, const StyleKind& kind) {
+    return drawing.header.str(kind.current_var, "Standard");
+}
+
+void style_manager(bool& open, std::string_view title, std::string_view command,
+                   std::string_view current, const std::vector<Style>& styles,
+                   std::optional<Request>& pending) {
+    ImGuiContext* ctx = ImGui::GetCurrentContext();
+    const std::string cmd(command);
+    const std::uint32_t sel_id = temp_id(cmd + "_sel");
+    const std::uint32_t new_id = temp_id(cmd + "_new");
+    const auto listed = [&styles](std::string_view name, bool any_case) {
+        return std::any_of(styles.begin(), styles.end(), [&](const Style& s) {
+            return any_case ? ascii_iequal(s.name, name) : s.name == name;
+        });
+    };
+    std::string selection = temp<std::string>(ctx, sel_id).value_or(std::string(current));
+    if (!listed(selection, false)) selection = std::string(current);
+    std::string typed = temp<std::string>(ctx, new_id).value_or("");
+
+    const std::string window = std::string(title) + "###zd_mgr_" + cmd;
+    if (ImGui::Begin(window.c_str(), &open, ImGuiWindowFlags_NoSavedSettings)) {
+        dim_label("Current style: " + std::string(current));
+        ImGui::Separator();
+        if (ImGui::BeginTable("##columns", 2, ImGuiTableFlags_SizingStretchSame)) {
+            ImGui::TableNextColumn();
+            bold_label("Styles");
+            const float row = ImGui::GetTextLineHeightWithSpacing();
+            const float height = std::min(
+                160.0f, row * static_cast<float>(styles.size()) +
+                            ImGui::GetStyle().WindowPadding.y * 2.0f);
+            ImGui::PushID(cmd.c_str());
+            ImGui::BeginChild("list", ImVec2(0.0f, height), true);
+            for (std::size_t i = 0; i < styles.size(); ++i) {
+                const Style& s = styles[i];
+                ImGui::PushID(static_cast<int>(i));
+                if (name_row("##style", s.name, s.name == selection, ascii_iequal(s.name, current)))
+                    selection = s.name;
+                ImGui::PopID();
+            }
+            ImGui::EndChild();
+            ImGui::PopID();
+            if (button("Set Current", !ascii_iequal(selection, current)))
+                pending = Request{cmd, zendral_base::JsonBox(json{{"name", selection}})};
+            ImGui::SetNextItemWidth(120.0f);
+            ImGui::InputTextWithHint("##new_name", "New style name", &typed);
+            control::record_last_item("New style name", "field", std::nullopt);
+            ImGui::SameLine();
+            const std::string name = trimmed(typed);
+            if (button("New", !name.empty() && !listed(name, true))) {
+                pending = Request{
+                    cmd, zendral_base::JsonBox(json{{"name", name}, {"current", false}})};
+                selection = name;
+                typed.clear();
+            }
+
+            ImGui::TableNextColumn();
+            bold_label("Properties of " + selection);
+            const auto shown = std::find_if(styles.begin(), styles.end(),
+                                            [&](const Style& s) { return s.name == selection; });
+            ImGui::PushID(cmd.c_str());
+            ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5.0f, 3.0f));
+            if (shown != styles.end() &&
+                ImGui::BeginTable("props", 2, ImGuiTableFlags_SizingFixedFit)) {
+                for (const Field& f : shown->fields) field_row(cmd, *shown, f, pending);
+                ImGui::EndTable();
+            }
+            ImGui::PopStyleVar();
+            ImGui::PopID();
+            ImGui::EndTable();
+        }
+    }
+    ImGui::End();
+    set_temp(ctx, sel_id, selection);
+    set_temp(ctx, new_id, typed);
+}
+
+} // namespace zendral_ui::managers
