@@ -186,7 +186,7 @@ void dialog(CadApp& app, bool& open, std::optional<Request>& pending) {
                         block = name;
                         selected.reset();
                     }
-                    control::record_last_item(name, "listitem", marked);
+                    control::record_last_item(name, "item", marked);
                 }
                 ImGui::EndCombo();
             }
@@ -216,12 +216,14 @@ void dialog(CadApp& app, bool& open, std::optional<Request>& pending) {
                     const bool marked = selected && *selected == r.tag;
                     if (ImGui::Selectable((r.tag + "##battman_row").c_str(), marked))
                         selected = r.tag;
-                    control::record_last_item(r.tag, "listitem", marked);
+                    control::record_last_item(r.tag, "item", marked);
                     ImGui::PopID();
                     ImGui::TableNextColumn();
                     ImGui::TextUnformatted(r.prompt.c_str());
+                    control::record_last_text(r.prompt);
                     ImGui::TableNextColumn();
                     ImGui::TextUnformatted(r.default_.c_str());
+                    control::record_last_text(r.default_);
                     ImGui::TableNextColumn();
                     weak(modes(r));
                 }

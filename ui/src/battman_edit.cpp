@@ -47,7 +47,7 @@ std::optional<std::string> text_field(std::string_view id, std::string_view curr
 
     ImGui::PushID(static_cast<int>(memory));
     ImGui::SetNextItemWidth(180.0f);
-    ImGui::InputText("te", &text);
+    ImGui::InputText("##te", &text);
     ImGui::PopID();
     // The control channel lists the field under the property's name.
     control::record_last_item(id.substr(0, id.find('\x1f')), "field", std::nullopt);
@@ -112,7 +112,7 @@ void edit_section(std::string_view block, const Row& row, std::string& selected,
                 if (ImGui::Selectable((name + "##battman_layer_entry").c_str(), marked) &&
                     !marked)
                     send("layer", name);
-                control::record_last_item(name, "listitem", marked);
+                control::record_last_item(name, "item", marked);
             }
             ImGui::EndCombo();
         }

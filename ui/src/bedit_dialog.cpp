@@ -176,7 +176,7 @@ void dialog(CadApp& app, bool& open) {
                 state.error.reset();
                 if (ImGui::IsMouseDoubleClicked(0)) confirmed = true;
             }
-            control::record_last_item(entry, "listitem", marked);
+            control::record_last_item(entry, "item", marked);
         }
         ImGui::EndChild();
         ImGui::PopStyleVar(3);

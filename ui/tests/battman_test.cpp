@@ -140,9 +140,9 @@ TEST(BattmanLists, CommandsCarrySyncLast) {
 
 TEST_F(Manager, ListsTheDefinitionsAndTheReferenceCount) {
     EXPECT_TRUE(rig.widget("Found in drawing: 1", "text"));
-    for (const char* tag : {"A", "B", "C"}) EXPECT_TRUE(rig.widget(tag, "listitem")) << tag;
+    for (const char* tag : {"A", "B", "C"}) EXPECT_TRUE(rig.widget(tag, "item")) << tag;
     EXPECT_TRUE(rig.widget("I", "text"));
-    EXPECT_EQ(rig.widget("A", "listitem")->selected, true); // the first row
+    EXPECT_EQ(rig.widget("A", "item")->selected, true); // the first row
     EXPECT_TRUE(rig.widget("Edit attribute A", "text"));
 }
 
@@ -150,20 +150,20 @@ TEST_F(Manager, MoveButtonsFollowTheSelectedRow) {
     EXPECT_FALSE(enabled("Move Up"));
     EXPECT_TRUE(enabled("Move Down"));
     EXPECT_TRUE(enabled("Remove"));
-    rig.click(app, "C", "listitem");
+    rig.click(app, "C", "item");
     EXPECT_TRUE(enabled("Move Up"));
     EXPECT_FALSE(enabled("Move Down"));
     rig.click(app, "Move Up");
     EXPECT_EQ(tags(app, "DOOR"), (std::vector<std::string>{"A", "C", "B"}));
     // The selection stays with C.
-    EXPECT_EQ(rig.widget("C", "listitem")->selected, true);
+    EXPECT_EQ(rig.widget("C", "item")->selected, true);
 }
 
 TEST_F(Manager, RemovingTheSelectedRowSelectsTheFirstAndUndoBringsItBack) {
-    rig.click(app, "B", "listitem");
+    rig.click(app, "B", "item");
     rig.click(app, "Remove");
     EXPECT_EQ(tags(app, "DOOR"), (std::vector<std::string>{"A", "C"}));
-    EXPECT_EQ(rig.widget("A", "listitem")->selected, true);
+    EXPECT_EQ(rig.widget("A", "item")->selected, true);
     ASSERT_TRUE(app.run("undo", nullptr));
     rig.frame(app);
     EXPECT_EQ(tags(app, "DOOR"), (std::vector<std::string>{"A", "B", "C"}));
@@ -183,7 +183,7 @@ TEST_F(Manager, EditingThePromptAndTheDefaultSendsOneEditEach) {
 TEST_F(Manager, ANewTagIsSentAsTypedAndTheSelectionFollowsIt) {
     enter("battman_tag", " number ");
     ASSERT_TRUE(row("NUMBER"));
-    EXPECT_EQ(rig.widget("NUMBER", "listitem")->selected, true);
+    EXPECT_EQ(rig.widget("NUMBER", "item")->selected, true);
     EXPECT_TRUE(rig.widget("Edit attribute NUMBER", "text"));
 }
 
@@ -218,12 +218,12 @@ TEST_F(Manager, TheApplyFlagGoesWithEditsSyncAlwaysSyncs) {
 }
 
 TEST_F(Manager, ReopeningShowsTheLastBlockAndAttribute) {
-    rig.click(app, "B", "listitem");
+    rig.click(app, "B", "item");
     app.ui_state.dialog.reset();
     rig.frame(app);
     app.ui_state.dialog = "battman";
     rig.frames(app, 2);
-    EXPECT_EQ(rig.widget("B", "listitem")->selected, true);
+    EXPECT_EQ(rig.widget("B", "item")->selected, true);
 }
 
 TEST(BattmanWindow, ADrawingWithoutAttributedBlocksSaysSo) {

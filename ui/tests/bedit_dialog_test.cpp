@@ -123,7 +123,7 @@ TEST_F(BlockEditDialog, OpeningKeepsAListedNameAsTypedAndForgetsOthers) {
     EXPECT_FALSE(app.block_editor.error);
     rig.frames(app, 2);
     // The entry is chosen in the letter case of the list.
-    const auto door = rig.widget("DOOR", "listitem");
+    const auto door = rig.widget("DOOR", "item");
     ASSERT_TRUE(door);
     EXPECT_EQ(door->selected, true);
     EXPECT_TRUE(rig.widget("A door leaf", "text"));
@@ -136,7 +136,7 @@ TEST_F(BlockEditDialog, OpeningKeepsAListedNameAsTypedAndForgetsOthers) {
 TEST_F(BlockEditDialog, ClickingAnEntryAndOkOpensTheEditorOnIt) {
     ASSERT_TRUE(app.run("bedit", nullptr));
     rig.frames(app, 2);
-    rig.click(app, "WINDOW", "listitem");
+    rig.click(app, "WINDOW", "item");
     EXPECT_EQ(app.block_editor.name, "WINDOW");
     // An empty block: chosen, so the box shows no caption and "—" stands for
     // the description.

@@ -62,10 +62,10 @@ TEST_F(Host, EmptyAndUnknownNamesAreClearedInTheSameFrame) {
 }
 
 TEST_F(Host, ManagerNamesShowTheStandInUntilClosed) {
-    // The Block Attribute Manager's window is still to come.
-    app.ui_state.dialog = "battman";
+    // The Page Setup Manager's window is still to come.
+    app.ui_state.dialog = "pagesetup";
     rig.frames(app, 2);
-    EXPECT_EQ(app.ui_state.dialog, "battman");
+    EXPECT_EQ(app.ui_state.dialog, "pagesetup");
     ASSERT_TRUE(rig.widget("Close"));
     rig.click(app, "Close");
     EXPECT_FALSE(app.ui_state.dialog);
