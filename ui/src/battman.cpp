@@ -110,15 +110,14 @@ std::string chosen_block(const std::vector<std::string>& blocks,
 
 std::optional<std::string> selected_tag(const std::vector<Row>& rows,
                                         const std::optional<std::string>& stored) {
-    if (stored && std::any_of(rows.begin(), rows.end(),
-                              [&](const Row& r) { return r.tag == *stored; }))
+    if (stored &&
+        std::any_of(rows.begin(), rows.end(), [&](const Row& r) { return r.tag == *stored; }))
         return stored;
     if (rows.empty()) return std::nullopt;
     return rows.front().tag;
 }
 
-json action_args(std::string_view block, std::string_view action, std::string_view tag,
-                 bool sync) {
+json action_args(std::string_view block, std::string_view action, std::string_view tag, bool sync) {
     json args{{"name", block}, {"action", action}};
     if (!tag.empty()) args["tag"] = tag;
     args["sync"] = sync;
@@ -197,9 +196,9 @@ void dialog(CadApp& app, bool& open, std::optional<Request>& pending) {
             weak("Found in drawing: " + std::to_string(count_references(drawing, block)));
             ImGui::Separator();
 
-            const float list_height =
-                std::min(180.0f, ImGui::GetFrameHeightWithSpacing() *
-                                     static_cast<float>(shown.size() + 1) + 8.0f);
+            const float list_height = std::min(
+                180.0f,
+                ImGui::GetFrameHeightWithSpacing() * static_cast<float>(shown.size() + 1) + 8.0f);
             ImGui::BeginChild("battman_list", ImVec2(0.0f, list_height), false);
             ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(8.0f, 2.0f));
             if (ImGui::BeginTable("battman_grid", 4, ImGuiTableFlags_RowBg)) {
@@ -241,19 +240,15 @@ void dialog(CadApp& app, bool& open, std::optional<Request>& pending) {
                 pending = Request{"battman",
                                   zendral_base::JsonBox(action_args(block, action, which, sync))};
             };
-            if (button("Sync", true))
-                ask("sync", "", true);
+            if (button("Sync", true)) ask("sync", "", true);
             if (ImGui::IsItemHovered())
                 ImGui::SetTooltip("Bring every reference in line with these definitions");
             ImGui::SameLine();
-            if (button("Move Up", at && *at > 0))
-                ask("up", tag, apply);
+            if (button("Move Up", at && *at > 0)) ask("up", tag, apply);
             ImGui::SameLine();
-            if (button("Move Down", at && *at + 1 < shown.size()))
-                ask("down", tag, apply);
+            if (button("Move Down", at && *at + 1 < shown.size())) ask("down", tag, apply);
             ImGui::SameLine();
-            if (button("Remove", at.has_value()))
-                ask("remove", tag, apply);
+            if (button("Remove", at.has_value())) ask("remove", tag, apply);
             ImGui::Separator();
 
             if (at && selected) {

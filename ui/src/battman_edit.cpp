@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "chrome_paint.hpp"
 #include "dialogs/memory.hpp"
 #include "zendral_ui/battman.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/theme.hpp"
-#include "chrome_paint.hpp"
 
 namespace zendral_ui::managers::battman {
 
@@ -109,8 +109,7 @@ void edit_section(std::string_view block, const Row& row, std::string& selected,
         if (ImGui::BeginCombo("##battman_layer", row.layer.c_str())) {
             for (const std::string& name : layers) {
                 const bool marked = name == row.layer;
-                if (ImGui::Selectable((name + "##battman_layer_entry").c_str(), marked) &&
-                    !marked)
+                if (ImGui::Selectable((name + "##battman_layer_entry").c_str(), marked) && !marked)
                     send("layer", name);
                 control::record_last_item(name, "item", marked);
             }

@@ -61,9 +61,8 @@ bool button(std::string_view english, bool enabled = true) {
 
 // The preview of the chosen entry, from the cache while the document, its
 // revision and the entry are unchanged.
-std::shared_ptr<const zendral_render::DisplayList> cached_preview(State& state,
-                                                                  const zendral_engine::DocState& doc,
-                                                                  const std::string& chosen) {
+std::shared_ptr<const zendral_render::DisplayList>
+cached_preview(State& state, const zendral_engine::DocState& doc, const std::string& chosen) {
     const std::string key = utf8::ascii_upper(chosen);
     if (state.preview_cache && state.preview_cache->doc_id == doc.id &&
         state.preview_cache->revision == doc.revision && state.preview_cache->key == key)
@@ -93,8 +92,7 @@ void draw_preview(const zendral_render::DisplayList* list, std::string_view capt
         canvas::ViewMap view;
         view.rect = canvas::Rect{at.x, at.y, end.x, end.y};
         view.center = {(b.min.x + b.max.x) * 0.5, (b.min.y + b.max.y) * 0.5};
-        view.scale =
-            std::min((kPreviewWidth - 24.0) / w, (kPreviewHeight - 24.0) / h);
+        view.scale = std::min((kPreviewWidth - 24.0) / w, (kPreviewHeight - 24.0) / h);
         const std::array<std::uint8_t, 3> background{tokens.model_bg.r, tokens.model_bg.g,
                                                      tokens.model_bg.b};
         canvas::Shapes shapes;
@@ -109,9 +107,10 @@ void draw_preview(const zendral_render::DisplayList* list, std::string_view capt
     const float size = 11.5f;
     const ImVec2 text =
         font->CalcTextSizeA(size, FLT_MAX, 0.0f, caption.data(), caption.data() + caption.size());
-    dl->AddText(font, size,
-                ImVec2(at.x + (kPreviewWidth - text.x) * 0.5f, at.y + (kPreviewHeight - text.y) * 0.5f),
-                col(tokens.text_dim), caption.data(), caption.data() + caption.size());
+    dl->AddText(
+        font, size,
+        ImVec2(at.x + (kPreviewWidth - text.x) * 0.5f, at.y + (kPreviewHeight - text.y) * 0.5f),
+        col(tokens.text_dim), caption.data(), caption.data() + caption.size());
     control::record_last_text(caption);
 }
 
@@ -211,8 +210,8 @@ void dialog(CadApp& app, bool& open) {
             return ImGui::CalcTextSize(tr(english).c_str()).x + style.FramePadding.x * 2.0f;
         };
         const float both = width_of("OK") + style.ItemSpacing.x + width_of("Cancel");
-        ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(),
-                                      ImGui::GetWindowContentRegionMax().x - both));
+        ImGui::SetCursorPosX(
+            std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - both));
         if (button("OK", !utf8::trim(state.name).empty())) confirmed = true;
         ImGui::SameLine();
         if (button("Cancel")) close = true;
@@ -235,9 +234,8 @@ void authoring_dialog(CadApp& app, bool& open) {
     if (ImGui::Begin(title.c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize |
                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
-        const std::string question =
-            i18n::format("{name} contains authoring elements. Open in Block Editor?",
-                         {{"name", name}});
+        const std::string question = i18n::format(
+            "{name} contains authoring elements. Open in Block Editor?", {{"name", name}});
         ImGui::TextUnformatted(question.c_str());
         control::record_last_text(question);
         ImGui::Dummy(ImVec2(0.0f, 8.0f));

@@ -121,9 +121,9 @@ TEST(BattmanLists, HeightTexts) {
         const char* typed;
         std::optional<double> sent;
     };
-    const Case cases[] = {{"2.5", 2.5}, {" 3 ", 3.0}, {"0", std::nullopt}, {"-1", std::nullopt},
-                          {"abc", std::nullopt}, {"", std::nullopt}, {"inf", std::nullopt},
-                          {"nan", std::nullopt}, {"2.5x", std::nullopt}};
+    const Case cases[] = {{"2.5", 2.5},          {" 3 ", 3.0},          {"0", std::nullopt},
+                          {"-1", std::nullopt},  {"abc", std::nullopt}, {"", std::nullopt},
+                          {"inf", std::nullopt}, {"nan", std::nullopt}, {"2.5x", std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(parse_height(c.typed), c.sent) << c.typed;
     EXPECT_EQ(renamed_tag("  new tag "), "NEW TAG");
 }
@@ -133,9 +133,10 @@ TEST(BattmanLists, CommandsCarrySyncLast) {
               (json{{"name", "DOOR"}, {"action", "sync"}, {"sync", true}}));
     EXPECT_EQ(action_args("DOOR", "up", "B", false),
               (json{{"name", "DOOR"}, {"action", "up"}, {"tag", "B"}, {"sync", false}}));
-    EXPECT_EQ(edit_args("DOOR", "A", "height", 2.5, true),
-              (json{{"name", "DOOR"}, {"action", "edit"}, {"tag", "A"}, {"height", 2.5},
-                    {"sync", true}}));
+    EXPECT_EQ(
+        edit_args("DOOR", "A", "height", 2.5, true),
+        (json{
+            {"name", "DOOR"}, {"action", "edit"}, {"tag", "A"}, {"height", 2.5}, {"sync", true}}));
 }
 
 TEST_F(Manager, ListsTheDefinitionsAndTheReferenceCount) {

@@ -19,12 +19,12 @@ namespace zendral_ui::bedit {
 namespace {
 
 using nlohmann::json;
-using zendral_model::Drawing;
-using zendral_model::Handle;
 using test::define;
 using test::line;
 using test::place;
 using test::reference;
+using zendral_model::Drawing;
+using zendral_model::Handle;
 
 // DOOR (a line, described), WINDOW (empty), references to DOOR in model
 // space.
@@ -48,6 +48,13 @@ struct BlockEditDialog : ::testing::Test {
     Doors doors; // the same handles: both drawings were built alike
 
     const zendral_engine::DocState& doc() const { return app.session.docs[app.session.current]; }
+    // Opens the dialog and types the text into its name field.
+    void open_with_typed(std::string_view text) {
+        ASSERT_TRUE(app.run("bedit", nullptr));
+        rig.frames(app, 2);
+        rig.type(app, "Block to create or edit", text);
+        rig.frame(app);
+    }
     void select(std::vector<Handle> handles) {
         app.session.docs[app.session.current].selection = std::move(handles);
     }
@@ -149,10 +156,7 @@ TEST_F(BlockEditDialog, ClickingAnEntryAndOkOpensTheEditorOnIt) {
 }
 
 TEST_F(BlockEditDialog, ANewNameIsSentTrimmedWithCreate) {
-    ASSERT_TRUE(app.run("bedit", nullptr));
-    rig.frames(app, 2);
-    rig.type(app, "Block to create or edit", "  GATE  ");
-    rig.frame(app);
+    open_with_typed("  GATE  ");
     EXPECT_TRUE(rig.widget("New block", "text"));
     rig.click(app, "OK", "button");
     ASSERT_TRUE(doc().block_edit);
@@ -161,10 +165,7 @@ TEST_F(BlockEditDialog, ANewNameIsSentTrimmedWithCreate) {
 }
 
 TEST_F(BlockEditDialog, SpacesOnlyLeaveOkDisabledAndARefusalStaysInTheDialog) {
-    ASSERT_TRUE(app.run("bedit", nullptr));
-    rig.frames(app, 2);
-    rig.type(app, "Block to create or edit", "   ");
-    rig.frame(app);
+    open_with_typed("   ");
     const auto ok = rig.widget("OK", "button");
     ASSERT_TRUE(ok);
     EXPECT_FALSE(ok->enabled);
@@ -230,8 +231,8 @@ TEST_F(BlockEditDialog, AuthoringDataOpensThePromptAndYesEditsTheDrawing) {
     app.opened(RunResult(zendral_base::JsonBox(json{{"index", index}})));
     EXPECT_EQ(app.ui_state.dialog, "authoring");
     rig.frames(app, 2);
-    EXPECT_TRUE(rig.widget("This drawing contains authoring elements. Open in Block Editor?",
-                           "text"));
+    EXPECT_TRUE(
+        rig.widget("This drawing contains authoring elements. Open in Block Editor?", "text"));
     rig.click(app, "Yes", "button");
     EXPECT_FALSE(app.ui_state.dialog);
     ASSERT_TRUE(doc().block_edit);

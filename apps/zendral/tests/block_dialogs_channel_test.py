@@ -9,29 +9,19 @@ the folder given after the program.
 Usage: block_dialogs_channel_test.py <zendral executable> <screenshot folder>
 Run under xvfb-run; without a display the tests are skipped."""
 
-import os
 import sys
 import unittest
 
 import control_channel_test as channel
-
-SHOTS = None
+import dialogs_channel_test as dialogs
 
 
 class BlockDialogs(channel.EmptyDrawingCase):
-    def dialog(self):
-        return self.ok("ui.inspect")["ui"]["dialog"]
-
-    def dialog_is(self, name):
-        self.assertTrue(self.wait_until(lambda: self.dialog() == name), self.dialog())
-
-    def shot(self, name):
-        """A picture of the frame as it is now, kept for people to look at."""
-        os.makedirs(SHOTS, exist_ok=True)
-        path = os.path.join(SHOTS, name + ".png")
-        reply = self.call("ui.screenshot", {"path": path})
-        self.assertTrue(reply["ok"], reply)
-        self.assertGreater(os.path.getsize(path), 1000)
+    # The open dialog and the screenshots, as the other dialogs' test reads
+    # and takes them.
+    dialog = dialogs.Dialogs.dialog
+    dialog_is = dialogs.Dialogs.dialog_is
+    shot = dialogs.Dialogs.shot
 
     def definition(self, tag):
         listing = self.run_command("battman", {"name": "DOOR"})
@@ -89,5 +79,5 @@ class BlockDialogs(channel.EmptyDrawingCase):
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]
-    SHOTS = sys.argv[2]
+    dialogs.SHOTS = sys.argv[2]
     unittest.main(argv=[sys.argv[0]], verbosity=2)
