@@ -55,6 +55,13 @@ struct BlockEditDialog : ::testing::Test {
         rig.type(app, "Block to create or edit", text);
         rig.frame(app);
     }
+    // OK opens the block editor on the block and closes the dialog.
+    void ok_opens_the_editor_on(const char* block) {
+        rig.click(app, "OK", "button");
+        ASSERT_TRUE(doc().block_edit);
+        EXPECT_EQ(doc().block_edit->block_name, block);
+        EXPECT_FALSE(app.ui_state.dialog);
+    }
     void select(std::vector<Handle> handles) {
         app.session.docs[app.session.current].selection = std::move(handles);
     }
@@ -149,19 +156,13 @@ TEST_F(BlockEditDialog, ClickingAnEntryAndOkOpensTheEditorOnIt) {
     // the description.
     EXPECT_FALSE(rig.widget("New block", "text"));
     EXPECT_TRUE(rig.widget("\u2014", "text"));
-    rig.click(app, "OK", "button");
-    ASSERT_TRUE(doc().block_edit);
-    EXPECT_EQ(doc().block_edit->block_name, "WINDOW");
-    EXPECT_FALSE(app.ui_state.dialog);
+    ok_opens_the_editor_on("WINDOW");
 }
 
 TEST_F(BlockEditDialog, ANewNameIsSentTrimmedWithCreate) {
     open_with_typed("  GATE  ");
     EXPECT_TRUE(rig.widget("New block", "text"));
-    rig.click(app, "OK", "button");
-    ASSERT_TRUE(doc().block_edit);
-    EXPECT_EQ(doc().block_edit->block_name, "GATE");
-    EXPECT_FALSE(app.ui_state.dialog);
+    ok_opens_the_editor_on("GATE");
 }
 
 TEST_F(BlockEditDialog, SpacesOnlyLeaveOkDisabledAndARefusalStaysInTheDialog) {
