@@ -44,12 +44,12 @@ std::vector<std::string> tags(const CadApp& app, const char* name) {
 }
 
 // The manager open through the dialog host, which runs what it sends.
-struct Manager : ::testing::Test {
+struct AttributeManager : ::testing::Test {
     test::DialogRig rig;
     CadApp app = test::app_with(door_drawing());
 
     static constexpr int kKeyEnter = 13;
-    Manager() {
+    AttributeManager() {
         ImGui::GetIO().KeyMap[ImGuiKey_Enter] = kKeyEnter;
         app.ui_state.dialog = "battman";
         rig.frames(app, 2);
@@ -139,7 +139,7 @@ TEST(BattmanLists, CommandsCarrySyncLast) {
             {"name", "DOOR"}, {"action", "edit"}, {"tag", "A"}, {"height", 2.5}, {"sync", true}}));
 }
 
-TEST_F(Manager, ListsTheDefinitionsAndTheReferenceCount) {
+TEST_F(AttributeManager, ListsTheDefinitionsAndTheReferenceCount) {
     EXPECT_TRUE(rig.widget("Found in drawing: 1", "text"));
     for (const char* tag : {"A", "B", "C"}) EXPECT_TRUE(rig.widget(tag, "item")) << tag;
     EXPECT_TRUE(rig.widget("I", "text"));
@@ -147,7 +147,7 @@ TEST_F(Manager, ListsTheDefinitionsAndTheReferenceCount) {
     EXPECT_TRUE(rig.widget("Edit attribute A", "text"));
 }
 
-TEST_F(Manager, MoveButtonsFollowTheSelectedRow) {
+TEST_F(AttributeManager, MoveButtonsFollowTheSelectedRow) {
     EXPECT_FALSE(enabled("Move Up"));
     EXPECT_TRUE(enabled("Move Down"));
     EXPECT_TRUE(enabled("Remove"));
@@ -160,7 +160,7 @@ TEST_F(Manager, MoveButtonsFollowTheSelectedRow) {
     EXPECT_EQ(rig.widget("C", "item")->selected, true);
 }
 
-TEST_F(Manager, RemovingTheSelectedRowSelectsTheFirstAndUndoBringsItBack) {
+TEST_F(AttributeManager, RemovingTheSelectedRowSelectsTheFirstAndUndoBringsItBack) {
     rig.click(app, "B", "item");
     rig.click(app, "Remove");
     EXPECT_EQ(tags(app, "DOOR"), (std::vector<std::string>{"A", "C"}));
@@ -170,7 +170,7 @@ TEST_F(Manager, RemovingTheSelectedRowSelectsTheFirstAndUndoBringsItBack) {
     EXPECT_EQ(tags(app, "DOOR"), (std::vector<std::string>{"A", "B", "C"}));
 }
 
-TEST_F(Manager, EditingThePromptAndTheDefaultSendsOneEditEach) {
+TEST_F(AttributeManager, EditingThePromptAndTheDefaultSendsOneEditEach) {
     enter("battman_prompt", "Door number");
     EXPECT_EQ(row("A")->prompt, "Door number");
     const std::uint64_t before = app.session.docs[app.session.current].revision;
@@ -181,14 +181,14 @@ TEST_F(Manager, EditingThePromptAndTheDefaultSendsOneEditEach) {
     EXPECT_EQ(row("A")->prompt, "Door number");
 }
 
-TEST_F(Manager, ANewTagIsSentAsTypedAndTheSelectionFollowsIt) {
+TEST_F(AttributeManager, ANewTagIsSentAsTypedAndTheSelectionFollowsIt) {
     enter("battman_tag", " number ");
     ASSERT_TRUE(row("NUMBER"));
     EXPECT_EQ(rig.widget("NUMBER", "item")->selected, true);
     EXPECT_TRUE(rig.widget("Edit attribute NUMBER", "text"));
 }
 
-TEST_F(Manager, HeightModesAndLayer) {
+TEST_F(AttributeManager, HeightModesAndLayer) {
     enter("battman_height", "0");
     EXPECT_EQ(row("A")->height, 2.5);
     enter("battman_height", "4.25");
@@ -199,7 +199,7 @@ TEST_F(Manager, HeightModesAndLayer) {
     EXPECT_EQ(row("A")->layer, "Walls");
 }
 
-TEST_F(Manager, TheApplyFlagGoesWithEditsSyncAlwaysSyncs) {
+TEST_F(AttributeManager, TheApplyFlagGoesWithEditsSyncAlwaysSyncs) {
     // The reference carries A and B; C is constant, so it has none.
     const auto reference_tags = [&] {
         std::vector<std::string> out;
@@ -218,7 +218,7 @@ TEST_F(Manager, TheApplyFlagGoesWithEditsSyncAlwaysSyncs) {
     EXPECT_NE(reference_tags(), synced);
 }
 
-TEST_F(Manager, ReopeningShowsTheLastBlockAndAttribute) {
+TEST_F(AttributeManager, ReopeningShowsTheLastBlockAndAttribute) {
     rig.click(app, "B", "item");
     app.ui_state.dialog.reset();
     rig.frame(app);
