@@ -21,6 +21,7 @@
 #include "zendral_base/log.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/blockedit.hpp"
 #include "zendral_engine/lisp_state.hpp"
 #include "zendral_model/dynblock_grips.hpp"
 #include "zendral_model/dynblock_reference.hpp"
@@ -313,6 +314,12 @@ void CadApp::opened(RunResult outcome) {
         const auto index = value.find("index");
         if (index != value.end() && index->is_number_integer() && index->get<std::int64_t>() >= 0) {
             const auto i = static_cast<std::size_t>(index->get<std::int64_t>());
+            // A drawing authored as a dynamic block offers to open itself in
+            // the block editor.
+            if (i < session.docs.size() && session.docs[i].drawing &&
+                zendral_engine::blockedit::has_dynamic_data(*session.docs[i].drawing,
+                                                            "*Model_Space"))
+                ui_state.dialog = "authoring";
             if (i < session.docs.size() && session.docs[i].path) {
                 remember_recent(*session.docs[i].path);
                 ui_state.lastFolder = folder_of(*session.docs[i].path);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/bedit.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/dialogs.hpp"
 #include "zendral_ui/exchange.hpp"
@@ -58,24 +59,6 @@ Drawer drawer_for(std::string_view name) {
     return Drawer::Managers;
 }
 
-void unavailable(std::string_view name, bool& open) {
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(
-        ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
-        ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    // The title shows the name; the id stays fixed so every name shares one
-    // window slot.
-    const std::string title = std::string(name) + "###zd_dialog_unavailable";
-    if (ImGui::Begin(title.c_str(), &open,
-                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
-                         ImGuiWindowFlags_NoSavedSettings)) {
-        ImGui::TextUnformatted("This dialog is not available yet.");
-        if (ImGui::Button("Close")) open = false;
-        control::record_last_item("Close", "button", std::nullopt);
-    }
-    ImGui::End();
-}
-
 void show(CadApp& app) {
     // Quick Properties hides itself while Quick Select is open.
     quick::quick_properties(app);
@@ -125,9 +108,10 @@ void show(CadApp& app) {
         hatchdlg::dialog(app, open);
         break;
     case Drawer::BlockEdit:
+        bedit::dialog(app, open);
+        break;
     case Drawer::Authoring:
-        // Windows still to come.
-        unavailable(shown, open);
+        bedit::authoring_dialog(app, open);
         break;
     case Drawer::PlotStyles:
         plotstyles::dialog(app, open);

@@ -19,6 +19,7 @@
 #include "chrome_paint.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_ui/battman.hpp"
 #include "zendral_ui/constraint_settings.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/dialog_host.hpp"
@@ -137,8 +138,6 @@ void dialog(CadApp& app, std::string_view name, bool& open) {
     }
     // Constraint Settings draws its own window, with or without a drawing.
     if (name == "csettings") return csettings_dialog(app, open);
-    // Windows still to come keep the stand-in until they are built.
-    if (name == "battman") return dialogs::unavailable(name, open);   // Block Attribute Manager
     if (name == "plot") return plot_dialog(app, open);
     if (name == "pagesetup") return pagesetup_dialog(app, open);
 
@@ -157,6 +156,8 @@ void dialog(CadApp& app, std::string_view name, bool& open) {
         linetype(*drawing, open, pick, pending);
     } else if (name == "ptype") {
         point_style(*drawing, open, pending);
+    } else if (name == "battman") {
+        battman::dialog(app, open, pending);
     }
     // The reply is not looked at: the run echoes its messages and errors,
     // and the next frame shows the drawing as it then stands.

@@ -13,6 +13,7 @@
 #include "zendral_dxf/version.hpp"
 #include "zendral_engine/cmd/plot/plot.hpp"
 #include "zendral_engine/sample.hpp"
+#include "zendral_ui/bedit.hpp"
 #include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/docking_command.hpp"
 #include "zendral_ui/exchange.hpp"
@@ -495,6 +496,7 @@ std::optional<RunResult> run_ui_command_inner(CadApp& app, std::string_view id,
         app.ui_state.dialog = "stylesmanager";
         return done();
     }
+    if (auto r = bedit::route(app, id, params)) return r;
     if (auto r = palette_names(app, id, params)) return r;
     if (auto r = xrefs::route(app, id, params)) return r;
     if (auto r = files(app, id, params)) return r;

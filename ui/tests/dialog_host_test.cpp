@@ -61,16 +61,6 @@ TEST_F(Host, EmptyAndUnknownNamesAreClearedInTheSameFrame) {
     }
 }
 
-TEST_F(Host, ManagerNamesShowTheStandInUntilClosed) {
-    // The Block Attribute Manager's window is still to come.
-    app.ui_state.dialog = "battman";
-    rig.frames(app, 2);
-    EXPECT_EQ(app.ui_state.dialog, "battman");
-    ASSERT_TRUE(rig.widget("Close"));
-    rig.click(app, "Close");
-    EXPECT_FALSE(app.ui_state.dialog);
-}
-
 TEST_F(Host, NoDialogAndClosingNothingChangeNothing) {
     rig.frame(app);
     EXPECT_FALSE(app.ui_state.dialog);

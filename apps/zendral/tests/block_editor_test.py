@@ -53,7 +53,13 @@ class BlockEditor(PointerCase):
             self.assertFalse(any(before.drawn_near(*p) for p in self.circle_points(at)), at)
 
         # The block opens at the origin; the document's references wait.
-        self.type_lines(["bedit", BLOCK.lower()])
+        # A plain BEDIT asks for the block in the Edit Block Definition dialog.
+        self.type_lines(["bedit"])
+        self.assertTrue(self.wait_until(
+            lambda: self.ok("ui.inspect")["ui"]["dialog"] == "bedit"))
+        self.click(self.settled(BLOCK, "item"))
+        self.click(self.settled("OK", "button"))
+        self.assertTrue(self.wait_until(lambda: self.documents()[0]["blockEditor"] == BLOCK))
         self.assertTrue(self.idle(), self.state())
         self.assertEqual(self.documents()[0]["blockEditor"], BLOCK)
         self.assertEqual(sorted(e["type"] for e in self.entities()), ["Line"] * 4)

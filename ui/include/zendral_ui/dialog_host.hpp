@@ -44,9 +44,5 @@ enum class Drawer : std::uint8_t {
 };
 Drawer drawer_for(std::string_view name);
 
-// The window shown for a dialog whose window is not built yet: titled with
-// the name, it says so and offers Close.
-void unavailable(std::string_view name, bool& open);
-
 } // namespace dialogs
 } // namespace zendral_ui
