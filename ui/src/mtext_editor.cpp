@@ -54,12 +54,12 @@ void forget() {
     tl_stored.state.reset();
 }
 
-std::string tip_label(std::string_view english) {
+std::string tr(std::string_view english) {
     return std::string(i18n::t(english));
 }
 
-void hover(std::string_view english) {
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tip_label(english).c_str());
+void hover(const std::string& text) {
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text.c_str());
 }
 
 ImU32 palette_u32(std::uint8_t index) {
@@ -174,20 +174,20 @@ void toolbar(State& s, double th) {
                           ImGuiSliderFlags_AlwaysClamp))
         set_height(s, h, th);
     control::record_last_item("mtext_height", "field", std::nullopt);
-    hover("Text height");
+    hover(tr("Text height"));
 
     separator();
 
     struct Flag {
         const char* label;
-        const char* tip;
+        std::string tip;
         bool CharFmt::*flag;
         Face face;
     };
-    const std::array<Flag, 4> flags{{{"B", "Bold", &CharFmt::bold, Face::Bold},
-                                     {"I", "Italic", &CharFmt::italic, Face::Italic},
-                                     {"U", "Underline", &CharFmt::underline, Face::Underline},
-                                     {"O", "Overline", &CharFmt::overline, Face::Strike}}};
+    const std::array<Flag, 4> flags{{{"B", tr("Bold"), &CharFmt::bold, Face::Bold},
+                                     {"I", tr("Italic"), &CharFmt::italic, Face::Italic},
+                                     {"U", tr("Underline"), &CharFmt::underline, Face::Underline},
+                                     {"O", tr("Overline"), &CharFmt::overline, Face::Strike}}};
     bool first = true;
     for (const Flag& f : flags) {
         if (first)
@@ -210,10 +210,10 @@ void toolbar(State& s, double th) {
     const bool colour_menu = ImGui::Button("A\xE2\x96\xBE##mtext_colour");
     ImGui::PopStyleColor();
     control::record_last_item("A\xE2\x96\xBE", "button", std::nullopt);
-    hover("Text color");
+    hover(tr("Text color"));
     if (colour_menu) ImGui::OpenPopup("mtext_colour_menu");
     if (ImGui::BeginPopup("mtext_colour_menu")) {
-        const bool by_layer = ImGui::Button(tip_label("ByLayer").c_str());
+        const bool by_layer = ImGui::Button(tr("ByLayer").c_str());
         control::record_last_item("ByLayer", "button", std::nullopt);
         if (by_layer) {
             change(s, [](CharFmt& f) { f.colour = zendral_fonts::NoColour{}; });
@@ -255,13 +255,14 @@ void toolbar(State& s, double th) {
     const std::uint8_t current = s.model.paras[paragraph_at(s.model, lower(s))].align;
     struct Align {
         const char* label;
-        const char* tip;
+        const char* name; // the control's name for the control channel
+        std::string tip;
         std::uint8_t value;
     };
-    const std::array<Align, 4> aligns{{{"\xE2\x87\xA4", "Left", 1},
-                                       {"\xE2\x86\x94", "Center", 2},
-                                       {"\xE2\x87\xA5", "Right", 3},
-                                       {"\xE2\x89\xA1", "Justify", 4}}};
+    const std::array<Align, 4> aligns{{{"\xE2\x87\xA4", "Left", tr("Left"), 1},
+                                       {"\xE2\x86\x94", "Center", tr("Center"), 2},
+                                       {"\xE2\x87\xA5", "Right", tr("Right"), 3},
+                                       {"\xE2\x89\xA1", "Justify", tr("Justify"), 4}}};
     first = true;
     for (const Align& a : aligns) {
         if (first)
@@ -270,7 +271,7 @@ void toolbar(State& s, double th) {
             ImGui::SameLine(0.0f, 2.0f);
         first = false;
         const bool clicked = toggle_button(a.label, current == a.value, Face::Plain);
-        control::record_last_item(a.tip, "selectable", current == a.value);
+        control::record_last_item(a.name, "selectable", current == a.value);
         if (clicked) {
             align(s, a.value);
             changed = true;
@@ -281,37 +282,39 @@ void toolbar(State& s, double th) {
     separator();
 
     // Lists, the stack and symbols.
-    auto button = [&](const char* label, const char* tip) {
+    auto button = [&](const char* label, const char* name, const std::string& tip) {
         same_line_wrapped(ImGui::CalcTextSize(label).x + 2.0f * ImGui::GetStyle().FramePadding.x);
         const bool clicked = ImGui::Button(label);
-        control::record_last_item(tip, "button", std::nullopt);
+        control::record_last_item(name, "button", std::nullopt);
         hover(tip);
         return clicked;
     };
-    if (button("\xE2\x80\xA2\xE2\x89\xA1", "Bulleted list")) {
+    if (button("\xE2\x80\xA2\xE2\x89\xA1", "Bulleted list", tr("Bulleted list"))) {
         make_list(s, zendral_fonts::para::ListStyle::Bullet, th);
         changed = true;
     }
-    if (button("1\xE2\x89\xA1", "Numbered list")) {
+    if (button("1\xE2\x89\xA1", "Numbered list", tr("Numbered list"))) {
         make_list(s, zendral_fonts::para::ListStyle::Number, th);
         changed = true;
     }
-    if (button("a/b", "Stack the selected fraction")) {
+    if (button("a/b", "Stack the selected fraction", tr("Stack the selected fraction"))) {
         stack(s);
         changed = true;
     }
     struct Symbol {
         const char* label;
-        const char* tip;
+        const char* name;
+        std::string tip;
         const char32_t* text;
     };
-    const std::array<Symbol, 4> symbols{{{"\xE2\x87\xA5|", "Insert tab", U"\t"},
-                                         {"\xC2\xB0", "Degree", U"\u00B0"},
-                                         {"\xC2\xB1", "Plus/minus", U"\u00B1"},
-                                         {"\xE2\x8C\x80", "Diameter", U"\u2300"}}};
+    const std::array<Symbol, 4> symbols{
+        {{"\xE2\x87\xA5|", "Insert tab", tr("Insert tab"), U"\t"},
+         {"\xC2\xB0", "Degree", tr("Degree"), U"\u00B0"},
+         {"\xC2\xB1", "Plus/minus", tr("Plus/minus"), U"\u00B1"},
+         {"\xE2\x8C\x80", "Diameter", tr("Diameter"), U"\u2300"}}};
     for (const Symbol& sym : symbols) {
-        ImGui::PushID(sym.tip);
-        if (button(sym.label, sym.tip)) {
+        ImGui::PushID(sym.name);
+        if (button(sym.label, sym.name, sym.tip)) {
             insert(s, sym.text);
             changed = true;
         }
@@ -338,7 +341,7 @@ void ruler(State& s, float f, float width, double th) {
     const bool left_click = ImGui::IsItemClicked(ImGuiMouseButton_Left) ||
                             (ImGui::IsItemFocused() && ImGui::IsKeyPressed(ImGuiKey_Space));
     const bool right_click = ImGui::IsItemClicked(ImGuiMouseButton_Right);
-    if (over) ImGui::SetTooltip("%s", tip_label("Click the ruler to add a tab stop, right-click to remove one").c_str());
+    if (over) ImGui::SetTooltip("%s", tr("Click the ruler to add a tab stop, right-click to remove one").c_str());
     const ImVec2 r1(r0.x + width, r0.y + 20.0f);
     dl->AddRectFilled(r0, r1, toolkit_colour(tk.control_bg), 0.0f);
 
@@ -477,23 +480,24 @@ void show(CadApp& app, Frame& frame) {
     text_box(s, frame, th, fs, width);
     // Letters of other scripts are baked into the interface font as they
     // come, and shown from a later frame on.
-    if (theme::want_characters(s.field.script)) {
+    // The toolbar's "≡" is beyond the interface font's ranges too.
+    if (theme::want_characters(s.field.script + "\xE2\x89\xA1")) {
         theme::install_fonts(ImGui::GetCurrentContext(), app.language());
         frame.request_repaint();
     }
     ImGui::Dummy(ImVec2(4.0f, 0.0f));
     ImGui::SameLine();
-    ok = ImGui::Button((tip_label("OK") + "##mtext_ok").c_str());
+    ok = ImGui::Button((tr("OK") + "##mtext_ok").c_str());
     control::record_last_item("OK", "button", std::nullopt);
     ImGui::SameLine();
-    cancel = ImGui::Button((tip_label("Cancel") + "##mtext_cancel").c_str());
+    cancel = ImGui::Button((tr("Cancel") + "##mtext_cancel").c_str());
     control::record_last_item("Cancel", "button", std::nullopt);
     ImGui::SameLine();
     ImGui::PushStyleColor(ImGuiCol_Text, toolkit_colour(tk.text_dim));
 #if defined(__APPLE__)
-    ImGui::TextUnformatted(tip_label("\xE2\x8C\x98\xE2\x86\xA9 to finish").c_str());
+    ImGui::TextUnformatted(tr("\xE2\x8C\x98\xE2\x86\xA9 to finish").c_str());
 #else
-    ImGui::TextUnformatted(tip_label("Ctrl+Enter to finish").c_str());
+    ImGui::TextUnformatted(tr("Ctrl+Enter to finish").c_str());
 #endif
     ImGui::PopStyleColor();
     ImGui::End();

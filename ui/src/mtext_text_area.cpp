@@ -164,11 +164,24 @@ void text_box(State& s, const Frame& frame, double th, float fs, float width) {
 
     const float inner = std::max(1.0f, width - 2.0f * kPad);
     const Measure measure = [font](char32_t c, float size) { return advance(font, c, size); };
-    Layout layout = lay_out(s.model, fs, th, inner, measure);
+    // Laid out when first needed, and again after an edit: a keystroke
+    // frame lays the text out once.
+    Layout layout;
+    bool stale = true;
+    auto laid_out = [&]() -> const Layout& {
+        if (stale) {
+            layout = lay_out(s.model, fs, th, inner, measure);
+            f.content_height = layout.height;
+            stale = false;
+        }
+        return layout;
+    };
+    if (f.content_height <= 0.0f) laid_out();
 
     const float row = fs * 1.25f;
+    // The height the text took in the last layout; it grows with the text.
     const float height =
-        std::clamp(layout.height, kRowsShown * row, kRowsMost * row) + 2.0f * kPad;
+        std::clamp(f.content_height, kRowsShown * row, kRowsMost * row) + 2.0f * kPad;
     const ImVec2 p0 = ImGui::GetCursorScreenPos();
     const ImRect bb(p0, ImVec2(p0.x + width, p0.y + height));
     const ImGuiID id = ImGui::GetID("mtext_editor_text");
@@ -198,7 +211,7 @@ void text_box(State& s, const Frame& frame, double th, float fs, float width) {
         f.focused = true;
         ImGui::SetActiveID(id, ImGui::GetCurrentWindow());
         ImGui::FocusWindow(ImGui::GetCurrentWindow());
-        const std::size_t at = hit(layout, local(io.MousePos));
+        const std::size_t at = hit(laid_out(), local(io.MousePos));
         const bool twice = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
         s.primary = at;
         if (!io.KeyShift) s.secondary = at;
@@ -216,7 +229,7 @@ void text_box(State& s, const Frame& frame, double th, float fs, float width) {
     }
     if (f.dragging) {
         if (ImGui::IsMouseDown(ImGuiMouseButton_Left) && ImGui::IsMousePosValid())
-            s.primary = hit(layout, local(io.MousePos));
+            s.primary = hit(laid_out(), local(io.MousePos));
         else
             f.dragging = false;
     }
@@ -230,7 +243,11 @@ void text_box(State& s, const Frame& frame, double th, float fs, float width) {
         for (const InputEvent& e : frame.input.events) {
             bool edit = false;
             if (const auto* k = std::get_if<KeyEvent>(&e)) {
-                if (k->pressed && k->key != Key::Escape) edit = key(s, *k, layout, page, clipboard_events);
+                if (k->pressed && k->key != Key::Escape) {
+                    const bool lines = k->key == Key::Up || k->key == Key::Down ||
+                                       k->key == Key::PageUp || k->key == Key::PageDown;
+                    edit = key(s, *k, lines ? laid_out() : layout, page, clipboard_events);
+                }
             } else if (const auto* t = std::get_if<TextInput>(&e)) {
                 edit = type_text(s, t->text);
             } else if (const auto* p = std::get_if<Paste>(&e)) {
@@ -243,14 +260,14 @@ void text_box(State& s, const Frame& frame, double th, float fs, float width) {
             }
             if (edit) {
                 changed = true;
-                // Later keys of the frame (Up, Down) see the new text.
-                layout = lay_out(s.model, fs, th, inner, measure);
+                stale = true;
             }
         }
         // Keys and typed text are the field's, not the command line's.
         g.WantTextInputNextFrame = 1;
     }
 
+    laid_out();
     // The caret stays in sight.
     const auto [caret_line, caret_x] = caret_at(layout, s.primary);
     const Line& cl = layout.lines[caret_line];

@@ -49,6 +49,7 @@ struct Field {
     bool focused = false;
     bool want_focus = false; // take the keyboard in the next frame
     float scroll = 0.0f;     // points scrolled down
+    float content_height = 0.0f; // of the text as last laid out
     std::optional<float> goal_x;
     std::vector<Formatted> undo;
     std::vector<Formatted> redo;
