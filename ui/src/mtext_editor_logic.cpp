@@ -623,26 +623,27 @@ std::string selected_utf8(const State& s) {
     return out;
 }
 
-bool undo(State& s) {
-    Field& f = s.field;
-    if (f.undo.empty()) return false;
-    f.redo.push_back(std::move(s.model));
-    s.model = std::move(f.undo.back());
-    f.undo.pop_back();
-    f.typing_run = false;
+namespace {
+
+// One step back or forward: the model goes onto the other list.
+bool step(State& s, std::vector<Formatted>& from, std::vector<Formatted>& to) {
+    if (from.empty()) return false;
+    to.push_back(std::move(s.model));
+    s.model = std::move(from.back());
+    from.pop_back();
+    s.field.typing_run = false;
     s.primary = s.secondary = std::min(s.primary, s.model.text.size());
     return true;
 }
 
+} // namespace
+
+bool undo(State& s) {
+    return step(s, s.field.undo, s.field.redo);
+}
+
 bool redo(State& s) {
-    Field& f = s.field;
-    if (f.redo.empty()) return false;
-    f.undo.push_back(std::move(s.model));
-    s.model = std::move(f.redo.back());
-    f.redo.pop_back();
-    f.typing_run = false;
-    s.primary = s.secondary = std::min(s.primary, s.model.text.size());
-    return true;
+    return step(s, s.field.redo, s.field.undo);
 }
 
 void sync_typing_format(State& s, bool text_changed) {
