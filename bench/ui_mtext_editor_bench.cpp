@@ -52,6 +52,7 @@ struct Toolkit {
     Toolkit() {
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr; // nothing written beside the benchmark
         io.DisplaySize = ImVec2(1280.0f, 1000.0f);
         io.DeltaTime = 1.0f / 60.0f;
         unsigned char* pixels = nullptr;
