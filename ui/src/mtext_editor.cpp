@@ -435,7 +435,15 @@ void show(CadApp& app, Frame& frame) {
         scale = std::max(view->scale, 1e-6);
     }
 
+    // Text that is already there (TEXTEDIT on a multiline text) is edited
+    // here only when it holds plain paragraphs; formatted contents are left
+    // to the command line, which gives them back unchanged.
     State* stored = stored_state();
+    std::optional<std::u32string> existing;
+    if (stored == nullptr && !mtext->contents.empty()) {
+        existing = plain_paragraphs(mtext->contents);
+        if (!existing) return;
+    }
     if (stored == nullptr) {
         std::string font;
         if (session.current < session.docs.size() && session.docs[session.current].drawing)
@@ -445,6 +453,10 @@ void show(CadApp& app, Frame& frame) {
         tl_stored.id = state_id();
         tl_stored.state = fresh(font);
         stored = &*tl_stored.state;
+        if (existing) {
+            stored->model.set_text(*existing, CharFmt{});
+            stored->primary = stored->secondary = stored->synced_cursor = existing->size();
+        }
     }
     State& s = *stored;
 
@@ -529,7 +541,9 @@ void show(CadApp& app, Frame& frame) {
         forget();
         if (!contents.empty())
             (void)session.input(zendral_engine::Input{zendral_engine::Input::Text{contents}});
-        if (session.running && session.running->name == "mtext")
+        // MTEXT ends with Enter; another command (TEXTEDIT) gets it only
+        // for an emptied text, which keeps the words it had.
+        if (session.running && (session.running->name == "mtext" || contents.empty()))
             (void)session.input(zendral_engine::Input{zendral_engine::Input::Enter{}});
         frame.request_repaint();
     } else if (cancel) {

@@ -130,6 +130,33 @@ State fresh(std::string_view style_font) {
     return s;
 }
 
+std::optional<std::u32string> plain_paragraphs(std::string_view contents) {
+    if (!utf8::is_valid(contents)) return std::nullopt;
+    std::u32string out;
+    const std::u32string chars = to_u32(contents);
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars[i];
+        if (c == U'\\') {
+            if (i + 1 < chars.size() && chars[i + 1] == U'P') {
+                out += U'\n';
+                ++i;
+                continue;
+            }
+            return std::nullopt;
+        }
+        // Groups, percent codes, raw line breaks and stand-ins for stacks
+        // mean more than text.
+        if (c == U'{' || c == U'}' || c == U'%' || c == U'\n' || c == U'\r' || is_fragment(c))
+            return std::nullopt;
+        out += c;
+    }
+    if (out.size() > zendral_fonts::kMaxEditChars ||
+        static_cast<std::size_t>(std::count(out.begin(), out.end(), U'\n')) >
+            zendral_fonts::kMaxEditLineFeeds)
+        return std::nullopt;
+    return out;
+}
+
 // --- Selection and formats ----------------------------------------------------
 
 std::size_t lower(const State& s) {

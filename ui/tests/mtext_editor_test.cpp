@@ -79,6 +79,13 @@ TEST(MTextEditorPlacement, BaseFontFromAFamilyNameOnly) {
     EXPECT_TRUE(fresh("").field.want_focus);
 }
 
+TEST(MTextEditorPlacement, OnlyPlainContentsAreTakenIntoTheEditor) {
+    EXPECT_EQ(plain_paragraphs("one\\Ptwo"), std::optional<std::u32string>(U"one\ntwo"));
+    EXPECT_EQ(plain_paragraphs("\u00B0 \u6587"), std::optional<std::u32string>(U"\u00B0 \u6587"));
+    for (const char* formatted : {"{\\LUnder}", "\\S1/2;", "%%d", "a\nb", "\\pxi1;x", "\xFF"})
+        EXPECT_FALSE(plain_paragraphs(formatted)) << formatted;
+}
+
 TEST(MTextEditorToolbar, BoldWithoutSelectionChangesOnlyWhatIsTypedNext) {
     State s = with_text(U"ab");
     select(s, 2, 2);

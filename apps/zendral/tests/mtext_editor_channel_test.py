@@ -3,7 +3,8 @@
 line opens it over the canvas; text typed into it, a bold run and a stacked
 fraction made with the toolbar and a tab stop set on the ruler reach the
 drawing with OK, as MTEXT contents. Arabic and Chinese text typed into it is
-shown and stored as typed; Escape cancels and adds nothing. Each state is
+shown and stored as typed; Escape cancels and adds nothing; TEXTEDIT on a
+plain multiline text edits it in the same editor. Each state is
 photographed into the folder given after the program.
 
 Usage: mtext_editor_channel_test.py <zendral executable> <screenshot folder>
@@ -97,6 +98,19 @@ class MTextEditor(channel.EmptyDrawingCase):
         self.ok("ui.key", {"key": "enter", "cmd": True})
         self.assertTrue(self.editor_closed())
         self.assertEqual(len(self.mtexts()), 2)
+
+    def test_4_textedit_edits_a_plain_multiline_text_in_place(self):
+        self.run_command("mtext", {"at": [100, 100], "text": "Edit me", "height": 2.5})
+        self.type_lines(["textedit", "101,99"])
+        self.settled("mtext_editor_text", "field")
+        # The cursor stands behind the old words.
+        self.ok("ui.text", {"text": " now"})
+        self.click(self.settled("OK", "button"))
+        self.assertTrue(self.editor_closed())
+        self.ok("ui.key", {"key": "enter"})  # no further object to pick
+        self.assertTrue(self.wait_until(lambda: self.state()["running"] is None), self.state())
+        edited = [e["geometry"]["contents"] for e in self.mtexts()]
+        self.assertIn("Edit me now", edited)
 
 
 if __name__ == "__main__":

@@ -105,6 +105,11 @@ Vec2 panel_position(Vec2 anchor, const Box& reference, float width, float head_h
 // style's font, when that is a family name (no "." in it).
 State fresh(std::string_view style_font);
 
+// The characters of contents that hold nothing but text and paragraph
+// breaks ("\P" read as a line feed); none for contents with any other code,
+// which the editor could not give back unchanged.
+std::optional<std::u32string> plain_paragraphs(std::string_view contents);
+
 // --- Selection and formats ----------------------------------------------------
 
 std::size_t lower(const State& s);
