@@ -191,14 +191,16 @@ void text_box(State& s, const Frame& frame, double th, float fs, float width) {
     const bool hovered = ImGui::ItemHoverable(bb, id);
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
 
-    // The keyboard: a new, empty editor takes it, as does a click inside or a
-    // change from the toolbar; a click elsewhere gives it away.
+    // The keyboard: a click elsewhere gives it away; a new editor takes it,
+    // as does a click inside or a change from the toolbar. The request comes
+    // last: the click that opened the editor (a double click on a text) lands
+    // before the panel was there.
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !hovered) f.focused = false;
     if (f.want_focus || (s.model.text.empty() && s.model.formats.empty() && !f.focused &&
                          !ImGui::IsAnyItemActive())) {
         f.focused = true;
         f.want_focus = false;
     }
-    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !hovered) f.focused = false;
 
     auto local = [&](ImVec2 m) {
         return Vec2{m.x - bb.Min.x - kPad, m.y - bb.Min.y - kPad + f.scroll};

@@ -112,6 +112,27 @@ class MTextEditor(channel.EmptyDrawingCase):
         edited = [e["geometry"]["contents"] for e in self.mtexts()]
         self.assertIn("Edit me now", edited)
 
+    def test_5_a_double_click_on_a_multiline_text_opens_the_editor(self):
+        self.run_command("zoom", {"mode": "center", "center": [101, 99], "height": 20})
+        view = self.run_command("view.get")
+        x0, y0, w, h = self.ok("ui.inspect")["canvasRect"]
+        scale = h / view["height"]
+        cx, cy = view["center"]
+        # Inside the first letters of "Edit me now".
+        x = x0 + w / 2 + (101.0 - cx) * scale
+        y = y0 + h / 2 - (99.0 - cy) * scale
+        for _ in range(2):
+            self.ok("ui.click", {"x": x, "y": y})
+        self.settled("mtext_editor_text", "field")
+        self.shot("mtext_editor_double_click")
+        self.ok("ui.key", {"key": "end"})
+        self.ok("ui.text", {"text": "!"})
+        self.ok("ui.key", {"key": "enter", "cmd": True})
+        self.assertTrue(self.editor_closed())
+        self.ok("ui.key", {"key": "enter"})
+        self.assertTrue(self.wait_until(lambda: self.state()["running"] is None), self.state())
+        self.assertIn("Edit me now!", [e["geometry"]["contents"] for e in self.mtexts()])
+
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]
