@@ -186,9 +186,11 @@ void text_box(State& s, const Frame& frame, double th, float fs, float width) {
     const ImRect bb(p0, ImVec2(p0.x + width, p0.y + height));
     const ImGuiID id = ImGui::GetID("mtext_editor_text");
     ImGui::ItemSize(bb);
-    if (!ImGui::ItemAdd(bb, id)) return;
-    control::record_last_item("mtext_editor_text", "field", std::nullopt);
-    const bool hovered = ImGui::ItemHoverable(bb, id);
+    // A field the toolkit skips (the panel's first, hidden frame) still takes
+    // the frame's keys; it only goes undrawn.
+    const bool shown = ImGui::ItemAdd(bb, id);
+    if (shown) control::record_last_item("mtext_editor_text", "field", std::nullopt);
+    const bool hovered = shown && ImGui::ItemHoverable(bb, id);
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
 
     // The keyboard: a click elsewhere gives it away; a new editor takes it,
@@ -270,6 +272,10 @@ void text_box(State& s, const Frame& frame, double th, float fs, float width) {
     }
 
     laid_out();
+    if (!shown) {
+        sync_typing_format(s, changed);
+        return;
+    }
     // The caret stays in sight.
     const auto [caret_line, caret_x] = caret_at(layout, s.primary);
     const Line& cl = layout.lines[caret_line];
