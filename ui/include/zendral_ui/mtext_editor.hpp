@@ -65,8 +65,8 @@ struct Field {
     std::string script;
 };
 
-// Undo steps kept.
-inline constexpr std::size_t kUndoSteps = 64;
+// Undo steps kept: each holds a whole model, about 80 bytes a character.
+inline constexpr std::size_t kUndoSteps = 32;
 
 // The editor state kept between frames.
 struct State {
