@@ -35,8 +35,9 @@
 #include "zendral_ui/hatchdlg.hpp"
 #include "zendral_ui/i18n.hpp"
 #include "zendral_ui/menus.hpp"
-#include "zendral_ui/plot_dialog.hpp"
+#include "zendral_ui/mtext_editor.hpp"
 #include "zendral_ui/palettes/patterns.hpp"
+#include "zendral_ui/plot_dialog.hpp"
 #include "zendral_ui/shortcuts.hpp"
 #include "zendral_ui/text_focus.hpp"
 #include "zendral_ui/theme_fonts.hpp"
@@ -640,6 +641,8 @@ void CadApp::draw(Frame& frame) {
 
     ImGui::End();
     ImGui::PopStyleVar(2);
+    // The multiline-text editor floats over the canvas, under any dialog.
+    mtext_editor::show(*this, frame);
     dialogs::show(*this);
     palettes::patterns::prompt_picker(*this);
 

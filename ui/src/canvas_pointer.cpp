@@ -320,6 +320,21 @@ bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
             return true;
         }
     }
+    // A double click on a multiline text edits it in place: TEXTEDIT picks
+    // it, and the text editor opens over it.
+    if (idle_double && hovered && pointer.pos && !lisp_waits && session.has_document() &&
+        session.aids.pick) {
+        const Vec2 at = view.to_world(*pointer.pos);
+        const double size = std::max(session.settings.pickbox, 1.0) * 1.5 / view.scale;
+        if (const auto h = session.aids.pick(session, at, size)) {
+            const zendral_model::EntityPtr* e = session.docs[session.current].drawing->entity(*h);
+            if (e != nullptr && (*e)->kind.get<zendral_model::MText>() != nullptr &&
+                session.input_line("textedit", false)) {
+                (void)session.input(zendral_engine::Input{zendral_engine::Input::Point{at}});
+                return true;
+            }
+        }
+    }
     const bool pick_point = point_prompt(session);
     const bool realtime = realtime_prompt(session);
     const bool pending = session.window_corner.has_value();

@@ -252,6 +252,19 @@ bool needs_script_fonts(std::string_view language) {
     return language.starts_with("zh") || language == "ko" || language == "ar";
 }
 
+namespace {
+
+// Whether an Arabic letter or presentation form is among the wanted characters.
+bool arabic_wanted() {
+    for (const char32_t c : tl_wanted)
+        if ((c >= 0x0600 && c <= 0x06FF) || (c >= 0xFB50 && c <= 0xFDFF) ||
+            (c >= 0xFE70 && c <= 0xFEFF))
+            return true;
+    return false;
+}
+
+} // namespace
+
 FontSet font_set(std::string_view language, const FoundFonts& found, bool wanted) {
     FontSet set;
     set.fonts.emplace(std::string(kBuiltinFont), FontData{});
@@ -284,7 +297,9 @@ FontSet font_set(std::string_view language, const FoundFonts& found, bool wanted
         }
         extra.emplace_back("system-cjk-" + std::to_string(extra.size()), FontData{kept, 0});
     }
-    if (language == "ar" && found.arabic)
+    // Arabic comes with its interface, and with Arabic letters asked for
+    // (typed in a text editor, say) in any other.
+    if ((language == "ar" || (wanted && arabic_wanted())) && found.arabic)
         if (auto bytes = read_capped(*found.arabic, kScriptFontCap))
             extra.emplace_back("system-arabic", FontData{shared_bytes(std::move(*bytes)), 0});
     // This build carries no built-in font collection, so no collection face

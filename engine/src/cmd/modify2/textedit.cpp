@@ -159,6 +159,11 @@ EngineResult<Step> TextEditM::new_text(Session& session, const Input& in) {
     return next();
 }
 
+std::optional<MText> TextEditM::editing_mtext() {
+    if (!current_text) return std::nullopt;
+    return picked_mtext;
+}
+
 EngineResult<Step> TextEditM::pick(Session& session, const Input& in) {
     if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
     if (const auto* p = std::get_if<Input::Point>(&in.v)) {
@@ -170,6 +175,8 @@ EngineResult<Step> TextEditM::pick(Session& session, const Input& in) {
         if (!words) return fail(other(kTexteditNotText));
         picked_handle = *hit;
         current_text = std::move(words);
+        picked_mtext.reset();
+        if (const MText* m = e->kind.get<MText>()) picked_mtext = *m;
         return Step::Continue;
     }
     if (textedit_is(in, "Undo")) {

@@ -303,8 +303,15 @@ TEST(TexteditTyped, MultilineTextIsOfferedAsLines) {
     t.h.echoed();
     ASSERT_TRUE(t.h.click({1, -1}).ok());
     EXPECT_EQ(t.h.prompt(), "TEXTEDIT Enter new text <alpha\nbeta>:");
+    // The multiline text is offered for editing in place while its words
+    // are asked for, and no longer once they are given.
+    auto editing = [&] { return t.h.session().running->machine->editing_mtext(); };
+    ASSERT_TRUE(editing());
+    EXPECT_EQ(editing()->contents, "alpha\\Pbeta");
     t.type({"gamma"});
     EXPECT_EQ(t.get(h)->kind.get<MText>()->contents, "gamma");
+    ASSERT_TRUE(t.h.session().running);
+    EXPECT_FALSE(editing());
 }
 
 } // namespace

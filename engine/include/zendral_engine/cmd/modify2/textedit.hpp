@@ -53,6 +53,9 @@ class TextEditM final : public Interactive {
     zendral_model::Handle picked_handle;
     // Present while the new words of the picked object are asked for.
     std::optional<std::string> current_text;
+    // The picked multiline text while its new words are asked for: the
+    // interface edits it in place.
+    std::optional<zendral_model::MText> picked_mtext;
     bool single = false; // the command ends after one edit
     bool choosing_mode = false;
 
@@ -61,6 +64,7 @@ class TextEditM final : public Interactive {
     bool undo_on_cancel() const override { return true; }
     Prompt prompt(const Session& session) override;
     EngineResult<Step> input(Session& session, Input input) override;
+    std::optional<zendral_model::MText> editing_mtext() override;
 
   private:
     EngineResult<Step> new_text(Session& session, const Input& in);

@@ -1,0 +1,140 @@
+#!/usr/bin/python3
+"""The multiline-text editor in the real program: MTEXT typed at the command
+line opens it over the canvas; text typed into it, a bold run and a stacked
+fraction made with the toolbar and a tab stop set on the ruler reach the
+drawing with OK, as MTEXT contents. Arabic and Chinese text typed into it is
+shown and stored as typed; Escape cancels and adds nothing; TEXTEDIT on a
+plain multiline text edits it in the same editor. Each state is
+photographed into the folder given after the program.
+
+Usage: mtext_editor_channel_test.py <zendral executable> <screenshot folder>
+Run under xvfb-run; without a display the tests are skipped."""
+
+import os
+import sys
+import unittest
+
+import control_channel_test as channel
+
+SHOTS = None
+
+
+class MTextEditor(channel.EmptyDrawingCase):
+    def shot(self, name):
+        os.makedirs(SHOTS, exist_ok=True)
+        path = os.path.join(SHOTS, name + ".png")
+        reply = self.call("ui.screenshot", {"path": path})
+        self.assertTrue(reply["ok"], reply)
+        self.assertGreater(os.path.getsize(path), 1000)
+
+    def mtexts(self):
+        return [e for e in self.entities() if e["type"] == "MText"]
+
+    def open_editor(self):
+        self.type_lines(["mtext", "0,0", "60,-20"])
+        return self.settled("mtext_editor_text", "field")
+
+    def editor_closed(self):
+        return self.wait_until(lambda: not self.visible("mtext_editor_text", "field"))
+
+    def test_0_the_drawing_is_empty(self):
+        self.assert_drawing_empty()
+
+    def test_1_formatted_text_reaches_the_drawing(self):
+        self.open_editor()
+        # The new editor holds the keyboard: no click needed.
+        self.ok("ui.text", {"text": "Plain "})
+        self.click(self.settled("B", "selectable"))
+        self.ok("ui.text", {"text": "Bold"})
+        self.click(self.settled("B", "selectable"))
+        self.ok("ui.text", {"text": " 1/2"})
+        for _ in range(3):
+            self.ok("ui.key", {"key": "left", "shift": True})
+        self.click(self.settled("Stack the selected fraction", "button"))
+        self.ok("ui.key", {"key": "end"})
+        self.ok("ui.key", {"key": "enter"})  # a new paragraph, the editor stays
+        self.ok("ui.key", {"key": "tab"})
+        self.ok("ui.text", {"text": "Tabbed"})
+        self.click(self.settled("mtext_ruler", "button"))
+        self.assertTrue(self.visible("mtext_editor_text", "field"))
+        self.shot("mtext_editor_formatted")
+        self.assertEqual(self.mtexts(), [])
+        self.click(self.settled("OK", "button"))
+        self.assertTrue(self.editor_closed())
+        found = self.wait_until(self.mtexts)
+        self.assertEqual(len(found), 1, found)
+        contents = found[0]["geometry"]["contents"]
+        for piece in ["Plain ", "|b1", "Bold", "\\S1/2;", "\\P", "\tTabbed"]:
+            self.assertIn(piece, contents)
+        # The ruler's stop is a paragraph code of the second paragraph.
+        second = contents.split("\\P", 1)[1]
+        self.assertRegex(second, r"\\p[^;]*t[0-9]")
+        self.assertTrue(self.wait_until(lambda: self.state()["running"] is None), self.state())
+        self.shot("mtext_drawn")
+
+    def test_2_arabic_and_chinese_show_as_typed(self):
+        words = "\u0645\u0631\u062d\u0628\u0627 \u6587\u5b57"
+        self.open_editor()
+        self.ok("ui.text", {"text": words})
+        # The letters are baked into the interface font over the next frames.
+        frame = self.ok("ui.inspect")["frame"]
+        self.wait_until(lambda: self.ok("ui.inspect")["frame"] > frame + 5)
+        self.shot("mtext_editor_arabic_chinese")
+        self.ok("ui.key", {"key": "enter", "cmd": True})  # Ctrl+Enter: OK
+        self.assertTrue(self.editor_closed())
+        found = self.wait_until(lambda: len(self.mtexts()) == 2 and self.mtexts())
+        self.assertTrue(found)
+        self.assertIn(words, [e["geometry"]["contents"] for e in found])
+
+    def test_3_escape_cancels_and_adds_nothing(self):
+        self.open_editor()
+        self.ok("ui.text", {"text": "gone"})
+        self.ok("ui.key", {"key": "escape"})
+        self.assertTrue(self.editor_closed())
+        self.assertTrue(self.wait_until(lambda: self.state()["running"] is None), self.state())
+        self.assertEqual(len(self.mtexts()), 2)
+        # A new editor starts empty.
+        self.open_editor()
+        self.ok("ui.key", {"key": "enter", "cmd": True})
+        self.assertTrue(self.editor_closed())
+        self.assertEqual(len(self.mtexts()), 2)
+
+    def test_4_textedit_edits_a_plain_multiline_text_in_place(self):
+        self.run_command("mtext", {"at": [100, 100], "text": "Edit me", "height": 2.5})
+        self.type_lines(["textedit", "101,99"])
+        self.settled("mtext_editor_text", "field")
+        # The cursor stands behind the old words.
+        self.ok("ui.text", {"text": " now"})
+        self.click(self.settled("OK", "button"))
+        self.assertTrue(self.editor_closed())
+        self.ok("ui.key", {"key": "enter"})  # no further object to pick
+        self.assertTrue(self.wait_until(lambda: self.state()["running"] is None), self.state())
+        edited = [e["geometry"]["contents"] for e in self.mtexts()]
+        self.assertIn("Edit me now", edited)
+
+    def test_5_a_double_click_on_a_multiline_text_opens_the_editor(self):
+        self.run_command("zoom", {"mode": "center", "center": [101, 99], "height": 20})
+        view = self.run_command("view.get")
+        x0, y0, w, h = self.ok("ui.inspect")["canvasRect"]
+        scale = h / view["height"]
+        cx, cy = view["center"]
+        # Inside the first letters of "Edit me now".
+        x = x0 + w / 2 + (101.0 - cx) * scale
+        y = y0 + h / 2 - (99.0 - cy) * scale
+        for _ in range(2):
+            self.ok("ui.click", {"x": x, "y": y})
+        self.settled("mtext_editor_text", "field")
+        self.shot("mtext_editor_double_click")
+        self.ok("ui.key", {"key": "end"})
+        self.ok("ui.text", {"text": "!"})
+        self.ok("ui.key", {"key": "enter", "cmd": True})
+        self.assertTrue(self.editor_closed())
+        self.ok("ui.key", {"key": "enter"})
+        self.assertTrue(self.wait_until(lambda: self.state()["running"] is None), self.state())
+        self.assertIn("Edit me now!", [e["geometry"]["contents"] for e in self.mtexts()])
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    SHOTS = sys.argv[2]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
