@@ -18,6 +18,7 @@
 #include "test_data_dir.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/grips.hpp"
+#include "zendral_model/block.hpp"
 #include "zendral_ui/canvas_dyninput.hpp"
 #include "zendral_ui/i18n_catalog.hpp"
 #include "zendral_ui/menus.hpp"
@@ -276,7 +277,7 @@ void add_source_texts(std::set<std::string>& out) {
     // argument (the palettes' rows, the shortcut menus' entries), and the two
     // that take it later: tab(state, "Drafting"), subsection_header(fill, text, "General").
     const std::regex labelled(
-        R"re((?:^|[^.\w>:])(?:(?:fixed|sub|run|tab|button|prop_row|number_row|shown_row|name_row|read_only_row|)re"
+        R"re((?:^|[^.\w>:]|context_menu::)(?:(?:fixed|sub|run|tab|button|prop_row|number_row|shown_row|name_row|read_only_row|)re"
         R"re(edited_row|coordinate_row|qp_number|qp_text|qp_read_only|qs_row_label|label_cell|)re"
         R"re(picker_tab|picker_format|section_header)\(|tab\(state,|subsection_header\([^"();]*,)re"
         R"re()\s*"((?:[^"\\]|\\.)*)")re");
@@ -300,6 +301,14 @@ void add_source_texts(std::set<std::string>& out) {
     const std::regex action_row(R"re(\{"([A-Z][^"]*)",\s*"[a-z.]+"\})re");
     const std::regex xref_action(
         R"re(\{"([A-Z][^"]*)",\s*(?:true|can_\w+\(row\)),\s*"((?:[^"\\]|\\.)*)")re");
+    // Named colour tables: {"Red", 1}.
+    const std::regex numbered(R"re(\{"([A-Z][^"]*)",\s*\d+\})re");
+    // A label kept in a variable of its own before it is translated, and the
+    // external references' statuses the palette compares with.
+    const std::regex kept(R"re(\bconst char\* none = "((?:[^"\\]|\\.)*)")re");
+    const std::regex status(R"re(\bstatus [!=]= "([A-Z][^"]*)")re");
+    // Loops over literal labels: for (const char* heading : {"Name", "Status"}).
+    const std::regex label_loop(R"re(\bfor \(const char\* (?:heading|head|word|mode|english) : \{[^}]*\}\))re");
     // The Properties palette's measured rows: {"Label", "key", dist(...)}.
     const std::regex measured(
         R"re(\{"((?:[^"\\]|\\.)*)",\s*"[A-Za-z]+",\s*(?:dist|deg|four_decimals)\()re");
@@ -344,7 +353,7 @@ void add_source_texts(std::set<std::string>& out) {
         const std::string text = buf.str();
         for (const std::regex* re :
              {&one, &two, &ternary, &piece, &labelled, &button_row, &tip_button, &chosen, &chosen_value,
-              &action_row, &xref_action, &measured})
+              &action_row, &xref_action, &numbered, &kept, &status, &measured})
             for (auto it = std::sregex_iterator(text.begin(), text.end(), *re);
                  it != std::sregex_iterator(); ++it)
                 // A counted message's entry is its singular form, under "@plural".
@@ -353,13 +362,20 @@ void add_source_texts(std::set<std::string>& out) {
                     const std::string found = unescape((*it)[g].str());
                     // Helpers also take ids and symbols ("close", "="); a label
                     // starts with a capital.
-                    if (re == &labelled && !std::isupper(static_cast<unsigned char>(found[0]))) continue;
+                    if (re == &labelled &&
+                        (found.empty() || !std::isupper(static_cast<unsigned char>(found[0]))))
+                        continue;
                     out.insert(found);
                 }
-        for (auto h = std::sregex_iterator(text.begin(), text.end(), headings); h != std::sregex_iterator(); ++h) {
-            const std::string body = h->str();
-            for (auto it = std::sregex_iterator(body.begin(), body.end(), literal); it != std::sregex_iterator(); ++it)
-                out.insert(unescape((*it)[1].str()));
+        // Every literal of a list of labels.
+        for (const std::regex* lists : {&headings, &label_loop}) {
+            for (auto h = std::sregex_iterator(text.begin(), text.end(), *lists);
+                 h != std::sregex_iterator(); ++h) {
+                const std::string body = h->str();
+                for (auto it = std::sregex_iterator(body.begin(), body.end(), literal);
+                     it != std::sregex_iterator(); ++it)
+                    out.insert(unescape((*it)[1].str()));
+            }
         }
     }
 }
@@ -392,6 +408,11 @@ std::set<std::string> interface_texts() {
     };
     add_tools(palettes::DRAFTING_TOOLS);
     add_tools(palettes::MODELING_TOOLS);
+    // The external references palette shows a reference's status translated.
+    using zendral_model::XrefStatus;
+    for (XrefStatus s : {XrefStatus::notLoaded, XrefStatus::loaded, XrefStatus::unloaded,
+                         XrefStatus::notFound, XrefStatus::unresolved})
+        out.insert(zendral_model::xref_status_text(s));
     add_source_texts(out);
     out.erase("");
     return out;
