@@ -281,6 +281,8 @@ void add_source_texts(std::set<std::string>& out) {
         R"re(edited_row|coordinate_row|qp_number|qp_text|qp_read_only|qs_row_label|label_cell|)re"
         R"re(picker_tab|picker_format|section_header)\(|tab\(state,|subsection_header\([^"();]*,)re"
         R"re()\s*"((?:[^"\\]|\\.)*)")re");
+    // Shortcut menu items named apart from their command: item(app, "pedit", "Polyline Edit").
+    const std::regex menu_item(R"re(\bitem\(app, "[^"]*", "((?:[^"\\]|\\.)*)"\))re");
     // Button tables, the label beside a command and an icon:
     // {"grid", Icon::Grid, "Label"}, {"open", "Label", Icon::Open, ...} and
     // {"Label", "laymcur", Icon::LayerMakeCurrent}.
@@ -352,7 +354,7 @@ void add_source_texts(std::set<std::string>& out) {
         buf << in.rdbuf();
         const std::string text = buf.str();
         for (const std::regex* re :
-             {&one, &two, &ternary, &piece, &labelled, &button_row, &tip_button, &chosen, &chosen_value,
+             {&one, &two, &ternary, &piece, &labelled, &menu_item, &button_row, &tip_button, &chosen, &chosen_value,
               &action_row, &xref_action, &numbered, &kept, &status, &measured})
             for (auto it = std::sregex_iterator(text.begin(), text.end(), *re);
                  it != std::sregex_iterator(); ++it)
