@@ -24,6 +24,7 @@
 #include "zendral_ui/dyngrips.hpp"
 #include "zendral_ui/grip_dyn.hpp"
 #include "zendral_ui/hatchdlg.hpp"
+#include "zendral_ui/i18n.hpp"
 #include "zendral_ui/viewcube.hpp"
 
 namespace zendral_ui::canvas {
@@ -33,7 +34,11 @@ namespace {
 using zendral_engine::DocState;
 using zendral_engine::Session;
 
-constexpr const char* kViewLabel = "+  |  Top  |  2D Wireframe";
+// The viewport's view and visual style, in the interface language.
+std::string view_label() {
+    return "+  |  " + std::string(i18n::t("Top")) + "  |  " + std::string(i18n::t("2D Wireframe"));
+}
+
 // Seconds until the next frame while a snap acquisition waits for the
 // pointer to rest.
 constexpr double kSnapRepaint = 0.1;
@@ -579,7 +584,7 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
             }
             dl->PopClipRect();
         }
-        label(dl, {r.min_x + 10.0, r.min_y + 8.0}, 11.5f, tokens.canvas_text_dim, kViewLabel);
+        label(dl, {r.min_x + 10.0, r.min_y + 8.0}, 11.5f, tokens.canvas_text_dim, view_label());
     }
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         const Rect& r = rects[i];
@@ -594,7 +599,7 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     // The UCS icon, then the view cube in model space, over the drawing.
     viewcube::overlay(app, canvas_rect);
     label(dl, {view_rect.min_x + 10.0, view_rect.min_y + 8.0}, 11.5f, tokens.canvas_text_dim,
-          kViewLabel);
+          view_label());
     dl->PopClipRect();
 }
 

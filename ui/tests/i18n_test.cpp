@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,10 +18,12 @@
 #include "test_data_dir.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/grips.hpp"
+#include "zendral_model/block.hpp"
 #include "zendral_ui/canvas_dyninput.hpp"
 #include "zendral_ui/i18n_catalog.hpp"
 #include "zendral_ui/menus.hpp"
 #include "zendral_ui/options_dialog.hpp"
+#include "zendral_ui/palettes/tool_palettes.hpp"
 
 namespace zendral_ui::i18n {
 namespace i18n_test {
@@ -271,6 +274,50 @@ void add_source_texts(std::set<std::string>& out) {
     const std::regex ternary(R"re(\btr\([^()"]*\?\s*"((?:[^"\\]|\\.)*)"\s*:\s*"((?:[^"\\]|\\.)*)"\))re");
     // The command line's pieces marked for translation.
     const std::regex piece(R"re(\.text = "((?:[^"\\]|\\.)*)"[^;]*\.translate = true)re");
+    // Helpers that translate the label they are given as their first
+    // argument (the palettes' rows, the shortcut menus' entries), and the two
+    // that take it later: tab(state, "Drafting"), subsection_header(fill, text, "General").
+    const std::regex labelled(
+        R"re((?:^|[^.\w>:]|context_menu::)(?:(?:fixed|sub|run|tab|button|prop_row|number_row|shown_row|name_row|read_only_row|)re"
+        R"re(edited_row|coordinate_row|qp_number|qp_text|qp_read_only|qs_row_label|label_cell|)re"
+        R"re(picker_tab|picker_format|section_header)\(|tab\(state,|subsection_header\([^"();]*,)re"
+        R"re()\s*"((?:[^"\\]|\\.)*)")re");
+    // Shortcut menu items named apart from their command: item(app, "pedit", "Polyline Edit").
+    const std::regex menu_item(R"re(\bitem\(app, "[^"]*", "((?:[^"\\]|\\.)*)"\))re");
+    // Button tables, the label beside a command and an icon:
+    // {"grid", Icon::Grid, "Label"}, {"open", "Label", Icon::Open, ...} and
+    // {"Label", "laymcur", Icon::LayerMakeCurrent}.
+    const std::regex button_row(
+        R"re(\{(?:"[a-z0-9._]*",\s*Icon::\w+,\s*"((?:[^"\\]|\\.)*)"|)re"
+        R"re("[a-z0-9._]*",\s*"((?:[^"\\]|\\.)*)",\s*Icon::|"((?:[^"\\]|\\.)*)",\s*"[a-z0-9._]*",\s*Icon::))re");
+    // Tooltips of icon buttons: icons::button(icon, "Tip", ...), flag_button(icon, "Tip").
+    const std::regex tip_button(R"re(\b(?:icons::button|flag_button)\([^";]*?,\s*"((?:[^"\\]|\\.)*)")re");
+    // A label or tip chosen by a state before it is translated:
+    // label = on ? "A" : "B", tip = a ? "A" : b ? "B" : "C", and a row's
+    // value: edited_row("Closed", closed ? "Yes" : "No", ...).
+    const std::regex chosen(R"re(\b(?:label|tip|type) = [^;"?]*\?\s*"((?:[^"\\]|\\.)*)"\s*:\s*)re"
+                            R"re((?:[^;"?]*\?\s*"((?:[^"\\]|\\.)*)"\s*:\s*)?"((?:[^"\\]|\\.)*)")re");
+    const std::regex chosen_value(
+        R"re(_row\("[^"]*",\s*[\w.]+\s*\?\s*"((?:[^"\\]|\\.)*)"\s*:\s*"((?:[^"\\]|\\.)*)")re");
+    // Action tables: {"Label", "command"} (the start tab) and
+    // {"Label", enabled, "Tooltip", action} (the external references' row buttons).
+    const std::regex action_row(R"re(\{"([A-Z][^"]*)",\s*"[a-z.]+"\})re");
+    const std::regex xref_action(
+        R"re(\{"([A-Z][^"]*)",\s*(?:true|can_\w+\(row\)),\s*"((?:[^"\\]|\\.)*)")re");
+    // Named colour tables: {"Red", 1}.
+    const std::regex numbered(R"re(\{"([A-Z][^"]*)",\s*\d+\})re");
+    // A label kept in a variable of its own before it is translated, and the
+    // external references' statuses the palette compares with.
+    const std::regex kept(R"re(\bconst char\* none = "((?:[^"\\]|\\.)*)")re");
+    const std::regex status(R"re(\bstatus [!=]= "([A-Z][^"]*)")re");
+    // Loops over literal labels: for (const char* heading : {"Name", "Status"}).
+    const std::regex label_loop(R"re(\bfor \(const char\* (?:heading|head|word|mode|english) : \{[^}]*\}\))re");
+    // The Properties palette's measured rows: {"Label", "key", dist(...)}.
+    const std::regex measured(
+        R"re(\{"((?:[^"\\]|\\.)*)",\s*"[A-Za-z]+",\s*(?:dist|deg|four_decimals)\()re");
+    // The Layer Properties Manager's column headings, every literal of headers().
+    const std::regex headings(R"re(\bheaders\(bool viewport\) \{[\s\S]*?\n\})re");
+    const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
     auto unescape = [](std::string s) {
         std::string out;
         for (std::size_t i = 0; i < s.size(); ++i) {
@@ -307,12 +354,32 @@ void add_source_texts(std::set<std::string>& out) {
         std::stringstream buf;
         buf << in.rdbuf();
         const std::string text = buf.str();
-        for (const std::regex* re : {&one, &two, &ternary, &piece})
+        for (const std::regex* re :
+             {&one, &two, &ternary, &piece, &labelled, &menu_item, &button_row, &tip_button, &chosen, &chosen_value,
+              &action_row, &xref_action, &numbered, &kept, &status, &measured})
             for (auto it = std::sregex_iterator(text.begin(), text.end(), *re);
                  it != std::sregex_iterator(); ++it)
                 // A counted message's entry is its singular form, under "@plural".
-                for (std::size_t g = 1; g < (re == &two ? 2 : it->size()); ++g)
-                    if ((*it)[g].matched) out.insert(unescape((*it)[g].str()));
+                for (std::size_t g = 1; g < (re == &two ? 2 : it->size()); ++g) {
+                    if (!(*it)[g].matched) continue;
+                    const std::string found = unescape((*it)[g].str());
+                    // Helpers also take ids and symbols ("close", "="); a label
+                    // starts with a capital.
+                    if (re == &labelled &&
+                        (found.empty() || !std::isupper(static_cast<unsigned char>(found[0]))))
+                        continue;
+                    out.insert(found);
+                }
+        // Every literal of a list of labels.
+        for (const std::regex* lists : {&headings, &label_loop}) {
+            for (auto h = std::sregex_iterator(text.begin(), text.end(), *lists);
+                 h != std::sregex_iterator(); ++h) {
+                const std::string body = h->str();
+                for (auto it = std::sregex_iterator(body.begin(), body.end(), literal);
+                     it != std::sregex_iterator(); ++it)
+                    out.insert(unescape((*it)[1].str()));
+            }
+        }
     }
 }
 
@@ -337,6 +404,21 @@ std::set<std::string> interface_texts() {
     // The Options tab titles are a table, translated where they are drawn.
     for (const options::dialog::TabRow& row : options::dialog::TABS)
         out.insert(std::string(row.label));
+    // The Tool Sets palette: category headings and the tools' tooltips.
+    auto add_tools = [&](std::span<const palettes::ToolCategory> categories) {
+        for (const palettes::ToolCategory& c : categories) {
+            out.insert(std::string(c.name));
+            for (const palettes::Tool& tool : c.main) out.insert(std::string(tool.label));
+            for (const palettes::Tool& tool : c.more) out.insert(std::string(tool.label));
+        }
+    };
+    add_tools(palettes::DRAFTING_TOOLS);
+    add_tools(palettes::MODELING_TOOLS);
+    // The external references palette shows a reference's status translated.
+    using zendral_model::XrefStatus;
+    for (XrefStatus s : {XrefStatus::notLoaded, XrefStatus::loaded, XrefStatus::unloaded,
+                         XrefStatus::notFound, XrefStatus::unresolved})
+        out.insert(zendral_model::xref_status_text(s));
     add_source_texts(out);
     out.erase("");
     return out;
