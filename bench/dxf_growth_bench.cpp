@@ -2,9 +2,11 @@
 // 10,000 and 100,000 items so that the figures show the growth: ten times
 // the input should cost about ten times the time.
 //
-// - One hatch of n square islands in an outer square (normal style, so the
-//   islands' nesting is decided): read from DXF, its outline primitives and
-//   box, its fill polygons, its display list, and its save.
+// - One hatch of n square islands in an outer square (normal style, where
+//   every loop is filled by parity): read from DXF, its outline primitives
+//   and box, its fill polygons, its display list, and its save; and the fill
+//   polygons of those islands and of n squares nested one in the next under
+//   the outer style, where the nesting decides which loops are kept.
 // - A drawing of n layouts, each with one line in its paper space: read
 //   from DXF and saved.
 // - A drawing of n short lines on a grid in model space: saved as ASCII
@@ -124,9 +126,7 @@ void BM_HatchIslandsOutline(benchmark::State& state) {
 }
 BENCHMARK(BM_HatchIslandsOutline)->Apply(up_to_100k);
 
-void BM_HatchIslandsFillLoops(benchmark::State& state) {
-    const Drawing& d = islands_drawing(static_cast<std::size_t>(state.range(0)));
-    const Hatch& h = the_hatch(d);
+void measure_fill_loops(benchmark::State& state, const Hatch& h) {
     std::size_t kept = 0;
     for (auto _ : state) {
         auto p = zendral_render::hatch::fill_loops(h, 0.01);
@@ -135,7 +135,35 @@ void BM_HatchIslandsFillLoops(benchmark::State& state) {
     }
     state.counters["loops"] = static_cast<double>(kept);
 }
+
+void BM_HatchIslandsFillLoops(benchmark::State& state) {
+    measure_fill_loops(state, the_hatch(islands_drawing(static_cast<std::size_t>(state.range(0)))));
+}
 BENCHMARK(BM_HatchIslandsFillLoops)->Apply(up_to_100k);
+
+// The same islands under the outer style, and n squares each inside the one
+// before (every box holds the probes of all the loops within it): the fill
+// polygons after the nesting of the loops is decided.
+const Hatch& concentric_hatch(std::size_t n) {
+    static std::map<std::size_t, Hatch> made;
+    if (auto it = made.find(n); it != made.end()) return it->second;
+    Hatch h;
+    h.pattern = "ANSI31";
+    for (std::size_t i = 0; i < n; ++i) {
+        const double k = static_cast<double>(i);
+        h.loops.push_back(square({k, k}, 2.0 * static_cast<double>(n - i), i == 0));
+    }
+    return made.emplace(n, std::move(h)).first->second;
+}
+
+void BM_HatchNesting(benchmark::State& state, bool concentric) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Hatch h = concentric ? concentric_hatch(n) : the_hatch(islands_drawing(n));
+    h.style = 1;
+    measure_fill_loops(state, h);
+}
+BENCHMARK_CAPTURE(BM_HatchNesting, islands, false)->Apply(up_to_100k);
+BENCHMARK_CAPTURE(BM_HatchNesting, concentric, true)->Apply(up_to_100k);
 
 // The display list of the space, pattern and all, as a full view draws it.
 void BM_HatchIslandsDraw(benchmark::State& state) {

@@ -127,6 +127,11 @@ bool HandleSet::contains(zendral_model::Handle h) const {
     return !others_.empty() && others_.contains(h);
 }
 
+void HandleSet::reserve(std::size_t count) {
+    const std::size_t want = rising_.size() + count;
+    if (want > rising_.capacity()) rising_.reserve(std::max(want, 2 * rising_.capacity()));
+}
+
 bool HandleSet::insert(zendral_model::Handle h) {
     if (rising_.empty() || h.value > rising_.back()) {
         if (!others_.empty() && others_.contains(h)) return false;

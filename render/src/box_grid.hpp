@@ -1,6 +1,6 @@
 // A grid of about one cell per box over the union of some boxes, so that the
 // boxes near a point or another box are found without testing every box.
-// Fill grouping and hatch island nesting both match loop boxes through it.
+// Fill grouping matches loop boxes through it.
 #pragma once
 
 #include <cstddef>

@@ -19,7 +19,7 @@
 #include "zendral_model/header.hpp"
 #include "zendral_model/library.hpp"
 
-#include "box_grid.hpp"
+#include "hatch_nesting.hpp"
 
 namespace zendral_render::hatch {
 
@@ -198,78 +198,6 @@ void corner_cells(const Polygon& loop, double reach, std::vector<std::pair<doubl
         }
     }
     out.emplace_back(0.0, 0.0);
-}
-
-// Even-odd crossing count of a horizontal ray from `p` against one ring.
-bool inside_ring(Vec2 p, const Polygon& ring) {
-    bool in = false;
-    const std::size_t n = ring.size();
-    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-        const Vec2 a = ring[i];
-        const Vec2 b = ring[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
-            in = !in;
-    }
-    return in;
-}
-
-// The point a loop is tested at: the midpoint of its first edge longer than
-// 1e-12 with a finite midpoint.
-std::optional<Vec2> probe_point(const Polygon& loop) {
-    const std::size_t n = loop.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const Vec2 a = loop[i];
-        const Vec2 b = loop[(i + 1) % n];
-        const Vec2 mid = (a + b) * 0.5;
-        if (a.dist(b) > 1e-12 && mid.is_finite()) return mid;
-    }
-    return std::nullopt;
-}
-
-// Which loops are inside at most `allowed` other loops, tested at their
-// probe points. A loop can only contain a point inside its box, so the
-// boxes are put in a grid of about one cell per loop and each probe is
-// tested against the loops whose boxes hold its cell (and the few boxes too
-// large for the grid), not against every loop; the count stops once it
-// passes `allowed`. Past kMaxIslandWork ring points tested, the loops not
-// yet decided are kept.
-std::vector<bool> nesting_filter(const std::vector<Polygon>& loops, std::size_t allowed) {
-    const std::size_t n = loops.size();
-    std::vector<bool> keep(n, true);
-    std::vector<Bounds2> boxes(n);
-    // A ring with a point that is not finite reaches past the box of its
-    // other points: it is tested for every probe.
-    std::vector<bool> unbounded(n, false);
-    for (std::size_t i = 0; i < n; ++i) {
-        for (Vec2 p : loops[i]) {
-            if (!p.is_finite()) unbounded[i] = true;
-            boxes[i].add(p);
-        }
-    }
-    if (n < 2) return keep;
-
-    const box_grid::Grid grid = box_grid::make(boxes, &unbounded);
-
-    double work = 0.0;
-    for (std::size_t i = 0; i < n && work <= kMaxIslandWork; ++i) {
-        const std::optional<Vec2> probe = probe_point(loops[i]);
-        if (!probe) continue;
-        const Vec2 p = *probe;
-        std::size_t around = 0;
-        const auto test = [&](std::size_t j) {
-            if (j == i || around > allowed) return;
-            const Bounds2& b = boxes[j];
-            if (!unbounded[j] &&
-                !(p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y))
-                return;
-            work += static_cast<double>(loops[j].size());
-            if (inside_ring(p, loops[j])) ++around;
-        };
-        for (std::size_t j : grid.at(p)) test(j);
-        for (std::size_t j : grid.big) test(j);
-        keep[i] = around <= allowed;
-    }
-    return keep;
 }
 
 // How a family's line pattern runs: solid when it has no usable repeat or

@@ -234,6 +234,83 @@ TEST(HatchFillLoops, IslandStylesNestManyLoopsCorrectly) {
     }
 }
 
+// The pairwise answer to the island styles: every loop tested against every
+// other at the midpoint of its first edge, with the same even-odd rule, so
+// that only the choice of the loops worth testing can differ.
+std::vector<Pts> kept_pairwise(const std::vector<Pts>& loops, std::size_t allowed) {
+    const auto inside = [](Vec2 p, const Pts& ring) {
+        bool in = false;
+        for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+            const Vec2 a = ring[i];
+            const Vec2 b = ring[j];
+            if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+                in = !in;
+        }
+        return in;
+    };
+    std::vector<Pts> kept;
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+        const Vec2 probe = (loops[i][0] + loops[i][1]) * 0.5;
+        std::size_t around = 0;
+        for (std::size_t j = 0; j < loops.size(); ++j)
+            if (j != i && inside(probe, loops[j])) ++around;
+        if (around <= allowed) kept.push_back(loops[i]);
+    }
+    return kept;
+}
+
+TEST(HatchFillLoops, IslandStylesMatchThePairwiseNesting) {
+    std::vector<Pts> loops;
+    // One C-shaped loop whose box holds everything though its ring holds
+    // only the loop laid in its rim, which holds a loop of its own.
+    loops.push_back(
+        {{-5, -5}, {125, -5}, {125, -3}, {-3, -3}, {-3, 123}, {125, 123}, {125, 125}, {-5, 125}});
+    loops.push_back(square(-4.8, -4.8, -3.2, 60));
+    loops.push_back(square(-4.5, 10, -3.5, 20));
+    for (int cell = 0; cell < 36; ++cell) {
+        const double x = (cell % 6) * 20.0;
+        const double y = (cell / 6) * 20.0;
+        switch (cell % 4) {
+        case 0: // islands in islands, four deep
+            for (int k = 0; k < 4; ++k)
+                loops.push_back(square(x + 2 * k, y + 2 * k, x + 16 - 2 * k, y + 16 - 2 * k));
+            break;
+        case 1: // equal boxes: a square, the diamond in it, an L and a triangle
+            loops.push_back(square(x, y, x + 16, y + 16));
+            loops.push_back({{x + 8, y}, {x + 16, y + 8}, {x + 8, y + 16}, {x, y + 8}});
+            loops.push_back({{x, y},
+                             {x + 16, y},
+                             {x + 16, y + 4},
+                             {x + 4, y + 4},
+                             {x + 4, y + 16},
+                             {x, y + 16}});
+            loops.push_back({{x + 16, y + 16}, {x, y + 16}, {x + 16, y}});
+            break;
+        case 2: // touching boxes, the first edge of each on its neighbour's
+            loops.push_back(square(x, y, x + 8, y + 8));
+            loops.push_back({{x + 8, y + 8}, {x + 8, y}, {x + 16, y}, {x + 16, y + 8}});
+            loops.push_back({{x, y + 8}, {x + 8, y + 8}, {x + 8, y + 16}, {x, y + 16}});
+            loops.push_back({{x + 4, y + 4}, {x + 12, y + 4}, {x + 12, y + 12}, {x + 4, y + 12}});
+            break;
+        default: // triangles of every size, overlapping each other and the cell
+            for (int k = 0; k < 6; ++k) {
+                const double s = 2.0 + 3.0 * k;
+                const double dx = (k * 7) % 5;
+                loops.push_back({{x + dx, y + k}, {x + dx + s, y + k}, {x + dx, y + k + s}});
+            }
+        }
+    }
+    for (const std::size_t allowed : {std::size_t{0}, std::size_t{1}}) {
+        Hatch h = hatch_of(loops);
+        h.style = allowed == 1 ? 1 : 2;
+        const std::vector<Pts> want = kept_pairwise(loops, allowed);
+        // The fixture nests deeply enough to drop loops, and keeps some.
+        ASSERT_GT(want.size(), 2u);
+        ASSERT_LT(want.size(), loops.size());
+        EXPECT_EQ(hatch::fill_loops(h, 0.01), want) << "style " << int(h.style);
+    }
+}
+
 // ---- line families ----
 
 TEST(HatchFamilies, LinesComeFromTheHatchTheLibraryOrANSI31) {

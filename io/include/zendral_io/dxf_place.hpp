@@ -68,8 +68,10 @@ class HandleSet {
     bool contains(zendral_model::Handle h) const;
     // Adds the handle; false when it was there already.
     bool insert(zendral_model::Handle h);
-    // Room for `count` more rising handles.
-    void reserve(std::size_t count) { rising_.reserve(rising_.size() + count); }
+    // Room for `count` more rising handles. The room grows at least twofold,
+    // so that reserving for each of many small runs in turn (one block body
+    // after another) does not copy all the handles before each time.
+    void reserve(std::size_t count);
     std::size_t size() const { return rising_.size() + others_.size(); }
 
   private:
