@@ -53,12 +53,20 @@ Reply click(CadApp& app, const json& params) {
     Modifiers mods;
     mods.shift = flag_param(params, "shift").value_or(false);
     mods.ctrl = flag_param(params, "ctrl").value_or(false);
+    // A double click in one request: its two presses reach frames two
+    // apart, so a slow machine cannot stretch them past the double-click
+    // time as two requests could.
+    const std::optional<double> count = number_param(params, "count");
+    if ((params.contains("count") && !count) || (count && *count != 1.0 && *count != 2.0))
+        return zendral_base::fail(std::string("count must be 1 or 2"));
     const Vec2 pos = at(p->first, p->second);
     const Button b = button_of(params);
     auto& q = app.injected_events;
     q.push_back(PointerMove{pos});
-    q.push_back(PointerButton{pos, b, true, mods});
-    q.push_back(PointerButton{pos, b, false, mods});
+    for (int i = 0; i < (count == 2.0 ? 2 : 1); ++i) {
+        q.push_back(PointerButton{pos, b, true, mods});
+        q.push_back(PointerButton{pos, b, false, mods});
+    }
     // A last move delivers cleared modifiers, so they do not stick.
     if (mods.shift || mods.ctrl) q.push_back(PointerMove{pos});
     return json(nullptr);

@@ -30,6 +30,9 @@ TEST(ControlInput, MissingCoordinatesQueueNothing) {
         {"ui.key", {{"key", "bogus"}}, "unknown key"},
         {"ui.key", json::object(), "unknown key"},
         {"ui.pointer", {{"x", 1}}, "missing x/y"},
+        {"ui.click", {{"x", 1}, {"y", 1}, {"count", 3}}, "count must be 1 or 2"},
+        {"ui.click", {{"x", 1}, {"y", 1}, {"count", "2"}}, "count must be 1 or 2"},
+        {"ui.click", {{"x", 1}, {"y", 1}, {"count", 0}}, "count must be 1 or 2"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rig.call(c.method, c.params), (json{{"error", c.error}, {"ok", false}}))
@@ -58,6 +61,19 @@ TEST(ControlInput, ClickQueuesMovePressReleaseAndClearsModifiersAfter) {
     EXPECT_TRUE(b.mods.shift);
     EXPECT_FALSE(b.mods.ctrl);
     EXPECT_TRUE(std::holds_alternative<PointerMove>(rig.app.injected_events[3]));
+}
+
+TEST(ControlInput, ADoubleClickQueuesTwoPressesAfterOneMove) {
+    Rig rig;
+    ASSERT_EQ(rig.call("ui.click", {{"x", 3}, {"y", 4}, {"count", 2}})["ok"], true);
+    const auto& q = rig.app.injected_events;
+    ASSERT_EQ(q.size(), 5u);
+    EXPECT_TRUE(std::holds_alternative<PointerMove>(q[0]));
+    for (std::size_t i = 1; i < 5; ++i) {
+        const auto& b = std::get<PointerButton>(q[i]);
+        EXPECT_EQ(b.pressed, i % 2 == 1) << i;
+        EXPECT_EQ(b.pos, (Vec2{3.0, 4.0}));
+    }
 }
 
 TEST(ControlInput, DragMovesInEightStepsAndEndsAtTheTarget) {

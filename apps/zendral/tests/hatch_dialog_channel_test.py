@@ -105,8 +105,7 @@ class HatchDialog(PointerCase):
         view, canvas = self.show()
         at = self.window_point(view, canvas, *PICK)
         self.ok("ui.move", at)
-        self.ok("ui.click", at)
-        self.ok("ui.click", at)
+        self.ok("ui.click", dict(at, count=2))
         self.dialog_is("hatch")
         self.assertEqual(self.visible("Add: Pick points", "button"), [],
                          "no boundaries to pick when editing")

@@ -121,8 +121,7 @@ class MTextEditor(channel.EmptyDrawingCase):
         # Inside the first letters of "Edit me now".
         x = x0 + w / 2 + (101.0 - cx) * scale
         y = y0 + h / 2 - (99.0 - cy) * scale
-        for _ in range(2):
-            self.ok("ui.click", {"x": x, "y": y})
+        self.ok("ui.click", {"x": x, "y": y, "count": 2})
         self.settled("mtext_editor_text", "field")
         self.shot("mtext_editor_double_click")
         self.ok("ui.key", {"key": "end"})
