@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -83,7 +85,12 @@ TEST(Process, ATimeOutKillsTheWholeGroup) {
     ::rmdir(folder);
     // A machine too busy to start the helper within the limit has nothing
     // left running either.
+    // The kill is delivered asynchronously: a loaded machine may show the
+    // helper for a moment after the group was killed, never for long.
     if (!helper.empty()) {
+        const auto until = std::chrono::steady_clock::now() + seconds(10);
+        while (running(helper) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_FALSE(running(helper)) << helper;
     }
 

@@ -89,23 +89,6 @@ const zendral_model::Entity* find_entity(const zendral_model::Drawing& drawing,
     return nullptr;
 }
 
-bool constrainable(zendral_model::KindId kind) {
-    using zendral_model::KindId;
-    switch (kind) {
-    case KindId::Line:
-    case KindId::Point:
-    case KindId::Circle:
-    case KindId::Arc:
-    case KindId::Ellipse:
-    case KindId::LwPolyline:
-    case KindId::Spline:
-    case KindId::Insert:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool dimensional(const zendral_model::ConstraintKind& kind) {
     return !name_prefix(kind).empty();
 }
@@ -204,6 +187,23 @@ lm::Blocks with_unit_rows(lm::Blocks blocks, const std::vector<std::size_t>& fre
 }
 
 } // namespace
+
+bool constrainable(zendral_model::KindId kind) {
+    using zendral_model::KindId;
+    switch (kind) {
+    case KindId::Line:
+    case KindId::Point:
+    case KindId::Circle:
+    case KindId::Arc:
+    case KindId::Ellipse:
+    case KindId::LwPolyline:
+    case KindId::Spline:
+    case KindId::Insert:
+        return true;
+    default:
+        return false;
+    }
+}
 
 std::string_view name_prefix(const zendral_model::ConstraintKind& kind) {
     switch (kind.type) {

@@ -22,6 +22,10 @@
 #include "zendral_model/constraint.hpp"
 
 namespace zendral_model {
+enum class KindId : std::uint8_t;
+}
+
+namespace zendral_model {
 struct Drawing;
 }
 
@@ -36,6 +40,10 @@ namespace zendral_constraints {
 zendral_base::Result<std::uint32_t, SolveError> add(zendral_model::Drawing& drawing,
                                                     zendral_model::Constraint constraint,
                                                     const SolveOptions& options = {});
+
+// Whether objects of the kind can be constrained: lines, points, circles,
+// arcs, ellipses, lightweight polylines, splines and block references.
+bool constrainable(zendral_model::KindId kind);
 
 // Whether the constraint fits the drawing: its objects are in model space or
 // a layout and of a kind that can be constrained, and its references fit its

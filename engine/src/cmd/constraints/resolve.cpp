@@ -26,26 +26,11 @@ using zendral_model::Drawing;
 using zendral_model::Entity;
 using zendral_model::EntityPtr;
 using zendral_model::Handle;
-using zendral_model::KindId;
 
 namespace {
 namespace resolve_local {
 
-bool constrainable(const Entity& e) {
-    switch (e.kind.id()) {
-    case KindId::Line:
-    case KindId::Point:
-    case KindId::Circle:
-    case KindId::Arc:
-    case KindId::Ellipse:
-    case KindId::LwPolyline:
-    case KindId::Spline:
-    case KindId::Insert:
-        return true;
-    default:
-        return false;
-    }
-}
+bool constrainable(const Entity& e) { return zendral_constraints::constrainable(e.kind.id()); }
 
 // Whether the entity is new or changed against the drawing before: no entity
 // of its handle there, or one that differs.
