@@ -117,6 +117,14 @@ class DialogsFit(channel.AppCase):
         self.assertIsNotNone(window, "no new window lists %r" % label)
         return window
 
+    def escape_closes(self, window):
+        """Escape closes the window; a text field that took the keyboard
+        when the window opened takes the first Escape itself."""
+        self.ok("ui.key", {"key": "escape"})
+        if not self.wait_until(lambda: window not in self.windows(), seconds=10):
+            self.ok("ui.key", {"key": "escape"})
+        self.gone(window)
+
     def gone(self, window):
         self.assertTrue(self.wait_until(lambda: window not in self.windows()),
                         "window %r stayed" % window)
@@ -142,7 +150,8 @@ class DialogsFit(channel.AppCase):
         self.assertEqual(sorted(buttons), ["Discard", "Discard", "Later", "Open", "Open"])
         height = {c["label"]: c["rect"][3] for c in controls}
         self.assertGreater(height[LONGER_NAME + ".dxf"], 1.5 * height[LONG_NAME + ".dxf"])
-        self.click(later)
+        # Clicked where it stands once the prompt has found its place.
+        self.click(self.settled("Later", later["role"]))
         self.gone(window)
 
     def test_2_the_dialogs(self):
@@ -162,8 +171,7 @@ class DialogsFit(channel.AppCase):
                 self.ok("cmdline.input", {"text": command})
                 window = self.new_window(before, label)
                 self.assert_fits(window, expected)
-                self.ok("ui.key", {"key": "escape"})
-                self.gone(window)
+                self.escape_closes(window)
 
     def test_3_the_close_prompt(self):
         self.run_command("line", {"points": [[0, 0], [10, 5]]})
