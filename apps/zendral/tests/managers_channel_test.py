@@ -44,11 +44,17 @@ class Managers(dialogs.DialogHelpers, channel.EmptyDrawingCase):
         self.ok("cmdline.input", {"text": "LINETYPE"})
         self.dialog_is("linetype")
         self.assertEqual(self.visible("DASHED", "selectable"), [])
-        self.click(self.settled("Load...", "combo"))
+        load = self.settled("Load...", "combo")
+        self.click(load)
         self.click(self.settled("DASHED", "selectable"))
-        # Listed from the next frame on, and gone from the drop-down.
-        row = self.settled("DASHED", "selectable")
-        self.click(row)
+        # Listed in the manager's own window from the next frame on, and gone
+        # from the drop-down.
+        def row():
+            rows = [e for e in self.visible("DASHED", "selectable") if e["window"] == load["window"]]
+            return rows[0] if len(rows) == 1 else None
+        self.assertTrue(self.wait_until(row))
+        self.click(self.settled("DASHED", "selectable"))
+        self.assertTrue(self.wait_until(lambda: (row() or {}).get("selected")), row())
         self.click(self.settled("Current", "button"))
         self.getvar_is("CELTYPE", "DASHED")
         self.settled("Current linetype: DASHED", "text")
