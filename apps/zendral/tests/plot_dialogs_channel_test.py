@@ -93,7 +93,10 @@ class PlotDialogs(channel.EmptyDrawingCase):
         # Each edit was one undo step.
         self.run_command("u")
         self.assertEqual(self.page(layout)["paper"], before["paper"])
+        # Closed before the next test types, so that this Escape cannot reach
+        # the window the next one opens.
         self.ok("ui.key", {"key": "escape"})
+        self.dialog_is(None)
 
     def test_1_plot_goes_to_pdf_and_png(self):
         self.run_command("line", {"points": [[0, 0], [100, 50]]})
