@@ -170,6 +170,17 @@ class AppCase(unittest.TestCase):
     def tearDown(self):
         self.conn.close()
 
+    def restart(self):
+        """Quits the program cleanly and starts it again on the same
+        configuration folder, on an empty drawing."""
+        self.assertEqual(self.call("app.quit"), {"id": 1, "ok": True, "result": None})
+        self.conn.close()
+        self.assertEqual(self.app.proc.wait(timeout=60), 0)
+        self.app.stop()
+        self.__class__.app = App(self.app.config)
+        self.conn = self.app.connect()
+        self.assert_drawing_empty()
+
     def call(self, method, params=None, rid=1):
         return self.app.call(self.conn, method, params, rid)
 

@@ -12,8 +12,8 @@ import sys
 import unittest
 
 import control_channel_test as channel
+import dialogs_channel_test
 
-SHOTS = None
 CATALOGS = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                         "..", "..", "..", "ui", "src", "i18n", "catalogs")
 
@@ -45,22 +45,13 @@ def catalog(code):
     return out
 
 
-class DialogLanguages(channel.EmptyDrawingCase):
-    def dialog(self):
-        return self.ok("ui.inspect")["ui"]["dialog"]
-
+class DialogLanguages(dialogs_channel_test.DialogHelpers, channel.EmptyDrawingCase):
     def open(self, how):
         kind, what = how
         if kind == "menu":
             self.ok("ui.menu.invoke", {"command": what})
         else:
             self.ok("cmdline.input", {"text": what})
-
-    def shot(self, name):
-        path = os.path.join(SHOTS, name + ".png")
-        reply = self.call("ui.screenshot", {"path": path})
-        self.assertTrue(reply["ok"], reply)
-        self.assertGreater(os.path.getsize(path), 1000)
 
     def speak(self, code):
         shown = self.ok("engine.execute", {"command": "ui.language", "params": {"lang": code}})
@@ -78,17 +69,17 @@ class DialogLanguages(channel.EmptyDrawingCase):
                     self.assertIsNotNone(translated, "%s has no entry for %r" % (code, english))
                     self.assertNotEqual(translated, english)
                     self.open(how)
-                    self.assertTrue(self.wait_until(lambda: self.dialog() == name), self.dialog())
+                    self.dialog_is(name)
                     self.settled(translated, role)
                     self.assertEqual(self.visible(english, role), [])
                     self.shot("%s_%s" % (name, code))
             # Drawing Units keeps its English labels in every language.
             self.open(("typed", "UNITS"))
-            self.assertTrue(self.wait_until(lambda: self.dialog() == "units"), self.dialog())
+            self.dialog_is("units")
             self.settled("OK", "button")
             self.shot("units_%s" % code)
             self.click(self.settled("Cancel", "button"))
-            self.assertTrue(self.wait_until(lambda: self.dialog() is None), self.dialog())
+            self.dialog_is(None)
         finally:
             self.speak("en")
 
@@ -101,6 +92,5 @@ class DialogLanguages(channel.EmptyDrawingCase):
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]
-    SHOTS = sys.argv[2]
-    os.makedirs(SHOTS, exist_ok=True)
+    dialogs_channel_test.SHOTS = sys.argv[2]
     unittest.main(argv=[sys.argv[0]], verbosity=2)

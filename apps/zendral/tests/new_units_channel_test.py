@@ -45,15 +45,6 @@ class NewUnitsChannel(channel.OwnConfigCase):
     def ctrl_n(self):
         return self.new_by(lambda: self.ok("ui.key", {"key": "N", "ctrl": True}))
 
-    def restart(self):
-        self.assertEqual(self.call("app.quit"), {"id": 1, "ok": True, "result": None})
-        self.conn.close()
-        self.assertEqual(self.app.proc.wait(timeout=60), 0)
-        self.app.stop()
-        self.__class__.app = channel.App(self.config)
-        self.conn = self.app.connect()
-        self.assert_drawing_empty()
-
     def test_0_the_first_run_starts_imperial(self):
         self.assert_drawing_empty()
         self.assertEqual(self.units_of_current(), (0, "Standard"))

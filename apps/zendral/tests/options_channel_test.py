@@ -38,15 +38,6 @@ class OptionsWindow(channel.OwnConfigCase):
         self.assertTrue(reply["ok"], reply)
         self.assertGreater(os.path.getsize(path), 0)
 
-    def restart(self):
-        self.assertEqual(self.call("app.quit"), {"id": 1, "ok": True, "result": None})
-        self.conn.close()
-        self.assertEqual(self.app.proc.wait(timeout=60), 0)
-        self.app.stop()
-        self.__class__.app = channel.App(self.config)
-        self.conn = self.app.connect()
-        self.assert_drawing_empty()
-
     def test_0_options_typed_opens_the_display_tab(self):
         self.assert_drawing_empty()
         self.type_lines(["OPTIONS"])
