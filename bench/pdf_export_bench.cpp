@@ -8,9 +8,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support/alloc_count.hpp"
+#include "zendral_io/dxf_read.hpp"
 #include "zendral_io/pdf/plan.hpp"
 #include "zendral_model/entity.hpp"
 
@@ -79,5 +83,35 @@ void BM_PdfMillionLinesSheetOnly(benchmark::State& state) {
     state.counters["peak_bytes"] = static_cast<double>(peak);
 }
 BENCHMARK(BM_PdfMillionLinesSheetOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A real drawing of the corpus (2.6 MB: blocks, texts, dimensions, hatches),
+// as `app.save` writes it to a .pdf path: one sheet of model space.
+// ZENDRAL_CORPUS names the corpus folder (default /work/shared/corpus).
+void BM_PdfCorpusDrawing(benchmark::State& state) {
+    const char* dir = std::getenv("ZENDRAL_CORPUS");
+    const std::filesystem::path path =
+        std::filesystem::path(dir != nullptr && *dir != '\0' ? dir : "/work/shared/corpus") /
+        "sample_AC1032_ascii.dxf";
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    auto d = zendral_io::dxf_read::read(bytes.str());
+    if (!d) {
+        state.SkipWithError("the corpus drawing could not be read: set ZENDRAL_CORPUS");
+        return;
+    }
+    std::size_t size = 0;
+    for (auto _ : state) {
+        auto pdf = zendral_io::pdf::pdf_sheets(*d, {Space::model()}, zendral_io::pdf::PdfOptions{});
+        if (!pdf) {
+            state.SkipWithError(pdf.error().display().c_str());
+            return;
+        }
+        size = pdf->size();
+        benchmark::DoNotOptimize(pdf);
+    }
+    state.counters["pdf_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_PdfCorpusDrawing)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -214,32 +214,35 @@ TEST(PdfDocument, CompressedContentInflatesToThePageOperators) {
     EXPECT_EQ(plain, expected);
 }
 
-TEST(PdfDocument, LargePageDeflatedInPiecesInflatesToItsOperators) {
-    // Past the size at which pieces are deflated side by side, and long
-    // enough for more than one round of pieces.
-    ListMaker m;
-    for (int i = 0; i < 200000; ++i) {
-        const double x = i % 300, y = i / 300.0;
-        m.line({{x, y}, {x + 0.3, y + 0.7}}, {.rgb = {static_cast<std::uint8_t>(i % 3 * 100), 0, 0},
-                                              .layer = static_cast<std::uint32_t>(i / 5000 % 2)});
+TEST(PdfDocument, PagesOfManyPiecesInflateToTheirOperators) {
+    // A page of a few pieces, and one of more pieces than are deflated at
+    // once, so that the pieces are joined over several rounds.
+    for (const int lines : {40000, 200000}) {
+        ListMaker m;
+        for (int i = 0; i < lines; ++i) {
+            const double x = i % 300, y = i / 300.0;
+            m.line({{x, y}, {x + 0.3, y + 0.7}},
+                   {.rgb = {static_cast<std::uint8_t>(i % 3 * 100), 0, 0},
+                    .layer = static_cast<std::uint32_t>(i / 5000 % 2)});
+        }
+        SheetPage page = doc_sheet("Model");
+        page.display_list = std::move(m.list);
+        page.oc_layers = {0, 1};
+        const std::vector<Layer> layers{doc_layer("0"), doc_layer("1")};
+        const std::vector<SheetPage> pages{std::move(page)};
+        const std::string pdf = doc_write(layers, pages, true, "");
+        const std::string body = doc_object(pdf, 4);
+        const std::vector<std::uint32_t> oc{0, 1};
+        const std::string expected =
+            content_stream(pages[0].display_list, placement_of(pages[0]), oc, {}).bytes;
+        ASSERT_GT(expected.size(), lines == 40000 ? (1u << 20) : (9u << 20)) << lines;
+        std::size_t length = 0;
+        std::string plain;
+        ASSERT_NO_FATAL_FAILURE(doc_inflate(body, expected.size() + 64, length, plain));
+        EXPECT_LT(length, expected.size() / 3) << lines;
+        EXPECT_TRUE(plain == expected)
+            << lines << " lines: inflated " << plain.size() << " bytes, expected " << expected.size();
     }
-    SheetPage page = doc_sheet("Model");
-    page.display_list = std::move(m.list);
-    page.oc_layers = {0, 1};
-    const std::vector<Layer> layers{doc_layer("0"), doc_layer("1")};
-    const std::vector<SheetPage> pages{std::move(page)};
-    const std::string pdf = doc_write(layers, pages, true, "");
-    const std::string body = doc_object(pdf, 4);
-    const std::vector<std::uint32_t> oc{0, 1};
-    const std::string expected =
-        content_stream(pages[0].display_list, placement_of(pages[0]), oc, {}).bytes;
-    ASSERT_GT(expected.size(), 5u << 20);
-    std::size_t length = 0;
-    std::string plain;
-    ASSERT_NO_FATAL_FAILURE(doc_inflate(body, expected.size() + 64, length, plain));
-    EXPECT_LT(length, expected.size() / 3);
-    EXPECT_TRUE(plain == expected)
-        << "inflated " << plain.size() << " bytes, expected " << expected.size();
 }
 
 TEST(PdfDocument, TransparencyStatesInThePageResources) {

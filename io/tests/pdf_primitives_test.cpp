@@ -2,7 +2,11 @@
 // reference lists.
 #include <zlib.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,6 +55,42 @@ TEST(PdfPrimitives, NumberForm) {
         {1234567.891, "1234567.891"},
     };
     for (const auto& c : cases) EXPECT_EQ(num_text(c.value), c.text) << c.value;
+}
+
+// The general conversion the number form is defined by: three decimals,
+// correctly rounded from the value's exact binary expansion, trailing zeros
+// and point dropped, "-0" written "0".
+std::string reference_num(double v) {
+    if (!std::isfinite(v)) v = 0.0;
+    v = std::clamp(v, -kMaxNumber, kMaxNumber);
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+    EXPECT_EQ(ec, std::errc{});
+    while (end > buf && end[-1] == '0') --end;
+    if (end > buf && end[-1] == '.') --end;
+    std::string text(buf, end);
+    return text == "-0" ? "0" : text;
+}
+
+TEST(PdfPrimitives, NumberFormEqualsTheGeneralConversion) {
+    std::vector<double> values;
+    // Halves of a thousandth and their neighbours, where rounding is decided
+    // by the last bits of the value.
+    for (double base : {0.0, 1.0, 12.0, 841.0, 99999.0, 1234567.0, 9999999.0}) {
+        for (int k = 0; k < 1000; k += 37) {
+            const double tie = base + (k + 0.5) / 1000.0;
+            for (double v : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)}) {
+                values.push_back(v);
+                values.push_back(-v);
+            }
+        }
+    }
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::pow(10.0, std::uniform_real_distribution<double>(-5, 7.2)(random));
+        values.push_back(std::uniform_real_distribution<double>(-1, 1)(random) * magnitude);
+    }
+    for (double v : values) ASSERT_EQ(num_text(v), reference_num(v)) << std::hexfloat << v;
 }
 
 TEST(PdfPrimitives, NumberAppendsToExistingText) {

@@ -1,11 +1,12 @@
 #include "zendral_io/pdf/document.hpp"
 
-#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -45,19 +46,20 @@ std::string doc_num(double v) {
     return out;
 }
 
-// Pages with at least this many primitives are deflated on several threads:
-// deflate at level 6 takes about twice as long as writing the operators, and
-// it is most of the time a large export takes. Smaller pages are not worth it.
-constexpr std::size_t kParallelPrims = 100'000;
-// Pieces deflated side by side at most (on the shared worker pool).
-constexpr unsigned kDeflateThreads = 4;
+// A page's operators come in pieces of about a megabyte. A page of one piece
+// is deflated as it comes; from the second piece on, each piece is deflated
+// on the shared worker pool as soon as it is written, while the next ones
+// are: deflate at level 6 takes about twice as long as writing the
+// operators, and it is most of the time an export takes.
+// Pieces in flight at most: the operators written ahead of the deflation.
+constexpr std::size_t kDeflateInFlight = 8;
 // The deflate window: each piece is compressed with the 32 KiB before it as
 // its dictionary, so cutting the data into pieces costs almost no ratio.
 constexpr std::size_t kDeflateWindow = 32'768;
 
 // One piece as raw deflate (no zlib header or trailer) at level 6, with the
-// given dictionary, ending on a byte boundary without closing the stream
-// (`last`: closing it). None when zlib fails.
+// given dictionary, ending on a byte boundary with a sync flush (`last`:
+// closing it). None when zlib fails.
 std::optional<std::string> doc_raw_deflate(std::string_view piece, std::string_view dictionary,
                                            bool last) {
     z_stream z{};
@@ -86,20 +88,37 @@ std::optional<std::string> doc_raw_deflate(std::string_view piece, std::string_v
     return out;
 }
 
-// A zlib stream (level 6) built from pieces deflated side by side, each with
-// the end of the piece before as its dictionary; the pieces' blocks are
-// joined in order, closed by an empty final block and the Adler-32 of all
-// the data.
-class DocParallelDeflate {
+// A zlib stream (level 6) of the pieces pushed. One piece alone goes
+// through the plain deflater. With more, each is deflated on a task of its
+// own with the end of the piece before as its dictionary; the pieces'
+// blocks are joined in order, closed by an empty final block and the
+// Adler-32 of all the data.
+class DocPieceDeflate {
   public:
+    DocPieceDeflate() = default;
+    DocPieceDeflate(const DocPieceDeflate&) = delete;
+    DocPieceDeflate& operator=(const DocPieceDeflate&) = delete;
+    ~DocPieceDeflate() { tasks_.wait(); }
+
     void push(std::string_view piece) {
         adler_ = adler32_z(adler_, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
-        batch_.emplace_back(piece);
-        if (batch_.size() == kDeflateThreads) run_batch();
+        ++pushed_;
+        if (pushed_ == 1) {
+            first_.assign(piece); // deflated once it is known not to be the only one
+            return;
+        }
+        if (pushed_ == 2) start(std::move(first_), {});
+        if (flight_.size() == kDeflateInFlight) collect();
+        start(std::string(piece), window_);
     }
 
     std::optional<std::string> finish() {
-        run_batch();
+        if (pushed_ <= 1) {
+            Deflater z;
+            z.add(first_);
+            return z.finish();
+        }
+        collect();
         const std::optional<std::string> end = doc_raw_deflate({}, {}, true);
         if (failed_ || !end) return std::nullopt;
         out_ += *end;
@@ -109,53 +128,48 @@ class DocParallelDeflate {
     }
 
   private:
-    void run_batch() {
-        const std::size_t n = batch_.size();
-        if (n == 0 || failed_) {
-            batch_.clear();
-            return;
-        }
-        std::vector<std::optional<std::string>> packed(n);
-        const auto work = [&](std::size_t i) {
-            const std::string_view before =
-                i == 0 ? std::string_view(window_) : std::string_view(batch_[i - 1]);
-            const std::string_view dictionary =
-                before.substr(before.size() - std::min(before.size(), kDeflateWindow));
-            packed[i] = doc_raw_deflate(batch_[i], dictionary, false);
-        };
-        tbb::parallel_for(std::size_t{0}, n, work);
-        for (const auto& p : packed) {
-            if (!p)
+    struct Flight {
+        std::string piece;
+        std::string dictionary;
+        std::optional<std::string> packed;
+    };
+
+    void start(std::string piece, std::string dictionary) {
+        window_ = piece.substr(piece.size() - std::min(piece.size(), kDeflateWindow));
+        Flight& f = flight_.emplace_back(Flight{std::move(piece), std::move(dictionary), {}});
+        // The deque keeps `f` where it is while later pieces are added.
+        tasks_.run([&f] { f.packed = doc_raw_deflate(f.piece, f.dictionary, false); });
+    }
+
+    // Waits for the pieces in flight and appends them in order.
+    void collect() {
+        tasks_.wait();
+        for (const Flight& f : flight_) {
+            if (!f.packed)
                 failed_ = true;
-            else
-                out_ += *p;
+            else if (!failed_)
+                out_ += *f.packed;
         }
-        const std::string& last = batch_.back();
-        window_ = last.substr(last.size() - std::min(last.size(), kDeflateWindow));
-        batch_.clear();
+        flight_.clear();
     }
 
     std::string out_ = "\x78\x9C"; // zlib header: deflate, 32 KiB window, default level
     uLong adler_ = adler32(0, nullptr, 0);
-    std::vector<std::string> batch_;
-    std::string window_; // the last 32 KiB of the data deflated so far
+    std::size_t pushed_ = 0;
+    std::string first_;
+    std::string window_; // the last 32 KiB of the data handed out so far
+    std::deque<Flight> flight_;
+    tbb::task_group tasks_;
     bool failed_ = false;
 };
 
-// The page's operators deflated while written: on several threads for large
-// pages, else on this one. None when zlib failed.
+// The page's operators deflated while written. None when zlib failed.
 std::optional<std::string> doc_packed_content(const SheetPage& page, const PagePlacement& at,
                                               std::span<const std::uint32_t> oc,
                                               const TextMap& texts, Content& content) {
-    if (page.display_list.prims.size() >= kParallelPrims) {
-        DocParallelDeflate z;
-        content = content_stream(page.display_list, at, oc, texts,
-                                 [&z](std::string_view piece) { z.push(piece); });
-        return z.finish();
-    }
-    Deflater z;
+    DocPieceDeflate z;
     content = content_stream(page.display_list, at, oc, texts,
-                             [&z](std::string_view piece) { z.add(piece); });
+                             [&z](std::string_view piece) { z.push(piece); });
     return z.finish();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,43 @@ constexpr char kPdfHexDigits[] = "0123456789ABCDEF";
 void num(std::string& out, double value) {
     if (!std::isfinite(value)) value = 0.0;
     value = std::clamp(value, -kMaxNumber, kMaxNumber);
+    // Pages hold millions of numbers, so the common case skips the general
+    // conversion: the value in thousandths, rounded, is the figure
+    // to_chars gives unless the product lies near a rounding tie. The
+    // product is off the exact one by at most 1e10 * 2^-53 (about 1e-6), so
+    // a fraction within 0.4999 of a whole number rounds the same way both
+    // ways; the rest take the general conversion.
+    const double scaled = value * 1000.0;
+    const double whole = std::nearbyint(scaled);
+    if (std::fabs(scaled - whole) < 0.4999) {
+        const auto thousandths = static_cast<std::int64_t>(whole);
+        if (thousandths == 0) {
+            out += '0';
+            return;
+        }
+        std::uint64_t magnitude = static_cast<std::uint64_t>(thousandths < 0 ? -thousandths : thousandths);
+        char buf[32];
+        char* end = buf + sizeof buf;
+        char* p = end;
+        unsigned decimals = 3;
+        // Trailing zeros of the fraction are dropped, then the point.
+        while (decimals > 0 && magnitude % 10 == 0) {
+            magnitude /= 10;
+            --decimals;
+        }
+        for (unsigned i = 0; i < decimals; ++i) {
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        }
+        if (decimals > 0) *--p = '.';
+        do {
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (thousandths < 0) *--p = '-';
+        out.append(p, static_cast<std::size_t>(end - p));
+        return;
+    }
     char buf[32];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
     if (ec != std::errc{}) { // cannot happen for clamped values; stay well-formed anyway
