@@ -375,8 +375,9 @@ namespace {
 // widget sizes stay as they were.
 constexpr float kBakeSize = 13.0f;
 
-// What the atlas reads from while it is built and rebuilt: the font bytes
-// and the glyph ranges. Kept until the next set replaces them.
+// What the atlas reads from while it is built and rebuilt: the glyph ranges,
+// kept until the next set replaces them. The font bytes are let go once the
+// atlas is built, since the toolkit keeps a copy of each font it is given.
 struct AtlasInput {
     FontSet set;
     std::vector<ImWchar> ui_ranges;
@@ -432,12 +433,21 @@ bool apply_pending_fonts() {
     input->set = std::move(*tl_pending);
     tl_pending.reset();
     input->ui_ranges = to_ranges(interface_ranges());
-    // The Arabic letters are few enough to bake whole.
-    input->script_ranges = script_ranges();
-    input->script_ranges.pop_back();
-    if (input->set.fonts.contains("system-arabic")) {
-        input->script_ranges.push_back(0x0600);
-        input->script_ranges.push_back(0x06FF);
+    // Only the script fonts are baked with the script ranges: a set without
+    // one (a Latin interface) does not work out the Korean letters.
+    const bool any_script =
+        std::any_of(input->set.proportional.begin(), input->set.proportional.end(),
+                    [](const std::string& name) {
+                        return name != kBuiltinFont && name != "system-ui";
+                    });
+    if (any_script) {
+        // The Arabic letters are few enough to bake whole.
+        input->script_ranges = script_ranges();
+        input->script_ranges.pop_back();
+        if (input->set.fonts.contains("system-arabic")) {
+            input->script_ranges.push_back(0x0600);
+            input->script_ranges.push_back(0x06FF);
+        }
     }
     input->script_ranges.push_back(0);
 
@@ -459,7 +469,7 @@ bool apply_pending_fonts() {
             // font reader finds in the file are handed over.
             const auto faces = zendral_fonts::ttf::faces(data.bytes);
             if (data.index >= faces.size()) continue;
-            cfg.FontDataOwnedByAtlas = false; // the bytes stay in `tl_installed`
+            cfg.FontDataOwnedByAtlas = false; // the toolkit copies the bytes
             cfg.FontNo = static_cast<int>(data.index);
             const bool script = name != "system-ui";
             const ImWchar* ranges =
@@ -477,6 +487,9 @@ bool apply_pending_fonts() {
         atlas->AddFontDefault();
         atlas->Build();
     }
+    // The toolkit builds again from its own copies; the file of the
+    // interface font, read for this set alone, goes now.
+    for (auto& entry : input->set.fonts) entry.second.bytes.reset();
     tl_installed = std::move(input);
     return true;
 }

@@ -362,6 +362,29 @@ TEST(FontAtlas, MergesTheFamilyIntoOneFontAndSkipsWhatItCannotRead) {
     EXPECT_EQ(atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(u'Ж')), nullptr);
 }
 
+TEST(FontAtlas, HoldsOneCopyOfTheInterfaceFontAndBuildsAgainFromIt) {
+    Toolkit toolkit;
+    const auto dejavu = bytes_of(kDejaVu);
+    ASSERT_TRUE(dejavu);
+    {
+        FontSet set;
+        set.fonts["system-ui"] = FontData{dejavu, 0};
+        set.fonts[std::string(kBuiltinFont)] = FontData{};
+        set.proportional = {"system-ui", std::string(kBuiltinFont)};
+        install_font_set(std::move(set));
+    }
+    ASSERT_TRUE(apply_pending_fonts());
+    // The toolkit copied the file; the set's bytes are not kept beside it.
+    EXPECT_EQ(dejavu.use_count(), 1);
+    // A frame that builds the atlas again (a modal's) bakes from the copy.
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    atlas->ClearTexData();
+    ASSERT_TRUE(atlas->Build());
+    ASSERT_EQ(atlas->Fonts.Size, 1);
+    for (const ImWchar c : {ImWchar(u'A'), ImWchar(u'Ж'), ImWchar(u'…')})
+        EXPECT_NE(atlas->Fonts[0]->FindGlyphNoFallback(c), nullptr) << int(c);
+}
+
 TEST(FontAtlas, TheLanguageNamesComeWithTheirFontsOnceAsked) {
     if (!found_font_files().cjk) GTEST_SKIP() << "no CJK font installed";
     // A thread of its own: the characters asked for are the thread's, and
