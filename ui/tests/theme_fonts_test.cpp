@@ -411,6 +411,75 @@ TEST(FontAtlas, TheLanguageNamesComeWithTheirFontsOnceAsked) {
     }).join();
 }
 
+TEST(FontAtlas, ABakedAheadAtlasIsKeptOnlyForTheSetItWasBakedFrom) {
+    if (found_font_files().ui_candidates.empty()) GTEST_SKIP() << "no interface font";
+    // A thread of its own: no characters of other tests asked for.
+    std::thread([] {
+        Toolkit toolkit;
+        ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+        const auto texels = [atlas] {
+            return std::vector<unsigned char>(
+                atlas->TexPixelsAlpha8,
+                atlas->TexPixelsAlpha8 + std::size_t(atlas->TexWidth) * std::size_t(atlas->TexHeight));
+        };
+        // Baked on another thread, as the start does; a texel changed
+        // afterwards tells a kept atlas from one built again.
+        const auto bake_ahead = [atlas] {
+            PrebuiltFonts baked;
+            std::thread([&] { baked = prebuild_latin_fonts(*atlas); }).join();
+            EXPECT_TRUE(atlas->IsBuilt());
+            atlas->TexPixelsAlpha8[0] ^= 0xA5;
+            offer_prebuilt_fonts(std::move(baked));
+        };
+
+        // The atlas an English interface gets without an offer.
+        install_fonts(ImGui::GetCurrentContext(), "en");
+        ASSERT_TRUE(apply_pending_fonts());
+        const std::vector<unsigned char> built = texels();
+        const int width = atlas->TexWidth;
+
+        // The same set installed: kept as baked, and the same atlas.
+        bake_ahead();
+        install_fonts(ImGui::GetCurrentContext(), "en");
+        ASSERT_TRUE(apply_pending_fonts());
+        ASSERT_EQ(atlas->TexWidth, width);
+        std::vector<unsigned char> kept = texels();
+        ASSERT_EQ(kept.size(), built.size());
+        EXPECT_EQ(kept[0], built[0] ^ 0xA5);
+        kept[0] = built[0];
+        EXPECT_EQ(kept, built);
+        EXPECT_FALSE(apply_pending_fonts()); // handed over once
+
+        // Another set: built from that set, as without the offer.
+        bake_ahead();
+        FontSet bare;
+        bare.fonts[std::string(kBuiltinFont)] = FontData{};
+        bare.proportional = {std::string(kBuiltinFont)};
+        install_font_set(bare);
+        ASSERT_TRUE(apply_pending_fonts());
+        ASSERT_EQ(atlas->Fonts.Size, 1);
+        EXPECT_EQ(atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(u'Ж')), nullptr);
+
+        // No set by the first frame: the atlas is as empty as the toolkit
+        // made it, for its own font at the upload.
+        bake_ahead();
+        EXPECT_FALSE(apply_pending_fonts());
+        EXPECT_EQ(atlas->Fonts.Size, 0);
+        EXPECT_FALSE(atlas->IsBuilt());
+
+        // Baked into another atlas: this one is left alone.
+        ImFontAtlas other;
+        install_fonts(ImGui::GetCurrentContext(), "en");
+        ASSERT_TRUE(apply_pending_fonts());
+        PrebuiltFonts elsewhere;
+        std::thread([&] { elsewhere = prebuild_latin_fonts(other); }).join();
+        offer_prebuilt_fonts(std::move(elsewhere));
+        EXPECT_FALSE(apply_pending_fonts());
+        ASSERT_EQ(atlas->Fonts.Size, 1);
+        EXPECT_NE(atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(u'Ж')), nullptr);
+    }).join();
+}
+
 TEST(WantCharacters, AsksForAnInstallOnlyForNewScriptCharacters) {
     EXPECT_FALSE(want_characters("Plan B – Ёлка ⌘")); // all in the Latin font's ranges
     // Characters no other test of this process asks for: the set is the
