@@ -4,7 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <mutex>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
@@ -72,19 +76,29 @@ std::optional<std::string> font_file_key(std::string_view file_name) {
     return utf8::ascii_lower(utf8::lossy(file_name.substr(0, dot)));
 }
 
-std::map<std::string, Source> scan(std::vector<std::string> stack) {
-    std::map<std::string, Source> found;
+ScanRecord scan_recorded(std::vector<std::string> stack) {
+    ScanRecord record;
+    record.stack = stack;
     std::size_t entries = 0;
     while (!stack.empty()) {
         fs::path folder = stack.back();
         stack.pop_back();
+        // Taken before the listing: a change made while the folder is listed
+        // leaves it with later times than these.
+        record.folders.emplace_back(folder.string(), path_state(folder.string()));
         std::error_code ec;
         fs::directory_iterator it(folder, ec);
         if (ec) continue;
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             if (ec) break;
-            if (++entries > kMaxScanEntries) return found;
+            if (++entries > kMaxScanEntries) {
+                record.complete = false;
+                return record;
+            }
             fs::path path = folder / it->path().filename();
+            std::error_code lec;
+            if (it->is_symlink(lec))
+                record.links.emplace_back(path.string(), path_state(path.string()));
             std::error_code sec;
             fs::file_status st = fs::status(path, sec);
             if (sec || !fs::exists(st)) continue;
@@ -93,22 +107,49 @@ std::map<std::string, Source> scan(std::vector<std::string> stack) {
                 continue;
             }
             if (auto key = font_file_key(path.filename().string()))
-                found.emplace(*key, Source{path.string()});
+                record.sources.emplace(*key, Source{path.string()});
         }
+        if (ec) record.complete = false; // the listing ended early
     }
-    return found;
+    return record;
+}
+
+std::map<std::string, Source> scan(std::vector<std::string> stack) {
+    return scan_recorded(std::move(stack)).sources;
 }
 
 } // namespace detail
 
+namespace {
+
+struct Process {
+    std::mutex guard;
+    Db db;
+    std::string cache_file; // none: no cache
+};
+
+Process& process() {
+    static Process p;
+    return p;
+}
+
+} // namespace
+
+void use_scan_cache(std::string file) {
+    Process& p = process();
+    const std::lock_guard held(p.guard);
+    p.cache_file = std::move(file);
+}
+
 DbLock lock() {
-    static std::mutex guard;
-    static Db db;
-    DbLock held{std::unique_lock<std::mutex>(guard), &db};
-    if (!db.scanned) {
+    Process& p = process();
+    DbLock held{std::unique_lock<std::mutex>(p.guard), &p.db};
+    if (!p.db.scanned) {
         // Set first: a scan is never repeated, whatever it finds.
-        db.scanned = true;
-        db.sources = detail::scan(detail::font_folders());
+        p.db.scanned = true;
+        const std::vector<std::string> folders = detail::font_folders();
+        p.db.sources = p.cache_file.empty() ? detail::scan(folders)
+                                            : detail::scan_cached(folders, p.cache_file);
     }
     return held;
 }

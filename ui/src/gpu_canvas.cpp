@@ -306,11 +306,24 @@ void bind_batch(const Batch& b, bool quads, std::size_t first) {
     }
 }
 
+// Whether the quad program is there, linked on the first call. Without it
+// the wide lines and points are left out, and the reason is reported.
+bool quads_ready(Resources& res) {
+    if (!res.quad_tried) {
+        res.quad_tried = true;
+        std::string error;
+        res.quad_program = link(kQuadVertex, error);
+        if (res.quad_program == 0 && res.faults) res.faults->error(error);
+    }
+    return res.quad_program != 0;
+}
+
 // Draws elements [from, to) of one kind; element numbers run on through
 // the batches, so the range is one draw per batch it touches.
 void draw_range(Resources& res, const Pipeline& p, const std::vector<Batch>& batches,
                 std::uint64_t from, std::uint64_t to) {
     if (from >= to) return;
+    if (p.quads && !quads_ready(res)) return;
     apply(res, p);
     std::uint64_t base = 0;
     for (const Batch& b : batches) {
@@ -809,8 +822,6 @@ install(std::shared_ptr<GpuFaults> faults) {
     std::string error;
     res->line_program = link(kLineVertex, error);
     if (res->line_program == 0) return zendral_base::fail(error);
-    res->quad_program = link(kQuadVertex, error);
-    if (res->quad_program == 0) return zendral_base::fail(error);
 
     glGenVertexArrays(1, &res->line_vao);
     glBindVertexArray(res->line_vao);

@@ -23,12 +23,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <string>
 #include <string_view>
 
 #include "zendral_ui/shortcuts.hpp"
 #include "zendral_ui/text_focus.hpp"
 #include "zendral_ui/theme.hpp"
+#include "zendral_ui/theme_fonts.hpp"
 #include "zendral_ui/window_fit.hpp"
 
 namespace zendral_ui::shell {
@@ -659,16 +661,38 @@ bool has_real_video_driver() {
 
 zendral_base::Result<void, std::string>
 run(const ShellOptions& options, const std::function<ShellApp(const CreationContext&)>& create) {
+    // `res` shuts the toolkit and SDL down on every return (SDL_Quit after a
+    // failed SDL_Init does nothing).
+    Resources res;
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    res.imgui = true;
+    ImGuiIO& io = ImGui::GetIO();
+    prepare_io(io);
+    // The fonts of a Latin interface are baked on a worker thread while the
+    // window system starts, which leaves this thread waiting on the display
+    // and the GL driver for most of that time; the first frame keeps the
+    // atlas when the interface asks for that set. The toolkit is not touched
+    // here until the worker is done. Declared after `res`, so that every
+    // return waits for the worker before the toolkit goes.
+    std::future<theme::PrebuiltFonts> prebuilt =
+        std::async(std::launch::async, [atlas = io.Fonts]() -> theme::PrebuiltFonts {
+            try {
+                return theme::prebuild_latin_fonts(*atlas);
+            } catch (...) {
+                atlas->Clear(); // as the toolkit made it; the first frame builds
+                return {};
+            }
+        });
+
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         return zendral_base::fail(sdl_error("cannot start the window system"));
     }
-    Resources res;
     // SDL falls back to drivers that draw nowhere when it cannot reach the
     // display; a window nobody can see is not a start. A display server that
     // is named but busy (a loaded machine, a virtual display still starting)
     // can refuse the first connections, so those are tried again for a while.
-    // `res` shuts SDL down on every return.
     const bool display_named =
         std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
     for (int attempt = 1; !has_real_video_driver(); ++attempt) {
@@ -708,11 +732,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     SDL_GL_MakeCurrent(res.window, res.gl);
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
 
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    res.imgui = true;
-    ImGuiIO& io = ImGui::GetIO();
-    prepare_io(io);
+    theme::offer_prebuilt_fonts(prebuilt.get());
     if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
         return zendral_base::fail(std::string("cannot start the OpenGL renderer"));
     }

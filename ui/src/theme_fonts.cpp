@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/detail/font_db.hpp"
@@ -369,22 +370,24 @@ bool want_characters(std::string_view text) {
 
 // --- The toolkit's atlas ------------------------------------------------------
 
-namespace {
-
-// The pixel height every font is baked at: the toolkit's own font's, so
-// widget sizes stay as they were.
-constexpr float kBakeSize = 13.0f;
-
-// What the atlas reads from while it is built and rebuilt: the font bytes
-// and the glyph ranges. Kept until the next set replaces them.
+// What the atlas reads from while it is built and rebuilt: the glyph ranges,
+// kept until the next set replaces them. The font bytes are let go once the
+// atlas is built, since the toolkit keeps a copy of each font it is given.
 struct AtlasInput {
     FontSet set;
     std::vector<ImWchar> ui_ranges;
     std::vector<ImWchar> script_ranges;
 };
 
+namespace {
+
+// The pixel height every font is baked at: the toolkit's own font's, so
+// widget sizes stay as they were.
+constexpr float kBakeSize = 13.0f;
+
 thread_local std::optional<FontSet> tl_pending;
-thread_local std::unique_ptr<AtlasInput> tl_installed;
+thread_local std::shared_ptr<AtlasInput> tl_installed;
+thread_local PrebuiltFonts tl_prebuilt;
 
 std::vector<ImWchar> to_ranges(const std::vector<std::uint32_t>& r) {
     std::vector<ImWchar> out;
@@ -426,58 +429,128 @@ void install_fonts(ImGuiContext* ctx, std::string_view language) {
     install_font_set(font_set(language, scripts ? found_fonts() : found_font_files(), wanted));
 }
 
-bool apply_pending_fonts() {
-    if (!tl_pending || ImGui::GetCurrentContext() == nullptr) return false;
-    auto input = std::make_unique<AtlasInput>();
-    input->set = std::move(*tl_pending);
-    tl_pending.reset();
-    input->ui_ranges = to_ranges(interface_ranges());
-    // The Arabic letters are few enough to bake whole.
-    input->script_ranges = script_ranges();
-    input->script_ranges.pop_back();
-    if (input->set.fonts.contains("system-arabic")) {
-        input->script_ranges.push_back(0x0600);
-        input->script_ranges.push_back(0x06FF);
-    }
-    input->script_ranges.push_back(0);
+namespace {
 
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    atlas->Clear();
+// Whether two sets bake the same atlas: the same fonts in the same order,
+// each the same face of the same bytes.
+bool same_atlas(const FontSet& a, const FontSet& b) {
+    if (a.proportional != b.proportional) return false;
+    for (const std::string& name : a.proportional) {
+        const auto x = a.fonts.find(name);
+        const auto y = b.fonts.find(name);
+        if (x == a.fonts.end() || y == b.fonts.end()) return false;
+        const FontData& p = x->second;
+        const FontData& q = y->second;
+        if (p.index != q.index || !p.bytes != !q.bytes) return false;
+        if (p.bytes && p.bytes != q.bytes && *p.bytes != *q.bytes) return false;
+    }
+    return true;
+}
+
+// Bakes the set into the atlas. Reads no thread's own state: the start runs
+// it on a worker thread.
+void build_atlas(ImFontAtlas& atlas, const AtlasInput& input) {
+    atlas.Clear();
     // The proportional family becomes the one font the interface draws with:
     // the first member as the font, the others merged in behind it, so a
     // character the first lacks comes from the next that has it.
     bool first = true;
-    for (const std::string& name : input->set.proportional) {
-        const FontData& data = input->set.fonts.at(name);
+    for (const std::string& name : input.set.proportional) {
+        const FontData& data = input.set.fonts.at(name);
         ImFontConfig cfg;
         cfg.MergeMode = !first;
         cfg.SizePixels = kBakeSize;
         if (!data.bytes) {
-            atlas->AddFontDefault(&cfg);
+            atlas.AddFontDefault(&cfg);
         } else {
             // The toolkit asserts on a face it cannot find: only faces the
             // font reader finds in the file are handed over.
             const auto faces = zendral_fonts::ttf::faces(data.bytes);
             if (data.index >= faces.size()) continue;
-            cfg.FontDataOwnedByAtlas = false; // the bytes stay in `tl_installed`
+            cfg.FontDataOwnedByAtlas = false; // the toolkit copies the bytes
             cfg.FontNo = static_cast<int>(data.index);
             const bool script = name != "system-ui";
-            const ImWchar* ranges =
-                script ? input->script_ranges.data() : input->ui_ranges.data();
+            const ImWchar* ranges = script ? input.script_ranges.data() : input.ui_ranges.data();
             // The font's data pointer is only read by the toolkit.
             void* bytes = const_cast<std::uint8_t*>(data.bytes->data());
-            atlas->AddFontFromMemoryTTF(bytes, static_cast<int>(data.bytes->size()), kBakeSize,
-                                        &cfg, ranges);
+            atlas.AddFontFromMemoryTTF(bytes, static_cast<int>(data.bytes->size()), kBakeSize,
+                                       &cfg, ranges);
         }
         first = false;
     }
-    if (!atlas->Build()) {
+    if (!atlas.Build()) {
         // A font the toolkit cannot read: its own font alone.
-        atlas->Clear();
-        atlas->AddFontDefault();
-        atlas->Build();
+        atlas.Clear();
+        atlas.AddFontDefault();
+        atlas.Build();
     }
+}
+
+// Makes the set the installed one, its bytes let go: the toolkit builds
+// again from its own copies, and the file of the interface font was read
+// for this set alone.
+void keep_installed(std::shared_ptr<AtlasInput> input) {
+    for (auto& entry : input->set.fonts) entry.second.bytes.reset();
     tl_installed = std::move(input);
+}
+
+} // namespace
+
+PrebuiltFonts prebuild_latin_fonts(ImFontAtlas& atlas) {
+    auto input = std::make_shared<AtlasInput>();
+    // Every language but Chinese, Korean and Arabic has this set while no
+    // characters beyond the interface font are asked for.
+    input->set = font_set("en", found_font_files(), false);
+    input->ui_ranges = to_ranges(interface_ranges());
+    input->script_ranges = {0}; // the set has no script font
+    build_atlas(atlas, *input);
+    return PrebuiltFonts{&atlas, std::move(input)};
+}
+
+void offer_prebuilt_fonts(PrebuiltFonts prebuilt) {
+    tl_prebuilt = std::move(prebuilt);
+}
+
+bool apply_pending_fonts() {
+    if (ImGui::GetCurrentContext() == nullptr) return false;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (tl_prebuilt.input) {
+        PrebuiltFonts offered = std::exchange(tl_prebuilt, PrebuiltFonts{});
+        if (offered.atlas == atlas) {
+            if (tl_pending && same_atlas(offered.input->set, *tl_pending)) {
+                tl_pending.reset();
+                keep_installed(std::move(offered.input));
+                return true;
+            }
+            // Another set, or none yet: the atlas is left as the toolkit made
+            // it, and the set asked for is built below as without the offer.
+            atlas->Clear();
+        }
+    }
+    if (!tl_pending) return false;
+    auto input = std::make_shared<AtlasInput>();
+    input->set = std::move(*tl_pending);
+    tl_pending.reset();
+    input->ui_ranges = to_ranges(interface_ranges());
+    // Only the script fonts are baked with the script ranges: a set without
+    // one (a Latin interface) does not work out the Korean letters.
+    const bool any_script =
+        std::any_of(input->set.proportional.begin(), input->set.proportional.end(),
+                    [](const std::string& name) {
+                        return name != kBuiltinFont && name != "system-ui";
+                    });
+    if (any_script) {
+        // The Arabic letters are few enough to bake whole.
+        input->script_ranges = script_ranges();
+        input->script_ranges.pop_back();
+        if (input->set.fonts.contains("system-arabic")) {
+            input->script_ranges.push_back(0x0600);
+            input->script_ranges.push_back(0x06FF);
+        }
+    }
+    input->script_ranges.push_back(0);
+    build_atlas(*atlas, *input);
+    keep_installed(std::move(input));
     return true;
 }
 

@@ -362,6 +362,29 @@ TEST(FontAtlas, MergesTheFamilyIntoOneFontAndSkipsWhatItCannotRead) {
     EXPECT_EQ(atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(u'Ж')), nullptr);
 }
 
+TEST(FontAtlas, HoldsOneCopyOfTheInterfaceFontAndBuildsAgainFromIt) {
+    Toolkit toolkit;
+    const auto dejavu = bytes_of(kDejaVu);
+    ASSERT_TRUE(dejavu);
+    {
+        FontSet set;
+        set.fonts["system-ui"] = FontData{dejavu, 0};
+        set.fonts[std::string(kBuiltinFont)] = FontData{};
+        set.proportional = {"system-ui", std::string(kBuiltinFont)};
+        install_font_set(std::move(set));
+    }
+    ASSERT_TRUE(apply_pending_fonts());
+    // The toolkit copied the file; the set's bytes are not kept beside it.
+    EXPECT_EQ(dejavu.use_count(), 1);
+    // A frame that builds the atlas again (a modal's) bakes from the copy.
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    atlas->ClearTexData();
+    ASSERT_TRUE(atlas->Build());
+    ASSERT_EQ(atlas->Fonts.Size, 1);
+    for (const ImWchar c : {ImWchar(u'A'), ImWchar(u'Ж'), ImWchar(u'…')})
+        EXPECT_NE(atlas->Fonts[0]->FindGlyphNoFallback(c), nullptr) << int(c);
+}
+
 TEST(FontAtlas, TheLanguageNamesComeWithTheirFontsOnceAsked) {
     if (!found_font_files().cjk) GTEST_SKIP() << "no CJK font installed";
     // A thread of its own: the characters asked for are the thread's, and
@@ -385,6 +408,75 @@ TEST(FontAtlas, TheLanguageNamesComeWithTheirFontsOnceAsked) {
         install_fonts(ImGui::GetCurrentContext(), "en");
         ASSERT_TRUE(apply_pending_fonts());
         for (const char32_t c : {U'Ж', U'中', U'文', U'한', U'국', U'Č'}) EXPECT_TRUE(baked(c)) << int(c);
+    }).join();
+}
+
+TEST(FontAtlas, ABakedAheadAtlasIsKeptOnlyForTheSetItWasBakedFrom) {
+    if (found_font_files().ui_candidates.empty()) GTEST_SKIP() << "no interface font";
+    // A thread of its own: no characters of other tests asked for.
+    std::thread([] {
+        Toolkit toolkit;
+        ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+        const auto texels = [atlas] {
+            return std::vector<unsigned char>(
+                atlas->TexPixelsAlpha8,
+                atlas->TexPixelsAlpha8 + std::size_t(atlas->TexWidth) * std::size_t(atlas->TexHeight));
+        };
+        // Baked on another thread, as the start does; a texel changed
+        // afterwards tells a kept atlas from one built again.
+        const auto bake_ahead = [atlas] {
+            PrebuiltFonts baked;
+            std::thread([&] { baked = prebuild_latin_fonts(*atlas); }).join();
+            EXPECT_TRUE(atlas->IsBuilt());
+            atlas->TexPixelsAlpha8[0] ^= 0xA5;
+            offer_prebuilt_fonts(std::move(baked));
+        };
+
+        // The atlas an English interface gets without an offer.
+        install_fonts(ImGui::GetCurrentContext(), "en");
+        ASSERT_TRUE(apply_pending_fonts());
+        const std::vector<unsigned char> built = texels();
+        const int width = atlas->TexWidth;
+
+        // The same set installed: kept as baked, and the same atlas.
+        bake_ahead();
+        install_fonts(ImGui::GetCurrentContext(), "en");
+        ASSERT_TRUE(apply_pending_fonts());
+        ASSERT_EQ(atlas->TexWidth, width);
+        std::vector<unsigned char> kept = texels();
+        ASSERT_EQ(kept.size(), built.size());
+        EXPECT_EQ(kept[0], built[0] ^ 0xA5);
+        kept[0] = built[0];
+        EXPECT_EQ(kept, built);
+        EXPECT_FALSE(apply_pending_fonts()); // handed over once
+
+        // Another set: built from that set, as without the offer.
+        bake_ahead();
+        FontSet bare;
+        bare.fonts[std::string(kBuiltinFont)] = FontData{};
+        bare.proportional = {std::string(kBuiltinFont)};
+        install_font_set(bare);
+        ASSERT_TRUE(apply_pending_fonts());
+        ASSERT_EQ(atlas->Fonts.Size, 1);
+        EXPECT_EQ(atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(u'Ж')), nullptr);
+
+        // No set by the first frame: the atlas is as empty as the toolkit
+        // made it, for its own font at the upload.
+        bake_ahead();
+        EXPECT_FALSE(apply_pending_fonts());
+        EXPECT_EQ(atlas->Fonts.Size, 0);
+        EXPECT_FALSE(atlas->IsBuilt());
+
+        // Baked into another atlas: this one is left alone.
+        ImFontAtlas other;
+        install_fonts(ImGui::GetCurrentContext(), "en");
+        ASSERT_TRUE(apply_pending_fonts());
+        PrebuiltFonts elsewhere;
+        std::thread([&] { elsewhere = prebuild_latin_fonts(other); }).join();
+        offer_prebuilt_fonts(std::move(elsewhere));
+        EXPECT_FALSE(apply_pending_fonts());
+        ASSERT_EQ(atlas->Fonts.Size, 1);
+        EXPECT_NE(atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(u'Ж')), nullptr);
     }).join();
 }
 

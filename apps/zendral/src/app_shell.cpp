@@ -17,6 +17,7 @@
 #include "zendral_base/log.hpp"
 #include "zendral_engine/lisp_state.hpp"
 #include "zendral_engine/process_settings.hpp"
+#include "zendral_fonts/ttf.hpp"
 #include "zendral_ui/autosave.hpp"
 
 namespace zendral {
@@ -136,6 +137,10 @@ void App::on_exit() {
 }
 
 App create_app(const Launch& launch, const zendral_ui::CreationContext& context) {
+    // The drawing fonts' folders are listed once and then kept from run to
+    // run; set before anything asks for a drawing font.
+    if (launch.config)
+        zendral_fonts::ttf::use_scan_cache((*launch.config / "font-scan.cache").string());
     App app{zendral_ui::CadApp::make(zendral_engine::Session::empty(), services()), {}, {}, {}, {}};
     zendral_ui::CadApp& cad = app.cad;
     // The canvas draws through its own GPU pipelines in the window's context.

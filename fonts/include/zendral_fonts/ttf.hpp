@@ -69,6 +69,10 @@ struct DbLock {
     Db& operator*() const { return *db; }
 };
 DbLock lock();
+// Keeps the scan of the font folders in this file from one run to the next
+// (checked against the folders' change times before it is used); set before
+// the first `lock` to take effect. Without it every process scans.
+void use_scan_cache(std::string file);
 
 // The faces of a font file (a collection gives up to 32).
 std::vector<Face> faces(const FontBytes& bytes);

@@ -103,7 +103,11 @@ struct Layer {
 struct Resources {
     std::array<Layer, kLayers> layers;
     std::uint32_t line_program = 0; // thin lines, fills and the clip mask
-    std::uint32_t quad_program = 0; // wide lines and points
+    // Wide lines and points; linked when a frame first draws one (many
+    // drawings have none), so that the start compiles one program less.
+    // 0 after a failed link, which is tried once and reported as a fault.
+    std::uint32_t quad_program = 0;
+    bool quad_tried = false;
     std::uint32_t line_vao = 0;
     std::uint32_t quad_vao = 0;
     bool clip = false;          // the framebuffer has a stencil: clip pipelines exist

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include "zendral_fonts/face.hpp"
+
+struct ImFontAtlas;
 
 namespace zendral_ui::theme {
 
@@ -111,6 +114,25 @@ const std::vector<std::uint32_t>& interface_ranges();
 // apply_pending_fonts (theme.hpp) builds the atlas from it. A font the
 // toolkit cannot read is left out.
 void install_font_set(FontSet set);
+
+// What the atlas was last built from (defined with the atlas code).
+struct AtlasInput;
+
+// A font atlas baked ahead, and the set it was baked from.
+struct PrebuiltFonts {
+    ImFontAtlas* atlas = nullptr;
+    std::shared_ptr<AtlasInput> input;
+};
+// Bakes the font set of a Latin interface (the interface font and the
+// toolkit's own) into `atlas`, on whatever thread calls it: the start does so
+// on a worker thread while the window system comes up, before the interface
+// knows its language. Nothing else may touch the atlas meanwhile.
+PrebuiltFonts prebuild_latin_fonts(ImFontAtlas& atlas);
+// Hands a baked atlas to this (the interface) thread. The next
+// apply_pending_fonts (theme.hpp) on that atlas keeps it when the set
+// installed by then is the one it was baked from, and otherwise clears it
+// and goes on as without it, so that the atlas is the same either way.
+void offer_prebuilt_fonts(PrebuiltFonts prebuilt);
 
 // Characters to bake into the script fonts, such as those of the drawing
 // names in use. Adding a character that is new answers true: the fonts are
