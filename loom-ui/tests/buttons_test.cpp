@@ -144,13 +144,18 @@ TEST(IconButtonLook, TheOutlineLiesInsideTheEdgeAndIsAtMostHalfTheShorterSide) {
         ASSERT_FALSE(outline.empty()) << c.width;
         // Its outer edge is the button's edge; the first quad, along the top,
         // is as thick as the outline.
+        // The toolkit scales stroke normals with the processor's approximate
+        // reciprocal square root (relative error up to 1.5 * 2^-12, and not
+        // the same on every processor), so an edge may lie off by that much
+        // of the half width.
+        const float near = 1e-3f + 0.5f * static_cast<float>(*c.drawn) * 3.7e-4f;
         const ImRect box = extent(outline);
-        EXPECT_NEAR(box.Min.x, r.min_x, 1e-3f) << c.width;
-        EXPECT_NEAR(box.Min.y, r.min_y, 1e-3f) << c.width;
-        EXPECT_NEAR(box.Max.x, r.max_x, 1e-3f) << c.width;
-        EXPECT_NEAR(box.Max.y, r.max_y, 1e-3f) << c.width;
+        EXPECT_NEAR(box.Min.x, r.min_x, near) << c.width;
+        EXPECT_NEAR(box.Min.y, r.min_y, near) << c.width;
+        EXPECT_NEAR(box.Max.x, r.max_x, near) << c.width;
+        EXPECT_NEAR(box.Max.y, r.max_y, near) << c.width;
         ASSERT_GE(outline.size(), 4u);
-        EXPECT_NEAR(extent({outline.begin(), outline.begin() + 4}).GetHeight(), *c.drawn, 1e-3f)
+        EXPECT_NEAR(extent({outline.begin(), outline.begin() + 4}).GetHeight(), *c.drawn, 2 * near)
             << c.width;
     }
 }
