@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -110,25 +111,49 @@ std::optional<std::size_t> record_start(std::string_view text, std::size_t from,
     return std::nullopt;
 }
 
-// Where the section's ENDSEC probably starts: the code line before the first
-// line "ENDSEC" from `start` on, or the end of the text. It only bounds the
-// pieces; the pieces themselves find the section's end.
-std::size_t section_end(std::string_view text, std::size_t start) {
-    constexpr std::string_view kEnd = "ENDSEC";
-    for (std::size_t p = start;; p += kEnd.size()) {
-        p = text.find(kEnd, p);
-        if (p == std::string_view::npos) return text.size();
-        if (p == 0 || text[p - 1] != '\n') continue;
+// The start of the code line before the first line "ENDSEC" that begins in
+// [from, to), when that code line is "0" (`start` when it starts before);
+// npos when there is none.
+std::size_t end_in(std::string_view text, std::size_t start, std::size_t from, std::size_t to) {
+    constexpr std::string_view kEnd = "\nENDSEC";
+    const std::boyer_moore_horspool_searcher search(kEnd.begin(), kEnd.end());
+    const char* const first = text.data() + from - 1;
+    const char* const last = text.data() + std::min(text.size(), to - 1 + kEnd.size());
+    for (const char* p = first;;) {
+        p = std::search(p, last, search);
+        if (p == last) return std::string_view::npos;
+        const auto at = static_cast<std::size_t>(p - text.data()) + 1; // the line "ENDSEC"
+        ++p;
         std::size_t next = 0;
-        if (line_at(text, p, next) != kEnd) continue;
-        // Back to the start of the code line before it, which must be "0".
-        if (p - 1 == 0) continue;
-        const std::size_t lf = text.rfind('\n', p - 2);
+        if (line_at(text, at, next) != kEnd.substr(1) || at - 1 == 0) continue;
+        const std::size_t lf = text.rfind('\n', at - 2);
         const std::size_t code_start = lf == std::string_view::npos ? 0 : lf + 1;
         std::size_t after = 0;
         if (!code_zero_line(line_at(text, code_start, after))) continue;
         return std::max(code_start, start);
     }
+}
+
+// Where the section's ENDSEC probably starts: the line "0" before the first
+// line "ENDSEC" after `start`, or the end of the text. It only bounds the
+// pieces; the pieces themselves find the section's end. The text is looked
+// through a block at a time on several threads: this is as long as reading
+// the section would be if done in order.
+std::size_t section_end(std::string_view text, std::size_t start) {
+    constexpr std::size_t kBlock = 1 << 20;
+    const std::size_t blocks = (text.size() - start + kBlock - 1) / kBlock;
+    std::atomic<std::size_t> found{text.size()};
+    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t k) {
+        // A block after one with a match cannot hold the first.
+        const std::size_t from = std::max<std::size_t>(start + k * kBlock, 1);
+        if (from >= found.load(std::memory_order_relaxed)) return;
+        const std::size_t at = end_in(text, start, from, std::min(text.size(), from + kBlock));
+        if (at == std::string_view::npos) return;
+        std::size_t seen = found.load(std::memory_order_relaxed);
+        while (at < seen && !found.compare_exchange_weak(seen, at, std::memory_order_relaxed)) {
+        }
+    });
+    return found.load();
 }
 
 // Where a group begins, with the lines and groups read before it from the
