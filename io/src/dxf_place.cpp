@@ -323,13 +323,13 @@ struct AheadBatch {
 };
 
 // A piece walked apart joins the section as its walk in order would have:
-// the counter raised past its handles (it handed none out), its notes, its
-// unread records and what it added to the read context appended in order,
-// multileaders renumbered after those waiting already, and each layer name
-// marked as repeating when the section met it before.
+// the counter raised past the handle of each entity or handing it one, in
+// order, as the walk does; its notes, its unread records and what it added
+// to the read context appended in order, multileaders renumbered after
+// those waiting already, and each layer name marked as repeating when the
+// section met it before.
 void join_piece(WalkedPiece& piece, Drawing& d, Rx& rx, std::uint64_t& unread,
                 LayerRepeats& layers, PendingList& out) {
-    d.next_handle = std::max(d.next_handle, piece.next_handle);
     d.notes.insert(d.notes.end(), std::make_move_iterator(piece.notes.begin()),
                    std::make_move_iterator(piece.notes.end()));
     unread = detail::saturating_add(unread, piece.unread);
@@ -347,6 +347,14 @@ void join_piece(WalkedPiece& piece, Drawing& d, Rx& rx, std::uint64_t& unread,
 
     for (std::vector<PendingEntity>& walked : piece.entities) {
         for (PendingEntity& p : walked) {
+            std::uint64_t& counter = d.next_handle;
+            constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
+            if (p.numbered) {
+                p.entity.handle = zendral_model::Handle{counter};
+                if (counter < kTop) ++counter;
+            } else if (p.entity.handle.value >= counter) {
+                counter = p.entity.handle.value == kTop ? kTop : p.entity.handle.value + 1;
+            }
             if (p.mleader) *p.mleader += waiting;
             const std::string& layer = p.entity.common.layer;
             if (!p.layer_repeats) p.layer_repeats = !layers.names.insert(layer).second;

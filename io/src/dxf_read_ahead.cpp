@@ -9,8 +9,9 @@
 // it ended exactly there. The walk of a run of whole records depends on the
 // read context only through the names it looks up, which the sections before
 // ENTITIES have set and nothing changes while the pieces are read, and
-// through the counter, which it only raises past the handles it meets as long
-// as every entity has a handle of its own.
+// through the counter, which it raises past the handle of each entity or
+// hands it one from: joining the pieces in order does that again with the
+// drawing's counter.
 #include "dxf_read_ahead.hpp"
 
 #include <algorithm>
@@ -223,9 +224,16 @@ struct PieceReader {
         out.end = end.at;
         out.lines = end.lines;
         out.groups = end.groups;
-        out.walked.next_handle = next_handle;
     }
 };
+
+// Whether the walk of the piece kept a handle it handed out from its own
+// counter where joining cannot replace it: the first record of a
+// multiline-text column set is noted under its entity's handle.
+bool spoiled(const AheadPiece& p) {
+    const Rx& rx = p.walked.rx;
+    return rx.handles_taken > 0 && (!rx.mtext_columns.empty() || !rx.table_refs.empty());
+}
 
 // The records from `start` on, up to the first record that starts at or
 // after `stop_at` and begins an entity of its own (the piece is then whole)
@@ -262,7 +270,15 @@ AheadPiece read_piece(std::string_view text, std::size_t start, std::size_t stop
                 piece.finish(at, piece.used);
                 break;
             }
-            if (piece.used >= kPieceBatch) piece.walk(piece.used);
+            if (piece.used >= kPieceBatch) {
+                piece.walk(piece.used);
+                // A piece that is not kept is read no further; neither is
+                // any after it kept.
+                if (spoiled(piece.out)) {
+                    piece.finish(at, 0);
+                    break;
+                }
+            }
             entity_at = at;
             entity_first = piece.used;
         }
@@ -318,14 +334,15 @@ std::vector<AheadPiece> read_ahead(std::string_view text, std::size_t start,
 
     std::vector<std::optional<AheadPiece>> pieces(count);
     std::vector<char> whole(count, 0);
-    // The first piece found to end short: the pieces after it would not be
-    // kept, and are not read.
+    // The first piece found to end short or not to be kept: the pieces after
+    // it would not be kept, and are not read.
     std::atomic<std::size_t> first_short{count};
     tbb::parallel_for(std::size_t{0}, count, [&](std::size_t k) {
         if (k > first_short.load(std::memory_order_relaxed)) return;
         bool reached = false;
         pieces[k] = read_piece(text, starts[k], starts[k + 1], names, capture, reached);
-        whole[k] = reached && pieces[k]->end == starts[k + 1] ? 1 : 0;
+        const AheadPiece& p = *pieces[k];
+        whole[k] = reached && p.end == starts[k + 1] && !spoiled(p) ? 1 : 0;
         if (whole[k]) return;
         std::size_t seen = first_short.load(std::memory_order_relaxed);
         while (k < seen && !first_short.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
@@ -339,7 +356,7 @@ std::vector<AheadPiece> read_ahead(std::string_view text, std::size_t start,
     std::uint64_t groups = 0;
     for (std::size_t k = 0; k < count && pieces[k]; ++k) {
         AheadPiece& p = *pieces[k];
-        if (p.walked.rx.handles_taken > 0) break;
+        if (spoiled(p)) break;
         if (p.groups > groups_left - groups) break;
         groups += p.groups;
         out.push_back(std::move(p));

@@ -36,9 +36,10 @@ struct AheadPiece {
 // read into the same groups and walk into the same entities; it ends before
 // the first record that only the read in order takes: one that ends the
 // section or the file, a table entity (whose block the read must know of
-// before its blocks), an entity without a handle of its own (numbered from the
-// drawing's counter as the file goes), a group that does not tokenize, or
-// one past `groups_left` groups. The walk looks names up in `names`; the
+// before its blocks), a group that does not tokenize, or one past
+// `groups_left` groups; or before a piece whose walk noted a handle it handed
+// out from its own counter (the first of a multiline-text column set without
+// a handle of its own), which joining could not replace. The walk looks names up in `names`; the
 // capture's records are looked at when `capture` is set.
 std::vector<AheadPiece> read_ahead(std::string_view text, std::size_t start,
                                    std::size_t piece_bytes, std::uint64_t groups_left,

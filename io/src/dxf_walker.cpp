@@ -480,6 +480,7 @@ void walk_entities(std::span<const Section> records, const WalkInto& into, std::
             note_handle(into.next_handle, *handle);
         } else {
             e.handle = take_handle(into.next_handle);
+            p.numbered = true;
             ++rx.handles_taken;
         }
         e.common = std::move(parts->first);

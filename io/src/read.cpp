@@ -297,7 +297,6 @@ struct OnePassSource {
     Scan scan;
     std::optional<zendral_dxf::DxfError> error;
     bool abandoned = false;
-    std::string_view text; // what the reader reads
 
     bool next(Tag& t) {
         if (error || abandoned) return false;
@@ -477,6 +476,7 @@ struct Reading {
 
     std::size_t batch;
     std::size_t piece_bytes; // of an ENTITIES section read ahead; 0 for none
+    std::string_view text;   // what the reader reads, when ASCII
     Drawing d = Drawing::bare();
     Rx rx;
     std::map<std::string, std::uint64_t> dropped;
@@ -507,7 +507,8 @@ struct Reading {
                            dropped, batch);
         } else if (name == "ENTITIES") {
             std::vector<WalkedPiece> ahead;
-            if (in.source) ahead = entities_ahead(*in.source, part);
+            if (!in.stop)
+                ahead = entities_ahead(in.reader, in.source ? &in.source->scan : nullptr, part);
             entities_section(capture.watch(part, body_records(in)), d, rx, entities, seen_handles,
                              dropped, batch, std::move(ahead));
         } else if (name == "OBJECTS") {
@@ -529,13 +530,13 @@ struct Reading {
     }
 
     // The records at the start of an ENTITIES body that can be read ahead,
-    // several pieces at once, in a read in one pass: the capture and the
-    // scan take them as they would have as they passed, and the reader goes
-    // on after them.
-    std::vector<WalkedPiece> entities_ahead(OnePassSource& source, dxf_raw::Part part) {
-        TagReader& reader = source.reader;
+    // several pieces at once: the capture and the scan of a read in one pass
+    // (none in the second pass of a read in two) take them as they would
+    // have as they passed, and the reader goes on after them.
+    std::vector<WalkedPiece> entities_ahead(TagReader& reader, Scan* scan, dxf_raw::Part part) {
+        if (text.empty() || piece_bytes == 0) return {};
         std::vector<AheadPiece> pieces =
-            read_ahead(source.text, reader.offset(), piece_bytes, kGroupLimit - reader.count(), rx,
+            read_ahead(text, reader.offset(), piece_bytes, kGroupLimit - reader.count(), rx,
                        part == dxf_raw::Part::entities);
         std::vector<WalkedPiece> out;
         out.reserve(pieces.size());
@@ -550,7 +551,7 @@ struct Reading {
             out.push_back(std::move(p.walked));
         }
         if (groups == 0) return out;
-        source.scan.passed_records(largest);
+        if (scan) scan->passed_records(largest);
         TagReader::Position at = reader.position();
         at.pos = pieces.back().end;
         at.line += lines;
@@ -587,6 +588,12 @@ struct Reading {
     }
 };
 
+bool is_binary_dxf(std::string_view bytes) {
+    const auto& sentinel = zendral_dxf::kBinarySentinel;
+    return bytes.size() >= sentinel.size() &&
+           std::memcmp(bytes.data(), sentinel.data(), sentinel.size()) == 0;
+}
+
 zendral_base::Result<Drawing, IoError> refused(const zendral_dxf::DxfError& e) {
     return zendral_base::fail(IoError{IoError::Message{e.text()}});
 }
@@ -595,7 +602,7 @@ zendral_base::Result<Drawing, IoError> refused(const zendral_dxf::DxfError& e) {
 // every group tokenizes and finds the sections, a second reads the sections
 // in file order, the large ones record by record.
 zendral_base::Result<Drawing, IoError> read_twice(std::string_view bytes, std::size_t batch,
-                                                  bool past_damage) {
+                                                  std::size_t piece_bytes, bool past_damage) {
     zendral_dxf::codepage::Decoded decoded;
     auto opened = TagReader::open(bytes, kGroupLimit, decoded);
     if (!opened) return refused(opened.error());
@@ -606,7 +613,9 @@ zendral_base::Result<Drawing, IoError> read_twice(std::string_view bytes, std::s
     if (file.sections.empty())
         return zendral_base::fail(IoError{IoError::Message{"no sections found"}});
 
-    Reading st(batch, 0);
+    // A damaged file is read in order only, up to its damage.
+    Reading st(batch, past_damage ? 0 : piece_bytes);
+    if (!is_binary_dxf(bytes)) st.text = decoded.text();
     st.rx.ahead_table_blocks = file.table_blocks;
     for (const auto& s : file.sections) {
         if (s.name != "OBJECTS") continue;
@@ -639,13 +648,11 @@ read_once(std::string_view bytes, std::size_t batch, std::size_t piece_bytes) {
     zendral_dxf::codepage::Decoded decoded;
     auto opened = TagReader::open(bytes, kGroupLimit, decoded);
     if (!opened) return refused(opened.error());
-    // A binary file is read in order only.
-    const auto& sentinel = zendral_dxf::kBinarySentinel;
-    const bool ascii = bytes.size() < sentinel.size() ||
-                       std::memcmp(bytes.data(), sentinel.data(), sentinel.size()) != 0;
-    OnePassSource source{*opened, {}, {}, false, ascii ? decoded.text() : std::string_view()};
+    OnePassSource source{*opened, {}, {}, false};
 
-    Reading st(batch, ascii ? piece_bytes : 0);
+    Reading st(batch, piece_bytes);
+    // A binary file is read in order only.
+    if (!is_binary_dxf(bytes)) st.text = decoded.text();
     std::size_t sections = 0;
     std::optional<std::unordered_map<std::string, std::string>> plot_styles;
     Tag t;
@@ -705,7 +712,7 @@ zendral_base::Result<Drawing, IoError> read_dxf_bytes(std::string_view bytes, st
     if (!past_damage) {
         if (auto once = read_once(bytes, batch, piece_bytes)) return std::move(*once);
     }
-    return read_twice(bytes, batch, past_damage);
+    return read_twice(bytes, batch, piece_bytes, past_damage);
 }
 
 } // namespace

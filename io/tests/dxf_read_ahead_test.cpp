@@ -141,6 +141,20 @@ std::vector<dxf_read::AheadPiece> pieces_of(std::string_view text, std::size_t p
     return dxf_read::read_ahead(text, entities_body(text), piece_bytes, groups_left, names, true);
 }
 
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The records of the ENTITIES section of a test file: a multiline text
+// whose columns follow in records of their own, named by handle.
+std::string column_set_records() {
+    std::string text = slurp(ZENDRAL_TEST_DATA "/mtext_columns_2010.dxf");
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    const std::size_t from = text.find("ENTITIES\n") + std::string_view("ENTITIES\n").size();
+    return text.substr(from, text.find("  0\nENDSEC", from) - from);
+}
+
 // The read ahead and the read in order give the same, for files that hold
 // each thing the read in order must take itself, at a place where pieces
 // have been read before it, and for pieces of several sizes.
@@ -157,6 +171,19 @@ TEST(DxfReadAhead, PiecesReadAsTheReadInOrder) {
         out.insert(middle + 1, text);
         return out;
     };
+    // Multiline-text columns, whose first record is noted with the handle
+    // of its entity; a second time with that record without a handle, among
+    // other records without one.
+    std::string columns = file(records(400, [](int i) { return hex(0x1000 + i); }));
+    columns.insert(columns.find("\n0\nLINE\n5\n" + hex(0x1000 + 201) + "\n") + 1,
+                   column_set_records());
+    std::string columns_numbered = file(records(400, [](int i) {
+        return i % 50 == 7 ? std::string() : hex(0x1000 + i);
+    }));
+    std::string set = column_set_records();
+    set.erase(set.find("  5\n100\n"), std::string_view("  5\n100\n").size());
+    columns_numbered.insert(
+        columns_numbered.find("\n0\nLINE\n5\n" + hex(0x1000 + 201) + "\n") + 1, set);
     std::string no_end = file(records(400), false);
     no_end.resize(no_end.size() - std::string_view("0\nENDSEC\n").size());
     const struct {
@@ -179,6 +206,8 @@ TEST(DxfReadAhead, PiecesReadAsTheReadInOrder) {
         {"no end of the section", no_end},
         {"two sections", test::dxf_text(test::join({test::section("ENTITIES", records(300)),
                                                     test::section("ENTITIES", records(200))}))},
+        {"multiline-text columns", columns},
+        {"multiline-text columns without a handle", columns_numbered},
     };
     for (const auto& c : cases) {
         const std::string expected = in_order(c.bytes);
@@ -193,22 +222,30 @@ TEST(DxfReadAhead, PiecesReadAsTheReadInOrder) {
     // read does not fail, and the piece before it goes on past it.
     EXPECT_EQ(in_order(inserted("0\nLINE\n5\nF01\n8\n0\n+62\n1\n")).find("error"),
               std::string::npos);
+    // The column set joins its columns into its first record, read ahead or
+    // not.
+    for (const std::string* f : {&columns, &columns_numbered})
+        EXPECT_NE(in_pieces(*f, 300).find("AAA\\PAAA\\NBBB\\PBBB\\NCCC"), std::string::npos);
 }
 
 // The pieces kept run from the body's start, each from where the one before
 // ends, and stop before the first record that only the read in order takes.
+// Entities without a handle are read ahead: joining numbers them.
 TEST(DxfReadAhead, PiecesStopWhereTheReadInOrderMustTakeOver) {
-    const auto handle_at = [](int missing) {
-        return [missing](int i) { return i == missing ? std::string() : hex(0x100 + i); };
-    };
-    const std::string text = file(records(400, handle_at(250)));
-    const std::size_t missing = text.find("\n0\nLINE\n8\nL0\n") + 1;
+    std::string text =
+        file(records(400, [](int i) { return i % 9 == 4 ? std::string() : hex(0x100 + i); }));
+    const std::size_t end = text.find("0\nENDSEC\n", entities_body(text));
+    const auto numbered = pieces_of(text, 200);
+    ASSERT_GT(numbered.size(), 10u);
+    EXPECT_EQ(numbered.back().end, end);
+
+    const std::size_t table = text.find("\n0\nLINE\n5\n" + hex(0x100 + 249) + "\n") + 1;
+    text.insert(table, "0\nACAD_TABLE\n5\nF00\n2\n*T9\n");
     const auto pieces = pieces_of(text, 200);
     ASSERT_FALSE(pieces.empty());
     EXPECT_EQ(pieces.front().start, entities_body(text));
     for (std::size_t k = 1; k < pieces.size(); ++k) EXPECT_EQ(pieces[k].start, pieces[k - 1].end);
-    EXPECT_LE(pieces.back().end, missing);
-    EXPECT_GT(pieces.back().end, missing - 1000) << "the pieces before it are kept";
+    EXPECT_EQ(pieces.back().end, table) << "the pieces before it are kept";
 
     // No more groups than the limit leaves: the piece that would pass it is
     // left to the read in order, which refuses the file there.
@@ -265,8 +302,7 @@ TEST(DxfReadAhead, FilesReadAsTheReadInOrder) {
     }
     ASSERT_FALSE(files.empty());
     for (const auto& path : files) {
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        const std::string bytes = slurp(path);
         EXPECT_EQ(in_pieces(bytes, 64), in_order(bytes)) << path;
     }
 }

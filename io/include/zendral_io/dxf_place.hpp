@@ -134,16 +134,15 @@ void blocks_section(const RecordSource& records, zendral_model::Drawing& d, Rx& 
 
 // A run of ENTITIES records walked apart from the rest of the section, with
 // a counter and a read context of its own (names looked up in the read's):
-// what the walk of those records in order would have given and changed.
+// what the walk of those records in order would have given and changed,
+// but for the handles the walk handed out from its own counter, which the
+// drawing's counter replaces as the piece joins.
 struct WalkedPiece {
     // The entities in record order, a list for each batch walked. Their
     // `layer_repeats` says whether an entity before them in the piece has
     // their layer name.
     std::vector<std::vector<PendingEntity>> entities;
     std::uint64_t unread = 0;
-    // One past the largest handle of the entities (0 for none); the walk
-    // handed none out.
-    std::uint64_t next_handle = 0;
     std::vector<std::string> notes;
     // What the walk added to the read context.
     Rx rx;

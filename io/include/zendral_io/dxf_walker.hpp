@@ -36,6 +36,9 @@ struct PendingEntity {
     // An entity before it in the same list has the same layer name, so
     // placement has ensured that layer already.
     bool layer_repeats = false;
+    // The walk handed the entity its handle from the counter: its record
+    // gives none that parses.
+    bool numbered = false;
 };
 
 // The entities of a run of records, in record order. Raises the drawing's
