@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -321,6 +322,49 @@ struct AheadBatch {
     }
 };
 
+// A piece walked apart joins the section as its walk in order would have:
+// the counter raised past the handle of each entity or handing it one, in
+// order, as the walk does; its notes, its unread records and what it added
+// to the read context appended in order, multileaders renumbered after
+// those waiting already, and each layer name marked as repeating when the
+// section met it before.
+void join_piece(WalkedPiece& piece, Drawing& d, Rx& rx, std::uint64_t& unread,
+                LayerRepeats& layers, PendingList& out) {
+    d.notes.insert(d.notes.end(), std::make_move_iterator(piece.notes.begin()),
+                   std::make_move_iterator(piece.notes.end()));
+    unread = detail::saturating_add(unread, piece.unread);
+
+    Rx& own = piece.rx;
+    rx.plot_style_asked = rx.plot_style_asked || own.plot_style_asked;
+    rx.handles_taken += own.handles_taken;
+    rx.used_blocks.merge(own.used_blocks);
+    rx.table_blocks.merge(own.table_blocks);
+    for (auto& ref : own.table_refs) rx.table_refs.push_back(std::move(ref));
+    for (auto& [handle, def] : own.image_links) rx.image_links.insert_or_assign(handle, std::move(def));
+    for (auto& set : own.mtext_columns) rx.mtext_columns.push_back(std::move(set));
+    const std::size_t waiting = rx.mleader_waiting.size();
+    for (auto& m : own.mleader_waiting) rx.mleader_waiting.push_back(std::move(m));
+
+    for (std::vector<PendingEntity>& walked : piece.entities) {
+        for (PendingEntity& p : walked) {
+            std::uint64_t& counter = d.next_handle;
+            constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
+            if (p.numbered) {
+                p.entity.handle = zendral_model::Handle{counter};
+                if (counter < kTop) ++counter;
+            } else if (p.entity.handle.value >= counter) {
+                counter = p.entity.handle.value == kTop ? kTop : p.entity.handle.value + 1;
+            }
+            if (p.mleader) *p.mleader += waiting;
+            const std::string& layer = p.entity.common.layer;
+            if (!p.layer_repeats) p.layer_repeats = !layers.names.insert(layer).second;
+            layers.last = layer;
+            layers.any = true;
+        }
+        out.append(std::move(walked));
+    }
+}
+
 // Handles made unique as a whole walk of the entities from `from` on would
 // make them: first within them, then against every entity read before.
 void unique_handles(PendingList& entities, std::size_t from, HandleSet& seen, Drawing& d, Rx& rx,
@@ -471,13 +515,14 @@ void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector
 
 void entities_section(const RecordSource& records, Drawing& d, Rx& rx, PendingList& entities,
                       HandleSet& seen, std::map<std::string, std::uint64_t>& dropped,
-                      std::size_t batch_size) {
+                      std::size_t batch_size, std::vector<WalkedPiece> ahead) {
     if (!rx.counter_before_walk) rx.counter_before_walk = d.next_handle;
     std::uint64_t unread = 0;
     const std::size_t from = entities.size();
     // Two batches are held at once, one read and one walked: each takes half
     // the records, so that they hold no more than one batch of the size asked.
     AheadBatch batch(std::max<std::size_t>(batch_size / 2, 1));
+    for (WalkedPiece& piece : ahead) join_piece(piece, d, rx, unread, batch.layers, entities);
     Section r;
     while (records(r)) batch.add(r, d, rx, unread, entities);
     batch.finish(d, rx, unread, entities);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -382,8 +383,13 @@ void Capture::record(Part part, std::string_view type, Body body) {
         if (auto h = head(body).handle) block_names_.push_back(name_group(5, std::move(*h)));
         if (block) block_names_.push_back(name_group(2, record_name(body)));
     }
+    if (std::optional<Candidate> c = candidate(type, body, block))
+        (part == Part::blocks ? blocks_ : entities_).push_back(std::move(*c));
+}
+
+std::optional<Capture::Candidate> Capture::candidate(std::string_view type, Body body, bool block) {
     // An ENDBLK has no extra data of its own, wherever it stands.
-    if (type == "ENDBLK" || !worth_a_look(body)) return;
+    if (type == "ENDBLK" || !worth_a_look(body)) return std::nullopt;
     Head h = head(body);
     Candidate c{.block = block,
                 .entity = type != "BLOCK",
@@ -391,8 +397,17 @@ void Capture::record(Part part, std::string_view type, Body body) {
                 .xdictionary = std::move(h.xdictionary),
                 .reactors = std::move(h.reactors),
                 .own = own_data(type, body, true)};
-    if (!c.xdictionary && c.reactors.empty() && !any(c.own)) return;
-    (part == Part::blocks ? blocks_ : entities_).push_back(std::move(c));
+    if (!c.xdictionary && c.reactors.empty() && !any(c.own)) return std::nullopt;
+    return c;
+}
+
+void Capture::entity_candidates(std::vector<Candidate> kept) {
+    if (entities_.empty()) {
+        entities_ = std::move(kept);
+        return;
+    }
+    entities_.insert(entities_.end(), std::make_move_iterator(kept.begin()),
+                     std::make_move_iterator(kept.end()));
 }
 
 dxf_read::RecordSource Capture::watch(Part part, dxf_read::RecordSource source) {

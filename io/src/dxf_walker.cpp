@@ -42,20 +42,20 @@ constexpr std::uint64_t kMaxHandle = std::numeric_limits<std::uint64_t>::max();
 
 // The counter's value as a new handle; the counter then grows, stopping at
 // the largest value.
-Handle take_handle(zendral_model::Drawing& d) {
-    const Handle h{d.next_handle};
-    if (d.next_handle < kMaxHandle) ++d.next_handle;
+Handle take_handle(std::uint64_t& next_handle) {
+    const Handle h{next_handle};
+    if (next_handle < kMaxHandle) ++next_handle;
     return h;
 }
 
 // A handle the file gives: the counter moves past it.
-void note_handle(zendral_model::Drawing& d, Handle h) {
-    if (h.value >= d.next_handle) d.next_handle = h.value == kMaxHandle ? kMaxHandle : h.value + 1;
+void note_handle(std::uint64_t& next_handle, Handle h) {
+    if (h.value >= next_handle) next_handle = h.value == kMaxHandle ? kMaxHandle : h.value + 1;
 }
 
 // The plot style of the entity subclass: the first 390 between the
 // "AcDbEntity" marker and the next subclass marker, by its handle.
-std::optional<std::string> plot_style(std::span<const Tag> groups, Rx& rx) {
+std::optional<std::string> plot_style(std::span<const Tag> groups, const Rx& names, Rx& rx) {
     bool inside = false;
     for (const Tag& t : groups) {
         if (t.code == 100) {
@@ -65,8 +65,8 @@ std::optional<std::string> plot_style(std::span<const Tag> groups, Rx& rx) {
             inside = text ? text->value == "AcDbEntity" : t.str() == "AcDbEntity";
         } else if (inside && t.code == 390) {
             rx.plot_style_asked = true;
-            const auto it = rx.plot_style_names.find(detail::handle_key(t.str()));
-            if (it == rx.plot_style_names.end()) return std::nullopt;
+            const auto it = names.plot_style_names.find(detail::handle_key(t.str()));
+            if (it == names.plot_style_names.end()) return std::nullopt;
             return it->second;
         }
     }
@@ -296,9 +296,10 @@ void table_extras(std::span<const Tag> groups, Handle handle, Rx& rx) {
 }
 
 // The per-kind additions that need the read context.
-void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e, Rx& rx) {
+void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e, const Rx& names,
+                   Rx& rx) {
     if (type == "DIMENSION") {
-        if (auto* dim = e.kind.get<zendral_model::Dimension>()) dimension_extras(groups, *dim, rx);
+        if (auto* dim = e.kind.get<zendral_model::Dimension>()) dimension_extras(groups, *dim, names);
     } else if (type == "INSERT") {
         if (const auto* ins = e.kind.get<zendral_model::Insert>())
             rx.used_blocks.insert(detail::ascii_upper(ins->block));
@@ -310,8 +311,8 @@ void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e
             // 331 is the frozen-layer group of the format; 341 is read too,
             // for the files saved before it was written so.
             if (t.code != 331 && t.code != 341) continue;
-            const auto it = rx.layer_names.find(detail::handle_key(t.str()));
-            if (it != rx.layer_names.end()) vp->frozenLayers.push_back(it->second);
+            const auto it = names.layer_names.find(detail::handle_key(t.str()));
+            if (it != names.layer_names.end()) vp->frozenLayers.push_back(it->second);
         }
     } else if (type == "ACAD_TABLE") {
         if (e.kind.get<zendral_model::Table>()) table_extras(groups, e.handle, rx);
@@ -330,12 +331,12 @@ void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e
 // known, and waits for its style and attributes; its content block counts as
 // referenced. Returns its place among the waiting ones.
 std::optional<std::size_t> mleader_extras(std::string_view type, std::span<const Tag> groups,
-                                          Entity& e, Rx& rx) {
+                                          Entity& e, const Rx& names, Rx& rx) {
     if (type != "MULTILEADER" && type != "MLEADER") return std::nullopt;
     auto* ml = e.kind.get<zendral_model::MLeader>();
     if (ml == nullptr) return std::nullopt;
     rx.mleader_waiting.push_back(
-        dxf_mleader::resolve(groups, *ml, rx.text_style_names, rx.block_names));
+        dxf_mleader::resolve(groups, *ml, names.text_style_names, names.block_names));
     if (ml->block) rx.used_blocks.insert(detail::ascii_upper(ml->block->block));
     return rx.mleader_waiting.size() - 1;
 }
@@ -363,7 +364,7 @@ std::uint64_t keep_handles_unique(std::vector<PendingEntity>& entities,
     std::size_t kept = 0;
     for (std::size_t k = 0; k < entities.size(); ++k) {
         auto& p = entities[k];
-        if (seen.contains(p.entity.handle)) p.entity.handle = take_handle(d);
+        if (seen.contains(p.entity.handle)) p.entity.handle = take_handle(d.next_handle);
         // Only with the counter at the top of the range can the new handle be
         // taken too; the entity then has no handle of its own left, and would
         // replace the earlier one if it were kept.
@@ -396,6 +397,12 @@ std::vector<PendingEntity> parse_entities(std::span<const Section> records, zend
 
 void walk_entities(std::span<const Section> records, zendral_model::Drawing& d, Rx& rx,
                    std::uint64_t& unread, std::vector<PendingEntity>& out) {
+    walk_entities(records, WalkInto{d.next_handle, d.notes, rx, rx}, unread, out);
+}
+
+void walk_entities(std::span<const Section> records, const WalkInto& into, std::uint64_t& unread,
+                   std::vector<PendingEntity>& out) {
+    Rx& rx = into.rx;
     auto count_unread = [&] { unread = detail::saturating_add(unread, 1); };
 
     std::size_t i = 0;
@@ -416,11 +423,12 @@ void walk_entities(std::span<const Section> records, zendral_model::Drawing& d, 
 
         std::optional<EntityParts> parts = entity(type, groups);
         if (parts) {
-            if (auto ps = plot_style(groups, rx)) parts->first.plotStyle = std::move(*ps);
+            if (auto ps = plot_style(groups, into.names, rx))
+                parts->first.plotStyle = std::move(*ps);
         }
         if (type == "ACAD_TABLE") {
             if (std::optional<std::string> note = refused_size(groups))
-                d.notes.push_back(std::move(*note));
+                into.notes.push_back(std::move(*note));
         }
 
         if (type == "INSERT") {
@@ -469,15 +477,16 @@ void walk_entities(std::span<const Section> records, zendral_model::Drawing& d, 
         Entity& e = p.entity;
         if (handle) {
             e.handle = *handle;
-            note_handle(d, *handle);
+            note_handle(into.next_handle, *handle);
         } else {
-            e.handle = take_handle(d);
+            e.handle = take_handle(into.next_handle);
+            p.numbered = true;
             ++rx.handles_taken;
         }
         e.common = std::move(parts->first);
         e.kind = std::move(parts->second);
-        entity_extras(type, groups, e, rx);
-        p.mleader = mleader_extras(type, groups, e, rx);
+        entity_extras(type, groups, e, into.names, rx);
+        p.mleader = mleader_extras(type, groups, e, into.names, rx);
         i = next;
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "dxf_mtext.hpp"
+#include "dxf_read_ahead.hpp"
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/tag_reader.hpp"
@@ -204,6 +206,15 @@ struct Scan {
             break;
         }
         return Step::none;
+    }
+
+    // What `see` learns from whole records of a section body read elsewhere,
+    // none of them one that ends the section or a table entity: the largest
+    // handle among them, given.
+    void passed_records(std::optional<std::uint64_t> largest) {
+        table_at_.reset();
+        block_named_ = false;
+        if (largest) largest_handle = std::max(largest_handle.value_or(0), *largest);
     }
 
   private:
@@ -456,13 +467,16 @@ namespace {
 
 // Everything the sections leave for the steps after them.
 struct Reading {
-    explicit Reading(std::size_t walk_batch) : batch(walk_batch) {
+    Reading(std::size_t walk_batch, std::size_t ahead_piece_bytes)
+        : batch(walk_batch), piece_bytes(ahead_piece_bytes) {
         // The layouts come only from the file.
         d.header = zendral_model::Header::imperial();
         d.layouts.clear();
     }
 
     std::size_t batch;
+    std::size_t piece_bytes; // of an ENTITIES section read ahead; 0 for none
+    std::string_view text;   // what the reader reads, when ASCII
     Drawing d = Drawing::bare();
     Rx rx;
     std::map<std::string, std::uint64_t> dropped;
@@ -492,8 +506,11 @@ struct Reading {
             blocks_section(capture.watch(part, body_records(in)), d, rx, bodies, seen_handles,
                            dropped, batch);
         } else if (name == "ENTITIES") {
+            std::vector<WalkedPiece> ahead;
+            if (!in.stop)
+                ahead = entities_ahead(in.reader, in.source ? &in.source->scan : nullptr, part);
             entities_section(capture.watch(part, body_records(in)), d, rx, entities, seen_handles,
-                             dropped, batch);
+                             dropped, batch, std::move(ahead));
         } else if (name == "OBJECTS") {
             std::vector<Tag> groups = groups_of(in);
             if (plot_styles) {
@@ -510,6 +527,37 @@ struct Reading {
             while (in.next(t) && capture.data_store(t)) {
             }
         }
+    }
+
+    // The records at the start of an ENTITIES body that can be read ahead,
+    // several pieces at once: the capture and the scan of a read in one pass
+    // (none in the second pass of a read in two) take them as they would
+    // have as they passed, and the reader goes on after them.
+    std::vector<WalkedPiece> entities_ahead(TagReader& reader, Scan* scan, dxf_raw::Part part) {
+        if (text.empty() || piece_bytes == 0) return {};
+        std::vector<AheadPiece> pieces =
+            read_ahead(text, reader.offset(), piece_bytes, kGroupLimit - reader.count(), rx,
+                       part == dxf_raw::Part::entities);
+        std::vector<WalkedPiece> out;
+        out.reserve(pieces.size());
+        std::uint64_t lines = 0;
+        std::uint64_t groups = 0;
+        std::optional<std::uint64_t> largest;
+        for (AheadPiece& p : pieces) {
+            capture.entity_candidates(std::move(p.kept));
+            lines += p.lines;
+            groups += p.groups;
+            if (p.largest_handle) largest = std::max(largest.value_or(0), *p.largest_handle);
+            out.push_back(std::move(p.walked));
+        }
+        if (groups == 0) return out;
+        if (scan) scan->passed_records(largest);
+        TagReader::Position at = reader.position();
+        at.pos = pieces.back().end;
+        at.line += lines;
+        at.count += groups;
+        reader.seek(at);
+        return out;
     }
 
     // The steps after every section was read.
@@ -540,6 +588,12 @@ struct Reading {
     }
 };
 
+bool is_binary_dxf(std::string_view bytes) {
+    const auto& sentinel = zendral_dxf::kBinarySentinel;
+    return bytes.size() >= sentinel.size() &&
+           std::memcmp(bytes.data(), sentinel.data(), sentinel.size()) == 0;
+}
+
 zendral_base::Result<Drawing, IoError> refused(const zendral_dxf::DxfError& e) {
     return zendral_base::fail(IoError{IoError::Message{e.text()}});
 }
@@ -548,7 +602,7 @@ zendral_base::Result<Drawing, IoError> refused(const zendral_dxf::DxfError& e) {
 // every group tokenizes and finds the sections, a second reads the sections
 // in file order, the large ones record by record.
 zendral_base::Result<Drawing, IoError> read_twice(std::string_view bytes, std::size_t batch,
-                                                  bool past_damage) {
+                                                  std::size_t piece_bytes, bool past_damage) {
     zendral_dxf::codepage::Decoded decoded;
     auto opened = TagReader::open(bytes, kGroupLimit, decoded);
     if (!opened) return refused(opened.error());
@@ -559,7 +613,9 @@ zendral_base::Result<Drawing, IoError> read_twice(std::string_view bytes, std::s
     if (file.sections.empty())
         return zendral_base::fail(IoError{IoError::Message{"no sections found"}});
 
-    Reading st(batch);
+    // A damaged file is read in order only, up to its damage.
+    Reading st(batch, past_damage ? 0 : piece_bytes);
+    if (!is_binary_dxf(bytes)) st.text = decoded.text();
     st.rx.ahead_table_blocks = file.table_blocks;
     for (const auto& s : file.sections) {
         if (s.name != "OBJECTS") continue;
@@ -587,14 +643,16 @@ zendral_base::Result<Drawing, IoError> read_twice(std::string_view bytes, std::s
 // entities whose blocks come before them (and blocks named as tables name
 // theirs). A file that fails to tokenize fails with the same error, at the
 // same first bad group.
-std::optional<zendral_base::Result<Drawing, IoError>> read_once(std::string_view bytes,
-                                                                std::size_t batch) {
+std::optional<zendral_base::Result<Drawing, IoError>>
+read_once(std::string_view bytes, std::size_t batch, std::size_t piece_bytes) {
     zendral_dxf::codepage::Decoded decoded;
     auto opened = TagReader::open(bytes, kGroupLimit, decoded);
     if (!opened) return refused(opened.error());
     OnePassSource source{*opened, {}, {}, false};
 
-    Reading st(batch);
+    Reading st(batch, piece_bytes);
+    // A binary file is read in order only.
+    if (!is_binary_dxf(bytes)) st.text = decoded.text();
     std::size_t sections = 0;
     std::optional<std::unordered_map<std::string, std::string>> plot_styles;
     Tag t;
@@ -648,27 +706,32 @@ std::optional<zendral_base::Result<Drawing, IoError>> read_once(std::string_view
 }
 
 zendral_base::Result<Drawing, IoError> read_dxf_bytes(std::string_view bytes, std::size_t batch,
-                                                      bool past_damage) {
+                                                      std::size_t piece_bytes, bool past_damage) {
     // A damaged file is read up to the record the damage cuts into, which
     // only a first pass can tell.
     if (!past_damage) {
-        if (auto once = read_once(bytes, batch)) return std::move(*once);
+        if (auto once = read_once(bytes, batch, piece_bytes)) return std::move(*once);
     }
-    return read_twice(bytes, batch, past_damage);
+    return read_twice(bytes, batch, piece_bytes, past_damage);
 }
 
 } // namespace
 
 zendral_base::Result<Drawing, IoError> read(std::string_view bytes) {
-    return read_dxf_bytes(bytes, kWalkBatch, false);
+    return read_dxf_bytes(bytes, kWalkBatch, kAheadPieceBytes, false);
 }
 
 zendral_base::Result<Drawing, IoError> read_past_damage(std::string_view bytes) {
-    return read_dxf_bytes(bytes, kWalkBatch, true);
+    return read_dxf_bytes(bytes, kWalkBatch, kAheadPieceBytes, true);
 }
 
 zendral_base::Result<Drawing, IoError> read_in_batches(std::string_view bytes, std::size_t batch) {
-    return read_dxf_bytes(bytes, batch, false);
+    return read_dxf_bytes(bytes, batch, kAheadPieceBytes, false);
+}
+
+zendral_base::Result<Drawing, IoError> read_in_pieces(std::string_view bytes, std::size_t batch,
+                                                      std::size_t piece_bytes) {
+    return read_dxf_bytes(bytes, batch, piece_bytes, false);
 }
 
 } // namespace zendral_io::dxf_read

@@ -73,6 +73,8 @@ class TagReader {
     void seek(const Position& p) { at_ = p; }
     // Groups read so far.
     std::uint64_t count() const { return at_.count; }
+    // Lines read so far (ASCII).
+    std::uint64_t line() const { return at_.line; }
 
   private:
     TagReader(std::string_view data, bool binary, std::uint64_t limit)

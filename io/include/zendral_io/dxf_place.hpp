@@ -132,19 +132,48 @@ void blocks_section(const RecordSource& records, zendral_model::Drawing& d, Rx& 
                     std::vector<BlockBody>& bodies, HandleSet& seen,
                     std::map<std::string, std::uint64_t>& dropped, std::size_t batch);
 
+// A run of ENTITIES records walked apart from the rest of the section, with
+// a counter and a read context of its own (names looked up in the read's):
+// what the walk of those records in order would have given and changed,
+// but for the handles the walk handed out from its own counter, which the
+// drawing's counter replaces as the piece joins.
+struct WalkedPiece {
+    // The entities in record order, a list for each batch walked. Their
+    // `layer_repeats` says whether an entity before them in the piece has
+    // their layer name.
+    std::vector<std::vector<PendingEntity>> entities;
+    std::uint64_t unread = 0;
+    std::vector<std::string> notes;
+    // What the walk added to the read context.
+    Rx rx;
+};
+
 // The ENTITIES step from records read one at a time: the walk takes them in
 // batches of about half of `batch` records (never splitting a record from
 // the VERTEX, ATTRIB and SEQEND records after it), each walked on another
 // thread while the next is read, appends the entities to
 // `entities`, makes their handles unique as one walk of the whole section
-// would, and counts what it cannot read under "ENTITIES".
+// would, and counts what it cannot read under "ENTITIES". The records of
+// `ahead`, when given, come first in the section, before those of `records`:
+// they join as their walk in order would have.
 void entities_section(const RecordSource& records, zendral_model::Drawing& d, Rx& rx,
                       PendingList& entities, HandleSet& seen,
-                      std::map<std::string, std::uint64_t>& dropped, std::size_t batch);
+                      std::map<std::string, std::uint64_t>& dropped, std::size_t batch,
+                      std::vector<WalkedPiece> ahead = {});
 
 // `read` with the batch size of the entity walk given: for tests.
 zendral_base::Result<zendral_model::Drawing, IoError> read_in_batches(std::string_view bytes,
                                                                     std::size_t batch);
+
+// The bytes of each piece of an ENTITIES section that a read in one pass
+// reads and walks ahead, several pieces at once, when the section holds at
+// least two of them.
+inline constexpr std::size_t kAheadPieceBytes = 256 * 1024;
+
+// `read` with the batch size of the entity walk and the bytes of a piece
+// read ahead given (0: the sections are read in order only): for tests.
+zendral_base::Result<zendral_model::Drawing, IoError>
+read_in_pieces(std::string_view bytes, std::size_t batch, std::size_t piece_bytes);
 
 // The placement step, after every section was read: layouts from the layout
 // records (or the one fallback layout "Layout1"), then the block bodies in

@@ -118,6 +118,14 @@ class Capture {
     // For tests: the records kept so far from one stream.
     std::size_t candidates(Part part) const;
 
+    // What `record` keeps of one record, if anything; `block` for a BLOCK
+    // record of BLOCKS. It depends on the record alone, so records read
+    // apart from the stream can be looked at where they are read.
+    static std::optional<Candidate> candidate(std::string_view type, Body body, bool block);
+    // What `record` would have kept of a run of ENTITIES records, in order,
+    // appended as if each record had passed here.
+    void entity_candidates(std::vector<Candidate> kept);
+
   private:
     Limits limits_;
     unsigned opened_ = 0; // one bit per part met

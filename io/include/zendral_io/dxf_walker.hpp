@@ -36,6 +36,9 @@ struct PendingEntity {
     // An entity before it in the same list has the same layer name, so
     // placement has ensured that layer already.
     bool layer_repeats = false;
+    // The walk handed the entity its handle from the counter: its record
+    // gives none that parses.
+    bool numbered = false;
 };
 
 // The entities of a run of records, in record order. Raises the drawing's
@@ -51,6 +54,21 @@ std::vector<PendingEntity> parse_entities(std::span<const zendral_dxf::Section> 
 // ATTRIB or SEQEND record (those belong to the record before them); the
 // caller then makes the handles unique over the whole run.
 void walk_entities(std::span<const zendral_dxf::Section> records, zendral_model::Drawing& d, Rx& rx,
+                   std::uint64_t& unread, std::vector<PendingEntity>& out);
+
+// What the walk changes besides the entities it gives: the next-handle
+// counter, the drawing's notes and the read context. The walk looks names
+// up in `names` (plot styles, text styles, blocks, linetypes, layers) and
+// adds everything it learns to `rx`; the two are one context in a read in
+// order. A piece of a section walked apart from the rest looks names up in
+// the read's context and adds to a context of its own, joined afterwards.
+struct WalkInto {
+    std::uint64_t& next_handle;
+    std::vector<std::string>& notes;
+    const Rx& names;
+    Rx& rx;
+};
+void walk_entities(std::span<const zendral_dxf::Section> records, const WalkInto& into,
                    std::uint64_t& unread, std::vector<PendingEntity>& out);
 
 // Gives every entity whose handle is already in `seen` a new handle from the
