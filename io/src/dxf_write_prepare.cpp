@@ -176,6 +176,9 @@ struct Notable {
     std::vector<std::size_t> references;
     // Those that store a plot style of their own.
     std::vector<std::size_t> styled;
+    // What the image and multiline planners take.
+    std::vector<const Entity*> images;
+    std::vector<const Entity*> mlines;
 };
 
 Notable notable_of(const std::vector<const Entity*>& list) {
@@ -189,6 +192,12 @@ Notable notable_of(const std::vector<const Entity*>& list) {
             break;
         case zendral_model::KindId::Table:
             out.tables.push_back(i);
+            break;
+        case zendral_model::KindId::Image:
+            out.images.push_back(&e);
+            break;
+        case zendral_model::KindId::MLine:
+            out.mlines.push_back(&e);
             break;
         case zendral_model::KindId::Insert:
         case zendral_model::KindId::MLeader:
@@ -469,8 +478,9 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     }
 
     // The image and multiline planners take their handles next.
-    ctx.image_plan = hooks.image_plan(prep.entity_list, w);
-    ctx.mline_plan = dxf_mline::plan(saved, prep.entity_list, w);
+    // Each is given the entities it plans for, in list order.
+    ctx.image_plan = hooks.image_plan(notable.images, w);
+    ctx.mline_plan = dxf_mline::plan(saved, notable.mlines, w);
 
     // Associativity objects of linear, aligned and ordinate dimensions.
     const auto in_space = [&](Handle h) -> const Entity* {
