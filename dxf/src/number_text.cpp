@@ -1,9 +1,11 @@
 #include "number_text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "zendral_base/utf8.hpp"
@@ -178,18 +180,24 @@ double text_to_f64(std::string_view text) {
     return f && std::isfinite(*f) ? *f : 0.0;
 }
 
-void append_real(std::string& out, double value) {
+char* write_real(char* at, double value) {
     if (!std::isfinite(value)) {
-        out += "0.0";
-        return;
+        std::memcpy(at, "0.0", 3);
+        return at + 3;
     }
     // Shortest round-trip digits in positional form: up to 309 integer digits
     // for the largest double, up to 326 characters for the smallest subnormal.
-    char buf[400];
-    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    const std::string_view digits(buf, static_cast<size_t>(ptr - buf));
-    out += digits;
-    if (digits.find('.') == std::string_view::npos) out += ".0";
+    char* const end = std::to_chars(at, at + kRealChars - 2, value, std::chars_format::fixed).ptr;
+    if (std::find(at, end, '.') == end) {
+        std::memcpy(end, ".0", 2);
+        return end + 2;
+    }
+    return end;
+}
+
+void append_real(std::string& out, double value) {
+    char buf[kRealChars];
+    out.append(buf, write_real(buf, value));
 }
 
 } // namespace zendral_dxf::detail

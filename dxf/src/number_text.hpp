@@ -2,6 +2,7 @@
 // conversions and the ASCII tokenizer, and the real writer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,5 +34,12 @@ std::int64_t text_to_i64(std::string_view text);
 double text_to_f64(std::string_view text);
 
 void append_real(std::string& out, double value);
+
+// The room write_real may take: the longest positional text of a double (326
+// characters for the smallest subnormal) and ".0".
+inline constexpr std::size_t kRealChars = 400;
+// The text append_real appends, written at `at`, which has room for
+// kRealChars characters; returns the end of what it wrote.
+char* write_real(char* at, double value);
 
 } // namespace zendral_dxf::detail

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <span>
 #include <string_view>
 
 #include "number_text.hpp"
+#include "zendral_base/huge_pages.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_dxf/codepage.hpp"
 #include "zendral_dxf/tokenizer.hpp"
@@ -40,12 +42,6 @@ void append_string_value(std::string& out, std::string_view text, bool utf8) {
         escape_unicode(text, out);
 }
 
-void append_int(std::string& out, std::int64_t v) {
-    char buf[24];
-    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, ptr);
-}
-
 void append_le(std::string& out, std::uint64_t v, size_t n) {
     for (size_t i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
@@ -70,29 +66,115 @@ std::vector<std::uint8_t> hex_bytes(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The text of groups gathered in a small buffer and handed to the output in
+// large pieces: one append per few thousand groups rather than five for each,
+// each of which checks and may grow the output.
+class AsciiOut {
+  public:
+    explicit AsciiOut(std::string& out) : out_(out) {}
+    AsciiOut(const AsciiOut&) = delete;
+    AsciiOut& operator=(const AsciiOut&) = delete;
+    ~AsciiOut() { flush(); }
+
+    // Room for `n` more bytes at the end of the buffer (n ≤ kSize).
+    char* room(std::size_t n) {
+        if (kSize - used_ < n) flush();
+        return buf_ + used_;
+    }
+    void wrote(char* end) { used_ = static_cast<std::size_t>(end - buf_); }
+
+    void put(std::string_view text) {
+        if (kSize - used_ < text.size()) {
+            flush();
+            if (text.size() > kSize) {
+                out_.append(text);
+                return;
+            }
+        }
+        std::memcpy(buf_ + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+
+    // Strings of 2007 and later stay UTF-8; a line break inside one becomes a
+    // space (see append_utf8_text).
+    void put_utf8(std::string_view text) {
+        while (!text.empty()) {
+            const std::size_t n = std::min(text.size(), kSize);
+            char* at = room(n);
+            for (std::size_t k = 0; k < n; ++k) {
+                const char c = text[k];
+                at[k] = c == '\r' || c == '\n' ? ' ' : c;
+            }
+            used_ += n;
+            text.remove_prefix(n);
+        }
+    }
+
+    // Everything gathered so far goes into the output, for writers that
+    // append to it themselves.
+    std::string& flushed() {
+        flush();
+        return out_;
+    }
+
+  private:
+    void flush() {
+        out_.append(buf_, used_);
+        used_ = 0;
+    }
+
+    static constexpr std::size_t kSize = 16384;
+    std::string& out_;
+    std::size_t used_ = 0;
+    char buf_[kSize];
+};
+
+} // namespace
+
 void append_ascii(std::string& out, std::span<const Tag> tags, bool utf8) {
+    AsciiOut text(out);
     for (const Tag& tag : tags) {
+        // The code right-aligned in three columns, then CR LF: at most 11
+        // digits and a sign, 2 spaces of padding and the line end.
+        char* at = text.room(16);
         char code[16];
         const auto [end, ec] = std::to_chars(code, code + sizeof code, tag.code);
         const auto width = static_cast<size_t>(end - code);
-        if (width < 3) out.append(3 - width, ' ');
-        out.append(code, end);
-        out += "\r\n";
+        for (std::size_t k = width; k < 3; ++k) *at++ = ' ';
+        std::memcpy(at, code, width);
+        at += width;
+        *at++ = '\r';
+        *at++ = '\n';
+        text.wrote(at);
         std::visit(zendral_base::Overloaded{
-                       [&](const Value::Str& s) { append_string_value(out, s.value, utf8); },
-                       [&](Value::Real r) { detail::append_real(out, r.value); },
-                       [&](Value::Int i) { append_int(out, i.value); },
-                       [&](Value::Bool b) { out += b.value ? '1' : '0'; },
-                       [&](const Value::Binary& b) { out += b.value; },
+                       [&](const Value::Str& s) {
+                           if (utf8)
+                               text.put_utf8(s.value);
+                           else
+                               escape_unicode(s.value, text.flushed());
+                       },
+                       [&](Value::Real r) {
+                           char* p = text.room(detail::kRealChars);
+                           text.wrote(detail::write_real(p, r.value));
+                       },
+                       [&](Value::Int i) {
+                           char* p = text.room(24);
+                           text.wrote(std::to_chars(p, p + 24, i.value).ptr);
+                       },
+                       [&](Value::Bool b) { text.put(b.value ? "1" : "0"); },
+                       [&](const Value::Binary& b) { text.put(b.value); },
                    },
                    tag.value.v);
-        out += "\r\n";
+        text.put("\r\n");
     }
 }
 
 std::string write_ascii_as(const std::vector<Tag>& tags, bool utf8) {
     std::string out;
     out.reserve(16 * tags.size());
+    zendral_base::advise_huge_pages(out.data(), out.capacity());
     append_ascii(out, tags, utf8);
     return out;
 }
@@ -170,6 +252,7 @@ void append_binary(std::string& out, std::span<const Tag> tags, bool utf8) {
 std::string write_binary(const std::vector<Tag>& tags, bool utf8) {
     std::string out;
     out.reserve(kBinarySentinel.size() + 12 * tags.size());
+    zendral_base::advise_huge_pages(out.data(), out.capacity());
     out.append(reinterpret_cast<const char*>(kBinarySentinel.data()), kBinarySentinel.size());
     append_binary(out, tags, utf8);
     return out;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <span>
+#include <string>
 
 #include "dxf_test_util.hpp"
 #include "zendral_dxf/tokenizer.hpp"
@@ -63,6 +67,55 @@ TEST(WriteAscii, StringsWithAndWithoutTheUtf8Switch) {
     EXPECT_EQ(write_ascii_as(tags, true), std::string("  1\r\ncaf") + kEAcute +
                                               "  next\tline \r\n  1\r\nsmile " + kGrinning +
                                               "\r\n");
+}
+
+// A file of many groups, far more bytes than are gathered before they go out,
+// with values longer than that too: the whole list gives the bytes of its
+// groups written one at a time, in either text form, and the long values
+// come out whole, their line breaks turned into spaces wherever they fall.
+TEST(WriteAscii, LargeListsGiveTheBytesOfTheirGroupsOneByOne) {
+    std::string long_utf8;
+    for (int i = 0; i < 3000; ++i) long_utf8 += i % 97 == 0 ? "\r\n" : std::string("ab") + kEAcute;
+    std::string long_ascii(40'000, 'x');
+    long_ascii[16'383] = '\n';
+    long_ascii[16'384] = '\r';
+    Tags tags;
+    for (int i = 0; i < 4000; ++i) {
+        tags.push_back(S(0, "LINE"));
+        tags.push_back(S(8, std::string("Layer ") + kEAcute + std::to_string(i)));
+        tags.push_back(R(10, i * 0.1));
+        tags.push_back(R(20, -1.0e300 * i));
+        tags.push_back(R(40, 4.9e-324 * (i % 3)));
+        tags.push_back(I(90, i % 2 ? std::numeric_limits<std::int64_t>::min()
+                                   : std::numeric_limits<std::int64_t>::max()));
+        tags.push_back(B(290, i % 2 == 0));
+        if (i % 1000 == 7) {
+            tags.push_back(S(1, long_utf8));
+            tags.push_back(S(3, long_ascii));
+            tags.push_back(X(310, std::string(20'000, 'F')));
+        }
+    }
+    for (const bool utf8 : {true, false}) {
+        std::string one_by_one;
+        for (const Tag& t : tags) one_by_one += write_ascii_as({t}, utf8);
+        const std::string whole = write_ascii_as(tags, utf8);
+        EXPECT_EQ(whole.size(), one_by_one.size()) << utf8;
+        EXPECT_TRUE(whole == one_by_one) << utf8;
+        std::string pieces;
+        for (std::size_t from = 0; from < tags.size(); from += 1234)
+            append_ascii(
+                pieces,
+                std::span(tags).subspan(from, std::min<std::size_t>(1234, tags.size() - from)),
+                utf8);
+        EXPECT_TRUE(pieces == whole) << utf8;
+    }
+    std::string expected_ascii = long_ascii;
+    expected_ascii[16'383] = ' ';
+    expected_ascii[16'384] = ' ';
+    EXPECT_EQ(write_ascii_as({S(3, long_ascii)}, true), "  3\r\n" + expected_ascii + "\r\n");
+    EXPECT_EQ(write_ascii_as({R(40, -4.9e-324)}, true),
+              " 40\r\n-0." + std::string(323, '0') + "5\r\n");
+    EXPECT_EQ(write_ascii_as({R(40, 1.0e22)}, true), " 40\r\n10000000000000000000000.0\r\n");
 }
 
 TEST(HexBytes, DigitsOnly) {

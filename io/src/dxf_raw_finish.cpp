@@ -37,26 +37,28 @@ using detail::text_group;
 
 namespace {
 
-bool has_proxy(const zendral_model::EntityStore& store) {
-    return std::any_of(store.begin(), store.end(), [](const zendral_model::EntityPtr& e) {
-        return e->kind.id() == zendral_model::KindId::Unknown;
-    });
-}
+// Whether any entity of the drawing is a record kept as read (a proxy) and
+// whether any carries extended data: both from one reading of the stores,
+// which a drawing of millions of entities reads from memory.
+struct EntityExtras {
+    bool proxy = false;
+    bool xdata = false;
+};
 
-bool has_xdata(const zendral_model::EntityStore& store) {
-    return std::any_of(store.begin(), store.end(),
-                       [](const zendral_model::EntityPtr& e) { return !e->common.xdata.empty(); });
-}
-
-// Whether any store of the drawing has an entity that passes `test`.
-template <class Test>
-bool any_store(const Drawing& drawing, Test&& test) {
-    if (test(drawing.model)) return true;
-    for (const zendral_model::Layout& l : drawing.layouts)
-        if (test(l.entities)) return true;
+EntityExtras entity_extras(const Drawing& drawing) {
+    EntityExtras out;
+    const auto take = [&](const zendral_model::EntityStore& store) {
+        for (const zendral_model::EntityPtr& e : store) {
+            out.proxy = out.proxy || e->kind.id() == zendral_model::KindId::Unknown;
+            out.xdata = out.xdata || !e->common.xdata.empty();
+            if (out.proxy && out.xdata) return;
+        }
+    };
+    take(drawing.model);
+    for (const zendral_model::Layout& l : drawing.layouts) take(l.entities);
     for (const auto& [name, block] : drawing.blocks)
-        if (block && test(block->entities)) return true;
-    return false;
+        if (block) take(block->entities);
+    return out;
 }
 
 // The owner of a kept object: its first 330 group outside application
@@ -646,14 +648,15 @@ void header_pointers(Tags& tags, const Map& map) {
 void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
     const Foreign& foreign = *drawing.foreign;
     // A drawing that kept nothing from a read file leaves the list as written.
-    if (foreign.empty() && !any_store(drawing, has_proxy) && !any_store(drawing, has_xdata)) return;
+    const EntityExtras extras = entity_extras(drawing);
+    if (foreign.empty() && !extras.proxy && !extras.xdata) return;
     const XdataMap xmap = entity_xdata(drawing);
     // Proxy entities can own kept objects; without objects nobody asks.
     const std::unordered_set<std::string> proxies =
         foreign.objects.empty() ? std::unordered_set<std::string>{} : unknown_handles(drawing);
 
     Plan plan;
-    const bool proxy = any_store(drawing, has_proxy);
+    const bool proxy = extras.proxy;
     index_written(tags, foreign,
                   proxy || !xmap.empty() || !foreign.by_handle.empty() || !foreign.objects.empty(),
                   plan);

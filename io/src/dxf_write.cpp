@@ -71,16 +71,24 @@ const W::Deferred* W::marker(const Tag& tag) const {
     return &deferred[static_cast<std::size_t>(index->value)];
 }
 
+// Groups are made in place at the end of the list: a file has millions of
+// them, and a group built aside and moved in goes through its value's move.
 void W::s(std::int32_t code, std::string_view text) {
-    tags.push_back(Tag{code, Value{Value::Str{std::string(text)}}});
+    Tag& t = tags.emplace_back(); // an empty text value
+    t.code = code;
+    std::get<Value::Str>(t.value.v).value.assign(text);
 }
 
 void W::f(std::int32_t code, double value) {
-    tags.push_back(Tag{code, Value{Value::Real{std::isfinite(value) ? value : 0.0}}});
+    Tag& t = tags.emplace_back();
+    t.code = code;
+    t.value.v.emplace<Value::Real>(Value::Real{std::isfinite(value) ? value : 0.0});
 }
 
 void W::i(std::int32_t code, std::int64_t value) {
-    tags.push_back(Tag{code, Value{Value::Int{value}}});
+    Tag& t = tags.emplace_back();
+    t.code = code;
+    t.value.v.emplace<Value::Int>(Value::Int{value});
 }
 
 void W::p(std::int32_t code, const zendral_geom::Vec3& point) {

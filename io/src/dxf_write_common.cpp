@@ -106,8 +106,15 @@ void common_x(W& w, const zendral_model::Entity& e, std::string_view owner, bool
     }
     }
 
-    const auto ps = w.plot_style_handles.find(utf8::ascii_upper(utf8::trim(c.plotStyle.get())));
-    if (ps != w.plot_style_handles.end()) w.s(390, ps->second);
+    // The names of no plot style are never among the handles; they are passed
+    // by without an upper-case copy. Most entities store none, which is
+    // "ByLayer".
+    const std::string_view style = c.plotStyle.stored() ? utf8::trim(c.plotStyle.get()) : "";
+    if (!style.empty() && !utf8::ascii_iequal(style, "ByLayer") &&
+        !utf8::ascii_iequal(style, "ByBlock")) {
+        const auto ps = w.plot_style_handles.find(utf8::ascii_upper(style));
+        if (ps != w.plot_style_handles.end()) w.s(390, ps->second);
+    }
 
     w.s(100, subclass);
 }

@@ -4,6 +4,9 @@
 
 #include "zendral_io/dxf_write_file.hpp"
 
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,10 +15,12 @@
 #include <unordered_map>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "dxf_write_generated.hpp"
 #include "dxf_write_prepare.hpp"
 #include "dxf_write_sections.hpp"
+#include "zendral_base/huge_pages.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/entity/hatch.hpp"
 #include "zendral_model/header.hpp"
@@ -63,16 +68,22 @@ ClassUse class_use(const Prep& prep, const Ctx& ctx) {
 
 } // namespace
 
-void count_classes(std::vector<Tag>& tags,
-                   const std::unordered_map<std::string, std::int64_t>& more) {
-    // Records counted by their type as written, without a copy of each (the
-    // list does not change while they are counted), then folded to upper
-    // case: the few types once each instead of every record of the file.
+namespace {
+
+// The records of a stretch of the list by type, and where its CLASS records
+// are. Types are held as the list's own text (the list does not change while
+// they are counted) and folded to upper case once each afterwards.
+struct RecordCensus {
     std::unordered_map<std::string_view, std::int64_t> written;
-    std::unordered_map<std::string, std::int64_t> counts;
+    std::unordered_map<std::string, std::int64_t> other; // types that are not text, upper-cased
+    std::vector<std::size_t> classes;
+};
+
+void take_census(std::span<const Tag> tags, std::size_t offset, RecordCensus& out) {
     std::string_view last;
     std::int64_t* last_count = nullptr;
-    for (const Tag& t : tags) {
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const Tag& t = tags[i];
         if (t.code != 0) continue;
         // A marker of deferred records is no record; `more` counts what it writes.
         if (std::holds_alternative<Value::Int>(t.value.v)) continue;
@@ -80,16 +91,48 @@ void count_classes(std::vector<Tag>& tags,
         if (!text) {
             // Not text: counted by its text form.
             const std::string type = t.str();
-            if (type != "CLASS") ++counts[ascii_upper(type)];
+            if (type != "CLASS")
+                ++out.other[ascii_upper(type)];
+            else
+                out.classes.push_back(offset + i);
             continue;
         }
         const std::string_view type = text->value;
+        if (type == "CLASS") out.classes.push_back(offset + i);
         // Records of one type come in runs.
         if (!last_count || type != last) {
             last = type;
-            last_count = &written[type];
+            last_count = &out.written[type];
         }
         ++*last_count;
+    }
+}
+
+// Groups one census takes; a list of millions is read in such stretches side
+// by side, its reading being bound by the memory it spans.
+constexpr std::size_t kCensusStretch = std::size_t{1} << 16;
+
+} // namespace
+
+void count_classes(std::vector<Tag>& tags,
+                   const std::unordered_map<std::string, std::int64_t>& more) {
+    // One reading of the list counts the records by type and notes where the
+    // CLASS records are, rather than a second reading to find them.
+    const std::size_t stretches = (tags.size() + kCensusStretch - 1) / kCensusStretch;
+    std::vector<RecordCensus> census(stretches);
+    const std::span<const Tag> all(tags);
+    tbb::parallel_for(std::size_t{0}, stretches, [&](std::size_t k) {
+        const std::size_t from = k * kCensusStretch;
+        take_census(all.subspan(from, std::min(kCensusStretch, all.size() - from)), from,
+                    census[k]);
+    });
+    std::unordered_map<std::string_view, std::int64_t> written;
+    std::unordered_map<std::string, std::int64_t> counts;
+    std::vector<std::size_t> classes;
+    for (const RecordCensus& c : census) {
+        for (const auto& [type, n] : c.written) written[type] += n;
+        for (const auto& [type, n] : c.other) counts[type] += n;
+        classes.insert(classes.end(), c.classes.begin(), c.classes.end());
     }
     for (const auto& [type, n] : written)
         if (type != "CLASS") counts[ascii_upper(type)] += n;
@@ -99,13 +142,7 @@ void count_classes(std::vector<Tag>& tags,
     // the groups that go in are gathered first and put in with one pass
     // from the end, so that the list moves once however many classes it has.
     std::vector<std::pair<std::size_t, Tag>> inserts; // (insert before, group), in list order
-    std::size_t i = 0;
-    while (i < tags.size()) {
-        const auto* text = std::get_if<Value::Str>(&tags[i].value.v);
-        if (tags[i].code != 0 || (text ? text->value != "CLASS" : tags[i].str() != "CLASS")) {
-            ++i;
-            continue;
-        }
+    for (const std::size_t i : classes) {
         std::size_t end = i + 1;
         while (end < tags.size() && tags[end].code != 0) ++end;
 
@@ -131,7 +168,6 @@ void count_classes(std::vector<Tag>& tags,
         } else if (first_90 != end) {
             inserts.emplace_back(first_90 + 1, std::move(count_tag));
         }
-        i = end;
     }
     if (inserts.empty()) return;
     std::size_t read = tags.size();
@@ -221,6 +257,7 @@ void write_run(Run& run, const Drawing& drawing, Version header_release, Version
         }
     }
     w.tags.reserve(w.tags.size() + 4096 + 32 * (prep.entity_list.size() + made) + more);
+    zendral_base::advise_huge_pages(w.tags.data(), w.tags.capacity() * sizeof(Tag));
     // Computed once: the header and the viewport table both need them.
     const zendral_geom::Bounds2 model_extents = saved.extents(zendral_model::Space::model());
     const std::size_t seed = write_header(w, saved, header_release, model_extents);
@@ -269,6 +306,11 @@ std::string file_bytes(const Drawing& drawing, Version release, bool binary) {
 
     const bool utf8 = release >= Version::R2007;
     std::string out = binary ? zendral_dxf::begin_binary() : std::string();
+    // Room for the bytes of the listed groups at once, as the whole-list
+    // writers make it: a file of a hundred megabytes grown step by step is
+    // copied many times over.
+    out.reserve(out.size() + (binary ? 12 : 16) * run.w.tags.size());
+    zendral_base::advise_huge_pages(out.data(), out.capacity());
     const auto put = [&](std::span<const Tag> groups) {
         if (binary)
             zendral_dxf::append_binary(out, groups, utf8);

@@ -375,6 +375,10 @@ void write_class(W& w, const ClassRow& row) {
     w.s(2, row.name);
     w.s(3, "ObjectDBX Classes");
     w.i(90, row.proxy);
+    // The instance count, known only once every record is written: held in
+    // its place from the start, so that filling it in moves no group of the
+    // list (putting it in later would move every group after it).
+    w.i(91, 0);
     w.i(280, 0);
     w.i(281, row.entity);
 }

@@ -165,6 +165,53 @@ std::uint64_t mleader_fallback_reserve(const Drawing& d, zendral_dxf::Version re
     return n;
 }
 
+// The entities of the list that the steps of preparing look at, by their
+// place in it: a drawing of a million lines holds a handful, and every step
+// reading each entity again would read all of them from memory once more.
+struct Notable {
+    std::vector<std::size_t> dimensions;
+    std::vector<std::size_t> tables;
+    // What may name a block: kept records, references, multileaders and
+    // dimensions.
+    std::vector<std::size_t> references;
+    // Those that store a plot style of their own.
+    std::vector<std::size_t> styled;
+    // What the image and multiline planners take.
+    std::vector<const Entity*> images;
+    std::vector<const Entity*> mlines;
+};
+
+Notable notable_of(const std::vector<const Entity*>& list) {
+    Notable out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Entity& e = *list[i];
+        switch (e.kind.id()) {
+        case zendral_model::KindId::Dimension:
+            out.dimensions.push_back(i);
+            out.references.push_back(i);
+            break;
+        case zendral_model::KindId::Table:
+            out.tables.push_back(i);
+            break;
+        case zendral_model::KindId::Image:
+            out.images.push_back(&e);
+            break;
+        case zendral_model::KindId::MLine:
+            out.mlines.push_back(&e);
+            break;
+        case zendral_model::KindId::Insert:
+        case zendral_model::KindId::MLeader:
+        case zendral_model::KindId::Unknown:
+            out.references.push_back(i);
+            break;
+        default:
+            break;
+        }
+        if (e.common.plotStyle.stored()) out.styled.push_back(i);
+    }
+    return out;
+}
+
 } // namespace
 
 bool out_of_handle_order(const EntityStore& store) {
@@ -248,6 +295,15 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     prep.space_stores.push_back(&saved.model);
     for (const zendral_model::Layout& l : saved.layouts) prep.space_stores.push_back(&l.entities);
 
+    // Entity list: the spaces, then every block definition in name order.
+    prep.entity_list.clear();
+    for (const EntityStore* store : prep.space_stores)
+        for (const EntityPtr& p : *store) prep.entity_list.push_back(p.get());
+    const std::size_t in_spaces = prep.entity_list.size();
+    for (const auto& [name, block] : saved.blocks)
+        for (const EntityPtr& p : block->entities) prep.entity_list.push_back(p.get());
+    const Notable notable = notable_of(prep.entity_list);
+
     // Draw order of the spaces whose stores are out of handle order.
     prep.sort_ents.clear();
     const auto add_sort = [&](const std::string& owner, const EntityStore& store) {
@@ -262,11 +318,8 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
 
     // Block names that something other than a top-level dimension uses.
     std::unordered_set<std::string> referenced;
-    for (const EntityStore* store : prep.space_stores)
-        for (const EntityPtr& p : *store) add_referenced(referenced, *p, false, *saved.foreign);
-    for (const auto& [name, block] : saved.blocks)
-        for (const EntityPtr& p : block->entities)
-            add_referenced(referenced, *p, true, *saved.foreign);
+    for (const std::size_t at : notable.references)
+        add_referenced(referenced, *prep.entity_list[at], at >= in_spaces, *saved.foreign);
 
     // Unreferenced "*D" blocks are left out, unless a top-level dimension
     // keeps one as its own (the first dimension that names it).
@@ -277,17 +330,17 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
             prep.dim_plan.skip.insert(std::move(key));
     }
     std::unordered_set<std::string> claimed;
-    for (const EntityStore* store : prep.space_stores) {
-        for (const EntityPtr& p : *store) {
-            const auto* dim = p->kind.get<Dimension>();
-            if (dim == nullptr || !dim->block || !dimension_block_name(*dim->block)) continue;
-            const auto* found = saved.block(*dim->block);
-            if (found == nullptr) continue;
-            std::string key = ascii_upper(*dim->block);
-            if (!prep.dim_plan.skip.contains(key) || claimed.contains(key)) continue;
-            claimed.insert(std::move(key));
-            prep.dim_plan.reuse.emplace(p->handle, *found);
-        }
+    for (const std::size_t at : notable.dimensions) {
+        if (at >= in_spaces) break;
+        const Entity* p = prep.entity_list[at];
+        const auto* dim = p->kind.get<Dimension>();
+        if (dim == nullptr || !dim->block || !dimension_block_name(*dim->block)) continue;
+        const auto* found = saved.block(*dim->block);
+        if (found == nullptr) continue;
+        std::string key = ascii_upper(*dim->block);
+        if (!prep.dim_plan.skip.contains(key) || claimed.contains(key)) continue;
+        claimed.insert(std::move(key));
+        prep.dim_plan.reuse.emplace(p->handle, *found);
     }
 
     // User blocks, in byte order of the names (the map's order).
@@ -329,40 +382,30 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     // out.
     prep.dim_blocks.clear();
     FreeNames dim_names{"*D", 1};
-    for (const EntityStore* store : prep.space_stores) {
-        for (const EntityPtr& p : *store) {
-            const auto* dim = p->kind.get<Dimension>();
-            if (dim == nullptr) continue;
-            GeneratedBlock gb;
-            if (const auto it = prep.dim_plan.reuse.find(p->handle);
-                it != prep.dim_plan.reuse.end()) {
-                const Block& kept = *it->second;
-                gb.name = kept.name;
-                for (const EntityPtr& e : kept.entities) gb.entities.push_back(*e);
-            } else {
-                gb.name = dim_names.next(saved);
-            }
-            if (gb.entities.empty()) {
-                gb.entities = dim_block_entities(saved, *dim, p->common.layer);
-                // The block of a tilted dimension lies in its plane (other
-                // readers place it through the dimension's object
-                // coordinates), at the plane's elevation.
-                if (zendral_model::plane_kind(p->common.extrusion) ==
-                    zendral_model::PlaneKind::Tilted)
-                    for (zendral_model::Entity& e : gb.entities) lift(e, dim->defpt.z);
-            }
-            gb.handle = w.allocate_hex();
-            ctx.dimension_blocks[p->handle] = gb.name;
-            prep.dim_blocks.push_back(std::move(gb));
+    for (const std::size_t at : notable.dimensions) {
+        if (at >= in_spaces) break;
+        const Entity* p = prep.entity_list[at];
+        const auto* dim = p->kind.get<Dimension>();
+        GeneratedBlock gb;
+        if (const auto it = prep.dim_plan.reuse.find(p->handle); it != prep.dim_plan.reuse.end()) {
+            const Block& kept = *it->second;
+            gb.name = kept.name;
+            for (const EntityPtr& e : kept.entities) gb.entities.push_back(*e);
+        } else {
+            gb.name = dim_names.next(saved);
         }
+        if (gb.entities.empty()) {
+            gb.entities = dim_block_entities(saved, *dim, p->common.layer);
+            // The block of a tilted dimension lies in its plane (other
+            // readers place it through the dimension's object
+            // coordinates), at the plane's elevation.
+            if (zendral_model::plane_kind(p->common.extrusion) == zendral_model::PlaneKind::Tilted)
+                for (zendral_model::Entity& e : gb.entities) lift(e, dim->defpt.z);
+        }
+        gb.handle = w.allocate_hex();
+        ctx.dimension_blocks[p->handle] = gb.name;
+        prep.dim_blocks.push_back(std::move(gb));
     }
-
-    // Entity list: the spaces, then every block definition in name order.
-    prep.entity_list.clear();
-    for (const EntityStore* store : prep.space_stores)
-        for (const EntityPtr& p : *store) prep.entity_list.push_back(p.get());
-    for (const auto& [name, block] : saved.blocks)
-        for (const EntityPtr& p : block->entities) prep.entity_list.push_back(p.get());
 
     // Arrow blocks: the arrow names of the dimension styles, then those
     // of dimension overrides.
@@ -373,9 +416,9 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         arrow_names.push_back(s.arrowBlock2);
         arrow_names.push_back(s.leaderArrowBlock);
     }
-    for (const Entity* e : prep.entity_list) {
-        const auto* dim = e->kind.get<Dimension>();
-        if (dim == nullptr || !dim->overrides.get().is_object()) continue;
+    for (const std::size_t at : notable.dimensions) {
+        const auto* dim = prep.entity_list[at]->kind.get<Dimension>();
+        if (!dim->overrides.get().is_object()) continue;
         for (const auto& [key, value] : dim->overrides.get().items()) {
             const auto field = zendral_model::DimStyle::field_name(key);
             if (!field || !(field->starts_with("arrowBlock") || *field == "leaderArrowBlock"))
@@ -422,9 +465,10 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     // grid lines and texts of the table as laid out, on the table's layer.
     prep.table_blocks.clear();
     FreeNames table_names{"*T", 1};
-    for (const Entity* e : prep.entity_list) {
+    for (const std::size_t at : notable.tables) {
+        const Entity* e = prep.entity_list[at];
         const auto* table = e->kind.get<zendral_model::Table>();
-        if (table == nullptr || ctx.table_blocks.contains(e->handle)) continue;
+        if (ctx.table_blocks.contains(e->handle)) continue;
         GeneratedBlock gb;
         gb.name = table_names.next(saved);
         gb.handle = w.allocate_hex();
@@ -434,8 +478,9 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     }
 
     // The image and multiline planners take their handles next.
-    ctx.image_plan = hooks.image_plan(prep.entity_list, w);
-    ctx.mline_plan = dxf_mline::plan(saved, prep.entity_list, w);
+    // Each is given the entities it plans for, in list order.
+    ctx.image_plan = hooks.image_plan(notable.images, w);
+    ctx.mline_plan = dxf_mline::plan(saved, notable.mlines, w);
 
     // Associativity objects of linear, aligned and ordinate dimensions.
     const auto in_space = [&](Handle h) -> const Entity* {
@@ -443,41 +488,40 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
             if (const EntityPtr* p = store->get(h)) return p->get();
         return nullptr;
     };
-    for (const EntityStore* store : prep.space_stores) {
-        for (const EntityPtr& p : *store) {
-            const auto* dim = p->kind.get<Dimension>();
-            if (dim == nullptr) continue;
-            std::vector<std::string_view> points;
-            if (std::holds_alternative<zendral_model::DimKind::Linear>(dim->kind.v) ||
-                std::holds_alternative<zendral_model::DimKind::Aligned>(dim->kind.v)) {
-                points = {"p13", "p14"};
-            } else if (std::holds_alternative<zendral_model::DimKind::Ordinate>(dim->kind.v)) {
-                points = {"p13"};
-            }
-            AssocObj obj;
-            for (std::size_t i = 0; i < points.size(); ++i) {
-                const auto entry = std::find_if(
-                    dim->assoc.begin(), dim->assoc.end(),
-                    [&](const zendral_model::DimAssoc& a) { return a.point == points[i]; });
-                if (entry == dim->assoc.end()) continue;
-                const Entity* target = in_space(entry->handle);
-                if (target == nullptr) continue;
-                const std::optional<Snap> snap = snap_of(entry->snap, *target, in_space);
-                if (!snap) continue;
-                OsnapRef ref;
-                ref.other = snap->other;
-                ref.snap_type = snap->type;
-                ref.entity = entry->handle;
-                ref.parameter = snap->parameter;
-                ref.point = points[i] == "p13" ? dim->p13 : dim->p14;
-                obj.refs.push_back(ref);
-                obj.bits |= std::uint64_t{1} << i;
-            }
-            if (obj.refs.empty()) continue;
-            obj.dictionary = w.allocate_hex();
-            obj.dimassoc = w.allocate_hex();
-            ctx.assoc_objects.emplace(p->handle, std::move(obj));
+    for (const std::size_t at : notable.dimensions) {
+        if (at >= in_spaces) break;
+        const Entity* p = prep.entity_list[at];
+        const auto* dim = p->kind.get<Dimension>();
+        std::vector<std::string_view> points;
+        if (std::holds_alternative<zendral_model::DimKind::Linear>(dim->kind.v) ||
+            std::holds_alternative<zendral_model::DimKind::Aligned>(dim->kind.v)) {
+            points = {"p13", "p14"};
+        } else if (std::holds_alternative<zendral_model::DimKind::Ordinate>(dim->kind.v)) {
+            points = {"p13"};
         }
+        AssocObj obj;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const auto entry = std::find_if(
+                dim->assoc.begin(), dim->assoc.end(),
+                [&](const zendral_model::DimAssoc& a) { return a.point == points[i]; });
+            if (entry == dim->assoc.end()) continue;
+            const Entity* target = in_space(entry->handle);
+            if (target == nullptr) continue;
+            const std::optional<Snap> snap = snap_of(entry->snap, *target, in_space);
+            if (!snap) continue;
+            OsnapRef ref;
+            ref.other = snap->other;
+            ref.snap_type = snap->type;
+            ref.entity = entry->handle;
+            ref.parameter = snap->parameter;
+            ref.point = points[i] == "p13" ? dim->p13 : dim->p14;
+            obj.refs.push_back(ref);
+            obj.bits |= std::uint64_t{1} << i;
+        }
+        if (obj.refs.empty()) continue;
+        obj.dictionary = w.allocate_hex();
+        obj.dimassoc = w.allocate_hex();
+        ctx.assoc_objects.emplace(p->handle, std::move(obj));
     }
 
     // Table and multileader styles; a drawing without any writes the
@@ -541,7 +585,10 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         style_names.emplace_back(t);
     };
     for (const zendral_model::Layer& l : saved.layers) add_style(l.plotStyle);
-    for (const Entity* e : prep.entity_list) add_style(e->common.plotStyle.get());
+    // An entity that stores no plot style has the default, "ByLayer", which
+    // names none: most entities are passed by without looking at text.
+    for (const std::size_t at : notable.styled)
+        add_style(prep.entity_list[at]->common.plotStyle.get());
 
     // Plot-style placeholders.
     prep.plot_style_names.clear();

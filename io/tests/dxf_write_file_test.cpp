@@ -39,7 +39,7 @@ using zendral_dxf::test::R;
 using zendral_dxf::test::S;
 using Tags = std::vector<Tag>;
 
-// A CLASS record as the CLASSES writer leaves it, before the counts.
+// A CLASS record with no count yet: a 90 group and no 91.
 Tags klass(std::string record) {
     return {S(0, "CLASS"),     S(1, std::move(record)),
             S(2, "AcDbThing"), S(3, "ObjectDBX Classes"),
@@ -97,6 +97,33 @@ TEST(DxfWriteClassCounts, ConsecutiveClassesEachGetTheirOwnCount) {
         if (t.code == 91) counts.push_back(t.value.as_i64());
     EXPECT_EQ(counts, (std::vector<std::int64_t>{1, 2, 1}));
     EXPECT_EQ(tags.size(), 3 * 8 + 3u);
+}
+
+// CLASS records wherever they are in the list, mixed with the records they
+// count: those holding a 91 group have it replaced in place, the others get one
+// after their 90, and every count is of the whole list.
+TEST(DxfWriteClassCounts, ClassesAnywhereInTheListAreCounted) {
+    const Tags counted{S(0, "CLASS"), S(1, "LINE"), I(90, 0), I(91, 0), I(280, 0)};
+    Tags tags = cat({klass("SCALE"),
+                     {S(0, "LINE")},
+                     counted,
+                     {S(0, "SCALE"), S(0, "LINE")},
+                     klass("LINE"),
+                     {S(0, "SCALE"), S(0, "SCALE")},
+                     counted});
+    dxf_write::count_classes(tags);
+    const Tags expected_counted{S(0, "CLASS"), S(1, "LINE"), I(90, 0), I(91, 2), I(280, 0)};
+    Tags scale = klass("SCALE");
+    scale.insert(scale.begin() + 5, I(91, 3));
+    Tags line = klass("LINE");
+    line.insert(line.begin() + 5, I(91, 2));
+    EXPECT_EQ(tags, cat({scale,
+                         {S(0, "LINE")},
+                         expected_counted,
+                         {S(0, "SCALE"), S(0, "LINE")},
+                         line,
+                         {S(0, "SCALE"), S(0, "SCALE")},
+                         expected_counted}));
 }
 
 // Records written as the bytes are made stand in the list as one code-0

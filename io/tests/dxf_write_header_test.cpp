@@ -371,8 +371,8 @@ TEST(DxfWriteClasses, PlainDrawingWritesFiveClassesGolden) {
     const std::vector<Tag> tags = classes_of(Ctx{}, ClassUse{});
     const auto cls = [](std::string rec, std::string name, std::string proxy, std::string entity) {
         return std::vector<std::string>{
-            "0 CLASS",       "1 " + rec, "2 " + name,      "3 ObjectDBX Classes",
-            "90 I " + proxy, "280 I 0",  "281 I " + entity};
+            "0 CLASS",       "1 " + rec, "2 " + name, "3 ObjectDBX Classes",
+            "90 I " + proxy, "91 I 0",   "280 I 0",   "281 I " + entity};
     };
     EXPECT_EQ(lines(tags), join({
                                {"0 SECTION", "2 CLASSES"},
@@ -403,14 +403,14 @@ TEST(DxfWriteClasses, EveryConditionalClassInListOrder) {
     const auto has = [&](std::vector<std::string> run) {
         return std::search(seen.begin(), seen.end(), run.begin(), run.end()) != seen.end();
     };
-    EXPECT_TRUE(has(
-        {"1 ACAD_TABLE", "2 AcDbTable", "3 ObjectDBX Classes", "90 I 1025", "280 I 0", "281 I 1"}));
-    EXPECT_TRUE(has(
-        {"1 WIPEOUT", "2 AcDbWipeout", "3 ObjectDBX Classes", "90 I 127", "280 I 0", "281 I 1"}));
+    EXPECT_TRUE(has({"1 ACAD_TABLE", "2 AcDbTable", "3 ObjectDBX Classes", "90 I 1025", "91 I 0",
+                     "280 I 0", "281 I 1"}));
+    EXPECT_TRUE(has({"1 WIPEOUT", "2 AcDbWipeout", "3 ObjectDBX Classes", "90 I 127", "91 I 0",
+                     "280 I 0", "281 I 1"}));
     EXPECT_TRUE(has({"1 IMAGEDEF_REACTOR", "2 AcDbRasterImageDefReactor", "3 ObjectDBX Classes",
-                     "90 I 1", "280 I 0", "281 I 0"}));
-    EXPECT_TRUE(
-        has({"1 HELIX", "2 AcDbHelix", "3 ObjectDBX Classes", "90 I 4095", "280 I 0", "281 I 1"}));
+                     "90 I 1", "91 I 0", "280 I 0", "281 I 0"}));
+    EXPECT_TRUE(has({"1 HELIX", "2 AcDbHelix", "3 ObjectDBX Classes", "90 I 4095", "91 I 0",
+                     "280 I 0", "281 I 1"}));
 }
 
 TEST(DxfWriteClasses, MultileaderClassOnlyFromRelease2007) {

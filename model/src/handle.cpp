@@ -34,9 +34,11 @@ std::optional<Handle> Handle::parse_hex(std::string_view text) {
 std::string Handle::hex() const {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     if (value == 0) return "0";
-    std::string out;
-    for (std::uint64_t v = value; v != 0; v >>= 4) out.insert(out.begin(), kDigits[v & 0xF]);
-    return out;
+    // Digits from the last, into a buffer: a save writes millions of handles.
+    char digits[16];
+    char* first = digits + sizeof digits;
+    for (std::uint64_t v = value; v != 0; v >>= 4) *--first = kDigits[v & 0xF];
+    return std::string(first, digits + sizeof digits);
 }
 
 std::string Handle::debug() const {

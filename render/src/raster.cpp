@@ -9,11 +9,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "zendral_render/clip.hpp"
@@ -309,7 +313,24 @@ struct Scene {
     std::vector<std::pair<float, float>> rows;
     // Per primitive, whether it is a polyline far smaller than a pixel.
     std::vector<std::uint8_t> tiny;
+    // The primitives each band paints, in list order: for every run of
+    // kListRun primitives, one list per band (run * bands + band), so that a
+    // band visits only what reaches its rows rather than the whole list.
+    // (A list's primitives are counted in 32 bits, as its points are.)
+    std::vector<std::vector<std::uint32_t>> band_prims;
 };
+
+// Primitives sorted into their bands together, on one thread.
+constexpr std::size_t kListRun = 16384;
+
+// Whether primitive rows [r0, r1] reach the rows of the band at y0, of
+// height h (its first and last row both count).
+bool reaches_band(std::pair<float, float> rows, std::uint32_t y0, std::uint32_t h) {
+    const auto [r0, r1] = rows;
+    const float top = static_cast<float>(y0);
+    const float bottom = static_cast<float>(y0 + h);
+    return r0 <= r1 && !(r1 < top) && !(r0 > bottom);
+}
 
 bool is_triangles(std::uint8_t kind) {
     return kind == kTris || kind == kMask;
@@ -426,7 +447,9 @@ std::uint64_t line_paint(const DPrim& d, double width) {
 }
 
 // Paints the rows y0 .. y0 + surface height of the image.
-void paint_band(cairo_t* cr, const Scene& sc, std::uint32_t y0, std::uint32_t band_h) {
+// `prims` are the primitives that reach those rows, in list order.
+void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> prims,
+                std::uint32_t y0, std::uint32_t band_h) {
     const View& view = sc.view;
     const RasterOptions& o = sc.o;
     const DisplayList& list = sc.list;
@@ -452,7 +475,18 @@ void paint_band(cairo_t* cr, const Scene& sc, std::uint32_t y0, std::uint32_t ba
         cairo_fill(cr);
         ++fills;
     };
+    // A source is set only when it differs from the one before: each setting
+    // makes Cairo a pattern, and neighbouring primitives mostly share theirs.
+    constexpr std::uint64_t kNoSource = ~std::uint64_t{0};
+    std::uint64_t source = kNoSource;
     const auto set_source = [&](const DPrim& d) {
+        const std::uint64_t key = d.kind == kMask ? std::uint64_t{1} << 40
+                                  : d.fg          ? std::uint64_t{2} << 40 | d.transparency
+                                         : std::uint64_t{4} << 40 | std::uint64_t{d.rgb[0]} << 24 |
+                                               std::uint64_t{d.rgb[1]} << 16 |
+                                               std::uint64_t{d.rgb[2]} << 8 | d.transparency;
+        if (key == source) return;
+        source = key;
         if (d.kind == kMask) {
             cairo_set_source_rgb(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
         } else if (d.fg) {
@@ -486,11 +520,7 @@ void paint_band(cairo_t* cr, const Scene& sc, std::uint32_t y0, std::uint32_t ba
         batch = nullptr;
     };
 
-    const float top = static_cast<float>(y0);
-    const float bottom = static_cast<float>(y0 + band_h);
-    for (std::size_t i = 0; i < list.prims.size(); ++i) {
-        const auto [r0, r1] = sc.rows[i];
-        if (!(r0 <= r1) || r1 < top || r0 > bottom) continue;
+    for (const std::uint32_t i : prims) {
         const DPrim& d = list.prims[i];
         const std::span<const Vec2> run = run_of(list, d);
 
@@ -593,10 +623,46 @@ void paint_band(cairo_t* cr, const Scene& sc, std::uint32_t y0, std::uint32_t ba
     g_fills.fetch_add(fills, std::memory_order_relaxed);
 }
 
+// The bands of an image being painted, as they are finished: the PNG encoder
+// takes the rows of each band while later ones are still being painted.
+class BandGate {
+  public:
+    explicit BandGate(std::uint32_t bands) : done_(bands, 0) {}
+
+    void finish(std::uint32_t band) {
+        {
+            const std::lock_guard lock(m_);
+            done_[band] = 1;
+        }
+        cv_.notify_all();
+    }
+    // Every band, painted or not: nothing will paint any more.
+    void finish_all() {
+        {
+            const std::lock_guard lock(m_);
+            std::fill(done_.begin(), done_.end(), 1);
+        }
+        cv_.notify_all();
+    }
+    // Returns once the band holding image row `y` is finished.
+    void wait_row(std::uint32_t y) {
+        const std::uint32_t band = y / kBandRows;
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return done_[band] != 0; });
+    }
+
+  private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<std::uint8_t> done_;
+};
+
 // Fills the image with the background and paints the list over it, band by
-// band. False when Cairo fails.
-bool paint(Image& img, const DisplayList& list, const View& view, const RasterOptions& o) {
-    Scene sc{list, view, o, {}, false, 0.0, {}, {}};
+// band, telling `gate` (when given) of every band finished. False when Cairo
+// fails.
+bool paint(Image& img, const DisplayList& list, const View& view, const RasterOptions& o,
+           BandGate* gate) {
+    Scene sc{list, view, o, {}, false, 0.0, {}, {}, {}};
     const double half_w = view.width / 2.0 / view.scale;
     const double half_h = view.height / 2.0 / view.scale;
     sc.window = {{view.center.x - half_w, view.center.y - half_h},
@@ -606,25 +672,52 @@ bool paint(Image& img, const DisplayList& list, const View& view, const RasterOp
     const double luma = (0.2126 * bg.r + 0.7152 * bg.g + 0.0722 * bg.b) / 255.0;
     sc.ink = luma < 0.5 ? 1.0 : 0.0;
 
-    sc.rows.resize(list.prims.size());
-    sc.tiny.resize(list.prims.size());
+    const int stride = static_cast<int>(view.width) * 4;
+    const std::uint32_t bands = (view.height + kBandRows - 1) / kBandRows;
+    const auto band_height = [&](std::uint32_t b) {
+        return std::min(kBandRows, view.height - b * kBandRows);
+    };
+
+    const std::size_t n = list.prims.size();
+    sc.rows.resize(n);
+    sc.tiny.resize(n);
+    const std::size_t runs = (n + kListRun - 1) / kListRun;
+    sc.band_prims.resize(runs * bands);
     const bool merge = g_merge_tiny.load();
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, list.prims.size(), 4096),
-                      [&](const tbb::blocked_range<std::size_t>& r) {
-                          for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                              sc.rows[i] = rows_of(sc, list.prims[i]);
-                              sc.tiny[i] = merge && tiny_polyline(sc, list.prims[i]);
-                          }
-                      });
+    tbb::parallel_for(std::size_t{0}, runs, [&](std::size_t run) {
+        const std::size_t end = std::min(n, (run + 1) * kListRun);
+        for (std::size_t i = run * kListRun; i != end; ++i) {
+            sc.rows[i] = rows_of(sc, list.prims[i]);
+            sc.tiny[i] = merge && tiny_polyline(sc, list.prims[i]);
+            const auto [r0, r1] = sc.rows[i];
+            if (!(r0 <= r1)) continue;
+            // The bands around the rows' own, each tested as painting it
+            // would: a primitive on a band's edge belongs to both.
+            const double last = bands - 1.0;
+            const double lo = std::clamp(std::floor(r0 / double{kBandRows}) - 1.0, 0.0, last);
+            const double hi = std::clamp(std::floor(r1 / double{kBandRows}) + 1.0, 0.0, last);
+            for (auto b = static_cast<std::uint32_t>(lo); b <= static_cast<std::uint32_t>(hi);
+                 ++b) {
+                if (reaches_band(sc.rows[i], b * kBandRows, band_height(b)))
+                    sc.band_prims[run * bands + b].push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+    });
     if (merge && std::count(sc.tiny.begin(), sc.tiny.end(), 1) < std::ptrdiff_t{kTinyFrom})
         std::fill(sc.tiny.begin(), sc.tiny.end(), 0);
 
-    const int stride = static_cast<int>(view.width) * 4;
-    const std::uint32_t bands = (view.height + kBandRows - 1) / kBandRows;
     std::atomic<bool> ok = true;
     tbb::parallel_for(std::uint32_t{0}, bands, [&](std::uint32_t b) {
+        // The band counts as finished however its painting ends.
+        struct Finished {
+            BandGate* gate;
+            std::uint32_t band;
+            ~Finished() {
+                if (gate) gate->finish(band);
+            }
+        } finished{gate, b};
         const std::uint32_t y0 = b * kBandRows;
-        const std::uint32_t h = std::min(kBandRows, view.height - y0);
+        const std::uint32_t h = band_height(b);
         SurfaceGuard surface{cairo_image_surface_create_for_data(
             img.rgba.data() + std::size_t{y0} * stride, CAIRO_FORMAT_ARGB32,
             static_cast<int>(view.width), static_cast<int>(h), stride)};
@@ -637,7 +730,12 @@ bool paint(Image& img, const DisplayList& list, const View& view, const RasterOp
         cairo_set_source_rgb(cr.c, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
         cairo_paint(cr.c);
         cairo_set_operator(cr.c, CAIRO_OPERATOR_OVER);
-        paint_band(cr.c, sc, y0, h);
+        std::vector<std::uint32_t> prims;
+        for (std::size_t run = 0; run < runs; ++run) {
+            const std::vector<std::uint32_t>& listed = sc.band_prims[run * bands + b];
+            prims.insert(prims.end(), listed.begin(), listed.end());
+        }
+        paint_band(cr.c, sc, prims, y0, h);
         if (cairo_status(cr.c) != CAIRO_STATUS_SUCCESS) ok = false;
         cairo_surface_flush(surface.s);
         // Straight RGBA for the band's rows while they are still in cache.
@@ -664,8 +762,9 @@ void png_sink(png_structp png, png_bytep data, png_size_t n) {
 }
 void png_flush_none(png_structp) {}
 
-// Kept free of objects with destructors: libpng leaves through longjmp.
-bool encode_png(const Image& img, std::vector<std::uint8_t>* out) {
+// Kept free of objects with destructors: libpng leaves through longjmp. With a
+// gate, each row is written once its band is painted.
+bool encode_png(const Image& img, std::vector<std::uint8_t>* out, BandGate* gate) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_warn);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -687,7 +786,10 @@ bool encode_png(const Image& img, std::vector<std::uint8_t>* out) {
     png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
     const std::size_t stride = std::size_t{img.width} * 4;
-    for (std::uint32_t y = 0; y < img.height; ++y) png_write_row(png, img.rgba.data() + stride * y);
+    for (std::uint32_t y = 0; y < img.height; ++y) {
+        if (gate) gate->wait_row(y);
+        png_write_row(png, img.rgba.data() + stride * y);
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -749,8 +851,10 @@ View View::of_window(const Bounds2& window, std::optional<std::uint32_t> width,
     return v;
 }
 
-std::optional<Image> render(const DisplayList& list, const View& view,
-                            const RasterOptions& options) {
+namespace {
+
+// The image the view paints, its bytes not yet set; none when it cannot be had.
+std::optional<Image> blank_image(const View& view) {
     if (view.width < 1 || view.width > kMaxSide || view.height < 1 || view.height > kMaxSide)
         return std::nullopt;
 
@@ -764,18 +868,57 @@ std::optional<Image> render(const DisplayList& list, const View& view,
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
+    return img;
+}
 
+} // namespace
+
+std::optional<Image> render(const DisplayList& list, const View& view,
+                            const RasterOptions& options) {
+    std::optional<Image> img = blank_image(view);
+    if (!img) return std::nullopt;
     // Cairo paints straight into the image's bytes; they are converted in place.
-    if (!paint(img, list, view, options)) return std::nullopt;
+    if (!paint(*img, list, view, options, nullptr)) return std::nullopt;
     return img;
 }
 
 std::optional<std::vector<std::uint8_t>> render_png(const DisplayList& list, const View& view,
                                                     const RasterOptions& options) {
-    const std::optional<Image> img = render(list, view, options);
+    std::optional<Image> img = blank_image(view);
     if (!img) return std::nullopt;
     std::vector<std::uint8_t> out;
-    if (!encode_png(*img, &out)) return std::nullopt;
+
+    // The encoder runs on a thread of its own beside the painting, taking the
+    // rows band by band as they are done, so that a large image is mostly
+    // encoded by the time its last band is painted. The bytes are those of
+    // encoding the finished image.
+    BandGate gate((view.height + kBandRows - 1) / kBandRows);
+    bool encoded = false;
+    bool beside = false;
+    std::thread encoder;
+    try {
+        encoder = std::thread([&] { encoded = encode_png(*img, &out, &gate); });
+        beside = true;
+    } catch (const std::system_error&) {
+        // No thread to be had: encoded after painting, on this one.
+    }
+    // Whatever happens to the painting, the encoder is let go and joined.
+    struct Join {
+        BandGate& gate;
+        std::thread& t;
+        ~Join() {
+            gate.finish_all();
+            if (t.joinable()) t.join();
+        }
+    };
+    bool painted = false;
+    {
+        const Join join{gate, encoder};
+        painted = paint(*img, list, view, options, &gate);
+    }
+    if (!painted) return std::nullopt;
+    if (!beside) encoded = encode_png(*img, &out, nullptr);
+    if (!encoded) return std::nullopt;
     return out;
 }
 

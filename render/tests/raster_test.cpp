@@ -526,6 +526,70 @@ TEST(RasterRender, TallImagesShowNoSeamsBetweenTheirBands) {
     EXPECT_LE(worst, 3);
 }
 
+// A band paints every primitive that reaches its rows and nothing else, in
+// the order of the list, wherever in a long list it comes from: each
+// band of a tall image is the picture of a view of just its 64 rows. The
+// fixture's coordinates are whole or half pixels, so that both views map them
+// to the same positions; its strokes cross band edges or keep well clear of
+// them.
+TEST(RasterRender, EachBandPaintsWhatReachesItsRowsInListOrder) {
+    DisplayList list;
+    rect(list, 4, 50, 30, 140, Rgb{255, 0, 0}); // bands 0-2
+    add(list, kPolyline, {at(3, 20), at(60, 230), at(10, 250)}, Rgb{255, 200, 0});
+    add(list, kPolyline, {at(10, 128), at(50, 128)}).width = 4.0f; // on an edge
+    add(list, kPolyline, {at(5, 100.5), at(58, 90)}, Rgb{0, 200, 255}).width = 2.5f;
+    add(list, kTris, {at(0, 127.5), at(64, 128.5), at(0, 193)}, Rgb{0, 255, 0}).transparency = 30;
+    add(list, kMask, {at(20, 150), at(50, 150), at(35, 190)}, Rgb{0, 0, 255});
+    for (int i = 0; i < 6; ++i) add(list, kPoint, {at(50, 60.0 + i * 1.5)});
+    // Far out of sight, enough that what follows is in later runs of the list.
+    for (int i = 0; i < 40'000; ++i)
+        add(list, kPolyline, {at(-5000.0 - i, 10), at(-4998.0 - i, 12)});
+    rect(list, 20, 60, 44, 300, Rgb{0, 0, 255}).transparency = 20; // over the red
+    add(list, kPolyline, {at(2, 300), at(62, 64), at(40, 10)}, Rgb{255, 0, 255});
+
+    const RasterOptions o{1.0f, 4.0f, kDark, true};
+    const Image tall = must_render(list, pixel_view(64, 320), o);
+    for (std::uint32_t band = 0; band < 5; ++band) {
+        View v = pixel_view(64, 64);
+        v.center.y -= 64.0 * band;
+        const Image own = must_render(list, v, o);
+        int differ = 0;
+        for (std::uint32_t y = 0; y < 64; ++y)
+            for (std::uint32_t x = 0; x < 64; ++x)
+                differ += pixel(tall, x, 64 * band + y) != pixel(own, x, y);
+        EXPECT_EQ(differ, 0) << "band " << band;
+    }
+    // The later rectangle lies over the earlier one.
+    const Px4 over = pixel(tall, 28, 70);
+    EXPECT_GT(over[2], 150);
+    EXPECT_LT(over[0], 100);
+}
+
+// The PNG of a tall image is encoded beside the painting of its bands; every
+// row of it is the row of the finished picture.
+TEST(RasterRender, PngOfManyBandsHoldsEveryFinishedRow) {
+    DisplayList list;
+    for (int i = 0; i < 200; ++i) {
+        const double y = 3.0 + i * 7.0;
+        add(list, kPolyline, {at(1, y), at(300, y + 5)},
+            Rgb{static_cast<std::uint8_t>(i), 200, static_cast<std::uint8_t>(255 - i)});
+        rect(list, (i * 37) % 280, y, (i * 37) % 280 + 15, y + 4, Rgb{255, 0, 0}).transparency =
+            static_cast<std::uint8_t>(i % 60);
+    }
+    const View v = pixel_view(301, 1413); // 23 bands, the last one short
+    const RasterOptions o = opts(kDark, true);
+    const Image img = must_render(list, v, o);
+    for (int round = 0; round < 3; ++round) {
+        const std::optional<std::vector<std::uint8_t>> png = render_png(list, v, o);
+        ASSERT_TRUE(png);
+        const std::optional<Image> back = golden::decode_png(*png);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->height, 1413u);
+        EXPECT_TRUE(back->rgba == img.rgba) << round;
+    }
+    EXPECT_FALSE(render_png(list, pixel_view(0, 100), o));
+}
+
 // --------------------------------------------------------- infinite lines
 
 TEST(RasterRender, RaysRunForwardAndConstructionLinesBothWays) {
