@@ -13,11 +13,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "zendral_base/log.hpp"
 #include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/gpu_faults.hpp"
+#include "zendral_ui/gpu_line_picture.hpp"
 #include "zendral_ui/gpu_mesh.hpp"
 
 namespace zendral_ui::gpu {
@@ -354,9 +356,12 @@ bool from_this_context(const MeshData& m) {
     return true;
 }
 
-// Takes a waiting mesh into the layer when the layer holds another one.
+// Takes a waiting mesh into the layer when the layer holds another one;
+// `before_upload`, when given, sees a mesh that is still on the processor
+// before its bytes go to GL.
 void take_pending(Resources& res, Layer& layer, const std::shared_ptr<MeshSlot>& pending,
-                  std::uint64_t key) {
+                  std::uint64_t key,
+                  const std::function<void(const MeshData&)>& before_upload = nullptr) {
     if (layer.valid && layer.key == key) return;
     if (!pending) return;
     std::optional<MeshData> mesh;
@@ -366,6 +371,7 @@ void take_pending(Resources& res, Layer& layer, const std::shared_ptr<MeshSlot>&
     }
     if (!mesh || !from_this_context(*mesh)) return;
     if (!mesh->uploaded) {
+        if (before_upload) before_upload(*mesh);
         mesh->upload_now(res.faults.get());
         ++res.uploads;
     }
@@ -376,6 +382,16 @@ void take_pending(Resources& res, Layer& layer, const std::shared_ptr<MeshSlot>&
     layer.valid = true;
     layer.key = key;
     ++res.installs;
+}
+
+// The part of the scissor rectangle {x, y, width, height} that lies on a
+// target of `width` by `height` pixels.
+PixelRect target_part(const std::array<int, 4>& scissor, int width, int height) {
+    const int x_lo = std::clamp(scissor[0], 0, std::max(width, 0));
+    const int y_lo = std::clamp(scissor[1], 0, std::max(height, 0));
+    const int x_hi = std::clamp(scissor[0] + std::max(scissor[2], 0), x_lo, std::max(width, 0));
+    const int y_hi = std::clamp(scissor[1] + std::max(scissor[3], 0), y_lo, std::max(height, 0));
+    return {x_lo, y_lo, x_hi - x_lo, y_hi - y_lo};
 }
 
 // The kept picture of a layer in a view: the one that matches, else the
@@ -548,11 +564,38 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
     const int fb_w = static_cast<int>(dd->DisplaySize.x * sx);
     const int fb_h = static_cast<int>(dd->DisplaySize.y * sy);
     Layer& layer = res.layers[cb.layer];
-
-    // Prepare: install the mesh, write the view.
-    take_pending(res, layer, cb.pending, cb.key);
     const std::array<float, 20> u = view_uniform(cb, static_cast<float>(fb_w),
                                                  static_cast<float>(fb_h), sx, res.linear_output);
+    // The toolkit leaves clipping of callbacks to them: project the command's
+    // clip rectangle to framebuffer pixels as its renderer does.
+    const float x0 = (cmd.ClipRect.x - dd->DisplayPos.x) * sx;
+    const float y0 = (cmd.ClipRect.y - dd->DisplayPos.y) * sy;
+    const float x1 = (cmd.ClipRect.z - dd->DisplayPos.x) * sx;
+    const float y1 = (cmd.ClipRect.w - dd->DisplayPos.y) * sy;
+    const std::array<int, 4> scissor{static_cast<int>(x0), static_cast<int>(fb_h - y1),
+                                     static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+
+    // Prepare: install the mesh, write the view. A stand-in bound for a
+    // rasteriser on the processor has its first kept picture drawn here, on
+    // every core, before its mesh is uploaded: GL would set up and bin its
+    // lines one by one on this thread.
+    std::optional<std::vector<std::uint8_t>> quick;
+    const PixelRect quick_rect = target_part(scissor, fb_w, fb_h);
+    const auto draw_quick = [&](const MeshData& m) {
+        const std::size_t elements = (m.lines.size() + m.fills.size()) / kLineStride +
+                                     m.quads.size() / kQuadStride;
+        if (!cb.quick_picture || !res.processor_rasteriser || cb.patch ||
+            cb.clip != ClipMode::None || elements < res.keep_from || !copy_ready(res)) {
+            return;
+        }
+        // A stretched picture shown instead needs none.
+        if (cb.stretch && res.stretch_program != 0 &&
+            stretch_source(res, cb.layer, u, scissor, fb_w, fb_h) != nullptr) {
+            return;
+        }
+        quick = line_picture(m, u, quick_rect);
+    };
+    take_pending(res, layer, cb.pending, cb.key, draw_quick);
     glBindBuffer(GL_UNIFORM_BUFFER, layer.view_buffer);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof u, u.data());
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
@@ -581,16 +624,9 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
         quads = &kClipQuads;
         break;
     }
-    // The toolkit leaves clipping of callbacks to them: project the command's
-    // clip rectangle to framebuffer pixels as its renderer does.
-    const float x0 = (cmd.ClipRect.x - dd->DisplayPos.x) * sx;
-    const float y0 = (cmd.ClipRect.y - dd->DisplayPos.y) * sy;
-    const float x1 = (cmd.ClipRect.z - dd->DisplayPos.x) * sx;
-    const float y1 = (cmd.ClipRect.w - dd->DisplayPos.y) * sy;
     if (x1 <= x0 || y1 <= y0) return;
     glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(x0), static_cast<GLint>(fb_h - y1),
-              static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));
+    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
     glViewport(0, 0, fb_w, fb_h);
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
@@ -670,8 +706,6 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
         glScissor(clip[0], clip[1], clip[2], clip[3]);
         ++res.pictures_patched;
     };
-    const std::array<int, 4> scissor{static_cast<int>(x0), static_cast<int>(fb_h - y1),
-                                     static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
     const Resources::Picture* from = nullptr;
     if (cb.stretch && cb.clip == ClipMode::None && copy_ready(res) && res.stretch_program != 0) {
         from = stretch_source(res, cb.layer, u, scissor, fb_w, fb_h);
@@ -697,8 +731,21 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
             if (!pic->valid) {
                 glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
                 glClear(GL_COLOR_BUFFER_BIT);
-                draw_layer();
-                ++res.pictures_drawn;
+                if (quick && patch == nullptr) {
+                    // The clear and the pixels cover the same part of the
+                    // target: the clip rectangle within it.
+                    glBindTexture(GL_TEXTURE_2D, pic->texture);
+                    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+                    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+                    glTexSubImage2D(GL_TEXTURE_2D, 0, quick_rect.x, quick_rect.y,
+                                    quick_rect.width, quick_rect.height, GL_RGBA,
+                                    GL_UNSIGNED_BYTE, quick->data());
+                    glBindTexture(GL_TEXTURE_2D, 0);
+                    ++res.pictures_quick;
+                } else {
+                    draw_layer();
+                    ++res.pictures_drawn;
+                }
             }
             if (patch != nullptr) patch_picture(scissor);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
@@ -803,6 +850,7 @@ install(std::shared_ptr<GpuFaults> faults) {
             // to a third faster than pieces of 12,000, with the same peak
             // memory.
             res->finish_every = 120'000;
+            res->processor_rasteriser = true;
         }
     }
     res->faults = std::move(faults);

@@ -1,6 +1,7 @@
 // Thin-line meshes drawn into pixels on the processor: which pixels a line
 // or speck lights, which lies on top, where the picture stays clear, and
-// which meshes and views it refuses.
+// which meshes and views it refuses; and, in a real (virtual) window, a
+// stand-in's first frame drawn so beside the settled frame GL draws.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "window_rig.hpp"
+#include "zendral_model/entity/basic.hpp"
+#include "zendral_ui/app.hpp"
 #include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/gpu_line_picture.hpp"
 #include "zendral_ui/gpu_mesh.hpp"
@@ -247,6 +251,122 @@ TEST(GpuLinePicture, PointsThatAreNotNumbersOrFarAwayDrawNothingAndBreakNothing)
     EXPECT_EQ(px.count({0, 5}), 1u);
     EXPECT_EQ(px.count({1, 5}), 1u);
     for (const auto& [p, c] : px) EXPECT_EQ(c, kRed) << p.first << "," << p.second;
+}
+
+// Lines across, up and aslant in four colours, some crossing, the canvas
+// filling the window, no grid.
+CadApp app_with_crossing_lines() {
+    CadApp app = CadApp::make(zendral_engine::Session::empty());
+    app.session.new_drawing(false);
+    app.ui_state.showStatusBar = false;
+    app.ui_state.showFileTabs = false;
+    app.ui_state.showToolbar = false;
+    app.session.settings.gridmode = false;
+    const auto add = [&](double ax, double ay, double bx, double by, std::int64_t color) {
+        (*app.session.doc_mut())->header.set("CECOLOR", zendral_model::HVal::Int{color});
+        EXPECT_TRUE(app.session.add_entity(zendral_model::EntityKind{
+            zendral_model::Line{{ax, ay, 0.0}, {bx, by, 0.0}}}));
+    };
+    for (int i = 0; i < 30; ++i) add(i * 7.0 + 0.3, 0.0, i * 7.0 + 0.3, 120.0, 1 + i % 4);
+    for (int i = 0; i < 20; ++i) add(0.0, i * 6.0 + 0.2, 210.0, i * 6.0 + 0.2, 2 + i % 3);
+    for (int i = 0; i < 12; ++i) add(i * 17.0, 0.0, i * 17.0 + 60.0, 120.0 - i * 3.0, 5);
+    app.canvas.zoom_extents_pending = true;
+    return app;
+}
+
+// A drawing large enough for a stand-in (the bound lowered here) is first
+// shown from the picture its lines are drawn into on the processor: that
+// frame never counts as settled, and it shows the lines where the settled
+// frame drawn by GL from the full list shows them.
+TEST(GpuLinePictureWindow, AStandInsFirstFrameShowsWhatTheSettledFrameShows) {
+    if (!test::have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with_crossing_lines();
+    app.canvas.stand_in_min = 1;
+    std::optional<Screenshot> quick;
+    std::optional<Screenshot> settled;
+    bool asked_quick = false;
+    bool asked_settled = false;
+    std::uint64_t quick_pictures = 0;
+    int frames = 0;
+    ShellOptions opts;
+    opts.width = test::kWindowWidth;
+    opts.height = test::kWindowHeight;
+    opts.vsync = false;
+    const auto r = shell::run(opts, [&](const CreationContext&) {
+        test::pin_gl_driver();
+        ShellApp s = shell_app(app);
+        s.raw_input_hook = [&](RawInput& raw) {
+            raw.focused = true;
+            app.raw_input_hook(raw);
+            if (frames == 0) raw.events.push_back(PointerGone{});
+            // On any GL: the pictures drawn on the processor are what is
+            // tested, and the drawing is small.
+            if (const auto& res = app.canvas.gpu_resources) {
+                res->processor_rasteriser = true;
+                res->keep_from = 1;
+            }
+        };
+        s.logic = [&](Frame& f) {
+            for (InputEvent& e : f.input.events) {
+                if (auto* shot = std::get_if<Screenshot>(&e)) {
+                    (shot->id == 1 ? quick : settled) = std::move(*shot);
+                }
+            }
+            app.logic(f);
+        };
+        s.ui = [&](Frame& f) {
+            app.ui(f);
+            f.request_repaint();
+            ++frames;
+            // The frame after the stand-in came shows it too (its full list
+            // is only begun then): that frame's picture is read back.
+            if (!asked_quick && app.canvas.stand_in) {
+                f.screenshots.push_back(1);
+                asked_quick = true;
+            }
+            if (quick && !asked_settled && !app.canvas.stand_in && !app.canvas.rebuild_job) {
+                quick_pictures = app.canvas.gpu_resources->pictures_quick;
+                f.screenshots.push_back(2);
+                asked_settled = true;
+            }
+            if ((quick && settled) || frames > 3000) f.close = true;
+        };
+        return s;
+    });
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_TRUE(quick);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(quick_pictures, 1u);
+    const ShownFrame* quick_frame = app.shown_frame(quick->frame);
+    ASSERT_NE(quick_frame, nullptr);
+    EXPECT_FALSE(quick_frame->settled());
+    const ShownFrame* settled_frame = app.shown_frame(settled->frame);
+    ASSERT_NE(settled_frame, nullptr);
+    EXPECT_TRUE(settled_frame->settled());
+    ASSERT_EQ(quick->width, settled->width);
+    ASSERT_EQ(quick->height, settled->height);
+
+    // Over the canvas, the pixels that differ are few: where GL's rule for
+    // which pixel a line crosses last or first picks the neighbour.
+    const canvas::ViewMap& m = *app.canvas.view;
+    const double px = test::pixels_per_point(*settled);
+    const int x0 = static_cast<int>(m.rect.min_x * px) + 1;
+    const int x1 = static_cast<int>(m.rect.max_x * px) - 1;
+    const int y0 = static_cast<int>(m.rect.min_y * px) + 1;
+    const int y1 = static_cast<int>(m.rect.max_y * px) - 1;
+    int differ = 0;
+    int drawn = 0;
+    const test::Rgb bg = test::pixel(*settled, x0, y0);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const test::Rgb a = test::pixel(*quick, x, y);
+            const test::Rgb b = test::pixel(*settled, x, y);
+            if (b.r != bg.r || b.g != bg.g || b.b != bg.b) ++drawn;
+            if (a.r != b.r || a.g != b.g || a.b != b.b) ++differ;
+        }
+    }
+    EXPECT_GT(drawn, 10'000) << "the settled frame shows the lines";
+    EXPECT_LE(differ, drawn / 100) << differ << " of " << drawn << " drawn pixels differ";
 }
 
 } // namespace
