@@ -43,8 +43,7 @@ WindowPoint window_of(const std::array<float, 20>& v, float px, float py) {
 void put(std::uint64_t& cell, std::uint64_t value) {
     std::atomic_ref<std::uint64_t> a(cell);
     std::uint64_t seen = a.load(std::memory_order_relaxed);
-    while (seen < value && !a.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
-    }
+    while (seen < value && !a.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {}
 }
 
 // One pixel per column a mostly horizontal segment crosses (per row for a
@@ -77,8 +76,8 @@ void draw_segment(std::vector<std::uint64_t>& cells, const PixelRect& r, WindowP
         if (!(m >= 0.0 && m < minor_n)) continue;
         const auto j = static_cast<std::size_t>(m);
         const auto k = static_cast<std::size_t>(i - major_lo);
-        const std::size_t cell =
-            along_x ? j * static_cast<std::size_t>(r.width) + k : k * static_cast<std::size_t>(r.width) + j;
+        const std::size_t cell = along_x ? j * static_cast<std::size_t>(r.width) + k
+                                         : k * static_cast<std::size_t>(r.width) + j;
         put(cells[cell], value);
     }
 }
@@ -95,7 +94,8 @@ void draw_square(std::vector<std::uint64_t>& cells, const PixelRect& r, WindowPo
     const double y_hi = std::min(std::ceil(c.y + h - 0.5), static_cast<double>(r.y + r.height));
     if (!(x_lo < x_hi && y_lo < y_hi)) return;
     for (int j = static_cast<int>(y_lo); j < static_cast<int>(y_hi); ++j) {
-        const std::size_t row = static_cast<std::size_t>(j - r.y) * static_cast<std::size_t>(r.width);
+        const std::size_t row =
+            static_cast<std::size_t>(j - r.y) * static_cast<std::size_t>(r.width);
         for (int i = static_cast<int>(x_lo); i < static_cast<int>(x_hi); ++i) {
             put(cells[row + static_cast<std::size_t>(i - r.x)], value);
         }
@@ -116,9 +116,8 @@ std::uint32_t u32_at(const std::uint8_t* p) {
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> line_picture(const MeshData& mesh,
-                                                      const std::array<float, 20>& view,
-                                                      PixelRect rect) {
+std::optional<std::vector<std::uint8_t>>
+line_picture(const MeshData& mesh, const std::array<float, 20>& view, PixelRect rect) {
     // Without fills and cuts the pipelines draw every line, then every quad.
     if (!mesh.fills.empty() || !mesh.cuts.empty()) return std::nullopt;
     if (view[3] > 0.5f || view[9] > 0.0f) return std::nullopt; // linear colour, dashes
@@ -162,8 +161,8 @@ std::optional<std::vector<std::uint8_t>> line_picture(const MeshData& mesh,
                               }
                               const double side = f32_at(v + 20) * pixels_per_point;
                               const std::uint64_t order = segments + q + 1;
-                              draw_square(cells, rect, window_of(view, f32_at(v), f32_at(v + 4)), side,
-                                          order << 32 | rgba);
+                              draw_square(cells, rect, window_of(view, f32_at(v), f32_at(v + 4)),
+                                          side, order << 32 | rgba);
                           }
                       });
     if (refused.load()) return std::nullopt;

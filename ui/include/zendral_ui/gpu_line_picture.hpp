@@ -43,8 +43,7 @@ struct PixelRect {
 // cuts, a quad that is not a square, a line or quad that is not opaque or a
 // line not of one colour, the view writes linear colour or dashes, or the
 // rectangle is empty or larger than 16,384 pixels either way.
-std::optional<std::vector<std::uint8_t>> line_picture(const MeshData& mesh,
-                                                      const std::array<float, 20>& view,
-                                                      PixelRect rect);
+std::optional<std::vector<std::uint8_t>>
+line_picture(const MeshData& mesh, const std::array<float, 20>& view, PixelRect rect);
 
 } // namespace zendral_ui::gpu
