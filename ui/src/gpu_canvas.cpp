@@ -9,8 +9,8 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -356,12 +356,34 @@ bool from_this_context(const MeshData& m) {
     return true;
 }
 
+// Uploads the mesh a layer holds on the processor, if any.
+void send_waiting(Resources& res, Layer& layer) {
+    if (!layer.waiting) return;
+    layer.waiting->upload_now(res.faults.get());
+    ++res.uploads;
+    layer.lines = std::move(layer.waiting->uploaded->lines);
+    layer.fills = std::move(layer.waiting->uploaded->fills);
+    layer.quads = std::move(layer.waiting->uploaded->quads);
+    layer.cuts = std::move(layer.waiting->cuts);
+    layer.waiting.reset();
+}
+
+// The elements a layer draws, uploaded or not.
+std::uint64_t elements_of(const Layer& layer) {
+    if (layer.waiting) {
+        const MeshData& m = *layer.waiting;
+        return (m.fills.size() + m.lines.size()) / kLineStride + m.quads.size() / kQuadStride;
+    }
+    return total(layer.fills) + total(layer.lines) + total(layer.quads);
+}
+
 // Takes a waiting mesh into the layer when the layer holds another one;
 // `before_upload`, when given, sees a mesh that is still on the processor
-// before its bytes go to GL.
+// before its bytes go to GL, and keeps it there (until the layer is first
+// drawn) by answering true.
 void take_pending(Resources& res, Layer& layer, const std::shared_ptr<MeshSlot>& pending,
                   std::uint64_t key,
-                  const std::function<void(const MeshData&)>& before_upload = nullptr) {
+                  const std::function<bool(const MeshData&)>& before_upload = nullptr) {
     if (layer.valid && layer.key == key) return;
     if (!pending) return;
     std::optional<MeshData> mesh;
@@ -370,8 +392,19 @@ void take_pending(Resources& res, Layer& layer, const std::shared_ptr<MeshSlot>&
         mesh.swap(pending->mesh);
     }
     if (!mesh || !from_this_context(*mesh)) return;
+    layer.waiting.reset();
     if (!mesh->uploaded) {
-        if (before_upload) before_upload(*mesh);
+        if (before_upload && before_upload(*mesh)) {
+            layer.lines.clear();
+            layer.fills.clear();
+            layer.quads.clear();
+            layer.cuts.clear();
+            layer.waiting = std::move(*mesh);
+            layer.valid = true;
+            layer.key = key;
+            ++res.installs;
+            return;
+        }
         mesh->upload_now(res.faults.get());
         ++res.uploads;
     }
@@ -582,18 +615,19 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
     std::optional<std::vector<std::uint8_t>> quick;
     const PixelRect quick_rect = target_part(scissor, fb_w, fb_h);
     const auto draw_quick = [&](const MeshData& m) {
-        const std::size_t elements = (m.lines.size() + m.fills.size()) / kLineStride +
-                                     m.quads.size() / kQuadStride;
+        const std::size_t elements =
+            (m.lines.size() + m.fills.size()) / kLineStride + m.quads.size() / kQuadStride;
         if (!cb.quick_picture || !res.processor_rasteriser || cb.patch ||
             cb.clip != ClipMode::None || elements < res.keep_from || !copy_ready(res)) {
-            return;
+            return false;
         }
         // A stretched picture shown instead needs none.
         if (cb.stretch && res.stretch_program != 0 &&
             stretch_source(res, cb.layer, u, scissor, fb_w, fb_h) != nullptr) {
-            return;
+            return false;
         }
         quick = line_picture(m, u, quick_rect);
+        return quick.has_value();
     };
     take_pending(res, layer, cb.pending, cb.key, draw_quick);
     glBindBuffer(GL_UNIFORM_BUFFER, layer.view_buffer);
@@ -651,8 +685,11 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
         for (const Cut& c : l.cuts) segment(c);
         segment(end);
     };
-    const auto draw_layer = [&] { draw_mesh(layer); };
-    const std::uint64_t elements = total(layer.fills) + total(layer.lines) + total(layer.quads);
+    const auto draw_layer = [&] {
+        send_waiting(res, layer);
+        draw_mesh(layer);
+    };
+    const std::uint64_t elements = elements_of(layer);
 
     // An edit patch: its meshes installed, with a view of their own origin.
     const PatchDraw* patch = cb.clip == ClipMode::None ? cb.patch.get() : nullptr;
@@ -721,7 +758,23 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
     } else if (pic == nullptr) {
         draw_layer();
     } else {
-        if (!pic->valid || patch != nullptr) {
+        if (!pic->valid && quick && patch == nullptr) {
+            // The pixels drawn on the processor go straight into the
+            // picture's texture, before anything is drawn into it this frame,
+            // so that GL has nothing to finish first. They cover what the
+            // clear and the drawing would: the clip rectangle within the
+            // target.
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, pic->texture);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, quick_rect.x, quick_rect.y, quick_rect.width,
+                            quick_rect.height, GL_RGBA, GL_UNSIGNED_BYTE, quick->data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+            ++res.pictures_quick;
+            pic->valid =
+                !check_gl(res.faults.get(), "a kept canvas picture drawn on the processor");
+        } else if (!pic->valid || patch != nullptr) {
             // Premultiplied "over" is associative: the layer drawn over a
             // clear picture and the picture laid over the target give what
             // drawing the layer straight onto the target gives.
@@ -731,21 +784,8 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
             if (!pic->valid) {
                 glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
                 glClear(GL_COLOR_BUFFER_BIT);
-                if (quick && patch == nullptr) {
-                    // The clear and the pixels cover the same part of the
-                    // target: the clip rectangle within it.
-                    glBindTexture(GL_TEXTURE_2D, pic->texture);
-                    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-                    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-                    glTexSubImage2D(GL_TEXTURE_2D, 0, quick_rect.x, quick_rect.y,
-                                    quick_rect.width, quick_rect.height, GL_RGBA,
-                                    GL_UNSIGNED_BYTE, quick->data());
-                    glBindTexture(GL_TEXTURE_2D, 0);
-                    ++res.pictures_quick;
-                } else {
-                    draw_layer();
-                    ++res.pictures_drawn;
-                }
+                draw_layer();
+                ++res.pictures_drawn;
             }
             if (patch != nullptr) patch_picture(scissor);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));

@@ -97,17 +97,21 @@ TEST(GpuLinePicture, ALineLightsOnePixelPerColumnOrRowItCrosses) {
         std::map<Pixel, Rgba> want;
     };
     const Case cases[] = {
-        {"across: the centres from its start up to its end", {0.2f, 2.5f, 5.2f, 2.5f},
+        {"across: the centres from its start up to its end",
+         {0.2f, 2.5f, 5.2f, 2.5f},
          red_at({{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}})},
-        {"the same line drawn the other way", {5.2f, 2.5f, 0.2f, 2.5f},
+        {"the same line drawn the other way",
+         {5.2f, 2.5f, 0.2f, 2.5f},
          red_at({{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}})},
         {"up", {3.5f, 0.1f, 3.5f, 4.1f}, red_at({{3, 0}, {3, 1}, {3, 2}, {3, 3}})},
         {"diagonal", {0.0f, 0.0f, 4.0f, 4.0f}, red_at({{0, 0}, {1, 1}, {2, 2}, {3, 3}})},
-        {"steep: one pixel per row", {1.0f, 0.0f, 2.0f, 4.0f},
+        {"steep: one pixel per row",
+         {1.0f, 0.0f, 2.0f, 4.0f},
          red_at({{1, 0}, {1, 1}, {1, 2}, {1, 3}})},
         {"no length: nothing", {3.0f, 3.0f, 3.0f, 3.0f}, {}},
         {"shorter than a pixel between centres: nothing", {2.6f, 1.0f, 3.4f, 1.2f}, {}},
-        {"beyond the target on both sides: only what lies on it", {-1e6f, 1.5f, 1e6f, 1.5f},
+        {"beyond the target on both sides: only what lies on it",
+         {-1e6f, 1.5f, 1e6f, 1.5f},
          [] {
              std::map<Pixel, Rgba> row;
              for (int i = 0; i < kSide; ++i) row[{i, 1}] = kRed;
@@ -208,16 +212,22 @@ TEST(GpuLinePicture, RefusesWhatItCannotDrawAsThePipelinesDo) {
     };
     const Case cases[] = {
         {"fills", with([](MeshData& m) { m.fills = m.lines; }), view(), kWhole},
-        {"cuts", with([](MeshData& m) { m.cuts.push_back(Cut{0, 2, 0}); }), view(), kWhole},
-        {"a line not opaque",
-         with([](MeshData& m) { add_line(m, 0, 0, 1, 1, Rgba{100, 0, 0, 128}); }), view(), kWhole},
-        {"a line of two colours",
-         with([](MeshData& m) { add_line(m, 0, 0, 1, 1, kRed, kBlue); }), view(), kWhole},
-        {"a quad along a segment",
-         with([](MeshData& m) { add_quad(m, 0, 0, 4, 0, kRed, 1.0f); }), view(), kWhole},
-        {"a quad not opaque",
-         with([](MeshData& m) { add_quad(m, 1, 1, 1, 1, Rgba{0, 0, 100, 100}, 1.0f); }), view(),
-         kWhole},
+        {"cuts", with([](MeshData& m) {
+             m.cuts.push_back(Cut{0, 2, 0});
+         }),
+         view(), kWhole},
+        {"a line not opaque", with([](MeshData& m) {
+             add_line(m, 0, 0, 1, 1, Rgba{100, 0, 0, 128});
+         }),
+         view(), kWhole},
+        {"a line of two colours", with([](MeshData& m) { add_line(m, 0, 0, 1, 1, kRed, kBlue); }),
+         view(), kWhole},
+        {"a quad along a segment", with([](MeshData& m) { add_quad(m, 0, 0, 4, 0, kRed, 1.0f); }),
+         view(), kWhole},
+        {"a quad not opaque", with([](MeshData& m) {
+             add_quad(m, 1, 1, 1, 1, Rgba{0, 0, 100, 100}, 1.0f);
+         }),
+         view(), kWhole},
         {"linear colour", with([](MeshData&) {}), view(1.0f, 1.0f, true), kWhole},
         {"dashes", with([](MeshData&) {}),
          [] {
@@ -253,40 +263,56 @@ TEST(GpuLinePicture, PointsThatAreNotNumbersOrFarAwayDrawNothingAndBreakNothing)
     for (const auto& [p, c] : px) EXPECT_EQ(c, kRed) << p.first << "," << p.second;
 }
 
-// Lines across, up and aslant in four colours, some crossing, the canvas
-// filling the window, no grid.
-CadApp app_with_crossing_lines() {
+// Lines across, up and aslant in four colours, some crossing.
+zendral_model::Drawing crossing_lines() {
+    zendral_engine::Session s = zendral_engine::Session::empty();
+    s.new_drawing(false);
+    const auto add = [&](double ax, double ay, double bx, double by, std::int64_t color) {
+        (*s.doc_mut())->header.set("CECOLOR", zendral_model::HVal::Int{color});
+        EXPECT_TRUE(s.add_entity(
+            zendral_model::EntityKind{zendral_model::Line{{ax, ay, 0.0}, {bx, by, 0.0}}}));
+    };
+    for (int i = 0; i < 30; ++i) add(i * 7.0 + 0.3, 0.0, i * 7.0 + 0.3, 120.0, 1 + i % 4);
+    for (int i = 0; i < 20; ++i) add(0.0, i * 6.0 + 0.2, 210.0, i * 6.0 + 0.2, 2 + i % 3);
+    for (int i = 0; i < 12; ++i) add(i * 17.0, 0.0, i * 17.0 + 60.0, 120.0 - i * 3.0, 5);
+    return *s.docs[s.current].drawing;
+}
+
+// An empty drawing, the canvas filling the window, no grid.
+CadApp app_without_grid() {
     CadApp app = CadApp::make(zendral_engine::Session::empty());
     app.session.new_drawing(false);
     app.ui_state.showStatusBar = false;
     app.ui_state.showFileTabs = false;
     app.ui_state.showToolbar = false;
     app.session.settings.gridmode = false;
-    const auto add = [&](double ax, double ay, double bx, double by, std::int64_t color) {
-        (*app.session.doc_mut())->header.set("CECOLOR", zendral_model::HVal::Int{color});
-        EXPECT_TRUE(app.session.add_entity(zendral_model::EntityKind{
-            zendral_model::Line{{ax, ay, 0.0}, {bx, by, 0.0}}}));
-    };
-    for (int i = 0; i < 30; ++i) add(i * 7.0 + 0.3, 0.0, i * 7.0 + 0.3, 120.0, 1 + i % 4);
-    for (int i = 0; i < 20; ++i) add(0.0, i * 6.0 + 0.2, 210.0, i * 6.0 + 0.2, 2 + i % 3);
-    for (int i = 0; i < 12; ++i) add(i * 17.0, 0.0, i * 17.0 + 60.0, 120.0 - i * 3.0, 5);
-    app.canvas.zoom_extents_pending = true;
     return app;
 }
 
-// A drawing large enough for a stand-in (the bound lowered here) is first
-// shown from the picture its lines are drawn into on the processor: that
-// frame never counts as settled, and it shows the lines where the settled
-// frame drawn by GL from the full list shows them.
-TEST(GpuLinePictureWindow, AStandInsFirstFrameShowsWhatTheSettledFrameShows) {
-    if (!test::have_display()) GTEST_SKIP() << "no display";
-    CadApp app = app_with_crossing_lines();
-    app.canvas.stand_in_min = 1;
-    std::optional<Screenshot> quick;
+// The frame in which the drawing is opened: the window has laid itself out
+// by then, as it has when a user opens a drawing.
+constexpr int kOpenFrame = 10;
+
+// What a run of the window shows of the crossing lines, opened as a drawing
+// large enough for a stand-in (the bound lowered here): the frame after the
+// stand-in came, which still shows it (its full list is only begun then),
+// and a settled frame.
+struct StandInRun {
+    std::optional<Screenshot> stand_in;
     std::optional<Screenshot> settled;
-    bool asked_quick = false;
+    std::uint64_t quick_pictures = 0; // when the settled frame was asked for
+    // Meshes uploaded from the stand-in's coming until the full list came
+    // (whose mesh is uploaded when that frame is drawn).
+    std::uint64_t stand_in_uploads = 0;
+};
+
+// With `redraw`, from the frame after the stand-in came no layer is kept as
+// a picture, so that the stand-in must be drawn by GL from its mesh.
+StandInRun run_stand_in(CadApp& app, bool redraw) {
+    app.canvas.stand_in_min = 1;
+    StandInRun run;
+    bool asked_stand_in = false;
     bool asked_settled = false;
-    std::uint64_t quick_pictures = 0;
     int frames = 0;
     ShellOptions opts;
     opts.width = test::kWindowWidth;
@@ -299,17 +325,21 @@ TEST(GpuLinePictureWindow, AStandInsFirstFrameShowsWhatTheSettledFrameShows) {
             raw.focused = true;
             app.raw_input_hook(raw);
             if (frames == 0) raw.events.push_back(PointerGone{});
+            if (frames == kOpenFrame) {
+                app.session.open_drawing(crossing_lines(), "lines", std::nullopt);
+                app.canvas.zoom_extents_pending = true;
+            }
             // On any GL: the pictures drawn on the processor are what is
             // tested, and the drawing is small.
             if (const auto& res = app.canvas.gpu_resources) {
                 res->processor_rasteriser = true;
-                res->keep_from = 1;
+                res->keep_from = redraw && asked_stand_in ? UINT64_MAX : 1;
             }
         };
         s.logic = [&](Frame& f) {
             for (InputEvent& e : f.input.events) {
                 if (auto* shot = std::get_if<Screenshot>(&e)) {
-                    (shot->id == 1 ? quick : settled) = std::move(*shot);
+                    (shot->id == 1 ? run.stand_in : run.settled) = std::move(*shot);
                 }
             }
             app.logic(f);
@@ -318,55 +348,95 @@ TEST(GpuLinePictureWindow, AStandInsFirstFrameShowsWhatTheSettledFrameShows) {
             app.ui(f);
             f.request_repaint();
             ++frames;
-            // The frame after the stand-in came shows it too (its full list
-            // is only begun then): that frame's picture is read back.
-            if (!asked_quick && app.canvas.stand_in) {
+            if (!asked_stand_in && app.canvas.stand_in) {
                 f.screenshots.push_back(1);
-                asked_quick = true;
+                asked_stand_in = true;
+                run.stand_in_uploads = app.canvas.gpu_resources->uploads;
             }
-            if (quick && !asked_settled && !app.canvas.stand_in && !app.canvas.rebuild_job) {
-                quick_pictures = app.canvas.gpu_resources->pictures_quick;
+            if (run.stand_in && !asked_settled && !app.canvas.stand_in && !app.canvas.rebuild_job) {
+                run.quick_pictures = app.canvas.gpu_resources->pictures_quick;
+                run.stand_in_uploads = app.canvas.gpu_resources->uploads - run.stand_in_uploads;
                 f.screenshots.push_back(2);
                 asked_settled = true;
             }
-            if ((quick && settled) || frames > 3000) f.close = true;
+            if ((run.stand_in && run.settled) || frames > 3000) f.close = true;
         };
         return s;
     });
-    ASSERT_TRUE(r) << r.error();
-    ASSERT_TRUE(quick);
-    ASSERT_TRUE(settled);
-    EXPECT_EQ(quick_pictures, 1u);
-    const ShownFrame* quick_frame = app.shown_frame(quick->frame);
-    ASSERT_NE(quick_frame, nullptr);
-    EXPECT_FALSE(quick_frame->settled());
-    const ShownFrame* settled_frame = app.shown_frame(settled->frame);
-    ASSERT_NE(settled_frame, nullptr);
-    EXPECT_TRUE(settled_frame->settled());
-    ASSERT_EQ(quick->width, settled->width);
-    ASSERT_EQ(quick->height, settled->height);
+    EXPECT_TRUE(r) << r.error();
+    return run;
+}
 
-    // Over the canvas, the pixels that differ are few: where GL's rule for
-    // which pixel a line crosses last or first picks the neighbour.
+// Over the canvas: how many pixels the settled frame draws on, and how many
+// of them the stand-in frame shows otherwise.
+std::pair<int, int> drawn_and_differing(const CadApp& app, const Screenshot& stand_in,
+                                        const Screenshot& settled) {
     const canvas::ViewMap& m = *app.canvas.view;
-    const double px = test::pixels_per_point(*settled);
+    const double px = test::pixels_per_point(settled);
     const int x0 = static_cast<int>(m.rect.min_x * px) + 1;
     const int x1 = static_cast<int>(m.rect.max_x * px) - 1;
     const int y0 = static_cast<int>(m.rect.min_y * px) + 1;
     const int y1 = static_cast<int>(m.rect.max_y * px) - 1;
     int differ = 0;
     int drawn = 0;
-    const test::Rgb bg = test::pixel(*settled, x0, y0);
+    const test::Rgb bg = test::pixel(settled, x0, y0);
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            const test::Rgb a = test::pixel(*quick, x, y);
-            const test::Rgb b = test::pixel(*settled, x, y);
+            const test::Rgb a = test::pixel(stand_in, x, y);
+            const test::Rgb b = test::pixel(settled, x, y);
             if (b.r != bg.r || b.g != bg.g || b.b != bg.b) ++drawn;
             if (a.r != b.r || a.g != b.g || a.b != b.b) ++differ;
         }
     }
+    return {drawn, differ};
+}
+
+// The stand-in's first frame comes from the picture its lines are drawn
+// into on the processor, and its mesh waits on the processor while nothing
+// needs it: that frame never counts as settled, and it shows the lines
+// where the settled frame drawn by GL from the full list shows them (but
+// for pixels where GL's rule for a line's first or last pixel picks the
+// neighbour).
+TEST(GpuLinePictureWindow, AStandInsFirstFrameShowsWhatTheSettledFrameShows) {
+    if (!test::have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_without_grid();
+    const StandInRun run = run_stand_in(app, false);
+    ASSERT_TRUE(run.stand_in);
+    ASSERT_TRUE(run.settled);
+    EXPECT_EQ(run.quick_pictures, 1u);
+    EXPECT_EQ(run.stand_in_uploads, 0u) << "the stand-in's mesh stays on the processor";
+    const ShownFrame* stand_in_frame = app.shown_frame(run.stand_in->frame);
+    ASSERT_NE(stand_in_frame, nullptr);
+    EXPECT_FALSE(stand_in_frame->settled());
+    const ShownFrame* settled_frame = app.shown_frame(run.settled->frame);
+    ASSERT_NE(settled_frame, nullptr);
+    EXPECT_TRUE(settled_frame->settled());
+    ASSERT_EQ(run.stand_in->width, run.settled->width);
+    ASSERT_EQ(run.stand_in->height, run.settled->height);
+    const auto [drawn, differ] = drawn_and_differing(app, *run.stand_in, *run.settled);
     EXPECT_GT(drawn, 10'000) << "the settled frame shows the lines";
     EXPECT_LE(differ, drawn / 100) << differ << " of " << drawn << " drawn pixels differ";
+}
+
+// A stand-in that must be drawn again before its full list arrives (here no
+// picture is kept any more) is drawn by GL from its waiting mesh, which then
+// goes to GL: what it shows is what the settled frame of the full list
+// shows.
+TEST(GpuLinePictureWindow, AStandInDrawnAgainBeforeItsFullListIsDrawnFromItsMesh) {
+    if (!test::have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_without_grid();
+    const StandInRun run = run_stand_in(app, true);
+    ASSERT_TRUE(run.stand_in);
+    ASSERT_TRUE(run.settled);
+    EXPECT_EQ(run.quick_pictures, 1u);
+    EXPECT_EQ(run.stand_in_uploads, 1u) << "the stand-in's mesh goes to GL to be drawn";
+    const ShownFrame* stand_in_frame = app.shown_frame(run.stand_in->frame);
+    ASSERT_NE(stand_in_frame, nullptr);
+    EXPECT_FALSE(stand_in_frame->settled());
+    ASSERT_EQ(run.stand_in->width, run.settled->width);
+    const auto [drawn, differ] = drawn_and_differing(app, *run.stand_in, *run.settled);
+    EXPECT_GT(drawn, 10'000);
+    EXPECT_EQ(differ, 0) << "of " << drawn << " drawn pixels";
 }
 
 } // namespace

@@ -100,6 +100,10 @@ struct Layer {
     std::vector<Batch> fills;
     std::vector<Batch> quads;
     std::vector<Cut> cuts;
+    // A mesh installed whose picture was drawn on the processor: it goes to
+    // GL when the layer is first drawn, which a stand-in replaced before its
+    // view changes never is.
+    std::optional<MeshData> waiting;
     std::uint32_t view_buffer = 0; // the 80-byte uniform buffer
 };
 
