@@ -278,6 +278,20 @@ zendral_model::Drawing crossing_lines() {
     return *s.docs[s.current].drawing;
 }
 
+// A grid of lines over a larger area than the crossing lines take.
+zendral_model::Drawing wide_grid() {
+    zendral_engine::Session s = zendral_engine::Session::empty();
+    s.new_drawing(false);
+    (*s.doc_mut())->header.set("CECOLOR", zendral_model::HVal::Int{3});
+    for (int i = 0; i <= 40; ++i) {
+        EXPECT_TRUE(s.add_entity(zendral_model::EntityKind{
+            zendral_model::Line{{i * 25.0, 0.0, 0.0}, {i * 25.0, 800.0, 0.0}}}));
+        EXPECT_TRUE(s.add_entity(zendral_model::EntityKind{
+            zendral_model::Line{{0.0, i * 20.0, 0.0}, {1000.0, i * 20.0, 0.0}}}));
+    }
+    return *s.docs[s.current].drawing;
+}
+
 // An empty drawing, the canvas filling the window, no grid.
 CadApp app_without_grid() {
     CadApp app = CadApp::make(zendral_engine::Session::empty());
@@ -304,15 +318,22 @@ struct StandInRun {
     // Meshes uploaded from the stand-in's coming until the full list came
     // (whose mesh is uploaded when that frame is drawn).
     std::uint64_t stand_in_uploads = 0;
+    // Kept pictures shown stretched over the same time.
+    std::uint64_t stand_in_stretches = 0;
 };
 
 // With `redraw`, from the frame after the stand-in came no layer is kept as
-// a picture, so that the stand-in must be drawn by GL from its mesh.
-StandInRun run_stand_in(CadApp& app, bool redraw) {
+// a picture, so that the stand-in must be drawn by GL from its mesh. With
+// `before`, that drawing is opened first, and the crossing lines once it is
+// shown settled.
+StandInRun run_stand_in(CadApp& app, bool redraw,
+                        std::optional<zendral_model::Drawing> before = std::nullopt) {
     app.canvas.stand_in_min = 1;
     StandInRun run;
     bool asked_stand_in = false;
     bool asked_settled = false;
+    bool opened = false; // the crossing lines
+    bool before_settled = false;
     int frames = 0;
     ShellOptions opts;
     opts.width = test::kWindowWidth;
@@ -325,9 +346,13 @@ StandInRun run_stand_in(CadApp& app, bool redraw) {
             raw.focused = true;
             app.raw_input_hook(raw);
             if (frames == 0) raw.events.push_back(PointerGone{});
-            if (frames == kOpenFrame) {
+            if (frames == kOpenFrame && before) {
+                app.session.open_drawing(*before, "before", std::nullopt);
+                app.canvas.zoom_extents_pending = true;
+            } else if (!opened && (before ? before_settled : frames == kOpenFrame)) {
                 app.session.open_drawing(crossing_lines(), "lines", std::nullopt);
                 app.canvas.zoom_extents_pending = true;
+                opened = true;
             }
             // On any GL: the pictures drawn on the processor are what is
             // tested, and the drawing is small.
@@ -348,14 +373,22 @@ StandInRun run_stand_in(CadApp& app, bool redraw) {
             app.ui(f);
             f.request_repaint();
             ++frames;
-            if (!asked_stand_in && app.canvas.stand_in) {
+            // Shown settled, and kept as a picture a few frames.
+            if (before && frames > kOpenFrame + 5 && !app.canvas.stand_in &&
+                !app.canvas.rebuild_job) {
+                before_settled = true;
+            }
+            if (opened && !asked_stand_in && app.canvas.stand_in) {
                 f.screenshots.push_back(1);
                 asked_stand_in = true;
                 run.stand_in_uploads = app.canvas.gpu_resources->uploads;
+                run.stand_in_stretches = app.canvas.gpu_resources->pictures_stretched;
             }
             if (run.stand_in && !asked_settled && !app.canvas.stand_in && !app.canvas.rebuild_job) {
                 run.quick_pictures = app.canvas.gpu_resources->pictures_quick;
                 run.stand_in_uploads = app.canvas.gpu_resources->uploads - run.stand_in_uploads;
+                run.stand_in_stretches =
+                    app.canvas.gpu_resources->pictures_stretched - run.stand_in_stretches;
                 f.screenshots.push_back(2);
                 asked_settled = true;
             }
@@ -437,6 +470,20 @@ TEST(GpuLinePictureWindow, AStandInDrawnAgainBeforeItsFullListIsDrawnFromItsMesh
     const auto [drawn, differ] = drawn_and_differing(app, *run.stand_in, *run.settled);
     EXPECT_GT(drawn, 10'000);
     EXPECT_EQ(differ, 0) << "of " << drawn << " drawn pixels";
+}
+
+// A drawing opened while another large one is shown is first shown from its
+// own stand-in's picture, not from the other's picture stretched to its view.
+TEST(GpuLinePictureWindow, ADrawingOpenedOverAnotherShowsItsOwnStandIn) {
+    if (!test::have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_without_grid();
+    const StandInRun run = run_stand_in(app, false, wide_grid());
+    ASSERT_TRUE(run.stand_in);
+    ASSERT_TRUE(run.settled);
+    EXPECT_EQ(run.stand_in_stretches, 0u);
+    const auto [drawn, differ] = drawn_and_differing(app, *run.stand_in, *run.settled);
+    EXPECT_GT(drawn, 10'000);
+    EXPECT_LE(differ, drawn / 100) << differ << " of " << drawn << " drawn pixels differ";
 }
 
 } // namespace
