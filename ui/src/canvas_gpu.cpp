@@ -103,6 +103,9 @@ void draw_main_gpu(ImDrawList* dl, CanvasState& state, const ViewMap& view,
     if (!keep_mesh && state.edit_patch && state.edit_patch->generation == state.list_generation) {
         cb.patch = state.edit_patch->draw;
     }
+    // No frame of a stand-in counts as settled, so its first picture need not
+    // be GL's to the pixel.
+    cb.quick_picture = state.stand_in;
     if (!keep_mesh) {
         // A zoom of a large list is shown at once from the last sharp
         // picture scaled to the new view, while the regen thread builds the

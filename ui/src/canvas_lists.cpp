@@ -517,6 +517,9 @@ void CanvasState::install(const ListKey& key, std::optional<Bounds2> built, rebu
     main_list = std::move(result.list);
     stand_in = false; // the caller marks a stand-in
     edit_patch.reset(); // a patch stands for a list until it comes
+    // The kept pictures show another document: none of them is stretched
+    // over this one while its list is built.
+    if (key.doc != list_key.doc) sharp_scale.reset();
     list_key = key;
     built_rect = built;
     build_ms = result.list_ms;

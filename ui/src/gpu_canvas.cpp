@@ -9,15 +9,17 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "zendral_base/log.hpp"
 #include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/gpu_faults.hpp"
+#include "zendral_ui/gpu_line_picture.hpp"
 #include "zendral_ui/gpu_mesh.hpp"
 
 namespace zendral_ui::gpu {
@@ -367,9 +369,34 @@ bool from_this_context(const MeshData& m) {
     return true;
 }
 
-// Takes a waiting mesh into the layer when the layer holds another one.
+// Uploads the mesh a layer holds on the processor, if any.
+void send_waiting(Resources& res, Layer& layer) {
+    if (!layer.waiting) return;
+    layer.waiting->upload_now(res.faults.get());
+    ++res.uploads;
+    layer.lines = std::move(layer.waiting->uploaded->lines);
+    layer.fills = std::move(layer.waiting->uploaded->fills);
+    layer.quads = std::move(layer.waiting->uploaded->quads);
+    layer.cuts = std::move(layer.waiting->cuts);
+    layer.waiting.reset();
+}
+
+// The elements a layer draws, uploaded or not.
+std::uint64_t elements_of(const Layer& layer) {
+    if (layer.waiting) {
+        const MeshData& m = *layer.waiting;
+        return (m.fills.size() + m.lines.size()) / kLineStride + m.quads.size() / kQuadStride;
+    }
+    return total(layer.fills) + total(layer.lines) + total(layer.quads);
+}
+
+// Takes a waiting mesh into the layer when the layer holds another one;
+// `before_upload`, when given, sees a mesh that is still on the processor
+// before its bytes go to GL, and keeps it there (until the layer is first
+// drawn) by answering true.
 void take_pending(Resources& res, Layer& layer, const std::shared_ptr<MeshSlot>& pending,
-                  std::uint64_t key) {
+                  std::uint64_t key,
+                  const std::function<bool(const MeshData&)>& before_upload = nullptr) {
     if (layer.valid && layer.key == key) return;
     if (!pending) return;
     std::optional<MeshData> mesh;
@@ -378,7 +405,19 @@ void take_pending(Resources& res, Layer& layer, const std::shared_ptr<MeshSlot>&
         mesh.swap(pending->mesh);
     }
     if (!mesh || !from_this_context(*mesh)) return;
+    layer.waiting.reset();
     if (!mesh->uploaded) {
+        if (before_upload && before_upload(*mesh)) {
+            layer.lines.clear();
+            layer.fills.clear();
+            layer.quads.clear();
+            layer.cuts.clear();
+            layer.waiting = std::move(*mesh);
+            layer.valid = true;
+            layer.key = key;
+            ++res.installs;
+            return;
+        }
         mesh->upload_now(res.faults.get());
         ++res.uploads;
     }
@@ -389,6 +428,16 @@ void take_pending(Resources& res, Layer& layer, const std::shared_ptr<MeshSlot>&
     layer.valid = true;
     layer.key = key;
     ++res.installs;
+}
+
+// The part of the scissor rectangle {x, y, width, height} that lies on a
+// target of `width` by `height` pixels.
+PixelRect target_part(const std::array<int, 4>& scissor, int width, int height) {
+    const int x_lo = std::clamp(scissor[0], 0, std::max(width, 0));
+    const int y_lo = std::clamp(scissor[1], 0, std::max(height, 0));
+    const int x_hi = std::clamp(scissor[0] + std::max(scissor[2], 0), x_lo, std::max(width, 0));
+    const int y_hi = std::clamp(scissor[1] + std::max(scissor[3], 0), y_lo, std::max(height, 0));
+    return {x_lo, y_lo, x_hi - x_lo, y_hi - y_lo};
 }
 
 // The kept picture of a layer in a view: the one that matches, else the
@@ -561,11 +610,39 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
     const int fb_w = static_cast<int>(dd->DisplaySize.x * sx);
     const int fb_h = static_cast<int>(dd->DisplaySize.y * sy);
     Layer& layer = res.layers[cb.layer];
-
-    // Prepare: install the mesh, write the view.
-    take_pending(res, layer, cb.pending, cb.key);
     const std::array<float, 20> u = view_uniform(cb, static_cast<float>(fb_w),
                                                  static_cast<float>(fb_h), sx, res.linear_output);
+    // The toolkit leaves clipping of callbacks to them: project the command's
+    // clip rectangle to framebuffer pixels as its renderer does.
+    const float x0 = (cmd.ClipRect.x - dd->DisplayPos.x) * sx;
+    const float y0 = (cmd.ClipRect.y - dd->DisplayPos.y) * sy;
+    const float x1 = (cmd.ClipRect.z - dd->DisplayPos.x) * sx;
+    const float y1 = (cmd.ClipRect.w - dd->DisplayPos.y) * sy;
+    const std::array<int, 4> scissor{static_cast<int>(x0), static_cast<int>(fb_h - y1),
+                                     static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+
+    // Prepare: install the mesh, write the view. A stand-in bound for a
+    // rasteriser on the processor has its first kept picture drawn here, on
+    // every core, before its mesh is uploaded: GL would set up and bin its
+    // lines one by one on this thread.
+    std::optional<std::vector<std::uint8_t>> quick;
+    const PixelRect quick_rect = target_part(scissor, fb_w, fb_h);
+    const auto draw_quick = [&](const MeshData& m) {
+        const std::size_t elements =
+            (m.lines.size() + m.fills.size()) / kLineStride + m.quads.size() / kQuadStride;
+        if (!cb.quick_picture || !res.processor_rasteriser || cb.patch ||
+            cb.clip != ClipMode::None || elements < res.keep_from || !copy_ready(res)) {
+            return false;
+        }
+        // A stretched picture shown instead needs none.
+        if (cb.stretch && res.stretch_program != 0 &&
+            stretch_source(res, cb.layer, u, scissor, fb_w, fb_h) != nullptr) {
+            return false;
+        }
+        quick = line_picture(m, u, quick_rect);
+        return quick.has_value();
+    };
+    take_pending(res, layer, cb.pending, cb.key, draw_quick);
     glBindBuffer(GL_UNIFORM_BUFFER, layer.view_buffer);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof u, u.data());
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
@@ -594,16 +671,9 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
         quads = &kClipQuads;
         break;
     }
-    // The toolkit leaves clipping of callbacks to them: project the command's
-    // clip rectangle to framebuffer pixels as its renderer does.
-    const float x0 = (cmd.ClipRect.x - dd->DisplayPos.x) * sx;
-    const float y0 = (cmd.ClipRect.y - dd->DisplayPos.y) * sy;
-    const float x1 = (cmd.ClipRect.z - dd->DisplayPos.x) * sx;
-    const float y1 = (cmd.ClipRect.w - dd->DisplayPos.y) * sy;
     if (x1 <= x0 || y1 <= y0) return;
     glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(x0), static_cast<GLint>(fb_h - y1),
-              static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));
+    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
     glViewport(0, 0, fb_w, fb_h);
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
@@ -628,8 +698,11 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
         for (const Cut& c : l.cuts) segment(c);
         segment(end);
     };
-    const auto draw_layer = [&] { draw_mesh(layer); };
-    const std::uint64_t elements = total(layer.fills) + total(layer.lines) + total(layer.quads);
+    const auto draw_layer = [&] {
+        send_waiting(res, layer);
+        draw_mesh(layer);
+    };
+    const std::uint64_t elements = elements_of(layer);
 
     // An edit patch: its meshes installed, with a view of their own origin.
     const PatchDraw* patch = cb.clip == ClipMode::None ? cb.patch.get() : nullptr;
@@ -683,8 +756,6 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
         glScissor(clip[0], clip[1], clip[2], clip[3]);
         ++res.pictures_patched;
     };
-    const std::array<int, 4> scissor{static_cast<int>(x0), static_cast<int>(fb_h - y1),
-                                     static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
     const Resources::Picture* from = nullptr;
     if (cb.stretch && cb.clip == ClipMode::None && copy_ready(res) && res.stretch_program != 0) {
         from = stretch_source(res, cb.layer, u, scissor, fb_w, fb_h);
@@ -700,7 +771,23 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
     } else if (pic == nullptr) {
         draw_layer();
     } else {
-        if (!pic->valid || patch != nullptr) {
+        if (!pic->valid && quick && patch == nullptr) {
+            // The pixels drawn on the processor go straight into the
+            // picture's texture, before anything is drawn into it this frame,
+            // so that GL has nothing to finish first. They cover what the
+            // clear and the drawing would: the clip rectangle within the
+            // target.
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, pic->texture);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, quick_rect.x, quick_rect.y, quick_rect.width,
+                            quick_rect.height, GL_RGBA, GL_UNSIGNED_BYTE, quick->data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+            ++res.pictures_quick;
+            pic->valid =
+                !check_gl(res.faults.get(), "a kept canvas picture drawn on the processor");
+        } else if (!pic->valid || patch != nullptr) {
             // Premultiplied "over" is associative: the layer drawn over a
             // clear picture and the picture laid over the target give what
             // drawing the layer straight onto the target gives.
@@ -816,6 +903,7 @@ install(std::shared_ptr<GpuFaults> faults) {
             // to a third faster than pieces of 12,000, with the same peak
             // memory.
             res->finish_every = 120'000;
+            res->processor_rasteriser = true;
         }
     }
     res->faults = std::move(faults);

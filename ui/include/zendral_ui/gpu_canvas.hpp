@@ -72,6 +72,10 @@ struct CanvasCallback {
     // clip rectangle and linear transform (a zoom shown at once while its
     // sharp drawing waits); else the layer is drawn.
     bool stretch = false;
+    // The layer is a stand-in: on a rasteriser that runs on the processor,
+    // the kept picture of its first frame may be drawn by `line_picture`
+    // rather than by GL (nothing drawn so counts as settled).
+    bool quick_picture = false;
     std::shared_ptr<const PatchDraw> patch; // none: the layer as it is
 };
 
@@ -96,6 +100,10 @@ struct Layer {
     std::vector<Batch> fills;
     std::vector<Batch> quads;
     std::vector<Cut> cuts;
+    // A mesh installed whose picture was drawn on the processor: it goes to
+    // GL when the layer is first drawn, which a stand-in replaced before its
+    // view changes never is.
+    std::optional<MeshData> waiting;
     std::uint32_t view_buffer = 0; // the 80-byte uniform buffer
 };
 
@@ -141,6 +149,8 @@ struct Resources {
     // into pieces of this many elements, each finished before the next.
     // 0 draws every range at once.
     std::uint64_t finish_every = 0;
+    // The rasteriser runs on the processor (where `finish_every` is set).
+    bool processor_rasteriser = false;
     // Linked the first time a layer is large enough to be kept (most
     // drawings never are); 0 after a failed link, which is tried once.
     std::uint32_t copy_program = 0;
@@ -158,6 +168,7 @@ struct Resources {
     std::uint64_t installs = 0;  // meshes taken into a layer
     std::uint64_t draw_calls = 0;
     std::uint64_t pictures_drawn = 0;  // layers drawn into a kept picture
+    std::uint64_t pictures_quick = 0;  // kept pictures drawn by `line_picture`
     std::uint64_t pictures_copied = 0; // kept pictures copied to the target
     std::uint64_t pictures_stretched = 0; // kept pictures shown scaled to a new view
     std::uint64_t pictures_patched = 0;   // kept pictures patched for an edit
