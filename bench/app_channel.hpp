@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -22,12 +24,38 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace zendral_bench::app_channel {
 
 using Clock = std::chrono::steady_clock;
+
+// A scratch folder under /tmp, removed with what it holds when this goes;
+// `path` is empty when none could be made.
+struct Scratch {
+    std::filesystem::path path;
+    explicit Scratch(const std::string& prefix) {
+        std::string name = "/tmp/" + prefix + "_XXXXXX";
+        if (const char* made = ::mkdtemp(name.data())) path = made;
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+// Whether a display is named; without one the benchmark is skipped, saying
+// how to run it.
+inline bool display_or_skip(benchmark::State& state) {
+    const char* display = std::getenv("DISPLAY");
+    if (display != nullptr && *display != '\0') return true;
+    state.SkipWithError("no display: run under cmake/with_display.sh");
+    return false;
+}
 
 // The program measured: ZENDRAL_BENCH_APP when set (to compare two builds),
 // else `built`, the one built with the benchmark.

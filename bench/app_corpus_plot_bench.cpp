@@ -46,13 +46,13 @@ struct Run {
 
 Run plot_once(const fs::path& drawing) {
     Run run;
-    char scratch[] = "/tmp/zd_corpus_plot_XXXXXX";
-    if (::mkdtemp(scratch) == nullptr) {
+    const app_channel::Scratch scratch("zd_corpus_plot");
+    if (scratch.path.empty()) {
         run.error = "no scratch folder";
         return run;
     }
-    const fs::path config = fs::path(scratch) / "config";
-    const fs::path pdf = fs::path(scratch) / "plot.pdf";
+    const fs::path config = scratch.path / "config";
+    const fs::path pdf = scratch.path / "plot.pdf";
 
     const auto t0 = Clock::now();
     const auto give_up = t0 + std::chrono::seconds(120);
@@ -90,17 +90,12 @@ Run plot_once(const fs::path& drawing) {
     }
     if (run.error.empty() && !app.error.empty()) run.error = app.error;
     app_channel::end(app);
-    fs::remove_all(scratch);
     return run;
 }
 
 // Iteration time: the program's start to the PDF written.
 void BM_CorpusStartOpenPdf(benchmark::State& state) {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        state.SkipWithError("no display: run under cmake/with_display.sh");
-        return;
-    }
+    if (!app_channel::display_or_skip(state)) return;
     const fs::path drawing = corpus_file();
     if (!fs::exists(drawing)) {
         state.SkipWithError("the corpus drawing is missing: set ZENDRAL_CORPUS");

@@ -47,23 +47,10 @@ std::optional<std::uint64_t> number_after(std::string_view reply, std::string_vi
     return v;
 }
 
-// A scratch folder removed, with what it holds, when the program ends.
-struct OpenFrameScratch {
-    fs::path path;
-    OpenFrameScratch() {
-        char scratch[] = "/tmp/zd_openframe_XXXXXX";
-        if (const char* made = ::mkdtemp(scratch)) path = made;
-    }
-    ~OpenFrameScratch() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
-
 // The DXF file of `lines` lines, written once per run of the program.
 const fs::path& drawing_of(std::size_t lines) {
     static std::map<std::size_t, fs::path> files;
-    static const OpenFrameScratch scratch;
+    static const app_channel::Scratch scratch("zd_openframe");
     const fs::path folder = scratch.path.empty() ? fs::temp_directory_path() : scratch.path;
     auto it = files.find(lines);
     if (it != files.end()) return it->second;
@@ -81,19 +68,18 @@ struct OpenRun {
 
 OpenRun open_once(const fs::path& file) {
     OpenRun run;
-    char scratch[] = "/tmp/zd_openframe_cfg_XXXXXX";
-    if (::mkdtemp(scratch) == nullptr) {
+    const app_channel::Scratch scratch("zd_openframe_cfg");
+    if (scratch.path.empty()) {
         run.error = "no scratch folder";
         return run;
     }
-    const fs::path config = fs::path(scratch) / "config";
+    const fs::path config = scratch.path / "config";
     const auto give_up = Clock::now() + std::chrono::seconds(300);
     app_channel::App app =
         app_channel::start(app_channel::app_path(ZENDRAL_APP_PATH), config, {}, give_up);
     if (!app.error.empty()) {
         run.error = app.error;
         app_channel::end(app);
-        fs::remove_all(scratch);
         return run;
     }
     const int conn = *app.conn;
@@ -146,17 +132,12 @@ OpenRun open_once(const fs::path& file) {
     if (run.error.empty() && !full) run.error = "the canvas never showed the full list";
 
     app_channel::end(app);
-    fs::remove_all(scratch);
     return run;
 }
 
 // Iteration time: open start to the first frame of the drawing.
 void BM_OpenToFirstFrame(benchmark::State& state) {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        state.SkipWithError("no display: run under cmake/with_display.sh");
-        return;
-    }
+    if (!app_channel::display_or_skip(state)) return;
     const fs::path& file = drawing_of(static_cast<std::size_t>(state.range(0)));
     double answered = 0.0;
     double full = 0.0;

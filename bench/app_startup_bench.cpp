@@ -32,12 +32,12 @@ struct Run {
 
 Run start_once() {
     Run run;
-    char scratch[] = "/tmp/zd_startup_XXXXXX";
-    if (::mkdtemp(scratch) == nullptr) {
+    const app_channel::Scratch scratch("zd_startup");
+    if (scratch.path.empty()) {
         run.error = "no scratch folder";
         return run;
     }
-    const fs::path config = fs::path(scratch) / "config";
+    const fs::path config = scratch.path / "config";
 
     const auto t0 = Clock::now();
     const auto give_up = t0 + std::chrono::seconds(60);
@@ -46,7 +46,6 @@ Run start_once() {
     if (!app.error.empty()) {
         run.error = app.error;
         app_channel::end(app);
-        fs::remove_all(scratch);
         return run;
     }
     run.to_channel = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -69,16 +68,11 @@ Run start_once() {
     run.peak_mib = static_cast<double>(ended.usage.ru_maxrss) / 1024.0; // kilobytes on Linux
     if (run.error.empty() && !(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0))
         run.error = "the program did not quit cleanly";
-    fs::remove_all(scratch);
     return run;
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        state.SkipWithError("no display: run under cmake/with_display.sh");
-        return;
-    }
+    if (!app_channel::display_or_skip(state)) return;
     double channel = 0.0;
     double peak = 0.0;
     for (auto _ : state) {

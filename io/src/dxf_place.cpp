@@ -176,6 +176,19 @@ std::uint64_t keep_handles_unique(PendingList& entities, std::size_t from, Handl
     return drop.size();
 }
 
+void LayerRepeats::mark(std::vector<PendingEntity>& walked) {
+    for (PendingEntity& p : walked) {
+        const std::string& layer = p.entity.common.layer;
+        if (any && layer == last) {
+            p.layer_repeats = true;
+            continue;
+        }
+        p.layer_repeats = !names.insert(layer).second;
+        last = layer;
+        any = true;
+    }
+}
+
 namespace {
 
 // Two records traded member by member, without the moves through a third
@@ -227,28 +240,6 @@ struct Batch {
     static bool continues_entity(const Section& r) {
         const std::string_view n = r.name;
         return n == "VERTEX" || n == "ATTRIB" || n == "SEQEND";
-    }
-};
-
-// Marks the entities whose layer name one before them in the section has:
-// placement ensures a layer for each name once, and most entities share
-// their layer with many others.
-struct LayerRepeats {
-    std::unordered_set<std::string> names;
-    std::string last;
-    bool any = false;
-
-    void mark(std::vector<PendingEntity>& walked) {
-        for (PendingEntity& p : walked) {
-            const std::string& layer = p.entity.common.layer;
-            if (any && layer == last) {
-                p.layer_repeats = true;
-                continue;
-            }
-            p.layer_repeats = !names.insert(layer).second;
-            last = layer;
-            any = true;
-        }
     }
 };
 

@@ -176,9 +176,7 @@ struct PieceReader {
     std::size_t used = 0;
     std::uint64_t next_handle = 0;
     // The layer names met in the piece, as the section marks them.
-    std::unordered_set<std::string> layers;
-    std::string last_layer;
-    bool any_layer = false;
+    LayerRepeats layers;
 
     // The first `n` waiting records, whole entities all of them, walked.
     void walk(std::size_t n) {
@@ -204,16 +202,7 @@ struct PieceReader {
         walked.reserve(entities);
         walk_entities(waiting, WalkInto{next_handle, out.walked.notes, names, out.walked.rx},
                       out.walked.unread, walked);
-        for (PendingEntity& p : walked) {
-            const std::string& layer = p.entity.common.layer;
-            if (any_layer && layer == last_layer) {
-                p.layer_repeats = true;
-                continue;
-            }
-            p.layer_repeats = !layers.insert(layer).second;
-            last_layer = layer;
-            any_layer = true;
-        }
+        layers.mark(walked);
         if (!walked.empty()) out.walked.entities.push_back(std::move(walked));
         used = 0;
     }
@@ -240,7 +229,7 @@ bool spoiled(const AheadPiece& p) {
 // or to the first that only the read in order takes.
 AheadPiece read_piece(std::string_view text, std::size_t start, std::size_t stop_at,
                       const Rx& names, bool capture, bool& whole) {
-    PieceReader piece{names, capture, {}, {}, 0, 0, {}, {}, false};
+    PieceReader piece{names, capture, {}, {}, 0, 0, {}};
     piece.out.start = start;
     piece.out.end = start;
     whole = false;

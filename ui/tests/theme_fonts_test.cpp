@@ -29,6 +29,14 @@ const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const fs::path kCjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 const fs::path kArabic = "/usr/share/fonts/truetype/kacst/KacstBook.ttf";
 
+// A font set of the toolkit's own font alone, as without an interface font.
+FontSet builtin_only() {
+    FontSet bare;
+    bare.fonts[std::string(kBuiltinFont)] = FontData{};
+    bare.proportional = {std::string(kBuiltinFont)};
+    return bare;
+}
+
 // A folder of its own for one test, removed afterwards.
 class Folder {
   public:
@@ -352,10 +360,7 @@ TEST(FontAtlas, MergesTheFamilyIntoOneFontAndSkipsWhatItCannotRead) {
     EXPECT_EQ(font->FindGlyphNoFallback(ImWchar(u'龘')), nullptr);
 
     // Without an interface font the toolkit's own font leads.
-    FontSet bare;
-    bare.fonts[std::string(kBuiltinFont)] = FontData{};
-    bare.proportional = {std::string(kBuiltinFont)};
-    install_font_set(bare);
+    install_font_set(builtin_only());
     ASSERT_TRUE(apply_pending_fonts());
     ASSERT_EQ(atlas->Fonts.Size, 1);
     EXPECT_NE(atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(u'A')), nullptr);
@@ -452,10 +457,7 @@ TEST(FontAtlas, ABakedAheadAtlasIsKeptOnlyForTheSetItWasBakedFrom) {
 
         // Another set: built from that set, as without the offer.
         bake_ahead();
-        FontSet bare;
-        bare.fonts[std::string(kBuiltinFont)] = FontData{};
-        bare.proportional = {std::string(kBuiltinFont)};
-        install_font_set(bare);
+        install_font_set(builtin_only());
         ASSERT_TRUE(apply_pending_fonts());
         ASSERT_EQ(atlas->Fonts.Size, 1);
         EXPECT_EQ(atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(u'Ж')), nullptr);

@@ -132,6 +132,18 @@ void blocks_section(const RecordSource& records, zendral_model::Drawing& d, Rx& 
                     std::vector<BlockBody>& bodies, HandleSet& seen,
                     std::map<std::string, std::uint64_t>& dropped, std::size_t batch);
 
+// Marks the entities whose layer name one before them in the section has:
+// placement ensures a layer for each name once, and most entities share
+// their layer with many others. Kept across the batches of one section (or
+// of one piece of it read ahead).
+struct LayerRepeats {
+    std::unordered_set<std::string> names;
+    std::string last;
+    bool any = false;
+
+    void mark(std::vector<PendingEntity>& walked);
+};
+
 // A run of ENTITIES records walked apart from the rest of the section, with
 // a counter and a read context of its own (names looked up in the read's):
 // what the walk of those records in order would have given and changed,
