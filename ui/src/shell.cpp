@@ -670,20 +670,12 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     ImGuiIO& io = ImGui::GetIO();
     prepare_io(io);
     // The fonts of a Latin interface are baked on a worker thread while the
-    // window system starts, which leaves this thread waiting on the display
-    // and the GL driver for most of that time; the first frame keeps the
-    // atlas when the interface asks for that set. The toolkit is not touched
-    // here until the worker is done. Declared after `res`, so that every
-    // return waits for the worker before the toolkit goes.
-    std::future<theme::PrebuiltFonts> prebuilt =
-        std::async(std::launch::async, [atlas = io.Fonts]() -> theme::PrebuiltFonts {
-            try {
-                return theme::prebuild_latin_fonts(*atlas);
-            } catch (...) {
-                atlas->Clear(); // as the toolkit made it; the first frame builds
-                return {};
-            }
-        });
+    // window and its GL context are made, which leaves this thread waiting on
+    // the display and the GL driver for most of that time; the first frame
+    // keeps the atlas when the interface asks for that set. The toolkit is
+    // not touched here until the worker is done. Declared after `res`, so
+    // that every return waits for the worker before the toolkit goes.
+    std::future<theme::PrebuiltFonts> prebuilt;
 
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
@@ -708,6 +700,17 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return zendral_base::fail(sdl_error("cannot start the window system"));
     }
+    // Started once the window system is up: starting it may fork a helper
+    // (the session bus's launcher), and a child forked while another thread
+    // holds an allocator lock can hang before it runs its program.
+    prebuilt = std::async(std::launch::async, [atlas = io.Fonts]() -> theme::PrebuiltFonts {
+        try {
+            return theme::prebuild_latin_fonts(*atlas);
+        } catch (...) {
+            atlas->Clear(); // as the toolkit made it; the first frame builds
+            return {};
+        }
+    });
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
