@@ -430,9 +430,9 @@ void take_pending(Resources& res, Layer& layer, const std::shared_ptr<MeshSlot>&
     ++res.installs;
 }
 
-// The part of the scissor rectangle {x, y, width, height} that lies on a
-// target of `width` by `height` pixels.
-PixelRect target_part(const std::array<int, 4>& scissor, int width, int height) {
+// The scissor rectangle {x, y, width, height} cut to a target of `width` by
+// `height` pixels.
+PixelRect on_target(const std::array<int, 4>& scissor, int width, int height) {
     const int x_lo = std::clamp(scissor[0], 0, std::max(width, 0));
     const int y_lo = std::clamp(scissor[1], 0, std::max(height, 0));
     const int x_hi = std::clamp(scissor[0] + std::max(scissor[2], 0), x_lo, std::max(width, 0));
@@ -626,7 +626,7 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
     // every core, before its mesh is uploaded: GL would set up and bin its
     // lines one by one on this thread.
     std::optional<std::vector<std::uint8_t>> quick;
-    const PixelRect quick_rect = target_part(scissor, fb_w, fb_h);
+    const PixelRect quick_rect = on_target(scissor, fb_w, fb_h);
     const auto draw_quick = [&](const MeshData& m) {
         const std::size_t elements =
             (m.lines.size() + m.fills.size()) / kLineStride + m.quads.size() / kQuadStride;

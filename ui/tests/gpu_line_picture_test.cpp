@@ -152,13 +152,13 @@ TEST(GpuLinePicture, OnlyTheRectangleIsDrawnAndItsRowsRunUp) {
     MeshData m;
     add_line(m, 0.0f, 3.5f, 16.0f, 3.5f);
     add_line(m, 6.5f, 0.0f, 6.5f, 16.0f, kBlue);
-    const PixelRect part{5, 2, 4, 3};
-    const auto picture = line_picture(m, view(), part);
+    const PixelRect area{5, 2, 4, 3};
+    const auto picture = line_picture(m, view(), area);
     ASSERT_TRUE(picture);
     std::map<Pixel, Rgba> want;
     for (int i = 5; i < 9; ++i) want[{i, 3}] = kRed;
     for (int j = 2; j < 5; ++j) want[{6, j}] = kBlue;
-    EXPECT_EQ(lit(*picture, part), want);
+    EXPECT_EQ(lit(*picture, area), want);
     // The first row of bytes is the rectangle's bottom row.
     EXPECT_EQ(Rgba({(*picture)[4], (*picture)[5], (*picture)[6], (*picture)[7]}), kBlue);
 }
