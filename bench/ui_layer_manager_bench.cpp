@@ -19,7 +19,7 @@
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/dialog_host.hpp"
 #include "zendral_ui/layers.hpp"
-#include "../ui/tests/headless_context.hpp"
+#include "support/dialog_frames.hpp"
 
 namespace {
 
@@ -77,18 +77,6 @@ void UnchangedListing(benchmark::State& state) {
 }
 BENCHMARK(UnchangedListing);
 
-// The tests' toolkit context without a window, with the pointer off it.
-struct Headless : zendral_ui::test::HeadlessContext {
-    Headless() : HeadlessContext(ImVec2(1400, 900)) { ImGui::GetIO().MousePos = ImVec2(-100, -100); }
-};
-
-void window_frame(zendral_ui::CadApp& app) {
-    ImGui::NewFrame();
-    zendral_ui::control::begin_frame();
-    zendral_ui::dialogs::show(app);
-    ImGui::Render();
-}
-
 // The window open on the drawing, frame after frame with no new revision:
 // the toolbar, the filter pane, the table and the status row are drawn, and
 // the listing is reused.
@@ -97,12 +85,12 @@ void UnchangedWindowFrame(benchmark::State& state) {
     app.session.docs.push_back(doc()); // shares the drawing
     app.session.current = app.session.docs.size() - 1;
     app.ui_state.dialog = "layers";
-    Headless toolkit;
-    window_frame(app); // builds the listing
+    const zendral_bench::Headless toolkit;
+    zendral_bench::window_frame(app); // builds the listing
     const std::uint64_t walk = zendral_ui::layers::listing(app.session.docs[app.session.current],
                                                            zendral_ui::layers::state())
                                    .walk;
-    for (auto _ : state) window_frame(app);
+    for (auto _ : state) zendral_bench::window_frame(app);
     if (app.ui_state.dialog != "layers") state.SkipWithError("the window closed");
     if (zendral_ui::layers::listing(app.session.docs[app.session.current],
                                     zendral_ui::layers::state())

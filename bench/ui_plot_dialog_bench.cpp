@@ -22,7 +22,7 @@
 #include "zendral_ui/dialog_host.hpp"
 #include "zendral_ui/managers.hpp"
 
-#include "../ui/tests/headless_context.hpp"
+#include "support/dialog_frames.hpp"
 
 namespace {
 
@@ -42,17 +42,6 @@ zendral_engine::DocState big_doc(bool in_layout) {
     return zendral_engine::DocState::make(std::move(d), "Big", std::nullopt);
 }
 
-struct Headless : zendral_ui::test::HeadlessContext {
-    Headless() : HeadlessContext(ImVec2(1400, 900)) { ImGui::GetIO().MousePos = ImVec2(-100, -100); }
-};
-
-void window_frame(zendral_ui::CadApp& app) {
-    ImGui::NewFrame();
-    zendral_ui::control::begin_frame();
-    zendral_ui::dialogs::show(app);
-    ImGui::Render();
-}
-
 void open_plot(benchmark::State& state, bool in_layout) {
     zendral_ui::CadApp app = zendral_ui::CadApp::make(zendral_engine::Session::empty());
     app.session.docs.push_back(big_doc(in_layout));
@@ -65,10 +54,10 @@ void open_plot(benchmark::State& state, bool in_layout) {
             return;
         }
     }
-    Headless toolkit;
+    const zendral_bench::Headless toolkit;
     for (auto _ : state) {
         if (!zendral_ui::managers::route(app, "plot", nullptr)) state.SkipWithError("no Plot window");
-        window_frame(app);
+        zendral_bench::window_frame(app);
     }
     if (app.ui_state.dialog != "plot") state.SkipWithError("the window closed");
 }

@@ -18,7 +18,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/palettes/properties.hpp"
-#include "../ui/tests/headless_context.hpp"
+#include "support/dialog_frames.hpp"
 
 namespace {
 
@@ -26,11 +26,6 @@ using namespace zendral_model;
 
 constexpr std::uint32_t kObjects = 100'000;
 constexpr std::uint32_t kLayers = 4;
-
-// The tests' toolkit context without a window, with the pointer off it.
-struct Headless : zendral_ui::test::HeadlessContext {
-    Headless() : HeadlessContext(ImVec2(1000, 900)) { ImGui::GetIO().MousePos = ImVec2(-100, -100); }
-};
 
 // An application whose one drawing holds the objects, every one selected.
 struct Selected {
@@ -81,7 +76,7 @@ std::uint64_t builds() {
 
 void SteadyFrame(benchmark::State& state) {
     Selected s;
-    Headless toolkit;
+    const zendral_bench::Headless toolkit(ImVec2(1000, 900));
     const zendral_ui::palettes::RowSets rows;
     frame(s.app, rows); // the one frame that works the values out
     const std::uint64_t before = builds();
@@ -98,7 +93,7 @@ BENCHMARK(SteadyFrame)->Unit(benchmark::kMillisecond);
 // opposite order, before its frame.
 void FrameAfterSelectionChange(benchmark::State& state) {
     Selected s;
-    Headless toolkit;
+    const zendral_bench::Headless toolkit(ImVec2(1000, 900));
     const zendral_ui::palettes::RowSets rows;
     std::vector<Handle> other(s.all.rbegin(), s.all.rend());
     std::vector<Handle>& selection = s.app.session.docs[s.app.session.current].selection;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chrome_paint.hpp"
+#include "dialogs/widgets.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
@@ -61,15 +62,7 @@ bool button(const char* label, const char* tip = nullptr) {
 
 // A two-column grid with 10 x 6 points between its cells.
 bool begin_grid(const char* id) {
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5.0f, 3.0f));
-    const bool shown = ImGui::BeginTable(id, 2, ImGuiTableFlags_SizingFixedFit);
-    if (!shown) ImGui::PopStyleVar();
-    return shown;
-}
-
-void end_grid() {
-    ImGui::EndTable();
-    ImGui::PopStyleVar();
+    return dialogs::ui::begin_grid(id, 10.0f, 6.0f);
 }
 
 void centre_next_window() {
@@ -192,7 +185,7 @@ std::optional<Request> pagesetup_window(CadApp& app, bool& open) {
                         args[change->key] = std::move(change->value.get());
                         request = Request{"pagesetup", zendral_base::JsonBox(std::move(args))};
                     }
-                    end_grid();
+                    dialogs::ui::end_grid();
                 }
                 dim_text(sheet_size_text(layout.page));
                 ImGui::EndGroup();
@@ -265,7 +258,7 @@ std::optional<Request> plot_window(CadApp& app, bool& open) {
                 }
                 ImGui::EndCombo();
             }
-            end_grid();
+            dialogs::ui::end_grid();
         }
         ImGui::Separator();
 
@@ -308,7 +301,7 @@ std::optional<Request> plot_window(CadApp& app, bool& open) {
                 ImGui::TableNextColumn();
                 pick = button("Window <", "Pick the window's corners in the drawing");
             }
-            end_grid();
+            dialogs::ui::end_grid();
         }
         ImGui::EndGroup();
         ImGui::SameLine();

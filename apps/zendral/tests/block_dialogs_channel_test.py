@@ -27,13 +27,6 @@ class BlockDialogs(channel.EmptyDrawingCase):
         listing = self.run_command("battman", {"name": "DOOR"})
         return next(a for a in listing["attributes"] if a["tag"] == tag)
 
-    def replace_text(self, field, text):
-        """Clicks the field, types the text over its own and presses Enter."""
-        self.click(self.settled(field, "field"))
-        self.ok("ui.key", {"key": "A", "ctrl": True})
-        self.ok("ui.text", {"text": text})
-        self.ok("ui.key", {"key": "enter"})
-
     def test_0_attribute_manager_edits_the_prompt_and_the_default(self):
         self.run_command("line", {"points": [[0, 0], [10, 0], [10, 20]]})
         line = self.entities()[-1]["handle"]

@@ -260,6 +260,38 @@ class AppCase(unittest.TestCase):
         x, y = self.middle(element)
         self.ok("ui.click", {"x": x, "y": y})
 
+    def replace_text(self, field, text):
+        """Clicks the field, types the text over its own and presses Enter."""
+        self.click(self.settled(field, "field"))
+        self.ok("ui.key", {"key": "A", "ctrl": True})
+        self.ok("ui.text", {"text": text})
+        self.ok("ui.key", {"key": "enter"})
+
+    def type_file_name(self, path):
+        """Types the path over the name in a file dialog's name field."""
+        # Ctrl+A selects what the name field holds; the text replaces it. A
+        # pointer move in between lets go of Ctrl.
+        self.ok("ui.key", {"key": "A", "ctrl": True})
+        x, y = self.middle(self.settled("File name", "field"))
+        self.ok("ui.move", {"x": x, "y": y})
+        self.ok("ui.text", {"text": path})
+
+    def dialog(self):
+        """The dialog the window shows, or None."""
+        return self.ok("ui.inspect")["ui"]["dialog"]
+
+    def dialog_is(self, name):
+        self.assertTrue(self.wait_until(lambda: self.dialog() == name), self.dialog())
+
+    def keep_picture(self, folder, name):
+        """A picture of the window as it is now, kept as <name>.png in folder
+        for people to look at."""
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, name + ".png")
+        reply = self.call("ui.screenshot", {"path": path})
+        self.assertTrue(reply["ok"], reply)
+        self.assertGreater(os.path.getsize(path), 1000)
+
 
 class EmptyDrawingCase(AppCase):
     """The program started without a drawing to open: it begins on a new,

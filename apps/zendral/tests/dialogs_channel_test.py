@@ -22,22 +22,12 @@ class DialogHelpers:
     """What the tests of dialog windows share: the open dialog's name, the
     drawing's variables and pictures of the frame (kept in SHOTS)."""
 
-    def dialog(self):
-        return self.ok("ui.inspect")["ui"]["dialog"]
-
-    def dialog_is(self, name):
-        self.assertTrue(self.wait_until(lambda: self.dialog() == name), self.dialog())
-
     def getvar(self, name):
         return self.run_command("getvar", {"name": name})["value"]
 
     def shot(self, name):
         """A picture of the frame as it is now, kept for people to look at."""
-        os.makedirs(SHOTS, exist_ok=True)
-        path = os.path.join(SHOTS, name + ".png")
-        reply = self.call("ui.screenshot", {"path": path})
-        self.assertTrue(reply["ok"], reply)
-        self.assertGreater(os.path.getsize(path), 1000)
+        self.keep_picture(SHOTS, name)
 
 
 class Dialogs(DialogHelpers, channel.EmptyDrawingCase):

@@ -28,19 +28,9 @@ class HatchDialog(PointerCase):
     view_center = (50.0, 40.0)
     view_height = 100.0
 
-    def dialog(self):
-        return self.ok("ui.inspect")["ui"]["dialog"]
-
-    def dialog_is(self, name):
-        self.assertTrue(self.wait_until(lambda: self.dialog() == name), self.dialog())
-
     def keep_shot(self, name):
         """A picture of the window as it is now, kept for people to look at."""
-        os.makedirs(SHOTS, exist_ok=True)
-        path = os.path.join(SHOTS, name + ".png")
-        reply = self.call("ui.screenshot", {"path": path})
-        self.assertTrue(reply["ok"], reply)
-        self.assertGreater(os.path.getsize(path), 1000)
+        self.keep_picture(SHOTS, name)
 
     def hatches(self):
         return [e for e in self.entities() if e["type"] == "Hatch"]

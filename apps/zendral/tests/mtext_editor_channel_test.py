@@ -21,11 +21,7 @@ SHOTS = None
 
 class MTextEditor(channel.EmptyDrawingCase):
     def shot(self, name):
-        os.makedirs(SHOTS, exist_ok=True)
-        path = os.path.join(SHOTS, name + ".png")
-        reply = self.call("ui.screenshot", {"path": path})
-        self.assertTrue(reply["ok"], reply)
-        self.assertGreater(os.path.getsize(path), 1000)
+        self.keep_picture(SHOTS, name)
 
     def mtexts(self):
         return [e for e in self.entities() if e["type"] == "MText"]

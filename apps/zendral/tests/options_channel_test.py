@@ -70,14 +70,6 @@ class OptionsWindow(channel.OwnConfigCase):
         self.click(self.settled("Selection", "tab"))
         self.assertTrue(self.settled("Hold Shift to add to the selection", "checkbox")["selected"])
 
-    def type_file_name(self, path):
-        # Ctrl+A selects what the name field holds; the text replaces it. A
-        # pointer move in between lets go of Ctrl.
-        self.ok("ui.key", {"key": "A", "ctrl": True})
-        x, y = self.middle(self.settled("File name", "field"))
-        self.ok("ui.move", {"x": x, "y": y})
-        self.ok("ui.text", {"text": path})
-
     def test_3_profiles_export_reset_and_import(self):
         # "Export Profile..." asks for the file in the save dialog.
         exported = os.path.join(self.home.name, "profile.json")

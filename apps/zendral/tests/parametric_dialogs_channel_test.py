@@ -59,10 +59,7 @@ class ParametricDialogs(PointerCase):
     def edit_field(self, name, text):
         """Clicks the manager's expression field of that row, types the text
         over what it shows and leaves it with Enter."""
-        self.click(self.settled(name, "field"))
-        self.ok("ui.key", {"key": "A", "ctrl": True})
-        self.ok("ui.text", {"text": text})
-        self.ok("ui.key", {"key": "Enter"})
+        self.replace_text(name, text)
 
     def bar_pixels(self, shot, world):
         fill = overlay.over_background(overlay.BAR_FILL, overlay.FADE)

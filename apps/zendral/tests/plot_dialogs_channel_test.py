@@ -23,18 +23,8 @@ SHOTS = None
 
 
 class PlotDialogs(channel.EmptyDrawingCase):
-    def dialog(self):
-        return self.ok("ui.inspect")["ui"]["dialog"]
-
-    def dialog_is(self, name):
-        self.assertTrue(self.wait_until(lambda: self.dialog() == name), self.dialog())
-
     def shot(self, name):
-        os.makedirs(SHOTS, exist_ok=True)
-        path = os.path.join(SHOTS, name + ".png")
-        reply = self.call("ui.screenshot", {"path": path})
-        self.assertTrue(reply["ok"], reply)
-        self.assertGreater(os.path.getsize(path), 1000)
+        self.keep_picture(SHOTS, name)
 
     def choose(self, combo, entry):
         self.click(self.settled(combo, "combo"))
@@ -46,11 +36,7 @@ class PlotDialogs(channel.EmptyDrawingCase):
     def save_as(self, path):
         """Types the path into the save dialog the plot opened, and confirms."""
         self.settled("File name", "field")
-        self.ok("ui.key", {"key": "A", "ctrl": True})
-        field = self.ok("ui.elements", {"label": "File name", "role": "field"})[0]
-        x, y, w, h = field["rect"]
-        self.ok("ui.move", {"x": x + w / 2, "y": y + h / 2})
-        self.ok("ui.text", {"text": path})
+        self.type_file_name(path)
         self.ok("ui.key", {"key": "enter"})
 
     def plot_with_ok(self, path):

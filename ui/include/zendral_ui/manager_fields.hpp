@@ -42,7 +42,7 @@ std::string fmt_num(double value);
 std::optional<double> read_number(std::string_view text);
 
 // What a number field's widget id is made from: a text, a triple of texts
-// (command, style, key) or a text and a number. The parts are joined with
+// (command, style, key) or a text and a number. They are joined with
 // "/" into the field's id, which the toolkit hashes and the control channel
 // lists as its label.
 struct IdSource {

@@ -36,10 +36,10 @@ json records_json(const zendral_model::Drawing& d) {
 
 // The answers both queries last gave, for the drawing they were asked about.
 // Each answer is a function of the drawing alone, and the canvas overlay asks
-// both after every revision of the document, which a drag move or a zoom step
+// both after every revision of the document, which a drag move or a zoom
 // makes without changing the drawing; remembering them spares the
-// degrees-of-freedom analysis, the costly step, which inspection and the
-// report would otherwise each run. Holding the drawing is what makes its
+// degrees-of-freedom analysis, the costliest work of both, which inspection
+// and the report would otherwise each run. Holding the drawing is what makes its
 // address a sound key: a shared drawing is copied before anyone changes it,
 // so while the memo holds it nobody changes it in place, and no other drawing
 // can come to live at its address.
