@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/cmd/inquiry/measure.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "zendral_engine/cmd/arrays/core.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/context.hpp"

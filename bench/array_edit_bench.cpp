@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/cmd/arrays/edit.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/array.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"

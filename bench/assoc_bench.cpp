@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/assoc.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/assoc/assoc.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "zendral_engine/autosave.hpp"
-#include "zendral_engine/doc_state.hpp"
+#include "zendral_engine/autosave/autosave.hpp"
+#include "zendral_engine/session/doc_state.hpp"
 #include "zendral_io/io.hpp"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -12,7 +12,7 @@
 
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/cmd/draw/divide.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace {

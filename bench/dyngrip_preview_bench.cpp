@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_model/block.hpp"

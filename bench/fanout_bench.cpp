@@ -26,14 +26,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/select.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/select/select.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/snap/snap.hpp"
 #include "support/hostile_files.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/gpu_mesh.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
+#include "zendral_ui/gpu/gpu_mesh.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/cmd/hatch/hatch.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -45,9 +45,9 @@
 #include "support/hostile_files.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
-#include "zendral_engine/select.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/select/select.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/snap/snap.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/io.hpp"
 #include "zendral_io/plotter.hpp"
@@ -58,9 +58,9 @@
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/canvas_overlays.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
+#include "zendral_ui/canvas/canvas_overlays.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace {
 

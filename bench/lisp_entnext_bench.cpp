@@ -14,7 +14,7 @@
 #include "zendral_engine/lisp/env.hpp"
 #include "zendral_engine/lisp/eval.hpp"
 #include "zendral_engine/lisp/read.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/modify2/pedit.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/objectedit/pedit.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/drawing.hpp"
 
@@ -109,7 +109,7 @@ void BM_PeditJoinKernel(benchmark::State& state) {
         state.PauseTiming();
         restart(s);
         state.ResumeTiming();
-        auto n = zendral_engine::cmd::modify2::pedit_join(s.session, s.target, s.pieces, 0.0);
+        auto n = zendral_engine::cmd::objectedit::pedit_join(s.session, s.target, s.pieces, 0.0);
         if (!n.ok() || *n != count) std::abort();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/cmd/inquiry/regions.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity/region.hpp"

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "zendral_model/drawing.hpp"
-#include "zendral_engine/select.hpp"
-#include "zendral_engine/spatial.hpp"
+#include "zendral_engine/select/select.hpp"
+#include "zendral_engine/select/spatial.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/spline.hpp"
 
 namespace {

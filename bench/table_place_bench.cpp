@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/space.hpp"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "zendral_ui/canvas.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
 
 namespace {
 

@@ -24,16 +24,16 @@
 #include <string>
 #include <utility>
 
-#include "../ui/src/canvas_paint.hpp"
+#include "../ui/src/canvas/canvas_paint.hpp"
 #include "dxf_gen.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_render/space.hpp"
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/gpu_canvas.hpp"
-#include "zendral_ui/gpu_faults.hpp"
-#include "zendral_ui/gpu_mesh.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
+#include "zendral_ui/gpu/gpu_canvas.hpp"
+#include "zendral_ui/gpu/gpu_faults.hpp"
+#include "zendral_ui/gpu/gpu_mesh.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "zendral_ui/i18n.hpp"
-#include "zendral_ui/i18n_catalog.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/i18n_catalog.hpp"
 
 namespace {
 

@@ -16,13 +16,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/display_list.hpp"
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/gpu_canvas.hpp"
-#include "zendral_ui/gpu_mesh.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
+#include "zendral_ui/gpu/gpu_canvas.hpp"
+#include "zendral_ui/gpu/gpu_mesh.hpp"
 
 namespace {
 

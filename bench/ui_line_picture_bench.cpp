@@ -10,9 +10,9 @@
 #include <cstring>
 #include <random>
 
-#include "zendral_ui/gpu_canvas.hpp"
-#include "zendral_ui/gpu_line_picture.hpp"
-#include "zendral_ui/gpu_mesh.hpp"
+#include "zendral_ui/gpu/gpu_canvas.hpp"
+#include "zendral_ui/gpu/gpu_line_picture.hpp"
+#include "zendral_ui/gpu/gpu_mesh.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <string>
 
-#include "zendral_ui/input.hpp"
-#include "zendral_ui/mtext_editor.hpp"
+#include "zendral_ui/platform/input.hpp"
+#include "zendral_ui/mtext/mtext_editor.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace {

@@ -16,12 +16,12 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_constraints/bar.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/constraint.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
-#include "zendral_ui/parametric_annotation.hpp"
-#include "zendral_ui/parametric_overlay.hpp"
+#include "zendral_ui/parametric/parametric_annotation.hpp"
+#include "zendral_ui/parametric/parametric_overlay.hpp"
 
 namespace {
 

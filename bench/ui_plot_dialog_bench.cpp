@@ -14,13 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/doc_state.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/doc_state.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/dialog_host.hpp"
-#include "zendral_ui/managers.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/dialog_host.hpp"
+#include "zendral_ui/managers/managers.hpp"
 
 #include "support/dialog_frames.hpp"
 

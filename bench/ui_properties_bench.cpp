@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/palettes/properties.hpp"
 #include "support/dialog_frames.hpp"
 

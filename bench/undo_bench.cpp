@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "zendral_engine/doc_state.hpp"
+#include "zendral_engine/session/doc_state.hpp"
 
 namespace {
 

@@ -25,8 +25,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/file_hooks.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 #include "zendral_dxf/writer.hpp"

@@ -5,8 +5,8 @@
 #include <imgui.h>
 
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/dialog_host.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/dialog_host.hpp"
 
 #include "../../ui/tests/headless_context.hpp"
 

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "test_data_dir.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 
@@ -78,7 +78,7 @@ blocks::bedit: `bedit`, `bsave`, `bsaveas`, `bclose`.
 modify: `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, `stretch`, `offset`, `trim`, `extend`, `fillet`, `chamfer`, `explode`, `break`, `breakatpoint`, `join`.
 draworder: `draworder`, `draworder.front`, `draworder.back`, `draworder.above`, `draworder.under`, `texttofront`, `texttofront.text`, `texttofront.dimensions`, `texttofront.leaders`, `texttofront.all`, `hatchtoback`.
 array: `array`, `arrayrect`, `arraypolar`, `arrayedit`, `arrayclose`.
-modify2: `pedit`, `splinedit`, `lengthen`, `align`, `blend`, `reverse`, `ncopy`, `chspace`, `flatten`, `arraypath`, `textedit`.
+objectedit: `pedit`, `splinedit`, `lengthen`, `align`, `blend`, `reverse`, `ncopy`, `chspace`, `flatten`, `arraypath`, `textedit`.
 groups: `group`, `ungroup`, `groupedit`, `groups.list`, `-group`, `pickstyle`.
 gripcmds: `grip.move`, `grip.stretch`, `grip.rotate`, `grip.scale`, `grip.mirror`, `grip.option`, `grip`.
 file::compare: `compare`, `compare.next`, `compare.previous`, `compareclose`.

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 
 namespace zendral_engine::tests {
 

@@ -27,11 +27,11 @@
 #include <string>
 #include <string_view>
 
-#include "zendral_ui/shortcuts.hpp"
-#include "zendral_ui/text_focus.hpp"
-#include "zendral_ui/theme.hpp"
-#include "zendral_ui/theme_fonts.hpp"
-#include "zendral_ui/window_fit.hpp"
+#include "zendral_ui/menus/shortcuts.hpp"
+#include "zendral_ui/dialogs/text_focus.hpp"
+#include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/chrome/theme_fonts.hpp"
+#include "zendral_ui/platform/window_fit.hpp"
 
 namespace zendral_ui::shell {
 

@@ -2,7 +2,7 @@
 // the synthetic-input batches, background opening and the frame logic steps
 // that need no toolkit.
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/menus.hpp"
+#include "zendral_ui/app/menus.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/lisp/print.hpp"
-#include "zendral_engine/lisp_state.hpp"
+#include "zendral_engine/session/lisp_state.hpp"
 
 namespace zendral_ui {
 namespace {

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/interactive.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_ui/cmdline.hpp"
+#include "zendral_engine/session/interactive.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
 
 namespace zendral_ui::cmdline::test {
 

@@ -9,7 +9,7 @@
 
 #include "zendral_engine/harness.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::testing {
 

@@ -13,8 +13,8 @@
 
 #include "headless_context.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/dialog_host.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/dialog_host.hpp"
 
 namespace zendral_ui::test {
 

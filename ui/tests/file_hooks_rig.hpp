@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "zendral_base/result.hpp"
-#include "zendral_engine/file_hooks.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 

@@ -18,12 +18,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/dialog_host.hpp"
-#include "zendral_ui/layers.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/dialog_host.hpp"
+#include "zendral_ui/layers/layers.hpp"
 #include "headless_context.hpp"
 
 namespace zendral_ui::layers::test {

@@ -19,9 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::test {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "docking_notation.hpp"
-#include "zendral_ui/docking.hpp"
+#include "zendral_ui/docking/docking.hpp"
 
 template <>
 struct docking_notation::Names<zendral_ui::docking::Panel> {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace zendral_ui::rig {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/theme_fonts.hpp"
+#include "zendral_ui/chrome/theme_fonts.hpp"
 
 namespace zendral_ui {
 namespace {

@@ -15,10 +15,10 @@
 #include "zendral_app/file_io.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/log.hpp"
-#include "zendral_engine/lisp_state.hpp"
-#include "zendral_engine/process_settings.hpp"
+#include "zendral_engine/session/lisp_state.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_fonts/ttf.hpp"
-#include "zendral_ui/autosave.hpp"
+#include "zendral_ui/app/autosave.hpp"
 
 namespace zendral {
 

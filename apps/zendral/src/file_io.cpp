@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/file_hooks.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
 #include "zendral_io/dxf_entity.hpp"
 #include "zendral_io/dxf_write_entity.hpp"
 #include "zendral_io/io.hpp"

@@ -9,7 +9,7 @@
 
 #include "zendral_engine/command_table.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/menus.hpp"
+#include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace zendral::native_menu {

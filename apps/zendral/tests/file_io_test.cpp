@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/file_hooks.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "test_data_dir.hpp"
 
 namespace zendral {

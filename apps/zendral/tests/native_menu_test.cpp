@@ -8,9 +8,9 @@
 
 #include "env_var.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/menus.hpp"
+#include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace zendral::native_menu {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::testing {
 

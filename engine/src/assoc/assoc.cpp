@@ -2,7 +2,7 @@
 // the command that ran: it compares the drawing from the start of the
 // command with the drawing now, entity by entity, and since both share their
 // unchanged entities, most comparisons end at a pointer.
-#include "zendral_engine/assoc.hpp"
+#include "zendral_engine/assoc/assoc.hpp"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "zendral_engine/cmd/hatch/hatch_assoc.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::assoc {

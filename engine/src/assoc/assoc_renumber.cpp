@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-#include "zendral_engine/assoc.hpp"
+#include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/hatch.hpp"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zendral_engine/assoc.hpp"
+#include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::assoc {

@@ -1,5 +1,5 @@
 // The names of autosave copies and lock files, and the session tag.
-#include "zendral_engine/autosave.hpp"
+#include "zendral_engine/autosave/autosave.hpp"
 
 #include <unicode/uchar.h>
 

@@ -24,7 +24,7 @@
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/log.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/autosave.hpp"
+#include "zendral_engine/autosave/autosave.hpp"
 
 namespace zendral_engine::autosave::native {
 

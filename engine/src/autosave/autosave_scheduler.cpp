@@ -15,8 +15,8 @@
 
 #include "zendral_base/log.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/autosave.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/autosave/autosave.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::autosave {
 

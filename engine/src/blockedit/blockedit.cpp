@@ -1,14 +1,14 @@
 // The block editor's mechanism: the editing drawing built from a block, the
 // block composed back into the saved document, and the DocState operations
 // that open, save and close the editor.
-#include "zendral_engine/blockedit.hpp"
+#include "zendral_engine/blockedit/blockedit.hpp"
 
 #include <memory>
 #include <set>
 #include <utility>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/doc_state.hpp"
+#include "zendral_engine/session/doc_state.hpp"
 #include "zendral_model/block.hpp"
 
 namespace zendral_engine {

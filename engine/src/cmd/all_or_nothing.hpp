@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd {
 

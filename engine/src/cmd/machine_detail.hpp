@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_engine/prompt.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/prompt.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/entity.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::machines {
 

@@ -14,8 +14,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/error.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::rows {
 

@@ -1,11 +1,11 @@
 // The dimensions shown at a dragged grip and the point typed values give.
-#include "zendral_engine/grip_dims.hpp"
+#include "zendral_engine/grips/grip_dims.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/entity_plane.hpp"
 

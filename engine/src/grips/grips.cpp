@@ -1,4 +1,4 @@
-#include "zendral_engine/grips.hpp"
+#include "zendral_engine/grips/grips.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/cmd/modify/transform.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_plane.hpp"
 
 namespace zendral_engine::grips {

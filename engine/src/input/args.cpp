@@ -1,12 +1,12 @@
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/prompt.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/prompt.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine {
 

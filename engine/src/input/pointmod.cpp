@@ -1,4 +1,4 @@
-#include "zendral_engine/pointmod.hpp"
+#include "zendral_engine/input/pointmod.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/services.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/snap.hpp"
-#include "zendral_engine/snap_iso.hpp"
+#include "zendral_engine/session/services.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/snap/snap.hpp"
+#include "zendral_engine/snap/snap_iso.hpp"
 
 namespace zendral_engine::pointmod {
 

@@ -1,5 +1,5 @@
 // Asking for the arguments of a row without a state machine, typed by name.
-#include "zendral_engine/typed_args.hpp"
+#include "zendral_engine/input/typed_args.hpp"
 
 #include <utility>
 #include <variant>
@@ -11,9 +11,9 @@
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/settings/settings.hpp"
-#include "zendral_engine/interactive.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/sysvars.hpp"
+#include "zendral_engine/session/interactive.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/sysvars/sysvars.hpp"
 
 namespace zendral_engine {
 

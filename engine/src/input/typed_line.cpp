@@ -1,4 +1,4 @@
-#include "zendral_engine/typed_line.hpp"
+#include "zendral_engine/input/typed_line.hpp"
 
 #include <cstddef>
 

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/prompt.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/prompt.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine {
 

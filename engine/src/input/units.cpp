@@ -1,4 +1,4 @@
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/input/units.hpp"
 
 #include <algorithm>
 #include <array>

@@ -11,7 +11,7 @@
 #include "zendral_engine/lisp/builtins.hpp"
 #include "zendral_engine/lisp/env.hpp"
 #include "zendral_engine/lisp/eval.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::lisp {
 

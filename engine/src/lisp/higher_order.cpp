@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "zendral_engine/lisp/builtins.hpp"
-#include "zendral_engine/unicode_lower.hpp"
+#include "zendral_engine/text/unicode_lower.hpp"
 
 namespace zendral_engine::lisp {
 

@@ -9,9 +9,9 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/lisp/env.hpp"
 #include "zendral_engine/lisp/eval.hpp"
-#include "zendral_engine/select.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/select/select.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::lisp {
 

@@ -8,8 +8,8 @@
 #include "zendral_engine/lisp/files.hpp"
 #include "zendral_engine/lisp/print.hpp"
 #include "zendral_engine/lisp/read.hpp"
-#include "zendral_engine/lisp_state.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/lisp_state.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::lisp {
 

@@ -1,4 +1,4 @@
-#include "zendral_engine/sample.hpp"
+#include "zendral_engine/sample/sample.hpp"
 
 #include <initializer_list>
 #include <utility>

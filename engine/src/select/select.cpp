@@ -1,7 +1,7 @@
 // Selection geometry: the candidate walk over a space (through the spatial
 // index for large stores), entity outlines and distances, and the pick,
 // window, crossing, fence, polygon and group selections built on them.
-#include "zendral_engine/select.hpp"
+#include "zendral_engine/select/select.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_fonts/mtext_layout.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/entity_ops.hpp"

@@ -1,15 +1,15 @@
 // Selection modes typed at a "Select objects" prompt: the keyword that names
 // the mode, the points it collects, the prompt for the next one and what the
 // finished mode selects.
-#include "zendral_engine/select_mode.hpp"
+#include "zendral_engine/select/select_mode.hpp"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/select.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/select/select.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::select {
 

@@ -1,7 +1,7 @@
 // The spatial index: displayed bounds of every entity of a store in an
 // R*-tree, chunk data reused between successive indexes of the same store,
 // and the cache of the four most recently used indexes.
-#include "zendral_engine/spatial.hpp"
+#include "zendral_engine/select/spatial.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "zendral_engine/aliases.hpp"
+#include "zendral_engine/session/aliases.hpp"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "zendral_engine/doc_state.hpp"
+#include "zendral_engine/session/doc_state.hpp"
 
 #include <algorithm>
 #include <atomic>

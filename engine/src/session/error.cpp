@@ -1,4 +1,4 @@
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 
 #include "zendral_base/overloaded.hpp"
 #include "zendral_model/drawing.hpp"

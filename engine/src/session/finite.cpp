@@ -1,4 +1,4 @@
-#include "zendral_engine/finite.hpp"
+#include "zendral_engine/session/finite.hpp"
 
 #include <algorithm>
 #include <bit>

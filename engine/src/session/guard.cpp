@@ -1,10 +1,10 @@
-#include "zendral_engine/guard.hpp"
+#include "zendral_engine/session/guard.hpp"
 
 #include <utility>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/pointmod.hpp"
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/input/pointmod.hpp"
+#include "zendral_engine/snap/snap.hpp"
 
 namespace zendral_engine {
 

@@ -1,4 +1,4 @@
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/prompt.hpp"
 
 #include <type_traits>
 #include <variant>

@@ -1,22 +1,22 @@
 // The session record and the basic access to the current document that every
 // other part of the command road uses.
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 #include <algorithm>
 #include <unordered_set>
 
 #include "zendral_base/utf8.hpp"
 
-#include "zendral_engine/assoc.hpp"
+#include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_engine/cmd/blocks/bedit.hpp"
 #include "zendral_engine/cmd/blocks/refedit.hpp"
 #include "zendral_engine/cmd/constraints/resolve.hpp"
 #include "zendral_engine/cmd/groups/groups.hpp"
 #include "zendral_engine/cmd/groups/pick.hpp"
 #include "zendral_engine/cmd/tables/table_recalc.hpp"
-#include "zendral_engine/lisp_state.hpp"
-#include "zendral_engine/pointmod.hpp"
-#include "zendral_engine/select.hpp"
+#include "zendral_engine/session/lisp_state.hpp"
+#include "zendral_engine/input/pointmod.hpp"
+#include "zendral_engine/select/select.hpp"
 #include "zendral_render/paper.hpp"
 
 namespace zendral_engine {

@@ -16,11 +16,11 @@
 
 #include "zendral_base/json_error.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/aliases.hpp"
+#include "zendral_engine/session/aliases.hpp"
 #include "zendral_engine/cmd/file/script.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/sysvars.hpp"
-#include "zendral_engine/typed_args.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/sysvars/sysvars.hpp"
+#include "zendral_engine/input/typed_args.hpp"
 
 namespace zendral_engine {
 

@@ -3,11 +3,11 @@
 // object snap hit wins over everything after it.
 #include <cmath>
 
-#include "zendral_engine/cursor_snap.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/snap.hpp"
-#include "zendral_engine/snap_iso.hpp"
-#include "zendral_engine/spatial.hpp"
+#include "zendral_engine/snap/cursor_snap.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/snap/snap.hpp"
+#include "zendral_engine/snap/snap_iso.hpp"
+#include "zendral_engine/select/spatial.hpp"
 
 namespace zendral_engine {
 

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/finite.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/finite.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine {
 

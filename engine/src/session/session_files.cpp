@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine {
 

@@ -9,7 +9,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/edit/clipboard.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_plane.hpp"
 
 namespace zendral_engine {

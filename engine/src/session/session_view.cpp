@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "zendral_engine/cmd/view/view.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine {
 

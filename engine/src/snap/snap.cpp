@@ -1,17 +1,17 @@
 // The object-snap engine: gathers the candidate points and primitives near
 // the cursor, adds the kinds that need more than one object or the base
 // point, and chooses the winner.
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/snap/snap.hpp"
 
-#include "zendral_engine/select.hpp"
-#include "zendral_engine/snap_viewport.hpp"
-#include "zendral_engine/spatial.hpp"
+#include "zendral_engine/select/select.hpp"
+#include "zendral_engine/snap/snap_viewport.hpp"
+#include "zendral_engine/select/spatial.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/snap_curves.hpp"
+#include "zendral_engine/snap/snap_curves.hpp"
 #include "zendral_geom/intersect.hpp"
 #include "zendral_model/entity_plane.hpp"
 #include "zendral_model/extents.hpp"

@@ -2,7 +2,7 @@
 // point arguments when one or both are curves waiting for the other end.
 #include <cmath>
 
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/snap/snap.hpp"
 
 namespace zendral_engine::snap {
 

@@ -1,4 +1,4 @@
-#include "zendral_engine/snap_iso.hpp"
+#include "zendral_engine/snap/snap_iso.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/snap.hpp"
-#include "zendral_engine/snap_curves.hpp"
+#include "zendral_engine/snap/snap.hpp"
+#include "zendral_engine/snap/snap_curves.hpp"
 #include "zendral_model/entity_plane.hpp"
 #include "zendral_render/dim_layout.hpp"
 

@@ -1,14 +1,14 @@
 // Object snap tracking and polar tracking: the configuration, the candidates
 // and their acquisition, the tracking paths and the search for the tracked
 // point near the cursor.
-#include "zendral_engine/snap_tracking.hpp"
+#include "zendral_engine/snap/snap_tracking.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "zendral_engine/snap.hpp"
-#include "zendral_engine/spatial.hpp"
+#include "zendral_engine/snap/snap.hpp"
+#include "zendral_engine/select/spatial.hpp"
 #include "zendral_geom/intersect.hpp"
 
 namespace zendral_engine::snap::tracking {

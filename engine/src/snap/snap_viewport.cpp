@@ -1,9 +1,9 @@
-#include "zendral_engine/snap_viewport.hpp"
+#include "zendral_engine/snap/snap_viewport.hpp"
 
 #include <cmath>
 #include <variant>
 
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/snap/snap.hpp"
 
 namespace zendral_engine::snap::viewport {
 

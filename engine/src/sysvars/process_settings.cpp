@@ -1,4 +1,4 @@
-#include "zendral_engine/process_settings.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
 
 #include <cstdlib>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "zendral_engine/settings.hpp"
+#include "zendral_engine/sysvars/settings.hpp"
 
 #include <cmath>
 #include <nlohmann/json.hpp>

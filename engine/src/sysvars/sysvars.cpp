@@ -1,7 +1,7 @@
 // Reading, setting and listing system variables by name: the resolution order
 // (catalogue, setting table, header, dimension style), the conversions of a
 // JSON argument, and the angle-list text of the additional polar angles.
-#include "zendral_engine/sysvars.hpp"
+#include "zendral_engine/sysvars/sysvars.hpp"
 
 #include <array>
 #include <charconv>
@@ -11,9 +11,9 @@
 #include "sysvars_detail.hpp"
 #include "zendral_base/json_number.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_model/dim_vars.hpp"
 #include "zendral_model/header.hpp"
 #include "zendral_model/library.hpp"

@@ -13,10 +13,10 @@
 #include "sysvars_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/annotate/annoscale.hpp"
-#include "zendral_engine/process_settings.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/sysvars.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/sysvars/sysvars.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::sysvars::detail {
 

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 
 namespace zendral_engine::sysvars::detail {

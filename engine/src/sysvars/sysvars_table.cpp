@@ -15,10 +15,10 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/dim_vars.hpp"
 #include "zendral_model/header.hpp"
-#include "zendral_engine/process_settings.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/sysvars.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/sysvars/sysvars.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::sysvars::table {
 

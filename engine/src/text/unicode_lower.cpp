@@ -1,4 +1,4 @@
-#include "zendral_engine/unicode_lower.hpp"
+#include "zendral_engine/text/unicode_lower.hpp"
 
 #include <unicode/ucasemap.h>
 

@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "file_test_io.hpp"
-#include "zendral_engine/autosave.hpp"
-#include "zendral_engine/doc_state.hpp"
-#include "zendral_engine/session.hpp"
+#include "../file_test_io.hpp"
+#include "zendral_engine/autosave/autosave.hpp"
+#include "zendral_engine/session/doc_state.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "error_text.hpp"
-#include "zendral_engine/blockedit.hpp"
-#include "zendral_engine/doc_state.hpp"
+#include "../error_text.hpp"
+#include "zendral_engine/blockedit/blockedit.hpp"
+#include "zendral_engine/session/doc_state.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -1,6 +1,6 @@
 // The dimensions shown at a dragged grip, and the grip position that typed
 // values give.
-#include "zendral_engine/grip_dims.hpp"
+#include "zendral_engine/grips/grip_dims.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
-#include "draw_fixture.hpp"
-#include "session_probe.hpp"
+#include "../draw_fixture.hpp"
+#include "../session/session_probe.hpp"
 #include "zendral_geom/vec.hpp"
 
-#include "engine_test_support.hpp"
+#include "../engine_test_support.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Grip editing on entity copies: what a dragged grip makes of each kind, the
 // grip-mode matrices, the grip actions each grip offers and what they do, the
 // polyline grip numbering, and the grips of an entity looked up by handle.
-#include "zendral_engine/grips.hpp"
+#include "zendral_engine/grips/grips.hpp"
 
 #include <cmath>
 #include <limits>
@@ -13,9 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
-#include "engine_test_support.hpp"
+#include "../engine_test_support.hpp"
 
 namespace {
 

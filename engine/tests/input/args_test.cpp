@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 
-#include "engine_test_support.hpp"
+#include "../engine_test_support.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Snap override words, point filters and the point modifiers typed at a
 // point prompt.
-#include "zendral_engine/pointmod.hpp"
+#include "zendral_engine/input/pointmod.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/snap/snap.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // they ask for those arguments at the prompt (a system variable's name for
 // its new value) instead of failing, and a JSON object typed right after a
 // command's name is that command's arguments.
-#include "zendral_engine/typed_args.hpp"
+#include "zendral_engine/input/typed_args.hpp"
 
 #include <cstdlib>
 #include <optional>
@@ -15,7 +15,7 @@
 #include "scratch_dir.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

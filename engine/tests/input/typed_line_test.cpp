@@ -1,6 +1,6 @@
 // The balance of a line being typed: when a blank belongs to the line and
 // when Enter may hand it over.
-#include "zendral_engine/typed_line.hpp"
+#include "zendral_engine/input/typed_line.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "zendral_engine/prompt.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/prompt.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/input/units.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_test_support.hpp"
+#include "../engine_test_support.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "lisp_eval_fixture.hpp"
-#include "zendral_engine/file_hooks.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_io/dxf_entity.hpp"
 #include "zendral_io/dxf_write_entity.hpp"
 #include "zendral_model/drawing.hpp"

@@ -8,7 +8,7 @@
 
 #include "lisp_eval_fixture.hpp"
 #include "zendral_engine/lisp/files.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "lisp_session_fixture.hpp"
 #include "zendral_engine/lisp/input.hpp"
-#include "zendral_engine/sysvars.hpp"
+#include "zendral_engine/sysvars/sysvars.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "zendral_color/color.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/lisp/drawing/selection.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/space.hpp"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "zendral_engine/lisp/print.hpp"
-#include "zendral_engine/lisp_state.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/lisp_state.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace lisp_session_test {
 

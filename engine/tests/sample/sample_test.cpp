@@ -6,7 +6,7 @@
 
 #include "zendral_model/library.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_engine/sample.hpp"
+#include "zendral_engine/sample/sample.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 

@@ -1,6 +1,6 @@
 // Selection modes: their keywords, points, prompts and what they select, and
 // how a "Select objects" prompt runs them.
-#include "zendral_engine/select_mode.hpp"
+#include "zendral_engine/select/select_mode.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
-#include "session_probe.hpp"
+#include "../session/session_probe.hpp"
 
 namespace {
 

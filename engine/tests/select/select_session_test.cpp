@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
-#include "session_probe.hpp"
+#include "../session/session_probe.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Selection geometry over small drawings: window and crossing selection of
 // every kind with its own rules, picking by distance and draw order, fences,
 // polygons, groups, the preview filter, other spaces and unusable input.
-#include "zendral_engine/select.hpp"
+#include "zendral_engine/select/select.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_test_support.hpp"
+#include "../engine_test_support.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The spatial index: its answers against a plain scan of random drawings,
 // the selections through it, reuse of chunk data after edits, the cache, and
 // rectangles it cannot answer.
-#include "zendral_engine/spatial.hpp"
+#include "zendral_engine/select/spatial.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "zendral_model/extents.hpp"
-#include "zendral_engine/select.hpp"
+#include "zendral_engine/select/select.hpp"
 
-#include "engine_test_support.hpp"
+#include "../engine_test_support.hpp"
 
 namespace {
 

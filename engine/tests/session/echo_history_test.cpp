@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

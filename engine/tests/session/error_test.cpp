@@ -1,4 +1,4 @@
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 
 #include <gtest/gtest.h>
 

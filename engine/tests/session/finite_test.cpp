@@ -1,4 +1,4 @@
-#include "zendral_engine/finite.hpp"
+#include "zendral_engine/session/finite.hpp"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -7,7 +7,7 @@
 #include <vector>
 #include <memory>
 
-#include "engine_test_support.hpp"
+#include "../engine_test_support.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "zendral_engine/guard.hpp"
+#include "zendral_engine/session/guard.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -10,7 +10,7 @@
 
 #include "zendral_model/drawing.hpp"
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/prompt.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "zendral_render/paper.hpp"
 
-#include "engine_test_support.hpp"
+#include "../engine_test_support.hpp"
 
 namespace {
 

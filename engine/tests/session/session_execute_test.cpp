@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
-#include "engine_test_support.hpp"
+#include "../engine_test_support.hpp"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/interactive.hpp"
-#include "zendral_engine/prompt.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/interactive.hpp"
+#include "zendral_engine/session/prompt.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::test {
 

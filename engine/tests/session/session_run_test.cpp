@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
-#include "engine_test_support.hpp"
+#include "../engine_test_support.hpp"
 
 namespace {
 

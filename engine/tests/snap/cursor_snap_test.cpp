@@ -1,7 +1,7 @@
 // The cursor snapping of a point prompt: object snap before the lattice,
 // the lattice spacings of both styles, the orthogonal constraint from the
 // prompt's base point, and the last segment's direction.
-#include "zendral_engine/cursor_snap.hpp"
+#include "zendral_engine/snap/cursor_snap.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <string>
 
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/snap/snap.hpp"
 
-#include "engine_test_support.hpp"
+#include "../engine_test_support.hpp"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "zendral_engine/snap_curves.hpp"
+#include "zendral_engine/snap/snap_curves.hpp"
 
-#include "engine_test_support.hpp"
+#include "../engine_test_support.hpp"
 
 namespace {
 

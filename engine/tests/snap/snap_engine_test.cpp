@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/snap/snap.hpp"
 
 namespace {
 

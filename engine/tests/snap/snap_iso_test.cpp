@@ -1,6 +1,6 @@
 // The snap frame, the isometric planes and grid, the snap lattices and the
 // orthogonal constraint.
-#include "zendral_engine/snap_iso.hpp"
+#include "zendral_engine/snap/snap_iso.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "zendral_geom/vec.hpp"
 
-#include "engine_test_support.hpp"
+#include "../engine_test_support.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/snap/snap.hpp"
 
 namespace {
 

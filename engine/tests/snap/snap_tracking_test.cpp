@@ -1,7 +1,7 @@
 // Object snap tracking and polar tracking: polar angle lists, the
 // configuration, path geometry, candidates and their acquisition, tracking
 // paths, the tracked point, distance steps and typed distances along a track.
-#include "zendral_engine/snap_tracking.hpp"
+#include "zendral_engine/snap/snap_tracking.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/snap/snap.hpp"
 
-#include "session_probe.hpp"
-#include "engine_test_support.hpp"
+#include "../session/session_probe.hpp"
+#include "../engine_test_support.hpp"
 
 namespace {
 

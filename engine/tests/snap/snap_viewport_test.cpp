@@ -1,5 +1,5 @@
 // Object snap through the viewports of a layout.
-#include "zendral_engine/snap_viewport.hpp"
+#include "zendral_engine/snap/snap_viewport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/snap/snap.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/process_settings.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/sysvars.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/sysvars/sysvars.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/header.hpp"
 

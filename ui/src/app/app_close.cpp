@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/closing.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/app/closing.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui {
 

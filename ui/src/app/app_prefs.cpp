@@ -7,7 +7,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/version.hpp"
-#include "zendral_engine/process_settings.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace zendral_ui {

@@ -6,7 +6,7 @@
 
 #include "zendral_engine/cmd/settings/options.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/options.hpp"
+#include "zendral_ui/options/options.hpp"
 
 namespace zendral_ui {
 

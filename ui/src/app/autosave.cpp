@@ -1,7 +1,7 @@
 // Autosave from the interface: enabling it at start-up, the pass of every
 // frame, the recovery prompt with its Open, Discard and Later, and the stored
 // autosave preferences.
-#include "zendral_ui/autosave.hpp"
+#include "zendral_ui/app/autosave.hpp"
 
 #include <imgui.h>
 #include <sys/stat.h>
@@ -18,8 +18,8 @@
 #include "zendral_base/log.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui {
 

@@ -1,7 +1,7 @@
 // The interface command gate: the "ui." commands the interface carries out
 // itself, and the engine names that, started without arguments, stand for a
 // dialog, a palette or a file dialog.
-#include "zendral_ui/menus.hpp"
+#include "zendral_ui/app/menus.hpp"
 
 #include <charconv>
 #include <filesystem>
@@ -12,17 +12,17 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_engine/cmd/plot/plot.hpp"
-#include "zendral_engine/sample.hpp"
-#include "zendral_ui/bedit.hpp"
-#include "zendral_ui/cmdline.hpp"
-#include "zendral_ui/docking_command.hpp"
-#include "zendral_ui/exchange.hpp"
-#include "zendral_ui/hatchdlg.hpp"
-#include "zendral_ui/managers.hpp"
-#include "zendral_ui/options.hpp"
+#include "zendral_engine/sample/sample.hpp"
+#include "zendral_ui/dialogs/bedit.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
+#include "zendral_ui/docking/docking_command.hpp"
+#include "zendral_ui/plot/exchange.hpp"
+#include "zendral_ui/dialogs/hatchdlg.hpp"
+#include "zendral_ui/managers/managers.hpp"
+#include "zendral_ui/options/options.hpp"
 #include "zendral_ui/palettes/quickcalc.hpp"
-#include "zendral_ui/theme.hpp"
-#include "zendral_ui/xrefs.hpp"
+#include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/palettes/xrefs.hpp"
 
 namespace zendral_ui::menus {
 

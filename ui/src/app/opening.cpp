@@ -1,4 +1,4 @@
-#include "zendral_ui/opening.hpp"
+#include "zendral_ui/app/opening.hpp"
 
 #include <imgui.h>
 #include <pthread.h>

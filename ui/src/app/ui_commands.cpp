@@ -1,4 +1,4 @@
-#include "zendral_ui/ui_commands.hpp"
+#include "zendral_ui/app/ui_commands.hpp"
 
 #include <algorithm>
 

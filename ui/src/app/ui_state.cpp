@@ -1,4 +1,4 @@
-#include "zendral_ui/ui_state.hpp"
+#include "zendral_ui/app/ui_state.hpp"
 
 #include <array>
 #include <cstdlib>

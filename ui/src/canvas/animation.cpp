@@ -1,6 +1,6 @@
 // The zoom and scroll of a frame's wheel and pinch input, unsmoothed, and the
 // smoothing that stands in for a toolkit's own when animations are on.
-#include "zendral_ui/animation.hpp"
+#include "zendral_ui/canvas/animation.hpp"
 
 #include <cmath>
 

@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "canvas_paint.hpp"
-#include "chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/canvas_blockedit.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/canvas/canvas_blockedit.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::canvas::blockedit {
 

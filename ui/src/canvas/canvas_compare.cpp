@@ -8,12 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "canvas_paint.hpp"
-#include "chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_render/space.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/canvas_compare.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/canvas/canvas_compare.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::canvas::compare {
 

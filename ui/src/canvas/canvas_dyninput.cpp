@@ -1,12 +1,12 @@
 // The dynamic-input tooltip, its keyword menu and the grip menu's entries:
 // layout and colours as toolkit shapes, and what a grip-menu choice does.
-#include "zendral_ui/canvas_dyninput.hpp"
+#include "zendral_ui/canvas/canvas_dyninput.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "zendral_engine/cmd/modify/griphot.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace zendral_ui::canvas {

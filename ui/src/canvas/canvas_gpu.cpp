@@ -9,9 +9,9 @@
 
 #include "canvas_paint.hpp"
 #include "siphash.hpp"
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/gpu_canvas.hpp"
-#include "zendral_ui/gpu_mesh.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
+#include "zendral_ui/gpu/gpu_canvas.hpp"
+#include "zendral_ui/gpu/gpu_mesh.hpp"
 #include "zendral_render/space.hpp"
 #include "zendral_ui/shell.hpp"
 

@@ -8,10 +8,10 @@
 #include <tuple>
 #include <variant>
 
-#include "zendral_engine/snap_iso.hpp"
-#include "zendral_engine/units.hpp"
-#include "zendral_ui/canvas_overlays.hpp"
-#include "zendral_ui/i18n.hpp"
+#include "zendral_engine/snap/snap_iso.hpp"
+#include "zendral_engine/input/units.hpp"
+#include "zendral_ui/canvas/canvas_overlays.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::canvas {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "zendral_ui/canvas_dyninput.hpp"
-#include "zendral_ui/i18n.hpp"
+#include "zendral_ui/canvas/canvas_dyninput.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::canvas {
 

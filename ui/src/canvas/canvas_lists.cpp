@@ -12,7 +12,7 @@
 #include "zendral_render/outline.hpp"
 #include "zendral_render/segment_repeats.hpp"
 #include "zendral_render/space.hpp"
-#include "zendral_ui/canvas.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
 
 namespace zendral_ui::canvas {
 

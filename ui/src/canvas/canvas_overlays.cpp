@@ -6,9 +6,9 @@
 #include <numbers>
 
 #include "zendral_color/color.hpp"
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/snap/snap.hpp"
 #include "zendral_model/entity_plane.hpp"
-#include "zendral_ui/canvas_overlays.hpp"
+#include "zendral_ui/canvas/canvas_overlays.hpp"
 
 namespace zendral_ui::canvas {
 

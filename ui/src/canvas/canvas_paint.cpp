@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "siphash.hpp"
 
 namespace zendral_ui::canvas {

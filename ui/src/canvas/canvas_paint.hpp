@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_ui/canvas.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
 
 struct ImDrawList;
 

@@ -1,7 +1,7 @@
 // The background build of the canvas's main list: one detached
 // "zendral-regen" thread per job, a channel that carries at most one result
 // back, and a shared cancel flag that the renderer checks between entities.
-#include "zendral_ui/canvas_rebuild.hpp"
+#include "zendral_ui/canvas/canvas_rebuild.hpp"
 
 #include <pthread.h>
 

@@ -28,8 +28,8 @@
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_model/entity_plane.hpp"
 #include "zendral_render/context.hpp"
-#include "zendral_ui/canvas_rebuild.hpp"
-#include "zendral_ui/gpu_mesh.hpp"
+#include "zendral_ui/canvas/canvas_rebuild.hpp"
+#include "zendral_ui/gpu/gpu_mesh.hpp"
 
 namespace zendral_ui::canvas::rebuild {
 

@@ -17,8 +17,8 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/space.hpp"
 #include "zendral_render/viewport.hpp"
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/canvas_rebuild.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
+#include "zendral_ui/canvas/canvas_rebuild.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace zendral_ui::canvas {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zendral_ui/canvas.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
 
 namespace zendral_ui::canvas {
 

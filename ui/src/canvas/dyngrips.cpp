@@ -1,13 +1,13 @@
 // Dynamic-block grips: collecting them for the selection, their figures on
 // the screen, which one lies under the pointer, painting them and a click.
-#include "zendral_ui/dyngrips.hpp"
+#include "zendral_ui/canvas/dyngrips.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_ui/canvas_overlays.hpp"
+#include "zendral_ui/canvas/canvas_overlays.hpp"
 
 namespace zendral_ui::dyngrips {
 

@@ -9,7 +9,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/dyngrips.hpp"
+#include "zendral_ui/canvas/dyngrips.hpp"
 
 namespace zendral_ui::dyngrips {
 

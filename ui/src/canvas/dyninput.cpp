@@ -1,13 +1,13 @@
 // The dynamic-input grammar, the completion of typed values into a point's
 // text and the cursor they hold.
-#include "zendral_ui/dyninput.hpp"
+#include "zendral_ui/canvas/dyninput.hpp"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_ui::dyninput {
 

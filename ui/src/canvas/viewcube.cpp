@@ -1,5 +1,5 @@
 // The view cube and the UCS icon over the canvas.
-#include "zendral_ui/viewcube.hpp"
+#include "zendral_ui/canvas/viewcube.hpp"
 
 #include <imgui.h>
 
@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace zendral_ui::viewcube {

@@ -1,5 +1,5 @@
 // The viewport lock and scale controls of a layout's status bar.
-#include "zendral_ui/vpscale.hpp"
+#include "zendral_ui/canvas/vpscale.hpp"
 
 #include <imgui.h>
 
@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::vpscale {
 

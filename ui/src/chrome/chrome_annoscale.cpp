@@ -8,8 +8,8 @@
 #include "chrome_paint.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/chrome.hpp"
-#include "zendral_ui/icons.hpp"
+#include "zendral_ui/chrome/chrome.hpp"
+#include "zendral_ui/chrome/icons.hpp"
 
 namespace zendral_ui::chrome::annoscale {
 

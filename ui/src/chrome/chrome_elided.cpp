@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "zendral_ui/chrome.hpp"
+#include "zendral_ui/chrome/chrome.hpp"
 
 namespace zendral_ui::chrome {
 

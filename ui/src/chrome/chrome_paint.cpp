@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zendral_ui/i18n.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::chrome::detail {
 

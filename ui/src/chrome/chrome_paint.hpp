@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "zendral_ui/chrome.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/chrome/chrome.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::chrome::detail {
 

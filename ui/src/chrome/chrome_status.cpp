@@ -8,12 +8,12 @@
 #include <numeric>
 
 #include "chrome_paint.hpp"
-#include "zendral_engine/snap.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/snap/snap.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/chrome.hpp"
-#include "zendral_ui/icons.hpp"
-#include "zendral_ui/vpscale.hpp"
+#include "zendral_ui/chrome/chrome.hpp"
+#include "zendral_ui/chrome/icons.hpp"
+#include "zendral_ui/canvas/vpscale.hpp"
 
 namespace zendral_ui::chrome {
 

@@ -8,11 +8,11 @@
 
 #include "chrome_paint.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/process_settings.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/chrome.hpp"
-#include "zendral_ui/icons.hpp"
-#include "zendral_ui/menus.hpp"
+#include "zendral_ui/chrome/chrome.hpp"
+#include "zendral_ui/chrome/icons.hpp"
+#include "zendral_ui/app/menus.hpp"
 
 namespace zendral_ui::chrome {
 

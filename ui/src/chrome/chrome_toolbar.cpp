@@ -9,10 +9,10 @@
 
 #include "chrome_paint.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/chrome.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/icons.hpp"
-#include "zendral_ui/shortcuts.hpp"
+#include "zendral_ui/chrome/chrome.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/chrome/icons.hpp"
+#include "zendral_ui/menus/shortcuts.hpp"
 
 namespace zendral_ui::chrome {
 

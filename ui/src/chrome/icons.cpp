@@ -1,4 +1,4 @@
-#include "zendral_ui/icons.hpp"
+#include "zendral_ui/chrome/icons.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -7,11 +7,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "canvas_paint.hpp"
+#include "../canvas/canvas_paint.hpp"
 #include "chrome_paint.hpp"
 #include "icons_art.hpp"
 #include "loom_ui/buttons.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::icons {
 

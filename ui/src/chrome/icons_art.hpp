@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "zendral_ui/icons.hpp"
+#include "zendral_ui/chrome/icons.hpp"
 
 namespace zendral_ui::icons::art {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "icons_art.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::icons::art {
 

@@ -1,4 +1,4 @@
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 #include <imgui.h>
 

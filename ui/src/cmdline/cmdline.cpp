@@ -1,6 +1,6 @@
 // The command line's layout, its prompt line, the dynamic-input frame and the
 // routes from the command line into the session.
-#include "zendral_ui/cmdline.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_ui {
 

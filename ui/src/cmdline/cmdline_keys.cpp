@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/typed_line.hpp"
-#include "zendral_ui/cmdline.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/typed_line.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
 
 namespace zendral_ui::cmdline {
 

@@ -12,16 +12,16 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_ui/i18n.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/cmdline.hpp"
-#include "zendral_ui/context_menu.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/dyninput.hpp"
-#include "zendral_ui/grip_dyn.hpp"
-#include "zendral_ui/shortcut_menus.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
+#include "zendral_ui/menus/context_menu.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/canvas/dyninput.hpp"
+#include "zendral_ui/canvas/grip_dyn.hpp"
+#include "zendral_ui/menus/shortcut_menus.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::cmdline {
 

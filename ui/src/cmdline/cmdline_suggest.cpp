@@ -3,10 +3,10 @@
 #include <unordered_set>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/aliases.hpp"
+#include "zendral_engine/session/aliases.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_ui/cmdline.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
 
 namespace zendral_ui::cmdline {
 

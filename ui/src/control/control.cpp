@@ -1,5 +1,5 @@
 // The control request dispatcher: one request, run on the interface thread.
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -17,9 +17,9 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/menus.hpp"
-#include "zendral_ui/shortcuts.hpp"
-#include "zendral_ui/ui_commands.hpp"
+#include "zendral_ui/app/menus.hpp"
+#include "zendral_ui/menus/shortcuts.hpp"
+#include "zendral_ui/app/ui_commands.hpp"
 
 namespace zendral_ui {
 

@@ -7,7 +7,7 @@
 
 #include "control_internal.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::control::detail {
 

@@ -22,7 +22,7 @@
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::control {
 

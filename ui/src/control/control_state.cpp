@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "control_internal.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::control {
 

@@ -13,7 +13,7 @@
 
 #include "loom_ui/access.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::control {
 

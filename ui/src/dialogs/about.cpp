@@ -7,10 +7,10 @@
 
 #include "memory.hpp"
 #include "widgets.hpp"
-#include "zendral_ui/about.hpp"
+#include "zendral_ui/dialogs/about.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/credits.hpp"
-#include "zendral_ui/dialogs.hpp"
+#include "zendral_ui/dialogs/credits.hpp"
+#include "zendral_ui/dialogs/dialogs.hpp"
 
 namespace zendral_ui::about {
 

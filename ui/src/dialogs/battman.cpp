@@ -1,5 +1,5 @@
 // The Block Attribute Manager's lists and its window.
-#include "zendral_ui/battman.hpp"
+#include "zendral_ui/dialogs/battman.hpp"
 
 #include <imgui.h>
 
@@ -10,17 +10,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/blocks/attribs.hpp"
 #include "zendral_engine/cmd/blocks/battman.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/managers.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/managers/managers.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::managers::battman {
 

@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chrome_paint.hpp"
-#include "dialogs/memory.hpp"
-#include "zendral_ui/battman.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/theme.hpp"
+#include "../chrome/chrome_paint.hpp"
+#include "memory.hpp"
+#include "zendral_ui/dialogs/battman.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::managers::battman {
 

@@ -1,4 +1,4 @@
-#include "zendral_ui/bedit.hpp"
+#include "zendral_ui/dialogs/bedit.hpp"
 
 #include <unicode/ustring.h>
 
@@ -9,12 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/space.hpp"
-#include "zendral_ui/i18n.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::bedit {
 

@@ -8,9 +8,9 @@
 #include "widgets.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/unicode_lower.hpp"
+#include "zendral_engine/text/unicode_lower.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/dialogs.hpp"
+#include "zendral_ui/dialogs/dialogs.hpp"
 
 namespace zendral_ui::dialogs {
 

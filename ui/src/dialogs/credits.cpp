@@ -1,4 +1,4 @@
-#include "zendral_ui/credits.hpp"
+#include "zendral_ui/dialogs/credits.hpp"
 
 #include <imgui.h>
 
@@ -9,10 +9,10 @@
 
 #include "memory.hpp"
 #include "widgets.hpp"
-#include "zendral_engine/unicode_lower.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/dialogs.hpp"
-#include "zendral_ui/i18n.hpp"
+#include "zendral_engine/text/unicode_lower.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/dialogs.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::credits {
 

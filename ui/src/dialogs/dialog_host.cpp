@@ -1,4 +1,4 @@
-#include "zendral_ui/dialog_host.hpp"
+#include "zendral_ui/dialogs/dialog_host.hpp"
 
 #include <imgui.h>
 
@@ -6,20 +6,20 @@
 #include <string>
 
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/bedit.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/dialogs.hpp"
-#include "zendral_ui/exchange.hpp"
-#include "zendral_ui/hatchdlg.hpp"
-#include "zendral_ui/language_dialog.hpp"
-#include "zendral_ui/layers.hpp"
-#include "zendral_ui/managers.hpp"
-#include "zendral_ui/options_dialog.hpp"
-#include "zendral_ui/parametric_manager.hpp"
-#include "zendral_ui/plotstyles.hpp"
-#include "zendral_ui/quick_props.hpp"
-#include "zendral_ui/quick_select.hpp"
-#include "zendral_ui/spacemouse.hpp"
+#include "zendral_ui/dialogs/bedit.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/dialogs.hpp"
+#include "zendral_ui/plot/exchange.hpp"
+#include "zendral_ui/dialogs/hatchdlg.hpp"
+#include "zendral_ui/i18n/language_dialog.hpp"
+#include "zendral_ui/layers/layers.hpp"
+#include "zendral_ui/managers/managers.hpp"
+#include "zendral_ui/options/options_dialog.hpp"
+#include "zendral_ui/parametric/parametric_manager.hpp"
+#include "zendral_ui/plot/plotstyles.hpp"
+#include "zendral_ui/palettes/quick_props.hpp"
+#include "zendral_ui/palettes/quick_select.hpp"
+#include "zendral_ui/platform/spacemouse.hpp"
 
 namespace zendral_ui::dialogs {
 

@@ -1,11 +1,11 @@
-#include "zendral_ui/expr_field.hpp"
+#include "zendral_ui/dialogs/expr_field.hpp"
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
 #include <map>
 
-#include "palettes/palette_detail.hpp"
+#include "../palettes/palette_detail.hpp"
 #include "zendral_base/utf8.hpp"
 
 namespace zendral_ui::parametric {

@@ -1,4 +1,4 @@
-#include "zendral_ui/file_browser.hpp"
+#include "zendral_ui/dialogs/file_browser.hpp"
 
 #include <imgui.h>
 
@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/shell.hpp"
-#include "zendral_ui/text_focus.hpp"
+#include "zendral_ui/dialogs/text_focus.hpp"
 
 namespace zendral_ui {
 

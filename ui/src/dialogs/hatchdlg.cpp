@@ -1,6 +1,6 @@
 // The hatch dialog's state, its canvas picks and the command its OK runs.
 // The window that edits the state is hatchdlg_window.cpp.
-#include "zendral_ui/hatchdlg.hpp"
+#include "zendral_ui/dialogs/hatchdlg.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/i18n.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::hatchdlg {
 

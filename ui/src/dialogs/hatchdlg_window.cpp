@@ -9,15 +9,15 @@
 #include <utility>
 #include <variant>
 
-#include "chrome_paint.hpp"
-#include "dialogs/widgets.hpp"
+#include "../chrome/chrome_paint.hpp"
+#include "widgets.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/colour_picker.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/hatchdlg.hpp"
-#include "zendral_ui/i18n.hpp"
+#include "zendral_ui/layers/colour_picker.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/hatchdlg.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/palettes/patterns.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::hatchdlg {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/dialogs.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/dialogs.hpp"
 
 namespace zendral_ui::dialogs {
 

@@ -12,11 +12,11 @@
 
 #include "memory.hpp"
 #include "widgets.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/dialogs.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/dialogs.hpp"
 
 namespace zendral_ui::dialogs {
 

@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "../chrome_paint.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/dialogs.hpp"
-#include "zendral_ui/theme.hpp"
+#include "../chrome/chrome_paint.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/dialogs.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::dialogs::ui {
 

@@ -6,19 +6,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "loom_ui/docking_json.hpp"
 #include "loom_ui/docking_surface_impl.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/docking_command.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
+#include "zendral_ui/docking/docking_command.hpp"
 #include "zendral_ui/palettes/layer_panel.hpp"
 #include "zendral_ui/palettes/properties.hpp"
 #include "zendral_ui/palettes/quickcalc.hpp"
 #include "zendral_ui/palettes/tool_palettes.hpp"
-#include "zendral_ui/shortcut_menus.hpp"
-#include "zendral_ui/theme.hpp"
-#include "zendral_ui/xrefs.hpp"
+#include "zendral_ui/menus/shortcut_menus.hpp"
+#include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/palettes/xrefs.hpp"
 
 namespace zendral_ui::docking {
 

@@ -17,10 +17,10 @@
 #include <string>
 
 #include "zendral_base/log.hpp"
-#include "zendral_ui/gpu_canvas.hpp"
-#include "zendral_ui/gpu_faults.hpp"
-#include "zendral_ui/gpu_line_picture.hpp"
-#include "zendral_ui/gpu_mesh.hpp"
+#include "zendral_ui/gpu/gpu_canvas.hpp"
+#include "zendral_ui/gpu/gpu_faults.hpp"
+#include "zendral_ui/gpu/gpu_line_picture.hpp"
+#include "zendral_ui/gpu/gpu_mesh.hpp"
 
 namespace zendral_ui::gpu {
 

@@ -1,6 +1,6 @@
 // The GPU fault record, the tick that turns a new fault into a notice, and
 // the notice window.
-#include "zendral_ui/gpu_faults.hpp"
+#include "zendral_ui/gpu/gpu_faults.hpp"
 
 #include <imgui.h>
 
@@ -8,7 +8,7 @@
 
 #include "zendral_base/log.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui {
 

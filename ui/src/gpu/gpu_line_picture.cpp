@@ -1,6 +1,6 @@
 // Thin-line meshes drawn into pixels on the processor, for a stand-in's
 // first picture (see gpu_line_picture.hpp).
-#include "zendral_ui/gpu_line_picture.hpp"
+#include "zendral_ui/gpu/gpu_line_picture.hpp"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>

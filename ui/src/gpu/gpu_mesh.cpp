@@ -1,6 +1,6 @@
 // Building canvas meshes from display lists on the CPU; the upload to the
 // GPU lives with the GL code (gpu_canvas.cpp).
-#include "zendral_ui/gpu_mesh.hpp"
+#include "zendral_ui/gpu/gpu_mesh.hpp"
 
 #include <tbb/parallel_for.h>
 

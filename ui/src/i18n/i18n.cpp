@@ -1,13 +1,13 @@
 // The language table, the catalog parser, the lookups and the preference.
-#include "zendral_ui/i18n.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 #include <array>
 #include <charconv>
 #include <mutex>
 #include <optional>
 
-#include "zendral_ui/i18n_catalog.hpp"
-#include "zendral_ui/theme_fonts.hpp"
+#include "zendral_ui/i18n/i18n_catalog.hpp"
+#include "zendral_ui/chrome/theme_fonts.hpp"
 
 // The catalogs are compiled in from ui/src/i18n/catalogs/<code>.tsv.
 namespace zendral_ui::i18n::catalogs {

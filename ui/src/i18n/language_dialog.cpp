@@ -1,6 +1,6 @@
 // The Interface Language dialog. It keeps no state: the current choice is
 // the interface state's preference, read every frame.
-#include "zendral_ui/language_dialog.hpp"
+#include "zendral_ui/i18n/language_dialog.hpp"
 
 #include <imgui.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/i18n.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::dialogs {
 

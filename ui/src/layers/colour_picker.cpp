@@ -1,6 +1,6 @@
 // The colour picker: a swatch-and-name button and the popup it opens, with
 // the index palette as a grid of swatches and an RGB picker for true colours.
-#include "zendral_ui/colour_picker.hpp"
+#include "zendral_ui/layers/colour_picker.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -9,11 +9,11 @@
 #include <cmath>
 #include <string>
 
-#include "chrome_paint.hpp"
-#include "zendral_ui/clipboard.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/icons.hpp"
-#include "zendral_ui/theme.hpp"
+#include "../chrome/chrome_paint.hpp"
+#include "zendral_ui/platform/clipboard.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/chrome/icons.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::layers {
 

@@ -1,6 +1,6 @@
 // The Linetype and Lineweight cells of the layer table, their menus and the
 // linetype sample.
-#include "zendral_ui/layer_cells.hpp"
+#include "zendral_ui/layers/layer_cells.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -11,11 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "canvas_paint.hpp"
-#include "chrome_paint.hpp"
+#include "../canvas/canvas_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "layers_cell_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::layers {
 

@@ -1,7 +1,7 @@
 // The Layer Properties Manager's window: the toolbar with the layer and
 // layer-state controls and the search box, the filter pane, the layer table
 // and the status row. Clicks queue commands; they run after the window.
-#include "zendral_ui/layers.hpp"
+#include "zendral_ui/layers/layers.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -12,13 +12,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/icons.hpp"
-#include "zendral_ui/text_focus.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/chrome/icons.hpp"
+#include "zendral_ui/dialogs/text_focus.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::layers {
 

@@ -1,6 +1,6 @@
 // What the Layer Properties Manager lists: the used layers, the sort, the
 // filter and the search, and the per-context listing kept between frames.
-#include "zendral_ui/layers.hpp"
+#include "zendral_ui/layers/layers.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/unicode_lower.hpp"
+#include "zendral_engine/text/unicode_lower.hpp"
 #include "zendral_model/library.hpp"
 
 namespace zendral_ui::layers {

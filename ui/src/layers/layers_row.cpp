@@ -11,16 +11,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "layers_cell_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_ui/colour_picker.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/icons.hpp"
-#include "zendral_ui/layer_cells.hpp"
-#include "zendral_ui/layers.hpp"
-#include "zendral_ui/text_focus.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/layers/colour_picker.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/chrome/icons.hpp"
+#include "zendral_ui/layers/layer_cells.hpp"
+#include "zendral_ui/layers/layers.hpp"
+#include "zendral_ui/dialogs/text_focus.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::layers {
 

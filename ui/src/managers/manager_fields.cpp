@@ -1,4 +1,4 @@
-#include "zendral_ui/manager_fields.hpp"
+#include "zendral_ui/managers/manager_fields.hpp"
 
 #include <imgui.h>
 
@@ -6,10 +6,10 @@
 #include <cmath>
 #include <system_error>
 
-#include "chrome_paint.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/expr_field.hpp"
-#include "zendral_ui/theme.hpp"
+#include "../chrome/chrome_paint.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/expr_field.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::managers {
 

@@ -2,7 +2,7 @@
 // manager, drawing its window each frame and running the one command it
 // asked for; the temporary memory the windows keep their state in; the sheet
 // picture of the Plot dialog.
-#include "zendral_ui/managers.hpp"
+#include "zendral_ui/managers/managers.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -16,16 +16,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_ui/battman.hpp"
-#include "zendral_ui/constraint_settings.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/dialog_host.hpp"
-#include "zendral_ui/manager_windows.hpp"
-#include "zendral_ui/plot_dialog.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/dialogs/battman.hpp"
+#include "zendral_ui/parametric/constraint_settings.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/dialog_host.hpp"
+#include "zendral_ui/managers/manager_windows.hpp"
+#include "zendral_ui/plot/plot_dialog.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::managers {
 

@@ -7,14 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/library.hpp"
 #include "zendral_model/styles.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/manager_windows.hpp"
-#include "zendral_ui/managers.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/managers/manager_windows.hpp"
+#include "zendral_ui/managers/managers.hpp"
 
 namespace zendral_ui::managers {
 

@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <variant>
 
-#include "chrome_paint.hpp"
-#include "zendral_ui/manager_windows.hpp"
+#include "../chrome/chrome_paint.hpp"
+#include "zendral_ui/managers/manager_windows.hpp"
 
 namespace zendral_ui::managers {
 

@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/manager_windows.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/managers/manager_windows.hpp"
 
 namespace zendral_ui::managers {
 

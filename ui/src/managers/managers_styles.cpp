@@ -2,7 +2,7 @@
 // that lists the styles of a kind, makes one current, creates one and edits
 // the main properties of the selected one, each change a call of the style
 // command of that kind.
-#include "zendral_ui/manager_windows.hpp"
+#include "zendral_ui/managers/manager_windows.hpp"
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -15,8 +15,8 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/styles.hpp"
 #include "zendral_model/table_style.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/managers.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/managers/managers.hpp"
 
 namespace zendral_ui::managers {
 

@@ -1,6 +1,6 @@
 // The canvas's right-click menus as data, the recent typed values, carrying
 // out a chosen id, and the timing of a right-click during a command.
-#include "zendral_ui/context_menu.hpp"
+#include "zendral_ui/menus/context_menu.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,10 +8,10 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/snap/snap.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/shortcuts.hpp"
+#include "zendral_ui/menus/shortcuts.hpp"
 
 namespace zendral_ui::context_menu {
 

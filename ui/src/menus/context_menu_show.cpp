@@ -4,7 +4,7 @@
 
 #include "menu_popup.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/context_menu.hpp"
+#include "zendral_ui/menus/context_menu.hpp"
 
 namespace zendral_ui::context_menu {
 

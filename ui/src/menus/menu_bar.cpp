@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/i18n.hpp"
-#include "zendral_ui/menus.hpp"
-#include "zendral_ui/shortcuts.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/app/menus.hpp"
+#include "zendral_ui/menus/shortcuts.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::menus {
 

@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "zendral_ui/menus.hpp"
+#include "zendral_ui/app/menus.hpp"
 
 namespace zendral_ui::menu_popup {
 

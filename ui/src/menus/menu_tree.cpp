@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_ui/menus.hpp"
-#include "zendral_ui/shortcuts.hpp"
+#include "zendral_ui/app/menus.hpp"
+#include "zendral_ui/menus/shortcuts.hpp"
 
 namespace zendral_ui::menus {
 

@@ -1,5 +1,5 @@
 // The chrome's right-click menus as data, and carrying out their ids.
-#include "zendral_ui/shortcut_menus.hpp"
+#include "zendral_ui/menus/shortcut_menus.hpp"
 
 #include <charconv>
 #include <limits>
@@ -8,10 +8,10 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/shortcuts.hpp"
-#include "zendral_ui/ui_commands.hpp"
+#include "zendral_ui/menus/shortcuts.hpp"
+#include "zendral_ui/app/ui_commands.hpp"
 
 namespace zendral_ui::shortcut_menus {
 

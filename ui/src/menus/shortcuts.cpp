@@ -1,4 +1,4 @@
-#include "zendral_ui/shortcuts.hpp"
+#include "zendral_ui/menus/shortcuts.hpp"
 
 #include <imgui.h>
 
@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/clipboard.hpp"
+#include "zendral_ui/platform/clipboard.hpp"
 
 namespace zendral_ui::menus {
 

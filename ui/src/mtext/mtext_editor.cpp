@@ -13,17 +13,17 @@
 #include <variant>
 
 #include "zendral_color/color.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/text.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/i18n.hpp"
-#include "zendral_ui/input.hpp"
-#include "zendral_ui/mtext_editor.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/platform/input.hpp"
+#include "zendral_ui/mtext/mtext_editor.hpp"
 #include "zendral_ui/shell.hpp"
-#include "zendral_ui/theme.hpp"
-#include "zendral_ui/theme_fonts.hpp"
+#include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/chrome/theme_fonts.hpp"
 
 namespace zendral_ui::mtext_editor {
 

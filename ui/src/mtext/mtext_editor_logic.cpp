@@ -12,7 +12,7 @@
 #include "zendral_color/color.hpp"
 #include "zendral_fonts/bidi.hpp"
 #include "zendral_model/entity/text.hpp"
-#include "zendral_ui/mtext_editor.hpp"
+#include "zendral_ui/mtext/mtext_editor.hpp"
 
 namespace zendral_ui::mtext_editor {
 

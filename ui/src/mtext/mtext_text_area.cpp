@@ -11,11 +11,11 @@
 #include <variant>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/input.hpp"
-#include "zendral_ui/mtext_editor.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/platform/input.hpp"
+#include "zendral_ui/mtext/mtext_editor.hpp"
 #include "zendral_ui/shell.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::mtext_editor {
 

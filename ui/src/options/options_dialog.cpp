@@ -1,6 +1,6 @@
 // The Options window: its tab bar, the Profiles tab, the shared widgets, and
 // the end-of-frame step that applies the change set through `options`.
-#include "zendral_ui/options_dialog.hpp"
+#include "zendral_ui/options/options_dialog.hpp"
 
 #include <imgui.h>
 
@@ -10,11 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "../dialogs/widgets.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/options.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/options/options.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::options::dialog {
 

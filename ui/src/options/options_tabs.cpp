@@ -17,17 +17,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color.hpp"
 #include "zendral_dxf/version.hpp"
-#include "zendral_engine/process_settings.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/settings.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/options.hpp"
-#include "zendral_ui/options_dialog.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/sysvars/settings.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/options/options.hpp"
+#include "zendral_ui/options/options_dialog.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::options::dialog {
 

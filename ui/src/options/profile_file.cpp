@@ -10,8 +10,8 @@
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/settings/options.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_ui/options.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_ui/options/options.hpp"
 
 namespace zendral_ui::options {
 

@@ -6,14 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "palette_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/doc_state.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/doc_state.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/plot_style.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/palettes/pick_menu.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
 

@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "palette_detail.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_model/entity/common.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/layer_cells.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/layers/layer_cells.hpp"
 #include "zendral_ui/palettes/pick_menu.hpp"
 #include "zendral_ui/palettes/properties.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"

@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "palette_detail.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_model/entity.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/palettes/general_rows.hpp"
 #include "zendral_ui/palettes/patterns.hpp"
 #include "zendral_ui/palettes/pick_menu.hpp"

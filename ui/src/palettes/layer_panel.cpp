@@ -9,17 +9,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "palette_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/icons.hpp"
-#include "zendral_ui/layers.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/chrome/icons.hpp"
+#include "zendral_ui/layers/layers.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
-#include "zendral_ui/shortcut_menus.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/menus/shortcut_menus.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::palettes {
 

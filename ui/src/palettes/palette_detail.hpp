@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "zendral_ui/canvas.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
 
 namespace zendral_ui::palettes::detail {
 

@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <utility>
 
-#include "../chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "../dialogs/memory.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_render/hatch.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/i18n.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::palettes::patterns {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "../chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "palette_detail.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::palettes {
 

@@ -11,13 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "palette_detail.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/icons.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/chrome/icons.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
 
 namespace zendral_ui::palettes {

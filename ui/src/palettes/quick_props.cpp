@@ -1,6 +1,6 @@
 // Quick Properties: the model it shows for a selection, its placement next to
 // the pointer, its window and rows, and the commands its edits become.
-#include "zendral_ui/quick_props.hpp"
+#include "zendral_ui/palettes/quick_props.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -11,20 +11,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chrome_paint.hpp"
-#include "palettes/palette_detail.hpp"
+#include "../chrome/chrome_paint.hpp"
+#include "palette_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/header.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/chrome.hpp"
-#include "zendral_ui/colour_picker.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/expr_field.hpp"
+#include "zendral_ui/chrome/chrome.hpp"
+#include "zendral_ui/layers/colour_picker.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/expr_field.hpp"
 #include "zendral_ui/palettes/properties.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::quick {
 

@@ -8,13 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "palette_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/docking.hpp"
-#include "zendral_ui/docking_command.hpp"
+#include "zendral_ui/docking/docking.hpp"
+#include "zendral_ui/docking/docking_command.hpp"
 
 namespace zendral_ui::palettes {
 

@@ -7,14 +7,14 @@
 
 #include <algorithm>
 
-#include "../chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/icons.hpp"
-#include "zendral_ui/theme.hpp"
-#include "zendral_ui/ui_commands.hpp"
-#include "zendral_ui/ui_state.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/chrome/icons.hpp"
+#include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/app/ui_commands.hpp"
+#include "zendral_ui/app/ui_state.hpp"
 
 namespace zendral_ui::palettes {
 

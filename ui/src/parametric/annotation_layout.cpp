@@ -1,5 +1,5 @@
 // The geometry of dimensional constraint annotations.
-#include "zendral_ui/parametric_annotation.hpp"
+#include "zendral_ui/parametric/parametric_annotation.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -8,12 +8,12 @@
 #include <numbers>
 #include <unordered_map>
 
-#include "../chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/basic.hpp"
-#include "zendral_ui/parametric_glyph.hpp"
+#include "zendral_ui/parametric/parametric_glyph.hpp"
 
 namespace zendral_ui::parametric {
 

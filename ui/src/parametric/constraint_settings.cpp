@@ -1,5 +1,5 @@
 // The Constraint Settings window and its manager dispatch.
-#include "zendral_ui/constraint_settings.hpp"
+#include "zendral_ui/parametric/constraint_settings.hpp"
 
 #include <imgui.h>
 
@@ -8,15 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chrome_paint.hpp"
-#include "zendral_engine/session.hpp"
+#include "../chrome/chrome_paint.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/constraint.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/expr_field.hpp"
-#include "zendral_ui/manager_fields.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/expr_field.hpp"
+#include "zendral_ui/managers/manager_fields.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::managers {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "../chrome_paint.hpp"
-#include "zendral_ui/parametric_glyph.hpp"
-#include "zendral_ui/parametric_overlay.hpp"
+#include "../chrome/chrome_paint.hpp"
+#include "zendral_ui/parametric/parametric_glyph.hpp"
+#include "zendral_ui/parametric/parametric_overlay.hpp"
 
 namespace zendral_ui::parametric {
 

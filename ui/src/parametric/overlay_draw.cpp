@@ -7,15 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../canvas_paint.hpp"
+#include "../canvas/canvas_paint.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/parametric_annotation.hpp"
-#include "zendral_ui/parametric_overlay.hpp"
-#include "zendral_ui/text_focus.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/parametric/parametric_annotation.hpp"
+#include "zendral_ui/parametric/parametric_overlay.hpp"
+#include "zendral_ui/dialogs/text_focus.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::parametric {
 

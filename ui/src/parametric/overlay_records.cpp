@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "zendral_engine/session.hpp"
-#include "zendral_ui/parametric_overlay.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_ui/parametric/parametric_overlay.hpp"
 
 namespace zendral_ui::parametric {
 

@@ -1,7 +1,7 @@
 // The Parameters Manager window: the table read from `parameters` {} every
 // frame, the search, the New User Parameter button, the expression fields and
 // the Delete buttons, each change one `parameters` run after the window.
-#include "zendral_ui/parametric_manager.hpp"
+#include "zendral_ui/parametric/parametric_manager.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -12,13 +12,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chrome_paint.hpp"
-#include "palettes/palette_detail.hpp"
+#include "../chrome/chrome_paint.hpp"
+#include "../palettes/palette_detail.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/expr_field.hpp"
-#include "zendral_ui/parametric_annotation.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/expr_field.hpp"
+#include "zendral_ui/parametric/parametric_annotation.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::parametric {
 

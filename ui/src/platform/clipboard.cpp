@@ -1,4 +1,4 @@
-#include "zendral_ui/clipboard.hpp"
+#include "zendral_ui/platform/clipboard.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -8,7 +8,7 @@
 
 #include "zendral_base/siphash.hpp"
 #include "zendral_engine/cmd/edit/clipboard.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/shell.hpp"
 

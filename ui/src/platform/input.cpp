@@ -1,4 +1,4 @@
-#include "zendral_ui/input.hpp"
+#include "zendral_ui/platform/input.hpp"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "zendral_ui/spacemouse.hpp"
+#include "zendral_ui/platform/spacemouse.hpp"
 
 #include <imgui.h>
 
@@ -10,7 +10,7 @@
 
 #include "zendral_base/json_error.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::spacemouse {
 

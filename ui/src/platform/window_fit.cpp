@@ -1,4 +1,4 @@
-#include "zendral_ui/window_fit.hpp"
+#include "zendral_ui/platform/window_fit.hpp"
 
 #include <algorithm>
 

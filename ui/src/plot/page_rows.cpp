@@ -1,4 +1,4 @@
-#include "zendral_ui/page_rows.hpp"
+#include "zendral_ui/plot/page_rows.hpp"
 
 #include <imgui.h>
 
@@ -11,18 +11,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/plot_style.hpp"
 #include "zendral_render/paper.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/expr_field.hpp"
-#include "zendral_ui/manager_fields.hpp"
-#include "zendral_ui/managers.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/expr_field.hpp"
+#include "zendral_ui/managers/manager_fields.hpp"
+#include "zendral_ui/managers/managers.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::managers {
 

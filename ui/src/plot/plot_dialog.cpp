@@ -1,4 +1,4 @@
-#include "zendral_ui/plot_dialog.hpp"
+#include "zendral_ui/plot/plot_dialog.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -10,19 +10,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chrome_paint.hpp"
-#include "dialogs/widgets.hpp"
-#include "zendral_engine/session.hpp"
+#include "../chrome/chrome_paint.hpp"
+#include "../dialogs/widgets.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/clipboard.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/exchange.hpp"
-#include "zendral_ui/manager_fields.hpp"
-#include "zendral_ui/managers.hpp"
-#include "zendral_ui/page_rows.hpp"
-#include "zendral_ui/plot_params.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/platform/clipboard.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/plot/exchange.hpp"
+#include "zendral_ui/managers/manager_fields.hpp"
+#include "zendral_ui/managers/managers.hpp"
+#include "zendral_ui/plot/page_rows.hpp"
+#include "zendral_ui/plot/plot_params.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::managers {
 

@@ -1,4 +1,4 @@
-#include "zendral_ui/plot_params.hpp"
+#include "zendral_ui/plot/plot_params.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -10,8 +10,8 @@
 #include "zendral_engine/cmd/plot/plotters.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/paper.hpp"
-#include "zendral_ui/managers.hpp"
-#include "zendral_ui/page_rows.hpp"
+#include "zendral_ui/managers/managers.hpp"
+#include "zendral_ui/plot/page_rows.hpp"
 
 namespace zendral_ui::managers {
 

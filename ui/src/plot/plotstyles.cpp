@@ -1,5 +1,5 @@
 // The Plot Style Manager window and its style grid.
-#include "zendral_ui/plotstyles.hpp"
+#include "zendral_ui/plot/plotstyles.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -13,17 +13,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chrome_paint.hpp"
+#include "../chrome/chrome_paint.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/doc_state.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/doc_state.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/plot_style.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/i18n.hpp"
-#include "zendral_ui/manager_fields.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/managers/manager_fields.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::plotstyles {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "zendral_engine/process_settings.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "env_var.hpp"
+#include "../env_var.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace zendral_ui {

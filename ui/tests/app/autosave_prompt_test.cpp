@@ -12,14 +12,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "env_var.hpp"
-#include "file_hooks_rig.hpp"
-#include "window_rig.hpp"
-#include "zendral_engine/autosave.hpp"
-#include "zendral_engine/file_hooks.hpp"
+#include "../env_var.hpp"
+#include "../file_hooks_rig.hpp"
+#include "../window_rig.hpp"
+#include "zendral_engine/autosave/autosave.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/autosave.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/app/autosave.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui {
 namespace {

@@ -17,12 +17,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "file_hooks_rig.hpp"
-#include "window_rig.hpp"
-#include "zendral_engine/file_hooks.hpp"
+#include "../file_hooks_rig.hpp"
+#include "../window_rig.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/closing.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/app/closing.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui {
 namespace {

@@ -1,7 +1,7 @@
 // The interface command gate: which ids it claims with which parameters, what
 // each claimed command answers and which state it changes, and the file
 // sequences through the open and save dialogs.
-#include "zendral_ui/menus.hpp"
+#include "zendral_ui/app/menus.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_ui/docking_command.hpp"
+#include "zendral_ui/docking/docking_command.hpp"
 
 namespace zendral_ui::menus {
 namespace {

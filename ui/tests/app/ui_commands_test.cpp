@@ -1,4 +1,4 @@
-#include "zendral_ui/ui_commands.hpp"
+#include "zendral_ui/app/ui_commands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ TEST(UiCommands, RecentFileIdsAreNotRows) {
 } // namespace
 } // namespace zendral_ui::menus
 
-#include "zendral_ui/menus.hpp"
+#include "zendral_ui/app/menus.hpp"
 
 namespace zendral_ui::menus {
 namespace {

@@ -1,11 +1,11 @@
-#include "zendral_ui/ui_state.hpp"
+#include "zendral_ui/app/ui_state.hpp"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "env_var.hpp"
-#include "zendral_ui/spacemouse.hpp"
+#include "../env_var.hpp"
+#include "zendral_ui/platform/spacemouse.hpp"
 
 namespace {
 

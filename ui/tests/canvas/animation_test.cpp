@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_ui/animation.hpp"
-#include "zendral_ui/canvas.hpp"
+#include "zendral_ui/canvas/animation.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
 
 namespace zendral_ui::animation {
 namespace {

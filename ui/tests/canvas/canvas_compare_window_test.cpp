@@ -13,11 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "window_rig.hpp"
+#include "../window_rig.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/canvas_compare.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/canvas/canvas_compare.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui {
 namespace {

@@ -20,20 +20,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "docking_frame.hpp"
-#include "headless_context.hpp"
+#include "../docking_frame.hpp"
+#include "../headless_context.hpp"
 #include "test_data_dir.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/svg_read.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/canvas_overlays.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/docking_command.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
+#include "zendral_ui/canvas/canvas_overlays.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/docking/docking_command.hpp"
 #include "zendral_ui/shell.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::canvas_far_test {
 namespace {

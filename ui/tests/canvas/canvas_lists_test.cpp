@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "canvas_list_fixture.hpp"
-#include "zendral_ui/canvas.hpp"
+#include "../canvas_list_fixture.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
 
 namespace zendral_ui::canvas {
 namespace {

@@ -7,10 +7,10 @@
 #include <numbers>
 #include <string>
 
-#include "zendral_engine/snap.hpp"
-#include "zendral_engine/snap_iso.hpp"
+#include "zendral_engine/snap/snap.hpp"
+#include "zendral_engine/snap/snap_iso.hpp"
 #include "zendral_model/entity/basic.hpp"
-#include "zendral_ui/canvas_overlays.hpp"
+#include "zendral_ui/canvas/canvas_overlays.hpp"
 
 namespace zendral_ui::canvas {
 namespace {

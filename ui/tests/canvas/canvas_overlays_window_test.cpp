@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "window_rig.hpp"
+#include "../window_rig.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
 

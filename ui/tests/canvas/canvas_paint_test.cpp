@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
-#include "../src/canvas_paint.hpp"
-#include "canvas_list_fixture.hpp"
+#include "../../src/canvas/canvas_paint.hpp"
+#include "../canvas_list_fixture.hpp"
 
 namespace zendral_ui::canvas {
 namespace {

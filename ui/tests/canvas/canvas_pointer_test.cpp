@@ -11,12 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_model/entity/basic.hpp"
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/snap/snap.hpp"
 #include "zendral_base/log.hpp"
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/canvas_overlays.hpp"
-#include "zendral_ui/gpu_canvas.hpp"
-#include "zendral_ui/gpu_mesh.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
+#include "zendral_ui/canvas/canvas_overlays.hpp"
+#include "zendral_ui/gpu/gpu_canvas.hpp"
+#include "zendral_ui/gpu/gpu_mesh.hpp"
 
 namespace zendral_ui::canvas {
 namespace {

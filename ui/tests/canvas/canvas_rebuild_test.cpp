@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity/basic.hpp"
@@ -17,7 +17,7 @@
 #include "zendral_model/space.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
-#include "zendral_ui/canvas_rebuild.hpp"
+#include "zendral_ui/canvas/canvas_rebuild.hpp"
 
 namespace zendral_ui::canvas::rebuild {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <functional>
 
-#include "window_rig.hpp"
+#include "../window_rig.hpp"
 #include "zendral_model/entity/basic.hpp"
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/snap/snap.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace zendral_ui {

@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "window_rig.hpp"
+#include "../window_rig.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/cmdline.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
 
 namespace zendral_ui {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "zendral_ui/canvas.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
 
 namespace zendral_ui::canvas {
 namespace {

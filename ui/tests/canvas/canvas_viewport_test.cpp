@@ -7,7 +7,7 @@
 
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_render/space.hpp"
-#include "zendral_ui/canvas.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
 
 namespace zendral_ui::canvas {
 namespace {

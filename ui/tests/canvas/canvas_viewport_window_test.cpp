@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "window_rig.hpp"
+#include "../window_rig.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
 

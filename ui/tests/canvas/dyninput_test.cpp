@@ -2,7 +2,7 @@
 // command line, the held cursor, the tooltip's boxes and the keyword menu
 // under it, and the grip menu of a right-click on a grip. Runs without a
 // window.
-#include "zendral_ui/dyninput.hpp"
+#include "zendral_ui/canvas/dyninput.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "cmdline_rig.hpp"
+#include "../cmdline_rig.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/canvas_dyninput.hpp"
+#include "zendral_ui/canvas/canvas_dyninput.hpp"
 
 namespace zendral_ui {
 namespace {

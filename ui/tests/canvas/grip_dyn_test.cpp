@@ -1,7 +1,7 @@
 // The grip dimension boxes while a line's end grip is dragged: which boxes
 // show, Tab and Enter at the command line, the held cursor and the painted
 // boxes. Runs without a window.
-#include "zendral_ui/grip_dyn.hpp"
+#include "zendral_ui/canvas/grip_dyn.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "cmdline_rig.hpp"
+#include "../cmdline_rig.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/cmdline.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
 
 namespace zendral_ui {
 namespace {

@@ -13,8 +13,8 @@
 #include "zendral_model/entity/viewport.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/viewcube.hpp"
-#include "zendral_ui/vpscale.hpp"
+#include "zendral_ui/canvas/viewcube.hpp"
+#include "zendral_ui/canvas/vpscale.hpp"
 
 namespace zendral_ui {
 namespace {

@@ -14,14 +14,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "window_rig.hpp"
+#include "../window_rig.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_model/entity/viewport.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/viewcube.hpp"
-#include "zendral_ui/vpscale.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/canvas/viewcube.hpp"
+#include "zendral_ui/canvas/vpscale.hpp"
 
 namespace zendral_ui::viewcube {
 namespace {

@@ -11,9 +11,9 @@
 
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/chrome.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/ui_commands.hpp"
+#include "zendral_ui/chrome/chrome.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/app/ui_commands.hpp"
 
 namespace zendral_ui::chrome {
 namespace {

@@ -16,14 +16,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "window_rig.hpp"
-#include "zendral_engine/process_settings.hpp"
+#include "../window_rig.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/chrome.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/menus.hpp"
+#include "zendral_ui/chrome/chrome.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/shell.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::chrome {
 namespace {

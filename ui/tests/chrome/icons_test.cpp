@@ -13,9 +13,9 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/icons.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/chrome/icons.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::icons {
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "zendral_fonts/ttf.hpp"
-#include "zendral_ui/theme.hpp"
-#include "zendral_ui/theme_fonts.hpp"
+#include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/chrome/theme_fonts.hpp"
 
 namespace zendral_ui::theme {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cmdline_rig.hpp"
+#include "../cmdline_rig.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/cmdline.hpp"
-#include "zendral_ui/dyninput.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
+#include "zendral_ui/canvas/dyninput.hpp"
 
 namespace zendral_ui::cmdline {
 namespace {

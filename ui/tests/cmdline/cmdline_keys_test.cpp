@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cmdline_rig.hpp"
-#include "zendral_ui/cmdline.hpp"
+#include "../cmdline_rig.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
 
 namespace zendral_ui::cmdline::test {
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "docking_frame.hpp"
-#include "headless_context.hpp"
-#include "zendral_engine/prompt.hpp"
-#include "zendral_engine/session.hpp"
+#include "../docking_frame.hpp"
+#include "../headless_context.hpp"
+#include "zendral_engine/session/prompt.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::cmdline_long_prompt_test {
 namespace {

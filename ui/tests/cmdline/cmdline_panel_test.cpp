@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cmdline_rig.hpp"
+#include "../cmdline_rig.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/cmdline.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
 
 namespace zendral_ui::cmdline::test {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "zendral_engine/aliases.hpp"
-#include "zendral_ui/cmdline.hpp"
+#include "zendral_engine/session/aliases.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
 
 namespace zendral_ui::cmdline {
 namespace {

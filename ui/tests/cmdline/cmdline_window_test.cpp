@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "window_rig.hpp"
+#include "../window_rig.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/cmdline.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace zendral_ui::cmdline {

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "control_rig.hpp"
+#include "../control_rig.hpp"
 
 namespace zendral_ui {
 namespace {

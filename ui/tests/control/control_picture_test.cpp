@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "control_rig.hpp"
-#include "zendral_ui/input.hpp"
+#include "../control_rig.hpp"
+#include "zendral_ui/platform/input.hpp"
 
 namespace zendral_ui {
 namespace {

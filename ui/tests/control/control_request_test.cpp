@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui {
 namespace {

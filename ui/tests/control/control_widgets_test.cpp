@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::control {
 namespace {

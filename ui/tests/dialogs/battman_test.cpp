@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "block_dialogs_fixture.hpp"
-#include "dialog_rig.hpp"
+#include "../block_dialogs_fixture.hpp"
+#include "../dialog_rig.hpp"
 #include "zendral_engine/cmd/blocks/battman.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_ui/battman.hpp"
+#include "zendral_ui/dialogs/battman.hpp"
 
 namespace zendral_ui::managers::battman {
 namespace {

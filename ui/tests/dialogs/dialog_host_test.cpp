@@ -1,6 +1,6 @@
 // The dialog host: which window each open-dialog name reaches, when the name
 // is cleared, and how one dialog hands over to another.
-#include "zendral_ui/dialog_host.hpp"
+#include "zendral_ui/dialogs/dialog_host.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dialog_rig.hpp"
+#include "../dialog_rig.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace zendral_ui::dialogs {

@@ -10,11 +10,11 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "dialog_rig.hpp"
-#include "zendral_ui/about.hpp"
+#include "../dialog_rig.hpp"
+#include "zendral_ui/dialogs/about.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/credits.hpp"
-#include "zendral_ui/dialogs.hpp"
+#include "zendral_ui/dialogs/credits.hpp"
+#include "zendral_ui/dialogs/dialogs.hpp"
 
 namespace zendral_ui::credits {
 namespace about_test {

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dialog_rig.hpp"
+#include "../dialog_rig.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"

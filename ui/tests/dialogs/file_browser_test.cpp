@@ -1,5 +1,5 @@
 // The file browser's logic over a small folder tree, without a window.
-#include "zendral_ui/file_browser.hpp"
+#include "zendral_ui/dialogs/file_browser.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -9,11 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dialog_rig.hpp"
-#include "zendral_engine/session.hpp"
+#include "../dialog_rig.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/hatchdlg.hpp"
+#include "zendral_ui/dialogs/hatchdlg.hpp"
 
 namespace zendral_ui::hatchdlg {
 namespace hatchdlg_test {

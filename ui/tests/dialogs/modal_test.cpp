@@ -11,11 +11,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "window_rig.hpp"
+#include "../window_rig.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/dialog_host.hpp"
-#include "zendral_ui/file_browser.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/dialog_host.hpp"
+#include "zendral_ui/dialogs/file_browser.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace zendral_ui {

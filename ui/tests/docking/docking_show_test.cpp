@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "docking_frame.hpp"
-#include "headless_context.hpp"
+#include "../docking_frame.hpp"
+#include "../headless_context.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/docking_command.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/docking/docking_command.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace zendral_ui {

@@ -1,4 +1,4 @@
-#include "zendral_ui/docking.hpp"
+#include "zendral_ui/docking/docking.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "panel_notation.hpp"
+#include "../panel_notation.hpp"
 #include "zendral_base/json_text.hpp"
-#include "zendral_ui/docking.hpp"
+#include "zendral_ui/docking/docking.hpp"
 
 namespace docking_workspace_json_test {
 namespace {

@@ -2,7 +2,7 @@
 // stays in place, closing hides a panel with the place it left, showing puts
 // it back, the visibility flags and the layout follow each other, and the
 // docking command changes the interface state all or nothing.
-#include "zendral_ui/docking.hpp"
+#include "zendral_ui/docking/docking.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "panel_notation.hpp"
+#include "../panel_notation.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/docking_command.hpp"
+#include "zendral_ui/docking/docking_command.hpp"
 
 namespace docking_workspace_test {
 namespace {

@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "window_rig.hpp"
+#include "../window_rig.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/gpu_canvas.hpp"
-#include "zendral_ui/gpu_line_picture.hpp"
-#include "zendral_ui/gpu_mesh.hpp"
+#include "zendral_ui/gpu/gpu_canvas.hpp"
+#include "zendral_ui/gpu/gpu_line_picture.hpp"
+#include "zendral_ui/gpu/gpu_mesh.hpp"
 
 namespace zendral_ui::gpu {
 namespace {

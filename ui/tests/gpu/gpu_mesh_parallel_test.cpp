@@ -20,7 +20,7 @@
 #include "zendral_model/layer.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_render/space.hpp"
-#include "zendral_ui/gpu_mesh.hpp"
+#include "zendral_ui/gpu/gpu_mesh.hpp"
 
 namespace zendral_ui::gpu {
 namespace {

@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "canvas_list_fixture.hpp"
-#include "zendral_ui/gpu_canvas.hpp"
-#include "zendral_ui/gpu_mesh.hpp"
+#include "../canvas_list_fixture.hpp"
+#include "zendral_ui/gpu/gpu_canvas.hpp"
+#include "zendral_ui/gpu/gpu_mesh.hpp"
 
 namespace zendral_ui::gpu {
 namespace {

@@ -1,4 +1,4 @@
-#include "zendral_ui/gpu.hpp"
+#include "zendral_ui/gpu/gpu.hpp"
 
 #include <gtest/gtest.h>
 

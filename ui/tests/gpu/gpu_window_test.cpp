@@ -8,12 +8,12 @@
 #include <functional>
 #include <optional>
 
-#include "canvas_list_fixture.hpp"
-#include "window_rig.hpp"
+#include "../canvas_list_fixture.hpp"
+#include "../window_rig.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/gpu_canvas.hpp"
-#include "zendral_ui/gpu_mesh.hpp"
+#include "zendral_ui/gpu/gpu_canvas.hpp"
+#include "zendral_ui/gpu/gpu_mesh.hpp"
 
 namespace zendral_ui {
 namespace {

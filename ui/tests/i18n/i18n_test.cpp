@@ -1,7 +1,7 @@
 // Interface languages: plural rules, the catalog parser, the lookups,
 // placeholders and counted messages, locale tags and the preference, and the
 // twelve catalogs against every English text the interface translates.
-#include "zendral_ui/i18n.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,12 @@
 
 #include "test_data_dir.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/grips.hpp"
+#include "zendral_engine/grips/grips.hpp"
 #include "zendral_model/block.hpp"
-#include "zendral_ui/canvas_dyninput.hpp"
-#include "zendral_ui/i18n_catalog.hpp"
-#include "zendral_ui/menus.hpp"
-#include "zendral_ui/options_dialog.hpp"
+#include "zendral_ui/canvas/canvas_dyninput.hpp"
+#include "zendral_ui/i18n/i18n_catalog.hpp"
+#include "zendral_ui/app/menus.hpp"
+#include "zendral_ui/options/options_dialog.hpp"
 #include "zendral_ui/palettes/tool_palettes.hpp"
 
 namespace zendral_ui::i18n {

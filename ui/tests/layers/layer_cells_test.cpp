@@ -1,7 +1,7 @@
 // The Linetype and Lineweight cells of the layer table: the linetype sample,
 // the strokes and values of lineweights, and the two menus in headless
 // frames, where a choice becomes its commands in order.
-#include "zendral_ui/layer_cells.hpp"
+#include "zendral_ui/layers/layer_cells.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "layers_rig.hpp"
+#include "../layers_rig.hpp"
 
 namespace zendral_ui::layers {
 namespace {

@@ -2,7 +2,7 @@
 // a drawing under each search, filter and sort, the listing kept between
 // frames, and the window in headless frames, where clicks become commands
 // and refusals leave the drawing as it was.
-#include "zendral_ui/layers.hpp"
+#include "zendral_ui/layers/layers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "layers_rig.hpp"
+#include "../layers_rig.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/entity/viewport.hpp"
 #include "zendral_model/library.hpp"

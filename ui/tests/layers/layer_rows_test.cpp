@@ -3,7 +3,7 @@
 // editors of the name and the description, the viewport columns of an
 // entered viewport, and edits through the engine, one undo step each, with
 // refusals that leave the drawing as it was.
-#include "zendral_ui/layers.hpp"
+#include "zendral_ui/layers/layers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "layers_rig.hpp"
+#include "../layers_rig.hpp"
 #include "zendral_model/entity/viewport.hpp"
 
 namespace zendral_ui::layers {

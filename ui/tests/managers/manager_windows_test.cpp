@@ -2,7 +2,7 @@
 // Manager and the Point Style dialog show of a drawing, the one command each
 // click or committed field asks for, and the pictures of patterns and point
 // modes.
-#include "zendral_ui/manager_windows.hpp"
+#include "zendral_ui/managers/manager_windows.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "palette_rig.hpp"
-#include "zendral_engine/session.hpp"
+#include "../palette_rig.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/library.hpp"
 

@@ -1,7 +1,7 @@
 // The manager windows host: which interface commands open which manager,
 // the Plot window's generation counter, the window without a drawing, the
 // temporary memory, the number field and its text, and the sheet picture.
-#include "zendral_ui/managers.hpp"
+#include "zendral_ui/managers/managers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dialog_rig.hpp"
-#include "palette_rig.hpp"
+#include "../dialog_rig.hpp"
+#include "../palette_rig.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/manager_fields.hpp"
+#include "zendral_ui/managers/manager_fields.hpp"
 
 namespace zendral_ui::managers {
 namespace host_test {

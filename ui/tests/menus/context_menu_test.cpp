@@ -1,10 +1,10 @@
 // The canvas's right-click menus as data: what each state offers, what a
 // chosen id does, the recent typed values and the timing of a right-click.
-#include "zendral_ui/context_menu.hpp"
+#include "zendral_ui/menus/context_menu.hpp"
 
 #include <gtest/gtest.h>
 
-#include "prompt_rig.hpp"
+#include "../prompt_rig.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_model/entity/insert.hpp"
 #include "zendral_ui/app.hpp"

@@ -8,8 +8,8 @@
 #include <functional>
 #include <thread>
 
-#include "prompt_rig.hpp"
-#include "window_rig.hpp"
+#include "../prompt_rig.hpp"
+#include "../window_rig.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace zendral_ui {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <functional>
 
-#include "window_rig.hpp"
+#include "../window_rig.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui {
 namespace {

@@ -1,6 +1,6 @@
 // The menu tree: the headings, where rows of both command tables land, the
 // recent-file submenu, and the real tables merged.
-#include "zendral_ui/menus.hpp"
+#include "zendral_ui/app/menus.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::menus {
 namespace {

@@ -1,11 +1,11 @@
 // The chrome's right-click menus as data, and what their packed ids do.
-#include "zendral_ui/shortcut_menus.hpp"
+#include "zendral_ui/menus/shortcut_menus.hpp"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "prompt_rig.hpp"
+#include "../prompt_rig.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace zendral_ui::shortcut_menus {

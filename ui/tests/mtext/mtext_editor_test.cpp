@@ -6,7 +6,7 @@
 
 #include "zendral_fonts/mtext_parse.hpp"
 #include "zendral_model/entity/text.hpp"
-#include "zendral_ui/mtext_editor.hpp"
+#include "zendral_ui/mtext/mtext_editor.hpp"
 
 namespace {
 

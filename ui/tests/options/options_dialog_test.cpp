@@ -1,7 +1,7 @@
 // The Options window drawn through the dialog host in a headless context:
 // which tab a name opens, the change set applied through `options` at the
 // end of the frame, and the tabs' controls.
-#include "zendral_ui/options_dialog.hpp"
+#include "zendral_ui/options/options_dialog.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dialog_rig.hpp"
-#include "env_var.hpp"
-#include "zendral_engine/process_settings.hpp"
+#include "../dialog_rig.hpp"
+#include "../env_var.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace options_dialog_test {

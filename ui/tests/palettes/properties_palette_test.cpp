@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "palette_rig.hpp"
+#include "../palette_rig.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
 

@@ -2,7 +2,7 @@
 // placed, and frames of the dialog host in a toolkit context without a
 // window: when the window shows, what each choice sends (one command, one
 // undo step) and what the drawing holds afterwards.
-#include "zendral_ui/quick_props.hpp"
+#include "zendral_ui/palettes/quick_props.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -20,11 +20,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "palette_rig.hpp"
+#include "../palette_rig.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/dialog_host.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/dialog_host.hpp"
 
 namespace zendral_ui::quick {
 

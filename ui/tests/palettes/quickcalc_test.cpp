@@ -12,11 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "palette_rig.hpp"
-#include "zendral_engine/session.hpp"
+#include "../palette_rig.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/docking.hpp"
-#include "zendral_ui/docking_command.hpp"
+#include "zendral_ui/docking/docking.hpp"
+#include "zendral_ui/docking/docking_command.hpp"
 
 namespace zendral_ui::palettes {
 namespace {

@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
-#include "palette_rig.hpp"
-#include "zendral_ui/icons.hpp"
+#include "../palette_rig.hpp"
+#include "zendral_ui/chrome/icons.hpp"
 #include "zendral_ui/palettes/tool_palettes.hpp"
 
 namespace zendral_ui::palettes {

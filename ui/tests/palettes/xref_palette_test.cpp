@@ -6,7 +6,7 @@
 // following the rows, and the interface command runner's `xref` and
 // `xattach` (the palette docked below the Layers panel; a chosen file typed
 // into XATTACH relative to the host drawing).
-#include "zendral_ui/xrefs.hpp"
+#include "zendral_ui/palettes/xrefs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +17,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "file_hooks_rig.hpp"
-#include "palette_rig.hpp"
-#include "panel_notation.hpp"
+#include "../file_hooks_rig.hpp"
+#include "../palette_rig.hpp"
+#include "../panel_notation.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity/insert.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/docking.hpp"
-#include "zendral_ui/docking_command.hpp"
+#include "zendral_ui/docking/docking.hpp"
+#include "zendral_ui/docking/docking_command.hpp"
 
 namespace zendral_ui::xrefs {
 namespace {

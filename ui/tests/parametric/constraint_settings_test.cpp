@@ -2,7 +2,7 @@
 // settings, each edit gives one `constraintsettings` request with the one key
 // that changed, the kind list rebuilt in its fixed order, number fields that
 // send only finite numbers, and the window without a drawing.
-#include "zendral_ui/constraint_settings.hpp"
+#include "zendral_ui/parametric/constraint_settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "palette_rig.hpp"
+#include "../palette_rig.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/manager_fields.hpp"
+#include "zendral_ui/managers/manager_fields.hpp"
 
 namespace zendral_ui::managers {
 namespace csettings_test {

@@ -10,10 +10,10 @@
 #include <numbers>
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/basic.hpp"
-#include "zendral_ui/parametric_annotation.hpp"
+#include "zendral_ui/parametric/parametric_annotation.hpp"
 
 namespace zendral_ui::parametric {
 namespace annotation_test {

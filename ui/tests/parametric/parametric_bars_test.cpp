@@ -10,7 +10,7 @@
 #include "zendral_constraints/bar.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/basic.hpp"
-#include "zendral_ui/parametric_overlay.hpp"
+#include "zendral_ui/parametric/parametric_overlay.hpp"
 
 namespace zendral_ui::parametric {
 namespace bars_test {

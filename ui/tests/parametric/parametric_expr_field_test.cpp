@@ -6,9 +6,9 @@
 
 #include <imgui.h>
 
-#include "palette_rig.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/expr_field.hpp"
+#include "../palette_rig.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/expr_field.hpp"
 
 namespace zendral_ui::parametric {
 namespace expr_field_test {

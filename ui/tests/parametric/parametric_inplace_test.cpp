@@ -9,11 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "palette_rig.hpp"
+#include "../palette_rig.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/parametric_overlay.hpp"
+#include "zendral_ui/parametric/parametric_overlay.hpp"
 
 namespace zendral_ui::parametric {
 namespace inplace_test {

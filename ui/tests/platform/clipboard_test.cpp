@@ -1,7 +1,7 @@
 // The bridge between the engine clipboard and the pasteboard: which commands
 // the copy, cut and paste events give, when a pasted text is loaded, and when
 // the engine clipboard is put on the pasteboard.
-#include "zendral_ui/clipboard.hpp"
+#include "zendral_ui/platform/clipboard.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control_rig.hpp"
+#include "../control_rig.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/shell.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "window_rig.hpp"
+#include "../window_rig.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace zendral_ui {

@@ -1,4 +1,4 @@
-#include "zendral_ui/input.hpp"
+#include "zendral_ui/platform/input.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/spacemouse.hpp"
+#include "zendral_ui/platform/spacemouse.hpp"
 
 namespace zendral_ui::spacemouse {
 namespace {

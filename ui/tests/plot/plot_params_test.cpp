@@ -1,7 +1,7 @@
 // The Plot dialog's logic without a window: the arguments it gives the plot
 // command, the page each target starts from, one page-row change applied to
 // the private page, scale text, and the names and sizes it derives.
-#include "zendral_ui/plot_params.hpp"
+#include "zendral_ui/plot/plot_params.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/cmd/plot/plotters.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_ui/page_rows.hpp"
+#include "zendral_ui/plot/page_rows.hpp"
 
 namespace zendral_ui::managers {
 namespace plot_params_test {

@@ -1,7 +1,7 @@
 // The Plot Style Manager: which table it shows, what each control sends, and
 // that every request, run through the application, changes the drawing the
 // way the next frame then shows.
-#include "zendral_ui/plotstyles.hpp"
+#include "zendral_ui/plot/plotstyles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "palette_rig.hpp"
+#include "../palette_rig.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/plot_style.hpp"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "vt_splash/color.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace vt_art {
 

@@ -8,7 +8,7 @@
 
 #include "vt_splash/color.hpp"
 #include "zendral_base/overloaded.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace vt_art {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace vt_art_test {
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace vt_dialogs::bidi {
 

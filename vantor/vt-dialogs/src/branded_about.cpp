@@ -7,8 +7,8 @@
 
 #include "text.hpp"
 #include "vt_art/painters.hpp"
-#include "zendral_ui/control.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace vt_dialogs::branded_about {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "text.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace vt_dialogs {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "headless_context.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace vt_dialogs::bidi {
 namespace bidi_test {

@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "vt_splash/color.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace vt_splash {
 

@@ -12,7 +12,7 @@
 #include "env_var.hpp"
 #include "vt_art/painters.hpp"
 #include "vt_splash/splash.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace vt_splash {
 namespace {

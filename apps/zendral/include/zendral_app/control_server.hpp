@@ -40,7 +40,7 @@
 
 #include "zendral_base/channel.hpp"
 #include "zendral_base/result.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral::control_server {
 

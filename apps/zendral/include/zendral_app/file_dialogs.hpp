@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/file_browser.hpp"
+#include "zendral_ui/dialogs/file_browser.hpp"
 
 namespace zendral::dialogs {
 

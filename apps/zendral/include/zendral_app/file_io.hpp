@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "zendral_ui/opening.hpp"
+#include "zendral_ui/app/opening.hpp"
 
 namespace zendral {
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "zendral_base/channel.hpp"
-#include "zendral_ui/menu_entry.hpp"
+#include "zendral_ui/menus/menu_entry.hpp"
 
 namespace zendral_ui {
 struct CadApp;

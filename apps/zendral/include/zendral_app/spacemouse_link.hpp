@@ -17,7 +17,7 @@
 #include <string>
 
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/spacemouse.hpp"
+#include "zendral_ui/platform/spacemouse.hpp"
 
 namespace zendral {
 

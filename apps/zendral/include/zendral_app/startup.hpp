@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "zendral_app/logging.hpp"
-#include "zendral_ui/gpu.hpp"
+#include "zendral_ui/gpu/gpu.hpp"
 
 namespace zendral {
 

@@ -17,7 +17,7 @@
 
 #include "zendral_base/json_box.hpp"
 #include "zendral_base/result.hpp"
-#include "zendral_ui/ui_state.hpp"
+#include "zendral_ui/app/ui_state.hpp"
 
 namespace zendral::workspace {
 

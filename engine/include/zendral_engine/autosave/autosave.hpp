@@ -34,8 +34,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_base/result.hpp"
-#include "zendral_engine/file_hooks.hpp"
-#include "zendral_engine/process_settings.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
 
 namespace zendral_engine {
 class Session;

@@ -15,10 +15,10 @@
 
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/space.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/point_modifier.hpp"
-#include "zendral_engine/snap_hit.hpp"
+#include "zendral_engine/input/point_modifier.hpp"
+#include "zendral_engine/snap/snap_hit.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_engine {

@@ -19,7 +19,7 @@
 #include "zendral_base/result.hpp"
 #include "zendral_engine/lisp/error.hpp"
 #include "zendral_engine/lisp/value.hpp"
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/prompt.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_engine {

@@ -21,7 +21,7 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_model/space.hpp"
-#include "zendral_engine/spatial.hpp"
+#include "zendral_engine/select/spatial.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 

@@ -15,7 +15,7 @@
 #include "zendral_model/handle.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/prompt.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_engine::select {

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_geom/vec.hpp"
 

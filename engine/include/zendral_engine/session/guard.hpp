@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_engine/interactive.hpp"
-#include "zendral_engine/point_modifier.hpp"
+#include "zendral_engine/session/interactive.hpp"
+#include "zendral_engine/input/point_modifier.hpp"
 
 namespace zendral_engine {
 

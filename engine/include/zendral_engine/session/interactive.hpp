@@ -13,9 +13,9 @@
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity/text.hpp"
 #include "zendral_model/handle.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/prompt.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_geom/vec.hpp"
 

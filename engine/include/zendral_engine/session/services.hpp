@@ -16,10 +16,10 @@
 
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/handle.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/guard.hpp"
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/guard.hpp"
+#include "zendral_engine/session/prompt.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_engine {

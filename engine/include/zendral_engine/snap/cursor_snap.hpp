@@ -14,8 +14,8 @@
 #include <optional>
 #include <utility>
 
-#include "zendral_engine/snap_hit.hpp"
-#include "zendral_engine/snap_tracking.hpp"
+#include "zendral_engine/snap/snap_hit.hpp"
+#include "zendral_engine/snap/snap_tracking.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_engine {

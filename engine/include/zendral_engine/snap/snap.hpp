@@ -26,7 +26,7 @@
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity_ops.hpp"
 #include "zendral_model/space.hpp"
-#include "zendral_engine/snap_hit.hpp"
+#include "zendral_engine/snap/snap_hit.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/mat.hpp"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "zendral_model/handle.hpp"
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/prompt.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_engine::snap {

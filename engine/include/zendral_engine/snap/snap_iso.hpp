@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "zendral_model/drawing.hpp"
-#include "zendral_engine/settings.hpp"
+#include "zendral_engine/sysvars/settings.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 

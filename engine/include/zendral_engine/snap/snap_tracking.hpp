@@ -24,8 +24,8 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity_ops.hpp"
 #include "zendral_model/space.hpp"
-#include "zendral_engine/settings.hpp"
-#include "zendral_engine/snap_hit.hpp"
+#include "zendral_engine/sysvars/settings.hpp"
+#include "zendral_engine/snap/snap_hit.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/vec.hpp"
 

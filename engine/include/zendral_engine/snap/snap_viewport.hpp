@@ -17,7 +17,7 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_model/space.hpp"
-#include "zendral_engine/snap_hit.hpp"
+#include "zendral_engine/snap/snap_hit.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 

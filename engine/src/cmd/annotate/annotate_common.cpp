@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/assoc.hpp"
-#include "zendral_engine/select.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/assoc/assoc.hpp"
+#include "zendral_engine/select/select.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/basic.hpp"
 

@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/annotate/annotate.hpp"
 #include "zendral_engine/cmd/annotate/annotate_dimedit.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/dimension.hpp"
 
 namespace zendral_engine::cmd::annotate {

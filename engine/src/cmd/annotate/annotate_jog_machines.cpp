@@ -9,7 +9,7 @@
 
 #include "zendral_engine/cmd/annotate/annotate_dimedit.hpp"
 #include "zendral_engine/cmd/annotate/annotate_jog.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/dimension.hpp"
 

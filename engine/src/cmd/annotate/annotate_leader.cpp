@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/annotate/annotate.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/leader.hpp"
 #include "zendral_model/styles.hpp"

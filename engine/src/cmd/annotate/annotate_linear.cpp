@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/args.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_model/entity_ops.hpp"

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/args.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/dimension.hpp"
 
 namespace zendral_engine::cmd::annotate {

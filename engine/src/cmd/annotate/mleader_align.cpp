@@ -17,10 +17,10 @@
 
 #include "../all_or_nothing.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/annotate/mleader_edit.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::mleader_edit {

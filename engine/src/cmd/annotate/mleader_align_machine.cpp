@@ -9,8 +9,8 @@
 
 #include "zendral_engine/cmd/annotate/mleader_align.hpp"
 #include "zendral_engine/cmd/annotate/mleader_edit.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::cmd::mleader_edit {
 

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/leader.hpp"
 #include "zendral_model/extents.hpp"
 

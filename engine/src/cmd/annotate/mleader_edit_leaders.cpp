@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/annotate/annotate.hpp"
 #include "zendral_engine/cmd/annotate/mleader_edit.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::mleader_edit {

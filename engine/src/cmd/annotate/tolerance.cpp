@@ -13,9 +13,9 @@
 
 #include "zendral_base/json_number.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/annotate/annotate.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/tolerance.hpp"
 
 namespace zendral_engine::cmd::tolerance {

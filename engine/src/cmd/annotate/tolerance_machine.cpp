@@ -6,7 +6,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/annotate/tolerance.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/tolerance.hpp"
 
 namespace zendral_engine::cmd::tolerance {

@@ -10,9 +10,9 @@
 
 #include "../machine_detail.hpp"
 #include "handover.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/arrays/rect.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::array {
 

@@ -1,6 +1,6 @@
 // ARRAYPATH: the copies along a path curve, its JSON runner and the typed
 // machine (objects, path, count).
-#include "zendral_engine/cmd/modify2/arraypath.hpp"
+#include "zendral_engine/cmd/arrays/arraypath.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,17 +16,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/arrays/core.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/cmd/modify/transform.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_geom/mat.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::array {
 
 using nlohmann::json;
 using zendral_base::fail;
@@ -95,15 +95,15 @@ EngineResult<std::vector<Handle>> arraypath(Session& session, const std::vector<
     if (!path_entity) return fail(path_entity.error());
     const std::optional<curves::Chain> chain = curves::Chain::of(path_entity->kind);
     if (!chain)
-        return fail(other("Select a line, arc, circle, polyline, ellipse or spline as the path."));
+        return fail(objectedit::other("Select a line, arc, circle, polyline, ellipse or spline as the path."));
     const double length = apath_length(*chain);
-    if (!(length > 1e-12)) return fail(other("The path has no length."));
+    if (!(length > 1e-12)) return fail(objectedit::other("The path has no length."));
 
     std::vector<Handle> sources;
     sources.reserve(objects.size());
     for (Handle h : objects)
         if (h != path) sources.push_back(h);
-    if (sources.empty()) return fail(other("Select objects to array."));
+    if (sources.empty()) return fail(objectedit::other("Select objects to array."));
 
     std::uint64_t n = kApathDefaultCount;
     double step = 0.0;
@@ -122,7 +122,7 @@ EngineResult<std::vector<Handle>> arraypath(Session& session, const std::vector<
     const std::uint64_t made = array::saturating_times(n, sources.size());
     const std::uint64_t limit = session.settings.maxarray;
     if (made > limit) {
-        return fail(other("The array would create " + std::to_string(made) +
+        return fail(objectedit::other("The array would create " + std::to_string(made) +
                           " objects; the limit is " + std::to_string(limit) +
                           " (MAXARRAY). Use fewer items or select fewer objects."));
     }
@@ -211,10 +211,10 @@ EngineResult<Step> PathArrayM::input(Session& session, Input in) {
         const auto* point = std::get_if<Input::Point>(&in.v);
         if (!point) return Step::Continue;
         const std::optional<Handle> hit = curves::pick_at(session, point->p);
-        if (!hit) return fail(other("*Invalid selection*"));
+        if (!hit) return fail(objectedit::other("*Invalid selection*"));
         auto picked = curves::entity(session, *hit);
         if (!picked) return fail(picked.error());
-        if (!curves::Chain::of(picked->kind)) return fail(other("Select a curve as the path."));
+        if (!curves::Chain::of(picked->kind)) return fail(objectedit::other("Select a curve as the path."));
         path = *hit;
         return Step::Continue;
     }
@@ -222,7 +222,7 @@ EngineResult<Step> PathArrayM::input(Session& session, Input in) {
     std::uint64_t n = kApathDefaultCount;
     if (const auto* text = std::get_if<Input::Text>(&in.v)) {
         const std::optional<double> v = units::parse_distance(text->text);
-        if (!v || !(*v >= 1.0)) return fail(other("Requires a count of 1 or more."));
+        if (!v || !(*v >= 1.0)) return fail(objectedit::other("Requires a count of 1 or more."));
         const double whole = std::floor(*v);
         n = whole >= 18446744073709551616.0 ? kApathMax : static_cast<std::uint64_t>(whole);
     } else if (!enter) {
@@ -239,4 +239,4 @@ EngineResult<std::unique_ptr<Interactive>> start_arraypath(const Session&) {
     return std::unique_ptr<Interactive>(std::make_unique<PathArrayM>());
 }
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::array

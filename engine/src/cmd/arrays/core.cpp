@@ -16,7 +16,7 @@
 
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/transform.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/arrays/core.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::cmd::array {
 

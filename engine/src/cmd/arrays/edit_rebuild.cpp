@@ -14,7 +14,7 @@
 #include "../all_or_nothing.hpp"
 #include "zendral_engine/cmd/arrays/core.hpp"
 #include "zendral_engine/cmd/arrays/edit.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::array::edit {
 

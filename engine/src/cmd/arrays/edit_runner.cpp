@@ -14,10 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/arrays/edit.hpp"
 #include "zendral_engine/cmd/arrays/source_edit.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::array::edit {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "zendral_engine/cmd/arrays/polar.hpp"
-#include "zendral_engine/cmd/modify2/arraypath.hpp"
+#include "zendral_engine/cmd/arrays/arraypath.hpp"
 
 namespace zendral_engine::cmd::array {
 
@@ -19,7 +19,7 @@ EngineResult<std::unique_ptr<Interactive>> hand_to_polar(Session& session,
 
 EngineResult<std::unique_ptr<Interactive>> hand_to_path(Session&,
                                                         std::vector<zendral_model::Handle> objects) {
-    return std::unique_ptr<Interactive>(modify2::PathArrayM::with_objects(std::move(objects)));
+    return std::unique_ptr<Interactive>(array::PathArrayM::with_objects(std::move(objects)));
 }
 
 } // namespace zendral_engine::cmd::array

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/interactive.hpp"
+#include "zendral_engine/session/interactive.hpp"
 #include "zendral_model/handle.hpp"
 
 namespace zendral_engine::cmd::array {

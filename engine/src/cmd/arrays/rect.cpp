@@ -15,10 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../machine_detail.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/arrays/core.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/extents.hpp"

@@ -8,7 +8,7 @@
 #include "zendral_engine/cmd/arrays/polar.hpp"
 #include "zendral_engine/cmd/arrays/rect.hpp"
 #include "zendral_engine/cmd/arrays/source_edit.hpp"
-#include "zendral_engine/cmd/modify2/arraypath.hpp"
+#include "zendral_engine/cmd/arrays/arraypath.hpp"
 
 namespace zendral_engine::rows {
 
@@ -56,7 +56,7 @@ Rows arraypath_specs() {
                                "{handles?, path (handle), count? (default 6) | spacing?, align?: "
                                "bool (default true)}")
                   .machine(),
-              &cmd::modify2::run_arraypath, &cmd::modify2::start_arraypath),
+              &cmd::array::run_arraypath, &cmd::array::start_arraypath),
     };
 }
 

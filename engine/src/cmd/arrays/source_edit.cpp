@@ -13,8 +13,8 @@
 
 #include "zendral_engine/cmd/arrays/core.hpp"
 #include "zendral_engine/cmd/arrays/edit.hpp"
-#include "zendral_engine/doc_state.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/doc_state.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"

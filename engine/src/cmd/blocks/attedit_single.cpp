@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
-#include "zendral_engine/args.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_ops.hpp"
 
 namespace zendral_engine::cmd::blocks::attedit {

@@ -7,7 +7,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/blocks/attribs.hpp"
 #include "zendral_engine/cmd/blocks/blocks.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::blocks::attribs {

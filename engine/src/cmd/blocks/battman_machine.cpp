@@ -11,8 +11,8 @@
 #include "zendral_engine/cmd/blocks/attribs.hpp"
 #include "zendral_engine/cmd/blocks/battman.hpp"
 #include "zendral_engine/cmd/blocks/blocks.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::blocks::battman {

@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
-#include "zendral_engine/blockedit.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/blockedit/blockedit.hpp"
 #include "zendral_engine/cmd/blocks/block_define.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/blockedit.hpp"
+#include "zendral_engine/blockedit/blockedit.hpp"
 #include "zendral_engine/cmd/blocks/bedit.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 
 namespace zendral_engine::cmd::blocks::bedit {

@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../file_detail.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/blocks/block_define.hpp"
-#include "zendral_engine/file_hooks.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/dynblock.hpp"

@@ -11,9 +11,9 @@
 #include "../all_or_nothing.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_ops.hpp"
 
 namespace zendral_engine::cmd::blocks::extract {

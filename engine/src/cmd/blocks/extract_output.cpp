@@ -11,7 +11,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/tables/table.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_ops.hpp"
 
 namespace zendral_engine::cmd::blocks::extract {

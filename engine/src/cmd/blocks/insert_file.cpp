@@ -10,13 +10,13 @@
 #include "../all_or_nothing.hpp"
 #include "../file_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/blocks/block_define.hpp"
 #include "zendral_engine/cmd/edit/clipboard.hpp"
 #include "zendral_engine/cmd/file/exchange_adopt.hpp"
 #include "zendral_engine/cmd/modify/explode.hpp"
-#include "zendral_engine/file_hooks.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::blocks::insert_file {
 

@@ -11,7 +11,7 @@
 #include "zendral_engine/cmd/blocks/blocks.hpp"
 #include "zendral_engine/cmd/blocks/insert.hpp"
 #include "zendral_engine/cmd/blocks/insert_file.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::blocks {
 

@@ -13,8 +13,8 @@
 #include "../all_or_nothing.hpp"
 #include "refedit_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::blocks::refedit {

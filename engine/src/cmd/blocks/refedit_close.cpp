@@ -8,10 +8,10 @@
 
 #include "refedit_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/blocks/block_define.hpp"
 #include "zendral_engine/cmd/blocks/refedit.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::blocks::refedit {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::blocks::refedit::detail {

@@ -10,12 +10,12 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_constraints/driver.hpp"
 #include "zendral_constraints/params.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/constraints/geometric.hpp"
 #include "zendral_engine/cmd/constraints/picks.hpp"
 #include "zendral_engine/cmd/constraints/summary.hpp"
-#include "zendral_engine/select.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/select/select.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::constraints {

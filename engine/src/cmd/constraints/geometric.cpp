@@ -9,12 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_constraints/edit.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/constraints/errors.hpp"
 #include "zendral_engine/cmd/constraints/picks.hpp"
 #include "zendral_engine/cmd/constraints/summary.hpp"
-#include "zendral_engine/select.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/select/select.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::constraints {

@@ -13,7 +13,7 @@
 #include "zendral_constraints/edit.hpp"
 #include "zendral_constraints/infer.hpp"
 #include "zendral_engine/cmd/constraints/picks.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/extents.hpp"
 

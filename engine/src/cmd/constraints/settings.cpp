@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/constraints/errors.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::constraints {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "zendral_model/entity.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_geom/curve.hpp"
 

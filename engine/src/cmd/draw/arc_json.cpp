@@ -6,12 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "arc_detail.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/draw/arc.hpp"
 #include "zendral_engine/cmd/draw/arc_constructions.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/cmd/draw/draw.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd {
 

@@ -8,8 +8,8 @@
 #include "zendral_engine/cmd/draw/arc_constructions.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/cmd/draw/draw.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::cmd::draw2 {
 

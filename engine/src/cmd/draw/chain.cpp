@@ -7,7 +7,7 @@
 #include "zendral_base/overloaded.hpp"
 #include "zendral_model/entity_ops.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::curves {
 

@@ -9,11 +9,11 @@
 #include <utility>
 
 #include "zendral_engine/cmd/draw/chain.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/cmd/modify/trimextend.hpp"
 #include "zendral_geom/intersect.hpp"
 
-namespace zendral_engine::cmd::modify2::curve_edits {
+namespace zendral_engine::cmd::objectedit::curve_edits {
 
 using zendral_base::fail;
 using zendral_model::EntityKind;
@@ -442,4 +442,4 @@ EngineResult<CurveFillet> fillet_curvy(const EntityKind& first, const EntityKind
                            best->point_a, best->point_b);
 }
 
-} // namespace zendral_engine::cmd::modify2::curve_edits
+} // namespace zendral_engine::cmd::objectedit::curve_edits

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "zendral_engine/select.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/select/select.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::curves {
 

@@ -11,12 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/overloaded.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/draw/draw.hpp"
 #include "zendral_engine/cmd/draw/draw_shapes.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/shapes.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/cmd/draw/shapes.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::cmd::draw {
 

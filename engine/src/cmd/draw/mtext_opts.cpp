@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/draw/draw.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_fonts/mtext_paragraphs.hpp"
 #include "zendral_fonts/mtext_parse.hpp"
 #include "zendral_model/drawing.hpp"

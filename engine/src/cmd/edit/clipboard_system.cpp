@@ -7,8 +7,8 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/edit/clipboard.hpp"
-#include "zendral_engine/file_hooks.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::clipboard {
 

@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../machine_detail.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/edit/edit.hpp"
 #include "zendral_engine/cmd/machines.hpp"
-#include "zendral_engine/select.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/select/select.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::edit {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/unicode_lower.hpp"
+#include "zendral_engine/text/unicode_lower.hpp"
 
 namespace zendral_engine::cmd::qselect {
 

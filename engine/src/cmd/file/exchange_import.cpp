@@ -15,11 +15,11 @@
 
 #include "../file_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/file/exchange_adopt.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/file_hooks.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/mat.hpp"
 
 namespace zendral_engine::cmd::exchange {

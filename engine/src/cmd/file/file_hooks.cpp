@@ -1,4 +1,4 @@
-#include "zendral_engine/file_hooks.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -10,10 +10,10 @@
 
 #include "../file_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/process_settings.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::file {
 

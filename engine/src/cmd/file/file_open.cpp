@@ -8,10 +8,10 @@
 
 #include "../file_detail.hpp"
 #include "zendral_dxf/tokenizer.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/cmd/xref/xref.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::file {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "zendral_engine/cmd/hatch/hatch_edit.hpp"
-#include "zendral_engine/doc_state.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/doc_state.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"

@@ -11,8 +11,8 @@
 
 #include "../all_or_nothing.hpp"
 #include "zendral_engine/cmd/hatch/hatch.hpp"
-#include "zendral_engine/select.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/select/select.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/region.hpp"

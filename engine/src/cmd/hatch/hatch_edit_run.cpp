@@ -14,11 +14,11 @@
 
 #include "../all_or_nothing.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/hatch/hatch.hpp"
 #include "zendral_engine/cmd/hatch/hatch_edit.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/library.hpp"
 
 namespace zendral_engine::cmd::hatch::edit {

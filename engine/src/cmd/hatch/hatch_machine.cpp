@@ -16,8 +16,8 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/hatch/hatch_commands.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::cmd::hatch {
 

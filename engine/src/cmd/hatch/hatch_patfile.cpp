@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../hatch_patfile_list.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
 #include "zendral_model/library.hpp"
 #include "zendral_model/named_table.hpp"

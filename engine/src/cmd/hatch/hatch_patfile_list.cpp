@@ -4,7 +4,7 @@
 #include "../hatch_patfile_list.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
-#include "zendral_engine/process_settings.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_model/library.hpp"
 
 namespace zendral_engine::cmd::hatch::patfile {

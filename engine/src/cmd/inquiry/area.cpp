@@ -14,10 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "inquiry_detail.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
 #include "zendral_engine/cmd/inquiry/measure.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/polyline_area.hpp"

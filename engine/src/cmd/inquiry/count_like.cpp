@@ -17,7 +17,7 @@
 
 #include "count_detail.hpp"
 #include "inquiry_detail.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/inquiry/count.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_model/drawing.hpp"

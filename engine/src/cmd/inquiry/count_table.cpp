@@ -8,12 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/inquiry/count.hpp"
 #include "zendral_engine/cmd/tables/table.hpp"
 #include "zendral_engine/cmd/tables/table_edit.hpp"
-#include "zendral_engine/doc_state.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/doc_state.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::inquiry::count {

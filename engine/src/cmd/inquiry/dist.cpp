@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "inquiry_detail.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
 #include "zendral_engine/cmd/inquiry/measure.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity.hpp"
 
 namespace zendral_engine::cmd::inquiry {

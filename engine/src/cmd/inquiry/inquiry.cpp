@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::cmd::inquiry {
 

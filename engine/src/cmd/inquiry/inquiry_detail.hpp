@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/doc_state.hpp"
+#include "zendral_engine/session/doc_state.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"

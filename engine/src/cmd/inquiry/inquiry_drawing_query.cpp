@@ -8,10 +8,10 @@
 
 #include "inquiry_detail.hpp"
 #include "zendral_model/entity_json.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
 #include "zendral_engine/cmd/properties/props.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::inquiry {
 

@@ -11,12 +11,12 @@
 
 #include "inquiry_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
 #include "zendral_engine/cmd/edit/selecttools.hpp"
-#include "zendral_engine/select.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/unicode_lower.hpp"
+#include "zendral_engine/select/select.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/text/unicode_lower.hpp"
 #include "zendral_fonts/mtext_codes.hpp"
 
 namespace zendral_engine::cmd::inquiry {

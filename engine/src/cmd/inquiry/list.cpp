@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "inquiry_detail.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
 #include "zendral_engine/cmd/inquiry/report.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity_json.hpp"

@@ -12,9 +12,9 @@
 
 #include "inquiry_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_geom/intersect.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/entity.hpp"

@@ -14,9 +14,9 @@
 
 #include "../all_or_nothing.hpp"
 #include "inquiry_detail.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/inquiry/regions.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_model/drawing.hpp"

@@ -9,7 +9,7 @@
 #include "zendral_color/color.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
 #include "zendral_engine/cmd/inquiry/report.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/header.hpp"

@@ -12,7 +12,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
 #include "zendral_engine/cmd/machines.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::layer {
 

@@ -17,7 +17,7 @@
 #include "zendral_engine/cmd/layers/layer.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/named_table.hpp"
 

@@ -13,7 +13,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/layer.hpp"
 

@@ -18,7 +18,7 @@
 #include "zendral_engine/cmd/layout/layout_manage.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::layout {

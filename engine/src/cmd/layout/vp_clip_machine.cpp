@@ -17,7 +17,7 @@
 #include "zendral_engine/cmd/layout/layout_polygon.hpp"
 #include "zendral_engine/cmd/layout/vp_clip.hpp"
 #include "zendral_engine/cmd/layout/vp_place.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::layout::viewports {
 

@@ -15,7 +15,7 @@
 #include "zendral_engine/cmd/layers/layer_prompts.hpp"
 #include "zendral_engine/cmd/layout/vp_clip.hpp"
 #include "zendral_engine/cmd/layout/vp_props.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::layout::vplayer {

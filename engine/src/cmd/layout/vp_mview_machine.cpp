@@ -19,7 +19,7 @@
 #include "zendral_engine/cmd/layout/vp_create.hpp"
 #include "zendral_engine/cmd/layout/vp_place.hpp"
 #include "zendral_engine/cmd/view/vports.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::layout::viewports {

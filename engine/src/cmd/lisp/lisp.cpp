@@ -12,13 +12,13 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/interactive.hpp"
+#include "zendral_engine/session/interactive.hpp"
 #include "zendral_engine/lisp/drawing/json_bridge.hpp"
 #include "zendral_engine/lisp/files.hpp"
 #include "zendral_engine/lisp/print.hpp"
-#include "zendral_engine/lisp_state.hpp"
+#include "zendral_engine/session/lisp_state.hpp"
 
 namespace zendral_engine::cmd::lisp {
 

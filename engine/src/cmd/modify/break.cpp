@@ -11,12 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
-#include "zendral_engine/args.hpp"
-#include "zendral_engine/assoc.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_engine/cmd/draw/curve_params.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::modify {
 
@@ -84,7 +84,7 @@ EngineResult<std::vector<EntityKind>> circle_pieces(const zendral_model::Circle&
     // Two points seen in the same direction from the centre would leave an
     // arc of no sweep, which reads as the whole circle again.
     if (p1.dist(p2) <= kEps || norm_angle(end - start) <= 1e-9)
-        return fail(modify2::other(kFullArc));
+        return fail(objectedit::other(kFullArc));
     return std::vector<EntityKind>{
         EntityKind{zendral_model::Arc{flat(c), std::abs(circle.radius), start, end}}};
 }
@@ -141,7 +141,7 @@ EngineResult<std::vector<EntityKind>> pieces_of(const EntityKind& kind, Vec2 p1,
         return circle_pieces(*circle, p1, p2);
     if (const auto* pl = kind.get<zendral_model::LwPolyline>(); pl && !pl->closed)
         return polyline_pieces(*pl, p1, p2);
-    return fail(modify2::other(kCannotBreak));
+    return fail(objectedit::other(kCannotBreak));
 }
 
 json hex_list(const std::vector<Handle>& handles) {
@@ -162,7 +162,7 @@ EngineResult<Handle> target_of(const Session& session, std::string_view cmd, con
 } // namespace
 
 EngineResult<std::vector<Handle>> break_entity(Session& session, Handle handle, Vec2 p1, Vec2 p2) {
-    if (curves::is_locked(session, handle)) return fail(modify2::other(kLocked));
+    if (curves::is_locked(session, handle)) return fail(objectedit::other(kLocked));
     auto source = curves::entity(session, handle);
     if (!source) return fail(source.error());
     auto pieces = pieces_of(source->kind, p1, p2);
@@ -173,11 +173,11 @@ EngineResult<std::vector<Handle>> break_entity(Session& session, Handle handle, 
         if (!d) return fail(d.error());
         // The pieces stay where the object was, whichever space is current.
         const std::optional<zendral_model::Space> space = (*d)->space_of(handle);
-        if (!space) return fail(modify2::other("no such object"));
+        if (!space) return fail(objectedit::other("no such object"));
         (*d)->remove_entity(handle);
         std::vector<Handle> made;
         for (EntityKind& piece : *pieces) {
-            auto h = modify2::push_entity(session, *space, source->common, std::move(piece));
+            auto h = objectedit::push_entity(session, *space, source->common, std::move(piece));
             if (!h) return fail(h.error());
             made.push_back(*h);
         }
@@ -186,7 +186,7 @@ EngineResult<std::vector<Handle>> break_entity(Session& session, Handle handle, 
         // bounded by the object is bounded by its pieces.
         const zendral_engine::assoc::Renumbering moved =
             zendral_engine::assoc::renumbering_onto(**d, handle, source->kind, made);
-        if (auto r = modify2::renumber(session, {&moved, 1}); !r) return fail(r.error());
+        if (auto r = objectedit::renumber(session, {&moved, 1}); !r) return fail(r.error());
         return made;
     });
 }

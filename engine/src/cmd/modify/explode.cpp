@@ -11,14 +11,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/args.hpp"
-#include "zendral_engine/assoc.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_engine/cmd/annotate/tolerance.hpp"
 #include "zendral_engine/cmd/arrays/core.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/draw/mline.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_fonts/mtext_codes.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_model/anno_display.hpp"
@@ -306,13 +306,13 @@ EngineResult<std::vector<Handle>> explode(Session& session, std::span<const Hand
             std::vector<Handle> own;
             for (Entity& p : *pieces) {
                 auto added =
-                    modify2::push_entity(session, *space, std::move(p.common), std::move(p.kind));
+                    objectedit::push_entity(session, *space, std::move(p.common), std::move(p.kind));
                 if (!added) return fail(added.error());
                 own.push_back(*added);
             }
             if (polyline) {
                 const assoc::Renumbering moved = assoc::renumbering_onto(**d, h, *polyline, own);
-                if (auto r = modify2::renumber(session, {&moved, 1}); !r) return fail(r.error());
+                if (auto r = objectedit::renumber(session, {&moved, 1}); !r) return fail(r.error());
             }
             made.insert(made.end(), own.begin(), own.end());
         }

@@ -8,7 +8,7 @@
 #include "zendral_engine/cmd/modify/fillet.hpp"
 #include "zendral_engine/cmd/modify/fillet_curves.hpp"
 #include "zendral_engine/cmd/modify/fillet_pline.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/intersect.hpp"
 
 namespace zendral_engine::cmd::modify {
@@ -152,7 +152,7 @@ EngineResult<std::optional<Handle>> fillet_corner(Session& session, Handle h1, H
     if (pl1 || pl2) {
         if (curves::is_locked(session, h1) || curves::is_locked(session, h2))
             return fail(message(kLocked));
-        namespace pline = modify2::fillet_pline;
+        namespace pline = objectedit::fillet_pline;
         if (pl1 && h1 == h2)
             return pline::same_polyline(session, h1, *pl1, cut, trim, p1, p2, radius);
         if (pl1 && l2)
@@ -182,10 +182,10 @@ EngineResult<std::optional<Handle>> fillet_corner(Session& session, Handle h1, H
     if (!l1 || !l2) {
         if (cut) return fail(message(kChamferLines));
         // Without trimming the objects keep their geometry; only the arc is added.
-        auto fillet = modify2::curve_fillet(session, h1, h2, p1, p2, radius);
+        auto fillet = objectedit::curve_fillet(session, h1, h2, p1, p2, radius);
         if (!fillet) return fail(fillet.error());
         if (!trim) fillet->first = fillet->second = std::nullopt;
-        return modify2::apply_fillet(session, std::move(*fillet));
+        return objectedit::apply_fillet(session, std::move(*fillet));
     }
     if (!corner) {
         auto c = corner_of(*l1, p1, *l2, p2);

@@ -13,11 +13,11 @@
 #include "zendral_engine/cmd/draw/curve_edits.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/draw/tangent.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/intersect.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 using zendral_base::fail;
 using zendral_model::EntityKind;
@@ -240,4 +240,4 @@ EngineResult<std::optional<Handle>> fillet_curves(Session& session, Handle h1, H
     return apply_fillet(session, std::move(*fillet));
 }
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

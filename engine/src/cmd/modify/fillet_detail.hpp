@@ -7,11 +7,11 @@
 
 #include "zendral_base/overloaded.hpp"
 #include "zendral_model/handle.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/modify/fillet.hpp"
 #include "zendral_engine/cmd/modify/fillet_pline.hpp"
-#include "zendral_engine/error.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/error.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::modify::detail {
 
@@ -21,7 +21,7 @@ inline EngineResult<std::size_t> polyline_corners(Session& session, zendral_mode
                                                   const std::optional<ChamferCut>& cut,
                                                   double radius) {
     if (cut) return chamfer_polyline(session, handle, *cut);
-    return modify2::fillet_polyline(session, handle, radius);
+    return objectedit::fillet_polyline(session, handle, radius);
 }
 
 // A chamfer cuts nothing off backwards: a negative distance or length is

@@ -10,8 +10,8 @@
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/fillet.hpp"
 #include "zendral_engine/cmd/modify/trim_mode.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 
 #include "fillet_detail.hpp"
 

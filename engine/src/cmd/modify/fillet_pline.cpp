@@ -8,14 +8,14 @@
 
 #include "../all_or_nothing.hpp"
 #include "tilted_plane.hpp"
-#include "zendral_engine/assoc.hpp"
+#include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/intersect.hpp"
 
-namespace zendral_engine::cmd::modify2::fillet_pline {
+namespace zendral_engine::cmd::objectedit::fillet_pline {
 
 using zendral_base::fail;
 using zendral_geom::PolyVertex;
@@ -391,9 +391,9 @@ EngineResult<std::optional<Handle>> polyline_and_line(Session& session,
     });
 }
 
-} // namespace zendral_engine::cmd::modify2::fillet_pline
+} // namespace zendral_engine::cmd::objectedit::fillet_pline
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 namespace {
 
@@ -528,20 +528,20 @@ EngineResult<std::size_t> fillet_polyline(Session& session, zendral_model::Handl
     return store(session, handle, std::move(*pl), std::move(cut));
 }
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit
 
 namespace zendral_engine::cmd::modify {
 
 EngineResult<std::size_t> chamfer_polyline(Session& session, zendral_model::Handle handle,
                                            const ChamferCut& cut) {
     using zendral_base::fail;
-    auto pl = modify2::polyline_at(session, handle);
+    auto pl = objectedit::polyline_at(session, handle);
     if (!pl) return fail(pl.error());
     const std::size_t n = pl->vertices.size();
     if (n <= 2) return std::size_t{0};
 
     std::vector<std::pair<double, double>> d(n, {0.0, 0.0});
-    modify2::straight_corners(*pl, [&](std::size_t i, const modify2::Vertex& c) {
+    objectedit::straight_corners(*pl, [&](std::size_t i, const objectedit::Vertex& c) {
         const double dot = c.to_prev.dot(c.to_next);
         if (dot < -0.999999999) return; // the segments run straight on
         if (const auto* two = std::get_if<ChamferCut::Distances>(&cut.v)) {
@@ -557,9 +557,9 @@ EngineResult<std::size_t> chamfer_polyline(Session& session, zendral_model::Hand
         if (!std::isfinite(d2) || d2 < 0.0) return;
         d[i] = {la.length, d2};
     });
-    modify2::drop_overlaps(*pl, d);
-    modify2::CutCorners corners = modify2::cut_corners(*pl, d, std::vector<double>(n, 0.0));
-    return modify2::store(session, handle, std::move(*pl), std::move(corners));
+    objectedit::drop_overlaps(*pl, d);
+    objectedit::CutCorners corners = objectedit::cut_corners(*pl, d, std::vector<double>(n, 0.0));
+    return objectedit::store(session, handle, std::move(*pl), std::move(corners));
 }
 
 } // namespace zendral_engine::cmd::modify

@@ -11,13 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/args.hpp"
-#include "zendral_engine/assoc.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/cmd/modify/transform.hpp"
-#include "zendral_engine/grips.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/grips/grips.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_plane.hpp"
 
 #include "../all_or_nothing.hpp"
@@ -106,7 +106,7 @@ EngineResult<void> write_pairs(Session& session, StretchList pairs, bool dimensi
             if (const zendral_model::EntityPtr* stored = drawing.entity(handle))
                 follow_text(drawing, **stored, kind);
         }
-        auto written = modify2::set_kind(session, handle, std::move(kind));
+        auto written = objectedit::set_kind(session, handle, std::move(kind));
         if (!written) return fail(written.error());
     }
     return {};
@@ -199,7 +199,7 @@ EngineResult<JsonValue> stretch(Session& session, std::string_view cmd, const js
     if (!index) return fail(bad(cmd, kIndexRequired));
     auto to = point_req(cmd, args, "to");
     if (!to) return fail(to.error());
-    if (curves::is_locked(session, *primary)) return fail(modify2::other(kLocked));
+    if (curves::is_locked(session, *primary)) return fail(objectedit::other(kLocked));
     auto source = curves::entity(session, *primary);
     if (!source) return fail(source.error());
     auto moved = grips::stretch_drawn_grip(*source, *index, *to);
@@ -306,7 +306,7 @@ EngineResult<std::vector<Handle>> stretch_grips(Session& session, std::span<cons
         written.reserve(pairs.size());
         for (auto& [h, kind] : pairs) {
             if (!copy) {
-                auto done = modify2::set_kind(session, h, std::move(kind));
+                auto done = objectedit::set_kind(session, h, std::move(kind));
                 if (!done) return fail(done.error());
                 written.push_back(h);
                 continue;
@@ -316,7 +316,7 @@ EngineResult<std::vector<Handle>> stretch_grips(Session& session, std::span<cons
             const zendral_model::EntityPtr* source = drawing.entity(h);
             const auto space = drawing.space_of(h);
             if (!source || !space) continue;
-            auto added = modify2::push_entity(session, *space, (*source)->common, std::move(kind));
+            auto added = objectedit::push_entity(session, *space, (*source)->common, std::move(kind));
             if (!added) return fail(added.error());
             written.push_back(*added);
         }
@@ -428,7 +428,7 @@ EngineResult<JsonValue> run_grip_option(Session& session, const json& args) {
     if (!action)
         return fail(bad(cmd, "`option` must be addVertex, removeVertex, toArc, toLine, lengthen or "
                              "radius"));
-    if (curves::is_locked(session, *h)) return fail(modify2::other(kLocked));
+    if (curves::is_locked(session, *h)) return fail(objectedit::other(kLocked));
     auto source = curves::entity(session, *h);
     if (!source) return fail(source.error());
     const json* given = member(args, "value");
@@ -439,11 +439,11 @@ EngineResult<JsonValue> run_grip_option(Session& session, const json& args) {
     if (!changed)
         return fail(bad(cmd, "that option doesn't apply to this grip, or the result would be "
                              "degenerate"));
-    auto written = modify2::set_kind(session, *h, std::move(*changed));
+    auto written = objectedit::set_kind(session, *h, std::move(*changed));
     if (!written) return fail(written.error());
     if (const auto origins = grips::vertex_origins(source->kind, *index, *action)) {
         const assoc::Renumbering moved = assoc::renumbering_by_origin(*h, source->kind, *origins);
-        if (auto r = modify2::renumber(session, {&moved, 1}); !r) return fail(r.error());
+        if (auto r = objectedit::renumber(session, {&moved, 1}); !r) return fail(r.error());
     }
     return JsonValue(json{{"handle", h->hex()}});
 }

@@ -7,18 +7,18 @@
 
 #include "../all_or_nothing.hpp"
 #include "../machine_detail.hpp"
-#include "zendral_engine/assoc.hpp"
+#include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/gripcmds.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/cmd/modify/transform.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_model/entity_plane.hpp"
 
 namespace zendral_engine::cmd::griphot {
 
-using modify2::other;
+using objectedit::other;
 using zendral_base::fail;
 using zendral_model::Entity;
 using zendral_model::EntityKind;
@@ -531,11 +531,11 @@ EngineResult<Step> GripEdit::act(Session& session, GripAction action, std::optio
         grips::drawn_grip_action(**e, grip.index, action, point, value);
     if (!changed) return error(kDegenerate);
     const EntityKind was = (*e)->kind;
-    if (auto written = modify2::set_kind(session, grip.handle, std::move(*changed)); !written)
+    if (auto written = objectedit::set_kind(session, grip.handle, std::move(*changed)); !written)
         return fail(written.error());
     if (const auto origins = grips::vertex_origins(was, grip.index, action)) {
         const assoc::Renumbering moved = assoc::renumbering_by_origin(grip.handle, was, *origins);
-        if (auto r = modify2::renumber(session, {&moved, 1}); !r) return fail(r.error());
+        if (auto r = objectedit::renumber(session, {&moved, 1}); !r) return fail(r.error());
     }
     return Step::Done;
 }
@@ -616,7 +616,7 @@ namespace zendral_engine {
 
 EngineResult<void> Session::start_grip_edit(std::vector<GripRef> grips) {
     if (running) cancel();
-    if (grips.empty()) return zendral_base::fail(cmd::modify2::other("no grip"));
+    if (grips.empty()) return zendral_base::fail(cmd::objectedit::other("no grip"));
     auto machine = cmd::griphot::GripEdit::make(*this, grips);
     if (!machine) return zendral_base::fail(machine.error());
     if (!has_document()) return zendral_base::fail(EngineError::no_document());

@@ -15,12 +15,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
-#include "zendral_engine/args.hpp"
-#include "zendral_engine/assoc.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/cmd/modify/select_then.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd {
 
@@ -216,13 +216,13 @@ EngineResult<Handle> join_polyline(Session& session, const std::vector<Entity>& 
             segments.push_back({e.handle, std::move(s), a, b});
         }
     }
-    if (segments.size() < 2) return fail(modify2::other(kTooFew));
+    if (segments.size() < 2) return fail(objectedit::other(kTooFew));
     // The new polyline goes where the object it starts from is.
     const Handle first = segments.front().handle;
     const Chained<JoinSegment> c =
         chain(std::move(segments), [](const JoinSegment& s) { return s.reversed(); });
-    if (c.pieces.size() < 2) return fail(modify2::other(kNotConnected));
-    if (partly_joined(c)) return fail(modify2::other(kPartly));
+    if (c.pieces.size() < 2) return fail(objectedit::other(kNotConnected));
+    if (partly_joined(c)) return fail(objectedit::other(kPartly));
 
     zendral_model::LwPolyline pl;
     pl.closed = c.start.dist(c.end) <= kMeet;
@@ -241,17 +241,17 @@ EngineResult<Handle> join_polyline(Session& session, const std::vector<Entity>& 
         auto d = session.doc_mut();
         if (!d) return fail(d.error());
         const std::optional<zendral_model::Space> space = (*d)->space_of(first);
-        if (!space) return fail(modify2::other("no such object"));
+        if (!space) return fail(objectedit::other("no such object"));
         for (const Entity& e : entities)
             if (c.joined.count(e.handle.value) > 0) (*d)->remove_entity(e.handle);
         // The first object listed gives the properties, whether it joined or not.
         const std::size_t vertex_count = pl.vertices.size();
-        auto made = modify2::push_entity(session, *space, entities.front().common,
+        auto made = objectedit::push_entity(session, *space, entities.front().common,
                                          EntityKind{std::move(pl)});
         if (!made) return fail(made.error());
         const std::vector<assoc::Renumbering> moved =
             joined_points(entities, c, *made, vertex_count);
-        if (auto r = modify2::renumber(session, moved); !r) return fail(r.error());
+        if (auto r = objectedit::renumber(session, moved); !r) return fail(r.error());
         session.set_selection({});
         return *made;
     });
@@ -261,7 +261,7 @@ EngineResult<Handle> join_polyline(Session& session, const std::vector<Entity>& 
 
 // --- The curve joins ---
 
-namespace modify2::curve_edits {
+namespace objectedit::curve_edits {
 
 namespace {
 
@@ -300,25 +300,25 @@ EngineResult<Handle> join_splines(Session& session, const std::vector<Entity>& e
             pieces.push_back({e.handle, std::move(s), a, b});
         }
     }
-    if (pieces.empty()) return fail(modify2::other(kTooFew));
+    if (pieces.empty()) return fail(objectedit::other(kTooFew));
     // The entity of the first piece takes the joined spline.
     const Handle survivor = pieces.front().handle;
     const Chained<Spline> c =
         chain(std::move(pieces), [](const Spline& s) { return s.reversed(); });
-    if (c.pieces.size() < 2) return fail(modify2::other(kNotEndToEnd));
-    if (partly_joined(c)) return fail(modify2::other(kPartly));
+    if (c.pieces.size() < 2) return fail(objectedit::other(kNotEndToEnd));
+    if (partly_joined(c)) return fail(objectedit::other(kPartly));
 
     Spline joined = c.pieces.front();
     for (std::size_t i = 1; i < c.pieces.size(); ++i) {
         std::optional<Spline> next = Spline::joined(joined, c.pieces[i]);
-        if (!next) return fail(modify2::other(kNoSpline));
+        if (!next) return fail(objectedit::other(kNoSpline));
         joined = std::move(*next);
     }
     const auto [a, b] = ends(joined);
     joined.closed = a.dist(b) <= kMeet;
 
     return all_or_nothing(session, [&]() -> EngineResult<Handle> {
-        auto set = modify2::set_kind(session, survivor,
+        auto set = objectedit::set_kind(session, survivor,
                                      EntityKind{zendral_model::Boxed<Spline>(std::move(joined))});
         if (!set) return fail(set.error());
         auto d = session.doc_mut();
@@ -340,7 +340,7 @@ EngineResult<std::optional<Handle>> join_curves(Session& session, std::span<cons
         return e.kind.id() == KindId::Spline || e.kind.id() == KindId::Ellipse;
     };
     if (std::none_of(entities.begin(), entities.end(), curve)) return std::optional<Handle>();
-    if (any_locked(session, entities)) return fail(modify2::other(kAnyLocked));
+    if (any_locked(session, entities)) return fail(objectedit::other(kAnyLocked));
 
     const bool all_ellipses =
         entities.size() >= 2 && std::all_of(entities.begin(), entities.end(), [](const Entity& e) {
@@ -350,7 +350,7 @@ EngineResult<std::optional<Handle>> join_curves(Session& session, std::span<cons
         if (std::optional<zendral_model::Ellipse> merged = merged_ellipse(entities)) {
             return all_or_nothing(session, [&]() -> EngineResult<std::optional<Handle>> {
                 const Handle first = entities.front().handle;
-                auto set = modify2::set_kind(session, first, EntityKind{std::move(*merged)});
+                auto set = objectedit::set_kind(session, first, EntityKind{std::move(*merged)});
                 if (!set) return fail(set.error());
                 auto d = session.doc_mut();
                 if (!d) return fail(d.error());
@@ -461,19 +461,19 @@ std::vector<ArcGap> merge_arcs(std::span<const ArcInterval> intervals) {
     return gaps;
 }
 
-} // namespace modify2::curve_edits
+} // namespace objectedit::curve_edits
 
 // --- JOIN ---
 
 namespace modify {
 
 EngineResult<Handle> join(Session& session, std::span<const Handle> handles) {
-    auto curves_joined = modify2::curve_edits::join_curves(session, handles);
+    auto curves_joined = objectedit::curve_edits::join_curves(session, handles);
     if (!curves_joined) return fail(curves_joined.error());
     if (*curves_joined) return **curves_joined;
     if (!session.has_document()) return fail(EngineError::no_document());
     const std::vector<Entity> entities = listed(session, handles);
-    if (any_locked(session, entities)) return fail(modify2::other(kAnyLocked));
+    if (any_locked(session, entities)) return fail(objectedit::other(kAnyLocked));
     return join_polyline(session, entities);
 }
 

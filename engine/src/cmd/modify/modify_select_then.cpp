@@ -11,8 +11,8 @@
 #include "zendral_engine/cmd/modify/join.hpp"
 #include "zendral_engine/cmd/modify/select_then.hpp"
 #include "zendral_engine/cmd/modify/transform.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::cmd::modify {
 

@@ -11,12 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "tilted_plane.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/offset.hpp"
-#include "zendral_engine/select.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/select/select.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::cmd::modify {
 

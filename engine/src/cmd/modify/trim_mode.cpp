@@ -1,6 +1,6 @@
 #include "zendral_engine/cmd/modify/trim_mode.hpp"
 
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::modify {
 

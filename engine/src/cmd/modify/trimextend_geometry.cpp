@@ -11,13 +11,13 @@
 
 #include "tilted_plane.hpp"
 #include "zendral_base/overloaded.hpp"
-#include "zendral_engine/assoc.hpp"
+#include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_engine/cmd/draw/curve_edits.hpp"
 #include "zendral_engine/cmd/draw/curve_params.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/trimextend.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/snap/snap.hpp"
 #include "zendral_geom/intersect.hpp"
 #include "zendral_model/entity_ops.hpp"
 
@@ -456,18 +456,18 @@ EngineResult<std::vector<EntityKind>> trim_polyline(const zendral_model::LwPolyl
 EngineResult<std::vector<EntityKind>> trim_other(const EntityKind& kind,
                                                  std::span<const Segment> edges, Vec2 pick) {
     if (const auto* e = kind.get<zendral_model::Ellipse>())
-        return modify2::curve_edits::trim_ellipse(*e, edges, pick);
+        return objectedit::curve_edits::trim_ellipse(*e, edges, pick);
     if (const auto* s = kind.get<zendral_geom::Spline>())
-        return modify2::curve_edits::trim_spline(*s, edges, pick);
+        return objectedit::curve_edits::trim_spline(*s, edges, pick);
     return fail(message("Cannot trim that object."));
 }
 
 EngineResult<EntityKind> extend_other(const EntityKind& kind, std::span<const Segment> edges,
                                       Vec2 pick) {
     if (const auto* e = kind.get<zendral_model::Ellipse>())
-        return modify2::curve_edits::extend_ellipse(*e, edges, pick);
+        return objectedit::curve_edits::extend_ellipse(*e, edges, pick);
     if (const auto* s = kind.get<zendral_geom::Spline>())
-        return modify2::curve_edits::extend_spline(*s, edges, pick);
+        return objectedit::curve_edits::extend_spline(*s, edges, pick);
     return fail(message("Cannot extend that object."));
 }
 

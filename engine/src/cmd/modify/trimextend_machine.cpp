@@ -13,8 +13,8 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/trimextend.hpp"
-#include "zendral_engine/interactive.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/interactive.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::trimextend {
 

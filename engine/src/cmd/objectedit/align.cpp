@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/modify2/align.hpp"
+#include "zendral_engine/cmd/objectedit/align.hpp"
 
 #include <cctype>
 #include <cmath>
@@ -9,11 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../machine_detail.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/modify/transform.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 using nlohmann::json;
 using zendral_base::fail;
@@ -155,4 +155,4 @@ EngineResult<std::unique_ptr<Interactive>> start_align(const Session&) {
     return std::unique_ptr<Interactive>(std::make_unique<AlignM>());
 }
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

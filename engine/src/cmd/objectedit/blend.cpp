@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/modify2/blend.hpp"
+#include "zendral_engine/cmd/objectedit/blend.hpp"
 
 #include <cctype>
 #include <string_view>
@@ -8,13 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "../machine_detail.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/spline.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 using nlohmann::json;
 using zendral_base::fail;
@@ -164,4 +164,4 @@ EngineResult<std::unique_ptr<Interactive>> start_blend(const Session&) {
     return std::unique_ptr<Interactive>(std::make_unique<BlendM>());
 }
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

@@ -1,12 +1,12 @@
-#include "zendral_engine/cmd/modify/modify2.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 
 #include <string>
 #include <utility>
 
 #include "zendral_engine/cmd/draw/chain.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 using zendral_base::fail;
 
@@ -54,4 +54,4 @@ EngineResult<void> renumber(Session& session, std::span<const assoc::Renumbering
     return {};
 }
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

@@ -1,6 +1,6 @@
 // LENGTHEN's kernel: where each kind's moving end goes for each mode, what
 // the length of an object is, and the JSON runner over both.
-#include "zendral_engine/cmd/modify2/lengthen.hpp"
+#include "zendral_engine/cmd/objectedit/lengthen.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,15 +9,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/spline.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 using nlohmann::json;
 using zendral_base::fail;
@@ -340,4 +340,4 @@ EngineResult<JsonValue> run_lengthen(Session& session, const json& args) {
     return JsonValue(json{{"handle", handle.hex()}, {"length", len_json_number(length)}});
 }
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

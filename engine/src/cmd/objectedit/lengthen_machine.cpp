@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
-#include "zendral_engine/cmd/modify2/lengthen.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/cmd/objectedit/lengthen.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 using zendral_base::fail;
 using zendral_geom::Vec2;
@@ -251,4 +251,4 @@ EngineResult<std::unique_ptr<Interactive>> start_lengthen(const Session&) {
     return std::unique_ptr<Interactive>(std::make_unique<LengthenM>());
 }
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

@@ -1,6 +1,6 @@
 // PEDIT's JSON runner and its editing kernel: one option applied to one
 // polyline, read afresh from the drawing and written back whole.
-#include "zendral_engine/cmd/modify2/pedit.hpp"
+#include "zendral_engine/cmd/objectedit/pedit.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,15 +13,15 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
-#include "zendral_engine/cmd/modify2/pedit_vertex.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/cmd/objectedit/pedit_vertex.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 using zendral_base::fail;
 using zendral_geom::PolyVertex;
@@ -273,4 +273,4 @@ EngineResult<JsonValue> run_pedit(Session& session, const json& args) {
     return JsonValue(json{{"results", std::move(list)}});
 }
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

@@ -7,10 +7,10 @@
 #include <span>
 #include <vector>
 
-#include "zendral_engine/cmd/modify2/pedit.hpp"
+#include "zendral_engine/cmd/objectedit/pedit.hpp"
 #include "zendral_geom/spline.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 using zendral_geom::PolyVertex;
 using zendral_geom::Vec2;
@@ -154,4 +154,4 @@ std::vector<PolyVertex> spline_vertices(std::span<const PolyVertex> vertices, bo
     return out;
 }
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

@@ -13,14 +13,14 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
-#include "zendral_engine/cmd/modify2/pedit.hpp"
-#include "zendral_engine/cmd/modify2/pedit_machine.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/cmd/objectedit/pedit.hpp"
+#include "zendral_engine/cmd/objectedit/pedit_machine.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_model/drawing.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 namespace {
 
@@ -342,4 +342,4 @@ EngineResult<std::unique_ptr<Interactive>> start_pedit(const Session&) {
     return std::unique_ptr<Interactive>(std::make_unique<PeditM>());
 }
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

@@ -11,16 +11,16 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/cmd/machines.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/interactive.hpp"
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/interactive.hpp"
+#include "zendral_engine/session/prompt.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 // Which question the machine asks. The first five are the main menu's, the
 // rest the vertex editor's.
@@ -127,4 +127,4 @@ std::optional<std::string> pedit_reply_word(const Input& input);
 // A typed width: the distance when it parses and is zero or more, else none.
 std::optional<double> pedit_width_text(std::string_view text);
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

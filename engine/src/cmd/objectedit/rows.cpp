@@ -2,23 +2,23 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
-#include "zendral_engine/cmd/modify2/align.hpp"
-#include "zendral_engine/cmd/modify2/blend.hpp"
-#include "zendral_engine/cmd/modify2/lengthen.hpp"
-#include "zendral_engine/cmd/modify2/ncopy.hpp"
-#include "zendral_engine/cmd/modify2/pedit.hpp"
-#include "zendral_engine/cmd/modify2/pedit_machine.hpp"
-#include "zendral_engine/cmd/modify2/selop.hpp"
-#include "zendral_engine/cmd/modify2/splinedit.hpp"
-#include "zendral_engine/cmd/modify2/splinedit_machine.hpp"
-#include "zendral_engine/cmd/modify2/textedit.hpp"
+#include "zendral_engine/cmd/objectedit/align.hpp"
+#include "zendral_engine/cmd/objectedit/blend.hpp"
+#include "zendral_engine/cmd/objectedit/lengthen.hpp"
+#include "zendral_engine/cmd/objectedit/ncopy.hpp"
+#include "zendral_engine/cmd/objectedit/pedit.hpp"
+#include "zendral_engine/cmd/objectedit/pedit_machine.hpp"
+#include "zendral_engine/cmd/objectedit/selop.hpp"
+#include "zendral_engine/cmd/objectedit/splinedit.hpp"
+#include "zendral_engine/cmd/objectedit/splinedit_machine.hpp"
+#include "zendral_engine/cmd/objectedit/textedit.hpp"
 
 namespace zendral_engine::rows {
 
-namespace splinedit = cmd::modify2::splinedit;
+namespace splinedit = cmd::objectedit::splinedit;
 
 Rows objectedit_specs() {
-    namespace m2 = cmd::modify2;
+    namespace m2 = cmd::objectedit;
     // The rows of the commands built so far take their runner and starter.
     return {
         wired(row<"pedit">(
@@ -33,7 +33,7 @@ Rows objectedit_specs() {
                   "bool}")
                   .alias({"pe"})
                   .machine(),
-              &cmd::modify2::run_pedit, &cmd::modify2::start_pedit),
+              &cmd::objectedit::run_pedit, &cmd::objectedit::start_pedit),
         wired(row<"splinedit">(
                   "Spline", {"Modify", "Object", "Spline"},
                   "{handle, option: "
@@ -91,7 +91,7 @@ Rows textedit_specs() {
                   "{handle, text} (text, mtext, attribute definitions, dimension text override)")
                   .alias({"ed", "ddedit"})
                   .machine(),
-              &cmd::modify2::run_textedit, &cmd::modify2::start_textedit),
+              &cmd::objectedit::run_textedit, &cmd::objectedit::start_textedit),
     };
 }
 

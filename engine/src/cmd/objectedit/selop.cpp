@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/modify2/selop.hpp"
+#include "zendral_engine/cmd/objectedit/selop.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,15 +10,15 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
-#include "zendral_engine/assoc.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 using nlohmann::json;
 using zendral_base::fail;
@@ -393,4 +393,4 @@ EngineResult<std::unique_ptr<Interactive>> start_flatten(const Session&) {
     return std::unique_ptr<Interactive>(std::make_unique<SelOp>(SelOpMode::Flatten));
 }
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

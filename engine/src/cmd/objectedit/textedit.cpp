@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/modify2/textedit.hpp"
+#include "zendral_engine/cmd/objectedit/textedit.hpp"
 
 #include <string>
 #include <utility>
@@ -7,12 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/session/session.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 using nlohmann::json;
 using zendral_base::fail;
@@ -198,4 +198,4 @@ EngineResult<std::unique_ptr<Interactive>> start_textedit(const Session&) {
     return std::unique_ptr<Interactive>(std::make_unique<TextEditM>());
 }
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/args.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::cmd::overkill {
 

@@ -16,7 +16,7 @@
 #include "../all_or_nothing.hpp"
 #include "work.hpp"
 #include "zendral_engine/cmd/overkill/overkill.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity_json.hpp"
 

@@ -10,12 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/cmd/layout/layout_lookup.hpp"
 #include "zendral_engine/cmd/plot/plot.hpp"
-#include "zendral_engine/doc_state.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/doc_state.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/paper.hpp"
 #include "zendral_render/raster.hpp"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_render/paper.hpp"

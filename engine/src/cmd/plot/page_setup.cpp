@@ -14,13 +14,13 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/layout/layout_lookup.hpp"
 #include "zendral_engine/cmd/layout/layout_manage.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
 #include "zendral_engine/cmd/layout/vp_props.hpp"
-#include "zendral_engine/doc_state.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/doc_state.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/plot_style.hpp"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/plot/plotstyle.hpp"
 #include "zendral_model/plot_style_file.hpp"
 

@@ -13,7 +13,7 @@
 
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/plot/plotter_store.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
 

@@ -10,8 +10,8 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/plot/plotter_manager.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::cmd::plotters {
 

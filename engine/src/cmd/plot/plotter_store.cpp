@@ -11,7 +11,7 @@
 
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/config_dir.hpp"
+#include "zendral_engine/sysvars/config_dir.hpp"
 #include "zendral_model/plotter.hpp"
 
 namespace zendral_engine::cmd::plotters {

@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../machine_detail.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/properties/props_dimstyle.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/properties/props.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_model/anno_scale.hpp"
 #include "zendral_model/entity_json.hpp"

@@ -15,11 +15,11 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
 #include "zendral_engine/cmd/properties/props_dimstyle.hpp"
 #include "zendral_engine/cmd/properties/rename.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::props {

@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/settings.hpp"
-#include "zendral_engine/sysvars.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/sysvars/settings.hpp"
+#include "zendral_engine/sysvars/sysvars.hpp"
 
 namespace zendral_engine::cmd::options {
 

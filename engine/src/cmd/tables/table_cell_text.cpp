@@ -13,12 +13,12 @@
 
 #include "../all_or_nothing.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/tables/formula.hpp"
 #include "zendral_engine/cmd/tables/table_cells.hpp"
 #include "zendral_engine/cmd/tables/table_commands.hpp"
 #include "zendral_engine/cmd/tables/table_edit.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 

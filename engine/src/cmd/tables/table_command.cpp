@@ -12,12 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/json_text.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/tables/table.hpp"
 #include "zendral_engine/cmd/tables/table_commands.hpp"
 #include "zendral_engine/cmd/tables/table_edit.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_model/entity.hpp"
 
 namespace zendral_engine::cmd::table {

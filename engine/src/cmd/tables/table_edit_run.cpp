@@ -9,7 +9,7 @@
 
 #include "zendral_engine/cmd/tables/formula.hpp"
 #include "zendral_engine/cmd/tables/table_edit.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_render/table.hpp"

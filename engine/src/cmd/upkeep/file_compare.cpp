@@ -11,11 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../file_detail.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/upkeep/compare.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/file_hooks.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::file::compare {
 

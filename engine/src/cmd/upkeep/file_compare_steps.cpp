@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/upkeep/compare.hpp"
-#include "zendral_engine/interactive.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/interactive.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/anno_display.hpp"
 #include "zendral_model/extents.hpp"
 

@@ -8,11 +8,11 @@
 
 #include "../props_names.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/view/named_views.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
 #include "zendral_engine/cmd/view/view.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::view::named_views {
 

@@ -16,10 +16,10 @@
 
 #include "../props_names.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
 #include "zendral_engine/cmd/view/vports.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::view::vports {
 

@@ -13,8 +13,8 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/machines.hpp"
 #include "zendral_engine/cmd/view/view.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::cmd::view {
 

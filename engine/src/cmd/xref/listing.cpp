@@ -4,11 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
 #include "zendral_engine/cmd/xref/load.hpp"
 #include "zendral_engine/cmd/xref/xref.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/insert.hpp"
 
 namespace zendral_engine::cmd::xref {

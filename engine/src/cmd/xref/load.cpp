@@ -9,7 +9,7 @@
 
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/file_hooks.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
 
 namespace zendral_engine::cmd::xref::load {
 

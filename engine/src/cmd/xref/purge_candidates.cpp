@@ -8,7 +8,7 @@
 #include "zendral_engine/cmd/layers/layer.hpp"
 #include "zendral_engine/cmd/properties/props_styles.hpp"
 #include "zendral_engine/cmd/xref/purge.hpp"
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/prompt.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity/dimension.hpp"

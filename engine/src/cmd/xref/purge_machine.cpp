@@ -10,7 +10,7 @@
 #include "../all_or_nothing.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/xref/purge.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::purge {
 

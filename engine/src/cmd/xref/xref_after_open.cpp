@@ -7,7 +7,7 @@
 
 #include "zendral_engine/cmd/xref/load.hpp"
 #include "zendral_engine/cmd/xref/xref.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::xref {
 

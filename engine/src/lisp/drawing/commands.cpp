@@ -10,8 +10,8 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/lisp/drawing/json_bridge.hpp"
 #include "zendral_engine/lisp/print.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/sysvars.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/sysvars/sysvars.hpp"
 
 namespace zendral_engine::lisp::drawing {
 

@@ -10,10 +10,10 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/edit/selecttools.hpp"
-#include "zendral_engine/file_hooks.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
 #include "zendral_engine/lisp/builtins.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/sysvars.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/sysvars/sysvars.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::lisp::drawing {

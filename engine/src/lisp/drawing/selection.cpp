@@ -12,8 +12,8 @@
 #include "zendral_engine/lisp/drawing/entities.hpp"
 #include "zendral_engine/lisp/strings.hpp"
 #include "zendral_engine/lisp/wcmatch.hpp"
-#include "zendral_engine/select.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/select/select.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/bounds.hpp"
 
 namespace zendral_engine::lisp::drawing {

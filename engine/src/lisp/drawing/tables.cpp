@@ -7,7 +7,7 @@
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/lisp/print.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::lisp::drawing {
 

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/sysvars.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/sysvars/sysvars.hpp"
+#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::lisp::drawing {
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dim_fixture.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/annotate/annotate_jog.hpp"
 #include "zendral_render/dim_layout.hpp"
 

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine {

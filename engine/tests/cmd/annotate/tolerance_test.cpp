@@ -11,7 +11,7 @@
 
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/annotate/tolerance.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/tolerance.hpp"
 
 namespace tolerance_cmd_test {

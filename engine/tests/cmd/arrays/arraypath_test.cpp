@@ -15,7 +15,7 @@
 #include "../../dxf_round_trip.hpp"
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
-#include "zendral_engine/cmd/modify2/arraypath.hpp"
+#include "zendral_engine/cmd/arrays/arraypath.hpp"
 #include "zendral_geom/spline.hpp"
 
 namespace {
@@ -324,7 +324,7 @@ TEST(ArrayPathTyped, APickFirstSelectionAndTheHandOverStartAtThePath) {
     EXPECT_EQ(t.h.prompt(), "ARRAYPATH Select path curve:");
     t.h.escape();
 
-    auto m = zendral_engine::cmd::modify2::PathArrayM::with_objects({t.a});
+    auto m = zendral_engine::cmd::array::PathArrayM::with_objects({t.a});
     EXPECT_EQ(m->name(), "ARRAYPATH");
     EXPECT_EQ(m->prompt(t.s).display(), "Select path curve:");
     ASSERT_TRUE(m->input(t.s, Input{Input::Point{{30, 10}}}).ok());

@@ -17,7 +17,7 @@
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/arrays/core.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_model/block.hpp"
 
 namespace zendral_engine {

@@ -10,7 +10,7 @@
 
 #include "../../block_fixture.hpp"
 #include "zendral_engine/cmd/blocks/attdef.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "block_attribs_fixture.hpp"
 #include "zendral_engine/cmd/blocks/attribs.hpp"
 #include "zendral_engine/cmd/blocks/blocks.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::attribs_test {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "block_attribs_fixture.hpp"
 #include "zendral_engine/cmd/blocks/battman.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::battman_test {
 namespace {

@@ -14,7 +14,7 @@
 #include "block_attribs_fixture.hpp"
 #include "zendral_engine/cmd/blocks/bedit.hpp"
 #include "zendral_engine/cmd/modify/explode.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 
 namespace zendral_engine::bedit_test {

@@ -11,7 +11,7 @@
 
 #include "../../block_fixture.hpp"
 #include "zendral_engine/cmd/blocks/block_define.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

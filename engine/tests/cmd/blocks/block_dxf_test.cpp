@@ -16,7 +16,7 @@
 #include "zendral_dxf/writer.hpp"
 #include "zendral_engine/cmd/blocks/blocks.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 

@@ -11,7 +11,7 @@
 #include "../../../../model/tests/dynblock_fixture.hpp"
 #include "zendral_engine/cmd/blocks/dyngrip.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/dynblock_apply.hpp"

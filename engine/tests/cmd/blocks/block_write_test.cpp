@@ -17,7 +17,7 @@
 
 #include "../../block_fixture.hpp"
 #include "../../file_test_io.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_io/dxf_read.hpp"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "scratch_dir.hpp"
 #include "test_data_dir.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_io/io.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"

@@ -20,7 +20,7 @@
 #include "zendral_engine/cmd/blocks/block_define.hpp"
 #include "zendral_engine/cmd/blocks/insert.hpp"
 #include "zendral_engine/cmd/blocks/insert_file.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "insert_fixture.hpp"
 #include "zendral_engine/cmd/blocks/blocks.hpp"
 #include "zendral_engine/cmd/blocks/insert.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

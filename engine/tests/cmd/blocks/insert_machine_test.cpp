@@ -11,7 +11,7 @@
 
 #include "insert_fixture.hpp"
 #include "zendral_engine/cmd/blocks/insert.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

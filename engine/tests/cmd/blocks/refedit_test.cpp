@@ -11,7 +11,7 @@
 
 #include "../../block_fixture.hpp"
 #include "zendral_engine/cmd/blocks/refedit.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "arc_test_util.hpp"
 #include "zendral_engine/cmd/draw/arc.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "arc_test_util.hpp"
 #include "zendral_engine/cmd/draw/arc_seq.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "zendral_model/entity.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/curve.hpp"
 
 namespace zendral_engine::arc_test {

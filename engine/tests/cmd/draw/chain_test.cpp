@@ -12,7 +12,7 @@
 #include "arc_test_util.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 #include "../../engine_test_support.hpp"
 

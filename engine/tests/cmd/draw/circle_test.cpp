@@ -12,7 +12,7 @@
 
 #include "../../draw_fixture.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

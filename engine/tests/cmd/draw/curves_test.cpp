@@ -5,7 +5,7 @@
 
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "../../draw_fixture.hpp"
 #include "zendral_engine/cmd/draw/draw3d.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/helix.hpp"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "zendral_engine/cmd/draw/draw_line.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/snap.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/snap/snap.hpp"
 
 namespace {
 

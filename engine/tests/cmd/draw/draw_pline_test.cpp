@@ -10,7 +10,7 @@
 
 #include "zendral_engine/cmd/draw/draw_pline.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "../../draw_fixture.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace shapes_polygon_test {

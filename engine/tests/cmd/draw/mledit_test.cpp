@@ -12,7 +12,7 @@
 #include "mline_fixture.hpp"
 #include "zendral_engine/cmd/draw/mline.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 // A named namespace: the unity build joins these tests with others.
 namespace mledit_tests {

@@ -9,7 +9,7 @@
 
 #include "zendral_engine/cmd/draw/mline.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity.hpp"
 
 namespace zendral_engine::mline_fixture {

@@ -13,7 +13,7 @@
 #include "../../draw_fixture.hpp"
 #include "zendral_engine/cmd/draw/mline.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 // A named namespace: the unity build joins these tests with others.
 namespace mline_cmd_tests {

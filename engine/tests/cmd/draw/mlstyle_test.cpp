@@ -12,7 +12,7 @@
 
 #include "zendral_engine/cmd/draw/mline.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_json.hpp"
 
 // A named namespace: the unity build joins these tests with others.

@@ -13,7 +13,7 @@
 
 #include "zendral_engine/cmd/draw/mtext_opts.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_fonts/mtext_paragraphs.hpp"
 #include "zendral_fonts/mtext_parse.hpp"
 #include "zendral_model/drawing.hpp"

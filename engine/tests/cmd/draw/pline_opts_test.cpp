@@ -9,7 +9,7 @@
 
 #include "zendral_engine/cmd/draw/pline_opts.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

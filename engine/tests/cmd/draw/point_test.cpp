@@ -8,7 +8,7 @@
 
 #include "../../draw_fixture.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace point_test {
 

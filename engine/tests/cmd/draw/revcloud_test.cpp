@@ -14,7 +14,7 @@
 #include "../../draw_fixture.hpp"
 #include "zendral_engine/cmd/draw/revcloud.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 // A named namespace around the anonymous one keeps these helpers apart from

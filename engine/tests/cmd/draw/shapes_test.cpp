@@ -1,4 +1,4 @@
-#include "zendral_engine/shapes.hpp"
+#include "zendral_engine/cmd/draw/shapes.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/vec.hpp"
 
-#include "engine_test_support.hpp"
+#include "../../engine_test_support.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "../../draw_fixture.hpp"
 #include "zendral_engine/cmd/draw/spline_opts.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace spline_opts_tests {
 namespace {

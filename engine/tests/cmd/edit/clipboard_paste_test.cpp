@@ -13,7 +13,7 @@
 #include "zendral_engine/cmd/edit/clipboard.hpp"
 #include "zendral_engine/cmd/edit/edit.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

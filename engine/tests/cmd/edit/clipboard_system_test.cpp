@@ -17,7 +17,7 @@
 #include "../../independent_audit.hpp"
 #include "zendral_engine/cmd/edit/clipboard.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_io/dxf_read.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 

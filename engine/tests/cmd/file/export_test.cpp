@@ -16,7 +16,7 @@
 #include "zendral_engine/cmd/file/exchange_export.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_io/io.hpp"
 #include "zendral_model/drawing.hpp"
 

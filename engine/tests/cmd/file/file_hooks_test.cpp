@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "file_test_io.hpp"
+#include "../../file_test_io.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/file_hooks.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/disk_file.hpp"
-#include "zendral_engine/aliases.hpp"
+#include "zendral_engine/session/aliases.hpp"
 #include "zendral_engine/harness.hpp"
 
 #include "../../file_test_io.hpp"

@@ -14,7 +14,7 @@
 #include "zendral_base/json_text.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_io/io.hpp"
 #include "zendral_model/entity_json.hpp"
 

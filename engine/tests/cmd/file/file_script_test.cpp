@@ -19,8 +19,8 @@
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/lisp/print.hpp"
-#include "zendral_engine/lisp_state.hpp"
-#include "zendral_engine/services.hpp"
+#include "zendral_engine/session/lisp_state.hpp"
+#include "zendral_engine/session/services.hpp"
 
 #include "../../file_test_io.hpp"
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "../../session_probe.hpp"
+#include "../../session/session_probe.hpp"
 #include "group_lines_sheet.hpp"
 #include "zendral_engine/cmd/groups/pick.hpp"
 

@@ -15,7 +15,7 @@
 
 #include "../../file_test_io.hpp"
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/assoc.hpp"
+#include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_engine/cmd/hatch/hatch_assoc.hpp"
 #include "zendral_model/drawing.hpp"
 

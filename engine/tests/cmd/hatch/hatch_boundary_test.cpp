@@ -15,8 +15,8 @@
 
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/hatch/hatch.hpp"
-#include "zendral_engine/select.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/select/select.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/spline.hpp"
 #include "zendral_render/hatch.hpp"
 

@@ -13,7 +13,7 @@
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/hatch/hatch_edit.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace hatch_edit_tests {

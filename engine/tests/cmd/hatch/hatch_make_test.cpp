@@ -17,7 +17,7 @@
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/hatch/hatch_commands.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "zendral_engine/cmd/hatch/hatch.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace hatch_settings_tests {

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
-#include "zendral_engine/process_settings.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/sysvars.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/sysvars/sysvars.hpp"
 
 namespace hpname_lookup_tests {
 

@@ -9,7 +9,7 @@
 
 #include "../../error_text.hpp"
 #include "zendral_engine/cmd/inquiry/cal.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

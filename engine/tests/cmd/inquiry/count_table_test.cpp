@@ -12,7 +12,7 @@
 #include "inquiry_fixture.hpp"
 #include "zendral_engine/cmd/inquiry/count.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 
 namespace {

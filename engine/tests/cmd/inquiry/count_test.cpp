@@ -16,7 +16,7 @@
 #include "io_test_util.hpp"
 #include "zendral_engine/cmd/inquiry/count.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_model/block.hpp"
 

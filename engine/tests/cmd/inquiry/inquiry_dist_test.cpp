@@ -14,7 +14,7 @@
 #include "inquiry_fixture.hpp"
 #include "zendral_engine/cmd/inquiry/measure.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_model/drawing.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace inquiry_fixture {
 

@@ -11,7 +11,7 @@
 #include "inquiry_fixture.hpp"
 #include "zendral_engine/cmd/inquiry/report.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_json.hpp"
 
 namespace {

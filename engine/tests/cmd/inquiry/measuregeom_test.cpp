@@ -10,7 +10,7 @@
 #include "inquiry_fixture.hpp"
 #include "zendral_engine/cmd/inquiry/measuregeom.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "inquiry_fixture.hpp"
 #include "zendral_engine/cmd/inquiry/regions.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/region.hpp"
 
 namespace regions_massprop_test {

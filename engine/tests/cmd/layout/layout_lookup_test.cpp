@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/cmd/layout/layout_lookup.hpp"
-#include "zendral_engine/doc_state.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/doc_state.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/layout/layout_prompts.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace {

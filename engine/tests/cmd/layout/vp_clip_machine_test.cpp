@@ -10,7 +10,7 @@
 #include "vp_clip_fixture.hpp"
 #include "zendral_engine/cmd/layout/vp_clip.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity/basic.hpp"

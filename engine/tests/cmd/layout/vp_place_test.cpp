@@ -10,7 +10,7 @@
 
 #include "zendral_engine/cmd/layout/vp_place.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "../../lisp_session_fixture.hpp"
+#include "../../lisp/lisp_session_fixture.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/cmd/lisp/lisp.hpp"
 

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../../draw_fixture.hpp"
-#include "../../lisp_selection_fixture.hpp"
-#include "zendral_engine/sysvars.hpp"
+#include "../../lisp/lisp_selection_fixture.hpp"
+#include "zendral_engine/sysvars/sysvars.hpp"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "zendral_engine/cmd/modify/explode.hpp"
 #include "zendral_engine/cmd/modify/select_then.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/gdt.hpp"

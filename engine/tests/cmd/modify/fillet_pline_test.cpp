@@ -20,7 +20,7 @@ using json = nlohmann::json;
 using zendral_engine::cmd::modify::ChamferCut;
 using zendral_geom::PolyVertex;
 using zendral_model::LwPolyline;
-namespace pline = zendral_engine::cmd::modify2::fillet_pline;
+namespace pline = zendral_engine::cmd::objectedit::fillet_pline;
 
 using zendral_geom::kPi;
 // The bulge of a quarter-turn fillet arc: tan(π/8).

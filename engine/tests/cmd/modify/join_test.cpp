@@ -17,7 +17,7 @@
 namespace {
 
 using namespace zendral_engine::edit_test;
-namespace ce = zendral_engine::cmd::modify2::curve_edits;
+namespace ce = zendral_engine::cmd::objectedit::curve_edits;
 using json = nlohmann::json;
 using zendral_engine::EngineResult;
 using zendral_engine::JsonValue;

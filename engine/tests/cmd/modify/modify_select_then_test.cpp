@@ -11,7 +11,7 @@
 #include "zendral_engine/cmd/modify/select_then.hpp"
 #include "zendral_engine/cmd/modify/transform.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "zendral_engine/cmd/modify/transform.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_plane.hpp"
 
 namespace {

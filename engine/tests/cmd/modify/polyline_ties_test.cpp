@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/assoc.hpp"
+#include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_model/entity/dimension.hpp"
 #include "zendral_model/entity/hatch.hpp"
 #include "zendral_render/dim_layout.hpp"

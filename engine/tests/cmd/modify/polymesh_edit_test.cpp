@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "../../draw_fixture.hpp"
 #include "zendral_engine/cmd/modify/stretch.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "zendral_model/entity.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace trim_fixture {
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/modify2/align.hpp"
+#include "zendral_engine/cmd/objectedit/align.hpp"
 
 namespace {
 
@@ -108,8 +108,8 @@ TEST(AlignJson, PairsOfPointsMoveTurnAndScaleAsComputed) {
 }
 
 TEST(AlignJson, TheMatrixMapsTheSecondSourceOntoTheSecondDestination) {
-    const auto m = zendral_engine::cmd::modify2::align_matrix(
-        {2, -1}, {-4, 7}, zendral_engine::cmd::modify2::AlignPair{{5, 3}, {-1, 2}}, true);
+    const auto m = zendral_engine::cmd::objectedit::align_matrix(
+        {2, -1}, {-4, 7}, zendral_engine::cmd::objectedit::AlignPair{{5, 3}, {-1, 2}}, true);
     EXPECT_TRUE(near(m.apply({2, -1}), {-4, 7}));
     EXPECT_TRUE(near(m.apply({5, 3}), {-1, 2}));
     // A uniform scale: the determinant is k² with k = |d2 − d1| / |s2 − s1|.

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/modify2/blend.hpp"
+#include "zendral_engine/cmd/objectedit/blend.hpp"
 #include "zendral_geom/spline.hpp"
 
 namespace {
@@ -27,7 +27,7 @@ using zendral_geom::Vec2;
 using zendral_model::EntityKind;
 using zendral_model::Handle;
 
-namespace m2 = zendral_engine::cmd::modify2;
+namespace m2 = zendral_engine::cmd::objectedit;
 
 const double kBlendC = std::sqrt(125.0); // from (10, 0) to (20, 5)
 

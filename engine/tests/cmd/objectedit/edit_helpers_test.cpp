@@ -6,20 +6,20 @@
 #include <gtest/gtest.h>
 
 #include "pedit_fixture.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 
 namespace {
 
 using namespace zendral_engine::pedit_test;
-namespace m2 = zendral_engine::cmd::modify2;
+namespace m2 = zendral_engine::cmd::objectedit;
 
-std::vector<Handle> modify2_order(const PeditSheet& t, const Space& space = Space::model()) {
+std::vector<Handle> stack_order(const PeditSheet& t, const Space& space = Space::model()) {
     std::vector<Handle> out;
     for (const auto& e : *t.drawing().space(space)) out.push_back(e->handle);
     return out;
 }
 
-TEST(Modify2Helpers, SetKindKeepsEverythingButTheGeometry) {
+TEST(ObjectEditHelpers, SetKindKeepsEverythingButTheGeometry) {
     PeditSheet t;
     const Handle a =
         t.add(line_kind({0, 0}, {1, 0}), Space::model(), "Walls", zendral_model::Color::Index{3});
@@ -31,7 +31,7 @@ TEST(Modify2Helpers, SetKindKeepsEverythingButTheGeometry) {
     EXPECT_EQ(e->kind, EntityKind{pl});
     EXPECT_EQ(e->common.layer, "Walls");
     EXPECT_EQ(e->common.color, zendral_model::Color{zendral_model::Color::Index{3}});
-    EXPECT_EQ(modify2_order(t), (std::vector<Handle>{a, b}));
+    EXPECT_EQ(stack_order(t), (std::vector<Handle>{a, b}));
 
     // In a layout too.
     const Handle p = t.line({0, 0}, {1, 0}, Space::paper("Layout1"));
@@ -42,7 +42,7 @@ TEST(Modify2Helpers, SetKindKeepsEverythingButTheGeometry) {
     EXPECT_FALSE(r.ok());
 }
 
-TEST(Modify2Helpers, PushEntityAddsOnTopWithTheNextHandle) {
+TEST(ObjectEditHelpers, PushEntityAddsOnTopWithTheNextHandle) {
     PeditSheet t;
     t.setup().ensure_layer("Walls");
     const Handle first = t.line({0, 0}, {1, 0});
@@ -56,7 +56,7 @@ TEST(Modify2Helpers, PushEntityAddsOnTopWithTheNextHandle) {
     auto b = m2::push_entity(t.s, Space::model(), fresh, line_kind({3, 3}, {4, 4}));
     ASSERT_TRUE(a.ok() && b.ok());
     EXPECT_EQ(b->value, a->value + 1);
-    EXPECT_EQ(modify2_order(t), (std::vector<Handle>{first, *a, *b}));
+    EXPECT_EQ(stack_order(t), (std::vector<Handle>{first, *a, *b}));
     EXPECT_EQ(t.drawing().layers.size(), layers + 1);
     EXPECT_NE(t.drawing().layer("New"), nullptr);
 
@@ -75,7 +75,7 @@ TEST(Modify2Helpers, PushEntityAddsOnTopWithTheNextHandle) {
     EXPECT_EQ(t.drawing().layer("Elsewhere"), nullptr);
 }
 
-TEST(Modify2Helpers, WithoutADrawing) {
+TEST(ObjectEditHelpers, WithoutADrawing) {
     zendral_engine::Session s = zendral_engine::Session::empty();
     auto a = m2::push_entity(s, Space::model(), {}, line_kind({0, 0}, {1, 1}));
     ASSERT_FALSE(a.ok());

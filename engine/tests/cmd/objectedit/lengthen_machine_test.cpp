@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/modify2/lengthen.hpp"
+#include "zendral_engine/cmd/objectedit/lengthen.hpp"
 
 namespace {
 
@@ -306,7 +306,7 @@ TEST(LengthenTypedMachine, ObjectsOnLockedLayersAreLengthenedAtThePrompt) {
 }
 
 TEST(LengthenTypedMachine, InputsAStateDoesNotTakeAreRefusedInPlace) {
-    using M = zendral_engine::cmd::modify2::LengthenM;
+    using M = zendral_engine::cmd::objectedit::LengthenM;
     using zendral_engine::Input;
     struct Case {
         const char* name;

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/modify2/lengthen.hpp"
+#include "zendral_engine/cmd/objectedit/lengthen.hpp"
 #include "zendral_geom/spline.hpp"
 #include "zendral_model/entity_json.hpp"
 
@@ -18,9 +18,9 @@ namespace {
 
 using namespace zendral_engine::edit_test;
 using json = nlohmann::json;
-using zendral_engine::cmd::modify2::lengthen_kind;
-using zendral_engine::cmd::modify2::LengthenMode;
-using zendral_engine::cmd::modify2::measure_len;
+using zendral_engine::cmd::objectedit::lengthen_kind;
+using zendral_engine::cmd::objectedit::LengthenMode;
+using zendral_engine::cmd::objectedit::measure_len;
 using zendral_geom::PolyVertex;
 using zendral_geom::Spline;
 using zendral_model::Arc;
@@ -28,7 +28,7 @@ using zendral_model::Ellipse;
 using zendral_model::Line;
 using zendral_model::LwPolyline;
 using zendral_model::Vec3;
-namespace len = zendral_engine::cmd::modify2::lengthen;
+namespace len = zendral_engine::cmd::objectedit::lengthen;
 
 constexpr double kLenPi = 3.141592653589793;
 constexpr double kLenHalfPi = kLenPi / 2;

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../block_fixture.hpp"
-#include "zendral_engine/cmd/modify2/ncopy.hpp"
+#include "zendral_engine/cmd/objectedit/ncopy.hpp"
 #include "zendral_model/extents.hpp"
 
 namespace {
@@ -27,7 +27,7 @@ using zendral_model::EntityKind;
 using zendral_model::Handle;
 using zendral_model::Space;
 
-namespace m2 = zendral_engine::cmd::modify2;
+namespace m2 = zendral_engine::cmd::objectedit;
 
 constexpr double kNcopyQuarter = 1.5707963267948966;
 

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "pedit_fixture.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
-#include "zendral_engine/cmd/modify2/pedit.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/cmd/objectedit/pedit.hpp"
 
 namespace {
 
@@ -221,7 +221,7 @@ TEST(PeditApply, LinesAndArcsBecomePolylines) {
 }
 
 TEST(PeditApply, AsLwpolyOfEachKind) {
-    using zendral_engine::cmd::modify2::as_lwpoly;
+    using zendral_engine::cmd::objectedit::as_lwpoly;
     const auto l = as_lwpoly(line_kind({1, 2}, {3, 4}));
     ASSERT_TRUE(l);
     EXPECT_TRUE(pedit_same(l->vertices, {PolyVertex::make({1, 2}), PolyVertex::make({3, 4})}));
@@ -451,7 +451,7 @@ TEST(PeditApply, TheFirstFailureOfSeveralEndsTheCommand) {
     const Handle circle = t.add(EntityKind{zendral_model::Circle{{0, 0, 0}, 2}});
     const Handle c = t.poly(pedit_points({{5, 0}, {6, 0}, {6, 1}}));
     // Called straight, so that the session does not take the first edit back.
-    auto r = zendral_engine::cmd::modify2::run_pedit(
+    auto r = zendral_engine::cmd::objectedit::run_pedit(
         t.s, {{"handles", {a.hex(), circle.hex(), c.hex()}}, {"option", "close"}});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), "Object selected is not a polyline.");

@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "pedit_fixture.hpp"
-#include "zendral_engine/cmd/modify2/pedit.hpp"
+#include "zendral_engine/cmd/objectedit/pedit.hpp"
 
 namespace {
 
 using namespace zendral_engine::pedit_test;
-using zendral_engine::cmd::modify2::fit_vertices;
-using zendral_engine::cmd::modify2::spline_vertices;
+using zendral_engine::cmd::objectedit::fit_vertices;
+using zendral_engine::cmd::objectedit::spline_vertices;
 using zendral_geom::kPi;
 
 std::vector<PolyVertex> pedit_bare(const std::vector<Vec2>& points) {

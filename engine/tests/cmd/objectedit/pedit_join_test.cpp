@@ -11,13 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include "pedit_fixture.hpp"
-#include "zendral_engine/cmd/modify2/pedit.hpp"
+#include "zendral_engine/cmd/objectedit/pedit.hpp"
 
 namespace {
 
 using namespace zendral_engine::pedit_test;
 using json = nlohmann::json;
-using zendral_engine::cmd::modify2::pedit_join;
+using zendral_engine::cmd::objectedit::pedit_join;
 using zendral_geom::kPi;
 
 // The vertices of a closed result agree with `want` from wherever the first

@@ -18,7 +18,7 @@
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_engine/cmd/modify2/pedit_machine.hpp"
+#include "zendral_engine/cmd/objectedit/pedit_machine.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 
@@ -661,7 +661,7 @@ TEST(PeditMachine, BlankWordsAndStrayInputs) {
     PeditTypedSheet t;
     const Handle p = t.pline({{0, 0}, {10, 0}});
     t.s.set_selection({p});
-    auto made = zendral_engine::cmd::modify2::start_pedit(t.s);
+    auto made = zendral_engine::cmd::objectedit::start_pedit(t.s);
     ASSERT_TRUE(made.ok());
     zendral_engine::Interactive& m = **made;
     EXPECT_EQ(m.name(), "PEDIT");

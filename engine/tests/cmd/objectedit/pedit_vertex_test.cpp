@@ -10,13 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "pedit_fixture.hpp"
-#include "zendral_engine/cmd/modify2/pedit_vertex.hpp"
+#include "zendral_engine/cmd/objectedit/pedit_vertex.hpp"
 
 namespace {
 
 using namespace zendral_engine::pedit_test;
 using json = nlohmann::json;
-namespace pv = zendral_engine::cmd::modify2::pedit_vertex;
+namespace pv = zendral_engine::cmd::objectedit::pedit_vertex;
 
 // Vertex i at (i, 0) with bulge i/10 and widths i and i + 0.5.
 LwPolyline pedit_numbered(std::size_t n, bool closed) {

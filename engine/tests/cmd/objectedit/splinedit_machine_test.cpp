@@ -19,7 +19,7 @@
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_engine/cmd/modify2/splinedit_machine.hpp"
+#include "zendral_engine/cmd/objectedit/splinedit_machine.hpp"
 #include "zendral_geom/spline.hpp"
 #include "zendral_geom/spline_fit.hpp"
 #include "zendral_io/dxf_read.hpp"
@@ -28,7 +28,7 @@
 namespace {
 
 using namespace zendral_engine::edit_test;
-using zendral_engine::cmd::modify2::splinedit::fit_drag_curve;
+using zendral_engine::cmd::objectedit::splinedit::fit_drag_curve;
 using zendral_geom::FitOptions;
 using zendral_geom::Spline;
 

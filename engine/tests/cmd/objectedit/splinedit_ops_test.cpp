@@ -19,14 +19,14 @@
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
-#include "zendral_engine/cmd/modify2/splinedit.hpp"
+#include "zendral_engine/cmd/objectedit/splinedit.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 
 namespace {
 
 using namespace zendral_engine::edit_test;
-namespace spedit = zendral_engine::cmd::modify2::splinedit;
+namespace spedit = zendral_engine::cmd::objectedit::splinedit;
 using json = nlohmann::json;
 using zendral_engine::tests::error_text;
 using zendral_geom::FitOptions;
@@ -573,7 +573,7 @@ struct SpeopsSheet : Sheet {
         return s.docs[s.current].drawing;
     }
     zendral_engine::EngineResult<zendral_engine::JsonValue> run(json args) {
-        return zendral_engine::cmd::modify2::splinedit::run_splinedit(s, args);
+        return zendral_engine::cmd::objectedit::splinedit::run_splinedit(s, args);
     }
     const Spline& spline(Handle h) const {
         const Spline* sp = kind<Spline>(h);

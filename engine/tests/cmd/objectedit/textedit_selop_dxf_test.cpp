@@ -13,9 +13,9 @@
 #include "../../dxf_round_trip.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_engine/cmd/modify2/textedit.hpp"
+#include "zendral_engine/cmd/objectedit/textedit.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 #include "zendral_model/entity_json.hpp"
@@ -88,7 +88,7 @@ TEST(TexteditSelopDxf, EditedObjectsAreReadBackAndAuditedClean) {
             for (std::size_t i = 0; i < texts.size(); ++i) {
                 const zendral_model::EntityPtr* e = back->entity(texts[i]);
                 ASSERT_NE(e, nullptr);
-                EXPECT_EQ(zendral_engine::cmd::modify2::text_of((*e)->kind), words[i]);
+                EXPECT_EQ(zendral_engine::cmd::objectedit::text_of((*e)->kind), words[i]);
             }
             for (Handle c : curves) {
                 const zendral_model::EntityPtr* e = back->entity(c);

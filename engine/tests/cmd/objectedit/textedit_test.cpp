@@ -8,13 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/modify2/textedit.hpp"
+#include "zendral_engine/cmd/objectedit/textedit.hpp"
 
 namespace {
 
 using namespace zendral_engine::edit_test;
 using json = nlohmann::json;
-using zendral_engine::cmd::modify2::text_of;
+using zendral_engine::cmd::objectedit::text_of;
 using zendral_engine::tests::error_text;
 using zendral_model::Attrib;
 using zendral_model::Dimension;
@@ -127,7 +127,7 @@ TEST(Textedit, JsonRefusalsLeaveTheDrawingAsItWas) {
          "invalid parameters for `textedit`: text is too long"},
         {"a line",
          {{"handle", "L"}, {"text", "x"}},
-         std::string(zendral_engine::cmd::modify2::kTexteditNotText)},
+         std::string(zendral_engine::cmd::objectedit::kTexteditNotText)},
         {"no such object", {{"handle", "FFFFF"}, {"text", "x"}}, "no such object"},
         {"locked layer", {{"handle", "K"}, {"text", "x"}}, "The object is on a locked layer."},
     };

@@ -13,7 +13,7 @@
 
 #include "zendral_engine/cmd/plot/page_setup.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/paper.hpp"
 #include "plotter_dir_fixture.hpp"

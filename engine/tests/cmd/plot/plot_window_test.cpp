@@ -13,7 +13,7 @@
 
 #include "zendral_engine/cmd/plot/plot_window.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity.hpp"
 
 namespace {

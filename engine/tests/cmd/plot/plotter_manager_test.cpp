@@ -14,7 +14,7 @@
 #include "zendral_engine/cmd/plot/plotter_manager.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::plotter_test {
 namespace {

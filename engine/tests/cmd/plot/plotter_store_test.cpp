@@ -17,7 +17,7 @@
 #include "plotter_dir_fixture.hpp"
 #include "zendral_engine/cmd/plot/plotter_store.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
-#include "zendral_engine/config_dir.hpp"
+#include "zendral_engine/sysvars/config_dir.hpp"
 
 namespace zendral_engine::plotter_test {
 namespace {

@@ -14,9 +14,9 @@
 
 #include "zendral_engine/cmd/plot/exchange_preview.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/doc_state.hpp"
+#include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace {

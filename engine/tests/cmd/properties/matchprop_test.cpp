@@ -9,7 +9,7 @@
 
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/properties/matchprop.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 // A named namespace: the unity build joins these tests with others.
 namespace matchprop_tests {

@@ -16,7 +16,7 @@
 
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/library.hpp"
 

@@ -11,7 +11,7 @@
 
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/properties/props.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "zendral_engine/cmd/properties/props_styles.hpp"
 #include "zendral_engine/cmd/tables/table_cells.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/table_style.hpp"
 

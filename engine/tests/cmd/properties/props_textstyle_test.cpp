@@ -10,7 +10,7 @@
 
 #include "zendral_engine/cmd/properties/props_styles.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 // A named namespace: the unity build joins these tests with others.

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/sysvars.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/sysvars/sysvars.hpp"
 
 namespace {
 

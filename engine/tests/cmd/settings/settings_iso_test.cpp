@@ -11,8 +11,8 @@
 
 #include "../../draw_fixture.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/sysvars.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/sysvars/sysvars.hpp"
 
 namespace settings_iso_test {
 

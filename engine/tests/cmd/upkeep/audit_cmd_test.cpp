@@ -15,7 +15,7 @@
 #include "zendral_engine/cmd/upkeep/audit.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_io/dxf_read.hpp"
 
 // Named, not anonymous: the unity build puts these cases beside other

@@ -9,8 +9,8 @@
 
 #include "../../file_test_io.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_engine/autosave.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/autosave/autosave.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <variant>
 
-#include "../../session_probe.hpp"
+#include "../../session/session_probe.hpp"
 #include "zendral_engine/cmd/view/vports.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine {
 namespace {

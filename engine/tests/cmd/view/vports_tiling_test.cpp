@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "zendral_engine/cmd/view/vports.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine {
 namespace {

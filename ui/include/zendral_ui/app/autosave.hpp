@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "zendral_engine/autosave.hpp"
+#include "zendral_engine/autosave/autosave.hpp"
 
 namespace zendral_ui {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "zendral_engine/autosave.hpp"
-#include "zendral_ui/hatchdlg_state.hpp"
+#include "zendral_engine/autosave/autosave.hpp"
+#include "zendral_ui/dialogs/hatchdlg_state.hpp"
 
 namespace zendral_render {
 struct DisplayList;

@@ -28,8 +28,8 @@
 
 #include "zendral_engine/command_table.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/menu_entry.hpp"
-#include "zendral_ui/ui_commands.hpp"
+#include "zendral_ui/menus/menu_entry.hpp"
+#include "zendral_ui/app/ui_commands.hpp"
 
 namespace zendral_ui::menus {
 

@@ -16,7 +16,7 @@
 #include "zendral_base/channel.hpp"
 #include "zendral_base/result.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 
 namespace zendral_engine {
 class Session;

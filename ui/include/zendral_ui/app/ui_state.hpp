@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "zendral_base/result.hpp"
-#include "zendral_ui/docking.hpp"
-#include "zendral_ui/i18n.hpp"
+#include "zendral_ui/docking/docking.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui {
 

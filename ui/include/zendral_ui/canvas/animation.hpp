@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_ui/ui_state.hpp"
+#include "zendral_ui/app/ui_state.hpp"
 
 namespace zendral_ui::animation {
 

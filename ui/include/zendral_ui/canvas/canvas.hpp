@@ -25,20 +25,20 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_engine/doc_state.hpp"
-#include "zendral_engine/prompt.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/doc_state.hpp"
+#include "zendral_engine/session/prompt.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_render/display_list.hpp"
-#include "zendral_ui/animation.hpp"
-#include "zendral_ui/canvas_rebuild.hpp"
-#include "zendral_ui/dyngrips_state.hpp"
-#include "zendral_ui/gpu_canvas.hpp"
-#include "zendral_ui/grip_dyn_state.hpp"
-#include "zendral_ui/input.hpp"
+#include "zendral_ui/canvas/animation.hpp"
+#include "zendral_ui/canvas/canvas_rebuild.hpp"
+#include "zendral_ui/canvas/dyngrips_state.hpp"
+#include "zendral_ui/gpu/gpu_canvas.hpp"
+#include "zendral_ui/canvas/grip_dyn_state.hpp"
+#include "zendral_ui/platform/input.hpp"
 #include "zendral_ui/shell.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "zendral_engine/session.hpp"
-#include "zendral_ui/canvas.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
 
 struct ImDrawList;
 

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_engine/comparison.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_ui/canvas.hpp"
+#include "zendral_engine/session/comparison.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
 
 struct ImDrawList;
 

@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_engine/snap_hit.hpp"
-#include "zendral_engine/snap_tracking.hpp"
-#include "zendral_ui/canvas.hpp"
+#include "zendral_engine/snap/snap_hit.hpp"
+#include "zendral_engine/snap/snap_tracking.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
 
 namespace zendral_ui::canvas {
 

@@ -26,7 +26,7 @@
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_render/display_list.hpp"
-#include "zendral_ui/gpu_mesh.hpp"
+#include "zendral_ui/gpu/gpu_mesh.hpp"
 
 namespace zendral_model {
 struct Drawing;

@@ -21,8 +21,8 @@
 #include <optional>
 #include <vector>
 
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/dyngrips_state.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
+#include "zendral_ui/canvas/dyngrips_state.hpp"
 
 namespace zendral_ui {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_model/dynblock.hpp"
 #include "zendral_model/handle.hpp"
 

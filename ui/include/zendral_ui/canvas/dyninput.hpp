@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "zendral_geom/vec.hpp"
-#include "zendral_ui/cmdline.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
 
 namespace zendral_ui::dyninput {
 

@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_engine/grip_dims.hpp"
+#include "zendral_engine/grips/grip_dims.hpp"
 #include "zendral_geom/vec.hpp"
-#include "zendral_ui/canvas_overlays.hpp"
-#include "zendral_ui/grip_dyn_state.hpp"
+#include "zendral_ui/canvas/canvas_overlays.hpp"
+#include "zendral_ui/canvas/grip_dyn_state.hpp"
 
 namespace zendral_ui {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/prompt.hpp"
 
 namespace zendral_ui::grip_dyn {
 

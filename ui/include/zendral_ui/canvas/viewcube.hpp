@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "zendral_geom/vec.hpp"
-#include "zendral_ui/canvas.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
 
 namespace zendral_ui {
 

@@ -14,7 +14,7 @@
 
 #include "zendral_model/entity/viewport.hpp"
 #include "zendral_model/handle.hpp"
-#include "zendral_ui/icons.hpp"
+#include "zendral_ui/chrome/icons.hpp"
 
 namespace zendral_ui {
 

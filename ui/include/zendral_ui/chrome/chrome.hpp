@@ -24,12 +24,12 @@
 #include <vector>
 
 #include "loom_ui/layout_toolbar.hpp"
-#include "zendral_engine/settings.hpp"
+#include "zendral_engine/sysvars/settings.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/icons.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
+#include "zendral_ui/chrome/icons.hpp"
 
 namespace zendral_ui::chrome {
 

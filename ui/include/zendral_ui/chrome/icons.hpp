@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "zendral_geom/vec.hpp"
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 struct ImDrawList;
 

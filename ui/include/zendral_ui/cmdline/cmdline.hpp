@@ -30,7 +30,7 @@
 #include "zendral_model/handle.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_geom/vec.hpp"
-#include "zendral_ui/input.hpp"
+#include "zendral_ui/platform/input.hpp"
 
 namespace zendral_ui {
 

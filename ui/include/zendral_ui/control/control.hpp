@@ -31,7 +31,7 @@
 #include "zendral_base/channel.hpp"
 #include "zendral_base/json_box.hpp"
 #include "zendral_base/result.hpp"
-#include "zendral_ui/menu_entry.hpp"
+#include "zendral_ui/menus/menu_entry.hpp"
 
 namespace zendral_ui {
 

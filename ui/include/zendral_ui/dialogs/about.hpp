@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "zendral_ui/ui_state.hpp"
+#include "zendral_ui/app/ui_state.hpp"
 
 namespace zendral_ui::about {
 

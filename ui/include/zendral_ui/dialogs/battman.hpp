@@ -17,7 +17,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_ui/manager_fields.hpp"
+#include "zendral_ui/managers/manager_fields.hpp"
 
 namespace zendral_model {
 struct Drawing;

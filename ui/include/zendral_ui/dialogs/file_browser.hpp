@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_ui/input.hpp"
+#include "zendral_ui/platform/input.hpp"
 
 namespace zendral_ui {
 

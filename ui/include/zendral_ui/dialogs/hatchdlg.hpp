@@ -24,7 +24,7 @@
 #include "zendral_base/json_box.hpp"
 #include "zendral_base/result.hpp"
 #include "zendral_engine/cmd/hatch/hatch_picks.hpp"
-#include "zendral_ui/hatchdlg_state.hpp"
+#include "zendral_ui/dialogs/hatchdlg_state.hpp"
 
 namespace zendral_model {
 struct Drawing;

@@ -15,7 +15,7 @@
 
 #include "zendral_base/json_box.hpp"
 #include "zendral_base/result.hpp"
-#include "zendral_ui/docking.hpp"
+#include "zendral_ui/docking/docking.hpp"
 
 namespace zendral_ui {
 struct CadApp;

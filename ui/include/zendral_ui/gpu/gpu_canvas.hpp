@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "zendral_base/result.hpp"
-#include "zendral_ui/gpu_mesh.hpp"
+#include "zendral_ui/gpu/gpu_mesh.hpp"
 
 struct ImDrawList;
 

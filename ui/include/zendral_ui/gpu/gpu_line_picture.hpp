@@ -21,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-#include "zendral_ui/gpu_mesh.hpp"
+#include "zendral_ui/gpu/gpu_mesh.hpp"
 
 namespace zendral_ui::gpu {
 

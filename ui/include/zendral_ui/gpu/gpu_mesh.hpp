@@ -24,7 +24,7 @@
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_render/display_list.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::gpu {
 

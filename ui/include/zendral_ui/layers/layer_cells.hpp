@@ -15,9 +15,9 @@
 
 #include "zendral_model/layer.hpp"
 #include "zendral_model/styles.hpp"
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/layers.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
+#include "zendral_ui/layers/layers.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::layers {
 

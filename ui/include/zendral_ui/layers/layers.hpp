@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "zendral_base/json_box.hpp"
-#include "zendral_engine/doc_state.hpp"
+#include "zendral_engine/session/doc_state.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_ui {

@@ -20,8 +20,8 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_ui/manager_fields.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/managers/manager_fields.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 struct ImDrawList;
 

@@ -22,7 +22,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/manager_fields.hpp"
+#include "zendral_ui/managers/manager_fields.hpp"
 
 struct ImGuiContext;
 

@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_ui/input.hpp"
-#include "zendral_ui/menu_entry.hpp"
+#include "zendral_ui/platform/input.hpp"
+#include "zendral_ui/menus/menu_entry.hpp"
 
 namespace zendral_ui {
 

@@ -20,7 +20,7 @@
 
 #include "zendral_base/result.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/ui_state.hpp"
+#include "zendral_ui/app/ui_state.hpp"
 
 namespace zendral_ui::options {
 

@@ -18,7 +18,7 @@
 
 #include "zendral_base/json_box.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/ui_state.hpp"
+#include "zendral_ui/app/ui_state.hpp"
 
 namespace zendral_engine {
 struct Settings;

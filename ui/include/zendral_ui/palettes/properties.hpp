@@ -29,7 +29,7 @@
 #include "zendral_ui/palettes/general_rows.hpp"
 #include "zendral_ui/palettes/geometry_rows.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_model {
 struct Drawing;

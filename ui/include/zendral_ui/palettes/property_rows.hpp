@@ -23,8 +23,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_model/handle.hpp"
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui {
 struct CadApp;

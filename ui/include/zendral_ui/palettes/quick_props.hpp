@@ -22,7 +22,7 @@
 #include "zendral_color/color.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
-#include "zendral_ui/canvas.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
 
 namespace zendral_model {
 struct Drawing;

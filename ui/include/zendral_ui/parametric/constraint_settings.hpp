@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_ui/manager_fields.hpp"
+#include "zendral_ui/managers/manager_fields.hpp"
 
 namespace zendral_engine {
 class Session;

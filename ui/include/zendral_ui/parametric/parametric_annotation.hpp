@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "zendral_model/constraint.hpp"
-#include "zendral_ui/parametric_overlay.hpp"
+#include "zendral_ui/parametric/parametric_overlay.hpp"
 
 namespace zendral_model {
 struct Drawing;

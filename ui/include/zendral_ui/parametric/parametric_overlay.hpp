@@ -27,8 +27,8 @@
 
 #include "zendral_base/result.hpp"
 #include "zendral_model/constraint.hpp"
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/canvas_overlays.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
+#include "zendral_ui/canvas/canvas_overlays.hpp"
 
 struct ImDrawList;
 

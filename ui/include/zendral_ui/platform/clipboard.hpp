@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_ui/input.hpp"
+#include "zendral_ui/platform/input.hpp"
 
 struct ImGuiStorage;
 

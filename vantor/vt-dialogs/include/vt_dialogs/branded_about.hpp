@@ -7,7 +7,7 @@
 //       zendral_ui::about::info(true), true, ImGui::GetTime(), false);
 #pragma once
 
-#include "zendral_ui/about.hpp"
+#include "zendral_ui/dialogs/about.hpp"
 
 namespace vt_dialogs::branded_about {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace vt_splash {
 

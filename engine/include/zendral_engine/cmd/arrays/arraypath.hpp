@@ -25,13 +25,13 @@
 
 #include "zendral_engine/cmd/machines.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/interactive.hpp"
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/interactive.hpp"
+#include "zendral_engine/session/prompt.hpp"
 #include "zendral_model/handle.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::array {
 
 // Copies `objects` (the path itself left out) along `path`. A positive finite
 // `spacing` places items that far apart up to the path's end; otherwise
@@ -68,4 +68,4 @@ class PathArrayM final : public Interactive {
 
 EngineResult<std::unique_ptr<Interactive>> start_arraypath(const Session& session);
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::array

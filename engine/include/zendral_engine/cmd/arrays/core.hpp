@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/prompt.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/array.hpp"

@@ -14,7 +14,7 @@
 #include "zendral_model/handle.hpp"
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 
 namespace zendral_model {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_model/constraint.hpp"
 
 namespace zendral_model {

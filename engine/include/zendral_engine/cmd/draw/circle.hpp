@@ -14,9 +14,9 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/interactive.hpp"
+#include "zendral_engine/session/interactive.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/vec.hpp"
 

@@ -18,13 +18,13 @@
 
 #include "zendral_model/entity.hpp"
 #include "zendral_engine/cmd/modify/fillet_curves.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/fillet.hpp"
 #include "zendral_geom/spline.hpp"
 #include "zendral_geom/vec.hpp"
 
-namespace zendral_engine::cmd::modify2::curve_edits {
+namespace zendral_engine::cmd::objectedit::curve_edits {
 
 // 721 parameters spread evenly from `start` over `sweep`, both ends included.
 std::vector<double> ellipse_samples(double start, double sweep);
@@ -88,4 +88,4 @@ EngineResult<CurveFillet> fillet_curvy(const zendral_model::EntityKind& first,
                                        const zendral_model::EntityKind& second,
                                        zendral_geom::Vec2 p1, zendral_geom::Vec2 p2, double r);
 
-} // namespace zendral_engine::cmd::modify2::curve_edits
+} // namespace zendral_engine::cmd::objectedit::curve_edits

@@ -13,8 +13,8 @@
 
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
-#include "zendral_engine/args.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_geom/vec.hpp"
 

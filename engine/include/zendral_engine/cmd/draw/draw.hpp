@@ -10,7 +10,7 @@
 
 #include "zendral_model/handle.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 
 namespace zendral_engine::cmd::draw {
 

@@ -21,9 +21,9 @@
 
 #include "zendral_engine/cmd/machines.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/prompt.hpp"
 #include "zendral_geom/fit_options.hpp"
 #include "zendral_geom/spline.hpp"
 #include "zendral_geom/vec.hpp"

@@ -15,9 +15,9 @@
 #include "zendral_model/handle.hpp"
 #include "zendral_engine/cmd/draw/tangent.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/interactive.hpp"
+#include "zendral_engine/session/interactive.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_engine::cmd::draw2 {

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/drawing.hpp"

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/named_table.hpp"

@@ -28,11 +28,11 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/doc_state.hpp"
-#include "zendral_engine/error.hpp"
-#include "zendral_engine/file_hooks.hpp"
+#include "zendral_engine/session/doc_state.hpp"
+#include "zendral_engine/session/error.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/process_settings.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
 
 namespace zendral_engine::cmd::file {
 

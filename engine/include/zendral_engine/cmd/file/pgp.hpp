@@ -21,9 +21,9 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_base/result.hpp"
-#include "zendral_engine/aliases.hpp"
+#include "zendral_engine/session/aliases.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 
 namespace zendral_engine::cmd::file::pgp {

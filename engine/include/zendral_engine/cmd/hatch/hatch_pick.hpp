@@ -12,9 +12,9 @@
 
 #include "zendral_engine/cmd/hatch/hatch_picks.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/interactive.hpp"
+#include "zendral_engine/session/interactive.hpp"
 
 namespace zendral_engine::cmd::hatch::pick {
 

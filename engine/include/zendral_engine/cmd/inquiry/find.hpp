@@ -22,7 +22,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 
 namespace zendral_engine::cmd::utility {

@@ -22,9 +22,9 @@
 
 #include "zendral_model/entity.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/prompt.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_engine::cmd::inquiry {

@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "zendral_engine/error.hpp"
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/error.hpp"
+#include "zendral_engine/session/prompt.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/entity.hpp"

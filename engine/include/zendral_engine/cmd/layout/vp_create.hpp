@@ -21,9 +21,9 @@
 
 #include "zendral_engine/cmd/layout/vp_props.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/interactive.hpp"
+#include "zendral_engine/session/interactive.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/handle.hpp"

@@ -21,10 +21,10 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_engine/lisp/value.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::lisp {
 

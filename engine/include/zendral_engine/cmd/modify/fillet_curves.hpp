@@ -6,7 +6,7 @@
 //
 //   // A line and a circle, radius 2: the line ends at its touch point, the
 //   // circle stays whole, a new arc joins them.
-//   auto arc = modify2::fillet_curves(s, line, circle, {5, 0}, {9, 3}, 2.0);
+//   auto arc = objectedit::fillet_curves(s, line, circle, {5, 0}, {9, 3}, 2.0);
 //
 // The fillet is worked out whole (`curve_fillet`) before anything changes, so
 // a refusal leaves the drawing as it was; `apply_fillet` then stores it.
@@ -19,12 +19,12 @@
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_model/space.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/vec.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 // The refusal of an object that cannot take part in a fillet.
 inline constexpr std::string_view kFilletKinds =
@@ -85,4 +85,4 @@ EngineResult<std::optional<zendral_model::Handle>>
 fillet_curves(Session& session, zendral_model::Handle h1, zendral_model::Handle h2,
               zendral_geom::Vec2 p1, zendral_geom::Vec2 p2, double r);
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

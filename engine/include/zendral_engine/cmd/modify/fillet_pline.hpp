@@ -5,7 +5,7 @@
 //   // a polyline (0,0)-(10,0)-(10,10), picked on both segments, radius 2:
 //   same_polyline(s, h, pl, std::nullopt, true, {5, 0}, {10, 5}, 2.0);
 //   // → (0,0)-(8,0) bulge tan(π/8) -(10,2)-(10,10)
-//   modify2::fillet_polyline(s, h, 1.0);   // → the number of corners rounded
+//   objectedit::fillet_polyline(s, h, 1.0);   // → the number of corners rounded
 //
 // "First" is always what the user picked first: a chamfer's first distance
 // (or its length) is cut off the first picked segment or object.
@@ -19,12 +19,12 @@
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_engine/cmd/modify/fillet.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/vec.hpp"
 
-namespace zendral_engine::cmd::modify2::fillet_pline {
+namespace zendral_engine::cmd::objectedit::fillet_pline {
 
 // One side of a corner: the unit direction from the corner point along the
 // piece towards its kept end (zero for a piece 1e-9 long or shorter) and the
@@ -108,9 +108,9 @@ polyline_and_line(Session& session, const PolylinePart& polyline, const LinePart
                   bool polyline_first, const std::optional<modify::ChamferCut>& cut,
                   double radius, bool trim);
 
-} // namespace zendral_engine::cmd::modify2::fillet_pline
+} // namespace zendral_engine::cmd::objectedit::fillet_pline
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 // Rounds every corner between two straight segments of the polyline with the
 // radius; corners whose fillets would overlap stay sharp. Returns the number
@@ -118,7 +118,7 @@ namespace zendral_engine::cmd::modify2 {
 EngineResult<std::size_t> fillet_polyline(Session& session, zendral_model::Handle handle,
                                           double radius);
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit
 
 namespace zendral_engine::cmd::modify {
 

@@ -22,9 +22,9 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/interactive.hpp"
+#include "zendral_engine/session/interactive.hpp"
 #include "zendral_geom/spline.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/entity.hpp"
@@ -56,7 +56,7 @@ EngineResult<std::unique_ptr<Interactive>> start_join(const Session& session);
 
 } // namespace zendral_engine::cmd::modify
 
-namespace zendral_engine::cmd::modify2::curve_edits {
+namespace zendral_engine::cmd::objectedit::curve_edits {
 
 // The join of a selection that holds a spline or an ellipse: none when it
 // holds neither (the polyline join's case). Otherwise the handle of the
@@ -98,4 +98,4 @@ struct ArcGap {
 // circle is cut open. Empty when they cover the whole turn.
 std::vector<ArcGap> merge_arcs(std::span<const ArcInterval> intervals);
 
-} // namespace zendral_engine::cmd::modify2::curve_edits
+} // namespace zendral_engine::cmd::objectedit::curve_edits

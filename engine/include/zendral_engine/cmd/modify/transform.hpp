@@ -20,7 +20,7 @@
 
 #include "zendral_model/handle.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_geom/vec.hpp"

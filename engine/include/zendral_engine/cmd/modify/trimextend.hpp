@@ -24,7 +24,7 @@
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/vec.hpp"

@@ -3,7 +3,7 @@
 // through the source points lies along the line through the destination
 // points. The alignment is plane: a third pair is refused.
 //
-//   auto m = modify2::align_matrix({0, 0}, {10, 0}, AlignPair{{1, 0}, {10, 1}}, false);
+//   auto m = objectedit::align_matrix({0, 0}, {10, 0}, AlignPair{{1, 0}, {10, 1}}, false);
 //   s.execute("align", {{"handles", {"1A2"}}, {"s1", {0, 0}}, {"d1", {5, 5}}});
 //   // {"handles": ["1A2"]}
 #pragma once
@@ -16,14 +16,14 @@
 
 #include "zendral_engine/cmd/machines.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/interactive.hpp"
+#include "zendral_engine/session/interactive.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/handle.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 // The second source point and where it goes.
 struct AlignPair {
@@ -65,4 +65,4 @@ class AlignM final : public Interactive {
 
 EngineResult<std::unique_ptr<Interactive>> start_align(const Session& session);
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

@@ -5,7 +5,7 @@
 // three and last three control points lie on the end directions. The picked
 // curves are only read.
 //
-//   auto end = modify2::curve_end(line_kind, {9, 0});   // (10, 0) heading (1, 0)
+//   auto end = objectedit::curve_end(line_kind, {9, 0});   // (10, 0) heading (1, 0)
 //   s.execute("blend", {{"h1", "1A2"}, {"p1", {9, 0}}, {"h2", "1A3"}, {"p2", {21, 5}}});
 //   // {"handle": "1A4"}
 #pragma once
@@ -19,14 +19,14 @@
 
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/interactive.hpp"
+#include "zendral_engine/session/interactive.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 // The end of an open curve nearer the pick (its end point on a tie) and the
 // unit direction pointing out of the curve there; none for a kind without a
@@ -62,4 +62,4 @@ class BlendM final : public Interactive {
 
 EngineResult<std::unique_ptr<Interactive>> start_blend(const Session& session);
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

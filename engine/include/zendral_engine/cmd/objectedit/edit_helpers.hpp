@@ -1,22 +1,22 @@
 // What the object-editing commands share: adding an entity made from another
 // one to a chosen space, and replacing one entity's geometry in place.
 //
-//   auto arc = modify2::push_entity(s, *d.space_of(h1), source.common, Arc{...});
-//   auto ok = modify2::set_kind(s, h, EntityKind{trimmed});
+//   auto arc = objectedit::push_entity(s, *d.space_of(h1), source.common, Arc{...});
+//   auto ok = objectedit::set_kind(s, h, EntityKind{trimmed});
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string_view>
 
-#include "zendral_engine/assoc.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/assoc/assoc.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_model/space.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 // The plain-message error that carries `text`.
 EngineError other(std::string_view text);
@@ -41,4 +41,4 @@ std::optional<zendral_model::LwPolyline> as_lwpoly(const zendral_model::EntityKi
 // in the current drawing; call it right after the change.
 EngineResult<void> renumber(Session& session, std::span<const assoc::Renumbering> changes);
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

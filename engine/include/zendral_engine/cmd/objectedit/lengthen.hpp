@@ -23,15 +23,15 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/interactive.hpp"
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/interactive.hpp"
+#include "zendral_engine/session/prompt.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 // The change asked for. Angles are in radians.
 namespace lengthen {
@@ -125,4 +125,4 @@ class LengthenM final : public Interactive {
 
 EngineResult<std::unique_ptr<Interactive>> start_lengthen(const Session& session);
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

@@ -6,7 +6,7 @@
 // coordinates through every block reference on the way down, with its own
 // properties unchanged (by-block values stay by-block).
 //
-//   auto leaves = modify2::leaves_of(s, insert_handle);   // in definition order
+//   auto leaves = objectedit::leaves_of(s, insert_handle);   // in definition order
 //   s.execute("ncopy", {{"handle", "1A2"}, {"from", {0, 0}}, {"to", {5, 0}}});
 //   // {"handles": ["1A5", "1A6"]}
 #pragma once
@@ -20,16 +20,16 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/interactive.hpp"
+#include "zendral_engine/session/interactive.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 // References deeper than this are not expanded (the picked one is depth 0).
 inline constexpr unsigned kNcopyMaxDepth = 15;
@@ -91,4 +91,4 @@ class NcopyM final : public Interactive {
 
 EngineResult<std::unique_ptr<Interactive>> start_ncopy(const Session& session);
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

@@ -20,13 +20,13 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/handle.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 // The runner of `pedit`: `pedit_apply` for each target (`handles`, else
 // `handle`, else the selection) with `option`, stopping at the first failure.
@@ -67,4 +67,4 @@ fit_vertices(std::span<const zendral_geom::PolyVertex> vertices, bool closed,
 std::vector<zendral_geom::PolyVertex>
 spline_vertices(std::span<const zendral_geom::PolyVertex> vertices, bool closed, unsigned segments);
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

@@ -13,14 +13,14 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 
-namespace zendral_engine::cmd::modify2::pedit_vertex {
+namespace zendral_engine::cmd::objectedit::pedit_vertex {
 
 // Cuts `poly` (the geometry of `handle`) between vertices i and j: an open
 // polyline keeps vertices 0..lo and gets a new polyline of hi..n-1 (a piece
@@ -46,4 +46,4 @@ EngineResult<void> straighten(std::vector<zendral_geom::PolyVertex>& vertices, s
 EngineResult<std::vector<std::optional<zendral_geom::Vec2>>>
 tangent_param(const nlohmann::json& args, std::size_t count);
 
-} // namespace zendral_engine::cmd::modify2::pedit_vertex
+} // namespace zendral_engine::cmd::objectedit::pedit_vertex

@@ -18,16 +18,16 @@
 
 #include "zendral_engine/cmd/machines.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/interactive.hpp"
+#include "zendral_engine/session/interactive.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_model/store.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 // Reverses lines, polylines, 3D polylines and splines; locked objects and
 // other kinds are passed over. The number reversed.
@@ -95,4 +95,4 @@ EngineResult<std::unique_ptr<Interactive>> start_reverse(const Session& session)
 EngineResult<std::unique_ptr<Interactive>> start_chspace(const Session& session);
 EngineResult<std::unique_ptr<Interactive>> start_flatten(const Session& session);
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

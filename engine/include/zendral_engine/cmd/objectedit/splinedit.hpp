@@ -24,7 +24,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_geom/spline.hpp"
 #include "zendral_geom/vec.hpp"
@@ -32,7 +32,7 @@
 #include "zendral_model/handle.hpp"
 #include "zendral_model/space.hpp"
 
-namespace zendral_engine::cmd::modify2::splinedit {
+namespace zendral_engine::cmd::objectedit::splinedit {
 
 // {handle | handles, option, ...} → {"handle": H}, or {"handle": H,
 // "joined": N} after a join. Only the first target is edited. Fails, leaving
@@ -101,4 +101,4 @@ EngineResult<zendral_geom::Spline> tangents(const zendral_geom::Spline& spline,
                                             std::optional<zendral_geom::Vec2> end);
 EngineResult<zendral_geom::Spline> tolerance(const zendral_geom::Spline& spline, double value);
 
-} // namespace zendral_engine::cmd::modify2::splinedit
+} // namespace zendral_engine::cmd::objectedit::splinedit

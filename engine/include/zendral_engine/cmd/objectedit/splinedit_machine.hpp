@@ -26,17 +26,17 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/cmd/machines.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/interactive.hpp"
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/interactive.hpp"
+#include "zendral_engine/session/prompt.hpp"
 #include "zendral_geom/spline.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_model/space.hpp"
 
-namespace zendral_engine::cmd::modify2::splinedit {
+namespace zendral_engine::cmd::objectedit::splinedit {
 
 class SplineditM final : public Interactive {
   public:
@@ -132,4 +132,4 @@ EngineResult<std::unique_ptr<Interactive>> start_splinedit(const Session& sessio
 std::optional<zendral_geom::Spline> fit_drag_curve(const zendral_geom::Spline& spline,
                                                    std::size_t index, zendral_geom::Vec2 to);
 
-} // namespace zendral_engine::cmd::modify2::splinedit
+} // namespace zendral_engine::cmd::objectedit::splinedit

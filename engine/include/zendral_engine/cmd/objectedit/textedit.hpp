@@ -20,13 +20,13 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/interactive.hpp"
+#include "zendral_engine/session/interactive.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 
-namespace zendral_engine::cmd::modify2 {
+namespace zendral_engine::cmd::objectedit {
 
 // The answer for an object whose kind has no editable words.
 inline constexpr std::string_view kTexteditNotText =
@@ -75,4 +75,4 @@ class TextEditM final : public Interactive {
 
 EngineResult<std::unique_ptr<Interactive>> start_textedit(const Session& session);
 
-} // namespace zendral_engine::cmd::modify2
+} // namespace zendral_engine::cmd::objectedit

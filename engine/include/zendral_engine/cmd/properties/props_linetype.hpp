@@ -19,10 +19,10 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/interactive.hpp"
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/interactive.hpp"
+#include "zendral_engine/session/prompt.hpp"
 #include "zendral_model/styles.hpp"
 
 namespace zendral_model {

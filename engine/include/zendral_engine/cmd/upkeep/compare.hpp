@@ -29,8 +29,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/comparison.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/comparison.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_model/drawing.hpp"
 

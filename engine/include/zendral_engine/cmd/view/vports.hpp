@@ -21,10 +21,10 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/doc_state.hpp"
-#include "zendral_engine/error.hpp"
+#include "zendral_engine/session/doc_state.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
-#include "zendral_engine/interactive.hpp"
+#include "zendral_engine/session/interactive.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 

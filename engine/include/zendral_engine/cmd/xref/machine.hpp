@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "zendral_engine/cmd/blocks/insert.hpp"
-#include "zendral_engine/interactive.hpp"
+#include "zendral_engine/session/interactive.hpp"
 
 namespace zendral_engine::cmd::xref {
 

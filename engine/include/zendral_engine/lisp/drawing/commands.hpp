@@ -15,7 +15,7 @@
 #include "zendral_engine/lisp/error.hpp"
 #include "zendral_engine/lisp/eval.hpp"
 #include "zendral_engine/lisp/value.hpp"
-#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session/prompt.hpp"
 
 namespace zendral_engine::lisp::drawing {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "zendral_base/result.hpp"
-#include "zendral_engine/file_hooks.hpp"
+#include "zendral_engine/cmd/file/file_hooks.hpp"
 #include "zendral_engine/lisp/env.hpp"
 #include "zendral_engine/lisp/error.hpp"
 #include "zendral_engine/lisp/eval.hpp"

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/modify2/pedit_vertex.hpp"
+#include "zendral_engine/cmd/objectedit/pedit_vertex.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/args.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
-namespace zendral_engine::cmd::modify2::pedit_vertex {
+namespace zendral_engine::cmd::objectedit::pedit_vertex {
 
 using zendral_base::fail;
 using zendral_geom::PolyVertex;
@@ -148,4 +148,4 @@ EngineResult<std::vector<std::optional<Vec2>>> tangent_param(const json& args, s
     return out;
 }
 
-} // namespace zendral_engine::cmd::modify2::pedit_vertex
+} // namespace zendral_engine::cmd::objectedit::pedit_vertex

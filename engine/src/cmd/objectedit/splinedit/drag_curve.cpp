@@ -12,10 +12,10 @@
 #include <optional>
 #include <vector>
 
-#include "zendral_engine/cmd/modify2/splinedit_machine.hpp"
+#include "zendral_engine/cmd/objectedit/splinedit_machine.hpp"
 #include "zendral_geom/spline_fit.hpp"
 
-namespace zendral_engine::cmd::modify2::splinedit {
+namespace zendral_engine::cmd::objectedit::splinedit {
 
 using zendral_geom::Spline;
 using zendral_geom::Vec2;
@@ -88,4 +88,4 @@ std::optional<Spline> fit_drag_curve(const Spline& spline, std::size_t index, Ve
     return Spline::fit_with(points, false, options);
 }
 
-} // namespace zendral_engine::cmd::modify2::splinedit
+} // namespace zendral_engine::cmd::objectedit::splinedit

@@ -2,7 +2,7 @@
 // the command and the preview. The machine changes the drawing only through
 // `run_splinedit`, `join`, `set_kind` and, when a join is undone, by putting
 // the absorbed objects back into their spaces.
-#include "zendral_engine/cmd/modify2/splinedit_machine.hpp"
+#include "zendral_engine/cmd/objectedit/splinedit_machine.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -14,12 +14,12 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
-#include "zendral_engine/cmd/modify2/splinedit.hpp"
-#include "zendral_engine/session.hpp"
-#include "zendral_engine/units.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/cmd/objectedit/splinedit.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/units.hpp"
 
-namespace zendral_engine::cmd::modify2::splinedit {
+namespace zendral_engine::cmd::objectedit::splinedit {
 
 using zendral_base::fail;
 using zendral_geom::Spline;
@@ -691,4 +691,4 @@ EngineResult<std::unique_ptr<Interactive>> start_splinedit(const Session&) {
     return std::unique_ptr<Interactive>(std::make_unique<SplineditM>());
 }
 
-} // namespace zendral_engine::cmd::modify2::splinedit
+} // namespace zendral_engine::cmd::objectedit::splinedit

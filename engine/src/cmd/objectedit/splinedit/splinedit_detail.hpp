@@ -6,12 +6,12 @@
 #include <optional>
 #include <vector>
 
-#include "zendral_engine/args.hpp"
-#include "zendral_engine/cmd/modify2/splinedit.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/cmd/objectedit/splinedit.hpp"
 #include "zendral_geom/spline.hpp"
 #include "zendral_model/entity.hpp"
 
-namespace zendral_engine::cmd::modify2::splinedit {
+namespace zendral_engine::cmd::objectedit::splinedit {
 
 // Two points closer than this are one point: a kink's two copies, a closing
 // control point that repeats the start.
@@ -44,4 +44,4 @@ EngineResult<zendral_geom::Spline> delete_control(const zendral_geom::Spline& sp
 zendral_model::LwPolyline spline_to_poly(const zendral_geom::Spline& spline,
                                          std::optional<std::size_t> precision);
 
-} // namespace zendral_engine::cmd::modify2::splinedit
+} // namespace zendral_engine::cmd::objectedit::splinedit

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "zendral_engine/cmd/draw/chain.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 
-namespace zendral_engine::cmd::modify2::splinedit {
+namespace zendral_engine::cmd::objectedit::splinedit {
 
 using zendral_base::fail;
 using zendral_geom::FitOptions;
@@ -357,4 +357,4 @@ zendral_model::LwPolyline spline_to_poly(const Spline& spline,
     return pl;
 }
 
-} // namespace zendral_engine::cmd::modify2::splinedit
+} // namespace zendral_engine::cmd::objectedit::splinedit

@@ -12,11 +12,11 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/join.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
-namespace zendral_engine::cmd::modify2::splinedit {
+namespace zendral_engine::cmd::objectedit::splinedit {
 
 using nlohmann::json;
 using zendral_base::fail;
@@ -202,4 +202,4 @@ EngineResult<JsonValue> run_splinedit(Session& session, const json& args) {
     return JsonValue(json{{"handle", h.hex()}});
 }
 
-} // namespace zendral_engine::cmd::modify2::splinedit
+} // namespace zendral_engine::cmd::objectedit::splinedit
