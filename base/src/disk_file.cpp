@@ -50,6 +50,20 @@ std::string folder_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Whether the link (its metadata `link`) in the folder `folder` may be
+// followed: not when the folder is sticky and everyone may write in it, and
+// the link belongs neither to this user nor to the folder's owner. That is
+// the rule the system keeps for links in /tmp; without it, a link another
+// user planted there under a name the program writes could make it replace
+// any file of this user.
+bool may_follow(const struct stat& link, const std::string& folder) {
+    if (link.st_uid == ::geteuid()) return true;
+    struct stat dir {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) return false;
+    const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == dir.st_uid;
+}
+
 // The file a path finally names: symbolic links in its last component are
 // followed, link by link, up to a name that is not a link or does not exist
 // yet (a dangling link is written through, creating the file it names).
@@ -61,6 +75,7 @@ Result<std::string, int> resolve_links(std::string path) {
             return fail(errno);
         }
         if (!S_ISLNK(st.st_mode)) return path;
+        if (!may_follow(st, folder_of(path))) return fail(EACCES);
         std::string link(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 256, '\0');
         const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
         if (n < 0) return fail(errno);
@@ -99,6 +114,7 @@ int write_all(int fd, std::string_view bytes) {
             if (errno == EINTR) continue;
             return errno;
         }
+        if (n == 0) return EIO; // nothing taken and no reason given: never wait on it
         done += static_cast<std::size_t>(n);
     }
     return 0;
@@ -166,7 +182,8 @@ Result<std::string, ReadError> read_regular_file(const std::string& path, std::u
     return bytes;
 }
 
-Result<void, std::string> replace_file(const std::string& target, std::string_view bytes) {
+Result<void, std::string> replace_file(const std::string& target, std::string_view bytes,
+                                       Access access) {
     if (target.empty()) return fail(system_text(ENOENT));
     if (target.find('\0') != std::string::npos) return fail(system_text(EINVAL));
     auto resolved = resolve_links(target);
@@ -192,14 +209,19 @@ Result<void, std::string> replace_file(const std::string& target, std::string_vi
     (void)remove_stale_temporaries(folder_of(file));
 
     // A new file gets 0666 less the umask from open(); an existing one's bits
-    // are copied onto the temporary file below.
-    auto created = create_temporary(file, exists ? 0600 : 0666);
+    // are copied onto the temporary file below. A private file is 0600 from
+    // its first byte on.
+    const bool private_file = access == Access::owner_only;
+    auto created = create_temporary(file, exists || private_file ? 0600 : 0666);
     if (!created) return fail(system_text(created.error()));
     Fd out(created->first);
     const std::string temp = std::move(created->second);
 
     int error = write_all(out.fd, bytes);
-    if (error == 0 && exists) {
+    if (error == 0 && private_file) {
+        // The umask may have taken bits the file needs.
+        if (::fchmod(out.fd, 0600) != 0) error = errno;
+    } else if (error == 0 && exists) {
         // The group is kept where the system lets us; the owner cannot be
         // given away by anyone but the superuser, so a failure is ignored.
         const int kept_group = ::fchown(out.fd, static_cast<uid_t>(-1), st.st_gid);

@@ -22,6 +22,7 @@ namespace {
 constexpr std::string_view kMarker = ".zendral-tmp.";
 constexpr std::size_t kSuffixChars = 8;
 constexpr std::size_t kMaxEntries = 100'000;
+constexpr std::size_t kMaxEntryName = 255; // NAME_MAX of the usual file systems
 
 bool digits(std::string_view s) {
     if (s.empty()) return false;
@@ -43,25 +44,39 @@ bool well_formed(std::string_view tag) {
 
 } // namespace
 
-const std::string& process_tag() {
-    static const std::string tag = [] {
+std::string process_tag() {
+    // The time is taken once; the id is asked each time, so that a forked
+    // child, which inherits the time, still names its files as its own.
+    static const std::string started = [] {
         const auto since = std::chrono::system_clock::now().time_since_epoch();
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
         char hex[24];
         std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(ms > 0 ? ms : 0));
-        return std::to_string(::getpid()) + "-" + hex;
+        return std::string(hex);
     }();
-    return tag;
+    return std::to_string(::getpid()) + "-" + started;
 }
 
 std::string temporary_name(std::string_view file) {
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     thread_local std::mt19937 random{std::random_device{}()};
-    std::string name(file);
-    name += kMarker;
-    name += process_tag();
-    name += '.';
-    for (std::size_t i = 0; i < kSuffixChars; ++i) name += kDigits[random() % 36];
+    std::string suffix(kMarker);
+    suffix += process_tag();
+    suffix += '.';
+    for (std::size_t i = 0; i < kSuffixChars; ++i) suffix += kDigits[random() % 36];
+
+    // A name near the system's limit for one folder entry would make the
+    // temporary name too long to create: the name's own part is shortened,
+    // back to the start of a UTF-8 character, keeping at least one byte.
+    const std::size_t slash = file.rfind('/');
+    const std::size_t base = slash == std::string_view::npos ? 0 : slash + 1;
+    std::size_t keep = file.size() - base;
+    if (keep + suffix.size() > kMaxEntryName) {
+        keep = kMaxEntryName - suffix.size();
+        while (keep > 1 && (static_cast<unsigned char>(file[base + keep]) & 0xC0) == 0x80) --keep;
+    }
+    std::string name(file.substr(0, base + keep));
+    name += suffix;
     return name;
 }
 

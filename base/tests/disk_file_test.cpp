@@ -1,6 +1,9 @@
 #include "zendral_base/disk_file.hpp"
+#include "zendral_base/utf8.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <optional>
@@ -299,6 +303,154 @@ TEST_F(DiskReplace, FailedWriteRemovesTheTemporaryFile) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"plan.dxf"});
 }
 
+TEST_F(DiskReplace, APrivateFileIs0600WhateverItWas) {
+    const std::string fresh = dir / "prefs.json";
+    ASSERT_TRUE(disk::replace_file(fresh, "{}", disk::Access::owner_only));
+    EXPECT_EQ(mode_of(fresh), 0600u);
+    const std::string open = dir / "open.json";
+    write(open, "old");
+    ASSERT_EQ(::chmod(open.c_str(), 0664), 0);
+    ASSERT_TRUE(disk::replace_file(open, "new", disk::Access::owner_only));
+    EXPECT_EQ(contents(open), "new");
+    EXPECT_EQ(mode_of(open), 0600u);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"open.json", "prefs.json"}));
+}
+
+TEST_F(DiskReplace, ANameNearTheLimitStillGetsATemporaryFile) {
+    // 255 bytes is the most a folder entry holds: the temporary file's name
+    // is shortened to fit, before a character, never inside one.
+    std::string accented = "c";
+    while (accented.size() < 255) accented += "\xc3\xa9"; // "é", two bytes
+    for (const std::string& name : {std::string(255, 'a'), accented}) {
+        const std::string target = dir / name;
+        ASSERT_TRUE(disk::replace_file(target, "bytes")) << name;
+        EXPECT_EQ(contents(target), "bytes");
+        const std::string temp = fs::path(disk::temporary_name(target)).filename().string();
+        EXPECT_LE(temp.size(), 255u);
+        EXPECT_TRUE(zendral_base::utf8::is_valid(temp)) << temp;
+        EXPECT_TRUE(disk::temporary_tag(temp)) << temp;
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{std::string(255, 'a'), accented}));
+}
+
+TEST_F(DiskReplace, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
+    // Only the superuser can give a link to another user.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to make another user's link";
+    const fs::path shared = dir.path / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string victim = dir / "victim.txt";
+    write(victim, "precious");
+    const std::string planted = (shared / "plan.dxf").string();
+    fs::create_symlink(victim, planted);
+    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+    auto r = disk::replace_file(planted, "bytes");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Permission denied");
+    EXPECT_EQ(contents(victim), "precious");
+    EXPECT_TRUE(fs::is_symlink(planted));
+
+    // The folder's owner's links and this user's are followed; so are another
+    // user's links in a folder that is not sticky.
+    const std::string mine = (shared / "mine.dxf").string();
+    fs::create_symlink(victim, mine);
+    ASSERT_TRUE(disk::replace_file(mine, "mine"));
+    EXPECT_EQ(contents(victim), "mine");
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    ASSERT_TRUE(disk::replace_file(planted, "open folder"));
+    EXPECT_EQ(contents(victim), "open folder");
+}
+
+// What a forked child returned (sent back through a pipe), its wait status
+// and its id.
+struct ChildRun {
+    std::string said;
+    int status = -1;
+    pid_t pid = -1;
+};
+
+// Runs `body` in a forked child and waits for it. The body may end the child
+// itself.
+ChildRun in_child(const std::function<std::string()>& body) {
+    int report[2];
+    if (::pipe(report) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        const std::string said = body();
+        (void)!::write(report[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string got;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {got, status, child};
+}
+
+// What a child that sees a small full disk at a folder reports: the error of a
+// replacement there, the old file's bytes and the folder's names, or nothing
+// when the system gives no mount namespace of one's own (77).
+std::optional<std::string> replace_on_full_disk(const fs::path& folder) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const ChildRun run = in_child([&]() -> std::string {
+        const auto put = [](const char* file, const std::string& text) {
+            const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+            if (fd < 0) return false;
+            const bool ok =
+                ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            ::close(fd);
+            return ok;
+        };
+        const auto self_map = [](auto id) {
+            return std::to_string(id) + " " + std::to_string(id) + " 1";
+        };
+        // A user namespace makes the mount possible without the superuser;
+        // the ids map onto themselves so files stay this user's.
+        const bool root = uid == 0;
+        if (::unshare(root ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
+        if (!root &&
+            (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", self_map(uid)) ||
+             !put("/proc/self/gid_map", self_map(gid))))
+            ::_exit(77);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) ::_exit(77);
+        const std::string target = (folder / "plan.dxf").string();
+        write(target, "old");
+        // Fill every block that is left, then every byte.
+        const int fill = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::string block(4096, 'f');
+        while (::write(fill, block.data(), block.size()) > 0) {}
+        while (::write(fill, block.data(), 1) > 0) {}
+        ::close(fill);
+        auto r = disk::replace_file(target, std::string(64 * 1024, 'x'));
+        std::string out = r ? std::string("written") : r.error();
+        out += "|" + contents(target) + "|";
+        for (const auto& e : fs::directory_iterator(folder))
+            out += e.path().filename().string() + " ";
+        return out;
+    });
+    if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 77) return std::nullopt;
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    return run.said;
+}
+
+TEST_F(DiskReplace, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
+    const fs::path folder = dir.path / "small";
+    fs::create_directory(folder);
+    const auto report = replace_on_full_disk(folder);
+    if (!report) GTEST_SKIP() << "this system lets no process mount a small disk of its own";
+    // The names come in the folder's order: either of the two.
+    EXPECT_TRUE(*report == "No space left on device|old|plan.dxf filler " ||
+                *report == "No space left on device|old|filler plan.dxf ")
+        << *report;
+}
+
 // --- Temporary files of ended processes ---
 
 // The id of a process that has ended: a child that exits at once.
@@ -320,9 +472,17 @@ std::string now_hex() {
 }
 
 TEST(DiskTemporary, NamesCarryTheProcessTag) {
-    const std::string& tag = disk::process_tag();
+    const std::string tag = disk::process_tag();
     EXPECT_TRUE(tag.starts_with(std::to_string(::getpid()) + "-")) << tag;
     EXPECT_EQ(disk::process_tag(), tag);
+
+    // A forked child names its files as its own, so that what it leaves when
+    // it is killed counts as an ended process's.
+    const ChildRun child = in_child([] { return disk::process_tag(); });
+    EXPECT_TRUE(WIFEXITED(child.status)) << child.status;
+    EXPECT_EQ(child.said, std::to_string(child.pid) + tag.substr(tag.find('-')));
+    EXPECT_TRUE(disk::tag_gone(child.said));
+
     const std::string name = disk::temporary_name("/plans/plan.dxf");
     const std::string head = "/plans/plan.dxf.zendral-tmp." + tag + ".";
     ASSERT_TRUE(name.starts_with(head)) << name;

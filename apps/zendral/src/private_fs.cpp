@@ -2,9 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "zendral_base/disk_file.hpp"
 
@@ -37,31 +35,11 @@ zendral_base::Result<void> write_private_file(const std::filesystem::path& targe
     if (auto made = make_private_dirs(folder); !made) {
         return zendral_base::fail(folder.string() + ": " + made.error());
     }
-    // Named like every temporary file of the program, so that one a killed
-    // run left behind is recognised and deleted by the next write here.
-    (void)zendral_base::disk::remove_stale_temporaries(folder.string());
-    const std::filesystem::path temp = zendral_base::disk::temporary_name(target.string());
-    const int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return zendral_base::fail(temp.string() + ": " + errno_text(errno));
-
-    int err = 0;
-    std::string_view rest = text;
-    while (!rest.empty() && err == 0) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            err = n < 0 ? errno : EIO;
-        else
-            rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        return zendral_base::fail(errno_text(err));
-    }
+    // Written as every file of the program is, the stale temporary files of
+    // ended processes cleared first; the file ends 0600 whatever it was.
+    auto written = zendral_base::disk::replace_file(target.string(), text,
+                                                    zendral_base::disk::Access::owner_only);
+    if (!written) return zendral_base::fail(std::move(written.error()));
     return {};
 }
 

@@ -17,13 +17,13 @@ std::string errno_text(int err);
 // 0700; a folder that exists already is fine. The error is the system's text.
 zendral_base::Result<void> make_private_dirs(const std::filesystem::path& folder);
 
-// Writes the text to a new temporary file (0600, named as every temporary
-// file of the program, zendral_base::disk::temporary_name) in the target's
-// folder, which is created private when missing, flushes it to disk and
-// renames it over the target; the temporary files that ended processes left
-// in that folder are deleted first. On failure the temporary file is
-// removed, the target is left as it was, and the error is the system's text
-// (prefixed with the folder when the folder could not be made).
+// Replaces the target with the text as every file of the program is
+// replaced (zendral_base::disk::replace_file, the file 0600 whatever it was),
+// in the target's folder, which is created private when missing: a link is
+// written through, a FIFO, device, folder or read-only file is refused. On
+// failure no temporary file is left, the target is as it was, and the error
+// is the system's text or "not a regular file" (prefixed with the folder
+// when the folder could not be made).
 zendral_base::Result<void> write_private_file(const std::filesystem::path& target,
                                               std::string_view text);
 

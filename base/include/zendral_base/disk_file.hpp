@@ -16,6 +16,7 @@
 //   auto bytes = zendral_base::disk::read_regular_file(path, 8 * 1024 * 1024);
 //   if (!bytes) return fail(path + ": " + bytes.error().text);
 //   auto saved = zendral_base::disk::replace_file("plan.dxf", text);
+//   auto kept = zendral_base::disk::replace_file(prefs, json, Access::owner_only);
 #pragma once
 
 #include <cstddef>
@@ -49,15 +50,26 @@ std::string larger_than(std::uint64_t limit);
 // bytes. At most `limit` + 1 bytes are ever read.
 Result<std::string, ReadError> read_regular_file(const std::string& path, std::uint64_t limit);
 
-// Writes `bytes` in place of the file at `target`. A symbolic link is
-// followed and the file it names is replaced; an existing target must be a
-// regular file that may be written, and keeps its permission bits (a new file
-// gets 0666 less the umask). The bytes go to a temporary file created new
-// beside that file ("<name>.zendral-tmp." and a unique suffix), are flushed to
-// the disk, and the temporary file is renamed over the target. Errors are one
-// short sentence without the path: the system's text ("Permission denied")
-// or "not a regular file".
-Result<void, std::string> replace_file(const std::string& target, std::string_view bytes);
+// The permission bits a replaced file ends with.
+enum class Access {
+    keep,       // an existing file's own bits; a new file 0666 less the umask
+    owner_only, // 0600 whatever an existing file had: files only the user reads
+};
+
+// Writes `bytes` in place of the file at `target`: the one way every file the
+// program writes for the user or for itself reaches the disk. A symbolic link
+// is followed and the file it names is replaced, except a link of another
+// user in a sticky folder that everyone may write (as the system itself
+// refuses to follow one there). An existing target must be a regular file that
+// may be written; a FIFO, device node, socket or folder is never replaced. The
+// bytes go to a temporary file created new beside that file (named as below),
+// are flushed to the disk, and the temporary file is renamed over the target;
+// the temporary files that ended processes left in that folder are deleted
+// first. Whatever fails, the target stays as it was and no temporary file is
+// left. Errors are one short sentence without the path: the system's text
+// ("Permission denied", "No space left on device") or "not a regular file".
+Result<void, std::string> replace_file(const std::string& target, std::string_view bytes,
+                                       Access access = Access::keep);
 
 // --- Temporary files ---------------------------------------------------------
 //
@@ -65,10 +77,14 @@ Result<void, std::string> replace_file(const std::string& target, std::string_vi
 // stands in for, the tag of the process that made it, and 8 random characters
 // of 0-9 and a-z. The tag is "<pid>-<ms>", the process id in decimal and the
 // milliseconds since 1970 in lowercase hexadecimal when the process first
-// made one; the autosave lock file of the session carries the same tag.
+// made one; the autosave lock file of the session carries the same tag. A
+// file name so long that the whole would not fit in a folder entry (255
+// bytes) is shortened in the temporary name, never cut inside a UTF-8
+// character.
 
-// This process's tag, fixed at the first call.
-const std::string& process_tag();
+// This process's tag: the id of the process that asks (a forked child has its
+// own) and the time fixed at the first call.
+std::string process_tag();
 
 // A new name for a temporary file beside `file` (a path).
 std::string temporary_name(std::string_view file);

@@ -105,10 +105,8 @@ write_file(const WriteHook& write, const zendral_model::Drawing& drawing, const 
     const fs::path parent = fs::path(path).parent_path();
     if (!parent.empty())
         if (auto made = make_folders(parent); !made) return fail(made.error());
-    // The disk helper follows a link at the target; a copy never goes through one.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return fail(std::string("not a regular file"));
+    // As every file is written: a link is written through, and one that
+    // another user planted in a folder everyone may write is not followed.
     return zendral_base::disk::replace_file(path, *bytes);
 }
 

@@ -25,16 +25,9 @@ zendral_base::Result<std::string, std::string> read_whole_file(
 // followed), flushes them to the disk and renames that file over it. The
 // target must be absent or a regular file that may be written, and keeps its
 // permission bits. The target is untouched until the rename; a failure
-// removes the temporary file.
+// removes the temporary file. Every file a command writes (a drawing, a plot,
+// an export, a plot style table) goes this way.
 zendral_base::Result<void, std::string> replace_file(const std::string& target,
                                                      std::string_view bytes);
-
-// Writes the bytes to "<path>.zendral-tmp" and renames that file to the path,
-// so the file at the path is either left as it was or replaced whole; a link
-// planted under the temporary name is not written through. The bytes count as
-// written only once flushed to the disk. A failure gives the system's text
-// and leaves what was written of the temporary file.
-zendral_base::Result<void, std::string> write_via_temp(const std::string& path,
-                                                       std::string_view bytes);
 
 } // namespace zendral_engine::cmd::file::detail

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../file_test_io.hpp"
+#include "../write_targets.hpp"
 #include "zendral_engine/autosave/autosave.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -481,21 +482,23 @@ pid_t dead_pid() {
     return child;
 }
 
-TEST(AutosaveFiles, WriteFileRefusesALinkAndReportsTheHook) {
+// A copy is written as a save writes: a FIFO, a device, a read-only file or
+// a folder is refused and kept, a failing disk leaves the old file, a link is
+// written through, and what a killed autosave left goes with the next one.
+TEST(AutosaveFiles, WriteFileTreatsEveryTargetAsASaveDoesAndReportsTheHook) {
     TempDir dir;
     const Drawing d = Drawing::bare();
     const as::native::WriteHook ok = [](const Drawing& dr, std::string_view name) {
         EXPECT_EQ(name, "autosave.dxf");
         return file_test::dxf_write(dr, name, {});
     };
-    const std::string victim = dir.file("victim.txt");
-    file_test::spit(victim, "keep");
-    const std::string target = dir.file("A_1-a_1.sv$");
-    fs::create_symlink(victim, target);
-    auto refused = as::native::write_file(ok, d, target);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "not a regular file");
-    EXPECT_EQ(file_test::slurp(victim), "keep");
+    file_test::expect_safe_writes(
+        dir.path, "_1-a_1.sv$",
+        [&](const std::string& path) {
+            auto written = as::native::write_file(ok, d, path);
+            return written ? std::string() : written.error();
+        },
+        [](const std::string&, std::string_view why) { return std::string(why); });
 
     const as::native::WriteHook broken = [](const Drawing&, std::string_view) {
         return zendral_engine::cmd::file::BytesResult(zendral_base::fail(std::string("no writer")));

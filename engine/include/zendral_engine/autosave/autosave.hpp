@@ -102,8 +102,10 @@ std::string lock_path(std::string_view folder, std::string_view tag);
 
 // Writes one copy: the hook's DXF bytes (asked for "autosave.dxf") through a
 // temporary file renamed over `path`. Missing folders are made private to
-// the user. A symbolic link at `path` is refused, never followed. The error
-// is the hook's message or the system's text.
+// the user. The copy replaces the file as every file of the program is
+// replaced (zendral_base::disk::replace_file): a link is written through, a
+// FIFO, device, folder or read-only file is refused, and nothing is left of a
+// failed write. The error is the hook's message or the system's text.
 zendral_base::Result<void, std::string>
 write_file(const WriteHook& write, const zendral_model::Drawing& drawing, const std::string& path);
 

@@ -63,7 +63,7 @@ EngineResult<JsonValue> run_export(Session& session, const json& args) {
     json result = {{"bytes", bytes->size()}, {"format", format}};
     if (path) {
         const std::string target(*path);
-        auto written = file::detail::write_via_temp(target, *bytes);
+        auto written = file::detail::replace_file(target, *bytes);
         if (!written) return fail(bad(kExport, target + ": " + written.error()));
         result["path"] = target;
         result["message"] = "Exported to " + target;

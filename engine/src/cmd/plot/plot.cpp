@@ -364,7 +364,7 @@ EngineResult<JsonValue> run_plot(const Session& session, const json& options,
     }
     if (const auto path = str_param(options, "path")) {
         const std::string target(*path);
-        auto written = file::detail::write_via_temp(target, *bytes);
+        auto written = file::detail::replace_file(target, *bytes);
         if (!written) return fail(bad(command, target + ": " + written.error()));
         result["path"] = target;
     } else {

@@ -1,12 +1,10 @@
 // The plotter store on the "plotters" folder of the configuration directory.
 #include "zendral_engine/cmd/plot/plotter_store.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <system_error>
 
 #include "zendral_base/disk_file.hpp"
@@ -24,7 +22,6 @@ using zendral_base::Result;
 
 // Folders made for the store are the user's alone, and so are its files.
 constexpr mode_t kStoreFolderMode = 0700;
-constexpr mode_t kStoreFileMode = 0600;
 
 std::string store_system_text(int error) {
     return std::error_code(error, std::generic_category()).message();
@@ -72,34 +69,6 @@ int store_make_folders(const fs::path& folder) {
     return error;
 }
 
-int store_write_all(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-// Writes the bytes to the temporary file, flushed to the disk; errno of the
-// first failure, 0 when all went well.
-int store_write_temporary(const std::string& temp, std::string_view bytes) {
-    // A link planted under the temporary name is not written through; a
-    // temporary file left by a crash is taken over and made private again.
-    const int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kStoreFileMode);
-    if (fd < 0) return errno;
-    int error = ::fchmod(fd, kStoreFileMode) == 0 ? 0 : errno;
-    if (error == 0) error = store_write_all(fd, bytes);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    return error;
-}
-
 Result<std::vector<std::string>, std::string> store_list() {
     auto folder = store_folder();
     if (!folder) return fail(folder.error());
@@ -142,18 +111,12 @@ Result<void, std::string> store_write(std::string_view name, std::string_view te
     if (!folder) return fail(folder.error());
     if (const int error = store_make_folders(*folder); error != 0)
         return fail(store_system_text(error));
-    // "<name>.plotter.json.zendral-tmp": never listed, as it does not end in
-    // ".plotter.json".
-    const std::string target = path->string();
-    const std::string temp = target + ".zendral-tmp";
-    int error = store_write_temporary(temp, text);
-    if (error == 0 && std::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
-        // Nothing of a failed write stays behind; a link planted under the
-        // temporary name goes too (the file it names is not touched).
-        ::unlink(temp.c_str());
-        return fail(std::string(name) + ": " + store_system_text(error));
-    }
+    // The temporary name ("<name>.plotter.json.zendral-tmp.…") never lists,
+    // as it does not end in ".plotter.json"; the file stays the user's alone.
+    if (auto written = zendral_base::disk::replace_file(path->string(), text,
+                                                        zendral_base::disk::Access::owner_only);
+        !written)
+        return fail(std::string(name) + ": " + written.error());
     return {};
 }
 

@@ -278,7 +278,7 @@ EngineResult<JsonValue> manager_save(const Drawing& drawing, const json& args) {
     if (!*path) return JsonValue(json{{"name", *name}, {"text", text}});
 
     const std::string file(**path);
-    if (auto written = file::detail::write_via_temp(file, text); !written)
+    if (auto written = file::detail::replace_file(file, text); !written)
         return fail(manager_bad(file + ": " + written.error()));
     return JsonValue(json{{"bytes", text.size()}, {"name", *name}, {"path", file}});
 }

@@ -17,6 +17,7 @@
 
 #include "../../block_fixture.hpp"
 #include "../../file_test_io.hpp"
+#include "../../write_targets.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_io/dxf_read.hpp"
 
@@ -173,6 +174,19 @@ TEST(Wblock, FailuresNameTheCommandAndWriteNothing) {
     zendral_engine::Session none = zendral_engine::Session::empty();
     auto r = none.execute("wblock", {{"path", t.dir.file("a.dxf")}});
     EXPECT_EQ(r.error().text(), "command `wblock` is not available right now: no drawing open");
+}
+
+// A block file is written as a save writes: a FIFO, a device, a read-only
+// file or a folder is refused and kept, a failing disk leaves the old file, a
+// link is written through, and what a killed WBLOCK left goes with the next.
+TEST(Wblock, APathIsRefusedOrWrittenAsASaveWouldBe) {
+    WblockSheet t;
+    t.define("Door", {line_kind({0, 0}, {1, 0})});
+    file_test::expect_safe_writes(
+        t.dir.path, ".dxf", file_test::command_writer(t.s, "wblock", {{"name", "Door"}}),
+        [](const std::string& path, std::string_view why) {
+            return "invalid parameters for `wblock`: " + path + ": " + std::string(why);
+        });
 }
 
 TEST(Wblock, WithoutFileFormatsNothingIsWritten) {

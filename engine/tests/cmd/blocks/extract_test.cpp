@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../../write_targets.hpp"
 #include "attrib_fixture.hpp"
 #include "zendral_engine/cmd/blocks/extract.hpp"
 
@@ -319,6 +320,23 @@ TEST(ExtractTable, AFileThatCannotBeWrittenTakesTheTableBackOut) {
     EXPECT_FALSE(direct.ok());
     EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
     EXPECT_TRUE(dir.names().empty());
+}
+
+// The extracted rows are written as a save writes: a FIFO, a device, a
+// read-only file or a folder is refused and kept, a failing disk leaves the
+// old file, a link is written through, and what a killed extraction left goes
+// with the next one.
+TEST(ExtractTable, AFileIsRefusedOrWrittenAsASaveWouldBe) {
+    ScratchDir dir;
+    ExtractionSheet t;
+    t.ref("B", {});
+    const auto before = t.s.docs[t.s.current].drawing;
+    file_test::expect_safe_writes(
+        dir.path, ".csv", file_test::command_writer(t.s, "dataextraction", json::object(), "file"),
+        [](const std::string& path, std::string_view why) {
+            return path + ": " + std::string(why);
+        });
+    EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
 }
 
 TEST(ExtractJson, ArgumentsThatCannotBeUsed) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../file_test_io.hpp"
+#include "../../write_targets.hpp"
 #include "zendral_engine/cmd/file/exchange_export.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/harness.hpp"
@@ -158,7 +159,8 @@ TEST(ExportRefusals, NoUsableFormatOrAFailedWriteSaysWhy) {
     EXPECT_EQ(f.error({{"path", existing}}),
               "invalid parameters for `export`: the disk is full");
     EXPECT_EQ(file_test::slurp(existing), "old");
-    EXPECT_FALSE(fs::exists(existing + ".zendral-tmp"));
+    EXPECT_EQ(file_test::names_in(f.dir.path),
+              std::vector<std::string>{fs::path(existing).filename().string()});
 
     // Typed at the command line the runner has no arguments.
     const auto typed = f.h.type("export");
@@ -192,7 +194,8 @@ TEST(ExportFile, ThePathGetsTheBytesAndTheDocumentStaysAsItWas) {
     EXPECT_EQ(kind_of(file_test::slurp(pdf)), "png");
     EXPECT_EQ(f.ok({{"path", pdf}})["format"], "pdf");
     EXPECT_EQ(kind_of(file_test::slurp(pdf)), "pdf");
-    EXPECT_FALSE(fs::exists(pdf + ".zendral-tmp"));
+    EXPECT_EQ(file_test::names_in(f.dir.path),
+              (std::vector<std::string>{"sheet.DXF", "sheet.pdf"}));
     EXPECT_EQ(f.names, (std::vector<std::string>{"export.dxf", "export.png", "export.pdf"}));
 
     EXPECT_EQ(doc.path, f.dir.file("plan.dxf"));
@@ -203,16 +206,20 @@ TEST(ExportFile, ThePathGetsTheBytesAndTheDocumentStaysAsItWas) {
     EXPECT_TRUE(doc.undo.empty());
 }
 
-TEST(ExportFile, AFailedRenameLeavesTheTargetAndTheTemporaryFile) {
+// An export writes as a save does: a FIFO, a device, a read-only file or a
+// folder is refused and kept, a failing disk leaves the old file, a link is
+// written through, and what a killed export left goes with the next one.
+TEST(ExportFile, APathIsRefusedOrWrittenAsASaveWouldBe) {
     Exporting f;
-    // A folder cannot be replaced by a file.
-    const std::string target = f.dir.file("sheet.svg");
-    fs::create_directory(target);
-    file_test::spit(target + "/inside", "kept");
-    EXPECT_EQ(f.error({{"path", target}}),
-              "invalid parameters for `export`: " + target + ": Is a directory");
-    EXPECT_EQ(file_test::slurp(target + "/inside"), "kept");
-    EXPECT_EQ(kind_of(file_test::slurp(target + ".zendral-tmp")), "svg");
+    for (const char* ending : {".svg", ".dxf", ".pdf", ".png"}) {
+        const fs::path folder = f.dir.path / ending;
+        fs::create_directory(folder);
+        file_test::expect_safe_writes(folder, ending, file_test::command_writer(f.s, "export"),
+                                      [](const std::string& path, std::string_view why) {
+                                          return "invalid parameters for `export`: " + path + ": " +
+                                                 std::string(why);
+                                      });
+    }
 }
 
 TEST(ExportFile, ALayoutOnScreenStillExportsModelSpace) {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../file_test_io.hpp"
+#include "../../write_targets.hpp"
 #include "zendral_base/json_text.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/harness.hpp"
@@ -504,6 +505,20 @@ TEST(FileSave, ASaveReplacesOnlyWhatItShould) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_NE(file_test::slurp(path), "the old file");
     EXPECT_EQ(mode_of(path) & 07777, 0600u);
+}
+
+// Every kind of target a save may be pointed at, through the same table as
+// every other writer of files.
+TEST(FileSave, APathIsRefusedOrWrittenForWhatItIs) {
+    Routed io;
+    TempDir dir;
+    Session s = Session::empty();
+    s.new_drawing(false);
+    file_test::expect_safe_writes(dir.path, ".dxf", file_test::command_writer(s, "saveas"),
+                                  [](const std::string& path, std::string_view why) {
+                                      return "invalid parameters for `save`: " + path + ": " +
+                                             std::string(why);
+                                  });
 }
 
 TEST(FileSave, SavingNeedsADocumentAndSaveasAPath) {

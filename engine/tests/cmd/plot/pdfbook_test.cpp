@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../file_test_io.hpp"
+#include "../../write_targets.hpp"
 #include "pdf_pages.hpp"
 #include "pdf_test_util.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
@@ -407,6 +408,24 @@ TEST(PdfBook, TheFirstBookThatFailsEndsTheRunAndTheBooksBeforeStayWritten) {
     EXPECT_EQ(b.error({{"path", lost}}),
               "invalid parameters for `pdfbook`: Plan: invalid parameters for `plot`: " + lost +
                   ": No such file or directory");
+}
+
+// A book named by `path` is written as a save writes: a FIFO, a device, a
+// read-only file or a folder is refused and kept, a failing disk leaves the
+// old file, a link is written through, and what a killed run left goes with
+// the next one.
+TEST(PdfBook, ABookIsRefusedOrWrittenAsASaveWouldBe) {
+    file_test::TempDir dir;
+    Booking b;
+    Drawing one = Drawing::new_metric();
+    add_rect(one, 0, 0, 210, 297);
+    b.s.docs[0].drawing = std::make_shared<const Drawing>(std::move(one));
+    file_test::expect_safe_writes(
+        dir.path, ".pdf", file_test::command_writer(b.s, "pdfbook"),
+        [](const std::string& path, std::string_view why) {
+            return "invalid parameters for `pdfbook`: " + fs::path(path).stem().string() +
+                   ": invalid parameters for `plot`: " + path + ": " + std::string(why);
+        });
 }
 
 TEST(PdfBook, TypedUnderEitherAliasItRunsWithEveryDefault) {

@@ -15,10 +15,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../../file_test_io.hpp"
+#include "../../write_targets.hpp"
 #include "plotter_dir_fixture.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/cmd/plot/plot.hpp"
 #include "zendral_engine/cmd/layout/vp_create.hpp"
+#include "zendral_engine/cmd/plot/plot.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -544,18 +545,16 @@ TEST(Plot, APathIsWrittenThroughATemporaryFileAndARename) {
     file_test::TempDir dir;
     Plotting p;
     const std::string target = dir.file("sheet.pdf");
-    const std::string temp = target + ".zendral-tmp";
 
-    // A file already there is replaced whole; a leftover temporary file is reused.
+    // A file already there is replaced whole, and nothing else is left.
     file_test::spit(target, "an older and much longer plot of the same sheet");
-    file_test::spit(temp, "left over from a failed plot");
     const json r = p.ok("exportpdf", {{"path", target}, {"layout", "Layout1"}});
     EXPECT_EQ(
         r,
         (json{
             {"bytes", kPlotBytes.size()}, {"layout", "Layout1"}, {"pages", 1}, {"path", target}}));
     EXPECT_EQ(file_test::slurp(target), kPlotBytes);
-    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_EQ(file_test::names_in(dir.path), std::vector<std::string>{"sheet.pdf"});
     EXPECT_EQ(p.calls[0].options, (json{{"layout", "Layout1"}, {"path", target}}));
 
     // A folder that does not exist: the error names the path, nothing is left.
@@ -569,32 +568,49 @@ TEST(Plot, APathIsWrittenThroughATemporaryFileAndARename) {
     const std::string refused = dir.file("refused.pdf");
     EXPECT_EQ(p.error("plot", {{"path", refused}}),
               "invalid parameters for `plot`: no room on the sheet");
-    EXPECT_FALSE(fs::exists(refused));
-    EXPECT_FALSE(fs::exists(refused + ".zendral-tmp"));
+    EXPECT_EQ(file_test::names_in(dir.path), std::vector<std::string>{"sheet.pdf"});
     p.hook_error.reset();
 
     // A name the system cannot take is refused without writing elsewhere.
     EXPECT_EQ(p.error("plot", {{"path", ""}}),
               "invalid parameters for `plot`: : No such file or directory");
-    EXPECT_FALSE(fs::exists(".zendral-tmp"));
     const std::string cut = dir.file("cut") + std::string(1, '\0') + ".pdf";
     EXPECT_EQ(p.error("plot", {{"path", cut}}),
               "invalid parameters for `plot`: " + cut + ": Invalid argument");
-    EXPECT_FALSE(fs::exists(dir.file("cut")));
+    EXPECT_EQ(file_test::names_in(dir.path), std::vector<std::string>{"sheet.pdf"});
     EXPECT_TRUE(p.s.docs[0].undo.empty());
 }
 
-TEST(Plot, ALinkUnderTheTemporaryNameIsNotWrittenThrough) {
+// A plot writes as a save does: a FIFO, a device, a read-only file or a
+// folder is refused and kept, a failing disk leaves the old file, a link is
+// written through, and what a killed plot left goes with the next one.
+TEST(Plot, APathIsRefusedOrWrittenAsASaveWouldBe) {
+    file_test::TempDir dir;
+    Plotting p;
+    for (const char* command : {"plot", "exportpdf"}) {
+        const std::string name = command;
+        fs::remove_all(dir.path);
+        fs::create_directories(dir.path);
+        file_test::expect_safe_writes(dir.path, ".pdf", file_test::command_writer(p.s, name),
+                                      [&](const std::string& path, std::string_view why) {
+                                          return "invalid parameters for `" + name + "`: " + path +
+                                                 ": " + std::string(why);
+                                      });
+    }
+    EXPECT_TRUE(p.s.docs[0].undo.empty());
+}
+
+TEST(Plot, ALinkUnderATemporaryNameIsNeitherFollowedNorRemoved) {
     file_test::TempDir dir;
     Plotting p;
     const std::string target = dir.file("sheet.pdf");
     const std::string victim = dir.file("victim.txt");
     file_test::spit(victim, "keep me");
     fs::create_symlink(victim, target + ".zendral-tmp");
-    const std::string e = p.error("plot", {{"path", target}});
-    EXPECT_EQ(e.rfind("invalid parameters for `plot`: " + target + ": ", 0), 0u) << e;
+    p.ok("plot", {{"path", target}});
+    EXPECT_EQ(file_test::slurp(target), kPlotBytes);
     EXPECT_EQ(file_test::slurp(victim), "keep me");
-    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_symlink(target + ".zendral-tmp"));
 }
 
 // The whole road with the plotter of io: a layout's sheet written as a PDF

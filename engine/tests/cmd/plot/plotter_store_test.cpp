@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../../write_targets.hpp"
 #include "plotter_dir_fixture.hpp"
 #include "zendral_engine/cmd/plot/plotter_store.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
@@ -224,8 +225,8 @@ TEST(PlotterStore, AFailedWriteLeavesTheFolderAsItWasAndNoTemporaryFile) {
     EXPECT_EQ(dir.names(), (std::set<std::string>{"Busy.plotter.json"}));
     EXPECT_TRUE(fs::is_directory(dir.plotters() / "Busy.plotter.json" / "inside"));
 
-    // A temporary file left over by an earlier crash is taken over and goes.
-    dir.put("Left.plotter.json.zendral-tmp", "stale");
+    // A temporary file a crashed run left goes with the next write.
+    dir.put("Left.plotter.json.zendral-tmp." + file_test::ended_tag() + ".a1b2c3d4", "stale");
     ASSERT_TRUE(s.write("Left.plotter.json", "fresh"));
     EXPECT_EQ(dir.names(), (std::set<std::string>{"Busy.plotter.json", "Left.plotter.json"}));
     EXPECT_EQ(dir.text("Left.plotter.json"), "fresh");
@@ -238,6 +239,25 @@ TEST(PlotterStore, AFailedWriteLeavesTheFolderAsItWasAndNoTemporaryFile) {
     EXPECT_EQ(error_of(s.list()), "Not a directory");
     fs::remove(blocked.root.path);
     fs::create_directories(blocked.root.path);
+}
+
+// A configuration is written as a drawing is saved: a FIFO, a device, a
+// read-only file or a folder is refused and kept, a failing disk leaves the
+// old file, a link is written through, and what a killed write left goes
+// with the next one.
+TEST(PlotterStore, AWriteIsRefusedOrDoneAsASaveWouldBe) {
+    PlotterDir dir;
+    fs::create_directories(dir.plotters());
+    const pl::PlotterStore& s = pl::store();
+    file_test::expect_safe_writes(
+        dir.plotters(), ".plotter.json",
+        [&](const std::string& path) {
+            auto r = s.write(fs::path(path).filename().string(), text_of("Laser"));
+            return r ? std::string() : r.error();
+        },
+        [](const std::string& path, std::string_view why) {
+            return fs::path(path).filename().string() + ": " + std::string(why);
+        });
 }
 
 TEST(PlotterStore, RemovingDeletesTheFileOrSaysWhyNot) {

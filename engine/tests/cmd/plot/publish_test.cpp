@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../file_test_io.hpp"
+#include "../../write_targets.hpp"
 #include "pdf_pages.hpp"
 #include "pdf_test_util.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
@@ -282,7 +283,8 @@ TEST(Publish, TheFirstSheetThatFailsEndsTheRunAndTheSheetsBeforeStayWritten) {
     EXPECT_EQ(file_test::slurp(dir.file("Set-Layout1.pdf")), "%PDF-Layout1");
     EXPECT_EQ(file_test::slurp(dir.file("Set-Layout2.pdf")), "%PDF-Layout2");
     EXPECT_FALSE(fs::exists(dir.file("Set-Model.pdf")));
-    EXPECT_FALSE(fs::exists(dir.file("Set-Model.pdf.zendral-tmp")));
+    EXPECT_EQ(file_test::names_in(dir.path),
+              (std::vector<std::string>{"Set-Layout1.pdf", "Set-Layout2.pdf"}));
     EXPECT_EQ(p.s.docs[0].drawing.get(), before);
     EXPECT_TRUE(p.s.docs[0].undo.empty());
 
@@ -292,6 +294,26 @@ TEST(Publish, TheFirstSheetThatFailsEndsTheRunAndTheSheetsBeforeStayWritten) {
     EXPECT_EQ(file_test::error_of(p.s, "publish", {{"path", lost}}),
               "invalid parameters for `publish`: Layout1: invalid parameters for `plot`: " +
                   dir.file("gone/Set-Layout1.pdf") + ": No such file or directory");
+}
+
+// Each sheet's file is written as a save writes: a FIFO, a device, a
+// read-only file or a folder is refused and kept, a failing disk leaves the
+// old file, a link is written through, and what a killed run left goes with
+// the next one. A path "<stem>.pdf" names the sheet's file "<stem>-Layout1.pdf".
+TEST(Publish, ASheetsFileIsRefusedOrWrittenAsASaveWouldBe) {
+    file_test::TempDir dir;
+    Publishing p;
+    const std::string ending = "-Layout1.pdf";
+    const auto publish = file_test::command_writer(p.s, "publish", {{"layouts", {"Layout1"}}});
+    file_test::expect_safe_writes(
+        dir.path, ending,
+        [&](const std::string& path) {
+            return publish(path.substr(0, path.size() - ending.size()) + ".pdf");
+        },
+        [](const std::string& path, std::string_view why) {
+            return "invalid parameters for `publish`: Layout1: invalid parameters for `plot`: " +
+                   path + ": " + std::string(why);
+        });
 }
 
 TEST(Publish, NeedsAnOpenDrawing) {

@@ -14,6 +14,7 @@
 
 #include "../../file_test_io.hpp"
 #include "../../independent_audit.hpp"
+#include "../../write_targets.hpp"
 #include "plotstyle_fixture.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
@@ -579,7 +580,7 @@ TEST(StylesManager, SavedTextLoadsBackIntoAnotherDrawing) {
     EXPECT_EQ(saved,
               (json{{"bytes", kept.to_file_text().size()}, {"name", "Pens.stb"}, {"path", path}}));
     EXPECT_EQ(file_test::slurp(path), kept.to_file_text());
-    EXPECT_FALSE(fs::exists(path + ".zendral-tmp"));
+    EXPECT_EQ(file_test::names_in(dir.path), std::vector<std::string>{"pens.stb"});
     // Saving again replaces the file.
     sh.ok("stylesmanager", set("Pens.stb", {{"name", "Fine"}, {"screening", 20}}));
     sh.unchanged("stylesmanager", {{"action", "save"}, {"name", "Pens.stb"}, {"path", path}});
@@ -671,13 +672,23 @@ TEST(StylesManager, FilesThatCannotBeReadOrWrittenAreRefusedWithTheSystemsText) 
         EXPECT_EQ(sh.error("stylesmanager", c.args), c.error) << c.args.dump();
     EXPECT_TRUE(sh.error("stylesmanager", {{"action", "load"}, {"path", folder}})
                     .starts_with(kManagerBad + folder + ": "));
+}
 
-    // The rename over a folder fails: the temporary file stays behind.
-    EXPECT_EQ(
-        sh.error("stylesmanager", {{"action", "save"}, {"name", "pens.stb"}, {"path", folder}}),
-        kManagerBad + folder + ": Is a directory");
-    EXPECT_EQ(file_test::slurp(folder + ".zendral-tmp"), pens().to_file_text());
-    EXPECT_TRUE(fs::is_directory(folder));
+// A saved table is written as a drawing is saved: a FIFO, a device, a
+// read-only file or a folder is refused and kept, a failing disk leaves the
+// old file, a link is written through, and what a killed save left goes with
+// the next one.
+TEST(StylesManager, SavingToAPathIsRefusedOrWrittenAsASaveWouldBe) {
+    file_test::TempDir dir;
+    StyleSheet sh;
+    sh.setup().plot_style_tables = {pens()};
+    file_test::expect_safe_writes(
+        dir.path, ".stb",
+        file_test::command_writer(sh.s, "stylesmanager",
+                                  {{"action", "save"}, {"name", "pens.stb"}}),
+        [](const std::string& path, std::string_view why) {
+            return kManagerBad + path + ": " + std::string(why);
+        });
 }
 
 // ---- The drawing file

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../../write_targets.hpp"
 #include "table_io_fixture.hpp"
 #include "zendral_engine/cmd/tables/table_export.hpp"
 
@@ -235,6 +236,19 @@ TEST(TableExport, FilesThatCannotBeWritten) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.folder.path),
                             std::filesystem::directory_iterator()),
               0);
+}
+
+// The CSV file is written as a save writes: a FIFO, a device, a read-only
+// file or a folder is refused and kept, a failing disk leaves the old file, a
+// link is written through, and what a killed export left goes with the next.
+TEST(TableExport, APathIsRefusedOrWrittenAsASaveWouldBe) {
+    ExportSheet t;
+    file_test::expect_safe_writes(
+        t.folder.path, ".csv", file_test::command_writer(t.s, "tableexport", {{"handle", t.hex}}),
+        [](const std::string& path, std::string_view why) {
+            return "invalid parameters for `tableexport`: " + path + ": " + std::string(why);
+        });
+    EXPECT_EQ(t.undo_steps(), 0u);
 }
 
 TEST(TableExport, TypedPickThenFileName) {

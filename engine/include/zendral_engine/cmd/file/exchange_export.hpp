@@ -1,8 +1,10 @@
 // EXPORT: the current drawing as DXF, DWG, SVG, PNG or PDF through the file
 // hooks' write operation, chosen by `format` or else by the extension of
-// `path`. The bytes go to `path` through "<path>.zendral-tmp" and a rename,
-// or come back as base64 `data`. The drawing and the document (its path,
-// name and saved state) stay as they are.
+// `path`. The bytes replace the file at `path` as a save does (through a
+// temporary file beside it and a rename; a link is written through, a FIFO,
+// device, folder or read-only file is refused and stays as it was), or come
+// back as base64 `data`. The drawing and the document (its path, name and
+// saved state) stay as they are.
 //
 //   run_export(s, {{"path", "/tmp/plan.svg"}});
 //   // {"bytes": 5120, "format": "svg", "message": "Exported to /tmp/plan.svg",

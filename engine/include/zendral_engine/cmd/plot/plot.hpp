@@ -61,9 +61,10 @@ std::vector<std::string> all_sheets(const zendral_model::Drawing& drawing);
 
 // Plots with options from `plot_options`: the space of `layout` (else the
 // current space), the sheets of `layouts`, `offset`, `scale`, `plotArea` and
-// `window` checked and completed, then the plot hook. The bytes go to the
-// file `path` through "<path>.zendral-tmp" and a rename, or come back as
-// base64 `data`; {"bytes", "data" | "path", "layout", "pages"}.
+// `window` checked and completed, then the plot hook. The bytes replace the
+// file `path` as a save does (a temporary file and a rename; a link is
+// written through, a FIFO, device, folder or read-only file refused), or come
+// back as base64 `data`; {"bytes", "data" | "path", "layout", "pages"}.
 EngineResult<JsonValue> run_plot(const Session& session, const nlohmann::json& options,
                                  std::string_view command);
 

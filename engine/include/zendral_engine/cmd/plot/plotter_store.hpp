@@ -6,7 +6,7 @@
 //   const PlotterStore& s = store();
 //   s.list();                                  // {"A3 Laser.plotter.json", ...}
 //   s.read("A3 Laser.plotter.json");           // the file's text
-//   s.write("A3 Laser.plotter.json", text);    // through "….zendral-tmp" and a rename
+//   s.write("A3 Laser.plotter.json", text);    // through a temporary file and a rename
 //   s.remove("A3 Laser.plotter.json");
 //   s.read("../x.json");
 //   // "`../x.json` is not a plotter configuration file name"
@@ -47,9 +47,10 @@ struct PlotterStore {
     // The text of a file of at most 1 MiB; "<name>: <why>" otherwise.
     Read read = nullptr;
     // Replaces the file whole, making the folder first (private: 0700) when
-    // it is missing. The text goes to "<name>.zendral-tmp" (0600), which is
-    // renamed over the file; a failure removes the temporary file and leaves
-    // the file as it was.
+    // it is missing, as every file of the program is replaced
+    // (zendral_base::disk::replace_file): through a temporary file and a
+    // rename, the file 0600; a failure leaves the file as it was and no
+    // temporary file.
     Write write = nullptr;
     // Deletes the file.
     Remove remove = nullptr;
