@@ -36,7 +36,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/disk_file.hpp"
-#include "zendral_engine/session.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace file_test {
 
