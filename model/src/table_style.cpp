@@ -1,5 +1,6 @@
 #include "zendral_model/table_style.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -203,8 +204,13 @@ zendral_base::Result<void> TableStyle::set_cell_style(CellStyle style) {
         base->name = s.name;
         if (*base == s) return {}; // the built-in style is back in force
     }
-    // Only a new name can reach the limit: a replaced style was removed above.
-    if (cellStyles.size() >= kMaxCellStyles) {
+    // The limit counts the custom styles only: the three built-in names always
+    // exist, so their overrides never need room, and a replaced style was
+    // removed above.
+    const auto custom = static_cast<std::size_t>(
+        std::count_if(cellStyles.begin(), cellStyles.end(),
+                      [](const CellStyle& c) { return !CellStyle::is_builtin(c.name); }));
+    if (!CellStyle::is_builtin(s.name) && custom >= kMaxCellStyles) {
         return fail("the table style \"" + name + "\" already holds " +
                     std::to_string(kMaxCellStyles) + " cell styles; \"" + s.name +
                     "\" was not stored");

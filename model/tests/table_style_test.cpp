@@ -221,6 +221,20 @@ TEST(TableStyle, TheSixtyFifthStoredStyleIsRefused) {
     // A reset of a built-in name needs no room.
     ASSERT_TRUE(t.set_cell_style(*t.base_cell_style("Data")).ok());
     EXPECT_EQ(t.cellStyles.size(), 64u);
+
+    // Overrides of the built-in names are kept beside the 64 custom styles,
+    // and do not count towards them.
+    for (const char* builtin : {"Title", "header", "DATA"}) {
+        CellStyle changed = t.cell_style(builtin);
+        changed.name = builtin;
+        changed.precision = 6;
+        ASSERT_TRUE(t.set_cell_style(changed).ok()) << builtin;
+        EXPECT_EQ(t.cell_style(builtin).precision, 6) << builtin;
+    }
+    EXPECT_EQ(t.cellStyles.size(), 67u);
+    const TableStyle with_overrides = t;
+    EXPECT_FALSE(t.set_cell_style(named("New")).ok());
+    EXPECT_EQ(t, with_overrides);
 }
 
 TEST(CellStyle, SanitisingBringsValuesIntoRange) {

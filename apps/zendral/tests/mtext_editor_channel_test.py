@@ -128,6 +128,21 @@ class MTextEditor(channel.EmptyDrawingCase):
         self.assertTrue(self.wait_until(lambda: self.state()["running"] is None), self.state())
         self.assertIn("Edit me now!", [e["geometry"]["contents"] for e in self.mtexts()])
 
+    def test_6_a_corner_typed_with_enter_leaves_no_empty_paragraph(self):
+        # The opposite corner typed into the command line and sent with the
+        # Enter key: that key ends the corner, it is no line of the text.
+        self.type_lines(["mtext", "0,-70"])
+        self.ok("ui.text", {"text": "#160,-90"})
+        self.ok("ui.key", {"key": "enter"})
+        self.settled("mtext_editor_text", "field")
+        self.ok("ui.text", {"text": "Typed corner"})
+        self.click(self.settled("OK", "button"))
+        self.assertTrue(self.editor_closed())
+        self.assertTrue(self.wait_until(lambda: self.state()["running"] is None), self.state())
+        contents = [e["geometry"]["contents"] for e in self.mtexts()]
+        self.assertIn("Typed corner", contents)
+        self.assertFalse([c for c in contents if c.startswith("\\P")], contents)
+
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]

@@ -432,9 +432,19 @@ EngineResult<void> Session::launch(const CommandSpec& spec, bool transparent,
 EngineResult<void> Session::begin_machine(const std::string& name,
                                           std::unique_ptr<Interactive> machine, bool transparent) {
     auto guarded = std::make_unique<Guarded>(std::move(machine), modifier_source());
-    if (!has_document()) return fail(EngineError::no_document());
-    const DocState& doc = docs[current];
-    Running started{name, std::move(guarded), doc.drawing, doc.selection, doc.id};
+    Running started{name, std::move(guarded), nullptr, {}, 0};
+    if (has_document()) {
+        const DocState& doc = docs[current];
+        started.before = doc.drawing;
+        started.selection = doc.selection;
+        started.doc = doc.id;
+    } else {
+        // Without a drawing only a row that is enabled without one (the
+        // calculator) runs its machine: it starts on no document, so there is
+        // nothing to roll back or to record an undo step in.
+        const CommandSpec* spec = find_spec(name);
+        if (spec == nullptr || spec->enabled != &always) return fail(EngineError::no_document());
+    }
     if (transparent) {
         suspended = std::move(running);
         running.reset();

@@ -85,7 +85,8 @@ EngineResult<void> Session::feed(std::optional<Input> input) {
 
     // The counter follows every input while the drawing differs from the
     // command's start, so the interface sees unsaved work as it happens.
-    if (has_document() && docs[current].drawing != cmd.before) ++docs[current].revision;
+    if (has_document() && cmd.before && docs[current].drawing != cmd.before)
+        ++docs[current].revision;
 
     if (answer->ok()) {
         switch (answer->value()) {
@@ -153,7 +154,9 @@ void Session::finish(Running ended) {
     if (hooks.constraints_after) hooks.constraints_after(*this, &before, true);
     if (hooks.assoc_after) hooks.assoc_after(*this, &before, std::nullopt);
 
-    if (!changed()) return;
+    // A command started without a drawing has no step to record in one
+    // opened meanwhile.
+    if (!changed() || !before) return;
     // A transparent command's change, or one made under a Lisp program, is
     // part of the outer command's or the program's step.
     const bool lisp_running = lisp.busy && lisp.busy(*this);

@@ -245,11 +245,25 @@ TEST_F(CommandLine, NamesResolveThroughPrefixesAndAliases) {
 TEST_F(CommandLine, StartWithoutADrawingFailsAfterTheEcho) {
     Session bare = Session::empty();
     bare.extra_commands = s.extra_commands;
+    // A row whose availability is not "always" needs a drawing for its
+    // machine, even when it has no check of its own.
+    for (CommandSpec& row : bare.extra_commands)
+        if (row.name == "tline") row.enabled = nullptr;
     auto r = bare.cmdline("tline");
     ASSERT_FALSE(r);
     EXPECT_TRUE(std::holds_alternative<EngineError::NoDocument>(r.error().v));
     EXPECT_EQ(bare.history, Strings{"Command: TLINE"});
     EXPECT_FALSE(bare.running);
+
+    // A row enabled without a drawing runs its machine on none, to its end.
+    ASSERT_TRUE(bare.cmdline("tcircle"));
+    ASSERT_TRUE(bare.running);
+    EXPECT_EQ(bare.running->name, "tcircle");
+    EXPECT_EQ(bare.running->before, nullptr);
+    ASSERT_TRUE(bare.cmdline("1,1"));
+    ASSERT_TRUE(bare.cmdline("5"));
+    EXPECT_FALSE(bare.running);
+    EXPECT_FALSE(bare.has_document());
 }
 
 TEST_F(CommandLine, SystemVariableStartsSetvarWithItsName) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "zendral_color/color.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -131,6 +132,25 @@ void separator() {
 
 constexpr std::array<const char*, 6> kFonts{"Arial",   "Times New Roman", "Courier New",
                                             "Verdana", "Georgia",         "Calibri"};
+
+// The input the editor takes in the frame it opens in: only what came after
+// the last Enter pressed in that frame. The command line drew first and took
+// that Enter, with everything typed before it, to end the answer that opened
+// the editor (a typed corner); given to the text as well, it would start the
+// text with an empty paragraph.
+Frame input_after_opening(const Frame& frame) {
+    Frame out;
+    out.input = frame.input;
+    const std::vector<InputEvent>& events = frame.input.events;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto* k = std::get_if<KeyEvent>(&events[i]);
+        if (k != nullptr && k->pressed && (k->key == Key::Enter || k->key == Key::KeypadEnter))
+            from = i + 1;
+    }
+    out.input.events.assign(events.begin() + static_cast<std::ptrdiff_t>(from), events.end());
+    return out;
+}
 
 } // namespace
 
@@ -439,6 +459,7 @@ void show(CadApp& app, Frame& frame) {
     // here only when it holds plain paragraphs; formatted contents are left
     // to the command line, which gives them back unchanged.
     State* stored = stored_state();
+    const bool opening = stored == nullptr;
     std::optional<std::u32string> existing;
     if (stored == nullptr && !mtext->contents.empty()) {
         existing = plain_paragraphs(mtext->contents);
@@ -459,6 +480,9 @@ void show(CadApp& app, Frame& frame) {
         }
     }
     State& s = *stored;
+    const std::optional<Frame> opened_input =
+        opening ? std::optional<Frame>(input_after_opening(frame)) : std::nullopt;
+    const Frame& input = opened_input ? *opened_input : frame;
 
     const double th = text_height(*mtext);
     const float fs = font_size(th, scale);
@@ -489,7 +513,7 @@ void show(CadApp& app, Frame& frame) {
     toolbar(s, th);
     ruler(s, fs, width, th);
     s.head_height = ImGui::GetCursorPosY() - top;
-    text_box(s, frame, th, fs, width);
+    text_box(s, input, th, fs, width);
     // Letters of other scripts are baked into the interface font as they
     // come, and shown from a later frame on.
     // The toolbar's "≡" is beyond the interface font's ranges too.
@@ -517,7 +541,7 @@ void show(CadApp& app, Frame& frame) {
     // Keys of this frame: Escape cancels whatever else happened.
     bool escape = false;
     bool finish = false;
-    for (const InputEvent& e : frame.input.events) {
+    for (const InputEvent& e : input.input.events) {
         const auto* k = std::get_if<KeyEvent>(&e);
         if (k == nullptr || !k->pressed) continue;
         if (k->key == Key::Escape) escape = true;

@@ -183,9 +183,13 @@ Prompt EditM::prompt(const Session&) {
     if (!handle)
         return Prompt::make("Select a multileader",
                             Accept{.point = true, .select = true, .enter = true});
-    constexpr Accept kPointOrEnter{.point = true, .enter = true};
+    // Typed words are taken too, so that one the machine passes over (any
+    // word at a fixed machine, an unknown one at a switchable machine) is
+    // answered by nothing at all rather than by the session's reminder that
+    // a point was wanted; typed points still read as points.
+    constexpr Accept kPointOrWord{.point = true, .text = true, .enter = true};
     Prompt p = Prompt::make(
-        remove ? "Specify leaders to remove" : "Specify leader arrowhead location", kPointOrEnter);
+        remove ? "Specify leaders to remove" : "Specify leader arrowhead location", kPointOrWord);
     if (fixed) return p;
     return std::move(p).kw({remove ? "Add leaders" : "Remove leaders"});
 }
@@ -242,13 +246,12 @@ EngineResult<Step> EditM::input(Session& session, Input in) {
     if (const auto* t = std::get_if<Input::Text>(&in.v)) word = &t->text;
     if (word) {
         // A fixed machine offers no keyword; a switchable one only the other
-        // mode. A word neither takes is said to be so, and asked again.
+        // mode. Any other word is passed over without a message, so a stray
+        // word typed between clicks does not interrupt the picking.
         if (!fixed && kw_is(*word, "Remove leaders")) {
             remove = true;
         } else if (!fixed && kw_is(*word, "Add leaders")) {
             remove = false;
-        } else {
-            return fail(EngineError::message("Invalid option keyword."));
         }
         return Step::Continue;
     }

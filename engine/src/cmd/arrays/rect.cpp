@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -120,17 +121,32 @@ EntityKind rect_grip_square(Vec2 at, double half) {
     return EntityKind{std::move(sq)};
 }
 
-// Counts and offsets of JSON arguments: a count only from a JSON integer of
-// zero or more (0 counts as 1), a number only from a finite JSON number.
-std::uint64_t rect_count_arg(const json& args, std::string_view key, std::uint64_t fallback) {
+// A count of the JSON arguments: a JSON integer of 1 or more; a number below
+// 1 (0, -5, 0.5) is refused, since an array of no rows or no columns cannot
+// be made; anything else gives the fallback.
+struct RectCountArg {
+    std::uint64_t value = 1;
+    bool refused = false;
+};
+
+RectCountArg rect_count_arg(const json& args, std::string_view key, std::uint64_t fallback) {
     const json* v = member(args, key);
-    if (!v) return fallback;
-    if (v->is_number_unsigned()) return std::max<std::uint64_t>(v->get<std::uint64_t>(), 1);
-    if (v->is_number_integer() && v->get<std::int64_t>() >= 0)
-        return std::max<std::uint64_t>(static_cast<std::uint64_t>(v->get<std::int64_t>()), 1);
-    return fallback;
+    if (!v || !v->is_number()) return {fallback, false};
+    if (v->is_number_unsigned()) {
+        const auto n = v->get<std::uint64_t>();
+        return {std::max<std::uint64_t>(n, 1), n < 1};
+    }
+    if (v->is_number_integer()) {
+        const auto n = v->get<std::int64_t>();
+        if (n < 1) return {1, true};
+        return {static_cast<std::uint64_t>(n), false};
+    }
+    const double d = v->get<double>();
+    if (d < 1.0) return {1, true};
+    return {fallback, false};
 }
 
+// Numbers of the JSON arguments: only from a finite JSON number.
 std::optional<double> rect_number_arg(const json& args, std::string_view key) {
     const json* v = member(args, key);
     if (!v || !v->is_number()) return std::nullopt;
@@ -596,9 +612,23 @@ std::vector<Entity> RectM::preview(const Session& session, Vec2 cursor) {
 EngineResult<JsonValue> run_arrayrect(Session& session, const json& args) {
     auto objects = targets(args, session.selection());
     if (!objects) return fail(objects.error());
-    const std::uint64_t rows = rect_count_arg(args, "rows", 3);
-    const std::uint64_t cols = rect_count_arg(args, "cols", 4);
-    const std::uint64_t levels = rect_count_arg(args, "levels", 1);
+    const RectCountArg row_arg = rect_count_arg(args, "rows", 3);
+    const RectCountArg col_arg = rect_count_arg(args, "cols", 4);
+    const RectCountArg level_arg = rect_count_arg(args, "levels", 1);
+    const std::uint64_t rows = row_arg.value;
+    const std::uint64_t cols = col_arg.value;
+    const std::uint64_t levels = level_arg.value;
+    const std::uint64_t objects_n = std::max<std::uint64_t>(objects->size(), 1);
+    // The first count refused names the range the other counts leave it, as
+    // the typed count does.
+    for (const auto& [arg, a, b] :
+         {std::tuple{row_arg, cols, levels}, std::tuple{col_arg, rows, levels},
+          std::tuple{level_arg, rows, cols}}) {
+        if (arg.refused)
+            return fail(other("Requires an integer between 1 and " +
+                              std::to_string(rect_max_of(session, a, b, objects_n)) +
+                              " (MAXARRAY limits the size of the array)."));
+    }
     const std::uint64_t n =
         rect_mul(rect_mul(rect_mul(rows, cols), levels),
                  std::max<std::uint64_t>(objects->size(), 1));

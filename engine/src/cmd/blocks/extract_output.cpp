@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../csv_cell.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/tables/table.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -47,10 +48,11 @@ nlohmann::json Cell::json() const {
 
 // --- The text file ---
 
-std::string csv_field(std::string_view text, char separator) {
-    const bool quoted = text.find(separator) != std::string_view::npos ||
-                        text.find_first_of("\n\r\"") != std::string_view::npos;
-    if (!quoted) return std::string(text);
+std::string csv_field(std::string_view given, char separator) {
+    const std::string text = csv_cell_text(given);
+    const bool quoted = text.find(separator) != std::string::npos ||
+                        text.find_first_of("\n\r\"") != std::string::npos;
+    if (!quoted) return text;
     std::string out = "\"";
     for (char c : text) {
         if (c == '"') out += '"';

@@ -225,6 +225,7 @@ EngineResult<Measure> object_area(const Session& session, zendral_model::Handle 
 }
 
 std::string area_text(const Session& session, double area, double perimeter) {
+    if (!std::isfinite(area) || !std::isfinite(perimeter)) return detail::kTooLargeToShow;
     return "Area = " + fmt_d(session, area) + ", Perimeter = " + fmt_d(session, perimeter);
 }
 
@@ -286,7 +287,8 @@ Step AreaM::measured(Session& session, Measure m) {
     session.echo(area_text(session, m.area, m.perimeter));
     if (mode == Mode::None) return Step::Done;
     total = mode == Mode::Add ? total + m.area : total - m.area;
-    session.echo("Total area = " + fmt_d(session, total));
+    session.echo(std::isfinite(total) ? "Total area = " + fmt_d(session, total)
+                                      : std::string(detail::kTooLargeToShow));
     return Step::Continue;
 }
 

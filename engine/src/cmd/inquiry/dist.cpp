@@ -48,6 +48,8 @@ zendral_model::Entity shape(zendral_model::EntityKind kind) {
 
 std::string dist_text(const Session& session, Vec2 p1, Vec2 p2) {
     const Vec2 d = p2 - p1;
+    if (!std::isfinite(d.len()) || !std::isfinite(d.x) || !std::isfinite(d.y))
+        return detail::kTooLargeToShow;
     return "Distance = " + fmt_d(session, d.len()) +
            ",  Angle in XY Plane = " + fmt_a(session, xy_angle(d.x, d.y)) +
            ",  Angle from XY Plane = 0\nDelta X = " + fmt_d(session, d.x) +
@@ -123,7 +125,8 @@ Prompt DistM::prompt(const Session&) {
 void DistM::echo_total(Session& session) const {
     const auto model = model_path();
     const double total = model ? running_total(*model) : running_total(*path);
-    session.echo("Distance = " + fmt_d(session, total));
+    session.echo(std::isfinite(total) ? "Distance = " + fmt_d(session, total)
+                                      : std::string(detail::kTooLargeToShow));
 }
 
 EngineResult<Step> DistM::input(Session& session, Input input) {

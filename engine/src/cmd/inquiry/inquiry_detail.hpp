@@ -20,6 +20,10 @@ namespace zendral_engine::cmd::inquiry::detail {
 // Degrees in one radian, for the angles the reports give in degrees.
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
 
+// Said in place of a measured result that is not finite (it overflowed),
+// which the number formats would otherwise show as "0".
+inline constexpr const char* kTooLargeToShow = "The result is too large to show.";
+
 // A real as JSON: null when it is not finite.
 inline nlohmann::json number(double v) {
     return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr);

@@ -1,6 +1,7 @@
 // TABLESTYLE.CELLSTYLE: cell styles of a table style defined, changed and
 // deleted, and the readers of colours, lineweights and alignments that its
 // arguments use.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -311,7 +312,12 @@ EngineResult<JsonValue> define_cell_style(Drawing& drawing, const json& args) {
         if (removed == 0 && !builtin) return fail(refused("no cell style " + name));
     } else {
         const bool known = builtin || stored(ts, name);
-        if (!known && ts.cellStyles.size() >= TableStyle::kMaxCellStyles)
+        // Only custom styles count towards the limit; the built-in names
+        // always exist, so their overrides are kept however full the list is.
+        const auto custom = static_cast<std::size_t>(
+            std::count_if(ts.cellStyles.begin(), ts.cellStyles.end(),
+                          [](const CellStyle& c) { return !CellStyle::is_builtin(c.name); }));
+        if (!known && custom >= TableStyle::kMaxCellStyles)
             return fail(refused("too many cell styles"));
         if (!known && props::has_control_character(name))
             return fail(refused("bad cell style name"));

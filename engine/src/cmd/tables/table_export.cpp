@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../csv_cell.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/json_string.hpp"
 #include "zendral_base/utf8.hpp"
@@ -54,11 +55,12 @@ const Table* export_target(const Session& session, Handle handle) {
 
 } // namespace
 
-std::string csv_field(std::string_view text, char separator) {
+std::string csv_field(std::string_view given, char separator) {
+    const std::string text = csv_cell_text(given);
     const bool quoted = std::any_of(text.begin(), text.end(), [separator](char c) {
         return c == separator || c == '"' || c == '\n' || c == '\r';
     });
-    if (!quoted) return std::string(text);
+    if (!quoted) return text;
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';

@@ -56,6 +56,19 @@ struct LeaderSheet : Sheet {
         }
         return r->get().dump();
     }
+    // Types a word the prompt does not take: it is accepted without an error,
+    // nothing but the typed line itself reaches the history, the prompt stays
+    // and the drawing is unchanged.
+    void quiet_word(const std::string& word, const std::string& prompt) {
+        (void)h.echoed();
+        const auto before = s.docs[s.current].drawing;
+        auto r = h.type(word);
+        ASSERT_TRUE(r.ok()) << word << ": " << r.error().text();
+        for (const std::string& line : h.echoed())
+            EXPECT_EQ(line, prompt + " " + word) << "a message for the word " << word;
+        EXPECT_EQ(h.prompt(), prompt);
+        EXPECT_EQ(s.docs[s.current].drawing, before) << "changed by the word " << word;
+    }
     void select(std::vector<Handle> handles) {
         auto r = s.input(Input{Input::Selection{std::move(handles)}});
         ASSERT_TRUE(r.ok()) << r.error().text();
@@ -307,26 +320,24 @@ TEST(MLeaderEditTyped, SwitchToRemoveCountsBothModes) {
     ASSERT_TRUE(sh.h.click({30, 30}).ok()); // leader 3 added
     sh.type({"R"});
     EXPECT_EQ(sh.h.prompt(), "MLEADEREDIT Specify leaders to remove or [Add leaders]:");
-    // A word that is no keyword of the prompt changes nothing, with a word.
-    (void)sh.h.type("x");
-    EXPECT_TRUE(sh.said("Invalid option keyword."));
-    EXPECT_EQ(sh.h.prompt(), "MLEADEREDIT Specify leaders to remove or [Add leaders]:");
+    // A word that is no keyword of the prompt changes nothing, silently.
+    sh.quiet_word("x", "MLEADEREDIT Specify leaders to remove or [Add leaders]:");
     ASSERT_TRUE(sh.h.click({0, 4.2}).ok()); // leader 0 goes
     sh.type({""});
     EXPECT_TRUE(sh.said("2 leader(s) removed."));
     EXPECT_EQ(sh.leaders(sh.ml), (Leaders{kThree[1], kThree[2], {{30, 30, 0}}}));
 }
 
-TEST(MLeaderEditTyped, FixedRowsRefuseWords) {
+TEST(MLeaderEditTyped, FixedRowsIgnoreWords) {
     LeaderSheet sh;
     sh.type({"mleaderedit.add"});
     sh.select({sh.ml});
     EXPECT_EQ(sh.h.prompt(), "MLEADEREDIT.ADD Specify leader arrowhead location:");
     ASSERT_TRUE(sh.s.running);
     EXPECT_EQ(sh.s.running->machine->name(), "MLEADEREDIT");
-    (void)sh.h.type("R"); // not an option here: said so, and asked again
-    EXPECT_TRUE(sh.said("Invalid option keyword."));
-    EXPECT_EQ(sh.h.prompt(), "MLEADEREDIT.ADD Specify leader arrowhead location:");
+    // Not an option here: no mode switch and no message, the prompt stays.
+    sh.quiet_word("R", "MLEADEREDIT.ADD Specify leader arrowhead location:");
+    sh.quiet_word("Remove leaders", "MLEADEREDIT.ADD Specify leader arrowhead location:");
     ASSERT_TRUE(sh.h.click({2, 2}).ok());
     sh.type({""});
     EXPECT_TRUE(sh.said("1 leader(s) added."));
@@ -336,9 +347,8 @@ TEST(MLeaderEditTyped, FixedRowsRefuseWords) {
     sh.select({sh.ml});
     EXPECT_EQ(sh.h.prompt(), "MLEADEREDIT.REMOVE Specify leaders to remove:");
     EXPECT_EQ(sh.s.running->machine->name(), "MLEADEREDIT");
-    (void)sh.h.type("Add leaders");
-    EXPECT_TRUE(sh.said("Invalid option keyword."));
-    EXPECT_EQ(sh.h.prompt(), "MLEADEREDIT.REMOVE Specify leaders to remove:");
+    sh.quiet_word("Add leaders", "MLEADEREDIT.REMOVE Specify leaders to remove:");
+    sh.quiet_word("zz", "MLEADEREDIT.REMOVE Specify leaders to remove:");
     ASSERT_TRUE(sh.h.click({2, 2.1}).ok());
     sh.type({""});
     EXPECT_TRUE(sh.said("1 leader(s) removed."));

@@ -4,11 +4,14 @@
 // of typed counts, angles and yes-or-no answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -323,6 +326,47 @@ TEST(ArrCorePlaced, LayerZeroAndByBlockValuesComeFromTheReference) {
         EXPECT_EQ(p.common.color, c.expected.color);
         EXPECT_EQ(p.common.linetype, c.expected.linetype);
         EXPECT_EQ(p.common.lineweight, c.expected.lineweight);
+    }
+}
+
+// ---------------------------------------------------------------- explode
+
+TEST(ArrCoreExplode, EveryItemKeepsItsRowElevationAndLevel) {
+    ArrCoreSheet f;
+    const Handle a = f.line({0, 0}, {2, 0});
+    const Handle b = f.add(EntityKind{zendral_model::Circle{{1, 1, 0}, 0.5}});
+    ArrayParams p = arrcore_rect(2, 3, 10.0, 5.0);
+    std::get<zendral_model::RectArray>(p.kind).row_elevation = 2.0;
+    p.levels = 2;
+    p.level_spacing = 7.0;
+    const auto made = array::create(f.s, std::vector<Handle>{a, b}, p, true, Vec2{0, 0});
+    ASSERT_TRUE(made) << made.error().text();
+    const Handle ref = (**f.drawing().model.begin()).handle;
+
+    auto r = f.s.execute("explode", {{"handles", {ref.hex()}}});
+    ASSERT_TRUE(r) << r.error().text();
+    // 2 columns × 3 rows × 2 levels, a line and a circle each.
+    ASSERT_EQ(f.drawing().model.size(), 24u);
+    // The heights found at each place, per kind: (line?, column, row) → z.
+    std::map<std::tuple<bool, long, long>, std::vector<double>> heights;
+    for (const zendral_model::EntityPtr& e : f.drawing().model) {
+        if (const auto* l = e->kind.get<zendral_model::Line>()) {
+            EXPECT_EQ(l->a.z, l->b.z);
+            heights[{true, std::lround(l->a.x / 10.0), std::lround(l->a.y / 5.0)}].push_back(l->a.z);
+        } else if (const auto* c = e->kind.get<zendral_model::Circle>()) {
+            heights[{false, std::lround((c->center.x - 1.0) / 10.0),
+                     std::lround((c->center.y - 1.0) / 5.0)}]
+                .push_back(c->center.z);
+        }
+    }
+    ASSERT_EQ(heights.size(), 12u);
+    for (auto& [at, zs] : heights) {
+        const auto& [is_line, col, row] = at;
+        std::sort(zs.begin(), zs.end());
+        // Row elevation 2 per row, level spacing 7.
+        const double ground = 2.0 * static_cast<double>(row);
+        EXPECT_EQ(zs, (std::vector<double>{ground, ground + 7.0}))
+            << (is_line ? "line" : "circle") << " at column " << col << ", row " << row;
     }
 }
 

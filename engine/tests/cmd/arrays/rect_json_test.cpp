@@ -51,10 +51,10 @@ TEST(RectJson, ArgumentsAndTheirDefaults) {
     const double quarter = 90.0 * std::numbers::pi / 180.0;
     const Case cases[] = {
         {"everything defaulted", json::object(), {4, 3, 1, 1, 0, 0}, 1, 1, {5, 2}},
-        {"zero counts count as one", {{"rows", 0}, {"cols", 0}, {"levels", 0}},
-         {1, 1, 1, 1, 0, 0}, 1, 1, {5, 2}},
-        {"a negative count or one written with a fraction is the default",
-         {{"rows", -2}, {"cols", 2.0}, {"levels", "2"}}, {4, 3, 1, 1, 0, 0}, 1, 1, {5, 2}},
+        {"a count written with a fraction, or as text, is the default",
+         {{"rows", 2.0}, {"cols", 5.5}, {"levels", "2"}}, {4, 3, 1, 1, 0, 0}, 1, 1, {5, 2}},
+        {"counts of one", {{"rows", 1}, {"cols", 1}, {"levels", 1}}, {1, 1, 1, 1, 0, 0}, 1, 1,
+         {5, 2}},
         {"given counts, spacings and elevation",
          {{"rows", 2}, {"cols", 5}, {"levels", 3}, {"colSpacing", 12.5}, {"rowSpacing", -7},
           {"rowElevation", 0.25}},
@@ -165,6 +165,24 @@ TEST(RectJson, MoreThanMaxarrayIsRefusedAndChangesNothing) {
         ASSERT_FALSE(made.ok()) << c.args.dump();
         EXPECT_EQ(made.error().text(), c.message);
         EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
+    }
+    const std::string range = "Requires an integer between 1 and ";
+    const std::string limits = " (MAXARRAY limits the size of the array).";
+    const Case below_one[] = {
+        {{{"handles", {box.hex()}}, {"rows", 0}, {"cols", -5}}, range + "100000" + limits},
+        // The range is what the other counts and the objects leave.
+        {{{"handles", {box.hex()}}, {"rows", 3}, {"cols", 0}}, range + "33333" + limits},
+        {{{"handles", {box.hex(), other.hex()}}, {"rows", 10}, {"cols", 10}, {"levels", -1}},
+         range + "500" + limits},
+        {{{"handles", {box.hex()}}, {"rows", 0.5}}, range + "25000" + limits},
+        {{{"handles", {box.hex()}}, {"rows", -1e300}}, range + "25000" + limits},
+        {{{"handles", {box.hex()}}, {"levels", 0}, {"associative", false}}, range + "8333" + limits},
+    };
+    for (const Case& c : below_one) {
+        auto made = t.s.execute("arrayrect", c.args);
+        ASSERT_FALSE(made.ok()) << c.args.dump();
+        EXPECT_EQ(made.error().text(), c.message) << c.args.dump();
+        EXPECT_EQ(t.s.docs[t.s.current].drawing, before) << c.args.dump();
     }
     auto bad = t.s.execute("arrayrect", {{"handles", 5.5}});
     ASSERT_FALSE(bad.ok());

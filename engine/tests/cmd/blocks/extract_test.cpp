@@ -91,6 +91,15 @@ TEST(ExtractCells, FieldsAreQuotedOnlyWhenTheyMustBe) {
         {"two\nlines", ',', "\"two\nlines\""},
         {"cr\rhere", '\t', "\"cr\rhere\""},
         {"", ',', ""},
+        // A value a spreadsheet would run as a formula is marked as text;
+        // a signed number is not.
+        {"=cmd|' /C calc'!A0", ',', "'=cmd|' /C calc'!A0"},
+        {"+1+1", '\t', "'+1+1"},
+        {"-x", ',', "'-x"},
+        {"@A1", ',', "'@A1"},
+        {"=a,b", ',', "\"'=a,b\""},
+        {"-3.25", ',', "-3.25"},
+        {"+7", ',', "+7"},
     };
     for (const Case& c : cases) EXPECT_EQ(csv_field(c.text, c.separator), c.written) << c.text;
     const std::vector<std::string> fields = {"a", "b,c", ""};

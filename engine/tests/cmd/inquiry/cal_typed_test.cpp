@@ -73,6 +73,30 @@ TEST(CalTyped, OneExpressionIsEvaluatedAndEchoed) {
     EXPECT_EQ(t.steps(), 0u);
 }
 
+TEST(CalTyped, RunsWithNoDrawingOpenWhereOtherMachinesAreRefused) {
+    Typed t;
+    (void)t.type({"closeall"});
+    ASSERT_FALSE(t.s.has_document());
+
+    EXPECT_EQ(t.type({"cal"}), (Lines{"Command: CAL"}));
+    EXPECT_EQ(t.h.prompt(), "CAL >> Expression:");
+    EXPECT_EQ(t.type({"(3+4)*2^2"}), (Lines{"28"}));
+    EXPECT_EQ(t.h.prompt(), "Command:");
+    // Escape ends it as cancelled, with nothing to put back.
+    (void)t.type({"qc"});
+    t.h.escape();
+    EXPECT_EQ(t.h.prompt(), "Command:");
+    EXPECT_FALSE(t.s.running.has_value());
+
+    // A row that needs a drawing keeps its refusal, typed or not.
+    for (const char* other : {"veredazuz.pick", "line"}) {
+        (void)t.h.echoed();
+        EXPECT_FALSE(t.h.type(other).ok()) << other;
+        EXPECT_FALSE(t.s.running.has_value()) << other;
+    }
+    EXPECT_FALSE(t.s.has_document());
+}
+
 TEST(CalTyped, TransparentlyItAnswersTheRadiusOfACircle) {
     Typed t;
     (void)t.type({"circle", "5,5"});

@@ -96,8 +96,13 @@ TEST(AreaJson, PointsGiveTheNumbersAndTheText) {
     (*s.doc_mut())->header.set("LUPREC", zendral_model::HVal::Int{1});
     EXPECT_EQ(ok(iq::run_area, s, {{"points", {{0, 0}, {3, 4}}}})["message"],
               "Area = 0.0, Perimeter = 10.0");
-    EXPECT_EQ(ok(iq::run_area, s, {{"points", {{-1e308, 0}, {1e308, 0}, {0, 1e308}}}})["area"],
-              nullptr);
+    const json huge = ok(iq::run_area, s, {{"points", {{-1e308, 0}, {1e308, 0}, {0, 1e308}}}});
+    EXPECT_EQ(huge["area"], nullptr);
+    EXPECT_EQ(huge["message"], "The result is too large to show.");
+    // A finite area with a perimeter that overflows is not shown half.
+    const json thin = ok(iq::run_area, s, {{"points", {{-1e308, 0}, {1e308, 0}, {1e308, 1e-300}}}});
+    EXPECT_EQ(thin["perimeter"], nullptr);
+    EXPECT_EQ(thin["message"], "The result is too large to show.");
 }
 
 // --- Objects ---

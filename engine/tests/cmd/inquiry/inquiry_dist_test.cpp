@@ -100,14 +100,20 @@ TEST(DistJson, MessageInTheDrawingsUnits) {
               "Delta X = 3.00,  Delta Y = 4.00,   Delta Z = 0.00");
 }
 
-TEST(DistJson, OverflowingValuesAreNullAndZeroInText) {
+TEST(DistJson, OverflowingValuesAreNullAndSaidToBeTooLarge) {
     Session s = session_with_bare();
     const json r = ok(iq::run_dist, s, {{"p1", {-1e308, 0}}, {"p2", {1e308, 0}}});
     EXPECT_TRUE(r["distance"].is_null());
     EXPECT_TRUE(r["dx"].is_null());
     EXPECT_EQ(r["dy"], 0.0);
-    EXPECT_EQ(r["message"], "Distance = 0,  Angle in XY Plane = 0,  Angle from XY Plane = 0\n"
-                            "Delta X = 0,  Delta Y = 0.0000,   Delta Z = 0.0000");
+    EXPECT_EQ(r["message"], "The result is too large to show.");
+    // Both deltas overflow, and a distance alone: neither shows as 0.
+    for (const json& args : {json{{"p1", {1e308, 1e308}}, {"p2", {-1e308, -1e308}}},
+                             json{{"p1", {0, 0}}, {"p2", {1.5e308, 1.5e308}}}}) {
+        const json q = ok(iq::run_dist, s, args);
+        EXPECT_TRUE(q["distance"].is_null()) << args.dump();
+        EXPECT_EQ(q["message"], "The result is too large to show.") << args.dump();
+    }
 }
 
 TEST(DistJson, MissingPointsAreNamed) {
@@ -181,6 +187,22 @@ TEST(TypedDist, MultiplePointsKeepARunningTotal) {
     EXPECT_EQ(t.take(), (std::vector<std::string>{"Distance = 20.0000"}));
     t.run({""});
     EXPECT_EQ(t.take(), (std::vector<std::string>{"Distance = 20.0000"}));
+    EXPECT_FALSE(t.s().running.has_value());
+}
+
+TEST(TypedDist, ATotalTooLargeToShowIsSaidSo) {
+    TypedDistSheet t;
+    t.run({"dist", "1e308,1e308"});
+    t.take();
+    t.run({"-1e308,-1e308"});
+    EXPECT_EQ(t.take(), (std::vector<std::string>{"The result is too large to show."}));
+    // A running total that overflows on the way.
+    t.run({"dist", "0,0", "m", "1.7e308,0"});
+    t.take();
+    t.run({"-1.7e308,0"});
+    EXPECT_EQ(t.take(), (std::vector<std::string>{"The result is too large to show."}));
+    t.run({""});
+    EXPECT_EQ(t.take(), (std::vector<std::string>{"The result is too large to show."}));
     EXPECT_FALSE(t.s().running.has_value());
 }
 

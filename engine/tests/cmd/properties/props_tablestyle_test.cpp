@@ -256,19 +256,37 @@ TEST(CellStyleDefine, BuiltInsAndDeletion) {
     EXPECT_EQ(t.table_style("Standard")->cellStyles.back().name, std::string(255, 'q'));
 }
 
-TEST(CellStyleDefine, TheListHoldsAtMost64) {
+TEST(CellStyleDefine, AtMost64CustomStylesBesideTheBuiltInOnes) {
     Tables t;
+    // Overrides of the built-in names first: they take no room of the 64.
+    ASSERT_TRUE(t.run("tablestyle.cellstyle", {{"name", "Header"}, {"align", "BR"}}).ok());
     for (int i = 0; i < 64; ++i) {
         auto r = t.run("tablestyle.cellstyle", {{"name", "S" + std::to_string(i)}});
         ASSERT_TRUE(r.ok()) << i << ": " << error_of(r);
     }
     const std::string full = "invalid parameters for `tablestyle.cellstyle`: too many cell styles";
     EXPECT_EQ(error_of(t.run("tablestyle.cellstyle", {{"name", "Extra"}})), full);
-    // A change to a stored style still fits; a new override of a built-in does
-    // not, and is refused rather than dropped.
+    // A change to a stored style still fits.
     EXPECT_TRUE(t.run("tablestyle.cellstyle", {{"name", "s3"}, {"fill", 2}}).ok());
     EXPECT_EQ(t.cell("Standard", "S3").fill, std::optional<Color>(Color::Index{2}));
-    EXPECT_EQ(error_of(t.run("tablestyle.cellstyle", {{"name", "Data"}, {"fill", 1}})), full);
+    // Every built-in name is accepted on the full list and its change is kept.
+    struct Case {
+        const char* name;
+        int fill;
+    };
+    for (const Case c : {Case{"Data", 1}, Case{"title", 3}, Case{"HEADER", 4}}) {
+        auto r = t.run("tablestyle.cellstyle", {{"name", c.name}, {"fill", c.fill}});
+        ASSERT_TRUE(r.ok()) << c.name << ": " << error_of(r);
+        EXPECT_EQ(t.cell("Standard", c.name).fill,
+                  std::optional<Color>(Color::Index{static_cast<std::uint8_t>(c.fill)}))
+            << c.name;
+    }
+    EXPECT_EQ(t.cell("Standard", "Header").align, 9); // the earlier override is kept too
+    EXPECT_EQ(t.table_style("Standard")->cellStyles.size(), 67u);
+    // The overrides still leave no room for another custom style, and a
+    // deleted override gives none either.
+    ASSERT_TRUE(t.run("tablestyle.cellstyle", {{"name", "Data"}, {"delete", true}}).ok());
+    EXPECT_EQ(error_of(t.run("tablestyle.cellstyle", {{"name", "Extra"}})), full);
     EXPECT_EQ(t.cell("Standard", "Data").fill, std::nullopt);
 }
 

@@ -43,6 +43,39 @@ TEST(TableExportCsv, FieldsAreQuotedOnlyWhenTheyMustBe) {
         EXPECT_EQ(cells::csv_field(c.text, c.separator), c.field) << c.text;
 }
 
+TEST(TableExportCsv, CellsThatWouldRunAsFormulasGetAnApostrophe) {
+    struct Case {
+        const char* text;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"=1+2", "'=1+2"},
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+A1", "'+A1"},
+        {"-A1", "'-A1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"=a,b", "\"'=a,b\""}, // the apostrophe goes inside the quotes
+        {"-", "'-"},
+        {"+", "'+"},
+        {"-.", "'-."},
+        {"-1e", "'-1e"},
+        {"-2 mm", "'-2 mm"},
+        // Numbers stay numbers, signed or not.
+        {"-12.5", "-12.5"},
+        {"+3", "+3"},
+        {"-.5", "-.5"},
+        {"-1e-3", "-1e-3"},
+        {"+2.5E+4", "+2.5E+4"},
+        // Only the first character matters.
+        {"a=b", "a=b"},
+        {" =1", " =1"},
+        {"'=1", "'=1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cells::csv_field(c.text, ','), c.field) << c.text;
+    EXPECT_EQ(cells::csv_text(table_of({{"=2*3", "-4"}, {"@x", "ok"}}), ';'),
+              "'=2*3;-4\r\n'@x;ok\r\n");
+}
+
 TEST(TableExportCsv, RecordsOfTheStoredTable) {
     EXPECT_EQ(cells::csv_text(table_of({{"a", "b"}, {"c", "d"}}), ','), "a,b\r\nc,d\r\n");
     EXPECT_EQ(cells::csv_text(table_of({{"a", "b"}, {"c", "d"}}), ';'), "a;b\r\nc;d\r\n");

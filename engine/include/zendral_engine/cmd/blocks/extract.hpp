@@ -105,7 +105,9 @@ bool filter_passes(std::string_view filter, std::string_view name);
 // "Rotation" and the tag columns, one row per record ordered by name.
 Extracted tabulate(const std::vector<Found>& records, const Options& options);
 
-// The field as written: quoted, with its quotes doubled, when it holds the
+// The field as written: with a leading apostrophe when a spreadsheet would
+// run it as a formula (it begins with "=", "+", "-" or "@" and is no
+// number), then quoted, with its quotes doubled, when it holds the
 // separator, a line feed, a carriage return or a double quote.
 std::string csv_field(std::string_view text, char separator);
 // The fields joined by the separator, without a line end.

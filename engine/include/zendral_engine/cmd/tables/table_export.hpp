@@ -6,6 +6,7 @@
 //
 //   csv_field("a,b", ',');            // "\"a,b\""
 //   csv_field("say \"hi\"", ';');     // "\"say \"\"hi\"\"\""
+//   csv_field("=1+2", ',');           // "'=1+2"
 //   csv_text(table, ',');             // "a,b\r\nc,d\r\n"
 //   run_export(session, {{"handle", "2A"}, {"path", "out.csv"}});
 //   // {csv, rows, cols, handle, path: "out.csv", message: "Table exported to out.csv."}
@@ -36,9 +37,12 @@ namespace zendral_engine::cmd::table::cells {
 inline constexpr std::size_t kMaxCsvRecords = 2000;
 inline constexpr std::size_t kMaxCsvFields = 200;
 
-// One field: the text between double quotes, its own double quotes doubled,
-// when it holds the separator, a double quote, a line feed or a carriage
-// return; otherwise the text as it is (spaces alone are no reason to quote).
+// One field: a text that a spreadsheet would run as a formula (it begins
+// with "=", "+", "-" or "@" and is no number) first gets a leading
+// apostrophe; then the text between double quotes, its own double quotes
+// doubled, when it holds the separator, a double quote, a line feed or a
+// carriage return; otherwise the text as it is (spaces alone are no reason
+// to quote).
 std::string csv_field(std::string_view text, char separator);
 
 // The text of the table as stored (neither tidied nor recalculated): the
