@@ -10,7 +10,8 @@
 // sees a text past its limit without this script filling the disk.
 //
 // Exit status: 0 converted; 2 wrong arguments or unreadable files; 3 the DWG
-// reader failed (the last line of standard error names its error code);
+// reader failed (the last line of standard error names its error code or the
+// fault it stopped on);
 // 4 the npm package is not installed beside this script.
 
 import fs from 'node:fs';
@@ -152,6 +153,13 @@ function writeCapped(file, pieces, room) {
     }
 }
 
+// The first line of an exception's text ("RuntimeError: memory access out of
+// bounds").
+function firstLine(e) {
+    const text = e instanceof Error ? `${e.name}: ${e.message}` : String(e);
+    return text.split('\n')[0];
+}
+
 function codeNames(code) {
     const names = ERRORS.filter(([bit]) => (code & bit) !== 0).map(([, name]) => name);
     return names.length ? names.join(', ') : 'unknown';
@@ -198,7 +206,14 @@ const reader = await createModule({
 
 reader.FS.writeFile('/in.dwg', bytes);
 bytes = null;
-const code = reader.dwg_write_dxf('/in.dwg', '/out.dxf');
+let code;
+try {
+    code = reader.dwg_write_dxf('/in.dwg', '/out.dxf');
+} catch (e) {
+    // A file that makes the reader fault ends here with the fault's own
+    // line, not Node's report of where in the package it happened.
+    fail(3, `the DWG reader stopped on this file: ${firstLine(e)}`);
+}
 let text = null;
 try {
     text = reader.FS.readFile('/out.dxf');

@@ -239,10 +239,12 @@ TEST(DwgCorpus, DamagedFilesGiveTheReadersError) {
     };
     const Case cases[] = {
         {"truncated", whole.substr(0, 300000),
-         "DWG: the DWG converter failed (exit status 3): the DWG reader failed with error code "
+         "DWG: the file could not be converted: the DWG converter failed (exit status 3): the "
+         "DWG reader failed with error code "
          "256 (SECTIONNOTFOUND)"},
         {"random bytes", random,
-         "DWG: the DWG converter failed (exit status 3): the DWG reader failed with error code "
+         "DWG: the file could not be converted: the DWG converter failed (exit status 3): the "
+         "DWG reader failed with error code "
          "2048 (INVALIDDWG)"},
     };
     for (const Case& c : cases) {
