@@ -9,6 +9,7 @@
 #include "vt_dialogs/branded_about.hpp"
 #include "vt_dialogs/licences.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_dwg/facility.hpp"
 #include "zendral_io/io.hpp"
 
 namespace zendral::dialogs {
@@ -120,6 +121,8 @@ zendral_ui::Services services() {
     s.about_licences = [](bool left_to_right) {
         vt_dialogs::licences::licences_view(vt_dialogs::licences::documents(), left_to_right);
     };
+    const zendral_dwg::native::Facility* dwg = zendral_dwg::native::facility();
+    s.dwg_writable = dwg != nullptr && dwg->writes_dwg();
     return s;
 }
 

@@ -60,6 +60,7 @@ class ConverterFacility : public native::Facility {
     // converter has no DWG writer.
     zendral_base::Result<std::unique_ptr<native::Document>>
     read_dxf(std::string text) const override;
+    bool writes_dwg() const override { return false; }
 
   private:
     Options options_;

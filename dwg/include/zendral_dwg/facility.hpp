@@ -139,6 +139,9 @@ class Facility {
     read_dwg(std::string_view bytes) const = 0;
     // Reads ASCII DXF text.
     virtual zendral_base::Result<std::unique_ptr<Document>> read_dxf(std::string text) const = 0;
+    // Whether its documents can be written as DWG at all; where they cannot,
+    // nothing should offer to save as DWG.
+    virtual bool writes_dwg() const { return true; }
 };
 
 // The DWG reader and writer of this program: the DWG converter (converter.hpp),

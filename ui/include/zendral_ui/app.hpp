@@ -75,6 +75,9 @@ struct Services {
     // out what is absent.
     std::function<about::AboutAction(const about::AboutInfo&, bool, double, bool)> about_header = {};
     std::function<void(bool)> about_licences = {};
+    // Whether this build can save drawings as DWG; where it cannot, saving
+    // proposes DXF in place of DWG.
+    bool dwg_writable = false;
 };
 
 // A control-channel screenshot waiting for its image.

@@ -117,9 +117,12 @@ std::optional<std::string> attempt_save(CadApp& app, const char* command, json a
 
 std::optional<RunResult> save_as(CadApp& app) {
     const zendral_engine::DocState* doc = current_doc(app);
-    const std::string suggested =
+    // An opened DWG file is proposed as DXF where DWG can't be written; the
+    // save then keeps the drawing's release.
+    const std::string suggested = writable_name(
         doc != nullptr ? suggested_name(app.ui_state.saveFormat, std::string_view(doc->name))
-                       : suggested_name(app.ui_state.saveFormat, std::nullopt);
+                       : suggested_name(app.ui_state.saveFormat, std::nullopt),
+        app.services.dwg_writable);
     if (!app.services.save_dialog) return done();
     if (auto refused = no_dialog(app)) return refused;
     std::optional<RunResult> outcome;

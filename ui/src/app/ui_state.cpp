@@ -122,6 +122,17 @@ std::string suggested_name(SaveFormat format, std::optional<std::string_view> na
     return out;
 }
 
+std::string writable_name(std::string name, bool dwg_writable) {
+    constexpr std::string_view kDwg = ".dwg";
+    if (dwg_writable || name.size() <= kDwg.size()) return name;
+    const std::size_t at = name.size() - kDwg.size();
+    if (!utf8::ascii_iequal(std::string_view(name).substr(at), kDwg)) return name;
+    // Nothing but the extension: ".dwg" alone is a hidden file's name.
+    if (name[at - 1] == '/') return name;
+    name.replace(at, kDwg.size(), ".dxf");
+    return name;
+}
+
 bool system_cursor_default() {
     const char* value = std::getenv("ZENDRAL_SYSTEM_CURSOR");
     if (value == nullptr || !utf8::is_valid(value)) return false;

@@ -705,7 +705,8 @@ TEST(GateFiles, SaveOfANeverSavedDrawingIsSaveAs) {
     EXPECT_EQ(d.shown_errors, std::vector<std::string>{direct.error().text()});
     EXPECT_EQ(app.session.history.back(), direct.error().text());
     ASSERT_EQ(d.suggested.size(), 1u);
-    EXPECT_EQ(d.suggested[0], suggested_name(SaveFormat::Dwg, app.session.docs[0].name));
+    // DWG is the chosen format, but this build writes none: DXF is proposed.
+    EXPECT_EQ(d.suggested[0], suggested_name(SaveFormat::Dxf, app.session.docs[0].name));
 
     // A drawing with a file is saved by the engine.
     app.session.docs[0].path = "/plans/site.dxf";
@@ -720,6 +721,27 @@ TEST(GateFiles, SaveOfANeverSavedDrawingIsSaveAs) {
     r = run_ui_command(app, "ui.saveas", json::object());
     ASSERT_TRUE(r && *r);
     EXPECT_EQ(d.suggested.size(), 2u);
+}
+
+TEST(GateFiles, SaveAsOfAnOpenedDwgProposesDxfOfItsRelease) {
+    CadApp app = make_app();
+    Dialogs d;
+    app.services = d.services();
+    app.session.docs[0].name = "Site Plan.DWG";
+    app.session.docs[0].path = "/plans/Site Plan.DWG";
+    app.ui_state.saveVersion = "2013";
+    auto r = run_ui_command(app, "saveas", nullptr);
+    ASSERT_TRUE(r && *r);
+    ASSERT_EQ(d.suggested, std::vector<std::string>{"Site Plan.dxf"});
+    // The drawing has a file, so its own release is kept.
+    const json kept{{"path", "/plans/Site Plan.dxf"}};
+    EXPECT_EQ(saveas_params("2013", app, "/plans/Site Plan.dxf"), kept);
+    // A build that writes DWG proposes the file's own type.
+    app.services.dwg_writable = true;
+    r = run_ui_command(app, "saveas", nullptr);
+    ASSERT_TRUE(r && *r);
+    ASSERT_EQ(d.suggested.size(), 2u);
+    EXPECT_EQ(d.suggested[1], "Site Plan.DWG");
 }
 
 TEST(GateFiles, ExportPdfSuggestsTheDrawingsNameAsPdf) {

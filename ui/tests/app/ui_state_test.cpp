@@ -177,6 +177,25 @@ TEST(SaveFormat, SuggestsAFileName) {
     EXPECT_EQ(suggested_name(SaveFormat::Dwg, std::nullopt), "Drawing.dwg");
 }
 
+TEST(SaveFormat, ProposesDxfWhereDwgCantBeWritten) {
+    using zendral_ui::writable_name;
+    const std::pair<const char*, const char*> cases[] = {
+        {"plan.dwg", "plan.dxf"},
+        {"Plan.DWG", "Plan.dxf"},
+        {"/plans/site v2.Dwg", "/plans/site v2.dxf"},
+        {"plan.dxf", "plan.dxf"},
+        {"plan.dwt", "plan.dwt"},
+        {"plan.dwg.pdf", "plan.dwg.pdf"},
+        {"dwg", "dwg"},
+        {".dwg", ".dwg"},
+        {"/plans/.dwg", "/plans/.dwg"},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(writable_name(name, false), expected) << name;
+        EXPECT_EQ(writable_name(name, true), name) << name;
+    }
+}
+
 TEST(SpaceMouseSettings, ReadsWithDefaultsAndWritesAllFour) {
     namespace sm = zendral_ui::spacemouse;
     auto empty = sm::settings_from_json(json::object());

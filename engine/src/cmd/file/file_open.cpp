@@ -32,6 +32,12 @@ std::optional<std::size_t> index_param(const json& args) {
     return std::nullopt;
 }
 
+// DWG files begin with "AC10" and two digits, whatever their name says.
+bool starts_dwg(std::string_view bytes) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return bytes.size() >= 6 && bytes.substr(0, 4) == "AC10" && digit(bytes[4]) && digit(bytes[5]);
+}
+
 bool starts_binary(std::string_view bytes) {
     const auto& sentinel = zendral_dxf::kBinarySentinel;
     return bytes.size() >= sentinel.size() &&
@@ -46,7 +52,15 @@ EngineResult<ReadFile> read_bytes(std::string_view bytes, std::string name,
     const IoHooks* io = IO.get();
     if (io == nullptr) return fail(bad(kOpen, kNoFileFormats));
     auto drawing = io->read(bytes, name);
-    if (!drawing) return fail(bad(kOpen, drawing.error()));
+    if (!drawing) {
+        // A DWG file that can't be converted is no fault of the request: the
+        // file is named and the conversion's reason given.
+        if (starts_dwg(bytes)) {
+            return fail(EngineError(EngineError::Message{"can't open " + file_name(name) + ": " +
+                                                         drawing.error()}));
+        }
+        return fail(bad(kOpen, drawing.error()));
+    }
     // An SVG or other import is never written back by a plain save.
     if (path && !is_drawing_file(*path)) path.reset();
     return ReadFile{std::move(*drawing), std::move(name), std::move(path), starts_binary(bytes)};

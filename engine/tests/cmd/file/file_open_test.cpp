@@ -169,6 +169,30 @@ TEST(FileOpen, ReadingNotesAreEchoedAndListed) {
         R"({"index":1,"warnings":["2 HELIX records were left out","the code page was guessed"]})");
 }
 
+TEST(FileOpen, ADwgFileThatCantBeConvertedIsNamedNotCalledAnInvalidRequest) {
+    Routed io;
+    TempDir dir;
+    const std::string dwg = dir.file("site.dwg");
+    file_test::spit(dwg, "AC1018 damaged");
+    const std::string dxf = dir.file("site.dxf");
+    file_test::spit(dxf, "AC1018 damaged");
+    io.route().read = [](std::string_view bytes, std::string_view) -> fl::ReadResult {
+        if (bytes.starts_with("AC10"))
+            return zendral_base::fail(std::string("DWG: the file could not be converted: x"));
+        return zendral_base::fail(std::string("line 1: bad group code"));
+    };
+    Session s = Session::empty();
+    EXPECT_EQ(error_of(s, "open", {{"path", dwg}}),
+              "can't open site.dwg: DWG: the file could not be converted: x");
+    // By content, whatever the name says.
+    EXPECT_EQ(error_of(s, "open", {{"path", dxf}}),
+              "can't open site.dxf: DWG: the file could not be converted: x");
+    file_test::spit(dxf, "0\nSECTION\n");
+    EXPECT_EQ(error_of(s, "open", {{"path", dxf}}),
+              "invalid parameters for `open`: line 1: bad group code");
+    EXPECT_TRUE(s.docs.empty());
+}
+
 TEST(FileOpen, ASvgImportHasNoPathUntilSavedAs) {
     Routed io;
     TempDir dir;

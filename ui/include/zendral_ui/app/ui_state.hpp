@@ -50,6 +50,11 @@ std::optional<SaveFormat> parse_save_format(std::string_view text);
 // (a dot after its first character); else the trimmed name, ".", <ext>.
 std::string suggested_name(SaveFormat format, std::optional<std::string_view> name);
 
+// The name a save proposes where DWG can't be written: a name ending in
+// ".dwg" (any letter case) ends in ".dxf" instead, the rest kept; any other
+// name, and every name where DWG can be written, stays as it is.
+std::string writable_name(std::string name, bool dwg_writable);
+
 // ZENDRAL_SYSTEM_CURSOR, trimmed: unset, not UTF-8, "", "0", "off" and "false"
 // give false (exact comparison); anything else true.
 bool system_cursor_default();
