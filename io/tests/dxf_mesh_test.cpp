@@ -84,6 +84,18 @@ std::vector<MeshFixture> mesh_fixtures() {
          64,
          {{5, 0}, {10, 5}, {5, 10}, {0, 5}},
          {{5, 5}, {2.5, 2.5}, {7.5, 7.5}, {20, 5}}},
+        // The cube's eight corners without a face record: nothing to draw,
+        // but kept and saved as the file gave it.
+        {"polyface_no_faces.dxf",
+         0x2A,
+         8,
+         {},
+         0,
+         0,
+         "AcDbPolyFaceMesh",
+         64,
+         {},
+         {{0, 0}, {10, 0}, {5, 0}, {10, 10}, {0, 5}}},
         // Rows at y = 0, 10, 20 of columns at x = 0, 10, 20, 30: the grid's
         // lines, and nothing across its cells.
         {"polygon_mesh_3x4.dxf",
@@ -113,6 +125,7 @@ TEST(DxfMesh, ReadAsOneEntityOfItsOwnKind) {
         EXPECT_EQ(mesh->m, f.m);
         EXPECT_EQ(mesh->n, f.n);
         EXPECT_EQ(mesh->polyface(), f.m == 0);
+        EXPECT_TRUE(d.dropped_records.empty());
     }
     const Drawing cube = test::fixture_drawing("polyface_cube.dxf");
     ASSERT_NE(only_mesh(cube), nullptr);
