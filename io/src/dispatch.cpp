@@ -4,6 +4,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_dwg/native.hpp"
@@ -51,9 +55,14 @@ IoResult<Drawing> read_dwg(std::string_view bytes, const Facility* dwg) {
         return fail(
             IoError::message(drawing.error().display() + " (in the DXF converted from this DWG)"));
     }
-    // The reader's own findings concern the intermediate text, not the file
-    // the user opened; the conversion notes take their place.
-    drawing->notes = std::move(converted->notes);
+    // The reader's counts concern the intermediate text, not the file the
+    // user opened; its notes (a block the file lists but does not define, a
+    // table too large to read) concern the drawing itself and follow the
+    // conversion notes.
+    std::vector<std::string> notes = std::move(converted->notes);
+    notes.insert(notes.end(), std::make_move_iterator(drawing->notes.begin()),
+                 std::make_move_iterator(drawing->notes.end()));
+    drawing->notes = std::move(notes);
     drawing->dropped_records.clear();
     return std::move(*drawing);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -420,6 +421,55 @@ struct DroppedBody {
     }
 };
 
+// How many block references of model space, the layouts and the block
+// definitions name each of `names` (upper case), ignoring ASCII case.
+std::map<std::string, std::size_t> references_to(const Drawing& d,
+                                                 const std::map<std::string, std::string>& names) {
+    std::map<std::string, std::size_t> count;
+    const auto visit = [&](const zendral_model::EntityStore& store) {
+        for (const auto& e : store) {
+            const auto* ins = e->kind.get<zendral_model::Insert>();
+            if (ins == nullptr) continue;
+            if (const auto it = names.find(detail::ascii_upper(ins->block)); it != names.end())
+                ++count[it->first];
+        }
+    };
+    visit(d.model);
+    for (const Layout& l : d.layouts) visit(l.entities);
+    for (const auto& [name, block] : d.blocks) visit(block->entities);
+    return count;
+}
+
+// A block that the block records list and something refers to, but that the
+// BLOCKS section does not define (as converters of other formats sometimes
+// leave it), becomes an empty definition under the record's name: the
+// references stay, and a saved file names only blocks it defines, which
+// other readers would otherwise repair by deleting the references.
+void define_listed_blocks(Drawing& d, const Rx& rx) {
+    std::map<std::string, std::string> missing; // upper-case name -> name as listed
+    for (const auto& [handle, name] : rx.block_names) {
+        const std::string u = detail::ascii_upper(name);
+        // Arrowheads are made anew by the writer when something uses them.
+        if (u == "*MODEL_SPACE" || u.starts_with("*PAPER_SPACE") || is_arrowhead(name)) continue;
+        if (!rx.used_blocks.contains(u) || rx.table_blocks.contains(u)) continue;
+        if (d.block(name) != nullptr) continue;
+        // Two records that differ only in case: the smaller name, whatever
+        // order the handles come in.
+        const auto [at, added] = missing.try_emplace(u, name);
+        if (!added && name < at->second) at->second = name;
+    }
+    if (missing.empty()) return;
+    const std::map<std::string, std::size_t> refs = references_to(d, missing);
+    for (const auto& [upper, name] : missing) {
+        const auto n = refs.find(upper);
+        const std::size_t count = n == refs.end() ? 0 : n->second;
+        d.notes.push_back("the block \"" + name + "\" is listed but not defined in the file; " +
+                          std::to_string(count) + " reference" + (count == 1 ? "" : "s") +
+                          " to it draw nothing (kept as an empty block)");
+        d.blocks[name] = std::make_shared<zendral_model::Block>(zendral_model::Block::make(name));
+    }
+}
+
 } // namespace
 
 void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector<BlockBody>& bodies,
@@ -694,6 +744,7 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
                        [&](std::size_t k) { return std::move(*to_model[k]); });
     });
     rx.mleader_waiting.clear();
+    define_listed_blocks(d, rx);
 
     if (rx.counter_before_walk) d.next_handle = std::max(*rx.counter_before_walk, kept_top);
 

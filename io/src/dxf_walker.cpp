@@ -144,15 +144,18 @@ std::int16_t small(const T& g, std::int32_t code) {
 }
 
 // A polyface mesh (flag 64) or a polygon mesh (flag 16) as one entity; none
-// when it has no face to draw: a polyface mesh without a usable face, or a
-// polygon mesh whose size cannot be told.
+// when it has no face to draw: a polyface mesh whose face records are all
+// unusable, or a polygon mesh whose size cannot be told. A polyface mesh
+// with vertices and no face record at all is what the file holds: it draws
+// nothing, but it is kept and saved as it came rather than lost unseen.
 std::optional<zendral_model::PolyMesh>
 read_mesh(const T& g, std::int64_t flags, const std::vector<Vertex>& vertices,
           const std::vector<std::array<std::int64_t, 4>>& faces) {
     zendral_model::PolyMesh mesh;
     if (flags & 64) {
         mesh.faces = polyface_faces(vertices.size(), faces);
-        if (mesh.faces.empty()) return std::nullopt;
+        const bool faceless = faces.empty() && !vertices.empty();
+        if (mesh.faces.empty() && !faceless) return std::nullopt;
     } else {
         const auto size = mesh_size(g, vertices.size());
         if (!size || size->first > std::numeric_limits<std::uint32_t>::max() ||

@@ -84,6 +84,18 @@ std::vector<MeshFixture> mesh_fixtures() {
          64,
          {{5, 0}, {10, 5}, {5, 10}, {0, 5}},
          {{5, 5}, {2.5, 2.5}, {7.5, 7.5}, {20, 5}}},
+        // The cube's eight corners without a face record: nothing to draw,
+        // but kept and saved as the file gave it.
+        {"polyface_no_faces.dxf",
+         0x2A,
+         8,
+         {},
+         0,
+         0,
+         "AcDbPolyFaceMesh",
+         64,
+         {},
+         {{0, 0}, {10, 0}, {5, 0}, {10, 10}, {0, 5}}},
         // Rows at y = 0, 10, 20 of columns at x = 0, 10, 20, 30: the grid's
         // lines, and nothing across its cells.
         {"polygon_mesh_3x4.dxf",
@@ -113,6 +125,7 @@ TEST(DxfMesh, ReadAsOneEntityOfItsOwnKind) {
         EXPECT_EQ(mesh->m, f.m);
         EXPECT_EQ(mesh->n, f.n);
         EXPECT_EQ(mesh->polyface(), f.m == 0);
+        EXPECT_TRUE(d.dropped_records.empty());
     }
     const Drawing cube = test::fixture_drawing("polyface_cube.dxf");
     ASSERT_NE(only_mesh(cube), nullptr);
@@ -284,6 +297,55 @@ TEST(DxfKeptBlocks, BlockNamedByHandleIsWritten) {
         EXPECT_EQ(block != nullptr, referenced);
         if (block != nullptr) {
             EXPECT_EQ(block->entities.size(), 1u);
+        }
+    }
+}
+
+// A block that the block records list and two references name, but that the
+// BLOCKS section leaves out (as a converter of another format may write
+// it), is kept as an empty definition with a note; the references stay,
+// draw nothing, and every saved release names only blocks it defines.
+TEST(DxfKeptBlocks, ListedBlockWithoutDefinitionIsKeptEmpty) {
+    const Drawing d = test::fixture_drawing("block_listed_not_defined.dxf");
+    const zendral_model::Block* door = block_of(d, "DOOR");
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->name, "DOOR");
+    EXPECT_EQ(door->entities.size(), 0u);
+    EXPECT_EQ(d.notes, (std::vector<std::string>{
+                           "the block \"DOOR\" is listed but not defined in the file; 2 "
+                           "references to it draw nothing (kept as an empty block)"}));
+    ASSERT_EQ(d.model.size(), 3u);
+
+    // The line draws; the references to the empty block add nothing.
+    const auto png = png_framed(d, Space::model(), 200, 200, Bounds2{{-5, -5}, {35, 35}});
+    ASSERT_TRUE(png) << png.error().display();
+    const auto img = test::decode_png(*png);
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(inked_near(*img, {15, 5}));
+    EXPECT_FALSE(inked_near(*img, {5, 0}));
+
+    if (!test::independent_reader_present()) GTEST_SKIP() << "no independent reader";
+    static const test::ScratchDir dir("zendral-listed-block");
+    for (const test::SaveRelease& r : test::kSaveReleases) {
+        for (const bool binary : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (binary ? " binary" : " ascii"));
+            const auto bytes = write_with(d, "door.dxf", SaveAs{binary, r.version});
+            ASSERT_TRUE(bytes) << bytes.error().display();
+            const auto path = dir.path / (std::string(r.name) + (binary ? "b" : "a") + ".dxf");
+            test::write_bytes(path, *bytes);
+
+            const auto back = test::read_file(path);
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->model.size(), 3u);
+            EXPECT_NE(block_of(*back, "DOOR"), nullptr);
+            EXPECT_TRUE(back->notes.empty());
+
+            // The audit deletes references to blocks a file does not define.
+            const auto theirs = test::reader_array(kKindsScript, path);
+            ASSERT_TRUE(theirs);
+            ASSERT_EQ(theirs->size(), 3u) << theirs->dump();
+            EXPECT_EQ(theirs->at(1).at("type"), "INSERT");
+            EXPECT_EQ(theirs->at(2).at("type"), "INSERT");
         }
     }
 }
