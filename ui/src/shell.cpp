@@ -194,6 +194,18 @@ void set_mods(ImGuiIO& io, const Modifiers& m) {
     io.KeySuper = m.super;
 }
 
+// Makes the coming frame count a press as click number `clicks` of a run:
+// the toolkit counts a press as the next click of a run when it comes within
+// its double-click time of the one before, measured in frame times, which a
+// slow frame stretches. The press is made to look as if the click before
+// came at the very moment of the coming frame (its time is advanced by the
+// frame's delta when it starts), at this spot.
+void repeat_click(ImGuiIO& io, int button, std::uint8_t clicks) {
+    io.MouseClickedTime[button] = ImGui::GetTime() + static_cast<double>(io.DeltaTime);
+    io.MouseClickedPos[button] = io.MousePos;
+    io.MouseClickedLastCount[button] = static_cast<ImU16>(clicks - 1);
+}
+
 // Gives the toolkit the state the frame's events leave.
 void feed_toolkit(ImGuiIO& io, const std::vector<InputEvent>& events) {
     for (const InputEvent& e : events) {
@@ -201,7 +213,9 @@ void feed_toolkit(ImGuiIO& io, const std::vector<InputEvent>& events) {
             io.MousePos = ImVec2(static_cast<float>(m->pos.x), static_cast<float>(m->pos.y));
         } else if (const auto* b = std::get_if<PointerButton>(&e)) {
             io.MousePos = ImVec2(static_cast<float>(b->pos.x), static_cast<float>(b->pos.y));
-            io.MouseDown[static_cast<int>(b->button)] = b->pressed;
+            const int button = static_cast<int>(b->button);
+            io.MouseDown[button] = b->pressed;
+            if (b->pressed && b->clicks > 1) repeat_click(io, button, b->clicks);
             set_mods(io, b->mods);
         } else if (std::holds_alternative<PointerGone>(e)) {
             io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);

@@ -57,6 +57,42 @@ TEST(Shell, DeliversInjectedInputInOrderAndClosesOnRequest) {
     EXPECT_GE(frames, 2); // the release and the close came in a later frame
 }
 
+// A press that says it is the second click of a run is the toolkit's double
+// click however long the frames between the presses took; other presses are
+// timed by the toolkit. Its double-click time is made far shorter than any
+// frame here, so that only the press's own word can make a double click.
+TEST(Shell, APressThatSaysItIsTheSecondClickIsADoubleClickWhateverTheFrameTimes) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    const Vec2 at{40.0, 30.0};
+    std::vector<int> counts; // the toolkit's click count at each press
+    bool injected = false;
+    int frames = 0;
+    const auto result = shell::run(ShellOptions{}, [&](const CreationContext&) {
+        ShellApp app;
+        app.raw_input_hook = [&](RawInput& raw) {
+            ImGui::GetIO().MouseDoubleClickTime = 1e-6f;
+            if (injected) return;
+            injected = true;
+            raw.events.push_back(PointerMove{at});
+            for (const std::uint8_t clicks : {1, 2, 1, 1}) {
+                raw.events.push_back(PointerButton{at, Button::Primary, true, {}, clicks});
+                raw.events.push_back(PointerButton{at, Button::Primary, false, {}});
+            }
+        };
+        app.logic = [&](Frame& f) {
+            if (ImGui::IsMouseClicked(ImGuiMouseButton_Left))
+                counts.push_back(ImGui::GetMouseClickedCount(ImGuiMouseButton_Left));
+            // Each press and release has a frame of its own; a lost press
+            // ends the run after many more frames than the presses need.
+            f.close = counts.size() == 4 || ++frames > 200;
+            f.request_repaint();
+        };
+        return app;
+    });
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 1, 1}));
+}
+
 TEST(Shell, CancelledCloseKeepsTheWindowAndScreenshotsArrive) {
     if (!have_display()) GTEST_SKIP() << "no display";
     int closes = 0;

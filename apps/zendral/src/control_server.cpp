@@ -461,6 +461,9 @@ void accept_loop(int listener, Queue queue, std::string token, Repaint repaint, 
             std::thread([stream, queue, secret, repaint, limits, ticket, budget]() mutable {
                 Share share(std::move(budget));
                 serve(stream, std::move(queue), *secret, repaint, limits, *ticket, share);
+                // Its place and its bytes are free before the client sees
+                // the connection end.
+                share.release();
                 ticket.reset();
                 ::close(stream);
             }).detach();

@@ -415,6 +415,12 @@ TEST_F(ControlServerSmallLines, AllConnectionsShareOneBudget) {
     EXPECT_EQ(json::parse(b.line().value_or("null"))["id"], "b");
     a.send(padded({{"id", "again"}, {"method", "ping"}}, 30000));
     EXPECT_EQ(json::parse(a.line().value_or("null"))["id"], "again");
+    // A line's bytes go back to the budget after its reply is written, when
+    // the connection turns to its next line: the reply to a short ping after
+    // it shows that the long line's room is free, however slowly the
+    // server's thread got there.
+    a.send(request({{"id", "short"}, {"method", "ping"}}));
+    EXPECT_EQ(json::parse(a.line().value_or("null"))["id"], "short");
     Client d(port_);
     d.send(request({{"id", "d"}, {"method", "ping"}}));
     ASSERT_TRUE(d.line());

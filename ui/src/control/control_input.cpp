@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdint>
 
 #include "control_internal.hpp"
 #include "zendral_base/utf8.hpp"
@@ -53,9 +54,9 @@ Reply click(CadApp& app, const json& params) {
     Modifiers mods;
     mods.shift = flag_param(params, "shift").value_or(false);
     mods.ctrl = flag_param(params, "ctrl").value_or(false);
-    // A double click in one request: its two presses reach frames two
-    // apart, so a slow machine cannot stretch them past the double-click
-    // time as two requests could.
+    // A double click in one request: its second press says it is the
+    // second click, as the window system says of a real one, so frames
+    // that a busy machine stretches past the double-click time keep it one.
     const std::optional<double> count = number_param(params, "count");
     if ((params.contains("count") && !count) || (count && *count != 1.0 && *count != 2.0))
         return zendral_base::fail(std::string("count must be 1 or 2"));
@@ -63,8 +64,9 @@ Reply click(CadApp& app, const json& params) {
     const Button b = button_of(params);
     auto& q = app.injected_events;
     q.push_back(PointerMove{pos});
-    for (int i = 0; i < (count == 2.0 ? 2 : 1); ++i) {
-        q.push_back(PointerButton{pos, b, true, mods});
+    const int clicks = count == 2.0 ? 2 : 1;
+    for (int i = 1; i <= clicks; ++i) {
+        q.push_back(PointerButton{pos, b, true, mods, static_cast<std::uint8_t>(i)});
         q.push_back(PointerButton{pos, b, false, mods});
     }
     // A last move delivers cleared modifiers, so they do not stick.

@@ -230,71 +230,76 @@ std::vector<std::string> extras(const FontSet& set) {
 }
 
 TEST(FontSet, TheInterfaceFontLeadsAndScriptFontsFollowInTheirOrder) {
-    Folder dir;
-    const fs::path japanese = dir.link("ja.ttc", kCjk);
-    const fs::path too_big_or_empty = dir.write("empty.ttf", 0);
-    FoundFonts found;
-    found.ui_candidates = {dir.path() / "missing.ttf", kDejaVu};
-    found.japanese = japanese;
-    found.cjk = kCjk;
-    found.arabic = kArabic;
+    // A thread of its own: no characters of other tests asked for (an
+    // Arabic one would bring the Arabic font in).
+    std::thread([] {
+        Folder dir;
+        const fs::path japanese = dir.link("ja.ttc", kCjk);
+        const fs::path too_big_or_empty = dir.write("empty.ttf", 0);
+        FoundFonts found;
+        found.ui_candidates = {dir.path() / "missing.ttf", kDejaVu};
+        found.japanese = japanese;
+        found.cjk = kCjk;
+        found.arabic = kArabic;
 
-    const FontSet en = font_set("en", found, true);
-    ASSERT_EQ(en.proportional.size(), 4u);
-    EXPECT_EQ(en.proportional[0], "system-ui");
-    EXPECT_EQ(en.proportional[1], kBuiltinFont);
-    // The monospace family keeps the toolkit's font first.
-    EXPECT_EQ(en.monospace.front(), kBuiltinFont);
-    EXPECT_EQ(extras(en), (std::vector<std::string>{"system-cjk-0", "system-cjk-1"}));
-    EXPECT_EQ(en.fonts.at("system-ui").bytes->size(), fs::file_size(kDejaVu));
-    EXPECT_EQ(en.fonts.at("system-cjk-0").bytes->size(), fs::file_size(kCjk));
-    EXPECT_FALSE(en.fonts.at(std::string(kBuiltinFont)).bytes);
+        const FontSet en = font_set("en", found, true);
+        ASSERT_EQ(en.proportional.size(), 4u);
+        EXPECT_EQ(en.proportional[0], "system-ui");
+        EXPECT_EQ(en.proportional[1], kBuiltinFont);
+        // The monospace family keeps the toolkit's font first.
+        EXPECT_EQ(en.monospace.front(), kBuiltinFont);
+        EXPECT_EQ(extras(en), (std::vector<std::string>{"system-cjk-0", "system-cjk-1"}));
+        EXPECT_EQ(en.fonts.at("system-ui").bytes->size(), fs::file_size(kDejaVu));
+        EXPECT_EQ(en.fonts.at("system-cjk-0").bytes->size(), fs::file_size(kCjk));
+        EXPECT_FALSE(en.fonts.at(std::string(kBuiltinFont)).bytes);
 
-    // Chinese leaves the Japanese font out.
-    FoundFonts zh_found = found;
-    zh_found.japanese = dir.path() / "other.ttc";
-    EXPECT_EQ(extras(font_set("zh", zh_found, false)), std::vector<std::string>{"system-cjk-0"});
-    // The same file from both lookups is added once.
-    FoundFonts same = found;
-    same.japanese = kCjk;
-    EXPECT_EQ(extras(font_set("en", same, true)), std::vector<std::string>{"system-cjk-0"});
-    // An unreadable first candidate does not take a number.
-    FoundFonts skipped = found;
-    skipped.japanese = too_big_or_empty;
-    const FontSet s = font_set("en", skipped, true);
-    EXPECT_EQ(extras(s), std::vector<std::string>{"system-cjk-0"});
-    EXPECT_EQ(s.fonts.at("system-cjk-0").bytes->size(), fs::file_size(kCjk));
+        // Chinese leaves the Japanese font out.
+        FoundFonts zh_found = found;
+        zh_found.japanese = dir.path() / "other.ttc";
+        EXPECT_EQ(extras(font_set("zh", zh_found, false)),
+                  std::vector<std::string>{"system-cjk-0"});
+        // The same file from both lookups is added once.
+        FoundFonts same = found;
+        same.japanese = kCjk;
+        EXPECT_EQ(extras(font_set("en", same, true)), std::vector<std::string>{"system-cjk-0"});
+        // An unreadable first candidate does not take a number.
+        FoundFonts skipped = found;
+        skipped.japanese = too_big_or_empty;
+        const FontSet s = font_set("en", skipped, true);
+        EXPECT_EQ(extras(s), std::vector<std::string>{"system-cjk-0"});
+        EXPECT_EQ(s.fonts.at("system-cjk-0").bytes->size(), fs::file_size(kCjk));
 
-    // Arabic only for "ar".
-    EXPECT_EQ(extras(font_set("ar", found, true)),
-              (std::vector<std::string>{"system-cjk-0", "system-cjk-1", "system-arabic"}));
-    EXPECT_FALSE(font_set("ar-SA", found, true).fonts.contains("system-arabic"));
+        // Arabic only for "ar".
+        EXPECT_EQ(extras(font_set("ar", found, true)),
+                  (std::vector<std::string>{"system-cjk-0", "system-cjk-1", "system-arabic"}));
+        EXPECT_FALSE(font_set("ar-SA", found, true).fonts.contains("system-arabic"));
 
-    // Without characters asked for beyond the interface font, only the
-    // Chinese and Korean interfaces take the Chinese and Japanese fonts.
-    struct Unwanted {
-        const char* language;
-        std::vector<std::string> extras;
-    };
-    const Unwanted unwanted[] = {
-        {"en", {}},
-        {"ru", {}},
-        {"ar", {"system-arabic"}},
-        {"zh", {"system-cjk-0"}},
-        {"ko", {"system-cjk-0", "system-cjk-1"}},
-    };
-    for (const Unwanted& u : unwanted) {
-        SCOPED_TRACE(u.language);
-        const FontSet set = font_set(u.language, found, false);
-        EXPECT_EQ(extras(set), u.extras);
-        EXPECT_EQ(set.proportional.front(), "system-ui");
-    }
+        // Without characters asked for beyond the interface font, only the
+        // Chinese and Korean interfaces take the Chinese and Japanese fonts.
+        struct Unwanted {
+            const char* language;
+            std::vector<std::string> extras;
+        };
+        const Unwanted unwanted[] = {
+            {"en", {}},
+            {"ru", {}},
+            {"ar", {"system-arabic"}},
+            {"zh", {"system-cjk-0"}},
+            {"ko", {"system-cjk-0", "system-cjk-1"}},
+        };
+        for (const Unwanted& u : unwanted) {
+            SCOPED_TRACE(u.language);
+            const FontSet set = font_set(u.language, found, false);
+            EXPECT_EQ(extras(set), u.extras);
+            EXPECT_EQ(set.proportional.front(), "system-ui");
+        }
 
-    // Without an interface font the toolkit's own stays first.
-    FoundFonts bare;
-    const FontSet b = font_set("en", bare, true);
-    EXPECT_EQ(b.proportional, std::vector<std::string>{std::string(kBuiltinFont)});
-    EXPECT_EQ(b.fonts.size(), 1u);
+        // Without an interface font the toolkit's own stays first.
+        FoundFonts bare;
+        const FontSet b = font_set("en", bare, true);
+        EXPECT_EQ(b.proportional, std::vector<std::string>{std::string(kBuiltinFont)});
+        EXPECT_EQ(b.fonts.size(), 1u);
+    }).join();
 }
 
 TEST(FontSet, KoreanTakesItsOwnFaceOnlyWhenTheCjkFontLacksHangul) {
@@ -327,67 +332,74 @@ struct Toolkit {
 };
 
 TEST(FontAtlas, MergesTheFamilyIntoOneFontAndSkipsWhatItCannotRead) {
-    Toolkit toolkit;
-    EXPECT_FALSE(apply_pending_fonts()); // nothing installed yet
-    const auto dejavu = bytes_of(kDejaVu);
-    const auto cjk = bytes_of(kCjk);
-    const auto junk = std::make_shared<const std::vector<std::uint8_t>>(4096, 0x5A);
-    ASSERT_TRUE(dejavu && cjk);
+    // A thread of its own: no set of other tests waits to be applied, and
+    // the characters it asks for are gone with the thread.
+    std::thread([] {
+        Toolkit toolkit;
+        EXPECT_FALSE(apply_pending_fonts()); // nothing installed yet
+        const auto dejavu = bytes_of(kDejaVu);
+        const auto cjk = bytes_of(kCjk);
+        const auto junk = std::make_shared<const std::vector<std::uint8_t>>(4096, 0x5A);
+        ASSERT_TRUE(dejavu && cjk);
 
-    FontSet set;
-    set.fonts["system-ui"] = FontData{dejavu, 0};
-    set.fonts[std::string(kBuiltinFont)] = FontData{};
-    set.fonts["system-cjk-0"] = FontData{junk, 0};   // not a font
-    set.fonts["system-cjk-1"] = FontData{cjk, 7};    // no such face
-    set.fonts["system-cjk-2"] = FontData{cjk, 0};
-    set.proportional = {"system-ui", std::string(kBuiltinFont), "system-cjk-0", "system-cjk-1",
-                        "system-cjk-2"};
-    want_language_names(); // the language names' characters asked for
-    install_font_set(set);
-    ASSERT_TRUE(apply_pending_fonts());
-    EXPECT_FALSE(apply_pending_fonts()); // handed over once
-
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    EXPECT_TRUE(atlas->IsBuilt());
-    ASSERT_EQ(atlas->Fonts.Size, 1);
-    const ImFont* font = atlas->Fonts[0];
-    // Latin, Cyrillic and the chrome's symbols from the interface font, the
-    // language names' Chinese and Hangul from the CJK font.
-    for (const ImWchar c : {ImWchar(u'A'), ImWchar(u'Ж'), ImWchar(u'…'), ImWchar(u'✓'),
-                            ImWchar(u'中'), ImWchar(u'한')})
-        EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << int(c);
-    // A CJK character nobody asked for is not baked.
-    EXPECT_EQ(font->FindGlyphNoFallback(ImWchar(u'龘')), nullptr);
-
-    // Without an interface font the toolkit's own font leads.
-    install_font_set(builtin_only());
-    ASSERT_TRUE(apply_pending_fonts());
-    ASSERT_EQ(atlas->Fonts.Size, 1);
-    EXPECT_NE(atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(u'A')), nullptr);
-    EXPECT_EQ(atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(u'Ж')), nullptr);
-}
-
-TEST(FontAtlas, HoldsOneCopyOfTheInterfaceFontAndBuildsAgainFromIt) {
-    Toolkit toolkit;
-    const auto dejavu = bytes_of(kDejaVu);
-    ASSERT_TRUE(dejavu);
-    {
         FontSet set;
         set.fonts["system-ui"] = FontData{dejavu, 0};
         set.fonts[std::string(kBuiltinFont)] = FontData{};
-        set.proportional = {"system-ui", std::string(kBuiltinFont)};
-        install_font_set(std::move(set));
-    }
-    ASSERT_TRUE(apply_pending_fonts());
-    // The toolkit copied the file; the set's bytes are not kept beside it.
-    EXPECT_EQ(dejavu.use_count(), 1);
-    // A frame that builds the atlas again (a modal's) bakes from the copy.
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    atlas->ClearTexData();
-    ASSERT_TRUE(atlas->Build());
-    ASSERT_EQ(atlas->Fonts.Size, 1);
-    for (const ImWchar c : {ImWchar(u'A'), ImWchar(u'Ж'), ImWchar(u'…')})
-        EXPECT_NE(atlas->Fonts[0]->FindGlyphNoFallback(c), nullptr) << int(c);
+        set.fonts["system-cjk-0"] = FontData{junk, 0};   // not a font
+        set.fonts["system-cjk-1"] = FontData{cjk, 7};    // no such face
+        set.fonts["system-cjk-2"] = FontData{cjk, 0};
+        set.proportional = {"system-ui", std::string(kBuiltinFont), "system-cjk-0", "system-cjk-1",
+                            "system-cjk-2"};
+        want_language_names(); // the language names' characters asked for
+        install_font_set(set);
+        ASSERT_TRUE(apply_pending_fonts());
+        EXPECT_FALSE(apply_pending_fonts()); // handed over once
+
+        ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+        EXPECT_TRUE(atlas->IsBuilt());
+        ASSERT_EQ(atlas->Fonts.Size, 1);
+        const ImFont* font = atlas->Fonts[0];
+        // Latin, Cyrillic and the chrome's symbols from the interface font, the
+        // language names' Chinese and Hangul from the CJK font.
+        for (const ImWchar c : {ImWchar(u'A'), ImWchar(u'Ж'), ImWchar(u'…'), ImWchar(u'✓'),
+                                ImWchar(u'中'), ImWchar(u'한')})
+            EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << int(c);
+        // A CJK character nobody asked for is not baked.
+        EXPECT_EQ(font->FindGlyphNoFallback(ImWchar(u'龘')), nullptr);
+
+        // Without an interface font the toolkit's own font leads.
+        install_font_set(builtin_only());
+        ASSERT_TRUE(apply_pending_fonts());
+        ASSERT_EQ(atlas->Fonts.Size, 1);
+        EXPECT_NE(atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(u'A')), nullptr);
+        EXPECT_EQ(atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(u'Ж')), nullptr);
+    }).join();
+}
+
+TEST(FontAtlas, HoldsOneCopyOfTheInterfaceFontAndBuildsAgainFromIt) {
+    // A thread of its own: no set of other tests waits to be applied.
+    std::thread([] {
+        Toolkit toolkit;
+        const auto dejavu = bytes_of(kDejaVu);
+        ASSERT_TRUE(dejavu);
+        {
+            FontSet set;
+            set.fonts["system-ui"] = FontData{dejavu, 0};
+            set.fonts[std::string(kBuiltinFont)] = FontData{};
+            set.proportional = {"system-ui", std::string(kBuiltinFont)};
+            install_font_set(std::move(set));
+        }
+        ASSERT_TRUE(apply_pending_fonts());
+        // The toolkit copied the file; the set's bytes are not kept beside it.
+        EXPECT_EQ(dejavu.use_count(), 1);
+        // A frame that builds the atlas again (a modal's) bakes from the copy.
+        ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+        atlas->ClearTexData();
+        ASSERT_TRUE(atlas->Build());
+        ASSERT_EQ(atlas->Fonts.Size, 1);
+        for (const ImWchar c : {ImWchar(u'A'), ImWchar(u'Ж'), ImWchar(u'…')})
+            EXPECT_NE(atlas->Fonts[0]->FindGlyphNoFallback(c), nullptr) << int(c);
+    }).join();
 }
 
 TEST(FontAtlas, TheLanguageNamesComeWithTheirFontsOnceAsked) {
@@ -483,13 +495,16 @@ TEST(FontAtlas, ABakedAheadAtlasIsKeptOnlyForTheSetItWasBakedFrom) {
 }
 
 TEST(WantCharacters, AsksForAnInstallOnlyForNewScriptCharacters) {
-    EXPECT_FALSE(want_characters("Plan B – Ёлка ⌘")); // all in the Latin font's ranges
-    // Characters no other test of this process asks for: the set is the
-    // interface thread's own.
-    EXPECT_TRUE(want_characters("鼎龢"));
-    EXPECT_FALSE(want_characters("龢鼎"));
-    EXPECT_TRUE(want_characters("鼎鼐"));
-    EXPECT_FALSE(want_characters("\xFF\xFE")); // not UTF-8: nothing to bake
+    // A thread of its own: the characters asked for are the thread's, and
+    // none were asked for yet, in whatever order and however often the
+    // tests run.
+    std::thread([] {
+        EXPECT_FALSE(want_characters("Plan B – Ёлка ⌘")); // all in the Latin font's ranges
+        EXPECT_TRUE(want_characters("鼎龢"));
+        EXPECT_FALSE(want_characters("龢鼎"));
+        EXPECT_TRUE(want_characters("鼎鼐"));
+        EXPECT_FALSE(want_characters("\xFF\xFE")); // not UTF-8: nothing to bake
+    }).join();
 }
 
 } // namespace

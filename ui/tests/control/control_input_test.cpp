@@ -63,7 +63,7 @@ TEST(ControlInput, ClickQueuesMovePressReleaseAndClearsModifiersAfter) {
     EXPECT_TRUE(std::holds_alternative<PointerMove>(rig.app.injected_events[3]));
 }
 
-TEST(ControlInput, ADoubleClickQueuesTwoPressesAfterOneMove) {
+TEST(ControlInput, ADoubleClickQueuesTwoPressesAfterOneMoveTheSecondSayingSo) {
     Rig rig;
     ASSERT_EQ(rig.call("ui.click", {{"x", 3}, {"y", 4}, {"count", 2}})["ok"], true);
     const auto& q = rig.app.injected_events;
@@ -74,6 +74,13 @@ TEST(ControlInput, ADoubleClickQueuesTwoPressesAfterOneMove) {
         EXPECT_EQ(b.pressed, i % 2 == 1) << i;
         EXPECT_EQ(b.pos, (Vec2{3.0, 4.0}));
     }
+    // The second press is the second click of the run, whatever time the
+    // frames between them take.
+    EXPECT_EQ(std::get<PointerButton>(q[1]).clicks, 1);
+    EXPECT_EQ(std::get<PointerButton>(q[3]).clicks, 2);
+    rig.app.injected_events.clear();
+    ASSERT_EQ(rig.call("ui.click", {{"x", 3}, {"y", 4}})["ok"], true);
+    EXPECT_EQ(std::get<PointerButton>(q[1]).clicks, 1);
 }
 
 TEST(ControlInput, DragMovesInEightStepsAndEndsAtTheTarget) {

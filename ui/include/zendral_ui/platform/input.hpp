@@ -127,6 +127,11 @@ struct PointerButton {
     Button button = Button::Primary;
     bool pressed = false;
     Modifiers mods;
+    // For a press: its place in a run of clicks at one spot when the sender
+    // knows it (2 for the second press of a double click), however long the
+    // frames between the presses took. 1 leaves it to the toolkit's
+    // double-click time.
+    std::uint8_t clicks = 1;
 };
 // The pointer left the window.
 struct PointerGone {};
