@@ -1,9 +1,14 @@
 #include "zendral_base/log.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <pthread.h>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -147,25 +152,42 @@ struct Recorder : zlog::Logger {
     std::vector<std::string> lines;
 };
 
-TEST(LogGlobal, FirstInstalledLoggerReceivesRecordsUpToTheMaxLevel) {
+// Installs a logger and logs through it; says what went wrong, a line each,
+// on the standard error, and ends the process with 0 when nothing did.
+[[noreturn]] void install_and_log() {
     static Recorder first, second;
+    std::vector<std::string> wrong;
+    const auto check = [&](bool ok, const char* what) {
+        if (!ok) wrong.emplace_back(what);
+    };
     zlog::write(Level::Error, "zendral", "before any logger");
-    ASSERT_TRUE(zlog::set_logger(first));
-    EXPECT_FALSE(zlog::set_logger(second));
-    EXPECT_EQ(zlog::logger(), &first);
+    check(zlog::set_logger(first), "the first logger was refused");
+    check(!zlog::set_logger(second), "a second logger was taken");
+    check(zlog::logger() == &first, "the logger is not the first one");
 
     zlog::set_max_level(LevelFilter::Info);
     zlog::info("zendral", "kept");
     zlog::debug("zendral", "beyond the max level");
-    EXPECT_FALSE(zlog::enabled(Level::Debug, "zendral"));
+    check(!zlog::enabled(Level::Debug, "zendral"), "debug passes the max level");
     zlog::set_max_level(LevelFilter::Trace);
     first.filter = Filter::parse("warn");
-    EXPECT_FALSE(zlog::enabled(Level::Info, "zendral"));
+    check(!zlog::enabled(Level::Info, "zendral"), "info passes the logger's filter");
     zlog::error("zendral_io", "kept too");
 
-    EXPECT_EQ(first.lines,
-              (std::vector<std::string>{"INFO zendral kept", "ERROR zendral_io kept too"}));
-    EXPECT_TRUE(second.lines.empty());
+    check(first.lines == std::vector<std::string>{"INFO zendral kept", "ERROR zendral_io kept too"},
+          "the first logger's records differ");
+    check(second.lines.empty(), "the second logger got records");
+    for (const std::string& w : wrong) std::fprintf(stderr, "%s\n", w.c_str());
+    for (const std::string& l : first.lines) std::fprintf(stderr, "record: %s\n", l.c_str());
+    std::exit(wrong.empty() ? 0 : 1);
+}
+
+// A logger is installed once per process, so the test runs in a process of
+// its own (started afresh, not forked from this one): it finds no logger
+// there, whatever ran before it and however often it runs.
+TEST(LogGlobal, FirstInstalledLoggerReceivesRecordsUpToTheMaxLevel) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(install_and_log(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -223,6 +227,19 @@ Release release_of(std::string_view bytes) {
 
 } // namespace
 
+std::chrono::milliseconds configured_time_limit() {
+    const char* text = std::getenv(kTimeLimitVariable);
+    if (text == nullptr) return kTimeLimit;
+    const std::string_view given(text);
+    long long seconds = 0;
+    const auto [end, error] = std::from_chars(given.data(), given.data() + given.size(), seconds);
+    if (error != std::errc() || end != given.data() + given.size() || seconds < 1 ||
+        seconds > 1'000'000) {
+        return kTimeLimit;
+    }
+    return std::chrono::seconds(seconds);
+}
+
 std::optional<std::string> install_folder() {
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data && data[0] == '/') return std::string(data) + "/VtCAD/dwg-converter";
@@ -272,7 +289,8 @@ Result<std::unique_ptr<Document>> ConverterFacility::read_dwg(std::string_view b
     // WebAssembly after the conversion is done.
     const std::vector<std::string> argv = {options_.node, "--liftoff-only", *script, in, out,
                                            std::to_string(options_.max_dxf)};
-    const auto ran = zendral_base::process::run(argv, options_.time_limit);
+    const std::chrono::milliseconds limit = options_.time_limit.value_or(configured_time_limit());
+    const auto ran = zendral_base::process::run(argv, limit);
     if (!ran) {
         if (ran.error().code == ENOENT) {
             return fail("opening DWG files needs Node.js 20 or later (the program `" +
@@ -289,7 +307,7 @@ Result<std::unique_ptr<Document>> ConverterFacility::read_dwg(std::string_view b
     switch (ran->how) {
     case zendral_base::process::Ended::timed_out:
         return fail("the DWG converter didn't finish within " +
-                    std::to_string(options_.time_limit.count() / 1000) +
+                    std::to_string(limit.count() / 1000) +
                     " s and was stopped; the file is probably damaged");
     case zendral_base::process::Ended::signalled: {
         // sigdescr_np, unlike strsignal, may be called from several threads.

@@ -122,6 +122,39 @@ TEST(DwgConverter, AConverterThatNeverAnswersIsStoppedAtTheTimeLimit) {
     EXPECT_EQ(s.leftovers(), 0u);
 }
 
+// Without a limit of its own a read takes the process's: the variable's
+// whole seconds, or two minutes.
+TEST(DwgConverter, TheTimeLimitComesFromTheVariableWhenItHoldsWholeSeconds) {
+    SKIP_WITHOUT_NODE();
+    Scratch s;
+    Options o;
+    o.script = s.script("never.mjs", "setInterval(() => {}, 1000);\n");
+    {
+        EnvVar limit(kTimeLimitVariable, "1");
+        EXPECT_EQ(read_error(o),
+                  "the DWG converter didn't finish within 1 s and was stopped; the file is "
+                  "probably damaged");
+    }
+    EXPECT_EQ(s.leftovers(), 0u);
+
+    const struct {
+        const char* value;
+        std::chrono::milliseconds limit;
+    } cases[] = {
+        {nullptr, std::chrono::seconds(120)}, {"900", std::chrono::seconds(900)},
+        {"1", std::chrono::seconds(1)},       {"1000000", std::chrono::seconds(1000000)},
+        {"", std::chrono::seconds(120)},      {"0", std::chrono::seconds(120)},
+        {"-5", std::chrono::seconds(120)},    {"2.5", std::chrono::seconds(120)},
+        {"60s", std::chrono::seconds(120)},   {" 60", std::chrono::seconds(120)},
+        {"1000001", std::chrono::seconds(120)},
+        {"99999999999999999999999", std::chrono::seconds(120)},
+    };
+    for (const auto& c : cases) {
+        EnvVar limit(kTimeLimitVariable, c.value);
+        EXPECT_EQ(configured_time_limit(), c.limit) << (c.value ? c.value : "(unset)");
+    }
+}
+
 TEST(DwgConverter, TheConverterIsGivenPrivateFilesAndPlainArguments) {
     SKIP_WITHOUT_NODE();
     Scratch s;

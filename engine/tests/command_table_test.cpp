@@ -1,6 +1,7 @@
 #include "zendral_engine/command_table.hpp"
 
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -742,8 +743,13 @@ TEST(CommandTableSnapshot, EveryRowIsAsRecorded) {
     std::stringstream expected;
     expected << in.rdbuf();
     if (actual != expected.str()) {
-        const auto written = std::filesystem::temp_directory_path() / "command_table.actual.txt";
-        std::ofstream(written, std::ios::binary) << actual;
+        // In a folder of this run's own, kept for whoever reads the failure:
+        // runs side by side never write over each other's table.
+        std::string folder =
+            (std::filesystem::temp_directory_path() / "zendral-command-table-XXXXXX").string();
+        const bool made = ::mkdtemp(folder.data()) != nullptr;
+        const auto written = std::filesystem::path(folder) / "command_table.actual.txt";
+        if (made) std::ofstream(written, std::ios::binary) << actual;
         std::istringstream a(actual), e(expected.str());
         std::string al, el;
         int n = 1;
@@ -752,7 +758,9 @@ TEST(CommandTableSnapshot, EveryRowIsAsRecorded) {
             ++n;
         }
         FAIL() << "the table differs from " << golden << " at line " << n << "\nexpected: " << el
-               << "\nactual:   " << al << "\n(the whole table was written to " << written << ")";
+               << "\nactual:   " << al
+               << (made ? "\n(the whole table was written to " + written.string() + ")"
+                        : std::string("\n(no temporary folder for the whole table)"));
     }
 }
 

@@ -46,6 +46,15 @@ fs::path tree_script() {
                                                           << test::corpus_dir();                \
     } while (false)
 
+// A conversion on a busy machine may take many times what it takes on a
+// quiet one (the largest file here, 100 MB of text, a good part of a minute):
+// these tests give the converter fifteen minutes rather than the user's two,
+// unless whoever runs them set a limit of their own.
+[[maybe_unused]] const bool kConverterTimeOfTheTests = [] {
+    ::setenv(zendral_dwg::converter::kTimeLimitVariable, "900", 0);
+    return true;
+}();
+
 using Counts = std::map<std::string, std::size_t>;
 
 Counts kinds(const zendral_model::Drawing& d) {

@@ -19,7 +19,10 @@ import unittest
 
 ZENDRAL = None
 FIXTURE = None
+# The deadline of every wait for a state of the program: many times what a
+# quiet machine needs, so that only a state that never comes fails.
 WAIT_S = 90.0
+DWG_CONVERTER_S = 300
 
 
 def free_port():
@@ -70,6 +73,10 @@ class App:
 
         # The start-up splash would cover the first screenshots and take the first clicks.
         env["VT_NO_SPLASH"] = "1"
+        # A DWG conversion on a busy machine may take many times what it
+        # takes on a quiet one: the test's own limit, well past that and
+        # still inside the test's time.
+        env["ZENDRAL_DWG_CONVERTER_SECONDS"] = str(DWG_CONVERTER_S)
 
         # Without a fixture the program starts on a new empty drawing.
         args = [ZENDRAL, "--control", str(self.port)] + ([FIXTURE] if FIXTURE else [])
@@ -149,7 +156,7 @@ class AppCase(unittest.TestCase):
     def tearDownClass(cls):
         # The connections of the last test may still hold their places until
         # the server has seen them close: ask again while it says so.
-        end = time.monotonic() + 10
+        end = time.monotonic() + WAIT_S
         while True:
             conn = cls.app.connect()
             reply = cls.app.call(conn, "app.quit")
@@ -208,7 +215,7 @@ class AppCase(unittest.TestCase):
     def prompt_is(self, prompt):
         """Waits for the command line to ask exactly this."""
         self.assertTrue(self.wait_until(lambda: self.state()["prompt"] == prompt),
-                        self.state())
+                        "waited for the prompt %r; the command line: %s" % (prompt, self.state()))
 
     def hide_palettes(self):
         """Window > Hide Palettes, as the user picks it: the tool sets and the
@@ -222,7 +229,7 @@ class AppCase(unittest.TestCase):
 
         self.assertTrue(self.wait_until(full_width), self.ok("ui.inspect")["canvasRect"])
 
-    def wait_until(self, check, seconds=30):
+    def wait_until(self, check, seconds=WAIT_S):
         """The first true answer of check, or its last answer after a while."""
         end = time.monotonic() + seconds
         while True:
@@ -281,7 +288,9 @@ class AppCase(unittest.TestCase):
         return self.ok("ui.inspect")["ui"]["dialog"]
 
     def dialog_is(self, name):
-        self.assertTrue(self.wait_until(lambda: self.dialog() == name), self.dialog())
+        """Waits for the window to show that dialog (None: no dialog)."""
+        self.assertTrue(self.wait_until(lambda: self.dialog() == name),
+                        "waited for dialog %r; the window shows %r" % (name, self.dialog()))
 
     def keep_picture(self, folder, name):
         """A picture of the window as it is now, kept as <name>.png in folder
@@ -603,7 +612,7 @@ class ControlChannel(AppCase):
             for i in range(15):
                 # Connections of earlier tests free their slots once the server
                 # has seen them close; wait for that rather than race it.
-                end = time.monotonic() + 10
+                end = time.monotonic() + WAIT_S
                 while True:
                     c = self.app.connect()
                     reply = self.app.call(c, "ping", rid=i)

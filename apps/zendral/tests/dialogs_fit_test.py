@@ -21,6 +21,7 @@ import time
 import unittest
 
 import control_channel_test as channel
+import workflow_test
 
 # The window's minimum size.
 SMALLEST = (900, 560)
@@ -121,7 +122,10 @@ class DialogsFit(channel.AppCase):
         """Escape closes the window; a text field that took the keyboard
         when the window opened takes the first Escape itself."""
         self.ok("ui.key", {"key": "escape"})
-        if not self.wait_until(lambda: window not in self.windows(), seconds=10):
+        # A settled frame comes after the Escape was handled: a window still
+        # there then had its Escape taken by a field.
+        workflow_test.frame_shot(self)
+        if window in self.windows():
             self.ok("ui.key", {"key": "escape"})
         self.gone(window)
 

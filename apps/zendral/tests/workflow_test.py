@@ -383,7 +383,7 @@ class Workflow(channel.AppCase):
             self.assertTrue(self.call("ui.text", {"text": ch})["ok"])
         self.assertTrue(self.call("ui.key", {"key": "enter"})["ok"])
         # The keys reach the command line in later frames: GRID flips the setting.
-        end = time.monotonic() + 30
+        end = time.monotonic() + channel.WAIT_S
         while time.monotonic() < end:
             if self.run_command("getvar", {"name": "GRIDMODE"})["value"] != grid:
                 break
@@ -394,12 +394,12 @@ class Workflow(channel.AppCase):
         for ch in "zoom":
             self.call("ui.text", {"text": ch})
         self.call("ui.key", {"key": "enter"})
-        end = time.monotonic() + 30
+        end = time.monotonic() + channel.WAIT_S
         while time.monotonic() < end and self.call("cmdline.state")["result"]["running"] is None:
             time.sleep(0.2)
         self.assertEqual(self.call("cmdline.state")["result"]["running"], "zoom")
         self.call("ui.key", {"key": "escape"})
-        end = time.monotonic() + 30
+        end = time.monotonic() + channel.WAIT_S
         while time.monotonic() < end and self.call("cmdline.state")["result"]["running"]:
             time.sleep(0.2)
         self.assertIsNone(self.call("cmdline.state")["result"]["running"])
@@ -411,7 +411,7 @@ class Workflow(channel.AppCase):
         for text in ("line", "0,0", "40,0", "#40,30", ""):
             self.type_line(text)
         # The keys reach the command line in later frames.
-        end = time.monotonic() + 30
+        end = time.monotonic() + channel.WAIT_S
         while time.monotonic() < end:
             state = self.call("cmdline.state")["result"]
             if state["running"] is None and len(self.inspect()["entities"]) == 2:

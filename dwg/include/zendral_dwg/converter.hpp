@@ -32,14 +32,25 @@ inline constexpr std::string_view kScriptName = "dwg2dxf.mjs";
 // past it is cut one byte past, so that the bridge's sink refuses it.
 inline constexpr std::uint64_t kMaxDxf = 1ull << 30;
 
+// How long a conversion may run before the converter is stopped.
+inline constexpr std::chrono::seconds kTimeLimit{120};
+// Sets that limit in whole seconds for the process (test runs on busy
+// machines give themselves a longer one).
+inline constexpr const char* kTimeLimitVariable = "ZENDRAL_DWG_CONVERTER_SECONDS";
+
 struct Options {
     // The script to run; empty: `installed_script()` at every read.
     std::string script;
     // Node.js, a path or a name looked up on PATH.
     std::string node = "node";
-    std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
+    // None: `configured_time_limit()` at every read.
+    std::optional<std::chrono::milliseconds> time_limit;
     std::uint64_t max_dxf = kMaxDxf;
 };
+
+// ZENDRAL_DWG_CONVERTER_SECONDS when it holds a whole number of seconds from
+// 1 to 1,000,000, else `kTimeLimit`.
+std::chrono::milliseconds configured_time_limit();
 
 // The folder install-deps.sh installs the converter into:
 // $XDG_DATA_HOME/VtCAD/dwg-converter, else ~/.local/share/VtCAD/dwg-converter;
