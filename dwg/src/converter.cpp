@@ -173,8 +173,9 @@ std::string error_line(std::string_view text) {
 // converter's DXF writer already made consistent.
 class TextDocument : public Document {
   public:
-    TextDocument(std::string text, bool cut, std::uint64_t cap)
-        : text_(std::move(text)), cut_(cut), cap_(cap) {}
+    TextDocument(std::string text, bool cut, std::uint64_t cap,
+                 std::optional<std::vector<std::string>> kinds = std::nullopt)
+        : text_(std::move(text)), cut_(cut), cap_(cap), kinds_(std::move(kinds)) {}
 
     native::ReadStats stats() const override { return {}; }
     // The converter's text carries all seven variables, so the bridge's
@@ -185,6 +186,7 @@ class TextDocument : public Document {
     void discard_raw_entity_bytes() override {}
     void edit_tables(const std::function<void(native::TableCells&)>&) override {}
     void edit_table_styles(const std::function<void(native::TableStyleFlags&)>&) override {}
+    std::optional<std::vector<std::string>> entity_kinds() const override { return kinds_; }
     std::vector<native::UnknownRecord> unknown_entities() const override { return {}; }
     std::vector<native::UnknownRecord> unknown_objects() const override { return {}; }
     void remove_entity(std::uint64_t) override {}
@@ -213,8 +215,26 @@ class TextDocument : public Document {
     std::string text_;
     bool cut_ = false;
     std::uint64_t cap_ = 0;
+    std::optional<std::vector<std::string>> kinds_;
     Release release_ = Release::newer;
 };
+
+// The kinds of entity the converter found in the file: the lines after its
+// first line "entity kinds"; none for any other text (a converter that does
+// not say, or an unreadable list).
+std::optional<std::vector<std::string>> kinds_listed(std::string_view text) {
+    constexpr std::string_view kFirst = "entity kinds\n";
+    if (text.substr(0, kFirst.size()) != kFirst) return std::nullopt;
+    std::vector<std::string> out;
+    std::size_t pos = kFirst.size();
+    while (pos < text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        if (nl > pos) out.emplace_back(text.substr(pos, nl - pos));
+        pos = nl + 1;
+    }
+    return out;
+}
 
 Release release_of(std::string_view bytes) {
     if (const auto r = release_named(bytes.substr(0, 6))) return *r;
@@ -259,6 +279,7 @@ Result<std::unique_ptr<Document>> ConverterFacility::read_dwg(std::string_view b
     }
     const std::string in = work.file("in.dwg");
     const std::string out = work.file("out.dxf");
+    const std::string kinds = work.file("kinds");
     if (auto w = write_private(in, bytes); !w) {
         return fail("can't write the DWG file for the converter: " + w.error());
     }
@@ -267,11 +288,14 @@ Result<std::unique_ptr<Document>> ConverterFacility::read_dwg(std::string_view b
     if (auto w = write_private(out, {}); !w) {
         return fail("can't make the DXF file for the converter: " + w.error());
     }
+    if (auto w = write_private(kinds, {}); !w) {
+        return fail("can't make the kinds file for the converter: " + w.error());
+    }
 
     // Without --liftoff-only Node spends seconds optimising the reader's
     // WebAssembly after the conversion is done.
     const std::vector<std::string> argv = {options_.node, "--liftoff-only", *script, in, out,
-                                           std::to_string(options_.max_dxf)};
+                                           std::to_string(options_.max_dxf), kinds};
     const auto ran = zendral_base::process::run(argv, options_.time_limit);
     if (!ran) {
         if (ran.error().code == ENOENT) {
@@ -317,7 +341,10 @@ Result<std::unique_ptr<Document>> ConverterFacility::read_dwg(std::string_view b
     const bool cut = text->size() > options_.max_dxf;
     strip_leading_comment(*text);
     if (text->empty()) return fail("the DWG converter wrote no DXF text" + tail);
-    auto doc = std::make_unique<TextDocument>(std::move(*text), cut, options_.max_dxf);
+    // A short list: a file holds a few dozen kinds at most.
+    auto listed = zendral_base::disk::read_regular_file(kinds, 1 << 20);
+    auto doc = std::make_unique<TextDocument>(std::move(*text), cut, options_.max_dxf,
+                                              listed ? kinds_listed(*listed) : std::nullopt);
     doc->set_release(release_of(bytes));
     return std::unique_ptr<Document>(std::move(doc));
 }

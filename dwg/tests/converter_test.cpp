@@ -384,6 +384,79 @@ TEST(DwgUnconvertedKinds, EntityClassesWithoutEntitiesAreNamed) {
     }
 }
 
+TEST(DwgUnconvertedKinds, KindsTheFileHoldsButTheTextLacksAreLost) {
+    // Classes of kinds the file holds none of, and grip classes flagged as
+    // entities, say nothing once what the file holds is known.
+    const std::string dxf =
+        classes_and_entities(class_record("LWPOLYLINE", 1) + class_record("BLOCKLINEARGRIP", 1) +
+                                 class_record("M\x97\x01X", 0),
+                             "  0\r\nLINE\r\n  0\r\nPOLYLINE\r\n");
+    struct Case {
+        const char* what;
+        std::vector<std::string> held;
+        std::vector<std::string> lost;
+    };
+    const Case cases[] = {
+        {"all converted", {"LINE", "POLYLINE", "LINE"}, {}},
+        {"none held", {}, {}},
+        {"two lost, each once, in byte order",
+         {"WIPEOUT", "LINE", "MULTILEADER", "WIPEOUT"},
+         {"MULTILEADER", "WIPEOUT"}},
+        {"a name no kind has", {"", "A\nB"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto found = native::lost_kinds(dxf, c.held);
+        EXPECT_EQ(found.kinds, c.lost);
+        EXPECT_FALSE(found.misread);
+        EXPECT_TRUE(found.held);
+    }
+    EXPECT_EQ(unconverted_note(native::lost_kinds(dxf, {"LINE"})), std::nullopt);
+}
+
+TEST(DwgUnconvertedKinds, AConverterThatSaysWhatTheFileHoldsIsBelieved) {
+    SKIP_WITHOUT_NODE();
+    Scratch s;
+    // The text's class list names a kind that the text lacks; the file holds
+    // another one that it lacks too.
+    const std::string text = classes_and_entities(class_record("LWPOLYLINE", 1),
+                                                  "  0\r\nLINE\r\n");
+    std::string quoted;
+    for (const char c : text) quoted += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    const std::string write_text =
+        "import fs from 'node:fs';\nfs.writeFileSync(process.argv[3], '" + quoted + "');\n";
+    struct Case {
+        const char* what;
+        std::string kinds;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"says what the file holds",
+         "fs.writeFileSync(process.argv[5], 'entity kinds\\nLINE\\nWIPEOUT\\n');\n",
+         {"DWG: the file holds kinds of entity that the DWG reader did not convert (WIPEOUT); "
+          "saving over the original file would lose them"}},
+        {"holds only what was converted",
+         "fs.writeFileSync(process.argv[5], 'entity kinds\\nLINE\\n');\n", {}},
+        {"says nothing: the class list is the measure", "",
+         {"DWG: the file's class list names kinds of entity that the DWG reader did not convert "
+          "(LWPOLYLINE); saving over the original file would lose any of them"}},
+        {"an unreadable list is not believed",
+         "fs.writeFileSync(process.argv[5], 'LINE\\n');\n",
+         {"DWG: the file's class list names kinds of entity that the DWG reader did not convert "
+          "(LWPOLYLINE); saving over the original file would lose any of them"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Options o;
+        o.script = s.script("kinds.mjs", write_text + c.kinds);
+        ConverterFacility f(o);
+        const auto r = dwg_to_dxf_noted(f, "AC1027 bytes", 100, 100000);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(r->notes, c.notes);
+        EXPECT_EQ(s.leftovers(), 0u);
+    }
+}
+
 TEST(DwgUnconvertedKinds, TheNote) {
     EXPECT_EQ(unconverted_note({}), std::nullopt);
     EXPECT_EQ(unconverted_note({{"MULTILEADER", "ACAD_TABLE"}, true}),
