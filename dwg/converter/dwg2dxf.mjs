@@ -13,8 +13,8 @@
 //
 // Exit status: 0 converted; 2 wrong arguments or unreadable files; 3 the DWG
 // reader failed (the last line of standard error names its error code or the
-// fault it stopped on);
-// 4 the npm package is not installed beside this script.
+// fault it stopped on); 4 the npm package is not installed beside this
+// script; 6 the reader ran out of memory (under an address-space limit, say).
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -179,6 +179,13 @@ function dxfKind(name) {
     return text;
 }
 
+// Whether an exception means that memory ran out: WebAssembly memory that
+// can't be reserved or grown, or a buffer that can't be allocated.
+function outOfMemory(e) {
+    return /out of memory|cannot allocate|cannot enlarge memory|allocation failed/i.test(
+        firstLine(e));
+}
+
 function codeNames(code) {
     const names = ERRORS.filter(([bit]) => (code & bit) !== 0).map(([, name]) => name);
     return names.length ? names.join(', ') : 'unknown';
@@ -216,12 +223,18 @@ const wasmDir = path.join(packageDir, '..', 'wasm');
 // The program name the reader sees is fixed: its memory layout, and with it
 // what a file that makes the reader read past the end of a text gives, would
 // otherwise depend on the folder the script is installed in.
-const reader = await createModule({
-    thisProgram: 'dwg2dxf',
-    locateFile: (name) => path.join(wasmDir, name),
-    print: keep,
-    printErr: keep,
-});
+let reader;
+try {
+    reader = await createModule({
+        thisProgram: 'dwg2dxf',
+        locateFile: (name) => path.join(wasmDir, name),
+        print: keep,
+        printErr: keep,
+    });
+} catch (e) {
+    if (outOfMemory(e)) fail(6, `the DWG reader ran out of memory: ${firstLine(e)}`);
+    fail(3, `the DWG reader could not start: ${firstLine(e)}`);
+}
 
 reader.FS.writeFile('/in.dwg', bytes);
 bytes = null;
@@ -231,6 +244,7 @@ try {
 } catch (e) {
     // A file that makes the reader fault ends here with the fault's own
     // line, not Node's report of where in the package it happened.
+    if (outOfMemory(e)) fail(6, `the DWG reader ran out of memory: ${firstLine(e)}`);
     fail(3, `the DWG reader stopped on this file: ${firstLine(e)}`);
 }
 let text = null;
@@ -251,6 +265,7 @@ try {
     writeCapped(output, withLayerStates(Buffer.from(text.buffer, text.byteOffset, text.length),
                                         decoded), limit + 1);
 } catch (e) {
+    if (outOfMemory(e)) fail(6, `the DWG converter ran out of memory: ${firstLine(e)}`);
     fail(2, `can't write ${output}: ${e.message}`);
 }
 if (kindsFile && decoded) {

@@ -1,6 +1,7 @@
 #include "zendral_dwg/converter.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/process.hpp"
+#include "zendral_base/utf8.hpp"
 #include "zendral_dwg/native.hpp"
 
 namespace zendral_dwg::converter {
@@ -236,12 +238,36 @@ std::optional<std::vector<std::string>> kinds_listed(std::string_view text) {
     return out;
 }
 
+// Whether the converter's report says that memory ran out: our script's
+// sentence, or Node's own when its JavaScript heap is full.
+bool out_of_memory_said(std::string_view text) {
+    for (std::size_t i = 0; i + 13 <= text.size(); ++i) {
+        if (zendral_base::utf8::ascii_iequal(text.substr(i, 13), "out of memory")) return true;
+    }
+    return false;
+}
+
+// This process's address-space limit in bytes, which the converter inherits;
+// none when there is none.
+std::optional<std::uint64_t> address_space_limit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
 Release release_of(std::string_view bytes) {
     if (const auto r = release_named(bytes.substr(0, 6))) return *r;
     return bytes.substr(0, 6) < "AC1015" ? Release::older : Release::newer;
 }
 
 } // namespace
+
+std::string out_of_memory(std::optional<std::uint64_t> address_space_limit) {
+    if (!address_space_limit) return "the DWG converter ran out of memory";
+    return "the DWG converter ran out of memory under this program's address-space limit of " +
+           native::megabytes(*address_space_limit) +
+           " (ulimit -v); DWG files need a higher limit, or none";
+}
 
 std::optional<std::string> install_folder() {
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -310,6 +336,15 @@ Result<std::unique_ptr<Document>> ConverterFacility::read_dwg(std::string_view b
     const std::string tail = said.empty() ? std::string() : ": " + without_paths(said);
     // A failed conversion says so first: the file, not the request, is at fault.
     const std::string unconverted = "the file could not be converted: ";
+    // Memory that ran out is the machine's limit, not the file's fault. Node
+    // aborts (a signal) when its own heap is full; our script exits with 6.
+    using zendral_base::process::Ended;
+    const bool exited_failing = ran->how == Ended::exited && ran->status != 0;
+    if ((exited_failing && ran->status == 6) ||
+        ((exited_failing || ran->how == Ended::signalled) &&
+         out_of_memory_said(ran->stderr_text))) {
+        return fail(out_of_memory(address_space_limit()));
+    }
     switch (ran->how) {
     case zendral_base::process::Ended::timed_out:
         return fail("the DWG converter didn't finish within " +

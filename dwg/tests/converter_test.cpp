@@ -328,6 +328,45 @@ TEST(DwgConverter, TheRealConverterGivesCrLfTextOfTheFilesRelease) {
     EXPECT_EQ(s.leftovers(), 0u);
 }
 
+TEST(DwgConverter, UnderAnAddressSpaceLimitTheConverterSaysItRanOutOfMemory) {
+    SKIP_WITHOUT_CONVERTER();
+    SKIP_WITHOUT_NODE();
+    const std::string bytes = corpus_file("sample_AC1015.dwg");
+    if (bytes.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+    Scratch s;
+    // Node started under a 4 GB address-space limit, as a program started
+    // under `ulimit -v` starts it: the reader's memory can't be reserved.
+    const std::string node = s.script("limited-node", "#!/bin/sh\nulimit -v 4194304\nexec node \"$@\"\n");
+    ASSERT_EQ(::chmod(node.c_str(), 0700), 0);
+    Options o;
+    o.node = node;
+    const std::string e = read_error(o, bytes);
+    EXPECT_EQ(e.rfind("the DWG converter ran out of memory", 0), 0u) << e;
+    EXPECT_EQ(s.leftovers(), 0u);
+}
+
+TEST(DwgConverter, NodesOwnOutOfMemoryEndIsTheSame) {
+    SKIP_WITHOUT_NODE();
+    Scratch s;
+    Options o;
+    o.script = s.script("heap.mjs",
+                        "console.error('FATAL ERROR: Reached heap limit Allocation failed - "
+                        "JavaScript heap out of memory');\n"
+                        "process.kill(process.pid, 'SIGABRT');\n");
+    EXPECT_EQ(read_error(o).rfind("the DWG converter ran out of memory", 0), 0u) << read_error(o);
+    // Not every failure is one.
+    o.script = s.script("other.mjs", "console.error('memory is fine'); process.exit(1);\n");
+    EXPECT_EQ(read_error(o), "the file could not be converted: the DWG converter failed (exit "
+                             "status 1): memory is fine");
+}
+
+TEST(DwgConverter, TheOutOfMemoryMessageNamesTheLimit) {
+    EXPECT_EQ(out_of_memory(std::nullopt), "the DWG converter ran out of memory");
+    EXPECT_EQ(out_of_memory(4294967296ull),
+              "the DWG converter ran out of memory under this program's address-space limit of "
+              "4096 MB (ulimit -v); DWG files need a higher limit, or none");
+}
+
 // --- Kinds the converter did not convert ------------------------------------
 
 std::string classes_and_entities(const std::string& classes, const std::string& entities) {

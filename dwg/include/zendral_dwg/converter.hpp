@@ -41,6 +41,10 @@ struct Options {
     std::uint64_t max_dxf = kMaxDxf;
 };
 
+// Why a conversion failed when the converter ran out of memory, with the
+// address-space limit it ran under (none: no limit).
+std::string out_of_memory(std::optional<std::uint64_t> address_space_limit);
+
 // The folder install-deps.sh installs the converter into:
 // $XDG_DATA_HOME/VtCAD/dwg-converter, else ~/.local/share/VtCAD/dwg-converter;
 // none without a home folder.
