@@ -191,6 +191,15 @@ function codeNames(code) {
     return names.length ? names.join(', ') : 'unknown';
 }
 
+// The program that started us is looked after: should it end (killed, say)
+// while we wait for the package, we end too rather than run on unseen. (The
+// conversion itself is one call that no timer interrupts; there the parent-
+// death signal the program asks for ends us.)
+const parent = process.ppid;
+setInterval(() => {
+    if (process.ppid !== parent) process.exit(9);
+}, 500).unref();
+
 const [input, output, limitText, kindsFile] = process.argv.slice(2);
 const limit = Number(limitText);
 if (!input || !output || !Number.isSafeInteger(limit) || limit < 0) {

@@ -1,5 +1,6 @@
 #include "zendral_dwg/converter.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -41,14 +42,22 @@ std::string install_hint() {
            std::string(kScriptName);
 }
 
+constexpr std::string_view kWorkPrefix = "zendral-dwg-";
+
+std::string temporary_folder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? std::string(tmp) : std::string("/tmp");
+}
+
 // A private folder for one conversion (0700, in TMPDIR or /tmp) and the
-// files in it, all removed when the scope ends, whatever happened.
+// files in it, all removed when the scope ends, whatever happened. Its name
+// carries this process's tag, so that a later run can tell the folder of a
+// program that was killed during a conversion.
 class WorkFolder {
   public:
     WorkFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) +
-                              "/zendral-dwg-XXXXXX";
+        std::string pattern = temporary_folder() + "/" + std::string(kWorkPrefix) +
+                              zendral_base::disk::process_tag() + "-XXXXXX";
         if (::mkdtemp(pattern.data()) != nullptr) path_ = std::move(pattern);
         else error_ = errno;
     }
@@ -262,6 +271,34 @@ Release release_of(std::string_view bytes) {
 
 } // namespace
 
+std::size_t remove_stale_work_folders() {
+    const std::string folder = temporary_folder();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return 0;
+    const int fd = ::dirfd(dir);
+    const uid_t me = ::geteuid();
+    std::size_t removed = 0;
+    // A shared /tmp may be large: the first entries only, as for stale files.
+    for (std::size_t seen = 0; seen < 100'000; ++seen) {
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) break;
+        const std::string_view name = entry->d_name;
+        if (name.substr(0, kWorkPrefix.size()) != kWorkPrefix) continue;
+        // "zendral-dwg-" tag "-" six characters of mkdtemp.
+        const std::string_view rest = name.substr(kWorkPrefix.size());
+        if (rest.size() < 8 || rest[rest.size() - 7] != '-') continue;
+        const std::string_view tag = rest.substr(0, rest.size() - 7);
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISDIR(st.st_mode) || st.st_uid != me) continue;
+        if (!zendral_base::disk::tag_gone(tag)) continue;
+        std::error_code ec;
+        if (fs::remove_all(folder + "/" + std::string(name), ec) > 0 && !ec) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 std::string out_of_memory(std::optional<std::uint64_t> address_space_limit) {
     if (!address_space_limit) return "the DWG converter ran out of memory";
     return "the DWG converter ran out of memory under this program's address-space limit of " +
@@ -298,6 +335,8 @@ Result<std::unique_ptr<Document>> ConverterFacility::read_dwg(std::string_view b
         return fail("the DWG converter " + *script + " isn't there: " + install_hint());
     }
 
+    // What conversions of programs that were killed left behind goes first.
+    (void)remove_stale_work_folders();
     WorkFolder work;
     if (!work.ok()) {
         return fail("can't make a temporary folder for the DWG converter: " +
@@ -357,6 +396,8 @@ Result<std::unique_ptr<Document>> ConverterFacility::read_dwg(std::string_view b
                     std::to_string(ran->status) +
                     (what ? " (" + std::string(what) + ")" : std::string()) + tail);
     }
+    case zendral_base::process::Ended::cancelled:
+        return fail(std::string(kCancelled));
     case zendral_base::process::Ended::exited:
         break;
     }

@@ -6,7 +6,9 @@
 // here; the tests of the real one skip, saying why, where it is not installed.
 #include "zendral_dwg/converter.hpp"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -301,6 +304,64 @@ TEST(DwgConverter, TheInstalledOneIsFoundInTheDataFolderOrWhereTheVariablePoints
         EnvVar home("HOME", "/home/someone");
         EXPECT_EQ(install_folder(), "/home/someone/.local/share/VtCAD/dwg-converter");
     }
+}
+
+// Whether a process lives on (a zombie, or no process, has ended).
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+TEST(DwgConverter, NothingOfAConversionOutlivesAProgramKilledDuringIt) {
+    SKIP_WITHOUT_NODE();
+    Scratch s;
+    // A converter that says where it runs and then never ends.
+    const std::string said = (s.root() / "said").string();
+    Options o;
+    o.script = s.script("stuck.mjs", "import fs from 'node:fs';\nimport path from 'node:path';\n"
+                                     "fs.writeFileSync('" + said + ".part', process.pid + ' ' + "
+                                     "path.dirname(process.argv[2]) + '\\n');\n"
+                                     "fs.renameSync('" + said + ".part', '" + said + "');\n"
+                                     "while (true) {}\n");
+    o.time_limit = std::chrono::minutes(10);
+    // A program of ours, killed with SIGKILL during its conversion.
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        (void)ConverterFacility(o).read_dwg("AC1027 bytes");
+        ::_exit(0);
+    }
+    pid_t converter = 0;
+    std::string folder;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (converter == 0 && std::chrono::steady_clock::now() < until) {
+        std::ifstream in(said);
+        if (!(in >> converter >> folder)) converter = 0;
+        if (converter == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(program, SIGKILL);
+    int status = 0;
+    ::waitpid(program, &status, 0);
+    ASSERT_NE(converter, 0) << "waited for the converter to start";
+    // The converter ends with the program.
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (running(converter) && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(running(converter)) << "the converter " << converter << " runs on";
+    // Its folder, with the copy of the drawing, stays until the next open.
+    ASSERT_TRUE(fs::exists(fs::path(folder) / "in.dwg")) << folder;
+    // A running process's folder and other names stay.
+    fs::create_directories(s.root() / "tmp" / "zendral-dwg-1-1-abcdef");
+    fs::create_directories(s.root() / "tmp" / "zendral-dwg-notes");
+    Options ends;
+    ends.script = s.script("ends.mjs", "process.exit(5);\n");
+    (void)ConverterFacility(ends).read_dwg("AC1027 bytes");
+    EXPECT_FALSE(fs::exists(folder)) << folder;
+    EXPECT_TRUE(fs::exists(s.root() / "tmp" / "zendral-dwg-1-1-abcdef"));
+    EXPECT_TRUE(fs::exists(s.root() / "tmp" / "zendral-dwg-notes"));
+    EXPECT_EQ(remove_stale_work_folders(), 0u);
 }
 
 // --- The real converter --------------------------------------------------------

@@ -27,6 +27,8 @@ namespace zendral_dwg::converter {
 inline constexpr std::string_view kPackage = "@mlightcad/libredwg-web";
 inline constexpr std::string_view kPackageVersion = "0.7.14";
 inline constexpr std::string_view kScriptName = "dwg2dxf.mjs";
+// A conversion stopped because its caller cancelled it.
+inline constexpr std::string_view kCancelled = "the DWG conversion was cancelled";
 
 // The converter's own DXF limit, the largest the bridge ever accepts: a text
 // past it is cut one byte past, so that the bridge's sink refuses it.
@@ -40,6 +42,12 @@ struct Options {
     std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
     std::uint64_t max_dxf = kMaxDxf;
 };
+
+// Deletes the private folders (and the copies of DWG files in them) that
+// conversions of programs that have ended left in TMPDIR (else /tmp): this
+// user's folders named for a process that is gone. Gives how many it
+// deleted. Every read does this first; the program does it at start too.
+std::size_t remove_stale_work_folders();
 
 // Why a conversion failed when the converter ran out of memory, with the
 // address-space limit it ran under (none: no limit).
