@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,83 @@ TEST(Process, ATimeOutKillsTheWholeGroup) {
     const auto quiet = run({"/bin/sh", "-c", "exec 2>&-; sleep 300"}, std::chrono::milliseconds(300));
     ASSERT_TRUE(quiet);
     EXPECT_EQ(quiet->how, Ended::timed_out);
+}
+
+// The number a helper wrote to the file, once it is there.
+std::string wait_for_number(const std::string& file) {
+    const auto until = std::chrono::steady_clock::now() + seconds(30);
+    std::string pid;
+    while (pid.empty() && std::chrono::steady_clock::now() < until) {
+        std::ifstream in(file);
+        in >> pid;
+        if (pid.empty() || in.fail()) {
+            pid.clear();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    return pid;
+}
+
+bool ends_within(const std::string& pid, seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (running(pid) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !running(pid);
+}
+
+TEST(Process, TheProgramsEndIsWaitedForNotTheEndOfItsStandardError) {
+    // The helper holds standard error for five minutes after the shell ends.
+    const auto started = std::chrono::steady_clock::now();
+    const auto r = run({"/bin/sh", "-c", "echo said >&2; sleep 300 & exit 5"}, seconds(240));
+    ASSERT_TRUE(r) << r.error().text;
+    EXPECT_EQ(r->how, Ended::exited);
+    EXPECT_EQ(r->status, 5);
+    EXPECT_EQ(r->stderr_text, "said\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(200));
+}
+
+TEST(Process, ACancelStopsTheProgramAndItsHelpers) {
+    char folder[] = "/tmp/zendral-process-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string pid_file = std::string(folder) + "/helper";
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        // Cancelled once the helper runs.
+        (void)wait_for_number(pid_file);
+        cancel.store(true, std::memory_order_release);
+    });
+    const auto r = run({"/bin/sh", "-c", "sleep 300 & echo $! > \"$0\"; wait", pid_file},
+                       seconds(240), 1000, &cancel);
+    canceller.join();
+    const std::string helper = wait_for_number(pid_file);
+    std::remove(pid_file.c_str());
+    ::rmdir(folder);
+    ASSERT_TRUE(r) << r.error().text;
+    EXPECT_EQ(r->how, Ended::cancelled);
+    ASSERT_FALSE(helper.empty());
+    EXPECT_TRUE(ends_within(helper, seconds(10))) << helper;
+}
+
+TEST(Process, TheProgramDiesWithTheProcessThatStartedIt) {
+    char folder[] = "/tmp/zendral-process-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string pid_file = std::string(folder) + "/program";
+    // A process of ours that starts a program and is then killed with SIGKILL,
+    // which it can't catch: the program goes with it.
+    const pid_t ours = ::fork();
+    ASSERT_GE(ours, 0);
+    if (ours == 0) {
+        (void)run({"/bin/sh", "-c", "echo $$ > \"$0\"; exec sleep 300", pid_file}, seconds(240));
+        ::_exit(0);
+    }
+    const std::string program = wait_for_number(pid_file);
+    ::kill(ours, SIGKILL);
+    int status = 0;
+    ::waitpid(ours, &status, 0);
+    std::remove(pid_file.c_str());
+    ::rmdir(folder);
+    ASSERT_FALSE(program.empty()) << "the program never wrote its number";
+    EXPECT_TRUE(ends_within(program, seconds(10))) << program;
 }
 
 TEST(Process, AProgramThatIsNotThereDoesNotStart) {

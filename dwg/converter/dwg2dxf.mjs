@@ -1,18 +1,20 @@
 // Converts one DWG file to DXF text for Zendral's DWG bridge.
 //
-//   node --liftoff-only dwg2dxf.mjs <in.dwg> <out.dxf> <largest DXF bytes>
+//   node --liftoff-only dwg2dxf.mjs <in.dwg> <out.dxf> <largest DXF bytes> [<kinds>]
 //
 // Installed beside node_modules/@mlightcad/libredwg-web (GPL-3.0), which
 // this script loads; Zendral runs it as a program of its own and links
 // nothing of it. The DXF is in the DWG's own release, with CR LF line ends;
 // its layers are on or off, frozen and locked as the reader decodes them.
 // At most the given number of bytes plus one are written, so that the caller
-// sees a text past its limit without this script filling the disk.
+// sees a text past its limit without this script filling the disk. The
+// optional kinds file gets the line "entity kinds" and then the DXF name of
+// every kind of entity the DWG holds, one a line, when the reader could say.
 //
 // Exit status: 0 converted; 2 wrong arguments or unreadable files; 3 the DWG
 // reader failed (the last line of standard error names its error code or the
-// fault it stopped on);
-// 4 the npm package is not installed beside this script.
+// fault it stopped on); 4 the npm package is not installed beside this
+// script; 6 the reader ran out of memory (under an address-space limit, say).
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -25,6 +27,8 @@ const PACKAGE = '@mlightcad/libredwg-web';
 const CRITICAL = 128;
 // The reader's fixed object type of layer table records.
 const LAYER_TYPE = 51;
+// The reader's supertype of entities (objects are 1).
+const ENTITY_SUPERTYPE = 0;
 const ERRORS = [
     [1, 'WRONGCRC'], [2, 'NOTYETSUPPORTED'], [4, 'UNHANDLEDCLASS'], [8, 'INVALIDTYPE'],
     [16, 'INVALIDHANDLE'], [32, 'INVALIDEED'], [64, 'VALUEOUTOFBOUNDS'],
@@ -40,9 +44,9 @@ function fail(status, message) {
 // The on/off, frozen and locked state of every layer as the reader decodes
 // it, by handle (upper-case hex) and by name: the DXF writer of the package
 // writes nearly every layer's colour negative, that is off, whatever the
-// layer's state. None when the file cannot be read this way; the text then
-// stays as the writer made it.
-function layerStates(reader, file) {
+// layer's state. Also the kinds of entity the file holds. None when the file
+// cannot be read this way; the text then stays as the writer made it.
+function decodedStates(reader, file) {
     let read;
     try {
         read = reader.dwg_read_file(file);
@@ -50,14 +54,19 @@ function layerStates(reader, file) {
         return null;
     }
     if (!read || !read.data) return null;
-    const states = { byHandle: new Map(), byName: new Map() };
+    const states = { byHandle: new Map(), byName: new Map(), kinds: new Set() };
     try {
         if (read.error >= CRITICAL) return null;
         const data = read.data;
         const count = reader.dwg_get_num_objects(data);
         for (let i = 0; i < count; i++) {
             const obj = reader.dwg_get_object(data, i);
-            if (!obj || reader.dwg_object_get_fixedtype(obj) !== LAYER_TYPE) continue;
+            if (!obj) continue;
+            if (reader.dwg_object_get_supertype(obj) === ENTITY_SUPERTYPE) {
+                states.kinds.add(dxfKind(reader.dwg_object_get_dxfname(obj)));
+                continue;
+            }
+            if (reader.dwg_object_get_fixedtype(obj) !== LAYER_TYPE) continue;
             const tio = reader.dwg_object_to_object_tio(obj);
             if (!tio) continue;
             const field = (name) => {
@@ -160,15 +169,41 @@ function firstLine(e) {
     return text.split('\n')[0];
 }
 
+// The DXF name of a kind of entity: the reader names some by their variant
+// ("POLYLINE_PFACE", "VERTEX_3D", "DIMENSION_LINEAR").
+function dxfKind(name) {
+    const text = String(name);
+    for (const family of ['POLYLINE', 'VERTEX', 'DIMENSION']) {
+        if (text.startsWith(family + '_')) return family;
+    }
+    return text;
+}
+
+// Whether an exception means that memory ran out: WebAssembly memory that
+// can't be reserved or grown, or a buffer that can't be allocated.
+function outOfMemory(e) {
+    return /out of memory|cannot allocate|cannot enlarge memory|allocation failed/i.test(
+        firstLine(e));
+}
+
 function codeNames(code) {
     const names = ERRORS.filter(([bit]) => (code & bit) !== 0).map(([, name]) => name);
     return names.length ? names.join(', ') : 'unknown';
 }
 
-const [input, output, limitText] = process.argv.slice(2);
+// The program that started us is looked after: should it end (killed, say)
+// while we wait for the package, we end too rather than run on unseen. (The
+// conversion itself is one call that no timer interrupts; there the parent-
+// death signal the program asks for ends us.)
+const parent = process.ppid;
+setInterval(() => {
+    if (process.ppid !== parent) process.exit(9);
+}, 500).unref();
+
+const [input, output, limitText, kindsFile] = process.argv.slice(2);
 const limit = Number(limitText);
 if (!input || !output || !Number.isSafeInteger(limit) || limit < 0) {
-    fail(2, 'usage: dwg2dxf.mjs <in.dwg> <out.dxf> <largest DXF bytes>');
+    fail(2, 'usage: dwg2dxf.mjs <in.dwg> <out.dxf> <largest DXF bytes> [<kinds>]');
 }
 
 let createModule;
@@ -197,12 +232,18 @@ const wasmDir = path.join(packageDir, '..', 'wasm');
 // The program name the reader sees is fixed: its memory layout, and with it
 // what a file that makes the reader read past the end of a text gives, would
 // otherwise depend on the folder the script is installed in.
-const reader = await createModule({
-    thisProgram: 'dwg2dxf',
-    locateFile: (name) => path.join(wasmDir, name),
-    print: keep,
-    printErr: keep,
-});
+let reader;
+try {
+    reader = await createModule({
+        thisProgram: 'dwg2dxf',
+        locateFile: (name) => path.join(wasmDir, name),
+        print: keep,
+        printErr: keep,
+    });
+} catch (e) {
+    if (outOfMemory(e)) fail(6, `the DWG reader ran out of memory: ${firstLine(e)}`);
+    fail(3, `the DWG reader could not start: ${firstLine(e)}`);
+}
 
 reader.FS.writeFile('/in.dwg', bytes);
 bytes = null;
@@ -212,6 +253,7 @@ try {
 } catch (e) {
     // A file that makes the reader fault ends here with the fault's own
     // line, not Node's report of where in the package it happened.
+    if (outOfMemory(e)) fail(6, `the DWG reader ran out of memory: ${firstLine(e)}`);
     fail(3, `the DWG reader stopped on this file: ${firstLine(e)}`);
 }
 let text = null;
@@ -227,10 +269,18 @@ if (code >= CRITICAL || text === null) {
 // Read after the conversion, which frees its own reading of the file first:
 // the two never hold memory at once, and the conversion's text does not
 // depend on what a reading before it left in memory.
-const layers = layerStates(reader, '/in.dwg');
+const decoded = decodedStates(reader, '/in.dwg');
 try {
     writeCapped(output, withLayerStates(Buffer.from(text.buffer, text.byteOffset, text.length),
-                                        layers), limit + 1);
+                                        decoded), limit + 1);
 } catch (e) {
+    if (outOfMemory(e)) fail(6, `the DWG converter ran out of memory: ${firstLine(e)}`);
     fail(2, `can't write ${output}: ${e.message}`);
+}
+if (kindsFile && decoded) {
+    try {
+        fs.writeFileSync(kindsFile, ['entity kinds', ...[...decoded.kinds].sort()].join('\n') + '\n');
+    } catch (e) {
+        fail(2, `can't write ${kindsFile}: ${e.message}`);
+    }
 }

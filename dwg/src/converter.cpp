@@ -1,6 +1,8 @@
 #include "zendral_dwg/converter.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/process.hpp"
+#include "zendral_base/utf8.hpp"
 #include "zendral_dwg/native.hpp"
 
 namespace zendral_dwg::converter {
@@ -43,14 +46,22 @@ std::string install_hint() {
            std::string(kScriptName);
 }
 
+constexpr std::string_view kWorkPrefix = "zendral-dwg-";
+
+std::string temporary_folder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? std::string(tmp) : std::string("/tmp");
+}
+
 // A private folder for one conversion (0700, in TMPDIR or /tmp) and the
-// files in it, all removed when the scope ends, whatever happened.
+// files in it, all removed when the scope ends, whatever happened. Its name
+// carries this process's tag, so that a later run can tell the folder of a
+// program that was killed during a conversion.
 class WorkFolder {
   public:
     WorkFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) +
-                              "/zendral-dwg-XXXXXX";
+        std::string pattern = temporary_folder() + "/" + std::string(kWorkPrefix) +
+                              zendral_base::disk::process_tag() + "-XXXXXX";
         if (::mkdtemp(pattern.data()) != nullptr) path_ = std::move(pattern);
         else error_ = errno;
     }
@@ -177,8 +188,9 @@ std::string error_line(std::string_view text) {
 // converter's DXF writer already made consistent.
 class TextDocument : public Document {
   public:
-    TextDocument(std::string text, bool cut, std::uint64_t cap)
-        : text_(std::move(text)), cut_(cut), cap_(cap) {}
+    TextDocument(std::string text, bool cut, std::uint64_t cap,
+                 std::optional<std::vector<std::string>> kinds = std::nullopt)
+        : text_(std::move(text)), cut_(cut), cap_(cap), kinds_(std::move(kinds)) {}
 
     native::ReadStats stats() const override { return {}; }
     // The converter's text carries all seven variables, so the bridge's
@@ -189,6 +201,7 @@ class TextDocument : public Document {
     void discard_raw_entity_bytes() override {}
     void edit_tables(const std::function<void(native::TableCells&)>&) override {}
     void edit_table_styles(const std::function<void(native::TableStyleFlags&)>&) override {}
+    std::optional<std::vector<std::string>> entity_kinds() const override { return kinds_; }
     std::vector<native::UnknownRecord> unknown_entities() const override { return {}; }
     std::vector<native::UnknownRecord> unknown_objects() const override { return {}; }
     void remove_entity(std::uint64_t) override {}
@@ -217,8 +230,43 @@ class TextDocument : public Document {
     std::string text_;
     bool cut_ = false;
     std::uint64_t cap_ = 0;
+    std::optional<std::vector<std::string>> kinds_;
     Release release_ = Release::newer;
 };
+
+// The kinds of entity the converter found in the file: the lines after its
+// first line "entity kinds"; none for any other text (a converter that does
+// not say, or an unreadable list).
+std::optional<std::vector<std::string>> kinds_listed(std::string_view text) {
+    constexpr std::string_view kFirst = "entity kinds\n";
+    if (text.substr(0, kFirst.size()) != kFirst) return std::nullopt;
+    std::vector<std::string> out;
+    std::size_t pos = kFirst.size();
+    while (pos < text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        if (nl > pos) out.emplace_back(text.substr(pos, nl - pos));
+        pos = nl + 1;
+    }
+    return out;
+}
+
+// Whether the converter's report says that memory ran out: our script's
+// sentence, or Node's own when its JavaScript heap is full.
+bool out_of_memory_said(std::string_view text) {
+    for (std::size_t i = 0; i + 13 <= text.size(); ++i) {
+        if (zendral_base::utf8::ascii_iequal(text.substr(i, 13), "out of memory")) return true;
+    }
+    return false;
+}
+
+// This process's address-space limit in bytes, which the converter inherits;
+// none when there is none.
+std::optional<std::uint64_t> address_space_limit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    return static_cast<std::uint64_t>(limit.rlim_cur);
+}
 
 Release release_of(std::string_view bytes) {
     if (const auto r = release_named(bytes.substr(0, 6))) return *r;
@@ -238,6 +286,41 @@ std::chrono::milliseconds configured_time_limit() {
         return kTimeLimit;
     }
     return std::chrono::seconds(seconds);
+}
+
+std::size_t remove_stale_work_folders() {
+    const std::string folder = temporary_folder();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return 0;
+    const int fd = ::dirfd(dir);
+    const uid_t me = ::geteuid();
+    std::size_t removed = 0;
+    // A shared /tmp may be large: the first entries only, as for stale files.
+    for (std::size_t seen = 0; seen < 100'000; ++seen) {
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) break;
+        const std::string_view name = entry->d_name;
+        if (name.substr(0, kWorkPrefix.size()) != kWorkPrefix) continue;
+        // "zendral-dwg-" tag "-" six characters of mkdtemp.
+        const std::string_view rest = name.substr(kWorkPrefix.size());
+        if (rest.size() < 8 || rest[rest.size() - 7] != '-') continue;
+        const std::string_view tag = rest.substr(0, rest.size() - 7);
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISDIR(st.st_mode) || st.st_uid != me) continue;
+        if (!zendral_base::disk::tag_gone(tag)) continue;
+        std::error_code ec;
+        if (fs::remove_all(folder + "/" + std::string(name), ec) > 0 && !ec) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+std::string out_of_memory(std::optional<std::uint64_t> address_space_limit) {
+    if (!address_space_limit) return "the DWG converter ran out of memory";
+    return "the DWG converter ran out of memory under this program's address-space limit of " +
+           native::megabytes(*address_space_limit) +
+           " (ulimit -v); DWG files need a higher limit, or none";
 }
 
 std::optional<std::string> install_folder() {
@@ -269,6 +352,8 @@ Result<std::unique_ptr<Document>> ConverterFacility::read_dwg(std::string_view b
         return fail("the DWG converter " + *script + " isn't there: " + install_hint());
     }
 
+    // What conversions of programs that were killed left behind goes first.
+    (void)remove_stale_work_folders();
     WorkFolder work;
     if (!work.ok()) {
         return fail("can't make a temporary folder for the DWG converter: " +
@@ -276,6 +361,7 @@ Result<std::unique_ptr<Document>> ConverterFacility::read_dwg(std::string_view b
     }
     const std::string in = work.file("in.dwg");
     const std::string out = work.file("out.dxf");
+    const std::string kinds = work.file("kinds");
     if (auto w = write_private(in, bytes); !w) {
         return fail("can't write the DWG file for the converter: " + w.error());
     }
@@ -284,11 +370,14 @@ Result<std::unique_ptr<Document>> ConverterFacility::read_dwg(std::string_view b
     if (auto w = write_private(out, {}); !w) {
         return fail("can't make the DXF file for the converter: " + w.error());
     }
+    if (auto w = write_private(kinds, {}); !w) {
+        return fail("can't make the kinds file for the converter: " + w.error());
+    }
 
     // Without --liftoff-only Node spends seconds optimising the reader's
     // WebAssembly after the conversion is done.
     const std::vector<std::string> argv = {options_.node, "--liftoff-only", *script, in, out,
-                                           std::to_string(options_.max_dxf)};
+                                           std::to_string(options_.max_dxf), kinds};
     const std::chrono::milliseconds limit = options_.time_limit.value_or(configured_time_limit());
     const auto ran = zendral_base::process::run(argv, limit);
     if (!ran) {
@@ -304,6 +393,15 @@ Result<std::unique_ptr<Document>> ConverterFacility::read_dwg(std::string_view b
     const std::string tail = said.empty() ? std::string() : ": " + without_paths(said);
     // A failed conversion says so first: the file, not the request, is at fault.
     const std::string unconverted = "the file could not be converted: ";
+    // Memory that ran out is the machine's limit, not the file's fault. Node
+    // aborts (a signal) when its own heap is full; our script exits with 6.
+    using zendral_base::process::Ended;
+    const bool exited_failing = ran->how == Ended::exited && ran->status != 0;
+    if ((exited_failing && ran->status == 6) ||
+        ((exited_failing || ran->how == Ended::signalled) &&
+         out_of_memory_said(ran->stderr_text))) {
+        return fail(out_of_memory(address_space_limit()));
+    }
     switch (ran->how) {
     case zendral_base::process::Ended::timed_out:
         return fail("the DWG converter didn't finish within " +
@@ -316,6 +414,8 @@ Result<std::unique_ptr<Document>> ConverterFacility::read_dwg(std::string_view b
                     std::to_string(ran->status) +
                     (what ? " (" + std::string(what) + ")" : std::string()) + tail);
     }
+    case zendral_base::process::Ended::cancelled:
+        return fail(std::string(kCancelled));
     case zendral_base::process::Ended::exited:
         break;
     }
@@ -335,7 +435,10 @@ Result<std::unique_ptr<Document>> ConverterFacility::read_dwg(std::string_view b
     const bool cut = text->size() > options_.max_dxf;
     strip_leading_comment(*text);
     if (text->empty()) return fail("the DWG converter wrote no DXF text" + tail);
-    auto doc = std::make_unique<TextDocument>(std::move(*text), cut, options_.max_dxf);
+    // A short list: a file holds a few dozen kinds at most.
+    auto listed = zendral_base::disk::read_regular_file(kinds, 1 << 20);
+    auto doc = std::make_unique<TextDocument>(std::move(*text), cut, options_.max_dxf,
+                                              listed ? kinds_listed(*listed) : std::nullopt);
     doc->set_release(release_of(bytes));
     return std::unique_ptr<Document>(std::move(doc));
 }

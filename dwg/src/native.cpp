@@ -191,12 +191,22 @@ bool name_like(std::string_view name) {
 
 } // namespace
 
-UnconvertedKinds unconverted_kinds(std::string_view dxf) {
-    struct Class {
-        std::string_view name;
-        bool entity = false;
-    };
-    std::vector<Class> classes;
+namespace {
+
+struct ClassRecord {
+    std::string_view name;
+    bool entity = false;
+};
+
+// The text's class list, and the record types of its ENTITIES, BLOCKS and
+// OBJECTS sections, sorted.
+struct Records {
+    std::vector<ClassRecord> classes;
+    std::vector<std::string_view> present;
+};
+
+Records records_of(std::string_view dxf) {
+    std::vector<ClassRecord> classes;
     std::vector<std::string_view> present;
     std::string_view section;
     bool section_name_next = false;
@@ -226,8 +236,15 @@ UnconvertedKinds unconverted_kinds(std::string_view dxf) {
         }
     }
     std::sort(present.begin(), present.end());
+    return {std::move(classes), std::move(present)};
+}
+
+} // namespace
+
+UnconvertedKinds unconverted_kinds(std::string_view dxf) {
+    const auto [classes, present] = records_of(dxf);
     UnconvertedKinds out;
-    for (const Class& c : classes) {
+    for (const ClassRecord& c : classes) {
         if (!name_like(c.name)) {
             out.misread = true;
             continue;
@@ -239,7 +256,30 @@ UnconvertedKinds unconverted_kinds(std::string_view dxf) {
     return out;
 }
 
+UnconvertedKinds lost_kinds(std::string_view dxf, std::vector<std::string> held) {
+    const std::vector<std::string_view> present = records_of(dxf).present;
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    UnconvertedKinds out;
+    out.held = true;
+    for (std::string& kind : held) {
+        if (!name_like(kind)) continue;
+        if (!std::binary_search(present.begin(), present.end(), std::string_view(kind)))
+            out.kinds.push_back(std::move(kind));
+    }
+    return out;
+}
+
 std::optional<std::string> unconverted_note(const UnconvertedKinds& found) {
+    if (!found.kinds.empty() && found.held) {
+        std::string list;
+        for (const std::string& k : found.kinds) {
+            if (!list.empty()) list += ", ";
+            list += k;
+        }
+        return "DWG: the file holds kinds of entity that the DWG reader did not convert (" + list +
+               "); saving over the original file would lose them";
+    }
     if (!found.kinds.empty()) {
         std::string list;
         for (const std::string& k : found.kinds) {
@@ -316,8 +356,12 @@ Result<DwgRead> dwg_to_dxf_noted(const Facility& facility, std::string_view byte
     if (!written) return fail("DWG\u2192DXF: " + written.error());
     out.dxf = complete_header(std::move(sink.buffer), doc.header());
     if (out.notes.empty()) {
-        if (auto note = unconverted_note(unconverted_kinds(out.dxf)))
-            out.notes.push_back(std::move(*note));
+        // What the reader found in the file is the measure where it can say;
+        // a class list also names kinds the file holds none of.
+        auto held = doc.entity_kinds();
+        const UnconvertedKinds found =
+            held ? lost_kinds(out.dxf, std::move(*held)) : unconverted_kinds(out.dxf);
+        if (auto note = unconverted_note(found)) out.notes.push_back(std::move(*note));
     }
     return out;
 }

@@ -6,7 +6,9 @@
 // here; the tests of the real one skip, saying why, where it is not installed.
 #include "zendral_dwg/converter.hpp"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -336,6 +339,64 @@ TEST(DwgConverter, TheInstalledOneIsFoundInTheDataFolderOrWhereTheVariablePoints
     }
 }
 
+// Whether a process lives on (a zombie, or no process, has ended).
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+TEST(DwgConverter, NothingOfAConversionOutlivesAProgramKilledDuringIt) {
+    SKIP_WITHOUT_NODE();
+    Scratch s;
+    // A converter that says where it runs and then never ends.
+    const std::string said = (s.root() / "said").string();
+    Options o;
+    o.script = s.script("stuck.mjs", "import fs from 'node:fs';\nimport path from 'node:path';\n"
+                                     "fs.writeFileSync('" + said + ".part', process.pid + ' ' + "
+                                     "path.dirname(process.argv[2]) + '\\n');\n"
+                                     "fs.renameSync('" + said + ".part', '" + said + "');\n"
+                                     "while (true) {}\n");
+    o.time_limit = std::chrono::minutes(10);
+    // A program of ours, killed with SIGKILL during its conversion.
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        (void)ConverterFacility(o).read_dwg("AC1027 bytes");
+        ::_exit(0);
+    }
+    pid_t converter = 0;
+    std::string folder;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (converter == 0 && std::chrono::steady_clock::now() < until) {
+        std::ifstream in(said);
+        if (!(in >> converter >> folder)) converter = 0;
+        if (converter == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(program, SIGKILL);
+    int status = 0;
+    ::waitpid(program, &status, 0);
+    ASSERT_NE(converter, 0) << "waited for the converter to start";
+    // The converter ends with the program.
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (running(converter) && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(running(converter)) << "the converter " << converter << " runs on";
+    // Its folder, with the copy of the drawing, stays until the next open.
+    ASSERT_TRUE(fs::exists(fs::path(folder) / "in.dwg")) << folder;
+    // A running process's folder and other names stay.
+    fs::create_directories(s.root() / "tmp" / "zendral-dwg-1-1-abcdef");
+    fs::create_directories(s.root() / "tmp" / "zendral-dwg-notes");
+    Options ends;
+    ends.script = s.script("ends.mjs", "process.exit(5);\n");
+    (void)ConverterFacility(ends).read_dwg("AC1027 bytes");
+    EXPECT_FALSE(fs::exists(folder)) << folder;
+    EXPECT_TRUE(fs::exists(s.root() / "tmp" / "zendral-dwg-1-1-abcdef"));
+    EXPECT_TRUE(fs::exists(s.root() / "tmp" / "zendral-dwg-notes"));
+    EXPECT_EQ(remove_stale_work_folders(), 0u);
+}
+
 // --- The real converter --------------------------------------------------------
 
 TEST(DwgConverter, TheRealConverterGivesCrLfTextOfTheFilesRelease) {
@@ -359,6 +420,45 @@ TEST(DwgConverter, TheRealConverterGivesCrLfTextOfTheFilesRelease) {
               "DWG: converting this 1.0 MB file produced more than 0.1 MB of drawing data (the "
               "limit); the file is probably damaged, or uses objects the DWG reader misreads");
     EXPECT_EQ(s.leftovers(), 0u);
+}
+
+TEST(DwgConverter, UnderAnAddressSpaceLimitTheConverterSaysItRanOutOfMemory) {
+    SKIP_WITHOUT_CONVERTER();
+    SKIP_WITHOUT_NODE();
+    const std::string bytes = corpus_file("sample_AC1015.dwg");
+    if (bytes.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+    Scratch s;
+    // Node started under a 4 GB address-space limit, as a program started
+    // under `ulimit -v` starts it: the reader's memory can't be reserved.
+    const std::string node = s.script("limited-node", "#!/bin/sh\nulimit -v 4194304\nexec node \"$@\"\n");
+    ASSERT_EQ(::chmod(node.c_str(), 0700), 0);
+    Options o;
+    o.node = node;
+    const std::string e = read_error(o, bytes);
+    EXPECT_EQ(e.rfind("the DWG converter ran out of memory", 0), 0u) << e;
+    EXPECT_EQ(s.leftovers(), 0u);
+}
+
+TEST(DwgConverter, NodesOwnOutOfMemoryEndIsTheSame) {
+    SKIP_WITHOUT_NODE();
+    Scratch s;
+    Options o;
+    o.script = s.script("heap.mjs",
+                        "console.error('FATAL ERROR: Reached heap limit Allocation failed - "
+                        "JavaScript heap out of memory');\n"
+                        "process.kill(process.pid, 'SIGABRT');\n");
+    EXPECT_EQ(read_error(o).rfind("the DWG converter ran out of memory", 0), 0u) << read_error(o);
+    // Not every failure is one.
+    o.script = s.script("other.mjs", "console.error('memory is fine'); process.exit(1);\n");
+    EXPECT_EQ(read_error(o), "the file could not be converted: the DWG converter failed (exit "
+                             "status 1): memory is fine");
+}
+
+TEST(DwgConverter, TheOutOfMemoryMessageNamesTheLimit) {
+    EXPECT_EQ(out_of_memory(std::nullopt), "the DWG converter ran out of memory");
+    EXPECT_EQ(out_of_memory(4294967296ull),
+              "the DWG converter ran out of memory under this program's address-space limit of "
+              "4096 MB (ulimit -v); DWG files need a higher limit, or none");
 }
 
 // --- Kinds the converter did not convert ------------------------------------
@@ -414,6 +514,79 @@ TEST(DwgUnconvertedKinds, EntityClassesWithoutEntitiesAreNamed) {
         const auto found = unconverted_kinds(c.dxf);
         EXPECT_EQ(found.kinds, c.kinds);
         EXPECT_EQ(found.misread, c.misread);
+    }
+}
+
+TEST(DwgUnconvertedKinds, KindsTheFileHoldsButTheTextLacksAreLost) {
+    // Classes of kinds the file holds none of, and grip classes flagged as
+    // entities, say nothing once what the file holds is known.
+    const std::string dxf =
+        classes_and_entities(class_record("LWPOLYLINE", 1) + class_record("BLOCKLINEARGRIP", 1) +
+                                 class_record("M\x97\x01X", 0),
+                             "  0\r\nLINE\r\n  0\r\nPOLYLINE\r\n");
+    struct Case {
+        const char* what;
+        std::vector<std::string> held;
+        std::vector<std::string> lost;
+    };
+    const Case cases[] = {
+        {"all converted", {"LINE", "POLYLINE", "LINE"}, {}},
+        {"none held", {}, {}},
+        {"two lost, each once, in byte order",
+         {"WIPEOUT", "LINE", "MULTILEADER", "WIPEOUT"},
+         {"MULTILEADER", "WIPEOUT"}},
+        {"a name no kind has", {"", "A\nB"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto found = native::lost_kinds(dxf, c.held);
+        EXPECT_EQ(found.kinds, c.lost);
+        EXPECT_FALSE(found.misread);
+        EXPECT_TRUE(found.held);
+    }
+    EXPECT_EQ(unconverted_note(native::lost_kinds(dxf, {"LINE"})), std::nullopt);
+}
+
+TEST(DwgUnconvertedKinds, AConverterThatSaysWhatTheFileHoldsIsBelieved) {
+    SKIP_WITHOUT_NODE();
+    Scratch s;
+    // The text's class list names a kind that the text lacks; the file holds
+    // another one that it lacks too.
+    const std::string text = classes_and_entities(class_record("LWPOLYLINE", 1),
+                                                  "  0\r\nLINE\r\n");
+    std::string quoted;
+    for (const char c : text) quoted += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    const std::string write_text =
+        "import fs from 'node:fs';\nfs.writeFileSync(process.argv[3], '" + quoted + "');\n";
+    struct Case {
+        const char* what;
+        std::string kinds;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"says what the file holds",
+         "fs.writeFileSync(process.argv[5], 'entity kinds\\nLINE\\nWIPEOUT\\n');\n",
+         {"DWG: the file holds kinds of entity that the DWG reader did not convert (WIPEOUT); "
+          "saving over the original file would lose them"}},
+        {"holds only what was converted",
+         "fs.writeFileSync(process.argv[5], 'entity kinds\\nLINE\\n');\n", {}},
+        {"says nothing: the class list is the measure", "",
+         {"DWG: the file's class list names kinds of entity that the DWG reader did not convert "
+          "(LWPOLYLINE); saving over the original file would lose any of them"}},
+        {"an unreadable list is not believed",
+         "fs.writeFileSync(process.argv[5], 'LINE\\n');\n",
+         {"DWG: the file's class list names kinds of entity that the DWG reader did not convert "
+          "(LWPOLYLINE); saving over the original file would lose any of them"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Options o;
+        o.script = s.script("kinds.mjs", write_text + c.kinds);
+        ConverterFacility f(o);
+        const auto r = dwg_to_dxf_noted(f, "AC1027 bytes", 100, 100000);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(r->notes, c.notes);
+        EXPECT_EQ(s.leftovers(), 0u);
     }
 }
 

@@ -213,22 +213,27 @@ TEST(DwgCorpus, LayersArriveAsTheDxfTwinHasThem) {
     EXPECT_GE(off_in_twins, 6u);
 }
 
-TEST(DwgCorpus, TheReleasesReadWithLossesSaySo) {
+TEST(DwgCorpus, OnlyKindsReallyLostAreNamed) {
     SKIP_WITHOUT_CONVERTER();
-    // R14: the class list names kinds that the converter drops.
+    // R14: the file holds multileaders, tables, meshes, a wipeout and an
+    // underlay that the converter drops; its class list also names kinds
+    // (LWPOLYLINE, HATCH and more) that are converted or that it holds none of.
     const auto r14 = read_path(test::corpus_dir() / "sample_AC1014.dwg");
     ASSERT_TRUE(r14) << r14.error().display();
-    ASSERT_EQ(r14->notes.size(), 1u);
-    for (const char* kind : {"MULTILEADER", "ACAD_TABLE", "WIPEOUT"}) {
-        EXPECT_NE(r14->notes[0].find(kind), std::string::npos) << r14->notes[0];
+    EXPECT_EQ(r14->notes, std::vector<std::string>{
+                              "DWG: the file holds kinds of entity that the DWG reader did not "
+                              "convert (ACAD_TABLE, MESH, MULTILEADER, PDFUNDERLAY, WIPEOUT); "
+                              "saving over the original file would lose them"});
+    // Everything else of the corpus converts whole: the 2004 sample whose
+    // class list the reader misreads, and the dynamic blocks whose grip and
+    // parameter classes are flagged as entities.
+    for (const std::string& name : dwg_files()) {
+        if (name == "sample_AC1014.dwg" || name.starts_with("aec_objects/")) continue;
+        SCOPED_TRACE(name);
+        const auto r = read_path(test::corpus_dir() / name);
+        ASSERT_TRUE(r) << r.error().display();
+        EXPECT_EQ(r->notes, std::vector<std::string>{});
     }
-    EXPECT_EQ(r14->notes[0].rfind("DWG: the file's class list names kinds of entity", 0), 0u);
-    // 2004: the reader misreads the class list itself.
-    const auto r2004 = read_path(test::corpus_dir() / "sample_AC1018.dwg");
-    ASSERT_TRUE(r2004) << r2004.error().display();
-    ASSERT_EQ(r2004->notes.size(), 1u);
-    EXPECT_EQ(r2004->notes[0].rfind("DWG: the DWG reader misread the file's class list", 0), 0u)
-        << r2004->notes[0];
 }
 
 TEST(DwgCorpus, DamagedFilesGiveTheReadersError) {

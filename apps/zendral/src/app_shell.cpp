@@ -15,6 +15,7 @@
 #include "zendral_app/file_io.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/log.hpp"
+#include "zendral_dwg/converter.hpp"
 #include "zendral_engine/session/lisp_state.hpp"
 #include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_fonts/ttf.hpp"
@@ -161,6 +162,8 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext& context)
     // The stored strings, in this order. What the state gives right after
     // loading counts as stored: the file is written only once a value
     // changed, so a broken file stays as it is until then.
+    // A run killed during a DWG conversion left the conversion's folder.
+    (void)zendral_dwg::converter::remove_stale_work_folders();
     if (launch.config) {
         // A run killed while it wrote the workspace or the preferences left
         // its temporary file behind.

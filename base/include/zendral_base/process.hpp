@@ -3,8 +3,10 @@
 // The program gets an argument vector, never a shell: nothing in an argument
 // is interpreted. It runs in a process group of its own, with standard input
 // and output on /dev/null and standard error captured; when the time limit
-// passes, the whole group is killed, so a program that never answers (or
-// one that started helpers of its own) cannot hold the caller.
+// passes or the caller cancels, the whole group is killed, so a program that
+// never answers (or one that started helpers of its own) cannot hold the
+// caller. On Linux the program is also killed when the thread that started
+// it ends, so it never outlives this program, even one killed with SIGKILL.
 //
 //   auto end = zendral_base::process::run({"node", "script.mjs", in, out},
 //                                         std::chrono::seconds(120));
@@ -12,6 +14,7 @@
 //   if (end->how == Ended::exited && end->status == 0) ...
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -25,6 +28,7 @@ enum class Ended {
     exited,    // `status` holds the exit status
     signalled, // `status` holds the signal's number
     timed_out, // killed at the time limit
+    cancelled, // killed because the caller cancelled
 };
 
 struct Finished {
@@ -41,9 +45,13 @@ struct StartError {
 };
 
 // Runs `argv[0]` (a path, or a name looked up on PATH) with `argv` and waits
-// until it ends or `limit` has passed. An empty vector fails with EINVAL.
+// until it ends, `limit` has passed or `cancel` (when given) turns true; it
+// is looked at every few milliseconds. The end is the program's own: a helper
+// it started that keeps standard error open does not hold the wait. An empty
+// vector fails with EINVAL.
 Result<Finished, StartError> run(const std::vector<std::string>& argv,
                                  std::chrono::milliseconds limit,
-                                 std::size_t max_stderr = 64 * 1024);
+                                 std::size_t max_stderr = 64 * 1024,
+                                 const std::atomic<bool>* cancel = nullptr);
 
 } // namespace zendral_base::process

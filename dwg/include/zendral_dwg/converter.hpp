@@ -27,6 +27,8 @@ namespace zendral_dwg::converter {
 inline constexpr std::string_view kPackage = "@mlightcad/libredwg-web";
 inline constexpr std::string_view kPackageVersion = "0.7.14";
 inline constexpr std::string_view kScriptName = "dwg2dxf.mjs";
+// A conversion stopped because its caller cancelled it.
+inline constexpr std::string_view kCancelled = "the DWG conversion was cancelled";
 
 // The converter's own DXF limit, the largest the bridge ever accepts: a text
 // past it is cut one byte past, so that the bridge's sink refuses it.
@@ -51,6 +53,16 @@ struct Options {
 // ZENDRAL_DWG_CONVERTER_SECONDS when it holds a whole number of seconds from
 // 1 to 1,000,000, else `kTimeLimit`.
 std::chrono::milliseconds configured_time_limit();
+
+// Deletes the private folders (and the copies of DWG files in them) that
+// conversions of programs that have ended left in TMPDIR (else /tmp): this
+// user's folders named for a process that is gone. Gives how many it
+// deleted. Every read does this first; the program does it at start too.
+std::size_t remove_stale_work_folders();
+
+// Why a conversion failed when the converter ran out of memory, with the
+// address-space limit it ran under (none: no limit).
+std::string out_of_memory(std::optional<std::uint64_t> address_space_limit);
 
 // The folder install-deps.sh installs the converter into:
 // $XDG_DATA_HOME/VtCAD/dwg-converter, else ~/.local/share/VtCAD/dwg-converter;

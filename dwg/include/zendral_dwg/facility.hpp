@@ -118,6 +118,10 @@ class Document {
     // Runs `edit` on every table style object's flags and keeps the changes.
     virtual void edit_table_styles(const std::function<void(TableStyleFlags&)>& edit) = 0;
 
+    // The DXF names of the kinds of entity the file holds, in any order, when
+    // the reader can tell; none when it can't.
+    virtual std::optional<std::vector<std::string>> entity_kinds() const { return std::nullopt; }
+
     virtual std::vector<UnknownRecord> unknown_entities() const = 0;
     virtual std::vector<UnknownRecord> unknown_objects() const = 0;
     virtual void remove_entity(std::uint64_t handle) = 0;

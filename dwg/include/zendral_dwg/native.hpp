@@ -49,7 +49,8 @@ class CappedWriter {
 
 // The DXF text of an opened DWG file and its conversion notes (none or one:
 // the records the reader left out, or where it left out none it knew of, the
-// kinds of entity that the file's class list names but the text lacks).
+// kinds of entity the file holds but the text lacks; where the reader can't
+// tell what the file holds, the kinds its class list names that the text lacks).
 struct DwgRead {
     std::string dxf;
     std::vector<std::string> notes;
@@ -94,8 +95,15 @@ std::string complete_header(std::string text, const HeaderValues& header);
 struct UnconvertedKinds {
     std::vector<std::string> kinds;
     bool misread = false;
+    // The kinds are ones the file holds entities of, not names of its class
+    // list.
+    bool held = false;
 };
 UnconvertedKinds unconverted_kinds(std::string_view dxf);
+// The kinds of entity, of those the file holds (`held`, DXF names in any
+// order, repeats allowed), that no record of the text's ENTITIES, BLOCKS and
+// OBJECTS sections has, in byte order.
+UnconvertedKinds lost_kinds(std::string_view dxf, std::vector<std::string> held);
 // The note line for them; none when there is nothing to say.
 std::optional<std::string> unconverted_note(const UnconvertedKinds& found);
 // Removes the unknown entities and objects the DWG writer cannot write for
