@@ -111,6 +111,16 @@ zendral_base::Result<zendral_model::Drawing, IoError> read_past_damage(std::stri
 std::unordered_map<std::string, std::string>
 plot_style_names(const std::vector<zendral_dxf::Section>& sections);
 
+// The header variable that marks dimension variables a writer took from the
+// current dimension style because the drawing's header held none of its own
+// (other readers look for them in the header only).
+inline constexpr std::string_view kDimVarsFromStyle = "ZENDRAL_DIMVARSFROMSTYLE";
+
+// Reads such a header back as the drawing was: the marker goes, and so does
+// every dimension variable that says what the current style says. One that
+// another program changed since stays, as the override it now is.
+void drop_style_dim_vars(zendral_model::Drawing& d);
+
 // Sets the header variables that one HEADER section body lists; a later
 // value replaces an earlier one.
 void header_section(const std::vector<zendral_dxf::Tag>& tags, zendral_model::Header& header);
