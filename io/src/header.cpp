@@ -107,6 +107,8 @@ void header_section(const std::vector<Tag>& tags, Header& header) {
 
 void drop_style_dim_vars(zendral_model::Drawing& d) {
     if (!d.header.remove(kDimVarsFromStyle)) return;
+    // Without the style they came from there is nothing to compare them to.
+    if (!zendral_model::current_dim_style(d.header, d.dim_styles)) return;
     const nlohmann::json overrides = d.dim_overrides();
     for (const zendral_model::DimVar& v : zendral_model::kDimVars) {
         if (!overrides.contains(v.field)) d.header.remove(v.var);

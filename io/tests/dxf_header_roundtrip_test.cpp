@@ -387,6 +387,18 @@ TEST(DxfHeaderRoundTrip, CurrentStyleGivesTheDimensionVariablesOfAHeaderWithoutT
     EXPECT_EQ(back->dim_overrides(), nlohmann::json({{"decimals", 3}}));
     ASSERT_NE(back->header.get("DIMDEC"), nullptr);
     EXPECT_EQ(back->header.get("DIMTXT"), nullptr);
+
+    // One that also names a style the file no longer holds keeps them all.
+    const auto style = std::find_if(edited.begin(), edited.end(), [](const Tag& t) {
+        return t.code == 9 && t.str() == "$DIMSTYLE";
+    });
+    ASSERT_TRUE(style != edited.end() && style + 1 != edited.end());
+    (style + 1)->value = zendral_dxf::Value{zendral_dxf::Value::Str{"Gone"}};
+    const auto orphan = dxf_read::read(zendral_dxf::write_ascii_as(edited, true));
+    ASSERT_TRUE(orphan);
+    ASSERT_NE(orphan->header.get("DIMTXT"), nullptr);
+    EXPECT_EQ(*orphan->header.get("DIMTXT"), R(3.5));
+    EXPECT_EQ(orphan->header.get(dxf_read::kDimVarsFromStyle), nullptr);
 }
 
 TEST(DxfHeaderRoundTrip, AVariableNamingAnObjectNamesItUnderItsNewHandle) {
