@@ -78,6 +78,11 @@ struct Rx {
     // its handle -> the follow-on records its data names, which placement
     // then joins into it.
     std::vector<std::pair<zendral_model::Handle, std::vector<std::string>>> mtext_columns;
+    // The polylines that other programs write after a framed multiline text
+    // as its frame (the handles its extended data lists between the text
+    // border markers): the text draws its frame itself, so placement leaves
+    // them out.
+    std::unordered_set<zendral_model::Handle> mtext_borders;
     // The drawing's next-handle counter when the first entity walk began.
     // The walks raise the counter past every handle they read, blocks that
     // placement drops included; placement then sets it to what the kept
