@@ -258,6 +258,11 @@ bool marker(const Tag& t, std::string_view name) {
     return t.code == 1000 && zendral_base::utf8::trim(t.str()) == name;
 }
 
+constexpr std::string_view kBordersBegin = "ACAD_MTEXT_TEXT_BORDERS_BEGIN";
+constexpr std::string_view kBordersEnd = "ACAD_MTEXT_TEXT_BORDERS_END";
+// A text's frame and the frames of its columns: a few polylines at most.
+constexpr std::size_t kMaxBorders = 1000;
+
 // The column settings as the extended data lists them: each a 1070 group
 // with the setting's group code, then its value; the heights (code 50) as a
 // count and that many reals.
@@ -474,14 +479,36 @@ std::optional<ColumnSet> column_set(std::span<const Tag> groups) {
     return from_embedded(groups);
 }
 
+std::vector<zendral_model::Handle> border_handles(std::span<const Tag> groups) {
+    std::vector<zendral_model::Handle> out;
+    const std::vector<Tag> acad = dxf_ext::xdata(groups, "ACAD");
+    bool inside = false;
+    for (const Tag& t : acad) {
+        if (marker(t, kBordersBegin)) {
+            inside = true;
+        } else if (marker(t, kBordersEnd)) {
+            inside = false;
+        } else if (inside && t.code == 1005 && out.size() < kMaxBorders) {
+            if (const auto h = zendral_model::Handle::parse_hex(zendral_base::utf8::trim(t.str())))
+                out.push_back(*h);
+        }
+    }
+    return out;
+}
+
 std::optional<std::vector<std::size_t>> xdata_kept_outside_columns(std::span<const Tag> block) {
     if (block.empty()) return std::nullopt;
+    const bool borders = std::any_of(block.begin(), block.end(),
+                                     [](const Tag& t) { return marker(t, kBordersBegin); });
     const std::optional<XdataColumns> x = xdata_columns(block.subspan(1));
-    if (!x || (x->type != 1 && x->type != 2)) return std::nullopt;
-    const std::int64_t count =
-        std::max<std::int64_t>(x->count.value_or(x->linked_count.value_or(0)),
-                               static_cast<std::int64_t>(x->linked.size()) + 1);
-    if (count <= 1) return std::nullopt;
+    bool set = x && (x->type == 1 || x->type == 2);
+    if (set) {
+        const std::int64_t count =
+            std::max<std::int64_t>(x->count.value_or(x->linked_count.value_or(0)),
+                                   static_cast<std::int64_t>(x->linked.size()) + 1);
+        set = count > 1;
+    }
+    if (!set && !borders) return std::nullopt;
     static constexpr std::pair<std::string_view, std::string_view> kSections[] = {
         {"ACAD_MTEXT_COLUMN_INFO_BEGIN", "ACAD_MTEXT_COLUMN_INFO_END"},
         {"ACAD_MTEXT_COLUMNS_BEGIN", "ACAD_MTEXT_COLUMNS_END"},
@@ -494,8 +521,12 @@ std::optional<std::vector<std::size_t>> xdata_kept_outside_columns(std::span<con
             continue;
         }
         bool opens = false;
+        if (marker(block[k], kBordersBegin)) {
+            closing = kBordersEnd;
+            opens = true;
+        }
         for (const auto& [begin, end] : kSections) {
-            if (marker(block[k], begin)) {
+            if (set && marker(block[k], begin)) {
                 closing = end;
                 opens = true;
             }

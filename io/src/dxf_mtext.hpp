@@ -78,11 +78,18 @@ struct ColumnSet {
 // data stays as the file gave it.
 std::optional<ColumnSet> column_set(std::span<const zendral_dxf::Tag> groups);
 
+// The handles that the text border section of a record's "ACAD" extended
+// data lists (the 1005 groups between ACAD_MTEXT_TEXT_BORDERS_BEGIN and
+// ACAD_MTEXT_TEXT_BORDERS_END): the polylines another program drew the text's
+// frame with. Empty when there is no such section.
+std::vector<zendral_model::Handle> border_handles(std::span<const zendral_dxf::Tag> groups);
+
 // Of one "ACAD" extended data block of an MTEXT record (its 1001 group
 // first): the positions of the groups to keep when the block describes a
 // column set, which the model then holds (every group outside the column,
-// linked-column and defined-height sections); none when it describes none and
-// is kept whole.
+// linked-column and defined-height sections), and always without its text
+// border section, whose polylines are not kept; none when it holds neither
+// and is kept whole.
 std::optional<std::vector<std::size_t>>
 xdata_kept_outside_columns(std::span<const zendral_dxf::Tag> block);
 

@@ -334,6 +334,7 @@ void join_piece(WalkedPiece& piece, Drawing& d, Rx& rx, std::uint64_t& unread,
     for (auto& ref : own.table_refs) rx.table_refs.push_back(std::move(ref));
     for (auto& [handle, def] : own.image_links) rx.image_links.insert_or_assign(handle, std::move(def));
     for (auto& set : own.mtext_columns) rx.mtext_columns.push_back(std::move(set));
+    rx.mtext_borders.merge(own.mtext_borders);
     const std::size_t waiting = rx.mleader_waiting.size();
     for (auto& m : own.mleader_waiting) rx.mleader_waiting.push_back(std::move(m));
 
@@ -638,6 +639,14 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         kept_top = std::max(kept_top, next);
     };
 
+    // The polylines another program drew a multiline text's frame with: the
+    // text draws that frame itself.
+    const auto border = [&](const PendingEntity& p) {
+        return !rx.mtext_borders.empty() &&
+               p.entity.kind.get<zendral_model::LwPolyline>() != nullptr &&
+               rx.mtext_borders.contains(p.entity.handle);
+    };
+
     // Block bodies: model space, a layout's paper space, or a definition.
     for (auto& body : bodies) {
         const std::string u = detail::ascii_upper(body.name);
@@ -652,6 +661,7 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         if (u == "*MODEL_SPACE") {
             body.entities.consume([&](PendingEntity& p) {
                 ensure_layer(p.entity.common.layer);
+                if (border(p)) return;
                 queue_mleader(p, rx);
                 d.model.push(std::move(p.entity));
             });
@@ -660,6 +670,7 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         if (u.starts_with("*PAPER_SPACE")) {
             if (Layout* l = paper_target(u)) {
                 body.entities.consume([&](PendingEntity& p) {
+                    if (border(p)) return;
                     queue_mleader(p, rx);
                     l->entities.push(std::move(p.entity));
                 });
@@ -679,6 +690,7 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
             block->overlay = (body.xref_flags & 8) != 0;
         } else {
             body.entities.consume([&](PendingEntity& p) {
+                if (border(p)) return;
                 queue_mleader(p, rx);
                 block->entities.push(std::move(p.entity));
             });
@@ -715,8 +727,10 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
     // held in full.
     std::vector<zendral_model::Entity*> to_model;
     const auto route = [&](PendingEntity& p) {
-        keep_handle(p);
+        // Later entities may count on the layer this one met first.
         if (!p.layer_repeats) ensure_layer(p.entity.common.layer);
+        if (border(p)) return;
+        keep_handle(p);
         if (p.owner != last_owner) {
             owner_block.reset();
             if (p.owner) {

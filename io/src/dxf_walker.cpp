@@ -327,6 +327,16 @@ void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e
         if (std::optional<mtext_dxf::ColumnSet> set = mtext_dxf::column_set(groups);
             set && !set->linked.empty())
             rx.mtext_columns.emplace_back(e.handle, std::move(set->linked));
+        // A frame another program drew as polylines of their own is the
+        // text's frame: the text draws it, moves and goes with it, and is
+        // saved with it as any framed text is.
+        const std::vector<Handle> borders = mtext_dxf::border_handles(groups);
+        auto* m = e.kind.get<zendral_model::MText>();
+        if (!borders.empty() && m != nullptr) {
+            if (!m->fill) m->fill = zendral_model::MTextFill{};
+            m->fill->flags |= zendral_model::MTextFill::kFrame;
+            rx.mtext_borders.insert(borders.begin(), borders.end());
+        }
     }
 }
 

@@ -13,12 +13,18 @@
 #include <string_view>
 #include <variant>
 
+#include <nlohmann/json.hpp>
+
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/codepage.hpp"
 #include "zendral_dxf/tag.hpp"
+#include "zendral_io/dxf_dimvars.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
+#include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_raw_records.hpp"
+#include "zendral_model/dim_style.hpp"
+#include "zendral_model/dim_vars.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/header.hpp"
 #include "zendral_model/space.hpp"
@@ -339,14 +345,64 @@ void write_own_kind(W& w, std::string_view name, const HVal& value) {
                value.value);
 }
 
+// One setting of a dimension style as the header variable holds it: names
+// and texts as text, colours as their palette number, flags as 0 or 1, the
+// jog angle in degrees as the model keeps it. None for a value the variable
+// cannot take.
+std::optional<HVal> style_var(const dxf_ext::DimVarRow& row, const nlohmann::json& value) {
+    using dxf_ext::DimVarKind;
+    switch (row.kind) {
+    case DimVarKind::Angle:
+        if (!value.is_number()) return std::nullopt;
+        return HVal::Real{value.get<double>()};
+    case DimVarKind::Text:
+    case DimVarKind::Character:
+    case DimVarKind::TextStyle:
+    case DimVarKind::ArrowBlock:
+    case DimVarKind::Linetype:
+        if (!value.is_string()) return std::nullopt;
+        return HVal::Str{value.get<std::string>()};
+    case DimVarKind::Real:
+    case DimVarKind::Integer:
+    case DimVarKind::Flag:
+    case DimVarKind::Colour:
+        break;
+    }
+    const auto encoded = dxf_ext::encode(row.kind, value, {});
+    if (!encoded) return std::nullopt;
+    if (const auto* r = std::get_if<DimValue::Real>(&encoded->v)) return HVal::Real{r->value};
+    if (const auto* i = std::get_if<DimValue::Int>(&encoded->v)) return HVal::Int{i->value};
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<zendral_model::Header> header_with_style_dim_vars(const zendral_model::Drawing& d) {
+    const auto held = [&](const zendral_model::DimVar& v) { return d.header.get(v.var) != nullptr; };
+    if (std::any_of(zendral_model::kDimVars.begin(), zendral_model::kDimVars.end(), held))
+        return std::nullopt;
+    const zendral_model::DimStyle* style = zendral_model::current_dim_style(d.header, d.dim_styles);
+    if (style == nullptr) return std::nullopt;
+    const nlohmann::json fields = zendral_model::to_json_value(*style);
+    zendral_model::Header out = d.header;
+    for (const dxf_ext::DimVarRow& row : dxf_ext::kDimVarRows) {
+        const auto it = fields.find(row.field);
+        if (it == fields.end()) continue;
+        if (auto value = style_var(row, *it)) out.set(row.var, std::move(*value));
+    }
+    out.set(dxf_read::kDimVarsFromStyle, HVal::Int{1});
+    return out;
+}
+
+namespace {
+
 // Every variable of the header that the fixed list and the groups written
 // apart leave: in name order, at the group other readers know for it, else
 // at the group of its value's kind. The system's own texts travel in their
 // own record (ZENDRAL_HEADERTEXT) and handles name nothing in a file of a
 // drawing that kept no object of the file it was read from.
-void write_others(W& w, const zendral_model::Drawing& drawing) {
-    const bool kept_objects = !drawing.foreign->empty();
-    for (const auto& [name, value] : drawing.header.vars) {
+void write_others(W& w, const zendral_model::Header& header, bool kept_objects) {
+    for (const auto& [name, value] : header.vars) {
         if (std::find(kWrittenApart.begin(), kWrittenApart.end(), name) != kWrittenApart.end() ||
             on_fixed_list(name))
             continue;
@@ -421,10 +477,14 @@ std::size_t write_header(W& w, const zendral_model::Drawing& drawing, Version re
         w.p(10, {ext.max.x, ext.max.y, 0.0});
     }
 
+    // Other readers take the settings of dimensions from the header alone:
+    // a header without dimension variables gets those of the current style.
+    const std::optional<zendral_model::Header> with_dims = header_with_style_dim_vars(drawing);
+    const zendral_model::Header& header = with_dims ? *with_dims : drawing.header;
     for (const HeaderVar& var : kHeaderVars) {
-        if (const HVal* value = drawing.header.get(var.name)) write_var(w, var, *value);
+        if (const HVal* value = header.get(var.name)) write_var(w, var, *value);
     }
-    write_others(w, drawing);
+    write_others(w, header, !drawing.foreign->empty());
 
     w.s(9, "$HANDSEED");
     const std::size_t seed = w.tags.size();

@@ -4,9 +4,12 @@
 #include <limits>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_io/dxf_read.hpp"
+#include "zendral_model/dim_vars.hpp"
 
 namespace zendral_io::dxf_read {
 
@@ -99,6 +102,16 @@ void header_section(const std::vector<Tag>& tags, Header& header) {
         auto value = unit ? unit_value(name, begin, stop) : variable_value(name, begin, stop);
         if (value) header.set(name, std::move(*value));
         t = stop;
+    }
+}
+
+void drop_style_dim_vars(zendral_model::Drawing& d) {
+    if (!d.header.remove(kDimVarsFromStyle)) return;
+    // Without the style they came from there is nothing to compare them to.
+    if (!zendral_model::current_dim_style(d.header, d.dim_styles)) return;
+    const nlohmann::json overrides = d.dim_overrides();
+    for (const zendral_model::DimVar& v : zendral_model::kDimVars) {
+        if (!overrides.contains(v.field)) d.header.remove(v.var);
     }
 }
 

@@ -568,6 +568,7 @@ struct Reading {
         mtext_dxf::join_column_sets(d, rx.mtext_columns);
 
         resolve(objects, rx, d);
+        drop_style_dim_vars(d);
         // Other programs keep the wipeout frame setting in an object, not in
         // the header; a header value (as this system writes) wins.
         if (objects.wipeout_frame && !d.header.get("WIPEOUTFRAME"))

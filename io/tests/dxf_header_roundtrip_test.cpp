@@ -297,6 +297,110 @@ std::string record_with_handle(const std::vector<Tag>& tags, std::string_view ha
     return {};
 }
 
+// A drawing whose dimension settings live in its current style only, with
+// the style's decimals and text height set apart from every default.
+Drawing style_only_drawing() {
+    Drawing d = Drawing::bare();
+    zendral_model::DimStyle plan;
+    plan.name = "Plan";
+    plan.decimals = 0;
+    plan.textHeight = 3.5;
+    d.dim_styles.push_back(plan);
+    d.header.set("DIMSTYLE", S("Plan"));
+    return d;
+}
+
+bool holds_dim_var(const Header& h) {
+    return std::any_of(zendral_model::kDimVars.begin(), zendral_model::kDimVars.end(),
+                       [&](const zendral_model::DimVar& v) { return h.get(v.var) != nullptr; });
+}
+
+// What the independent reader finds in the header of `path`: the values of
+// DIMSTYLE, DIMDEC and DIMTXT (null when absent).
+nlohmann::json their_dim_vars(const std::filesystem::path& path) {
+    const auto run = test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_header_vars.py",
+                                         {path.string(), "DIMSTYLE", "DIMDEC", "DIMTXT"});
+    if (!run || run->status != 0) {
+        ADD_FAILURE() << path << ": " << (run ? run->output : std::string("not started"));
+        return nullptr;
+    }
+    const nlohmann::json got = nlohmann::json::parse(run->output, nullptr, false);
+    if (!got.is_array() || got.size() != 1) {
+        ADD_FAILURE() << run->output;
+        return nullptr;
+    }
+    return got[0];
+}
+
+// Readers that look for the dimension settings in the header only find
+// those of the current style there; this system reads the file back as the
+// drawing was: no variable in the header, the style's settings in force.
+TEST(DxfHeaderRoundTrip, CurrentStyleGivesTheDimensionVariablesOfAHeaderWithoutThem) {
+    const Drawing d = style_only_drawing();
+    ASSERT_FALSE(holds_dim_var(d.header));
+    const bool theirs = test::independent_reader_present();
+    static const test::ScratchDir dir("zendral-header-dimvars");
+    for (const Version release : {Version::R2000, Version::R2018}) {
+        const auto tags = dxf_write::tags_for(d, release, release);
+        const bool utf8 = release >= Version::R2007;
+        for (const bool binary : {false, true}) {
+            const std::string label =
+                std::string(zendral_dxf::to_string(release)) + (binary ? "-binary" : "-ascii");
+            SCOPED_TRACE(label);
+            const Tag* dec = header_value(tags, "$DIMDEC");
+            ASSERT_NE(dec, nullptr);
+            EXPECT_EQ(dec->value.as_i64(), 0);
+            const std::string bytes = binary ? zendral_dxf::write_binary(tags, utf8)
+                                             : zendral_dxf::write_ascii_as(tags, utf8);
+            const auto back = dxf_read::read(bytes);
+            ASSERT_TRUE(back);
+            EXPECT_FALSE(holds_dim_var(back->header));
+            EXPECT_EQ(back->header.get(dxf_read::kDimVarsFromStyle), nullptr);
+            EXPECT_TRUE(back->dim_overrides().empty()) << back->dim_overrides().dump();
+
+            if (!theirs) continue;
+            const auto path = dir.path / (label + ".dxf");
+            test::write_bytes(path, bytes);
+            EXPECT_EQ(their_dim_vars(path),
+                      nlohmann::json({{"DIMSTYLE", "Plan"}, {"DIMDEC", 0}, {"DIMTXT", 3.5}}));
+        }
+    }
+
+    // A header with a variable of its own keeps to what it holds.
+    Drawing own = style_only_drawing();
+    own.header.set("DIMDEC", I(3));
+    const auto own_tags = dxf_write::tags_for(own, Version::R2018, Version::R2018);
+    ASSERT_NE(header_value(own_tags, "$DIMDEC"), nullptr);
+    EXPECT_EQ(header_value(own_tags, "$DIMDEC")->value.as_i64(), 3);
+    EXPECT_EQ(header_value(own_tags, "$DIMTXT"), nullptr);
+
+    // Another program that changes one of them leaves an override that
+    // stays; the others still go.
+    auto edited = dxf_write::tags_for(d, Version::R2018, Version::R2018);
+    const auto label = std::find_if(edited.begin(), edited.end(), [](const Tag& t) {
+        return t.code == 9 && t.str() == "$DIMDEC";
+    });
+    ASSERT_TRUE(label != edited.end() && label + 1 != edited.end());
+    (label + 1)->value = zendral_dxf::Value{zendral_dxf::Value::Int{3}};
+    const auto back = dxf_read::read(zendral_dxf::write_ascii_as(edited, true));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->dim_overrides(), nlohmann::json({{"decimals", 3}}));
+    ASSERT_NE(back->header.get("DIMDEC"), nullptr);
+    EXPECT_EQ(back->header.get("DIMTXT"), nullptr);
+
+    // One that also names a style the file no longer holds keeps them all.
+    const auto style = std::find_if(edited.begin(), edited.end(), [](const Tag& t) {
+        return t.code == 9 && t.str() == "$DIMSTYLE";
+    });
+    ASSERT_TRUE(style != edited.end() && style + 1 != edited.end());
+    (style + 1)->value = zendral_dxf::Value{zendral_dxf::Value::Str{"Gone"}};
+    const auto orphan = dxf_read::read(zendral_dxf::write_ascii_as(edited, true));
+    ASSERT_TRUE(orphan);
+    ASSERT_NE(orphan->header.get("DIMTXT"), nullptr);
+    EXPECT_EQ(*orphan->header.get("DIMTXT"), R(3.5));
+    EXPECT_EQ(orphan->header.get(dxf_read::kDimVarsFromStyle), nullptr);
+}
+
 TEST(DxfHeaderRoundTrip, AVariableNamingAnObjectNamesItUnderItsNewHandle) {
     const auto read = dxf_read::read(kPointerFile);
     ASSERT_TRUE(read);

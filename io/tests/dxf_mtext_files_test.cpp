@@ -393,6 +393,54 @@ TEST(DxfMTextFiles, FillAndFrameAreWritten) {
         });
 }
 
+// ---- a frame written as polylines of its own ----
+
+// The text's extended data names the red polyline after it as its frame: the
+// text is read framed and the polyline is not read, so the frame is drawn
+// once (by the text, in its own colour) and goes wherever the text goes; the
+// green polyline of the drawing stays.
+TEST(DxfMTextFiles, FrameWrittenAsPolylinesIsTheTextsFrame) {
+    const Drawing d = test::fixture_drawing("mtext_text_borders.dxf");
+    ASSERT_EQ(d.model.size(), 2u);
+    const std::vector<const MText*> texts = mtexts(d);
+    ASSERT_EQ(texts.size(), 1u);
+    ASSERT_TRUE(texts[0]->fill);
+    EXPECT_TRUE(texts[0]->fill->framed());
+    EXPECT_FALSE(texts[0]->fill->fills());
+    EXPECT_EQ(count_kind(d, KindId::LwPolyline), 1u);
+    EXPECT_EQ(d.entity(zendral_model::Handle{0x41}), nullptr);
+
+    const auto pic = picture(d, Bounds2{{-5, -5}, {35, 15}}, 10);
+    ASSERT_TRUE(pic);
+    EXPECT_FALSE(pic->any_in({-5, -5}, {35, 15}, reddish)) << "the polyline frame";
+    EXPECT_TRUE(pic->ink_in({-1.35, 8.0}, {-1.15, 9.0})) << "the text's frame, left side";
+    EXPECT_TRUE(pic->ink_in({9.0, -0.2}, {11.0, 0.2})) << "the green polyline";
+
+    // The text's other data is kept, but no longer names a polyline.
+    const auto bytes = write_with(d, "out.dxf", {});
+    ASSERT_TRUE(bytes) << bytes.error().display();
+    EXPECT_EQ(bytes->find("ACAD_MTEXT_TEXT_BORDERS"), std::string::npos);
+
+    save_in_every_release(d, "borders",
+                          [&](zendral_dxf::Version v, const Drawing& back,
+                              const std::optional<nlohmann::json>& seen) {
+                              ASSERT_EQ(back.model.size(), 2u);
+                              EXPECT_EQ(count_kind(back, KindId::LwPolyline), 1u);
+                              const std::vector<const MText*> again = mtexts(back);
+                              ASSERT_EQ(again.size(), 1u);
+                              // Release 2000 has no frames.
+                              if (v >= zendral_dxf::Version::R2004) {
+                                  ASSERT_TRUE(again[0]->fill);
+                                  EXPECT_TRUE(again[0]->fill->framed());
+                              }
+                              if (!seen) return;
+                              ASSERT_EQ(seen->size(), 1u);
+                              if (v >= zendral_dxf::Version::R2004) {
+                                  EXPECT_EQ(seen->at(0).at("bg_fill").get<int>() & 16, 16);
+                              }
+                          });
+}
+
 // ---- an inline code without ';' ----
 
 TEST(DxfMTextFiles, CodeWithoutSemicolonKeepsItsText) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dxf_write_test_util.hpp"
+#include "zendral_model/dim_vars.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/header.hpp"
@@ -66,9 +67,11 @@ Written header_of(const Drawing& d, Version release = Version::R2018) {
     return {std::move(w.tags), seed};
 }
 
-// A bare drawing whose header holds only the given variables.
+// A bare drawing whose header holds only the given variables, without a
+// dimension style that would give it the dimension variables.
 Drawing with_header(std::initializer_list<std::pair<const char*, HVal>> vars) {
     Drawing d = Drawing::bare();
+    d.dim_styles.clear();
     for (const auto& [name, value] : vars) d.header.set(name, value);
     return d;
 }
@@ -85,10 +88,44 @@ const std::vector<std::string> kOpen = {"0 SECTION", "2 HEADER"};
 const std::vector<std::string> kClose = {"9 $HANDSEED", "5 0", "0 ENDSEC"};
 
 TEST(DxfWriteHeader, BareDrawingWritesOnlyReleaseCodePageAndSeed) {
-    const Written w = header_of(Drawing::bare());
+    const Written w = header_of(with_header({}));
     EXPECT_EQ(lines(w.tags),
               join({kOpen, {"9 $ACADVER", "1 AC1032", "9 $DWGCODEPAGE", "3 ANSI_1252"}, kClose}));
     EXPECT_EQ(w.seed, w.tags.size() - 2);
+}
+
+// Other readers look for the dimension settings in the header only: a
+// header without dimension variables gets those of the current style, and
+// a mark that tells this system's reader where they came from.
+TEST(DxfWriteHeader, HeaderWithoutDimensionVariablesTakesThoseOfTheCurrentStyle) {
+    const Drawing bare = Drawing::bare();
+    const std::vector<std::string> written = variables(bare);
+    std::size_t dims = 0;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (!written[i].starts_with("9 ")) continue;
+        if (written[i].starts_with("9 $DIM")) {
+            ++dims;
+        } else {
+            EXPECT_EQ(written[i], "9 $ZENDRAL_DIMVARSFROMSTYLE");
+            ASSERT_LT(i + 1, written.size());
+            EXPECT_EQ(written[i + 1], "70 I 1");
+        }
+    }
+    EXPECT_EQ(dims, zendral_model::kDimVars.size());
+    const auto after = [&](const std::string& label) {
+        const auto it = std::find(written.begin(), written.end(), label);
+        return it == written.end() || it + 1 == written.end() ? std::string() : *(it + 1);
+    };
+    // The standard style's own settings.
+    EXPECT_EQ(after("9 $DIMDEC"), "70 I 4");
+    EXPECT_EQ(after("9 $DIMTXT"), "40 R 0.18");
+    EXPECT_EQ(after("9 $DIMTXSTY"), "7 Standard");
+    EXPECT_EQ(after("9 $DIMCLRD"), "70 I 0");
+
+    // A header that holds one of them keeps to what it holds.
+    Drawing own = bare;
+    own.header.set("DIMDEC", HVal::Int{2});
+    EXPECT_EQ(variables(own), (std::vector<std::string>{"9 $DIMDEC", "70 I 2"}));
 }
 
 TEST(DxfWriteHeader, NewMetricDrawingGolden) {
@@ -328,7 +365,7 @@ TEST(DxfWriteHeader, OtherVariablesTakeTheGroupsReadersKnowElseTheirKindsGroup) 
 }
 
 TEST(DxfWriteHeader, ExtentsOfModelSpace) {
-    Drawing d = Drawing::bare();
+    Drawing d = with_header({});
     EXPECT_EQ(variables(d), std::vector<std::string>{}); // empty model space: no extents
 
     // Paper-space entities do not count.

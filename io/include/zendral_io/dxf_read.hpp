@@ -78,6 +78,11 @@ struct Rx {
     // its handle -> the follow-on records its data names, which placement
     // then joins into it.
     std::vector<std::pair<zendral_model::Handle, std::vector<std::string>>> mtext_columns;
+    // The polylines that other programs write after a framed multiline text
+    // as its frame (the handles its extended data lists between the text
+    // border markers): the text draws its frame itself, so placement leaves
+    // them out.
+    std::unordered_set<zendral_model::Handle> mtext_borders;
     // The drawing's next-handle counter when the first entity walk began.
     // The walks raise the counter past every handle they read, blocks that
     // placement drops included; placement then sets it to what the kept
@@ -110,6 +115,16 @@ zendral_base::Result<zendral_model::Drawing, IoError> read_past_damage(std::stri
 // OBJECTS section lists, by entry handle. `sections` are the file's sections.
 std::unordered_map<std::string, std::string>
 plot_style_names(const std::vector<zendral_dxf::Section>& sections);
+
+// The header variable that marks dimension variables a writer took from the
+// current dimension style because the drawing's header held none of its own
+// (other readers look for them in the header only).
+inline constexpr std::string_view kDimVarsFromStyle = "ZENDRAL_DIMVARSFROMSTYLE";
+
+// Reads such a header back as the drawing was: the marker goes, and so does
+// every dimension variable that says what the current style says. One that
+// another program changed since stays, as the override it now is.
+void drop_style_dim_vars(zendral_model::Drawing& d);
 
 // Sets the header variables that one HEADER section body lists; a later
 // value replaces an earlier one.

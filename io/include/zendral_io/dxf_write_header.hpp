@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "zendral_model/drawing.hpp"
@@ -36,6 +37,12 @@ std::size_t write_header(W& w, const zendral_model::Drawing& drawing, zendral_dx
 // The same with the model-space extents already known.
 std::size_t write_header(W& w, const zendral_model::Drawing& drawing, zendral_dxf::Version release,
                          const zendral_geom::Bounds2& model_extents);
+
+// The header to write for a drawing whose header holds none of the
+// dimension variables: its own, with every dimension variable that the
+// current dimension style gives and `dxf_read::kDimVarsFromStyle`. None when
+// the header holds one of them or there is no current style.
+std::optional<zendral_model::Header> header_with_style_dim_vars(const zendral_model::Drawing& d);
 
 // What the drawing as saved holds that brings optional classes. Tables come
 // from `Ctx::table_blocks`, the release gate of MULTILEADER from `Ctx::version`.
