@@ -75,6 +75,21 @@ Drawing Drawing::new_metric() {
     d.anno_scales = anno::metric_scales();
     d.dim_styles.push_back(DimStyle::iso25());
     d.header.set("DIMSTYLE", HVal::Str{"ISO-25"});
+    // The sizes that the bare drawing's table and multileader styles hold in
+    // inches, in millimetres: an inch taken as 25, as the metric text size
+    // 2.5 stands for 0.1 inch. Left in inches, a metric table's text would
+    // be 0.18 mm high.
+    constexpr double kMillimetresPerInch = 25.0;
+    for (TableStyle& t : d.table_styles) {
+        t.textHeight *= kMillimetresPerInch;
+        t.margin *= kMillimetresPerInch;
+    }
+    for (MLeaderStyle& m : d.mleader_styles) {
+        m.arrowSize *= kMillimetresPerInch;
+        m.textHeight *= kMillimetresPerInch;
+        m.landingGap *= kMillimetresPerInch;
+        m.dogleg *= kMillimetresPerInch;
+    }
     return d;
 }
 

@@ -131,6 +131,25 @@ TEST(Drawing, NewMetricAddsIso25AndTheMetricScales) {
     EXPECT_EQ(d.next_handle, 256u);
 }
 
+TEST(Drawing, NewMetricTableAndMultileaderStylesHaveMetricSizes) {
+    const Drawing metric = Drawing::new_metric();
+    const Drawing bare = Drawing::bare();
+    ASSERT_EQ(metric.table_styles.size(), 1u);
+    EXPECT_EQ(metric.table_styles[0].name, "Standard");
+    EXPECT_DOUBLE_EQ(metric.table_styles[0].textHeight, 4.5);
+    EXPECT_DOUBLE_EQ(metric.table_styles[0].margin, 1.5);
+    ASSERT_EQ(metric.mleader_styles.size(), 1u);
+    const MLeaderStyle& ml = metric.mleader_styles[0];
+    EXPECT_DOUBLE_EQ(ml.arrowSize, 4.5);
+    EXPECT_DOUBLE_EQ(ml.textHeight, 4.5);
+    EXPECT_DOUBLE_EQ(ml.landingGap, 2.25);
+    EXPECT_DOUBLE_EQ(ml.dogleg, 9.0);
+    EXPECT_EQ(ml.textStyle, "Standard");
+    // An imperial drawing keeps the inch sizes.
+    EXPECT_EQ(bare.table_styles[0], TableStyle{});
+    EXPECT_EQ(bare.mleader_styles[0], MLeaderStyle{});
+}
+
 TEST(Drawing, AddHandsOutHandlesFromTheCounter) {
     Drawing d = Drawing::bare();
     EXPECT_EQ(add(d, Space::model()).value, 256u);

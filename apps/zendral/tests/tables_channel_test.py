@@ -100,6 +100,9 @@ class TablesChannel(PointerCase):
         self.ok("cmdline.input", {"text": str(COLS)})
         self.assertTrue(self.prompt_has("Enter number of data rows <1>"), self.state())
         self.ok("cmdline.input", {"text": str(DATA_ROWS)})
+        # The width the style gives, taken with Enter.
+        self.assertTrue(self.prompt_has("Specify column width <2.5000>"), self.state())
+        self.ok("cmdline.input", {"text": ""})
         self.assertTrue(self.prompt_has("Specify insertion point"), self.state())
         self.ok("ui.click", self.window_point(view, canvas, *TOP_LEFT))
         self.assertTrue(self.idle(), self.state())

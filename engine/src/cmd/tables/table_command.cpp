@@ -1,5 +1,5 @@
 // TABLE: a new table from the current table style, typed (columns, data
-// rows, insertion point) or by JSON.
+// rows, column width, insertion point) or by JSON.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,9 +16,12 @@
 #include "zendral_engine/cmd/tables/table.hpp"
 #include "zendral_engine/cmd/tables/table_commands.hpp"
 #include "zendral_engine/cmd/tables/table_edit.hpp"
+#include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
+#include "zendral_model/header.hpp"
 
 namespace zendral_engine::cmd::table {
 
@@ -61,6 +64,17 @@ std::optional<std::size_t> typed_count(const Input& in, std::size_t max) {
     const std::optional<double> v = units::parse_distance(t->text);
     if (!v || !std::isfinite(*v) || *v < 1.0 || *v > static_cast<double>(max)) return std::nullopt;
     return static_cast<std::size_t>(std::round(*v));
+}
+
+// A width as the drawing's units show it.
+std::string width_text(const Session& session, double width) {
+    std::int64_t lunits = 2;
+    std::int64_t luprec = 4;
+    if (auto state = session.state()) {
+        lunits = (*state)->drawing->header.i64("LUNITS", 2);
+        luprec = (*state)->drawing->header.i64("LUPREC", 4);
+    }
+    return units::format_distance(width, lunits, luprec);
 }
 
 EngineError count_refused(std::size_t max) {
@@ -122,11 +136,11 @@ zendral_model::Table TableM::table_at(zendral_geom::Vec2 at) const {
     if (style.title) title = std::string();
     std::optional<std::vector<std::string>> header;
     if (style.header) header = std::vector<std::string>(c);
-    return make_table(style, rows.value_or(kDefaultRows), c, std::nullopt, std::nullopt, at, title,
+    return make_table(style, rows.value_or(kDefaultRows), c, std::nullopt, col_width, at, title,
                       header, {});
 }
 
-Prompt TableM::prompt(const Session&) {
+Prompt TableM::prompt(const Session& session) {
     if (!cols) {
         return Prompt::make("Enter number of columns", Accept{.number = true, .enter = true})
             .with_default(std::to_string(kDefaultCols));
@@ -134,6 +148,10 @@ Prompt TableM::prompt(const Session&) {
     if (!rows) {
         return Prompt::make("Enter number of data rows", Accept{.number = true, .enter = true})
             .with_default(std::to_string(kDefaultRows));
+    }
+    if (!col_width) {
+        return Prompt::make("Specify column width", Accept{.number = true, .enter = true})
+            .with_default(width_text(session, default_column_width(style)));
     }
     return Prompt::make("Specify insertion point", Accept{.point = true, .enter = true});
 }
@@ -161,6 +179,18 @@ EngineResult<Step> TableM::input(Session& session, Input in) {
         rows = *n;
         return Step::Continue;
     }
+    if (!col_width) {
+        if (enter) {
+            col_width = default_column_width(style);
+            return Step::Continue;
+        }
+        const auto* t = std::get_if<Input::Text>(&in.v);
+        const std::optional<double> v = t ? units::parse_distance(t->text) : std::nullopt;
+        if (!v || !std::isfinite(*v) || *v <= 0.0)
+            return fail(EngineError::message("Requires a positive number."));
+        col_width = *v;
+        return Step::Continue;
+    }
     if (enter) return Step::Cancelled;
     const auto* p = std::get_if<Input::Point>(&in.v);
     if (p == nullptr) return Step::Continue;
@@ -171,7 +201,7 @@ EngineResult<Step> TableM::input(Session& session, Input in) {
 
 std::vector<zendral_model::Entity> TableM::preview(const Session& session,
                                                    zendral_geom::Vec2 cursor) {
-    if (!cols || !rows) return {};
+    if (!cols || !rows || !col_width) return {};
     std::vector<zendral_model::Entity> out;
     out.push_back(zendral_model::Entity{
         {}, session.current_common(), zendral_model::EntityKind{table_at(cursor)}});

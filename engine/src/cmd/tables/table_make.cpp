@@ -1,8 +1,21 @@
 #include "zendral_engine/cmd/tables/table.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zendral_engine::cmd::table {
+
+double default_column_width(const zendral_model::TableStyle& style) {
+    // Written as the change from the imperial sizes, so that those give
+    // exactly 2.5.
+    constexpr double kImperialWidth = 2.5;
+    constexpr double kImperialText = 0.18;
+    constexpr double kImperialMargin = 0.06;
+    constexpr double kPerTextHeight = 119.0 / 9.0; // (2.5 - 2 x 0.06) / 0.18
+    const double width = kImperialWidth + kPerTextHeight * (style.textHeight - kImperialText) +
+                         2.0 * (style.margin - kImperialMargin);
+    return std::isfinite(width) && width > 0.0 ? width : kImperialWidth;
+}
 
 zendral_model::Table make_table(const zendral_model::TableStyle& style, std::size_t rows,
                                 std::size_t cols, std::optional<double> row_height,
@@ -18,7 +31,7 @@ zendral_model::Table make_table(const zendral_model::TableStyle& style, std::siz
     const double text_height = style.textHeight;
     const double margin = style.margin;
     const double height = row_height.value_or(5.0 * text_height / 3.0 + 2.0 * margin);
-    const double width = col_width.value_or(2.5);
+    const double width = col_width.value_or(default_column_width(style));
 
     zendral_model::Table t;
     t.colWidths.assign(cols, width);

@@ -72,6 +72,9 @@ struct CollectSheet : BlockSheet {
         a = added(common, block_mleader("W2H1", {0, 0}, {-5, -5}));
         b = added({}, block_mleader("W3H2", {50, 50}, {40, 60}));
         c = added({}, block_mleader("W1H1", {-20, 7}, {-30, 0}));
+        // The spacings below are those of the inch-sized style (landing gap
+        // 0.09), not the metric drawing's own.
+        setup().mleader_styles[0] = zendral_model::MLeaderStyle{};
     }
     Handle added(zendral_model::Common common, EntityKind kind) {
         auto h = setup().add(Space::model(), std::move(common), std::move(kind));

@@ -34,6 +34,9 @@ using zendral_model::Space;
 using zendral_model::Table;
 
 struct ExtractionSheet : AttribSheet {
+    // The table sizes below are those of the inch-sized table style (0.18
+    // text, 0.06 margins), not the metric drawing's own.
+    ExtractionSheet() { setup().table_styles[0] = zendral_model::TableStyle{}; }
     json extract(json args) { return run("dataextraction", args); }
     json rows(json args) { return extract(std::move(args)).at("rows"); }
     const Table* table(const json& result) {

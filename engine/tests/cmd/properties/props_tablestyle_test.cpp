@@ -46,6 +46,13 @@ struct Tables {
     Harness h;
     zendral_engine::Session& s = h.session();
 
+    // The values below are those of the inch-sized styles, not the metric
+    // drawing's own.
+    Tables() {
+        setup().table_styles[0] = TableStyle{};
+        setup().mleader_styles[0] = MLeaderStyle{};
+    }
+
     Drawing& setup() { return zendral_model::make_mut(s.docs[s.current].drawing); }
     const Drawing& drawing() const { return h.drawing(); }
     const zendral_engine::DrawingPtr& pointer() const { return s.docs[s.current].drawing; }

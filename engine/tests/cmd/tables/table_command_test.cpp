@@ -38,6 +38,10 @@ struct Tables : EchoSheet {
     }
 };
 
+// The column width a new table of the metric drawing's style gets:
+// 2.5 + 119/9 × (4.5 − 0.18) + 2 × (1.5 − 0.06).
+constexpr double kMetricWidth = 62.5;
+
 std::vector<std::string> texts(const Table& t, std::size_t row) {
     std::vector<std::string> out;
     for (const auto& c : t.cells.at(row)) out.push_back(c.text);
@@ -91,7 +95,9 @@ TEST(TableJson, CountsFollowTheCellsAndTheGivenKeys) {
         const Table& made = t.made(c.args);
         EXPECT_EQ(made.cells.size(), c.grid_rows);
         EXPECT_EQ(made.rowHeights.size(), c.grid_rows);
-        EXPECT_EQ(made.colWidths, std::vector<double>(c.cols, 2.5));
+        // The metric style's default width: 4.5 text and 1.5 margins.
+        EXPECT_EQ(made.colWidths.size(), c.cols);
+        for (double w : made.colWidths) EXPECT_NEAR(w, kMetricWidth, 1e-9);
         EXPECT_EQ(made.title, c.title);
         EXPECT_EQ(made.header, c.header);
     }
@@ -225,6 +231,8 @@ TEST(TypedTable, EnterTwiceAndAClickPlaceTheStyleDefaultTable) {
     // No preview before both counts are known.
     EXPECT_TRUE(t.s.preview({1, 1}).empty());
     t.run({""});
+    EXPECT_EQ(t.h.prompt(), "TABLE Specify column width <62.5000>:");
+    t.run({""});
     EXPECT_EQ(t.h.prompt(), "TABLE Specify insertion point:");
     const auto preview = t.s.preview({3, 4});
     ASSERT_EQ(preview.size(), 1u);
@@ -244,8 +252,10 @@ TEST(TypedTable, EnterTwiceAndAClickPlaceTheStyleDefaultTable) {
     EXPECT_TRUE(made[0]->title);
     EXPECT_TRUE(made[0]->header);
     EXPECT_EQ(made[0]->cells[0][0].merged, (std::pair<std::uint32_t, std::uint32_t>{1, 5}));
-    EXPECT_NEAR(made[0]->rowHeights[0], 0.54, 1e-12);
-    EXPECT_NEAR(made[0]->rowHeights[2], 0.42, 1e-12);
+    // The metric style: 4.5 text and 1.5 margins.
+    EXPECT_NEAR(made[0]->rowHeights[0], 13.5, 1e-12);
+    EXPECT_NEAR(made[0]->rowHeights[2], 10.5, 1e-12);
+    EXPECT_EQ(made[0]->colWidths, std::vector<double>(5, kMetricWidth));
 
     ASSERT_TRUE(t.s.undo().ok());
     EXPECT_TRUE(t.tables().empty());
@@ -272,7 +282,7 @@ TEST(TypedTable, CountsAreRoundedAndOutOfRangeAnswersAskAgain) {
             continue;
         }
         EXPECT_EQ(t.h.prompt(), "TABLE Enter number of data rows <1>:");
-        t.run({"2"});
+        t.run({"2", ""});
         t.click({0, 0});
         ASSERT_EQ(t.tables().size(), 1u);
         EXPECT_EQ(t.tables()[0]->colWidths.size(), c.cols);
@@ -285,7 +295,7 @@ TEST(TypedTable, CountsAreRoundedAndOutOfRangeAnswersAskAgain) {
     // A picked point is no count either.
     t.click({5, 5});
     EXPECT_TRUE(t.echoed("Requires an integer between 1 and 2000."));
-    t.run({"2000"});
+    t.run({"2000", ""});
     t.click({0, 0});
     ASSERT_EQ(t.tables().size(), 1u);
     // Title and header rows on top of the data rows.
@@ -296,7 +306,7 @@ TEST(TypedTable, EnterOrEscapeAtThePointPromptAddsNothing) {
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "escape" : "enter");
         Tables t;
-        t.run({"table", "2", "2"});
+        t.run({"table", "2", "2", ""});
         if (escape) {
             t.h.escape();
         } else {
@@ -315,7 +325,7 @@ TEST(TypedTable, AStyleWithoutTitleAndHeaderMakesDataRowsOnly) {
     plain.header = false;
     t.setup().table_styles.push_back(plain);
     t.set("CTABLESTYLE", HVal::Str{"Plain"});
-    t.run({"tb", "3", "4"});
+    t.run({"tb", "3", "4", ""});
     t.click({0, 0});
     ASSERT_EQ(t.tables().size(), 1u);
     const Table& made = *t.tables()[0];
@@ -323,6 +333,46 @@ TEST(TypedTable, AStyleWithoutTitleAndHeaderMakesDataRowsOnly) {
     EXPECT_FALSE(made.title);
     EXPECT_FALSE(made.header);
     EXPECT_EQ(made.cells.size(), 4u);
+}
+
+TEST(TypedTable, TheColumnWidthIsAskedAndDefaultsFromTheStyle) {
+    Tables t;
+    t.run({"table", "2", "1"});
+    EXPECT_EQ(t.h.prompt(), "TABLE Specify column width <62.5000>:");
+    // No preview before the width is known.
+    EXPECT_TRUE(t.s.preview({1, 1}).empty());
+    for (const char* refused : {"0", "-3", "wide", "1e400"}) {
+        t.run({refused});
+        EXPECT_TRUE(t.echoed("Requires a positive number.")) << refused;
+        EXPECT_EQ(t.h.prompt(), "TABLE Specify column width <62.5000>:") << refused;
+    }
+    t.run({"40"});
+    EXPECT_EQ(t.h.prompt(), "TABLE Specify insertion point:");
+    t.click({0, 0});
+    ASSERT_EQ(t.tables().size(), 1u);
+    EXPECT_EQ(t.tables()[0]->colWidths, (std::vector<double>{40, 40}));
+
+    // A taller style text gives wider default columns, typed or by JSON.
+    ASSERT_TRUE(t.s.execute("tablestyle", {{"name", "Standard"}, {"textHeight", 3.5}}).ok());
+    const double wider = 2.5 + 119.0 / 9.0 * (3.5 - 0.18) + 2.0 * (1.5 - 0.06);
+    t.run({"table", "1", "1", ""});
+    t.click({100, 0});
+    ASSERT_EQ(t.tables().size(), 2u);
+    ASSERT_EQ(t.tables()[1]->colWidths.size(), 1u);
+    EXPECT_NEAR(t.tables()[1]->colWidths[0], wider, 1e-9);
+    EXPECT_NEAR(t.made({{"at", {0, 200}}}).colWidths.at(0), wider, 1e-9);
+
+    // An imperial drawing keeps its inch sizes, the width exactly 2.5.
+    zendral_engine::testing::Harness imperial(false);
+    auto r = imperial.session().execute("table", {{"at", {0, 0}}, {"cols", 2}});
+    ASSERT_TRUE(r.ok()) << error_text(r);
+    const auto* space = imperial.drawing().space(Space::model());
+    ASSERT_EQ(space->size(), 1u);
+    const Table* made = (*space->begin())->kind.get<Table>();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->colWidths, (std::vector<double>{2.5, 2.5}));
+    EXPECT_DOUBLE_EQ(made->textHeight, 0.18);
+    EXPECT_NEAR(made->rowHeights.at(0), 0.42, 1e-12);
 }
 
 } // namespace

@@ -28,13 +28,15 @@ namespace zendral_engine::cmd::table {
 // header?} → {handle}. Nothing is added when an argument is refused.
 EngineResult<JsonValue> run_table(Session& session, const nlohmann::json& args);
 
-// The typed TABLE: the number of columns, the number of data rows, then the
-// insertion point, with the table to be placed following the cursor once
-// both counts are known. The style is the one current when it started.
+// The typed TABLE: the number of columns, the number of data rows, the
+// column width (Enter takes the style's default width), then the insertion
+// point, with the table to be placed following the cursor once the counts
+// and the width are known. The style is the one current when it started.
 class TableM final : public Interactive {
   public:
     std::optional<std::size_t> cols;
     std::optional<std::size_t> rows; // data rows
+    std::optional<double> col_width;
     zendral_model::TableStyle style;
 
     explicit TableM(zendral_model::TableStyle s) : style(std::move(s)) {}
@@ -45,9 +47,9 @@ class TableM final : public Interactive {
     std::vector<zendral_model::Entity> preview(const Session& session,
                                                zendral_geom::Vec2 cursor) override;
 
-    // The table the insertion point `at` makes: the entered counts, the
-    // style's default sizes, an empty title and header row when the style
-    // has them. Both counts must be known.
+    // The table the insertion point `at` makes: the entered counts and
+    // width, the style's row heights, an empty title and header row when the
+    // style has them. Both counts must be known.
     zendral_model::Table table_at(zendral_geom::Vec2 at) const;
 };
 
