@@ -140,10 +140,34 @@ endfunction()
 # test (cmake/lsan.supp); our own leaks are not.
 set(ZENDRAL_TEST_ENV "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
 
+# The order CTest starts tests in: the costliest first, by the seconds that
+# cmake/test_costs.txt gives each program.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/test_costs.txt" _zendral_cost_lines REGEX "^[^#]")
+foreach(_line IN LISTS _zendral_cost_lines)
+    if(_line MATCHES "^([^ ]+) +([0-9]+)$")
+        set(ZENDRAL_TEST_COST_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+    endif()
+endforeach()
+
+# zendral_test_cost(<test> <program> [<shards>])
+# Gives the test its share of the program's seconds as its CTest cost.
+function(zendral_test_cost test program)
+    if(NOT DEFINED ZENDRAL_TEST_COST_${program})
+        return()
+    endif()
+    set(_shards 1)
+    if(ARGC GREATER 2)
+        set(_shards ${ARGV2})
+    endif()
+    math(EXPR _cost "(${ZENDRAL_TEST_COST_${program}} + ${_shards} - 1) / ${_shards}")
+    set_tests_properties(${test} PROPERTIES COST ${_cost})
+endfunction()
+
 function(zendral_add_test test target shards)
     if(NOT shards OR shards LESS 2)
         add_test(NAME ${test} COMMAND ${ARGN} $<TARGET_FILE:${target}>)
         set_tests_properties(${test} PROPERTIES ENVIRONMENT "${ZENDRAL_TEST_ENV}")
+        zendral_test_cost(${test} ${test})
         return()
     endif()
     math(EXPR _last "${shards} - 1")
@@ -151,5 +175,6 @@ function(zendral_add_test test target shards)
         add_test(NAME ${test}_${_i} COMMAND ${ARGN} $<TARGET_FILE:${target}>)
         set_tests_properties(${test}_${_i} PROPERTIES ENVIRONMENT
             "${ZENDRAL_TEST_ENV};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${_i}")
+        zendral_test_cost(${test}_${_i} ${test} ${shards})
     endforeach()
 endfunction()
