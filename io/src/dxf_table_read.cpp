@@ -321,8 +321,15 @@ TableStyle read_table_style(std::string_view name, std::span<const Tag> groups) 
 
     if (const auto text = payload(groups, "CELLSTYLES")) {
         if (auto custom = parse_cell_styles(*text)) {
-            if (custom->size() > kMaxDocumentCellStyles) custom->resize(kMaxDocumentCellStyles);
+            // The limit is on the entries that are not built-in styles: an
+            // override of "Title", "Header" or "Data" is read wherever it
+            // stands, since a full table style stores its overrides after
+            // its 64 own styles.
+            std::size_t others = 0;
             for (CellStyle& s : *custom) {
+                if (!CellStyle::is_builtin(utf8::trim(s.name)) &&
+                    others++ >= kMaxDocumentCellStyles)
+                    continue;
                 if (utf8::trim(s.name).empty()) continue;
                 // A style past the table style's own limit is left out.
                 (void)style.set_cell_style(std::move(s));

@@ -594,6 +594,28 @@ TEST(DxfTableStyleRead, CellStylesDocumentTakesItsFirst64NamedStyles) {
     EXPECT_EQ(s.cellStyles.back().name, "S63");
 }
 
+TEST(DxfTableStyleRead, OverridesOfBuiltInStylesAfterSixtyFourOwnOnesAreRead) {
+    // As a full table style writes them: its 64 own styles, then the
+    // overrides of built-in styles made after them.
+    std::vector<CellStyle> styles;
+    for (int k = 0; k < 64; ++k) styles.push_back(named(CellStyle{}, "S" + std::to_string(k)));
+    for (const char* builtin : {"Data", "title", "HEADER"}) {
+        CellStyle over = *TableStyle{}.base_cell_style(builtin);
+        over.name = builtin;
+        over.precision = 7;
+        styles.push_back(over);
+    }
+    styles.push_back(named(CellStyle{}, "S64")); // one own style too many
+    const Tags groups =
+        cat(style_record({}), ours("CELLSTYLES", dxf_table::chunks(cell_styles_json(styles))));
+    const TableStyle s = read_table_style("T", groups);
+    ASSERT_EQ(s.cellStyles.size(), 67u);
+    for (const char* builtin : {"Data", "Title", "Header"})
+        EXPECT_EQ(s.cell_style(builtin).precision, 7) << builtin;
+    EXPECT_EQ(s.cell_style_names().size(), 3u + 64u);
+    EXPECT_EQ(s.cell_style_names().back(), "S63");
+}
+
 TEST(DxfTableStyleRead, CellStylesDocumentOverridesTheCellTypes) {
     CellStyle header = *TableStyle{}.base_cell_style("Header");
     header.textColor = Color::True{{1, 2, 3}};
