@@ -38,6 +38,7 @@ Prompt rewrite_one(Prompt prompt, const PointModifier& m) {
         if (m.snap == 0) return prompt;
         prompt.message = std::string(snap::kind_name(m.snap)) + " of";
         prompt.keywords.clear();
+        prompt.unshown.clear();
         prompt.default_.reset();
         return prompt;
     case Kind::TemporaryTrack:

@@ -121,6 +121,9 @@ std::optional<std::string> Prompt::match_keyword(std::string_view typed) const {
     for (std::size_t i = 0; i < keywords.size(); ++i) {
         if (forms[i].lowered == input || forms[i].abbr == input) return keywords[i];
     }
+    for (const std::string& k : unshown) {
+        if (utf8::ascii_lower(k) == input || keyword_abbreviation(k) == input) return k;
+    }
     const std::size_t input_len = utf8::count(input);
     for (std::size_t i = 0; i < keywords.size(); ++i) {
         const Form& f = forms[i];

@@ -148,6 +148,29 @@ TEST(Prompt, MatchKeyword) {
     }
 }
 
+TEST(Prompt, UnshownKeywordsAreTakenWholeOrByAbbreviationBeforeAnyPrefix) {
+    struct Case {
+        std::string typed;
+        std::optional<std::string> match;
+    };
+    // A closed spline's menu: "Open" shown, "Close" still taken.
+    Prompt p = Prompt::make("Enter an option", Accept{.enter = true})
+                   .kw({"Open", "Join", "Edit vertex", "convert to Polyline", "eXit"});
+    p.unshown = {"Close"};
+    const Case cases[] = {
+        {"c", "Close"},     {"C", "Close"},
+        {"close", "Close"}, {"o", "Open"},
+        {"p", "convert to Polyline"},
+        // Only shown keywords are matched by a prefix.
+        {"con", "convert to Polyline"},
+        {"clo", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(p.match_keyword(c.typed), c.match) << "typed '" << c.typed << "'";
+    }
+    EXPECT_EQ(p.display(), "Enter an option or [Open/Join/Edit vertex/convert to Polyline/eXit]:");
+}
+
 TEST(Input, EqualityComparesPayloads) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     using zendral_model::Handle;

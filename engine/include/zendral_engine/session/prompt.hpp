@@ -54,6 +54,10 @@ struct Prompt {
     std::string message;
     // Each written with its abbreviation in capitals: "Undo", "conVert to arc".
     std::vector<std::string> keywords;
+    // Keywords taken but not shown, as a whole word or by abbreviation only:
+    // a machine that accepts both of a pair ("Close" and "Open") shows one
+    // and still takes the other, before a shown keyword's prefix could.
+    std::vector<std::string> unshown;
     // Taken on Enter, shown in angle brackets.
     std::optional<std::string> default_;
     // The point the current step is measured from.
@@ -86,8 +90,9 @@ struct Prompt {
     std::string display() const;
 
     // The keyword typed text stands for, as written in the prompt: the whole
-    // keyword or its abbreviation in the first pass, a prefix at least as long
-    // as the abbreviation in the second; case is ignored (ASCII).
+    // keyword or its abbreviation in the first pass (shown keywords, then
+    // unshown ones), a prefix of a shown keyword at least as long as its
+    // abbreviation in the second; case is ignored (ASCII).
     std::optional<std::string> match_keyword(std::string_view typed) const;
 
     friend bool operator==(const Prompt&, const Prompt&) = default;

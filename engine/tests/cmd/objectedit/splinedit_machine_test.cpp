@@ -362,6 +362,12 @@ TEST(SplineditMachine, ClosedSplinePromptStillTakesClose) {
     EXPECT_EQ(t.now(), purged);
     EXPECT_EQ(t.h.prompt(), "SPLINEDIT Enter an option or [Open/Join/Edit vertex/convert to "
                             "Polyline/Reverse/Undo/eXit] <eXit>:");
+    // Its abbreviation too, though the shown "convert to Polyline" starts
+    // with it: the close edit runs and no precision is asked.
+    t.type({"c"});
+    EXPECT_EQ(t.now(), purged);
+    EXPECT_EQ(t.h.prompt(), "SPLINEDIT Enter an option or [Open/Join/Edit vertex/convert to "
+                            "Polyline/Reverse/Undo/eXit] <eXit>:");
     t.type({"o"});
     EXPECT_FALSE(t.now().closed);
 }

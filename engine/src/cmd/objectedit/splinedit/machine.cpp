@@ -120,6 +120,14 @@ std::vector<std::string> main_keywords(const Spline& s) {
     return kw;
 }
 
+// Close and Open are both taken whatever the prompt shows: the one not shown
+// is still read as a word, so "c" on a closed spline closes rather than
+// reaching "convert to Polyline" by its prefix.
+Prompt with_unshown_pair(Prompt p, const Spline& s) {
+    p.unshown = {s.closed ? "Close" : "Open"};
+    return p;
+}
+
 bool fit_stage(Stage stage) {
     return stage == Stage::FitAddPick || stage == Stage::FitAddPoint ||
            stage == Stage::FitDeletePick || stage == Stage::FitMove;
@@ -197,16 +205,18 @@ Prompt SplineditM::prompt(const Session& session) {
 
     switch (stage_) {
     case Stage::Main:
-        return Prompt::make("Enter an option", kEnterOnly)
-            .kw(main_keywords(*s))
-            .with_default("eXit");
+        return with_unshown_pair(
+            Prompt::make("Enter an option", kEnterOnly).kw(main_keywords(*s)).with_default("eXit"),
+            *s);
     case Stage::Precision:
         return Prompt::make("Specify a precision", kNumberOrEnter).with_default("10");
     case Stage::FitData:
-        return Prompt::make("Enter a fit data option", kEnterOnly)
-            .kw({"Add", s->closed ? "Open" : "Close", "Delete", "Kink", "Move", "Purge", "Tangents",
-                 "toLerance", "eXit"})
-            .with_default("eXit");
+        return with_unshown_pair(
+            Prompt::make("Enter a fit data option", kEnterOnly)
+                .kw({"Add", s->closed ? "Open" : "Close", "Delete", "Kink", "Move", "Purge",
+                     "Tangents", "toLerance", "eXit"})
+                .with_default("eXit"),
+            *s);
     case Stage::FitAddPick:
     case Stage::FitDeletePick:
         return Prompt::make("Specify existing fit point <exit>", kPointOrEnter);
