@@ -120,6 +120,25 @@ class DwgBackgroundOpen(channel.EmptyDrawingCase):
         self.assertEqual(self.entities(), before)
         self.assertEqual(self.call("ping"), {"id": 1, "ok": True, "result": "pong"})
 
+    def test_the_command_line_escape_stops_an_open_of_a_dwg_run_as_a_command(self):
+        opener = self.app.connect()
+        self.addCleanup(opener.close)
+        opener.send_raw((json.dumps({"id": 9, "method": "engine.execute", "token": self.app.token,
+                                     "params": {"command": "open",
+                                                "params": {"path": self.hang}}}) + "\n").encode())
+        self.assertTrue(self.wait_until(lambda: processes_running(self.script), WAIT_S),
+                        "waited for the converter to start")
+        self.assertEqual(self.call("ping"), {"id": 1, "ok": True, "result": "pong"})
+        self.assertTrue(processes_running(self.script), "the converter ended before the ping")
+        self.ok("cmdline.key", {"key": "escape"})
+        reply = json.loads(opener.line())
+        self.assertEqual(reply["id"], 9)
+        self.assertFalse(reply["ok"], reply)
+        self.assertIn("the DWG conversion was cancelled", reply["error"])
+        self.assertTrue(self.wait_until(lambda: not processes_running(self.script), WAIT_S),
+                        "the converter runs on after the command line's Escape")
+        self.assertEqual(self.work_folders(), [])
+
     def test_frames_keep_coming_while_a_large_dwg_is_converted_and_read(self):
         large = os.path.join(CORPUS or "", "aec_objects", "AecObjects.dwg")
         if not os.path.exists(large):

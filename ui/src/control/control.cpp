@@ -238,34 +238,6 @@ ControlOutcome run_for_request(CadApp& app, std::string_view id, const json& arg
     }};
 }
 
-ControlOutcome engine_execute(CadApp& app, const json& params) {
-    const auto id = command_of(params);
-    if (!id) return err("missing `command`");
-    json args = json::object();
-    if (const auto it = params.find("params"); it != params.end() && !it->is_null()) args = *it;
-    return run_for_request(app, *id, args);
-}
-
-// The reply of `cmdline.script`: what it printed and the state after it; a
-// script that goes on between frames answers at its end.
-ControlOutcome cmdline_script(CadApp& app, const json& params) {
-    const std::uint64_t echoes = app.session.echoes;
-    auto r = app.session.script(text_param(params, "text").value_or(""));
-    if (!r) return err(r.error().text());
-    if (!app.session.script_feed)
-        return ok(json{{"output", output_since(app, echoes)}, {"state", cmdline_state(app)}});
-    auto ended = std::make_shared<std::optional<zendral_engine::EngineResult<void>>>();
-    app.session.script_feed->on_end = [ended](zendral_engine::Session&,
-                                              const zendral_engine::EngineResult<void>& fed) {
-        *ended = fed;
-    };
-    return control::DeferredReply{[ended, echoes](CadApp& a) -> std::optional<JsonBox> {
-        if (!*ended) return std::nullopt;
-        if (!**ended) return err((*ended)->error().text());
-        return ok(json{{"output", output_since(a, echoes)}, {"state", cmdline_state(a)}});
-    }};
-}
-
 // Whether the file begins as DWG files do ("AC10" and two digits).
 bool is_dwg_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -286,6 +258,41 @@ ControlOutcome open_in_background(CadApp& app, const std::string& path) {
         if (!*answer) return std::nullopt;
         const RunResult& done = **answer;
         return done ? ok(done->get()) : err(done.error());
+    }};
+}
+
+ControlOutcome engine_execute(CadApp& app, const json& params) {
+    const auto id = command_of(params);
+    if (!id) return err("missing `command`");
+    json args = json::object();
+    if (const auto it = params.find("params"); it != params.end() && !it->is_null()) args = *it;
+    // OPEN of a DWG file converts it in the background, as app.open does.
+    if (*id == "open" && args.is_object()) {
+        const auto path = args.find("path");
+        if (path != args.end() && path->is_string() && args.size() == 1 &&
+            is_dwg_file(path->get<std::string>()))
+            return open_in_background(app, path->get<std::string>());
+    }
+    return run_for_request(app, *id, args);
+}
+
+// The reply of `cmdline.script`: what it printed and the state after it; a
+// script that goes on between frames answers at its end.
+ControlOutcome cmdline_script(CadApp& app, const json& params) {
+    const std::uint64_t echoes = app.session.echoes;
+    auto r = app.session.script(text_param(params, "text").value_or(""));
+    if (!r) return err(r.error().text());
+    if (!app.session.script_feed)
+        return ok(json{{"output", output_since(app, echoes)}, {"state", cmdline_state(app)}});
+    auto ended = std::make_shared<std::optional<zendral_engine::EngineResult<void>>>();
+    app.session.script_feed->on_end = [ended](zendral_engine::Session&,
+                                              const zendral_engine::EngineResult<void>& fed) {
+        *ended = fed;
+    };
+    return control::DeferredReply{[ended, echoes](CadApp& a) -> std::optional<JsonBox> {
+        if (!*ended) return std::nullopt;
+        if (!**ended) return err((*ended)->error().text());
+        return ok(json{{"output", output_since(a, echoes)}, {"state", cmdline_state(a)}});
     }};
 }
 
