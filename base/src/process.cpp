@@ -1,5 +1,7 @@
 #include "zendral_base/process.hpp"
 
+#include "zendral_base/cancel.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -138,6 +140,7 @@ Result<Finished, StartError> run(const std::vector<std::string>& argv,
                                  std::chrono::milliseconds limit, std::size_t max_stderr,
                                  const std::atomic<bool>* cancel) {
     if (argv.empty()) return fail(start_error(EINVAL));
+    if (cancel == nullptr) cancel = cancel::current();
     const std::optional<std::string> program = resolve(argv[0]);
     if (!program) return fail(start_error(ENOENT));
     std::vector<char*> args;

@@ -285,6 +285,10 @@ void CadApp::raw_input_hook(RawInput& raw) {
 
 void CadApp::finish_opening() {
     for (auto& [path, read] : opening.poll()) {
+        // A control request that waits for this opening gets its outcome.
+        const auto waiting =
+            std::find_if(open_answers.begin(), open_answers.end(),
+                         [&, p = path](const auto& answer) { return answer.first == p; });
         RunResult outcome = fail(std::string());
         if (!read) {
             outcome = fail(read.error());
@@ -297,6 +301,10 @@ void CadApp::finish_opening() {
             }
         }
         if (!outcome) session.echo(outcome.error());
+        if (waiting != open_answers.end()) {
+            *waiting->second = outcome;
+            open_answers.erase(waiting);
+        }
         opened(std::move(outcome));
     }
 }
@@ -433,7 +441,8 @@ namespace {
 // the open dialog. The press is taken out of the frame, so the command line
 // behind does not cancel its command as well.
 void escape_front(CadApp& app, Frame& frame) {
-    if (!app.closing && !app.ui_state.dialog && app.recovery.empty()) return;
+    const bool in_front = app.closing || app.ui_state.dialog || !app.recovery.empty();
+    if (!in_front && app.opening.jobs.empty()) return;
     std::vector<InputEvent>& events = frame.input.events;
     const auto escape = std::find_if(events.begin(), events.end(), [](const InputEvent& e) {
         const auto* key = std::get_if<KeyEvent>(&e);
@@ -441,6 +450,13 @@ void escape_front(CadApp& app, Frame& frame) {
     });
     if (escape == events.end()) return;
     events.erase(escape);
+    // With nothing in front, Escape stops the drawings being opened (a DWG
+    // conversion ends at once); their failures come back as the reads end.
+    if (!in_front) {
+        app.opening.cancel();
+        frame.request_repaint();
+        return;
+    }
     // The recovery prompt stands in front of everything: Escape is its Later,
     // which keeps the files for the next start.
     if (!app.recovery.empty())

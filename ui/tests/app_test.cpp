@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "zendral_base/process.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/lisp/print.hpp"
 #include "zendral_engine/session/lisp_state.hpp"
@@ -400,6 +402,40 @@ TEST(Opened, GoodOpenLeavesTheStartPageAndRemembersThePath) {
     while (!app.opening.jobs.empty()) app.finish_opening();
     EXPECT_EQ(app.status->text, "/p/bad.dxf: broken");
     EXPECT_EQ(echoed_since(app, mark), std::vector<std::string>{"/p/bad.dxf: broken"});
+}
+
+TEST(Opening, ACancelStopsTheProgramAReadRunsAndItsFailureComesBack) {
+    CadApp app = make_app();
+    // A read that runs a program for five minutes, as a DWG conversion does.
+    std::atomic<bool> running{false};
+    app.opening.reader = [&running](const std::string& path) -> opening::ReadResult {
+        running.store(true);
+        const auto r = zendral_base::process::run({"/bin/sh", "-c", "sleep 300"},
+                                                  std::chrono::minutes(5));
+        if (r && r->how == zendral_base::process::Ended::cancelled)
+            return zendral_base::fail(path + ": cancelled");
+        return zendral_base::fail(path + ": not cancelled");
+    };
+    app.opening.start("/p/site.dwg");
+    for (int i = 0; i < 6000 && !running.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(running.load()) << "waited for the read to start";
+    auto answer = std::make_shared<std::optional<RunResult>>();
+    app.open_answers.emplace_back("/p/site.dwg", answer);
+    EXPECT_TRUE(app.opening.cancel());
+    for (int i = 0; i < 6000 && !app.opening.jobs.empty(); ++i) {
+        app.finish_opening();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(app.opening.jobs.empty()) << "waited for the cancelled read to end";
+    ASSERT_TRUE(app.status);
+    EXPECT_EQ(app.status->text, "/p/site.dwg: cancelled");
+    // The request that waited for the opening has its outcome.
+    ASSERT_TRUE(*answer);
+    ASSERT_FALSE(**answer);
+    EXPECT_EQ((*answer)->error(), "/p/site.dwg: cancelled");
+    EXPECT_TRUE(app.open_answers.empty());
+    EXPECT_FALSE(app.opening.cancel());
 }
 
 TEST(Opened, RepliesThatNameNoPathOrNoStringWarningChangeLittle) {

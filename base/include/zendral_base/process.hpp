@@ -45,8 +45,9 @@ struct StartError {
 };
 
 // Runs `argv[0]` (a path, or a name looked up on PATH) with `argv` and waits
-// until it ends, `limit` has passed or `cancel` (when given) turns true; it
-// is looked at every few milliseconds. The end is the program's own: a helper
+// until it ends, `limit` has passed or `cancel` turns true (when none is
+// given, the calling thread's flag, cancel.hpp); it is looked at every few
+// milliseconds. The end is the program's own: a helper
 // it started that keeps standard error open does not hold the wait. An empty
 // vector fails with EINVAL.
 Result<Finished, StartError> run(const std::vector<std::string>& argv,

@@ -279,6 +279,9 @@ struct CadApp {
     void modal_logic(Frame& frame);
 
     // --- Opening ---
+    // Control requests that wait for a background opening of a path: the
+    // first for a path gets the outcome of the first opening of it to end.
+    std::vector<std::pair<std::string, std::shared_ptr<std::optional<RunResult>>>> open_answers;
     void finish_opening();
     void opened(RunResult outcome);
 

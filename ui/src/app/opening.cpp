@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "zendral_base/cancel.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/shell.hpp"
 
@@ -33,9 +34,12 @@ std::string no_reader_text(const std::string& path) {
 
 void Opening::start(std::string path) {
     auto [tx, rx] = zendral_base::channel<ReadResult>();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
     try {
-        std::thread worker([tx = std::move(tx), path, read = reader]() {
+        std::thread worker([tx = std::move(tx), path, read = reader, cancel]() {
             pthread_setname_np(pthread_self(), "zendral-open");
+            // Programs the read runs stop when the job is cancelled.
+            const zendral_base::cancel::Scope scope(cancel.get());
             // A reader that fails without a result sends nothing; the closed
             // channel then reports the file as unreadable.
             try {
@@ -53,7 +57,13 @@ void Opening::start(std::string path) {
         jobs.push_back(Job{std::move(frx), std::move(path), std::chrono::steady_clock::now()});
         return;
     }
-    jobs.push_back(Job{std::move(rx), std::move(path), std::chrono::steady_clock::now()});
+    jobs.push_back(
+        Job{std::move(rx), std::move(path), std::chrono::steady_clock::now(), std::move(cancel)});
+}
+
+bool Opening::cancel() {
+    for (Job& job : jobs) job.cancel->store(true, std::memory_order_release);
+    return !jobs.empty();
 }
 
 std::vector<std::pair<std::string, ReadResult>> Opening::poll() {

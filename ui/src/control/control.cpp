@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -237,11 +238,41 @@ ControlOutcome run_for_request(CadApp& app, std::string_view id, const json& arg
     }};
 }
 
+// Whether the file begins as DWG files do ("AC10" and two digits).
+bool is_dwg_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[6] = {};
+    if (!in.read(head, sizeof head)) return false;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return std::string_view(head, 4) == "AC10" && digit(head[4]) && digit(head[5]);
+}
+
+// A DWG file is converted by a program of its own, which may take minutes:
+// it is opened in the background, as the interface opens files, and the
+// reply waits for the drawing while the window goes on answering.
+ControlOutcome open_in_background(CadApp& app, const std::string& path) {
+    auto answer = std::make_shared<std::optional<RunResult>>();
+    app.open_answers.emplace_back(path, answer);
+    app.open_path(path);
+    return control::DeferredReply{[answer](CadApp&) -> std::optional<JsonBox> {
+        if (!*answer) return std::nullopt;
+        const RunResult& done = **answer;
+        return done ? ok(done->get()) : err(done.error());
+    }};
+}
+
 ControlOutcome engine_execute(CadApp& app, const json& params) {
     const auto id = command_of(params);
     if (!id) return err("missing `command`");
     json args = json::object();
     if (const auto it = params.find("params"); it != params.end() && !it->is_null()) args = *it;
+    // OPEN of a DWG file converts it in the background, as app.open does.
+    if (*id == "open" && args.is_object()) {
+        const auto path = args.find("path");
+        if (path != args.end() && path->is_string() && args.size() == 1 &&
+            is_dwg_file(path->get<std::string>()))
+            return open_in_background(app, path->get<std::string>());
+    }
     return run_for_request(app, *id, args);
 }
 
@@ -273,7 +304,8 @@ JsonBox cmdline_key(CadApp& app, const json& params) {
     }
     std::optional<std::string> error;
     if (key == "esc" || key == "escape") {
-        app.session.escape();
+        // Escape stops the drawings being opened before anything else.
+        if (!app.opening.cancel()) app.session.escape();
     } else if (auto r = app.session.input(zendral_engine::Input{zendral_engine::Input::Enter{}});
                !r) {
         error = r.error().text();
@@ -486,6 +518,7 @@ ControlOutcome handle(CadApp& app, Frame& frame, const ControlRequest& request, 
         const auto path = path_param(p);
         if (!path) return err(path.error());
         if (!*path) return err("missing path");
+        if (is_dwg_file(**path)) return open_in_background(app, **path);
         return run_for_request(app, "open", json{{"path", **path}});
     }
     if (m == "app.save") {

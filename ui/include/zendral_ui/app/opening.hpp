@@ -6,9 +6,11 @@
 //   for (auto& [path, result] : opening.poll()) ...   // each frame
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +43,9 @@ struct Job {
     zendral_base::Receiver<ReadResult> receiver;
     std::string path;
     std::chrono::steady_clock::time_point started;
+    // Set to stop the read: a program it runs (the DWG converter) is ended
+    // at once and the read fails.
+    std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
 };
 
 struct Opening {
@@ -51,6 +56,9 @@ struct Opening {
 
     // Reads the path on a new thread.
     void start(std::string path);
+    // Asks every running job to stop; whether there was one. Each still
+    // comes back through `poll`, with the error its read gave.
+    bool cancel();
     // The finished jobs' (path, result), in job order; they leave the list.
     std::vector<std::pair<std::string, ReadResult>> poll();
     // The progress text for the first job, or empty when nothing runs.
