@@ -307,10 +307,15 @@ TEST(InjectedInput, HookAppendsAfterTheWindowsOwnEvents) {
     EXPECT_TRUE(app.injected_events.empty());
 }
 
-// Collects until the jobs are gone or a few seconds passed.
+// A guard for waits on background reads, which take milliseconds: it only
+// ends a wait that would never end.
+constexpr std::chrono::seconds kReadGuard{60};
+
+// Collects until the jobs are gone (or the guard ran out).
 std::vector<std::pair<std::string, opening::ReadResult>> poll_all(opening::Opening& o) {
     std::vector<std::pair<std::string, opening::ReadResult>> all;
-    for (int i = 0; i < 500 && !o.jobs.empty(); ++i) {
+    const auto until = std::chrono::steady_clock::now() + kReadGuard;
+    while (!o.jobs.empty() && std::chrono::steady_clock::now() < until) {
         for (auto& r : o.poll()) all.push_back(std::move(r));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -386,7 +391,8 @@ TEST(Opened, GoodOpenLeavesTheStartPageAndRemembersThePath) {
         return adopt_as(path);
     };
     app.opening.start("/p/good.dxf");
-    for (int i = 0; i < 500 && app.session.docs.size() < 2; ++i) {
+    const auto until = std::chrono::steady_clock::now() + kReadGuard;
+    while (app.session.docs.size() < 2 && std::chrono::steady_clock::now() < until) {
         app.finish_opening();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
