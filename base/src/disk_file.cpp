@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -41,6 +45,43 @@ ReadError system_fault(int error) {
 }
 
 constexpr int kMaxLinks = 40; // as the kernel allows in one path
+
+// Whether the open file lives on one of the kernel's own file systems
+// (/proc, /sys and their kin). Their files call themselves regular but hold
+// no stored bytes: their size says 0 or 4096 whatever they give, some give
+// endlessly (/proc/self/pagemap: hundreds of gigabytes) and some give what
+// the program is not meant to show (another process's memory).
+bool on_kernel_file_system(int fd) {
+#ifdef __linux__
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    // The type of f_type differs between C libraries; compare as unsigned.
+    const auto type = static_cast<unsigned long>(fs.f_type) & 0xffffffffUL;
+    switch (type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case 0x62656570UL: // configfs
+    case 0x65735543UL: // fusectl
+        return true;
+    default:
+        return false;
+    }
+#else
+    (void)fd;
+    return false;
+#endif
+}
 
 // The folder part of a path ("" for a bare name, "/" for the root).
 std::string folder_of(const std::string& path) {
@@ -142,7 +183,7 @@ Result<std::string, ReadError> read_regular_file(const std::string& path, std::u
     struct stat st {};
     if (::fstat(file.fd, &st) != 0) return fail(system_fault(errno));
     if (S_ISDIR(st.st_mode)) return fail(system_fault(EISDIR));
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(st.st_mode) || on_kernel_file_system(file.fd))
         return fail(ReadError{ReadFault::not_regular, 0, "not a regular file"});
     const int flags = ::fcntl(file.fd, F_GETFL);
     if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)

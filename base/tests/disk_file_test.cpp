@@ -100,6 +100,19 @@ TEST(DiskRead, DeviceAndFolderAreRefused) {
     EXPECT_EQ(folder.error().code, EISDIR);
 }
 
+TEST(DiskRead, FilesOfTheKernelFileSystemsAreRefusedUnread) {
+    // They call themselves regular files: pagemap would give far more than
+    // the limit, status a few hundred bytes of what no drawing holds.
+    for (const char* path :
+         {"/proc/self/pagemap", "/proc/self/status", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+        if (!fs::exists(path)) continue;
+        auto r = disk::read_regular_file(path, 1 << 20);
+        ASSERT_FALSE(r) << path;
+        EXPECT_EQ(r.error().fault, ReadFault::not_regular) << path;
+        EXPECT_EQ(r.error().text, "not a regular file") << path;
+    }
+}
+
 TEST(DiskRead, LimitIsInclusive) {
     TempDir dir;
     const std::string at = dir / "at", over = dir / "over", empty = dir / "empty";

@@ -448,6 +448,39 @@ TEST(Add, RefusesRedundantConstraintsNamingTheCulprits) {
                   std::to_string(held) + ")");
 }
 
+TEST(Add, RefusesWhatOnlyAnObjectWithoutSizeWouldSatisfy) {
+    // Each pair of equations can be met, but only by shrinking the object to
+    // nothing: the second constraint is refused and nothing moves.
+    AddSketch s;
+    const Handle slant = s.line(0, 0, 6, 8);
+    EXPECT_EQ(s.must_add(AddSketch::horizontal(slant)), 1u);
+    EXPECT_EQ(s.refusal(AddSketch::make({ConstraintType::vertical}, {AddSketch::whole(slant)})),
+              "constraint would over-constrain the geometry (redundant with #1)");
+    const auto* l = s.entity(slant).kind.get<zm::Line>();
+    ASSERT_NE(l, nullptr);
+    EXPECT_GT(std::hypot(l->b.x - l->a.x, l->b.y - l->a.y), 1.0);
+
+    // A circle whose centre lies on a line cannot also touch it.
+    const Handle ground = s.line(20, 0, 40, 0);
+    const Handle wheel = s.add_entity({zm::Circle{{30, 4, 0}, 3}});
+    const auto on = s.must_add(AddSketch::make(
+        {ConstraintType::coincident},
+        {AddSketch::part(wheel, SubKind::center), AddSketch::whole(ground)}));
+    EXPECT_EQ(s.refusal(AddSketch::make({ConstraintType::tangent},
+                                        {AddSketch::whole(ground), AddSketch::whole(wheel)})),
+              "constraint would over-constrain the geometry (redundant with #" +
+                  std::to_string(on) + ")");
+    EXPECT_GT(s.entity(wheel).kind.get<zm::Circle>()->radius, 1.0);
+
+    // The same constraints on objects that keep their size are accepted.
+    const Handle upright = s.line(50, 0, 53, 9);
+    s.must_add(AddSketch::make({ConstraintType::vertical}, {AddSketch::whole(upright)}));
+    const Handle floating = s.add_entity({zm::Circle{{60, 4, 0}, 3}});
+    s.must_add(AddSketch::make({ConstraintType::tangent},
+                               {AddSketch::whole(ground), AddSketch::whole(floating)}));
+    EXPECT_GT(s.entity(floating).kind.get<zm::Circle>()->radius, 1.0);
+}
+
 TEST(Add, ConflictingDistancesNameTheNewOneFirst) {
     AddSketch s;
     const Handle p = s.point(0, 0), q = s.point(10, 0);

@@ -1,8 +1,9 @@
 // Reading and replacing files on disk, for every reader and writer of the
 // program's files.
 //
-// Only regular files are read: a FIFO, a device node or a folder is refused
-// at once (the open never waits for a FIFO's writer), and a read stops one
+// Only regular files are read: a FIFO, a device node, a folder or a file of
+// the kernel's own file systems (/proc, /sys) is refused at once, before a
+// byte is read (the open never waits for a FIFO's writer), and a read stops one
 // byte past its size limit so that /dev/zero or a huge file is never held
 // whole.
 //
@@ -31,7 +32,7 @@ namespace zendral_base::disk {
 
 enum class ReadFault {
     system,      // the system refused the open or the read (`code` holds errno)
-    not_regular, // a FIFO, device node, socket or folder
+    not_regular, // a FIFO, device node, socket, or a file of /proc or /sys
     too_large,   // more bytes than the limit
 };
 

@@ -1,5 +1,7 @@
 #include "zendral_engine/cmd/constraints/autoconstrain.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -80,8 +82,19 @@ EngineResult<JsonValue> run_autoconstrain(Session& session, const json& args) {
     json out = json::object();
     out["added"] = ids.size();
     out["ids"] = ids;
-    out["message"] = std::to_string(ids.size()) + " constraint(s) applied to " +
-                     std::to_string(handles->size()) + " object(s)";
+    // Inference looks at a bounded number of objects; past it the reply
+    // says where the run stopped and why rather than count the rest as done.
+    constexpr std::size_t kLooked = zendral_constraints::inference::MAX_OBJECTS;
+    const std::size_t looked = std::min(handles->size(), kLooked);
+    std::string message = std::to_string(ids.size()) + " constraint(s) applied to " +
+                          std::to_string(looked) + " object(s)";
+    if (handles->size() > kLooked) {
+        message += "; stopped before object " + (*handles)[kLooked].hex() + ", number " +
+                   std::to_string(kLooked + 1) + " of the " + std::to_string(handles->size()) +
+                   " selected: one run looks at no more than " + std::to_string(kLooked) +
+                   " objects";
+    }
+    out["message"] = std::move(message);
     return JsonValue(std::move(out));
 }
 

@@ -3,7 +3,9 @@
 #include "zendral_engine/cmd/xref/load.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -32,6 +34,58 @@ std::string file_key(const fs::path& p) {
     return ec ? p.string() : canonical.string();
 }
 
+// The next line of `text` from `at` (its end of line left out, a carriage
+// return too), moving `at` past it.
+std::string_view next_line(std::string_view text, std::size_t& at) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    at = end < text.size() ? end + 1 : end;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+std::string_view trim_ascii(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Whether the bytes begin as a drawing file does: a DWG file's version mark,
+// the binary DXF sentinel, an ASCII DXF file whose first group (after any
+// comments) opens a section, or, for a file named as SVG, markup or its
+// compressed form. A reference names a file the sender of the drawing does
+// not own, so anything else is refused without letting a reader quote a byte
+// of it back into the history, the log or a reply.
+bool looks_like_drawing(std::string_view bytes, const fs::path& found) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (bytes.size() >= 6 && bytes.starts_with("AC10") && digit(bytes[4]) && digit(bytes[5]))
+        return true;
+    if (bytes.starts_with("AutoCAD Binary DXF")) return true;
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+
+    std::string ext = found.extension().string();
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    if (ext == ".svg" || ext == ".svgz") {
+        if (bytes.starts_with("\x1f\x8b")) return true;
+        const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+        return first != std::string_view::npos && bytes[first] == '<';
+    }
+
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::string_view code = trim_ascii(next_line(bytes, at));
+        if (code.empty()) continue; // blank lines before the first group
+        if (code == "999") {
+            next_line(bytes, at); // a comment
+            continue;
+        }
+        if (code != "0") return false;
+        return zendral_base::utf8::ascii_iequal(trim_ascii(next_line(bytes, at)), "SECTION");
+    }
+    return false;
+}
+
 // A read file, or the sentence that says why not.
 zendral_base::Result<Drawing, std::string> fetch(const fs::path& found) {
     const std::string shown = zendral_base::utf8::lossy(found.string());
@@ -44,6 +98,7 @@ zendral_base::Result<Drawing, std::string> fetch(const fs::path& found) {
                                       std::to_string(kMaxFileBytes / (1024 * 1024)) + " MB");
         return zendral_base::fail(shown + ": " + bytes.error().text);
     }
+    if (!looks_like_drawing(*bytes, found)) return zendral_base::fail(shown + ": not a drawing file");
     try {
         auto drawing = io->read(*bytes, shown);
         if (!drawing) return zendral_base::fail(shown + ": " + drawing.error());

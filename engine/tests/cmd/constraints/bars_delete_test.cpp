@@ -156,6 +156,26 @@ TEST(AutoConstrain, NothingToAddChangesNothing) {
               "invalid parameters for `autoconstrain`: select objects (or pass `handles`)");
 }
 
+TEST(AutoConstrain, SaysWhereItStoppedWhenGivenMoreObjectsThanOneRunTakes) {
+    ConstraintSheet c;
+    std::vector<Handle> lines;
+    json handles = json::array();
+    for (int i = 0; i < 203; ++i) {
+        // Nearly level, apart from each other: only Horizontal is proposed.
+        const double y = 10.0 * i;
+        lines.push_back(c.line({0, y}, {20, y + 0.2}));
+        handles.push_back(lines.back().hex());
+    }
+    const zendral_model::Entity untouched = **c.s.docs[c.s.current].drawing->entity(lines[200]);
+    const json got = c.run("autoconstrain", {{"handles", handles}, {"types", {"Horizontal"}}});
+    EXPECT_EQ(got.at("added"), 200);
+    EXPECT_EQ(got.at("message"), "200 constraint(s) applied to 200 object(s); stopped before object " +
+                                     lines[200].hex() +
+                                     ", number 201 of the 203 selected: one run looks at no more "
+                                     "than 200 objects");
+    EXPECT_EQ(**c.s.docs[c.s.current].drawing->entity(lines[200]), untouched);
+}
+
 TEST(AutoConstrain, TypesAndTolerancesOverrideTheSettings) {
     ConstraintSheet c;
     const Handle a = c.line({0, 0}, {10, 0});

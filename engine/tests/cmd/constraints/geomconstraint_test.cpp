@@ -118,6 +118,19 @@ TEST(GeomConstraint, ARedundantConstraintIsRefusedWithTheSolversSentence) {
     EXPECT_EQ(sheet.s.docs[sheet.s.current].undo.size(), steps);
 }
 
+TEST(GeomConstraint, HorizontalThenVerticalNeverTurnsALineIntoAPoint) {
+    Sheet sheet;
+    const Handle a = sheet.line({0, 0}, {6, 8});
+    sheet.ok("geomconstraint", {{"type", "horizontal"}, {"h1", a.hex()}});
+    const auto* before = sheet.s.docs[sheet.s.current].drawing.get();
+    const std::size_t steps = sheet.s.docs[sheet.s.current].undo.size();
+    EXPECT_EQ(sheet.error("geomconstraint", {{"type", "vertical"}, {"h1", a.hex()}}),
+              "constraint would over-constrain the geometry (redundant with #1)");
+    EXPECT_EQ(sheet.s.docs[sheet.s.current].drawing.get(), before);
+    EXPECT_EQ(sheet.s.docs[sheet.s.current].undo.size(), steps);
+    EXPECT_EQ(before->constraints.size(), 1u);
+}
+
 TEST(GeomConstraint, AHugePolylineGivesAnErrorNotAHang) {
     Sheet sheet;
     std::vector<Vec2> points;

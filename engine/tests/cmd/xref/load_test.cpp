@@ -133,10 +133,53 @@ TEST(XrefLoad, FilesThatAreNotDrawingsFailWithoutBlocking) {
               (load::Outcome{"Pipe", "pipe.dxf: file not found", XrefStatus::notFound}));
     EXPECT_EQ(t.load("Folder").front(),
               (load::Outcome{"Folder", "folder.dxf: file not found", XrefStatus::notFound}));
-    const load::Outcome junk = t.load("Junk").front();
-    EXPECT_EQ(junk.status, XrefStatus::unresolved);
-    EXPECT_TRUE(junk.detail.starts_with(t.dir.file("junk.dxf") + ": ")) << junk.detail;
-    EXPECT_GT(junk.detail.size(), t.dir.file("junk.dxf").size() + 2);
+    EXPECT_EQ(t.load("Junk").front(), (load::Outcome{"Junk", t.dir.file("junk.dxf") + ": not a drawing file",
+                                                     XrefStatus::unresolved}));
+}
+
+TEST(XrefLoad, AFileThatIsNotADrawingIsNamedButNeverQuoted) {
+    XrefSheet t;
+    int reads = 0;
+    t.io.route().read = [&reads](std::string_view bytes, std::string_view name) {
+        ++reads;
+        return file_test::dxf_read(bytes, name);
+    };
+    struct Case {
+        std::string file;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"shadow", "root:$6$secret-hash:19000:0:99999:7:::\ndaemon:*:19000::::::\n"},
+        {"passwd.dxf", "\n\n  root:x:0:0:secret:/root:/bin/sh\n"},
+        {"exe", std::string("\x7f" "ELF\x02\x01\x01\0secret", 15)},
+        {"numbers.dxf", "0\nsecret\n"},
+        {"comment.dxf", "999\nsecret\n1\nSECTION\n"},
+        {"picture.svg", "secret <svg/>"},
+    };
+    for (const Case& c : cases) {
+        file_test::spit(t.dir.file(c.file), c.bytes);
+        add_xref(t.setup(), "R", c.file);
+        const Outcomes out = t.load("R");
+        EXPECT_EQ(out, (Outcomes{{"R", t.dir.file(c.file) + ": not a drawing file",
+                                  XrefStatus::unresolved}}))
+            << c.file;
+    }
+    EXPECT_EQ(reads, 0) << "a file that is not a drawing reached a reader";
+
+    // Files of /proc call themselves regular: refused before a byte is read.
+    add_xref(t.setup(), "Proc", "/proc/self/status");
+    EXPECT_EQ(t.load("Proc"), (Outcomes{{"Proc", "/proc/self/status: not a regular file",
+                                         XrefStatus::unresolved}}));
+
+    // What begins as a drawing does reach the reader, whose message is kept.
+    const std::string damaged = t.dir.file("damaged.dxf");
+    file_test::spit(damaged, "999\nwritten by hand\n\n  0\r\nsection\r\n  2\r\n");
+    add_xref(t.setup(), "D", "damaged.dxf");
+    const load::Outcome d = t.load("D").front();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(d.status, XrefStatus::unresolved);
+    EXPECT_TRUE(d.detail.starts_with(damaged + ": ")) << d.detail;
+    EXPECT_NE(d.detail, damaged + ": not a drawing file");
 }
 
 TEST(XrefLoad, AFileAboveTheSizeLimitIsRefusedUnread) {
@@ -192,7 +235,7 @@ TEST(XrefLoad, EachFileIsReadOncePerPass) {
     };
     t.write("door.dxf", part());
     t.write("floor.dxf", part({{"Door", "door.dxf"}, {"Door2", "door.dxf"}}));
-    file_test::spit(t.dir.file("bad.dxf"), "not a drawing");
+    file_test::spit(t.dir.file("bad.dxf"), "0\nSECTION\n2\n");
     for (const char* name : {"R1", "R2", "R3"}) add_xref(t.setup(), name, "door.dxf");
     add_xref(t.setup(), "Floor", "floor.dxf");
     add_xref(t.setup(), "Bad1", "bad.dxf");
@@ -277,7 +320,8 @@ TEST(XrefLoad, OneLoadReadsAtMostAThousandFiles) {
     drawings["many.dxf"] = many;
     drawings["leaf.dxf"] = part();
     drawings["other.dxf"] = part();
-    for (const char* f : {"many.dxf", "leaf.dxf", "other.dxf"}) file_test::spit(t.dir.file(f), "x");
+    for (const char* f : {"many.dxf", "leaf.dxf", "other.dxf"})
+        file_test::spit(t.dir.file(f), "0\nSECTION\n");
     add_xref(t.setup(), "Many", "many.dxf");
     add_xref(t.setup(), "Other", "other.dxf");
 
