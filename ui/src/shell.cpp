@@ -149,7 +149,9 @@ void translate(const SDL_Event& e, std::uint32_t window_id, std::deque<InputEven
                 PointerButton{{static_cast<double>(e.button.x), static_cast<double>(e.button.y)},
                               *b,
                               e.type == SDL_MOUSEBUTTONDOWN,
-                              mods});
+                              mods,
+                              static_cast<std::uint8_t>(1),
+                              e.button.timestamp});
         }
         break;
     case SDL_MOUSEWHEEL: {

@@ -4,6 +4,7 @@
 #include "zendral_ui/shell.hpp"
 
 #include <GL/gl.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -13,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "zendral_ui/app.hpp"
@@ -91,6 +93,56 @@ TEST(Shell, APressThatSaysItIsTheSecondClickIsADoubleClickWhateverTheFrameTimes)
     });
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 1, 1}));
+}
+
+// The window system's button events reach the application with the time
+// the window system stamped on them, so that a press can be timed apart from
+// the frames. (SDL stamps a pushed event with its clock when it is pushed.)
+TEST(Shell, ButtonEventsCarryTheWindowSystemsTimes) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    std::vector<PointerButton> seen;
+    std::uint32_t before = 0;
+    std::uint32_t after = 0;
+    bool pushed = false;
+    int frames = 0;
+    const auto result = shell::run(ShellOptions{}, [&](const CreationContext&) {
+        test::pin_gl_driver();
+        ShellApp app;
+        app.raw_input_hook = [&](RawInput&) {
+            if (pushed) return;
+            pushed = true;
+            before = SDL_GetTicks();
+            for (const bool down : {true, false}) {
+                SDL_Event e;
+                SDL_zero(e);
+                e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+                e.button.button = SDL_BUTTON_RIGHT;
+                e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+                e.button.x = 40;
+                e.button.y = 30;
+                SDL_PushEvent(&e);
+            }
+            after = SDL_GetTicks();
+        };
+        app.logic = [&](Frame& f) {
+            for (const InputEvent& e : f.input.events)
+                if (const auto* b = std::get_if<PointerButton>(&e)) seen.push_back(*b);
+            // The two events come in a frame or two; a lost one ends the run
+            // after many more frames than they need.
+            f.close = seen.size() == 2 || ++frames > 200;
+            f.request_repaint();
+        };
+        return app;
+    });
+    ASSERT_TRUE(result) << result.error();
+    ASSERT_EQ(seen.size(), 2u) << "the press and the release";
+    for (const PointerButton& b : seen) {
+        EXPECT_EQ(b.button, Button::Secondary);
+        ASSERT_TRUE(b.time_ms) << (b.pressed ? "the press" : "the release");
+        EXPECT_GE(*b.time_ms, before);
+        EXPECT_LE(*b.time_ms, after);
+    }
+    EXPECT_LE(*seen[0].time_ms, *seen[1].time_ms);
 }
 
 TEST(Shell, CancelledCloseKeepsTheWindowAndScreenshotsArrive) {

@@ -160,7 +160,8 @@ void show_grip_menu(CadApp& app, bool open_now) {
 // Right-clicks: during a command a quick one is Enter and a held one opens
 // the command menu; Shift or Ctrl asks for the object-snap menu; on a grip
 // that offers actions the grip menu opens; otherwise the idle menu.
-void right_click(CadApp& app, bool hovered, bool secondary_click, const Modifiers& mods,
+void right_click(CadApp& app, const std::vector<InputEvent>& events, bool hovered,
+                 bool secondary_click, const Modifiers& mods,
                  std::optional<Vec2> pointer = std::nullopt) {
     // Taken before Enter may end the command, so that the same click does not
     // also open the idle menu.
@@ -173,7 +174,7 @@ void right_click(CadApp& app, bool hovered, bool secondary_click, const Modifier
             if (g && !grip_actions_at(app.session, *g).empty()) app.canvas.grip_menu = g;
         }
     }
-    if (context_menu::in_command(app, hovered, secondary_click)) {
+    if (context_menu::in_command(app, hovered, secondary_click, events)) {
         (void)app.session.input(zendral_engine::Input{zendral_engine::Input::Enter{}});
     }
     // The open list menu of a dynamic grip, before the context menus.
@@ -187,7 +188,8 @@ void right_click(CadApp& app, bool hovered, bool secondary_click, const Modifier
 
 // The right-click state of a frame without a drawing: the canvas widget is
 // the last item.
-void right_click_without_drawing(CadApp& app, const Rect& canvas_rect) {
+void right_click_without_drawing(CadApp& app, const std::vector<InputEvent>& events,
+                                  const Rect& canvas_rect) {
     const ImGuiIO& io = ImGui::GetIO();
     const float threshold = io.MouseDragThreshold * io.MouseDragThreshold;
     const bool secondary = ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
@@ -196,7 +198,7 @@ void right_click_without_drawing(CadApp& app, const Rect& canvas_rect) {
     const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
                          ImGui::IsMousePosValid() && canvas_rect.contains(at) &&
                          !command_line_takes(app, canvas_rect, at);
-    right_click(app, hovered, secondary,
+    right_click(app, events, hovered, secondary,
                 Modifiers{io.KeyCtrl, io.KeyShift, io.KeyAlt, io.KeySuper});
 }
 
@@ -273,7 +275,7 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     }
 
     if (!session.has_document()) {
-        right_click_without_drawing(app, canvas_rect);
+        right_click_without_drawing(app, frame.input.events, canvas_rect);
         return;
     }
 
@@ -321,7 +323,8 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
         if (state.snap_repaint) frame.request_repaint(kSnapRepaint);
     }
 
-    right_click(app, hovered, pointer.secondary_click, pointer.mods, pointer.pos);
+    right_click(app, frame.input.events, hovered, pointer.secondary_click, pointer.mods,
+                pointer.pos);
 
     if (!session.has_document()) return;
     const DocState& doc = session.docs[session.current];

@@ -3,6 +3,7 @@
 // hands a drawing point to the session directly, as a canvas click does.
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -64,10 +65,17 @@ Reply click(CadApp& app, const json& params) {
     const Button b = button_of(params);
     auto& q = app.injected_events;
     q.push_back(PointerMove{pos});
+    // Each press and its release carry one time: a click is instantaneous,
+    // so a right-click during a command stays a quick one (Enter) however
+    // long the frames that deliver it take.
+    const auto now = static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch())
+            .count());
     const int clicks = count == 2.0 ? 2 : 1;
     for (int i = 1; i <= clicks; ++i) {
-        q.push_back(PointerButton{pos, b, true, mods, static_cast<std::uint8_t>(i)});
-        q.push_back(PointerButton{pos, b, false, mods});
+        q.push_back(PointerButton{pos, b, true, mods, static_cast<std::uint8_t>(i), now});
+        q.push_back(PointerButton{pos, b, false, mods, 1, now});
     }
     // A last move delivers cleared modifiers, so they do not stick.
     if (mods.shift || mods.ctrl) q.push_back(PointerMove{pos});

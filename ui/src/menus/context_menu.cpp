@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
@@ -324,8 +325,18 @@ bool in_command_state(const CadApp& app) {
     return in_prompt(app) && !app.snap_menu;
 }
 
+double held_for(const Press& press, const RightClick& release) {
+    if (press.stamp && release.stamp) {
+        // Unsigned subtraction gives the span across the clock's wrap.
+        const std::uint32_t ms = *release.stamp - *press.stamp;
+        return static_cast<double>(ms) / 1000.0;
+    }
+    return release.time - press.time;
+}
+
 bool opens_command_menu(const CadApp& app, std::optional<Press>& press, const RightClick& click) {
-    if (click.pressed && click.hovered && click.pointer) press = Press{click.time, *click.pointer};
+    if (click.pressed && click.hovered && click.pointer)
+        press = Press{click.time, *click.pointer, click.stamp};
     if (!click.released || !press) return false;
     const Press taken = *press;
     press.reset();
@@ -333,7 +344,7 @@ bool opens_command_menu(const CadApp& app, std::optional<Press>& press, const Ri
     const double dx = click.pointer->x - taken.pos.x;
     const double dy = click.pointer->y - taken.pos.y;
     if (!(std::hypot(dx, dy) <= kMenuSlop)) return false;
-    return click.time - taken.time >= kQuickClick || !app.time_sensitive_right_click;
+    return held_for(taken, click) >= kQuickClick || !app.time_sensitive_right_click;
 }
 
 } // namespace zendral_ui::context_menu

@@ -2,6 +2,11 @@
 // timing of a right-click during a command, and the idle menu.
 #include <imgui.h>
 
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
 #include "menu_popup.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/menus/context_menu.hpp"
@@ -19,7 +24,11 @@ std::optional<Press> load_press() {
     ImGuiStorage* store = ImGui::GetStateStorage();
     const ImGuiID id = ImGui::GetID("zd_command_menu_press");
     if (store->GetInt(id, 0) == 0) return std::nullopt;
-    return Press{store->GetFloat(id + 1), Vec2{store->GetFloat(id + 2), store->GetFloat(id + 3)}};
+    Press press{store->GetFloat(id + 1), Vec2{store->GetFloat(id + 2), store->GetFloat(id + 3)}};
+    // The stamp is kept as an int, bit for bit: a float would round it.
+    if (store->GetInt(id + 4, 0) != 0)
+        press.stamp = static_cast<std::uint32_t>(store->GetInt(id + 5, 0));
+    return press;
 }
 
 void store_press(const std::optional<Press>& press) {
@@ -30,11 +39,25 @@ void store_press(const std::optional<Press>& press) {
     store->SetFloat(id + 1, static_cast<float>(press->time));
     store->SetFloat(id + 2, static_cast<float>(press->pos.x));
     store->SetFloat(id + 3, static_cast<float>(press->pos.y));
+    store->SetInt(id + 4, press->stamp ? 1 : 0);
+    store->SetInt(id + 5, static_cast<int>(press->stamp.value_or(0)));
+}
+
+// The stamp of the frame's right-button press or release. A frame changes a
+// button at most once (see `split_frame`), so the last such event is it.
+std::optional<std::uint32_t> right_button_stamp(const std::vector<InputEvent>& events) {
+    std::optional<std::uint32_t> stamp;
+    for (const InputEvent& e : events) {
+        const auto* b = std::get_if<PointerButton>(&e);
+        if (b != nullptr && b->button == Button::Secondary) stamp = b->time_ms;
+    }
+    return stamp;
 }
 
 } // namespace
 
-bool in_command(CadApp& app, bool hovered, bool secondary_click) {
+bool in_command(CadApp& app, bool hovered, bool secondary_click,
+                const std::vector<InputEvent>& events) {
     RightClick click;
     click.pressed = ImGui::IsMouseClicked(ImGuiMouseButton_Right);
     click.released = ImGui::IsMouseReleased(ImGuiMouseButton_Right);
@@ -45,6 +68,7 @@ bool in_command(CadApp& app, bool hovered, bool secondary_click) {
         click.pointer = Vec2{pos.x, pos.y};
     }
     click.hovered = hovered;
+    if (click.pressed || click.released) click.stamp = right_button_stamp(events);
     std::optional<Press> press = load_press();
     const bool open = opens_command_menu(app, press, click);
     store_press(press);

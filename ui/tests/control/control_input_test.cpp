@@ -51,7 +51,12 @@ TEST(ControlInput, ClickQueuesMovePressReleaseAndClearsModifiersAfter) {
     const auto& press = std::get<PointerButton>(rig.app.injected_events[1]);
     EXPECT_EQ(press.button, Button::Primary); // "Right" is not "right"
     EXPECT_TRUE(press.pressed);
-    EXPECT_FALSE(std::get<PointerButton>(rig.app.injected_events[2]).pressed);
+    const auto& release = std::get<PointerButton>(rig.app.injected_events[2]);
+    EXPECT_FALSE(release.pressed);
+    // The press and the release carry one time, so the click is a quick one
+    // however far apart the frames that deliver them are.
+    ASSERT_TRUE(press.time_ms && release.time_ms);
+    EXPECT_EQ(*press.time_ms, *release.time_ms);
 
     rig.app.injected_events.clear();
     rig.call("ui.click", {{"x", 1}, {"y", 2}, {"button", "right"}, {"shift", true}});

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "../prompt_rig.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_model/entity/insert.hpp"
@@ -349,6 +352,41 @@ TEST(RightClickTiming, QuickIsEnterHeldOpensTheMenu) {
                             true};
         EXPECT_EQ(opens_command_menu(app, press, up), c.opens) << c.what;
         EXPECT_FALSE(press) << "the release takes the press out: " << c.what;
+    }
+}
+
+// The window system's stamps on the press and release measure the click
+// when both carry one; the frames' clock, which a slow frame stretches, is
+// what is left otherwise.
+TEST(RightClickTiming, StampsOnPressAndReleaseMeasureTheClickOverTheFrameClock) {
+    CadApp app = app_with_drawing();
+    ASSERT_TRUE(app.run_cmdline("tkw"));
+    using Stamp = std::optional<std::uint32_t>;
+    struct Case {
+        const char* what;
+        double frames_apart; // seconds on the frames' clock
+        Stamp pressed_at;
+        Stamp released_at;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"quick by the stamps, a slow frame between", 1.0, 5000, 5100, false},
+        {"held by the stamps, fast frames", 0.02, 5000, 5400, true},
+        {"held exactly the limit by the stamps", 0.02, 5000, 5250, true},
+        {"quick across the stamp clock's wrap", 1.0, 0xFFFFFFC0u, 0x40u, false},
+        {"held across the stamp clock's wrap", 0.02, 0xFFFFFF00u, 0x100u, true},
+        {"press without a stamp: the frames' clock", 1.0, std::nullopt, 5100, true},
+        {"release without a stamp: the frames' clock", 0.02, 5000, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        std::optional<Press> press;
+        RightClick down{true, false, 10.0, Vec2{100, 100}, true};
+        down.stamp = c.pressed_at;
+        EXPECT_FALSE(opens_command_menu(app, press, down)) << c.what;
+        ASSERT_TRUE(press) << c.what;
+        RightClick up{false, true, 10.0 + c.frames_apart, Vec2{100, 100}, true};
+        up.stamp = c.released_at;
+        EXPECT_EQ(opens_command_menu(app, press, up), c.opens) << c.what;
     }
 }
 

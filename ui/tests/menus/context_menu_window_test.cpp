@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <thread>
 
 #include "../prompt_rig.hpp"
 #include "../window_rig.hpp"
@@ -32,6 +31,14 @@ PointerButton right(bool pressed, Modifiers mods = {}) {
     return PointerButton{kOnCanvas, Button::Secondary, pressed, mods};
 }
 
+// A right press or release stamped, as the window system stamps its own, at
+// `ms` milliseconds.
+PointerButton right_at(bool pressed, std::uint32_t ms) {
+    PointerButton b = right(pressed);
+    b.time_ms = ms;
+    return b;
+}
+
 // A command waiting for a point.
 CadApp drawing_a_line() {
     CadApp app = CadApp::make(Session::empty());
@@ -45,14 +52,16 @@ Step move_to_canvas() {
     return {[](RawInput& raw) { raw.events.push_back(PointerMove{kOnCanvas}); }, nullptr};
 }
 
+// The press and the release carry the times of a quick click, so however
+// long the frames that deliver them take, it stays one.
 TEST(CanvasRightClick, QuickClickInACommandIsEnter) {
     if (!have_display()) GTEST_SKIP() << "no display";
     CadApp app = drawing_a_line();
     ASSERT_TRUE(app.session.running);
     drive(app, {move_to_canvas(),
                 {[](RawInput& raw) {
-                     raw.events.push_back(right(true));
-                     raw.events.push_back(right(false));
+                     raw.events.push_back(right_at(true, 1000));
+                     raw.events.push_back(right_at(false, 1080));
                  },
                  [&](Frame&) {
                      EXPECT_FALSE(app.session.running) << "Enter ended the command";
@@ -63,14 +72,11 @@ TEST(CanvasRightClick, QuickClickInACommandIsEnter) {
 TEST(CanvasRightClick, HeldClickInACommandOpensTheMenuAndFeedsNothing) {
     if (!have_display()) GTEST_SKIP() << "no display";
     CadApp app = drawing_a_line();
+    // The release comes 0.4 s after the press by their times, past the
+    // quick-click limit, however quickly the frames run.
     drive(app, {move_to_canvas(),
-                {[](RawInput& raw) { raw.events.push_back(right(true)); },
-                 [](Frame&) {
-                     // Held past the quick-click limit: the next frame's clock
-                     // moves on by this much.
-                     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                 }},
-                {[](RawInput& raw) { raw.events.push_back(right(false)); },
+                {[](RawInput& raw) { raw.events.push_back(right_at(true, 1000)); }, nullptr},
+                {[](RawInput& raw) { raw.events.push_back(right_at(false, 1400)); },
                  [&](Frame&) {
                      EXPECT_TRUE(app.session.running) << "no Enter";
                      EXPECT_TRUE(popup_open());

@@ -18,6 +18,7 @@
 // holding the button opens the command menu instead.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,13 +77,22 @@ struct RightClick {
     double time = 0.0;     // the input clock, seconds
     std::optional<Vec2> pointer;
     bool hovered = false; // the pointer is over the canvas
+    // The window system's stamp on this frame's press or release
+    // (`PointerButton::time_ms`), when it carries one.
+    std::optional<std::uint32_t> stamp = std::nullopt;
 };
 
 // A right-click's press, kept until its release.
 struct Press {
     double time = 0.0;
     Vec2 pos;
+    std::optional<std::uint32_t> stamp = std::nullopt;
 };
+
+// How long a right-click was held, in seconds: by the stamps of its press and
+// release when both carry one (a slow frame between them does not stretch
+// the click), else by the input clock of the frames that saw them.
+double held_for(const Press& press, const RightClick& release);
 
 // Whether a command runs or a Lisp request with a prompt waits.
 bool in_prompt(const CadApp& app);
@@ -97,7 +107,10 @@ bool opens_command_menu(const CadApp& app, std::optional<Press>& press, const Ri
 // canvas gives the running command Enter. `show` is the idle menu (or the
 // object-snap menu after a Shift or Ctrl right-click), opened when
 // `open_now` (a secondary click on the canvas this frame).
-bool in_command(CadApp& app, bool hovered, bool secondary_click);
+// `events` are the frame's input, whose right-button press or release
+// gives its stamp.
+bool in_command(CadApp& app, bool hovered, bool secondary_click,
+                const std::vector<InputEvent>& events);
 void show(CadApp& app, bool open_now);
 
 } // namespace context_menu

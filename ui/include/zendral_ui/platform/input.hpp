@@ -132,6 +132,12 @@ struct PointerButton {
     // frames between the presses took. 1 leaves it to the toolkit's
     // double-click time.
     std::uint8_t clicks = 1;
+    // When the sender knows it: the moment the button went down or up, in
+    // milliseconds on the sender's clock (the window system stamps its
+    // events), so that how long a button was held does not hang on how long
+    // the frames between took. Only the difference of two stamps from one
+    // sender means anything; it is taken modulo 2^32, as the clock wraps.
+    std::optional<std::uint32_t> time_ms = std::nullopt;
 };
 // The pointer left the window.
 struct PointerGone {};
