@@ -1,5 +1,7 @@
 #include "zendral_base/disk_file.hpp"
 
+#include "unique_fd.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,22 +19,7 @@ namespace zendral_base::disk {
 
 namespace {
 
-// Closes the descriptor when the scope ends.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    // Closes now, giving errno of a failed close (0 when it closed).
-    int close_now() {
-        const int f = fd;
-        fd = -1;
-        return ::close(f) == 0 ? 0 : errno;
-    }
-};
+using detail::Fd;
 
 std::string system_text(int error) {
     // Readers run on worker threads: strerror_r (the GNU form), not strerror.

@@ -1,6 +1,7 @@
 #include "zendral_base/process.hpp"
 
 #include "zendral_base/cancel.hpp"
+#include "unique_fd.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -31,16 +32,7 @@ StartError start_error(int code) {
     return StartError{code, std::string(strerror_r(code, buffer, sizeof buffer))};
 }
 
-// A descriptor closed when the scope ends.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+using detail::Fd;
 
 struct Pipe {
     int fd[2] = {-1, -1};

@@ -7,19 +7,10 @@ audits with errors."""
 import json
 import sys
 
-import ezdxf
+from independent_read import read_audited
 
 path = sys.argv[1]
-try:
-    doc = ezdxf.readfile(path)
-except Exception as e:  # a file the reader cannot load at all
-    print(f"{path}: cannot be read: {e}")
-    sys.exit(1)
-auditor = doc.audit()
-if auditor.errors:
-    for err in auditor.errors:
-        print(f"{path}: audit error {err.code}: {err.message}")
-    sys.exit(1)
+doc = read_audited(path)
 
 out = []
 for e in doc.modelspace():
