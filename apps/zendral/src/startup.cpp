@@ -175,6 +175,9 @@ Environment:
                         in $XDG_DATA_HOME/VtCAD/dwg-converter, else
                         ~/.local/share/VtCAD/dwg-converter
   XDG_DATA_HOME         see ZENDRAL_DWG_CONVERTER (an absolute path)
+  ZENDRAL_DWG_CONVERTER_SECONDS
+                        how long one DWG conversion may run, in whole
+                        seconds; unset, two minutes
   ZENDRAL_AUTOSAVE_SECONDS
                         for tests: the autosave interval in seconds in place
                         of the SAVETIME minutes

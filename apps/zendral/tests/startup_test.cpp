@@ -9,6 +9,7 @@
 #include "vt_splash/splash.hpp"
 #include "zendral_app/product.hpp"
 #include "zendral_base/log.hpp"
+#include "zendral_dwg/converter.hpp"
 
 namespace {
 
@@ -115,6 +116,7 @@ TEST(Usage, NamesEveryOptionAndVariableTheProgramReads) {
         "ZENDRAL_FONTALT",
         "ZENDRAL_FONTFALLBACK",
         "ZENDRAL_DWG_CONVERTER",
+        zendral_dwg::converter::kTimeLimitVariable,
         "XDG_DATA_HOME",
         "ZENDRAL_SYSTEM_CURSOR",
         vt_splash::kNoSplashVariable,
