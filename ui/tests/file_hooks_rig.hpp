@@ -1,8 +1,10 @@
 // The file hooks the interface tests share. The hooks are filled once for
 // the life of the test program, so every test of the program must see the
-// same ones: a drawing reads from the text "line" (one line from (0,0) to
-// (1,1); anything else is not a drawing) and every drawing is written as that
-// text, whatever the release.
+// same ones: a drawing reads from the text `kWrittenBytes` (one line from
+// (0,0) to (1,1); anything else is not a drawing) and every drawing is
+// written as that text, whatever the release. The text starts as a DXF file
+// does, so that readers that look at a file's start before reading it (the
+// reference loader) take it for a drawing.
 #pragma once
 
 #include <string>
@@ -15,7 +17,7 @@
 
 namespace zendral_ui::test {
 
-inline constexpr std::string_view kWrittenBytes = "line";
+inline constexpr std::string_view kWrittenBytes = "0\nSECTION\n2\nENTITIES\n0\nLINE\n0\nENDSEC\n0\nEOF\n";
 
 inline void install_file_hooks() {
     namespace fl = zendral_engine::cmd::file;

@@ -116,9 +116,9 @@ struct Leftovers {
 
 TEST(AutosaveRecovery, EnablingListsLeftoversAndOpenAdoptsTheCopy) {
     Leftovers f;
-    const std::string first = f.copy("Plan", 1, "line", 1000);
+    const std::string first = f.copy("Plan", 1, std::string(test::kWrittenBytes), 1000);
     const std::string broken = f.copy("Broken", 2, "garbage", 2000);
-    const std::string third = f.copy("Site", 3, "line", 3000);
+    const std::string third = f.copy("Site", 3, std::string(test::kWrittenBytes), 3000);
     CadApp app = CadApp::make(Session::empty());
     app.session.new_drawing(false);
     app.ui_state.startTab = true;
@@ -167,7 +167,7 @@ TEST(AutosaveRecovery, AFolderFromThePreferencesStays) {
     const fs::path chosen = f.root / "chosen";
     fs::create_directories(chosen);
     autosave::load_prefs(nlohmann::json{{"saveFilePath", chosen.string()}}.dump());
-    f.copy("Elsewhere", 1, "line", 1000);
+    f.copy("Elsewhere", 1, std::string(test::kWrittenBytes), 1000);
     CadApp app = CadApp::make(Session::empty());
     app.enable_autosave(f.folder);
     EXPECT_EQ(eas::savefilepath(), chosen.string());
@@ -217,9 +217,9 @@ TEST(AutosavePrompt, DiscardOpenAndEscapeInTheWindow) {
     if (!test::have_display()) GTEST_SKIP() << "no display";
     EnvVar cursor("ZENDRAL_SYSTEM_CURSOR", nullptr);
     Leftovers f;
-    const std::string a = f.copy("Alpha", 1, "line", 1000);
-    const std::string b = f.copy("Beta", 2, "line", 2000);
-    const std::string c = f.copy("Gamma", 3, "line", 3000);
+    const std::string a = f.copy("Alpha", 1, std::string(test::kWrittenBytes), 1000);
+    const std::string b = f.copy("Beta", 2, std::string(test::kWrittenBytes), 2000);
+    const std::string c = f.copy("Gamma", 3, std::string(test::kWrittenBytes), 3000);
     CadApp app = CadApp::make(Session::empty());
     app.session.new_drawing(false);
     app.enable_autosave(f.folder);
