@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "process_waits.hpp"
+
 namespace zendral_base::process {
 namespace {
 
@@ -63,15 +65,6 @@ TEST(Process, EndsAndStandardError) {
     }
 }
 
-// Whether the process lives on (a zombie, or no process, has ended).
-bool running(const std::string& pid) {
-    std::ifstream stat("/proc/" + pid + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    if (text.empty()) return false;
-    const std::size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
 TEST(Process, ATimeOutKillsTheWholeGroup) {
     // The helper keeps standard error open, so reading waits until the limit;
     // the shell writes the helper's number to a file first.
@@ -91,10 +84,7 @@ TEST(Process, ATimeOutKillsTheWholeGroup) {
     // The kill is delivered asynchronously: a loaded machine may show the
     // helper for a moment after the group was killed, never for long.
     if (!helper.empty()) {
-        const auto until = std::chrono::steady_clock::now() + seconds(10);
-        while (running(helper) && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_FALSE(running(helper)) << helper;
+        EXPECT_TRUE(test::ends_within(std::stoi(helper), seconds(10))) << helper;
     }
 
     // A program that closed standard error but goes on.
@@ -103,26 +93,10 @@ TEST(Process, ATimeOutKillsTheWholeGroup) {
     EXPECT_EQ(quiet->how, Ended::timed_out);
 }
 
-// The number a helper wrote to the file, once it is there.
-std::string wait_for_number(const std::string& file) {
-    const auto until = std::chrono::steady_clock::now() + seconds(30);
-    std::string pid;
-    while (pid.empty() && std::chrono::steady_clock::now() < until) {
-        std::ifstream in(file);
-        in >> pid;
-        if (pid.empty() || in.fail()) {
-            pid.clear();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    return pid;
-}
-
-bool ends_within(const std::string& pid, seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (running(pid) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return !running(pid);
+// The number a helper writes into the FIFO, once it comes.
+pid_t number_from(const std::string& fifo) {
+    const auto line = test::fifo_line(fifo, seconds(60));
+    return line ? static_cast<pid_t>(std::stoi(*line)) : 0;
 }
 
 TEST(Process, TheProgramsEndIsWaitedForNotTheEndOfItsStandardError) {
@@ -139,45 +113,47 @@ TEST(Process, TheProgramsEndIsWaitedForNotTheEndOfItsStandardError) {
 TEST(Process, ACancelStopsTheProgramAndItsHelpers) {
     char folder[] = "/tmp/zendral-process-test-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string pid_file = std::string(folder) + "/helper";
+    const std::string fifo = std::string(folder) + "/helper";
+    ASSERT_TRUE(test::make_fifo(fifo));
     std::atomic<bool> cancel{false};
+    pid_t helper = 0;
     std::thread canceller([&] {
         // Cancelled once the helper runs.
-        (void)wait_for_number(pid_file);
+        helper = number_from(fifo);
         cancel.store(true, std::memory_order_release);
     });
-    const auto r = run({"/bin/sh", "-c", "sleep 300 & echo $! > \"$0\"; wait", pid_file},
+    const auto r = run({"/bin/sh", "-c", "sleep 300 & echo $! > \"$0\"; wait", fifo},
                        seconds(240), 1000, &cancel);
     canceller.join();
-    const std::string helper = wait_for_number(pid_file);
-    std::remove(pid_file.c_str());
+    std::remove(fifo.c_str());
     ::rmdir(folder);
     ASSERT_TRUE(r) << r.error().text;
     EXPECT_EQ(r->how, Ended::cancelled);
-    ASSERT_FALSE(helper.empty());
-    EXPECT_TRUE(ends_within(helper, seconds(10))) << helper;
+    ASSERT_NE(helper, 0) << "waited for the helper's number";
+    EXPECT_TRUE(test::ends_within(helper, seconds(10))) << helper;
 }
 
 TEST(Process, TheProgramDiesWithTheProcessThatStartedIt) {
     char folder[] = "/tmp/zendral-process-test-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string pid_file = std::string(folder) + "/program";
+    const std::string fifo = std::string(folder) + "/program";
+    ASSERT_TRUE(test::make_fifo(fifo));
     // A process of ours that starts a program and is then killed with SIGKILL,
     // which it can't catch: the program goes with it.
     const pid_t ours = ::fork();
     ASSERT_GE(ours, 0);
     if (ours == 0) {
-        (void)run({"/bin/sh", "-c", "echo $$ > \"$0\"; exec sleep 300", pid_file}, seconds(240));
+        (void)run({"/bin/sh", "-c", "echo $$ > \"$0\"; exec sleep 300", fifo}, seconds(240));
         ::_exit(0);
     }
-    const std::string program = wait_for_number(pid_file);
+    const pid_t program = number_from(fifo);
     ::kill(ours, SIGKILL);
     int status = 0;
     ::waitpid(ours, &status, 0);
-    std::remove(pid_file.c_str());
+    std::remove(fifo.c_str());
     ::rmdir(folder);
-    ASSERT_FALSE(program.empty()) << "the program never wrote its number";
-    EXPECT_TRUE(ends_within(program, seconds(10))) << program;
+    ASSERT_NE(program, 0) << "waited for the program's number";
+    EXPECT_TRUE(test::ends_within(program, seconds(10))) << program;
 }
 
 TEST(Process, AProgramThatIsNotThereDoesNotStart) {

@@ -16,11 +16,13 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "../../base/tests/process_waits.hpp"
 #include "env_var.hpp"
 #include "source_converter.hpp"
 #include "test_data_dir.hpp"
@@ -339,24 +341,16 @@ TEST(DwgConverter, TheInstalledOneIsFoundInTheDataFolderOrWhereTheVariablePoints
     }
 }
 
-// Whether a process lives on (a zombie, or no process, has ended).
-bool running(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const std::size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
 TEST(DwgConverter, NothingOfAConversionOutlivesAProgramKilledDuringIt) {
     SKIP_WITHOUT_NODE();
     Scratch s;
     // A converter that says where it runs and then never ends.
     const std::string said = (s.root() / "said").string();
     Options o;
+    ASSERT_TRUE(zendral_base::test::make_fifo(said));
     o.script = s.script("stuck.mjs", "import fs from 'node:fs';\nimport path from 'node:path';\n"
-                                     "fs.writeFileSync('" + said + ".part', process.pid + ' ' + "
+                                     "fs.writeFileSync('" + said + "', process.pid + ' ' + "
                                      "path.dirname(process.argv[2]) + '\\n');\n"
-                                     "fs.renameSync('" + said + ".part', '" + said + "');\n"
                                      "while (true) {}\n");
     o.time_limit = std::chrono::minutes(10);
     // A program of ours, killed with SIGKILL during its conversion.
@@ -368,21 +362,17 @@ TEST(DwgConverter, NothingOfAConversionOutlivesAProgramKilledDuringIt) {
     }
     pid_t converter = 0;
     std::string folder;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (converter == 0 && std::chrono::steady_clock::now() < until) {
-        std::ifstream in(said);
+    if (const auto line = zendral_base::test::fifo_line(said, std::chrono::seconds(60))) {
+        std::istringstream in(*line);
         if (!(in >> converter >> folder)) converter = 0;
-        if (converter == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::kill(program, SIGKILL);
     int status = 0;
     ::waitpid(program, &status, 0);
     ASSERT_NE(converter, 0) << "waited for the converter to start";
     // The converter ends with the program.
-    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (running(converter) && std::chrono::steady_clock::now() < gone)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(running(converter)) << "the converter " << converter << " runs on";
+    EXPECT_TRUE(zendral_base::test::ends_within(converter, std::chrono::seconds(10)))
+        << "the converter " << converter << " runs on";
     // Its folder, with the copy of the drawing, stays until the next open.
     ASSERT_TRUE(fs::exists(fs::path(folder) / "in.dwg")) << folder;
     // A running process's folder and other names stay.

@@ -413,27 +413,34 @@ TEST(Opened, GoodOpenLeavesTheStartPageAndRemembersThePath) {
 TEST(Opening, ACancelStopsTheProgramAReadRunsAndItsFailureComesBack) {
     CadApp app = make_app();
     // A read that runs a program for five minutes, as a DWG conversion does.
-    std::atomic<bool> running{false};
-    app.opening.reader = [&running](const std::string& path) -> opening::ReadResult {
-        running.store(true);
+    std::promise<void> started;
+    std::promise<void> ended;
+    std::future<void> has_started = started.get_future();
+    std::future<void> has_ended = ended.get_future();
+    app.opening.reader = [&started, &ended](const std::string& path) -> opening::ReadResult {
+        started.set_value();
         const auto r = zendral_base::process::run({"/bin/sh", "-c", "sleep 300"},
                                                   std::chrono::minutes(5));
+        ended.set_value();
         if (r && r->how == zendral_base::process::Ended::cancelled)
             return zendral_base::fail(path + ": cancelled");
         return zendral_base::fail(path + ": not cancelled");
     };
     app.opening.start("/p/site.dwg");
-    for (int i = 0; i < 6000 && !running.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(running.load()) << "waited for the read to start";
+    ASSERT_EQ(has_started.wait_for(kReadGuard), std::future_status::ready)
+        << "waited for the read to start";
     auto answer = std::make_shared<std::optional<RunResult>>();
     app.open_answers.emplace_back("/p/site.dwg", answer);
     EXPECT_TRUE(app.opening.cancel());
-    for (int i = 0; i < 6000 && !app.opening.jobs.empty(); ++i) {
+    ASSERT_EQ(has_ended.wait_for(kReadGuard), std::future_status::ready)
+        << "waited for the cancelled read to end";
+    // The read's result is sent as the reader returns: the next frames take it.
+    const auto until = std::chrono::steady_clock::now() + kReadGuard;
+    while (!app.opening.jobs.empty() && std::chrono::steady_clock::now() < until) {
         app.finish_opening();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::yield();
     }
-    ASSERT_TRUE(app.opening.jobs.empty()) << "waited for the cancelled read to end";
+    ASSERT_TRUE(app.opening.jobs.empty()) << "waited for the cancelled read's result";
     ASSERT_TRUE(app.status);
     EXPECT_EQ(app.status->text, "/p/site.dwg: cancelled");
     // The request that waited for the opening has its outcome.
