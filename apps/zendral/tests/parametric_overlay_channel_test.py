@@ -173,6 +173,32 @@ class ParametricOverlay(PointerCase):
         self.run_command("undo")
         self.assertAlmostEqual(self.line_length("100"), 8.0, places=6)
 
+    def test_6_a_fit_and_the_freedom_box_stay_clear_of_the_command_line(self):
+        bar = self.settled("Command line", "field")
+        bar_top = bar["rect"][1]
+        # A tall line beside the sketch, so that the drawing's height decides
+        # the fit whatever the window's shape.
+        self.run_command("line", {"points": [[-2.0, -20.0], [-2.0, 25.0]]})
+        self.addCleanup(self.run_command, "undo")
+        self.run_command("zoom", {"mode": "extents"})
+        _, _, rows, shows = frame_shot(self)
+        shot = Screen(rows, shows["view"], shows["canvasRect"])
+        # The lowest point of the drawing stands above the command line.
+        self.assertLess(shot.pixel(-2.0, -20.0)[1], bar_top, (shows, bar))
+        # Still a fit: the top of the drawing is near the canvas's top.
+        self.assertLess(shot.pixel(-2.0, 25.0)[1] - shows["canvasRect"][1],
+                        0.1 * shows["canvasRect"][3], shows)
+
+        def freedom_box():
+            found = [e for e in self.call("ui.elements", {"role": "text"})["result"]
+                     if e["visible"] and e["label"].startswith("Degrees of freedom")]
+            return found[0] if len(found) == 1 else None
+
+        box = self.wait_until(freedom_box)
+        self.assertIsNotNone(box, "no degrees-of-freedom box among the texts")
+        x, y, w, h = box["rect"]
+        self.assertLessEqual(y + h, bar_top, (box, bar))
+
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]

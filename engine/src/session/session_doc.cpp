@@ -141,10 +141,11 @@ std::size_t Session::open_drawing(Drawing drawing, std::string name,
     // Frame the model space's contents on the canvas, with a margin.
     const Bounds2 ext = doc.drawing->extents(zendral_model::Space::model());
     if (ext.is_valid()) {
-        const double fit_width = ext.width() * canvas_size.y / std::max(canvas_size.x, 1.0);
+        const double fit_width = ext.width() * free_canvas_height() / std::max(canvas_size.x, 1.0);
         const double height = std::max(larger_or_first(ext.height(), fit_width) * 1.1, 1e-6);
         const Vec2 center = ext.center();
-        if (center.is_finite() && std::isfinite(height)) doc.store_view(View{center, height});
+        if (center.is_finite() && std::isfinite(height))
+            doc.store_view(free_area_view(View{center, height}));
     }
 
     if (running) cancel();
@@ -272,11 +273,38 @@ EngineResult<void> Session::zoom_extents() {
         rect = Bounds2{limits->first, limits->second};
     }
 
-    const double aspect = doc.zoom_aspect(canvas_size.x / std::max(canvas_size.y, 1.0));
+    const double aspect = doc.zoom_aspect(free_aspect());
     const double fit_height = rect.width() / std::max(aspect, 1e-6);
     const double height = std::max(larger_or_first(rect.height(), fit_height), 1e-6) * 1.05;
-    doc.set_zoom_frame(View{rect.center(), height});
+    set_fitted_frame(doc, View{rect.center(), height});
     return {};
+}
+
+double Session::free_canvas_height() const {
+    // The whole canvas when the overlay would leave less than a quarter of
+    // it: a fit into a sliver helps nobody.
+    const double h = std::max(canvas_size.y, 1.0);
+    const double overlay =
+        std::isfinite(canvas_bottom_overlay) ? std::max(canvas_bottom_overlay, 0.0) : 0.0;
+    return h - overlay >= h / 4.0 ? h - overlay : h;
+}
+
+double Session::free_aspect() const {
+    return canvas_size.x / free_canvas_height();
+}
+
+View Session::free_area_view(View frame) const {
+    // The frame fills the free part; the canvas view around it is as many
+    // pixels taller, with its centre moved down by half the overlay.
+    const double free_h = free_canvas_height();
+    const double full_h = std::max(canvas_size.y, 1.0);
+    const double per_pixel = frame.height / free_h;
+    const double below = (full_h - free_h) / 2.0 * per_pixel;
+    return View{frame.center - Vec2{0.0, below}, per_pixel * full_h};
+}
+
+bool Session::set_fitted_frame(DocState& doc, View frame) const {
+    return doc.set_zoom_frame(doc.zoom_viewport() ? frame : free_area_view(frame));
 }
 
 bool Session::begin_window(Vec2 point) {

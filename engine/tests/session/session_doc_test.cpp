@@ -589,6 +589,60 @@ TEST(ZoomExtents, FitsTheEntitiesToTheCanvas) {
     EXPECT_FALSE(Session::empty().zoom_extents());
 }
 
+// Where a box of the drawing lands on the canvas, in pixels from the top.
+std::pair<double, double> rows_of(const View& v, Vec2 canvas, double y_low, double y_high) {
+    const double per_pixel = v.height / canvas.y;
+    const double top = v.center.y + v.height / 2.0;
+    return {(top - y_high) / per_pixel, (top - y_low) / per_pixel};
+}
+
+TEST(ZoomExtents, KeepsTheDrawingOutOfTheCommandLine) {
+    struct Case {
+        double overlay;    // pixels the command line takes at the bottom
+        double free_h;     // the height the drawing is fitted into
+        Vec2 a, b;         // the one line of the drawing
+    };
+    const Case cases[] = {
+        {200.0, 600.0, {0, 0}, {100, 10}},  // wide: its width decides
+        {200.0, 600.0, {0, 0}, {10, 100}},  // tall: its height decides
+        {0.0, 800.0, {0, 0}, {10, 100}},    // no command line
+        {700.0, 800.0, {0, 0}, {10, 100}},  // a sliver left: the whole canvas
+        {kNaN, 800.0, {0, 0}, {10, 100}},
+        {-50.0, 800.0, {0, 0}, {10, 100}},
+    };
+    // Each fit of the drawing: ZOOM Extents, ZOOM Window around it, opening.
+    enum class Fit { Extents, Window, Open };
+    for (const Case& c : cases) {
+        for (Fit fit : {Fit::Extents, Fit::Window, Fit::Open}) {
+            SCOPED_TRACE(std::to_string(c.overlay) + " fit " + std::to_string(int(fit)));
+            Session s = Session::empty();
+            s.canvas_size = {1200.0, 800.0};
+            s.canvas_bottom_overlay = c.overlay;
+            Drawing d = Drawing::bare();
+            ASSERT_TRUE(d.add(Space::model(), Common{}, line(c.a, c.b)));
+            s.open_drawing(std::move(d), "x", std::nullopt);
+            if (fit == Fit::Extents) {
+                ASSERT_TRUE(s.zoom_extents());
+            }
+            if (fit == Fit::Window) {
+                const nlohmann::json args = {
+                    {"mode", "window"}, {"p1", {c.a.x, c.a.y}}, {"p2", {c.b.x, c.b.y}}};
+                ASSERT_TRUE(s.execute("zoom", args).ok());
+            }
+            const auto [top, bottom] = rows_of(doc(s).view(), s.canvas_size, c.a.y, c.b.y);
+            // Centred in the free part, and inside it.
+            EXPECT_NEAR(top, c.free_h - bottom, 1e-6);
+            EXPECT_GE(top, -1e-6);
+            EXPECT_LE(bottom, c.free_h + 1e-6);
+            // Filling it but for the fit's margin when the height decides.
+            if (c.b.y - c.a.y > (c.b.x - c.a.x) * c.free_h / 1200.0) {
+                const double margin = fit == Fit::Open ? 1.1 : fit == Fit::Extents ? 1.05 : 1.0;
+                EXPECT_NEAR(bottom - top, c.free_h / margin, 1e-6);
+            }
+        }
+    }
+}
+
 TEST(ZoomExtents, EmptyLayoutShowsItsSheet) {
     Session s = one_drawing();
     doc(s).layout = "Layout1";

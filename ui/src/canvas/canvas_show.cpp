@@ -139,6 +139,14 @@ bool command_line_takes(CadApp& app, const Rect& canvas_rect, Vec2 p) {
     return app.ui_state.showCommandLine && cmdline::takes_pointer(app, to_cmdline(canvas_rect), p);
 }
 
+// How far the command line reaches up into the view from its bottom edge:
+// fits of the drawing keep clear of it.
+double bottom_overlay(CadApp& app, const Rect& canvas_rect, const Rect& view_rect) {
+    if (!app.ui_state.showCommandLine) return 0.0;
+    const double top = cmdline::panel_top(app, to_cmdline(canvas_rect));
+    return std::clamp(view_rect.max_y - top, 0.0, std::max<double>(view_rect.height(), 0.0));
+}
+
 // Right-clicks: during a command a quick one is Enter and a held one opens
 // the command menu; Shift or Ctrl asks for the object-snap menu; otherwise
 // the idle menu opens.
@@ -269,6 +277,7 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     state.rect = view_rect;
     session.canvas_size = {std::max<double>(view_rect.width(), 1.0),
                            std::max<double>(view_rect.height(), 1.0)};
+    session.canvas_bottom_overlay = bottom_overlay(app, canvas_rect, view_rect);
     if (state.zoom_extents_pending) {
         state.zoom_extents_pending = false;
         (void)session.zoom_extents();

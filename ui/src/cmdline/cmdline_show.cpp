@@ -286,6 +286,12 @@ bool takes_pointer(CadApp& app, Rect canvas, Vec2 point) {
     return z.hit.contains(point) || (z.window && z.window->contains(point));
 }
 
+double panel_top(CadApp& app, Rect canvas) {
+    const Rect bar = bar_rect(canvas);
+    const Zones z = zones(env(app), bar, canvas.top, canvas.bottom);
+    return z.lines ? std::min(z.lines->top, bar.top) : bar.top;
+}
+
 void show(CadApp& app, Rect canvas) {
     Env e = env(app);
     CmdLine& line = app.cmdline;

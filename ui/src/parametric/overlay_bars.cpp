@@ -247,15 +247,20 @@ std::string cell_tip(const BarEntry& entry) {
     return fill(tr("{kind} (constraint {id})"), v);
 }
 
-void paint_overall(Shapes& out, const Dof& dof, const zendral_model::ParametricSettings& settings,
-                   const Rect& canvas, Color32 model_bg, const TextMeasure& measure) {
+std::optional<std::pair<Rect, std::string>> paint_overall(
+    Shapes& out, const Dof& dof, const zendral_model::ParametricSettings& settings,
+    const Rect& canvas, Color32 model_bg, const TextMeasure& measure) {
     const std::optional<DofMark> mark = dof_text(dof.status, dof.dof.has_value(), dof.dof.value_or(0));
-    if (!mark || !(settings.barsVisible || !settings.barExceptions.empty())) return;
+    if (!mark || !(settings.barsVisible || !settings.barExceptions.empty())) return std::nullopt;
     constexpr float kSize = 11.5f;
     const Vec2 size = measure(mark->text, kSize);
     const Vec2 top_left{canvas.min_x + 96.0, canvas.max_y - 10.0 - size.y};
-    out.push_back(FilledRect{top_left, top_left + size + Vec2{8.0, 4.0}, fade(model_bg, 0.85), 2.0f});
+    const Vec2 bottom_right = top_left + size + Vec2{8.0, 4.0};
+    out.push_back(FilledRect{top_left, bottom_right, fade(model_bg, 0.85), 2.0f});
     out.push_back(canvas::Text{top_left + Vec2{4.0, 2.0}, kSize, mark->color, mark->text});
+    const Rect box{static_cast<float>(top_left.x), static_cast<float>(top_left.y),
+                   static_cast<float>(bottom_right.x), static_cast<float>(bottom_right.y)};
+    return std::pair{box, mark->text};
 }
 
 } // namespace zendral_ui::parametric

@@ -1,6 +1,8 @@
 // The parametric overlay in the frame: painting the annotations, markers and
 // bars through the canvas's draw list, their tooltips, the double click that
 // opens a label's editor, and the editor itself.
+#include <algorithm>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
@@ -91,8 +93,17 @@ void draw_overlay(CadApp& app, ImDrawList* dl, const ViewMap& view) {
     const std::vector<PlacedBar> placed = place_bars(grouping.bars, cache.dof, view);
     const BarHover hover = hover_at(placed, pointer(), view.rect);
     paint_bars(shapes, grouping.coincident, grouping.bars, placed, view, f, hover);
-    paint_overall(shapes, cache.dof, settings, view.rect, tokens.model_bg, measure);
+    // The box stands on what the command line leaves free, not under it.
+    Rect free = view.rect;
+    free.max_y = std::max(free.min_y, free.max_y - static_cast<float>(session.canvas_bottom_overlay));
+    const auto overall = paint_overall(shapes, cache.dof, settings, free, tokens.model_bg, measure);
     canvas::paint(dl, shapes);
+    if (overall) {
+        const Rect& r = overall->first;
+        control::record_widget(control::current_region(),
+                               {ImGui::GetID("dof-overall"), {r.min_x, r.min_y, r.max_x, r.max_y}},
+                               overall->second, "text", std::nullopt);
+    }
     if (hover.cell) {
         const PlacedBar& p = placed[hover.cell->first];
         ImGui::SetTooltip("%s", cell_tip(grouping.bars[p.bar].entries[hover.cell->second]).c_str());

@@ -181,6 +181,10 @@ class Session final : public SessionView {
     std::optional<SnapHit> input_snap;             // only while one snapped click is handled
     zendral_geom::Vec2 cursor{0.0, 0.0};           // drawing units, written by the canvas
     zendral_geom::Vec2 canvas_size{1200.0, 800.0}; // pixels, written by the canvas
+    // The pixels the overlays drawn over the canvas take at its bottom (the
+    // command line and its history lines), written by the canvas: a zoom that
+    // fits a drawing keeps it out of them.
+    double canvas_bottom_overlay = 0.0;
     // First corner of a selection window; the flag is set when it belongs to
     // a command's selection prompt.
     std::optional<std::pair<zendral_geom::Vec2, bool>> window_corner;
@@ -349,6 +353,17 @@ class Session final : public SessionView {
     EngineResult<void> zoom_about(double factor, zendral_geom::Vec2 point);
     EngineResult<std::pair<zendral_geom::Vec2, zendral_geom::Vec2>> zoom_limits() const;
     EngineResult<void> zoom_extents();
+    // The height in pixels of the canvas part the overlays leave free, and
+    // its width-to-height ratio.
+    double free_canvas_height() const;
+    double free_aspect() const;
+    // The canvas view that shows `frame` (a centre and a height fitted at
+    // free_aspect()) in the part of the canvas the overlays leave free.
+    View free_area_view(View frame) const;
+    // Shows `frame` (a centre and a height fitted at free_aspect()) in the
+    // part of the canvas the overlays leave free; through a layout's
+    // viewport the frame is the viewport's, as set_zoom_frame takes it.
+    bool set_fitted_frame(DocState& doc, View frame) const;
     // A vertical drag on the canvas (pixels, positive downwards) while the
     // typed ZOOM waits in its realtime step: dragging up by half the canvas
     // height halves the view height. Does nothing at any other time.

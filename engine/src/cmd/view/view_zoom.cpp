@@ -244,10 +244,10 @@ EngineResult<void> fit(Session& session, const Bounds2& rect) {
     if (!rect.is_valid()) return {};
     auto doc = session.state_mut();
     if (!doc) return fail(doc.error());
-    const double aspect = (*doc)->zoom_aspect(canvas_aspect(session));
+    const double aspect = (*doc)->zoom_aspect(session.free_aspect());
     const double height = std::max(fitting_height(rect.width(), rect.height(), aspect), 1e-9);
     const Vec2 center{centre_of(rect.min.x, rect.max.x), centre_of(rect.min.y, rect.max.y)};
-    (*doc)->set_zoom_frame(View{center, height});
+    session.set_fitted_frame(**doc, View{center, height});
     return {};
 }
 

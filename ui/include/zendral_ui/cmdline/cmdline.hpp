@@ -265,6 +265,9 @@ void show(CadApp& app, Rect canvas);
 // Whether the command line, drawn over the canvas, takes the pointer at this
 // point: its panel, suggestion list or history window is there.
 bool takes_pointer(CadApp& app, Rect canvas, Vec2 point);
+// The top of what the panel keeps over the canvas: its bar and the inline
+// history lines above it (not the passing suggestion list or history window).
+double panel_top(CadApp& app, Rect canvas);
 // Seconds until the caret blinks next, for the frame's repaint request.
 double caret_wait(double time);
 

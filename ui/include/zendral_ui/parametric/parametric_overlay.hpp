@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zendral_base/result.hpp"
@@ -202,10 +203,12 @@ void paint_bars(Shapes& out, std::span<const Vec2> coincident, std::span<const B
 // The hover text of a cell: "Parallel (constraint 7)".
 std::string cell_tip(const BarEntry& entry);
 
-// The overall degrees-of-freedom box at the canvas's lower left, when the
-// report has a marker and bars are shown somewhere.
-void paint_overall(Shapes& out, const Dof& dof, const zendral_model::ParametricSettings& settings,
-                   const Rect& canvas, Color32 model_bg, const TextMeasure& measure);
+// The overall degrees-of-freedom box at the lower left of `canvas` (the part
+// the command line leaves free), when the report has a marker and bars are
+// shown somewhere. Gives the box and its text when it painted one.
+std::optional<std::pair<Rect, std::string>> paint_overall(
+    Shapes& out, const Dof& dof, const zendral_model::ParametricSettings& settings,
+    const Rect& canvas, Color32 model_bg, const TextMeasure& measure);
 
 // Fills the {name} placeholders of a template, in order of the pairs.
 std::string fill(std::string_view templ,
