@@ -82,6 +82,20 @@ class Out {
             if (*c >= 'a' && *c <= 'f') *c = static_cast<char>(*c - 'a' + 'A');
         group(code, std::string_view(buf, static_cast<std::size_t>(end - buf)));
     }
+    // Reals as writers that keep every bit write them: the shortest text that
+    // reads back as the same double (up to 17 digits), ".0" on whole numbers.
+    void real_exact(int code, double v) {
+        char buf[64];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 2, v);
+        (void)ec;
+        std::string_view s(buf, static_cast<std::size_t>(end - buf));
+        if (s.find_first_of(".e") == std::string_view::npos) {
+            *end++ = '.';
+            *end++ = '0';
+            s = std::string_view(buf, static_cast<std::size_t>(end - buf));
+        }
+        group(code, s);
+    }
     void point(int code, double x, double y, double z) {
         real(code, x);
         real(code + 10, y);
@@ -466,6 +480,28 @@ inline std::string lines(std::size_t count) {
                             "AcDbLine");
         t.point(10, x, y, 0);
         t.point(11, coord(x + rng.in(-50, 50)), coord(y + rng.in(-50, 50)), 0);
+    }
+    return detail::file(t.out, h);
+}
+
+// The lines of `lines`, their coordinates unrounded and written with every
+// digit they need (17 significant digits for most), as some other programs
+// write every real.
+inline std::string lines_exact(std::size_t count) {
+    Out t;
+    t.out.reserve(count * 240);
+    detail::Rng rng;
+    std::uint64_t h = Handles::kFirstEntity;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = 10000 * rng.next(), y = 10000 * rng.next();
+        detail::entity_head(t, "LINE", h++, Handles::kModelRecord, layer_name(i % kLayers),
+                            "AcDbLine");
+        t.real_exact(10, x);
+        t.real_exact(20, y);
+        t.real_exact(30, 0.0);
+        t.real_exact(11, x + 100 * rng.next() - 50);
+        t.real_exact(21, y + 100 * rng.next() - 50);
+        t.real_exact(31, 0.0);
     }
     return detail::file(t.out, h);
 }

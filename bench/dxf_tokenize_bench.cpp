@@ -7,14 +7,21 @@
 //   damaged one, or one whose table entities name blocks read before them);
 // - the whole file as one list of groups;
 // - the whole read into a drawing.
+// The same file with every real written in full (17 digits, as some other
+// programs write them) is read by the tokenizer and by the floor: a minimal
+// reader of code and value lines that converts each real with
+// std::from_chars and nothing else.
 // Targets: the tokenizer at least 400 MB/s, the whole read at most twice the
-// tokenizer's time.
+// tokenizer's time, the tokenizer within 1.3 times the floor on both files.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "dxf_gen.hpp"
 #include "zendral_dxf/codepage.hpp"
@@ -29,6 +36,42 @@ constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
 const std::string& lines_file() {
     static const std::string text = zendral_bench::dxf_gen::lines(100'000);
     return text;
+}
+
+const std::string& exact_lines_file() {
+    static const std::string text = zendral_bench::dxf_gen::lines_exact(100'000);
+    return text;
+}
+
+// The floor: code lines and value lines split at their line feeds, reals
+// (codes 10 to 59) converted with from_chars, other values skipped.
+double minimal_tokenize(const std::string& bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    double sum = 0.0;
+    const auto line = [&](const char*& from) {
+        const char* const start = from;
+        const auto left = static_cast<std::size_t>(end - from);
+        const char* lf = static_cast<const char*>(std::memchr(from, '\n', left));
+        if (lf == nullptr) lf = end;
+        from = lf == end ? end : lf + 1;
+        const char* stop = lf;
+        if (stop != start && stop[-1] == '\r') --stop;
+        return std::pair{start, stop};
+    };
+    while (p < end) {
+        auto [cs, ce] = line(p);
+        while (cs != ce && *cs == ' ') ++cs;
+        int code = 0;
+        std::from_chars(cs, ce, code);
+        auto [vs, ve] = line(p);
+        if (code >= 10 && code <= 59) {
+            double v = 0.0;
+            std::from_chars(vs, ve, v);
+            sum += v;
+        }
+    }
+    return sum;
 }
 
 void per_byte(benchmark::State& state, const std::string& bytes) {
@@ -60,6 +103,27 @@ void BM_TokenizeLinesStream(benchmark::State& state) {
     per_byte(state, bytes);
 }
 BENCHMARK(BM_TokenizeLinesStream)->Unit(benchmark::kMillisecond);
+
+void BM_TokenizeExactLinesStream(benchmark::State& state) {
+    const std::string& bytes = exact_lines_file();
+    for (auto _ : state) benchmark::DoNotOptimize(read_all(bytes, nullptr));
+    per_byte(state, bytes);
+}
+BENCHMARK(BM_TokenizeExactLinesStream)->Unit(benchmark::kMillisecond);
+
+void BM_FloorLines(benchmark::State& state) {
+    const std::string& bytes = lines_file();
+    for (auto _ : state) benchmark::DoNotOptimize(minimal_tokenize(bytes));
+    per_byte(state, bytes);
+}
+BENCHMARK(BM_FloorLines)->Unit(benchmark::kMillisecond);
+
+void BM_FloorExactLines(benchmark::State& state) {
+    const std::string& bytes = exact_lines_file();
+    for (auto _ : state) benchmark::DoNotOptimize(minimal_tokenize(bytes));
+    per_byte(state, bytes);
+}
+BENCHMARK(BM_FloorExactLines)->Unit(benchmark::kMillisecond);
 
 void BM_TokenizeLinesCodesOnly(benchmark::State& state) {
     const std::string& bytes = lines_file();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <system_error>
 #include <variant>
 
 #include "number_text.hpp"
@@ -250,8 +252,8 @@ bool quick_code(std::string_view text, size_t& pos, std::int32_t& code) {
     return true;
 }
 
-// A real as files write it: an optional minus sign and a plain decimal of at
-// most 15 digits, read as `detail::parse_f64` reads one.
+// A real as files write it: an optional minus sign, a decimal and an
+// optional exponent, read as `detail::parse_f64` reads one.
 bool quick_real(std::string_view text, size_t& pos, double& out) {
     static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -271,7 +273,29 @@ bool quick_real(std::string_view text, size_t& pos, double& out) {
         after_point = static_cast<size_t>(p - fraction_start);
     }
     const size_t count = whole_count + after_point;
-    if (count == 0 || count > 15) return false;
+    if (count == 0) return false;
+    const bool exponent = p != end && (*p == 'e' || *p == 'E');
+    if (count > 15 || exponent) {
+        // The 17 digits that carry a double exactly, and exponents: the
+        // correctly rounded conversion parse_f64 also ends in, on the line as
+        // it stands; anything it does not take whole goes the general way.
+        if (exponent) {
+            const char* q = p + 1;
+            if (q != end && (*q == '+' || *q == '-')) ++q;
+            const char* const exponent_digits = q;
+            while (q != end && is_digit(*q)) ++q;
+            if (q == exponent_digits) return false;
+            p = q;
+        }
+        const size_t next = line_end_after(text, p);
+        if (next == 0) return false;
+        double v = 0.0;
+        const auto [stop, ec] = std::from_chars(whole_start, p, v, std::chars_format::general);
+        if (stop != p || ec != std::errc{}) return false;
+        out = negative ? -v : v;
+        pos = next;
+        return true;
+    }
     const size_t next = line_end_after(text, p);
     if (next == 0) return false;
     const double whole = static_cast<double>(digits);

@@ -120,7 +120,13 @@ TEST(AsciiTokenizer, NumbersReadAsTheyAreFoundAgreeWithTheGeneralRules) {
                             // digit runs around the eight bytes read at once
                             "7654321", "12345678", "123456789", "1234567.1234567", "1.12345678",
                             "12345678.1234567", "99999999.9999999", "0.00000001", "-12345678.5",
-                            "00000000.00000009", "9.", "-.0", "1234567.", "0.1234567"}},
+                            "00000000.00000009", "9.", "-.0", "1234567.", "0.1234567",
+                            // the 17 digits other writers give every real, and exponents
+                            "0.30000000000000004", "1234.5678901234567", "-8765.4321098765432",
+                            "123456789012345678901234567890", "0.000000000000000000000000001",
+                            "4.9406564584124654e-324", "2.2250738585072011e-308",
+                            "1.7976931348623157e308", "1e400", "-1e-400", "1E+5", "-2.5E-3",
+                            ".5e-3", "5.e2", "1e", "1e+", "1e5e5", "1.5e3x", "1.23456789012345678e-5"}},
                           {70, {"0", "-7", "+7", "3.7", "-", "7-"}},
                           {90, {"-2147483649"}},
                           {160,
@@ -148,6 +154,8 @@ TEST(AsciiTokenizer, NumbersReadAsTheyAreFoundAgreeWithTheGeneralRules) {
               (Tags{R(10, -1234.5678), I(70, -7), S(0, "EOF")}));
     EXPECT_EQ(parse_ok(" 10\n1.5e3\n160\n12345678901234567\n  0\nEOF\n"),
               (Tags{R(10, 1500.0), I(160, 12345678901234567), S(0, "EOF")}));
+    EXPECT_EQ(parse_ok(" 10\n0.30000000000000004\n 20\n-1.7976931348623157e308\n  0\nEOF\n"),
+              (Tags{R(10, 0.1 + 0.2), R(20, -1.7976931348623157e308), S(0, "EOF")}));
 
     // Code lines: spaces around up to nine digits, a CR before the LF, and
     // the longer or odder forms that the general rules read.
