@@ -88,7 +88,7 @@ bool have_node() {
 
 // This tree's converter script, which may be newer than the installed copy.
 fs::path tree_script() {
-    return fs::path(ZENDRAL_TEST_DATA).parent_path().parent_path() / "converter" / "dwg2dxf.mjs";
+    return zendral_test::data_dir().parent_path().parent_path() / "converter" / "dwg2dxf.mjs";
 }
 
 // Runs this tree's script against the installed package for the rest of the

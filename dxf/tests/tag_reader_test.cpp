@@ -89,7 +89,7 @@ TEST(TagReader, GivesTheTokenizersGroupsAndErrors) {
         {"binary one stray byte", binary_file().substr(0, binary_file().size() - 6) + "\x00"},
         {"binary cut string", BinaryBytes{}.sentinel().code(0).raw("SECT").bytes},
         {"binary trailing byte", BinaryBytes{}.sentinel().str(0, "LINE").raw("x").bytes},
-        {"r12 binary", test::read_file(ZENDRAL_TEST_DATA "/r12_binary_cut.dxf")},
+        {"r12 binary", test::read_file((zendral_test::data_dir() / "r12_binary_cut.dxf").string())},
     };
     for (const auto& [what, bytes] : cases) expect_same(bytes, what);
 }
@@ -107,7 +107,8 @@ TEST(TagReader, RefusesTooManyGroupsWhereTheTokenizerDoes) {
 TEST(TagReader, SamplesReadAlike) {
     // The shared sample drawings and the reader's own fixtures, ASCII and binary.
     std::vector<std::filesystem::path> files;
-    for (const char* dir : {"/work/shared/corpus", ZENDRAL_TEST_DATA "/../../../io/tests/data"}) {
+    for (const std::filesystem::path& dir : {std::filesystem::path("/work/shared/corpus"),
+                                             zendral_test::data_dir() / "../../../io/tests/data"}) {
         if (!std::filesystem::is_directory(dir)) continue;
         for (const auto& e : std::filesystem::directory_iterator(dir))
             if (e.path().extension() == ".dxf") files.push_back(e.path());

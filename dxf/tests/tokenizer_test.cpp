@@ -403,7 +403,8 @@ TEST(BinaryTokenizer, GroupLimit) {
 }
 
 TEST(BinaryTokenizer, EveryPrefixOfAFileFailsCleanlyOrReads) {
-    const std::string full = test::read_file(ZENDRAL_TEST_DATA "/r12_binary_cut.dxf");
+    const std::string full =
+        test::read_file((zendral_test::data_dir() / "r12_binary_cut.dxf").string());
     ASSERT_FALSE(full.empty());
     for (size_t n = kBinarySentinel.size(); n < full.size(); ++n) {
         const auto r = parse_with_limit(std::string_view(full).substr(0, n), kLimit);
@@ -421,7 +422,8 @@ TEST(BinaryTokenizer, EveryPrefixOfAFileFailsCleanlyOrReads) {
 // definition with extended data (codes 1001 and 1070 behind the 255 escape),
 // and the closing groups.
 TEST(BinaryTokenizer, ReleaseTwelveByteCodes) {
-    const Tags tags = parse_ok(test::read_file(ZENDRAL_TEST_DATA "/r12_binary_cut.dxf"));
+    const Tags tags =
+        parse_ok(test::read_file((zendral_test::data_dir() / "r12_binary_cut.dxf").string()));
     const Tags expected = {S(0, "SECTION"),
                            S(2, "HEADER"),
                            S(9, "$ACADVER"),

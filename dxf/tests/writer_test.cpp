@@ -249,8 +249,8 @@ TEST(RoundTrip, NormalisationsOfTheWriters) {
 
 // A real release-12 binary file, read, written in both forms and read again.
 TEST(RoundTrip, RealFileFixture) {
-    const auto read =
-        parse_with_limit(test::read_file(ZENDRAL_TEST_DATA "/r12_binary_cut.dxf"), kLimit);
+    const auto read = parse_with_limit(
+        test::read_file((zendral_test::data_dir() / "r12_binary_cut.dxf").string()), kLimit);
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(*parse_with_limit(write_ascii_as(*read, false), kLimit), *read);
     EXPECT_EQ(*parse_with_limit(write_binary(*read, false), kLimit), *read);

@@ -737,8 +737,7 @@ TEST(CommandTableSnapshot, EveryRowIsAsRecorded) {
     std::string actual;
     for (const CommandSpec& s : command_specs()) actual += describe(s) + "\n";
 
-    const std::filesystem::path golden =
-        std::filesystem::path(ZENDRAL_TEST_DATA) / "command_table.txt";
+    const std::filesystem::path golden = zendral_test::data_dir() / "command_table.txt";
     std::ifstream in(golden, std::ios::binary);
     std::stringstream expected;
     expected << in.rdbuf();

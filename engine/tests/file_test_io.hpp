@@ -39,7 +39,7 @@ using zendral_model::Drawing;
 // The io test fixtures, ASCII DXF files.
 inline std::string io_data(std::string_view name) {
     // This library's data folder is <repo>/engine/tests/data.
-    std::string repo = ZENDRAL_TEST_DATA;
+    std::string repo = zendral_test::data_dir().string();
     repo.erase(repo.size() - std::string_view("engine/tests/data").size());
     return repo + "io/tests/data/" + std::string(name);
 }

@@ -21,8 +21,7 @@ inline void expect_audited_clean(const std::filesystem::path& dir,
         GTEST_SKIP() << "python3-ezdxf is not installed; the independent audit did not run";
     }
     // The audit script sits with the file library's test data.
-    const auto root =
-        std::filesystem::path(ZENDRAL_TEST_DATA).parent_path().parent_path().parent_path();
+    const auto root = zendral_test::data_dir().parent_path().parent_path().parent_path();
     const auto audit = zendral_io::test::run_dxf_audit(root / "io/tests/data/dxf_audit.py", paths);
     std::filesystem::remove_all(dir);
     ASSERT_TRUE(audit.has_value());

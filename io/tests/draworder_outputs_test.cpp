@@ -212,7 +212,8 @@ TEST(DrawOrderDxf, SortTablesCarryTheOrderToOtherReadersAndBack) {
                 ++entries;
             EXPECT_EQ(entries, 2u) << label << c.name;
             const auto path = dir.write(std::string(label) + c.name, *file);
-            const auto theirs = test::reader_array(ZENDRAL_TEST_DATA "/dxf_draw_order.py", path);
+            const auto theirs =
+                test::reader_array(zendral_test::data_dir() / "dxf_draw_order.py", path);
             ASSERT_TRUE(theirs) << c.name;
             const nlohmann::json& r = theirs->at(0);
             EXPECT_EQ(r.at("errors"), 0) << label << c.name;

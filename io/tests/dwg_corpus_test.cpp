@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 // This tree's converter script, which may be newer than the installed copy.
 fs::path tree_script() {
-    return fs::path(ZENDRAL_TEST_DATA).parent_path().parent_path().parent_path() / "dwg" /
+    return zendral_test::data_dir().parent_path().parent_path().parent_path() / "dwg" /
            "converter" / "dwg2dxf.mjs";
 }
 

@@ -153,7 +153,9 @@ TEST_P(CorpusRoundTrip, SavedInEveryReleaseKeepsWhatTheFileHeld) {
         GTEST_SKIP() << "python3-ezdxf is not installed (apt install python3-ezdxf); the "
                         "independent reader's comparison did not run";
     std::string output =
-        run(std::string(kPython) + " " ZENDRAL_TEST_DATA "/dxf_corpus_compare.py" + pairs, status);
+        run(std::string(kPython) + " " +
+                (zendral_test::data_dir() / "dxf_corpus_compare.py").string() + pairs,
+            status);
     const std::string prefix = dir.path.string() + "/";
     for (auto at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at))
         output.replace(at, prefix.size(), "saved as ");

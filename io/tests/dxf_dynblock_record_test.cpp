@@ -49,7 +49,8 @@ Drawing dyn_saved_and_reopened(const Drawing& d) {
         const auto path = std::filesystem::temp_directory_path() /
                           ("zendral-dynblock-record-" + std::to_string(::getpid()) + ".dxf");
         std::ofstream(path, std::ios::binary) << *bytes;
-        const auto audit = test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_audit.py", {path.string()});
+        const auto audit =
+            test::run_dxf_audit(zendral_test::data_dir() / "dxf_audit.py", {path.string()});
         std::filesystem::remove(path);
         EXPECT_TRUE(audit.has_value());
         if (audit) {

@@ -41,7 +41,7 @@ const Vec3 kTilt{0.0, -0.6, 0.8};
 const Vec3 kDown{0.0, 0.0, -1.0};
 
 std::string fixture(const char* name) {
-    std::ifstream in(std::string(ZENDRAL_TEST_DATA "/") + name, std::ios::binary);
+    std::ifstream in(zendral_test::data_dir() / name, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -247,7 +247,8 @@ nlohmann::json saved(const Drawing& d, Version release, bool binary, Drawing& ba
     if (!test::independent_reader_present()) return nullptr;
     static const test::ScratchDir dir("zendral-extrusion");
     const auto file = dir.write(std::string("planes-") + (binary ? "b" : "a") + ".dxf", *bytes);
-    const auto run = test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_plane_points.py", {file.string()});
+    const auto run =
+        test::run_dxf_audit(zendral_test::data_dir() / "dxf_plane_points.py", {file.string()});
     if (!run || run->status != 0) {
         ADD_FAILURE() << (run ? run->output : std::string("the reader did not run"));
         return nullptr;

@@ -66,14 +66,15 @@ nlohmann::json saved_and_read(const zendral_model::Drawing& d, const std::string
         return nullptr;
     }
     const SavedHatchFile file(*bytes, tag);
-    const auto audit = test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_audit.py", {file.path.string()});
+    const auto audit =
+        test::run_dxf_audit(zendral_test::data_dir() / "dxf_audit.py", {file.path.string()});
     if (!audit) {
         ADD_FAILURE() << "the audit did not run";
         return nullptr;
     }
     EXPECT_EQ(audit->status, 0) << audit->output;
-    const auto read =
-        test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_hatch_pattern_lines.py", {file.path.string()});
+    const auto read = test::run_dxf_audit(zendral_test::data_dir() / "dxf_hatch_pattern_lines.py",
+                                          {file.path.string()});
     if (!read || read->status != 0) {
         ADD_FAILURE() << (read ? read->output : std::string("the reader did not run"));
         return nullptr;

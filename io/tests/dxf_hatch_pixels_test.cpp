@@ -70,7 +70,7 @@ struct ReaderHatch {
 };
 
 std::optional<std::vector<ReaderHatch>> reader_hatches(const std::filesystem::path& file) {
-    const auto json = test::reader_array(ZENDRAL_TEST_DATA "/dxf_hatch_paths.py", file);
+    const auto json = test::reader_array(zendral_test::data_dir() / "dxf_hatch_paths.py", file);
     if (!json) return std::nullopt;
     std::vector<ReaderHatch> out;
     for (const auto& h : *json) {

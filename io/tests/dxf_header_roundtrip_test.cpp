@@ -257,7 +257,7 @@ TEST(DxfHeaderRoundTrip, EveryVariableComesBackInTheOldestAndNewestReleaseAsciiA
     if (!test::independent_reader_present())
         GTEST_SKIP()
             << "python3-ezdxf is not installed; the independent reader's audit did not run";
-    const auto audit = test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_audit.py", files);
+    const auto audit = test::run_dxf_audit(zendral_test::data_dir() / "dxf_audit.py", files);
     ASSERT_TRUE(audit.has_value());
     EXPECT_EQ(audit->status, 0) << audit->output;
 }
@@ -318,7 +318,7 @@ bool holds_dim_var(const Header& h) {
 // What the independent reader finds in the header of `path`: the values of
 // DIMSTYLE, DIMDEC and DIMTXT (null when absent).
 nlohmann::json their_dim_vars(const std::filesystem::path& path) {
-    const auto run = test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_header_vars.py",
+    const auto run = test::run_dxf_audit(zendral_test::data_dir() / "dxf_header_vars.py",
                                          {path.string(), "DIMSTYLE", "DIMDEC", "DIMTXT"});
     if (!run || run->status != 0) {
         ADD_FAILURE() << path << ": " << (run ? run->output : std::string("not started"));

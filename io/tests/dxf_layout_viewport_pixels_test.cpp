@@ -57,7 +57,8 @@ struct ReaderViewport {
 };
 
 std::optional<std::vector<ReaderViewport>> reader_viewports(const std::filesystem::path& file) {
-    const auto json = test::reader_array(ZENDRAL_TEST_DATA "/dxf_layout_viewports.py", file);
+    const auto json =
+        test::reader_array(zendral_test::data_dir() / "dxf_layout_viewports.py", file);
     if (!json) return std::nullopt;
     std::vector<ReaderViewport> out;
     for (const auto& layout : *json)

@@ -306,7 +306,8 @@ TEST(DxfLayoutViewportSave, FrozenLayerHandlesOfOtherWritersAreRead) {
 // What the independent reader finds in one file: the layouts in tab order
 // with their page groups, and each layout's viewports.
 nlohmann::json reader_sheets(const std::filesystem::path& file) {
-    return test::reader_array(ZENDRAL_TEST_DATA "/dxf_layout_viewports.py", file).value_or(nullptr);
+    return test::reader_array(zendral_test::data_dir() / "dxf_layout_viewports.py", file)
+        .value_or(nullptr);
 }
 
 bool sheet_near(const nlohmann::json& value, double want) {
@@ -320,7 +321,7 @@ TEST(DxfLayoutViewportSave, IndependentReaderAuditsCleanAndSeesTheSameViewports)
     std::vector<std::string> paths;
     for (const SheetFile& f : sheet_files()) paths.push_back(f.path.string());
     ASSERT_EQ(paths.size(), 12u);
-    const auto audit = test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_audit.py", paths);
+    const auto audit = test::run_dxf_audit(zendral_test::data_dir() / "dxf_audit.py", paths);
     ASSERT_TRUE(audit.has_value());
     EXPECT_EQ(audit->status, 0) << audit->output;
 

@@ -34,8 +34,7 @@ using zendral_model::Space;
 using zendral_model::Unknown;
 using Face = std::array<std::int32_t, 4>;
 
-const std::string kKindsScript = ZENDRAL_TEST_DATA "/dxf_mesh_kinds.py";
-
+const std::filesystem::path kKindsScript = zendral_test::data_dir() / "dxf_mesh_kinds.py";
 
 // The one mesh of model space; null, with a failure, when there is not
 // exactly one entity or it is no mesh.

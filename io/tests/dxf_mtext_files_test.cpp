@@ -132,7 +132,7 @@ void save_in_every_release(const Drawing& d, const char* tag, F&& check) {
                 const auto path = dir.write(test::running_test_name() + "-" + tag + "-" + r.name +
                                                 (binary ? "-b" : "-a") + ".dxf",
                                             *bytes);
-                seen = test::reader_array(ZENDRAL_TEST_DATA "/dxf_mtext_records.py", path);
+                seen = test::reader_array(zendral_test::data_dir() / "dxf_mtext_records.py", path);
                 if (!seen) continue;
             }
             check(r.version, *back, seen);

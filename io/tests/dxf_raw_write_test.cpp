@@ -998,7 +998,8 @@ TEST(DxfRawFinish, AFileWithKeptDataPassesAnIndependentAudit) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("zendral-raw-audit-" + std::to_string(::getpid()) + ".dxf");
     std::ofstream(path, std::ios::binary) << zendral_dxf::write_ascii_as(tags, true);
-    const auto audit = test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_audit.py", {path.string()});
+    const auto audit =
+        test::run_dxf_audit(zendral_test::data_dir() / "dxf_audit.py", {path.string()});
     std::filesystem::remove(path);
     ASSERT_TRUE(audit.has_value());
     EXPECT_EQ(audit->status, 0) << audit->output;

@@ -149,7 +149,7 @@ std::string slurp(const std::filesystem::path& path) {
 // The records of the ENTITIES section of a test file: a multiline text
 // whose columns follow in records of their own, named by handle.
 std::string column_set_records() {
-    std::string text = slurp(ZENDRAL_TEST_DATA "/mtext_columns_2010.dxf");
+    std::string text = slurp((zendral_test::data_dir() / "mtext_columns_2010.dxf").string());
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     const std::size_t from = text.find("ENTITIES\n") + std::string_view("ENTITIES\n").size();
     return text.substr(from, text.find("  0\nENDSEC", from) - from);
@@ -295,7 +295,7 @@ TEST(DxfReadAhead, PiecesCountWhatTheyRead) {
 // 64 bytes as in order.
 TEST(DxfReadAhead, FilesReadAsTheReadInOrder) {
     std::vector<std::filesystem::path> files;
-    for (const auto& dir : {std::filesystem::path(ZENDRAL_TEST_DATA), test::corpus_dir()}) {
+    for (const auto& dir : {zendral_test::data_dir(), test::corpus_dir()}) {
         if (!std::filesystem::exists(dir)) continue;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
             if (entry.path().extension() == ".dxf") files.push_back(entry.path());

@@ -509,7 +509,7 @@ TEST(DxfRoundTrip, IndependentReaderAcceptsEveryWrittenFile) {
                         "independent reader's audit of written files did not run";
     std::vector<std::string> paths;
     for (const auto& s : saved_files()) paths.push_back(s.path.string());
-    auto audit = test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_audit.py", paths);
+    auto audit = test::run_dxf_audit(zendral_test::data_dir() / "dxf_audit.py", paths);
     ASSERT_TRUE(audit.has_value());
     std::string& output = audit->output;
     // Name the drawing behind each numbered file in the report.

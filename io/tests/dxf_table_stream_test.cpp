@@ -129,7 +129,7 @@ TEST(DxfTableStream, SmallTableIsSavedAsBefore) {
     const Drawing d = with_table(test::table_extras_drawing(), grid_table(5, 4));
     auto saved = zendral_io::write_with(d, "tables.dxf", {});
     ASSERT_TRUE(saved.ok());
-    const std::filesystem::path golden = std::filesystem::path(ZENDRAL_TEST_DATA) / "tables_2018.dxf";
+    const std::filesystem::path golden = zendral_test::data_dir() / "tables_2018.dxf";
     const std::string expected = test::file_bytes(golden);
     if (*saved == expected) return;
     std::ofstream(golden.string() + ".actual", std::ios::binary) << *saved;

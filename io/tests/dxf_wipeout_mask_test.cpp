@@ -59,7 +59,7 @@ const WipeoutFixture kFixtures[] = {
 };
 
 std::string bytes_of(const std::string& name) {
-    std::ifstream f(std::string(ZENDRAL_TEST_DATA "/wipeout/") + name, std::ios::binary);
+    std::ifstream f(zendral_test::data_dir() / "wipeout" / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
@@ -121,7 +121,8 @@ TEST(DxfWipeoutMask, SaveKeepsTheFrameSettingAndTheOutlines) {
             ASSERT_TRUE(back) << fx.file;
             EXPECT_EQ(frame_setting(*back), changed) << fx.file;
 
-            const auto theirs = test::reader_array(ZENDRAL_TEST_DATA "/dxf_wipeouts.py", path);
+            const auto theirs =
+                test::reader_array(zendral_test::data_dir() / "dxf_wipeouts.py", path);
             ASSERT_TRUE(theirs) << fx.file;
             const nlohmann::json& r = theirs->at(0);
             EXPECT_EQ(r.at("frame"), changed) << fx.file << " kept " << kept;

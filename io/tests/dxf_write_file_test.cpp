@@ -266,8 +266,7 @@ std::vector<std::string> text_lines(const std::string& text) {
 TEST(DxfWriteFile, EmptyDrawingMatchesTheGoldenFile) {
     const Tags tags = dxf_write::tags_for(Drawing::bare(), Version::R2018, Version::R2018);
     const std::string actual = zendral_dxf::write_ascii_as(tags, true);
-    const std::filesystem::path golden =
-        std::filesystem::path(ZENDRAL_TEST_DATA) / "empty_2018.dxf";
+    const std::filesystem::path golden = zendral_test::data_dir() / "empty_2018.dxf";
     const std::string expected = test::file_bytes(golden);
     if (actual == expected) return;
 

@@ -87,7 +87,7 @@ inline std::string file_bytes(const std::filesystem::path& path) {
 
 // The bytes of a fixture file of io/tests/data.
 inline std::string fixture_bytes(std::string_view name) {
-    return file_bytes(std::filesystem::path(ZENDRAL_TEST_DATA) / name);
+    return file_bytes(zendral_test::data_dir() / name);
 }
 
 // The folder of real sample drawings (ZENDRAL_CORPUS, else the shared one);

@@ -428,7 +428,8 @@ TEST(PdfDocument, ReadersAcceptEveryGoldenFile) {
     if (!test::readers_present())
         GTEST_SKIP() << "qpdf or pdftoppm is not installed (scripts/install-deps.sh adds them)";
     std::size_t checked = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(ZENDRAL_TEST_DATA)) {
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(zendral_test::data_dir())) {
         if (entry.path().extension() != ".pdf") continue;
         test::expect_readers_accept(test::pdf_read_text_file(entry.path()),
                                     entry.path().stem().string());

@@ -158,7 +158,7 @@ inline std::string pdf_read_text_file(const std::filesystem::path& path) {
 // reports the first differing line and writes the actual text beside the
 // golden file as <name>.actual.
 inline void expect_golden(const std::string& actual, const std::string& name) {
-    const std::filesystem::path golden = std::filesystem::path(ZENDRAL_TEST_DATA) / name;
+    const std::filesystem::path golden = zendral_test::data_dir() / name;
     const std::string expected = pdf_read_text_file(golden);
     if (actual == expected) return;
     std::ofstream(golden.string() + ".actual", std::ios::binary) << actual;

@@ -51,7 +51,7 @@ std::array<std::uint8_t, 4> pixel(const Image& image, std::uint32_t x, std::uint
 }
 
 std::filesystem::path golden_dir() {
-    return std::filesystem::path(ZENDRAL_TEST_DATA) / "golden";
+    return zendral_test::data_dir() / "golden";
 }
 
 namespace {

@@ -56,8 +56,8 @@ TEST(FileIo, OpeningReaderAdoptsIntoTheSessionOrNamesTheFailure) {
     EXPECT_NE(missing.error().find("/no/such/folder/plan.dxf"), std::string::npos)
         << missing.error();
 
-    const auto fixture = std::filesystem::path(ZENDRAL_TEST_DATA) / "../../../../io/tests/data" /
-                         "small_drawing.dxf";
+    const auto fixture =
+        zendral_test::data_dir() / "../../../../io/tests/data" / "small_drawing.dxf";
     auto good = read_drawing_file(fixture.string());
     ASSERT_TRUE(good) << good.error();
     auto session = zendral_engine::Session::empty();

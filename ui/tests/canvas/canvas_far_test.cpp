@@ -52,7 +52,7 @@ constexpr std::size_t kMaxListPrims = 2'000;
 
 // The far drawings of the hostile corpus, copied beside the tests.
 fs::path hostile(const char* name) {
-    return fs::path(ZENDRAL_TEST_DATA) / "far" / name;
+    return zendral_test::data_dir() / "far" / name;
 }
 
 std::optional<Drawing> read_file(const fs::path& path) {

@@ -268,7 +268,7 @@ struct NoDoc final : zendral_engine::SessionView {
 // interface's sources: tr("..."), t("..."), format("...", both messages of
 // count(n, "...", "..."), and the command line's pieces marked `translate`.
 void add_source_texts(std::set<std::string>& out) {
-    const std::filesystem::path src = std::filesystem::path(ZENDRAL_TEST_DATA) / ".." / ".." / "src";
+    const std::filesystem::path src = zendral_test::data_dir() / ".." / ".." / "src";
     const std::regex one(R"re(\b(?:tr|t|format|tr_text)\("((?:[^"\\]|\\.)*)")re");
     const std::regex two(R"re(\bcount\([^,()]+,\s*"((?:[^"\\]|\\.)*)",\s*"((?:[^"\\]|\\.)*)")re");
     const std::regex ternary(R"re(\btr\([^()"]*\?\s*"((?:[^"\\]|\\.)*)"\s*:\s*"((?:[^"\\]|\\.)*)"\))re");

@@ -507,7 +507,7 @@ TEST(DynblockCorpusChange, ChangedReferencesSurviveADxfSaveAndReopen) {
     if (!zendral_io::test::independent_reader_present()) GTEST_SKIP() << "no independent reader";
     // The audit script is kept with the file library's test data.
     const std::filesystem::path script =
-        std::filesystem::path(ZENDRAL_TEST_DATA).parent_path().parent_path().parent_path() /
+        zendral_test::data_dir().parent_path().parent_path().parent_path() /
         "io/tests/data/dxf_audit.py";
     const auto audit = zendral_io::test::run_dxf_audit(script, saved);
     ASSERT_TRUE(audit.has_value());

@@ -242,8 +242,7 @@ json tilted_world_view(const zendral_model::Drawing& d, const std::filesystem::p
     const auto path = dir / "edited.dxf";
     std::ofstream(path, std::ios::binary) << bytes;
     if (!zendral_io::test::independent_reader_present()) return nullptr;
-    const auto root =
-        std::filesystem::path(ZENDRAL_TEST_DATA).parent_path().parent_path().parent_path();
+    const auto root = zendral_test::data_dir().parent_path().parent_path().parent_path();
     const auto run = zendral_io::test::run_dxf_audit(root / "io/tests/data/dxf_plane_points.py",
                                                      {path.string()});
     EXPECT_TRUE(run && run->status == 0) << (run ? run->output : "the reader did not run");
