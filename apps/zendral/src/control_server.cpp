@@ -28,6 +28,11 @@
 #include "zendral_base/json_error.hpp"
 #include "zendral_base/log.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/cmd/inquiry/inquiry.hpp"
+
+// drawing.inspect stops building a reply at the longest line it could be
+// sent on, which is this server's.
+static_assert(zendral::control_server::kMaxLine == zendral_engine::cmd::inquiry::kMaxReplyLine);
 
 namespace zendral::control_server {
 

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -61,6 +63,11 @@ json skipped(const Drawing& d) {
     return out;
 }
 
+// The length of a value's text as a reply line writes it.
+std::size_t text_size(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace).size();
+}
+
 } // namespace
 
 json entity_summary(const zendral_model::Entity& entity) {
@@ -92,7 +99,7 @@ json entity_summary(const zendral_model::Entity& entity, std::uint64_t& items) {
     return out;
 }
 
-EngineResult<JsonValue> run_inspect(Session& session, const json& args) {
+EngineResult<JsonValue> inspect_within(Session& session, const json& args, std::size_t max_bytes) {
     auto st = session.state();
     if (!st) return fail(st.error());
     const DocState& doc = **st;
@@ -120,25 +127,11 @@ EngineResult<JsonValue> run_inspect(Session& session, const json& args) {
                          : json(nullptr);
 
     json counts = json::object();
-    if (const zendral_model::EntityStore* store = d.space(space)) {
+    const zendral_model::EntityStore* store = d.space(space);
+    if (store != nullptr) {
         std::map<std::string, std::uint64_t> by_kind;
         for (const zendral_model::EntityPtr& e : store->iter()) ++by_kind[e->kind.type_name()];
         for (const auto& [kind, n] : by_kind) counts[kind] = n;
-        if (with_entities) {
-            // The limit bounds the elements of the lists in the geometry too,
-            // so that one polyline of a million vertices does not make a reply
-            // of a hundred megabytes.
-            json list = json::array();
-            std::uint64_t left = element_budget(limit);
-            for (const zendral_model::EntityPtr& e : store->iter()) {
-                if (list.size() >= limit) break;
-                json summary = entity_summary(*e, left);
-                const bool cut = summary.contains("truncated");
-                list.push_back(std::move(summary));
-                if (cut) break;
-            }
-            out["entities"] = std::move(list);
-        }
     }
     out["counts"] = std::move(counts);
 
@@ -175,7 +168,41 @@ EngineResult<JsonValue> run_inspect(Session& session, const json& args) {
     v["height"] = detail::number(view.height);
     out["view"] = std::move(v);
 
+    if (store != nullptr && with_entities) {
+        // The reply is measured as it is written, so that a large limit on
+        // a large drawing is refused once it passes the longest reply line
+        // rather than after building all of it.
+        const auto too_long = [max_bytes] {
+            return EngineError::invalid_params(
+                "drawing.inspect", "the reply would be longer than the line limit of " +
+                                       std::to_string(max_bytes) + " bytes; ask for fewer entities with `limit`");
+        };
+        constexpr std::string_view kEntitiesKey = ",\"entities\":[]";
+        std::size_t size = text_size(out) + kEntitiesKey.size();
+        if (size > max_bytes) return fail(too_long());
+        // The limit bounds the elements of the lists in the geometry too,
+        // so that one polyline of a million vertices does not make a reply
+        // of a hundred megabytes.
+        json list = json::array();
+        std::uint64_t left = element_budget(limit);
+        for (const zendral_model::EntityPtr& e : store->iter()) {
+            if (list.size() >= limit) break;
+            json summary = entity_summary(*e, left);
+            // Its text, and the comma before all but the first.
+            size += text_size(summary) + (list.empty() ? 0 : 1);
+            if (size > max_bytes) return fail(too_long());
+            const bool cut = summary.contains("truncated");
+            list.push_back(std::move(summary));
+            if (cut) break;
+        }
+        out["entities"] = std::move(list);
+    }
+
     return JsonValue(std::move(out));
+}
+
+EngineResult<JsonValue> run_inspect(Session& session, const json& args) {
+    return inspect_within(session, args, kMaxReplyLine);
 }
 
 } // namespace zendral_engine::cmd::inquiry

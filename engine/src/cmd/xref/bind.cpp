@@ -4,6 +4,11 @@
 #include "zendral_engine/cmd/xref/bind.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <unordered_set>
+#include <vector>
 #include <memory>
 #include <utility>
 
@@ -68,6 +73,32 @@ std::string bound_name(const Drawing& d, Sym sym, const std::string& owner, cons
         if (!taken(d, sym, candidate)) return candidate;
     }
     return owner + "$$" + rest;
+}
+
+// The next handle of the drawing; the counter stays at the largest value
+// once it gets there.
+zendral_model::Handle fresh_handle(Drawing& d) {
+    const zendral_model::Handle h{d.next_handle};
+    if (d.next_handle != std::numeric_limits<std::uint64_t>::max()) ++d.next_handle;
+    return h;
+}
+
+// The handles of what a save of the drawing writes, leaving out the blocks
+// about to be rebuilt: model space, the layouts, and every block definition
+// that is neither a reference nor dependent on one.
+std::unordered_set<std::uint64_t> saved_handles(const Drawing& d, const std::vector<std::string>& rebuild) {
+    std::unordered_set<std::uint64_t> out;
+    const auto add = [&out](const zendral_model::EntityStore& store) {
+        for (const zendral_model::EntityPtr& e : store.iter()) out.insert(e->handle.value);
+    };
+    add(d.model);
+    for (const zendral_model::Layout& l : d.layouts) add(l.entities);
+    for (const auto& [key, block] : d.blocks) {
+        if (block->path || key.find('|') != std::string::npos) continue;
+        if (std::find(rebuild.begin(), rebuild.end(), key) != rebuild.end()) continue;
+        add(block->entities);
+    }
+    return out;
 }
 
 } // namespace
@@ -176,6 +207,11 @@ zendral_base::Result<void, std::string> bind(Drawing& d, std::string_view name, 
         if (auto r = renames.lookup(Sym::TextStyle, std::as_const(d.mleader_styles)[i].textStyle))
             d.mleader_styles.records_mut()[i].textStyle = *r;
 
+    // Entities keep their handles, but the contents the loader shared
+    // between references repeat handles from block to block; what becomes
+    // the host's own must not, so a handle already held by what the host
+    // saves (or given earlier in this rebuild) is replaced by a new one.
+    std::unordered_set<std::uint64_t> held = saved_handles(d, rebuild);
     for (const std::string& b : rebuild) {
         auto it = d.blocks.find(b);
         if (it == d.blocks.end()) continue;
@@ -184,6 +220,10 @@ zendral_base::Result<void, std::string> bind(Drawing& d, std::string_view name, 
         rebuilt.reserve(own.entities.size());
         for (const zendral_model::EntityPtr& e : own.entities.iter()) {
             zendral_model::Entity copy = *e;
+            if (!held.insert(copy.handle.value).second) {
+                copy.handle = fresh_handle(d);
+                held.insert(copy.handle.value);
+            }
             load::rename_refs(copy, lookup);
             rebuilt.push(std::move(copy));
         }

@@ -1,7 +1,13 @@
 // Copying a referenced drawing into its reference block: the model space as
 // the block's contents, and everything named as dependent symbols owner|S so
 // that nothing of it collides with the host's own symbols.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -79,7 +85,18 @@ Entity host_copy(const Entity& e, zendral_model::Handle handle, const Rename& re
 }
 
 zendral_model::EntityStore copy_store(Drawing& host, const zendral_model::EntityStore& from,
-                                      const Rename& rename) {
+                                      const Rename& rename, StoreShare* share) {
+    if (share != nullptr) {
+        if (const zendral_model::EntityStore* made = share->find(from)) return *made;
+    }
+    // Whether any entity named something the renaming changed: a copy in
+    // which nothing was renamed is the same for every owner.
+    std::atomic<bool> renamed{false};
+    const Rename watched = [&rename, &renamed](Sym sym, std::string_view n) {
+        std::optional<std::string> r = rename(sym, n);
+        if (r) renamed.store(true, std::memory_order_relaxed);
+        return r;
+    };
     zendral_model::EntityStore out;
     const std::uint64_t count = from.size();
     const std::uint64_t first = host.next_handle;
@@ -97,10 +114,23 @@ zendral_model::EntityStore copy_store(Drawing& host, const zendral_model::Entity
     sources.reserve(from.size());
     for (const zendral_model::EntityPtr& e : from.iter()) sources.push_back(e.get());
     out.append(sources.size(), [&](std::size_t k) {
-        return host_copy(*sources[k], zendral_model::Handle{first + k}, rename);
+        return host_copy(*sources[k], zendral_model::Handle{first + k}, watched);
     });
     host.next_handle = first + count;
+    if (share != nullptr && !renamed.load(std::memory_order_relaxed)) share->add(from, out);
     return out;
+}
+
+// The identity of a store's contents: its chunks' shared storage in order.
+std::vector<const void*> chunk_identity(const zendral_model::EntityStore& store) {
+    std::vector<const void*> out;
+    for (const auto& [id, entities] : store.chunk_slices()) out.push_back(id);
+    return out;
+}
+
+std::pair<const void*, std::size_t> share_key(const zendral_model::EntityStore& store) {
+    const auto slices = store.chunk_slices();
+    return {slices.empty() ? nullptr : slices.front().first, store.size()};
 }
 
 bool is_layout_block(std::string_view name) {
@@ -109,6 +139,21 @@ bool is_layout_block(std::string_view name) {
 }
 
 } // namespace
+
+const zendral_model::EntityStore* StoreShare::find(const zendral_model::EntityStore& source) const {
+    if (source.empty()) return nullptr;
+    const auto [first, last] = entries.equal_range(share_key(source));
+    if (first == last) return nullptr;
+    const std::vector<const void*> identity = chunk_identity(source);
+    for (auto it = first; it != last; ++it)
+        if (chunk_identity(it->second.source) == identity) return &it->second.made;
+    return nullptr;
+}
+
+void StoreShare::add(const zendral_model::EntityStore& source, const zendral_model::EntityStore& made) {
+    if (source.empty() || find(source) != nullptr) return;
+    entries.emplace(share_key(source), Entry{source, made});
+}
 
 std::optional<std::string> dependent_name(std::string_view owner, Sym sym, std::string_view name) {
     if (name.empty()) return std::nullopt;
@@ -154,9 +199,22 @@ void rename_refs(Entity& entity, const Rename& rename) {
 zendral_base::Result<void, std::string> import(Drawing& host, std::string_view name, Drawing foreign,
                                                LoadContext& ctx) {
     // The limit is tested before anything is copied; the count stays raised
-    // for the rest of the load either way.
-    std::uint64_t count = foreign.model.size();
-    for (const auto& [key, block] : foreign.blocks) count = add_saturating(count, block->entities.size());
+    // for the rest of the load either way. A store the host shares a copy
+    // of already adds nothing to what is held.
+    // Stores that share their chunks count once.
+    StoreShare* const share = ctx.share;
+    std::vector<std::vector<const void*>> counted;
+    const auto held = [share, &counted](const zendral_model::EntityStore& store) -> std::uint64_t {
+        if (share == nullptr) return store.size();
+        if (share->find(store) != nullptr) return 0;
+        std::vector<const void*> identity = chunk_identity(store);
+        if (std::find(counted.begin(), counted.end(), identity) != counted.end()) return 0;
+        counted.push_back(std::move(identity));
+        return store.size();
+    };
+    std::uint64_t count = held(foreign.model);
+    for (const auto& [key, block] : foreign.blocks)
+        count = add_saturating(count, is_layout_block(key) ? block->entities.size() : held(block->entities));
     ctx.objects = add_saturating(ctx.objects, count);
     if (ctx.objects > kMaxObjects)
         return zendral_base::fail("more than " + std::to_string(kMaxObjects) + " objects");
@@ -193,11 +251,11 @@ zendral_base::Result<void, std::string> import(Drawing& host, std::string_view n
         copy.units = block->units;
         copy.anonymous = block->anonymous;
         copy.explodable = block->explodable;
-        copy.entities = copy_store(host, block->entities, rename);
+        copy.entities = copy_store(host, block->entities, rename, share);
         host.blocks[dependent] = std::make_shared<Block>(std::move(copy));
     }
 
-    zendral_model::EntityStore contents = copy_store(host, foreign.model, rename);
+    zendral_model::EntityStore contents = copy_store(host, foreign.model, rename, share);
 
     zendral_geom::Vec3 base{0.0, 0.0, 0.0};
     if (const zendral_model::HVal* v = foreign.header.get("INSBASE")) {

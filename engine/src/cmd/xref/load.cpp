@@ -118,6 +118,21 @@ zendral_base::Result<Drawing, std::string> fetch_once(const fs::path& found, con
     return it->second;
 }
 
+std::string objects_message() { return "more than " + std::to_string(kMaxObjects) + " objects"; }
+
+// Whether a file loaded before in the pass, with the loads nested in it,
+// would load the same at `depth` with `ctx` as it stands: no level below it
+// too deep, no file below it already on the chain, and room for the files
+// its nested loads count. Nothing else of where a load stands changes what
+// it makes.
+bool still_holds(const LoadedFile& file, const LoadContext& ctx, unsigned depth) {
+    if (depth + file.height > kMaxDepth) return false;
+    if (file.files > kMaxFiles || ctx.files > kMaxFiles - file.files) return false;
+    for (const std::string& k : file.keys)
+        if (std::find(ctx.chain.begin(), ctx.chain.end(), k) != ctx.chain.end()) return false;
+    return true;
+}
+
 // The block whose key is exactly `name`, made private for a change; null
 // when there is none.
 Block* exact_block_mut(Drawing& d, const std::string& name) {
@@ -185,34 +200,86 @@ std::pair<XrefStatus, std::string> load_in(Drawing& drawing, std::string_view na
 
     // Runs the steps that can fail; each failure gives its status and detail.
     const auto attempt = [&]() -> std::pair<XrefStatus, std::string> {
-        if (depth > kMaxDepth) return {XrefStatus::unresolved, "xrefs are nested too deeply"};
+        // A failure that depends on where the load stands rather than on
+        // the files: a file whose nested loads met one is not kept.
+        const auto placed = [&ctx](std::string detail) -> std::pair<XrefStatus, std::string> {
+            ++ctx.placed_faults;
+            return {XrefStatus::unresolved, std::move(detail)};
+        };
+        ctx.deepest = std::max(ctx.deepest, depth);
+        if (depth > kMaxDepth) return placed("xrefs are nested too deeply");
         const std::optional<fs::path> found = find(*saved, folder);
         if (!found) return {XrefStatus::notFound, *saved + ": file not found"};
         const std::string key = file_key(*found);
         if (std::find(ctx.chain.begin(), ctx.chain.end(), key) != ctx.chain.end())
-            return {XrefStatus::unresolved, "circular reference"};
-        if (ctx.files >= kMaxFiles) return {XrefStatus::unresolved, "too many referenced files"};
+            return placed("circular reference");
+        if (ctx.files >= kMaxFiles) return placed("too many referenced files");
         ++ctx.files;
-        auto foreign = fetch_once(*found, key, *ctx.cache);
-        if (!foreign) return {XrefStatus::unresolved, foreign.error()};
+        // Once the pass holds more than it may, nothing more is read.
+        if (ctx.objects > kMaxObjects) return placed(objects_message());
+        ctx.keys.push_back(key);
 
-        ctx.chain.push_back(key);
-        // Overlays inside a referenced drawing are never followed, and
-        // dependent definitions are the foreign drawing's own loaded copies.
-        std::vector<std::string> nested;
-        for (const auto& [key_name, block] : foreign->blocks)
-            if (block->path && !block->overlay && block->name.find('|') == std::string::npos)
-                nested.push_back(block->name);
-        const std::optional<fs::path> nested_folder = found->parent_path();
-        for (const std::string& m : nested) {
-            auto [status, detail] = load_in(*foreign, m, nested_folder, ctx, depth + 1);
-            if (status != XrefStatus::loaded)
-                ctx.notes.push_back("nested xref \"" + m + "\" not loaded: " + detail);
+        const fs::path nested_folder = found->parent_path();
+        std::string loaded_key = key;
+        loaded_key += '\0';
+        loaded_key += nested_folder.string();
+        Drawing foreign;
+        auto kept = ctx.cache->loaded.find(loaded_key);
+        if (kept != ctx.cache->loaded.end() && still_holds(kept->second, ctx, depth)) {
+            // The file was loaded before in this pass, and loading it again
+            // here would come out the same: its nested loads are not run
+            // again, and what they reported is reported again.
+            const LoadedFile& file = kept->second;
+            ctx.notes.insert(ctx.notes.end(), file.notes.begin(), file.notes.end());
+            ctx.keys.insert(ctx.keys.end(), file.keys.begin(), file.keys.end());
+            ctx.files += file.files;
+            ctx.deepest = std::max(ctx.deepest, depth + file.height);
+            foreign = file.drawing;
+        } else {
+            auto read = fetch_once(*found, key, *ctx.cache);
+            if (!read) return {XrefStatus::unresolved, read.error()};
+            foreign = std::move(*read);
+
+            const std::size_t notes_before = ctx.notes.size();
+            const std::size_t keys_before = ctx.keys.size();
+            const std::uint64_t faults_before = ctx.placed_faults;
+            const std::uint64_t files_before = ctx.files;
+            const unsigned deepest_before = ctx.deepest;
+            ctx.deepest = depth;
+
+            ctx.chain.push_back(key);
+            // Overlays inside a referenced drawing are never followed, and
+            // dependent definitions are the foreign drawing's own loaded copies.
+            std::vector<std::string> nested;
+            for (const auto& [key_name, block] : foreign.blocks)
+                if (block->path && !block->overlay && block->name.find('|') == std::string::npos)
+                    nested.push_back(block->name);
+            // The nested references import into the foreign drawing, which
+            // shares the copies made for it among them.
+            StoreShare nested_share;
+            StoreShare* const outer_share = std::exchange(ctx.share, &nested_share);
+            for (const std::string& m : nested) {
+                auto [status, detail] = load_in(foreign, m, nested_folder, ctx, depth + 1);
+                if (status != XrefStatus::loaded)
+                    ctx.notes.push_back("nested xref \"" + m + "\" not loaded: " + detail);
+            }
+            ctx.share = outer_share;
+            ctx.chain.pop_back();
+
+            if (ctx.placed_faults == faults_before) {
+                LoadedFile file;
+                file.drawing = foreign;
+                file.notes.assign(ctx.notes.begin() + static_cast<std::ptrdiff_t>(notes_before), ctx.notes.end());
+                file.keys.assign(ctx.keys.begin() + static_cast<std::ptrdiff_t>(keys_before), ctx.keys.end());
+                file.height = ctx.deepest - depth;
+                file.files = ctx.files - files_before;
+                ctx.cache->loaded.insert_or_assign(std::move(loaded_key), std::move(file));
+            }
+            ctx.deepest = std::max(ctx.deepest, deepest_before);
         }
-        ctx.chain.pop_back();
 
-        auto imported = import(drawing, own, std::move(*foreign), ctx);
-        if (!imported) return {XrefStatus::unresolved, imported.error()};
+        auto imported = import(drawing, own, std::move(foreign), ctx);
+        if (!imported) return placed(imported.error());
         return {XrefStatus::loaded, zendral_base::utf8::lossy(found->string())};
     };
     auto result = attempt();
@@ -228,6 +295,8 @@ std::vector<Outcome> load(Drawing& drawing, std::string_view name,
     ReadCache own_cache;
     LoadContext ctx;
     ctx.cache = cache != nullptr ? cache : &own_cache;
+    ctx.share = &ctx.cache->host;
+    ctx.objects = ctx.cache->objects;
     if (host_path && fs::path(*host_path).has_filename()) {
         std::error_code ec;
         fs::path canonical = fs::canonical(*host_path, ec);
@@ -235,6 +304,7 @@ std::vector<Outcome> load(Drawing& drawing, std::string_view name,
     }
     const std::optional<fs::path> folder = host_folder(host_path);
     auto [status, detail] = load_in(drawing, name, folder, ctx, 0);
+    ctx.cache->objects = ctx.objects;
 
     std::vector<Outcome> out;
     const std::shared_ptr<const Block>* b = drawing.block(name);

@@ -205,6 +205,31 @@ TEST(InquiryInspect, AHugePolylineAnswersWithinTheLimit) {
     EXPECT_LT(r.dump().size(), 2u * 1024u * 1024u);
 }
 
+// A reply is measured as it is built: one that would pass the longest reply
+// line is refused, naming the limit and the parameter to lower, whatever the
+// limit asked for; one that fits is the same reply the channel's bound gives.
+TEST(InquiryInspect, AReplyLongerThanTheLineIsRefusedAsItIsBuilt) {
+    Session s = session_with_bare();
+    for (int i = 0; i < 300; ++i) add(s, "Walls", line({0, double(i)}, {10, double(i)}));
+    const json whole = ok(inspect, s, {{"limit", 1'000'000'000}});
+    ASSERT_EQ(whole["entities"].size(), 300u);
+    const std::size_t size = whole.dump().size();
+
+    const auto within = [](std::size_t bytes) {
+        return [bytes](Session& session, const json& args) { return iq::inspect_within(session, args, bytes); };
+    };
+    const auto refusal = [](std::size_t bytes) {
+        return "invalid parameters for `drawing.inspect`: the reply would be longer than the line limit of " +
+               std::to_string(bytes) + " bytes; ask for fewer entities with `limit`";
+    };
+    EXPECT_EQ(ok(within(size), s, {{"limit", 1'000'000'000}}), whole);
+    for (const std::size_t bytes : {size - 1, size / 2, std::size_t{100}})
+        EXPECT_EQ(error(within(bytes), s, {{"limit", 1'000'000'000}}), refusal(bytes)) << bytes;
+    // Fewer entities fit; without entities the list is not measured.
+    EXPECT_EQ(ok(within(size / 2), s, {{"limit", 10}})["entities"].size(), 10u);
+    EXPECT_FALSE(ok(within(100), s, {{"entities", false}}).contains("entities"));
+}
+
 TEST(InquiryInspect, EntitiesAreLeftOutOnlyForFalse) {
     Session s = session_with_bare();
     add(s, "0", line({0, 0}, {1, 0}));

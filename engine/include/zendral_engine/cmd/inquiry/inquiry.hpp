@@ -13,6 +13,8 @@
 //   fmt_d(session, 3.14159);                            // "3.1416" with LUNITS 2, LUPREC 4
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,9 +77,20 @@ nlohmann::json entity_summary(const zendral_model::Entity& entity, std::uint64_t
 inline constexpr std::uint64_t kElementsPerSummary = 100;
 std::uint64_t element_budget(std::uint64_t limit);
 
+// The longest reply line of the control channel, in bytes: a drawing of
+// 64 MiB in base64 with room for its envelope.
+inline constexpr std::size_t kMaxReplyLine = 4 * (((std::size_t{64} << 20) + 2) / 3) + 65536;
+
 // drawing.inspect {entities?: bool, limit?: n}: the snapshot of the current
-// drawing; fails only with "no active document".
+// drawing, within the channel's reply line; fails with "no active document"
+// and as `inspect_within` does.
 EngineResult<JsonValue> run_inspect(Session& session, const nlohmann::json& args);
+// The same snapshot, refused (invalid parameters: "the reply would be longer
+// than the line limit of N bytes; ask for fewer entities with `limit`") as
+// soon as its text, counted as the entity summaries are made, would pass
+// `max_bytes`: a limit in the millions never builds a reply that cannot be
+// sent.
+EngineResult<JsonValue> inspect_within(Session& session, const nlohmann::json& args, std::size_t max_bytes);
 
 // entities {type?, layer?, window?, crossing?, limit?, offset?} →
 // {count, entities, offset, returned}.

@@ -12,6 +12,7 @@
 //   // out[0]: {"PLAN", "/w/plan.dxf", Loaded}, then one note per failed nested xref
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -50,13 +51,51 @@ struct Outcome {
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
-// The files read during one pass over references (one load, or loading all
-// of a drawing's references), by the key a file is known by on the chain:
-// each file is read and parsed once a pass, however many references name it,
-// and each of them imports its own copy of the drawing read (copying shares
-// the entity stores). A failed read is kept as its sentence.
+// The stores imported into one drawing, by the store they were copied
+// from. A store none of whose entities names anything the import renames
+// (everything on layer 0 with the standard linetypes, no styles, no blocks)
+// comes out the same for every reference that imports it, handles aside:
+// the first import makes the copy and every later one shares it, so a file
+// attached many times, at any level, is held once. The handles of a shared
+// copy therefore repeat in the blocks that share it; block contents are
+// never looked up by handle, and binding gives a repeated handle a new one.
+struct StoreShare {
+    struct Entry {
+        zendral_model::EntityStore source; // held, so that its chunks stay the ones compared
+        zendral_model::EntityStore made;
+    };
+    // By the identity of the source's first chunk and its size.
+    std::multimap<std::pair<const void*, std::size_t>, Entry> entries;
+
+    // The copy made before from a store sharing every chunk with `source`.
+    const zendral_model::EntityStore* find(const zendral_model::EntityStore& source) const;
+    void add(const zendral_model::EntityStore& source, const zendral_model::EntityStore& made);
+};
+
+// A referenced file as its nested references left it, kept for the other
+// references to the same file (from the same folder) in the pass, with what
+// its nested loads did, so that a later reference can tell whether loading
+// the file again where it stands would have come out the same.
+struct LoadedFile {
+    zendral_model::Drawing drawing;
+    std::vector<std::string> notes; // the notes its nested loads made
+    std::vector<std::string> keys;  // the files loaded below it
+    unsigned height = 0;            // levels of nesting below it
+    std::uint64_t files = 0;        // files its nested loads counted
+};
+
+// What one pass over references (one load, or loading all of a drawing's
+// references into one host drawing) keeps between its loads. Each file is
+// read and parsed once a pass, however many references name it (a failed
+// read is kept as its sentence); each file's nested references are loaded
+// once where that comes out the same wherever it stands; and the stores the
+// host imports are shared as `StoreShare` says. The objects count runs over
+// the whole pass: it counts what the imports copied, shared copies once.
 struct ReadCache {
     std::map<std::string, zendral_base::Result<zendral_model::Drawing, std::string>> files;
+    std::map<std::string, LoadedFile> loaded; // by file key and nested folder
+    StoreShare host;
+    std::uint64_t objects = 0;
 };
 
 // What one top-level load and every load nested under it share.
@@ -65,9 +104,17 @@ struct LoadContext {
     // first), canonical where that can be made.
     std::vector<std::string> chain;
     std::vector<std::string> notes; // one per nested reference that failed
-    std::uint64_t objects = 0;      // imported so far, saturating
+    std::uint64_t objects = 0;      // imported so far in the pass, saturating
     std::uint64_t files = 0;        // files set out to read
     ReadCache* cache = nullptr;     // the files of the pass, never null inside a load
+    // The copies made for the drawing being loaded into; none shares nothing.
+    StoreShare* share = nullptr;
+    // What a loaded file's record needs: failures that depend on where the
+    // load stands (circular, too deep, too many files, too many objects),
+    // the deepest level reached and the files loaded, in order.
+    std::uint64_t placed_faults = 0;
+    unsigned deepest = 0;
+    std::vector<std::string> keys;
 };
 
 // The file a saved path names: the host folder joined with the path (the path
@@ -84,9 +131,9 @@ std::optional<std::filesystem::path> host_folder(const std::optional<std::string
 
 // Loads the reference named `name` (found exact name first, then ignoring
 // ASCII case) into `drawing`, with a fresh context. The first outcome is the
-// reference's own; notes about failed nested references follow. Loads that
-// hand in the same `cache` read each file once between them; without one,
-// the load keeps its own.
+// reference's own; notes about failed nested references follow. Loads into
+// one drawing that hand in the same `cache` form one pass (see `ReadCache`);
+// without one, the load is a pass of its own.
 std::vector<Outcome> load(zendral_model::Drawing& drawing, std::string_view name,
                           const std::optional<std::string>& host_path, ReadCache* cache = nullptr);
 
@@ -97,7 +144,7 @@ std::pair<XrefStatus, std::string> load_in(zendral_model::Drawing& drawing, std:
                                            LoadContext& ctx, unsigned depth);
 
 // Loads every top-level reference (no "|" in its name) that is not unloaded,
-// in name order, reading each file once; the outcomes one after the other.
+// in name order, as one pass; the outcomes one after the other.
 std::vector<Outcome> load_all(zendral_model::Drawing& drawing,
                               const std::optional<std::string>& host_path);
 
@@ -145,8 +192,9 @@ std::optional<std::string> dependent_name(std::string_view owner, Sym sym, std::
 // model space becomes the block's contents, its layers, linetypes and styles
 // arrive as name|S unless the host has them, its block definitions as
 // ordinary blocks name|K, its INSBASE and INSUNITS as the block's base point
-// and units. Fails, with the host unchanged, when the running object count
-// goes above 4,000,000 ("more than 4000000 objects").
+// and units. Stores shared through `ctx.share` are not copied again and add
+// nothing to the count. Fails, with the host unchanged, when the running
+// object count goes above 4,000,000 ("more than 4000000 objects").
 zendral_base::Result<void, std::string> import(zendral_model::Drawing& host, std::string_view name,
                                                zendral_model::Drawing foreign, LoadContext& ctx);
 
