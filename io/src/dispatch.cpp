@@ -17,6 +17,7 @@
 #include "zendral_io/pdf/plan.hpp"
 #include "zendral_io/svg.hpp"
 #include "zendral_io/svg_read.hpp"
+#include "zendral_render/picture.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
 
@@ -196,22 +197,30 @@ IoResult<std::string> png_framed(const Drawing& drawing, const zendral_model::Sp
     zendral_render::Options options;
     options.lineweights = false;
     options.transparency = true;
-    const zendral_render::DisplayList list =
-        zendral_render::build_space(drawing, space, options, false);
 
     const auto ordered = [](const Bounds2& b) { return b.min.x <= b.max.x && b.min.y <= b.max.y; };
-    const Bounds2 area = window.value_or(list.bounds);
-    Vec2 center{0.0, 0.0};
-    double scale = 1.0;
-    if (ordered(area)) {
-        center = {mid(area.min.x, area.max.x), mid(area.min.y, area.max.y)};
-        scale =
-            std::min(width / std::max(area.width(), 1e-9), height / std::max(area.height(), 1e-9));
-        if (!window) scale *= kPngMargin;
-    }
-    if (!std::isfinite(scale) || scale <= 0) scale = 1.0;
+    // The view of the window, or of what is drawn with a margin.
+    const auto frame = [&](const Bounds2& drawn) {
+        const Bounds2 area = window.value_or(drawn);
+        Vec2 center{0.0, 0.0};
+        double scale = 1.0;
+        if (ordered(area)) {
+            center = {mid(area.min.x, area.max.x), mid(area.min.y, area.max.y)};
+            scale = std::min(width / std::max(area.width(), 1e-9),
+                             height / std::max(area.height(), 1e-9));
+            if (!window) scale *= kPngMargin;
+        }
+        if (!std::isfinite(scale) || scale <= 0) scale = 1.0;
+        return zendral_render::raster::View{center, scale, width, height};
+    };
+    // Built for the view it is seen through, as the canvas builds its list:
+    // what the picture cannot show is not laid out.
+    const zendral_render::Picture picture =
+        window ? zendral_render::build_picture(drawing, space, options, frame(*window))
+               : zendral_render::build_fitted_picture(drawing, space, options, frame);
+    const zendral_render::DisplayList& list = picture.list;
+    const zendral_render::raster::View& view = picture.view;
 
-    const zendral_render::raster::View view{center, scale, width, height};
     const zendral_render::raster::RasterOptions style{1.0f, 0.0f, kPngBackground, true};
     auto png = zendral_render::raster::render_png(list, view, style);
     if (!png) return fail(IoError::message("render failed"));

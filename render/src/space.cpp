@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "zendral_model/drawing.hpp"
@@ -17,6 +18,7 @@
 #include "zendral_render/detail/space_build.hpp"
 #include "zendral_render/paper.hpp"
 #include "zendral_render/pen.hpp"
+#include "zendral_render/picture.hpp"
 #include "zendral_render/plotstyle.hpp"
 #include "zendral_render/viewport.hpp"
 
@@ -327,6 +329,68 @@ Options with_point_view(const Drawing& drawing, const Space& space, const Option
     // The width term keeps a flat drawing (one horizontal line) from giving 0.
     out.point_view = ext.is_empty() ? 0.0 : std::max(ext.height(), ext.width() * 0.001);
     return out;
+}
+
+namespace {
+
+// The pixel of a view in drawing units; none when it has none.
+std::optional<double> view_pixel(const raster::View& view) {
+    const double pixel = 1.0 / view.scale;
+    if (!positive_finite(view.scale) || !positive_finite(pixel)) return std::nullopt;
+    return pixel;
+}
+
+} // namespace
+
+Options picture_options(const Options& options, const raster::View& view) {
+    Options out = options;
+    const std::optional<double> pixel = view_pixel(view);
+    if (!pixel) return out;
+    if (!out.window) {
+        const Vec2 half{0.5 * view.width * *pixel, 0.5 * view.height * *pixel};
+        const Bounds2 shown{view.center - half, view.center + half};
+        if (shown.is_valid() && std::isfinite(shown.width()) && std::isfinite(shown.height()))
+            out.window = shown;
+    }
+    // As the canvas: a pattern shorter than two pixels is drawn solid, and
+    // letters no taller than a pixel are bars.
+    out.min_pattern = std::max(out.min_pattern, 2.0 * *pixel);
+    return out;
+}
+
+Picture build_picture(const Drawing& drawing, const Space& space, const Options& options,
+                      const raster::View& view) {
+    return {build_space(drawing, space, picture_options(options, view), false), view};
+}
+
+Picture build_fitted_picture(const Drawing& drawing, const Space& space, const Options& options,
+                             const std::function<raster::View(const Bounds2&)>& fit) {
+    const Bounds2 extents = drawing.extents(space);
+    const std::optional<raster::View> guess =
+        extents.is_valid() ? std::optional<raster::View>(fit(extents)) : std::nullopt;
+    // The picture holds the whole of what is drawn, so a run of text shows
+    // no longer than its diagonal: letters no taller than a pixel there are
+    // bars however far the box of their text falls short of the run (a word
+    // that cannot break runs past the width of its multiline text).
+    Options whole = options;
+    whole.window.reset();
+    const raster::View sized = guess ? *guess : fit(Bounds2{{0.0, 0.0}, {1.0, 1.0}});
+    const double diagonal = std::hypot(static_cast<double>(sized.width), sized.height);
+    if (positive_finite(diagonal)) whole.fitted = 1.0 / diagonal;
+    const auto detailed = [&](const std::optional<raster::View>& view) {
+        Options out = whole;
+        if (const std::optional<double> pixel = view ? view_pixel(*view) : std::nullopt)
+            out.min_pattern = std::max(out.min_pattern, 2.0 * *pixel);
+        return out;
+    };
+    DisplayList list = build_space(drawing, space, detailed(guess), false);
+    const raster::View view = fit(list.bounds);
+    // What is drawn may be much smaller than the extents say: the closer
+    // view shows letters the first build took for bars.
+    const std::optional<double> was = guess ? view_pixel(*guess) : std::nullopt;
+    const std::optional<double> now = view_pixel(view);
+    if (was && now && *now < *was / 1.5) list = build_space(drawing, space, detailed(view), false);
+    return {std::move(list), view};
 }
 
 } // namespace zendral_render

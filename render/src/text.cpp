@@ -9,9 +9,9 @@
 #include <variant>
 
 #include "zendral_base/overloaded.hpp"
-#include "zendral_model/drawing.hpp"
 #include "zendral_fonts/mtext.hpp"
 #include "zendral_fonts/place.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_render/context.hpp"
 
 namespace zendral_render {
@@ -67,8 +67,9 @@ zendral_fonts::TextView text_view(const Builder& b, const Ctx& ctx) {
     // The fitted page judges a run by its length in output units, the
     // letters by their height there: taken back to drawing units, the
     // length may shrink by the transform's least stretch and the height
-    // grow by its largest.
-    if (b.plot && b.opts.fitted > 0.0 && sigma > 0.0) {
+    // grow by its largest. An off-screen picture fitted to what it draws
+    // sets it too, as a pixel over its diagonal in pixels.
+    if (b.opts.fitted > 0.0 && sigma > 0.0) {
         const double fitted = b.opts.fitted * (std::fabs(det) / sigma) / sigma;
         if (std::isfinite(fitted) && fitted > 0.0) view.fitted = fitted;
     }

@@ -1,11 +1,13 @@
 // Texts far larger than the output: the display list holds what the view
 // shows, and a text seen whole costs a few primitives, not one per
 // character; plotted, every glyph stays text with a small box behind it.
+// Off-screen pictures are built the same way for their own view.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,8 +15,12 @@
 #include "zendral_fonts/mtext.hpp"
 #include "zendral_fonts/place.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/entity/table.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/display_list.hpp"
+#include "zendral_render/picture.hpp"
+#include "zendral_render/raster.hpp"
+#include "zendral_render/space.hpp"
 #include "zendral_render/text.hpp"
 
 namespace zendral_render::long_text_test {
@@ -225,6 +231,123 @@ TEST(LongText, PlottedEveryGlyphStaysTextOverASmallBox) {
     EXPECT_TRUE(s.list.texts.empty());
     EXPECT_GE(s.list.prims.size(), 1u);
     EXPECT_LE(s.list.prims.size(), 8u);
+}
+
+// --- Off-screen pictures ---
+
+using zendral_model::Space;
+
+constexpr std::uint32_t kPictureWidth = 1600;
+constexpr std::uint32_t kPictureHeight = 1000;
+
+Picture fitted_picture(const zendral_model::Drawing& d) {
+    return build_fitted_picture(d, Space::model(), Options{}, [](const Bounds2& drawn) {
+        return raster::View::fit(drawn, kPictureWidth, kPictureHeight, 0.05);
+    });
+}
+
+zendral_model::Drawing holding(const char* font, EntityKind kind) {
+    zendral_model::Drawing d = drawing_with(font);
+    EXPECT_TRUE(d.add(Space::model(), Common{}, std::move(kind)));
+    return d;
+}
+
+// One cell holding `text`, or `rows` x `cols` cells numbered.
+EntityKind table_of(std::size_t rows, std::size_t cols, const std::string& text = {}) {
+    zendral_model::Table t;
+    t.colWidths.assign(cols, 2.5);
+    t.rowHeights.assign(rows, 0.42);
+    t.cells.resize(rows);
+    for (std::size_t r = 0; r < rows; ++r) {
+        t.cells[r].resize(cols);
+        for (std::size_t c = 0; c < cols; ++c)
+            t.cells[r][c].text = text.empty() ? std::to_string(r * cols + c) : text;
+    }
+    return EntityKind{zendral_model::Boxed<zendral_model::Table>(std::move(t))};
+}
+
+std::size_t polylines(const DisplayList& l) {
+    std::size_t n = 0;
+    for (const DPrim& p : l.prims) n += p.kind == kPolyline ? 1 : 0;
+    return n;
+}
+
+TEST(LongTextPicture, FittedWholeALongTextIsAFewBars) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Entity e = c.multiline ? one_word_mtext(kChars) : long_text(kChars);
+        const Picture p = fitted_picture(holding(c.font, e.kind));
+        EXPECT_GE(p.list.prims.size(), 1u);
+        EXPECT_LE(p.list.prims.size(), 8u);
+        EXPECT_LE(p.list.points.size() + p.list.tris.size(), 48u);
+        EXPECT_TRUE(p.list.texts.empty());
+        // The picture is of the whole line, far wider than a multiline
+        // text's box says.
+        EXPECT_GT(p.list.bounds.max.x, 0.4 * kHeight * static_cast<double>(kChars));
+        EXPECT_LT(p.view.scale * 0.4 * kHeight * static_cast<double>(kChars), kPictureWidth);
+    }
+}
+
+TEST(LongTextPicture, FittedWholeATableIsItsLinesAndABarACell) {
+    struct TableCase {
+        const char* name;
+        EntityKind table;
+        std::size_t lines; // the borders, one line per boundary
+        std::size_t cells;
+    };
+    const TableCase cases[] = {
+        {"a cell of a long word", table_of(1, 1, letters(kChars, false)), 4, 1},
+        {"300 x 300 numbered cells", table_of(300, 300), 301 + 301, 300 * 300},
+    };
+    for (const TableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture p = fitted_picture(holding("Zendral Stroke", c.table));
+        // No letter is drawn stroke by stroke: each text is at most a bar.
+        EXPECT_GE(polylines(p.list), c.lines);
+        EXPECT_LE(p.list.prims.size(), c.lines + c.cells);
+        EXPECT_LE(p.list.points.size(), 2 * (c.lines + c.cells));
+        EXPECT_LE(p.list.tris.size(), 6 * c.cells);
+    }
+}
+
+TEST(LongTextPicture, AViewLaysOutOnlyWhatItShows) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Entity e = c.multiline ? one_word_mtext(kChars) : long_text(kChars);
+        // 40 heights across in the middle of the line.
+        const double across = 40.0 * kHeight;
+        const Vec2 centre{0.3 * kHeight * static_cast<double>(kChars), 0.0};
+        const raster::View view{centre, kPictureWidth / across, kPictureWidth, kPictureHeight};
+        const Picture p = build_picture(holding(c.font, e.kind), Space::model(), Options{}, view);
+        EXPECT_GE(p.list.prims.size() + p.list.texts.size(), 20u);
+        EXPECT_LE(p.list.prims.size() + p.list.texts.size(), 1000u);
+        EXPECT_GT(p.list.bounds.min.x, centre.x - across - 4.0 * kHeight);
+        EXPECT_LT(p.list.bounds.max.x, centre.x + across + 4.0 * kHeight);
+    }
+}
+
+TEST(LongTextPicture, LettersThePictureShowsAreDrawn) {
+    // A short text drawn plainly and fitted: the same primitives.
+    const zendral_model::Drawing hello = holding("Zendral Stroke", long_text(5).kind);
+    const Picture p = fitted_picture(hello);
+    const DisplayList plain = build_space(hello, Space::model(), Options{}, false);
+    EXPECT_GE(polylines(plain), 5u);
+    EXPECT_EQ(p.list.prims.size(), plain.prims.size());
+    EXPECT_EQ(p.list.points, plain.points);
+
+    // A multiline text whose box is far wider than its word: fitted to the
+    // word, the letters show their strokes, not a bar.
+    MText m;
+    m.contents = "Hello";
+    m.height = kHeight;
+    m.width = 100'000.0;
+    m.style = "Long";
+    const zendral_model::Drawing wide =
+        holding("Zendral Stroke", EntityKind{zendral_model::Boxed<MText>(std::move(m))});
+    const Picture w = fitted_picture(wide);
+    EXPECT_LT(w.list.bounds.width(), 10.0 * kHeight);
+    EXPECT_GE(polylines(w.list), 5u);
+    EXPECT_TRUE(w.list.tris.empty());
 }
 
 } // namespace

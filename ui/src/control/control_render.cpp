@@ -20,6 +20,7 @@
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
+#include "zendral_render/picture.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
 #include "zendral_ui/control/control.hpp"
@@ -74,28 +75,36 @@ Reply render(CadApp& app, const json& params) {
     opts.fill = true;
     opts.lineweights = false;
     opts.transparency = app.session.settings.transparencyDisplay;
-    const zendral_render::DisplayList list =
-        zendral_render::build_space(*doc.drawing, app.session.space(), opts, false);
-
-    zendral_render::raster::View view;
+    // Built for the view it is seen through, as the canvas builds its list:
+    // what the picture cannot show is not laid out.
+    const zendral_model::Space space = app.session.space();
+    zendral_render::Picture picture;
     if (window) {
-        view = zendral_render::raster::View::of_window(*opts.window, given_side(params, "width"),
-                                                       given_side(params, "height"));
+        picture = zendral_render::build_picture(
+            *doc.drawing, space, opts,
+            zendral_render::raster::View::of_window(*opts.window, given_side(params, "width"),
+                                                    given_side(params, "height")));
     } else {
         const std::uint32_t w = side(width);
         const std::uint32_t h = side(height);
         if (flag_param(params, "fit").value_or(true)) {
-            view = zendral_render::raster::View::fit(list.bounds, w, h, 0.05);
+            picture = zendral_render::build_fitted_picture(
+                *doc.drawing, space, opts, [&](const zendral_geom::Bounds2& drawn) {
+                    return zendral_render::raster::View::fit(drawn, w, h, 0.05);
+                });
         } else {
             const zendral_engine::View v = doc.view();
+            zendral_render::raster::View view;
             view.center = v.center;
             view.scale = static_cast<double>(h) / std::max(v.height, 1e-12);
             view.width = w;
             view.height = h;
+            picture = zendral_render::build_picture(*doc.drawing, space, opts, view);
         }
     }
+    const zendral_render::raster::View& view = picture.view;
     const zendral_render::raster::RasterOptions style{1.0f, 0.0f, {33, 40, 48}, true};
-    const auto png = zendral_render::raster::render_png(list, view, style);
+    const auto png = zendral_render::raster::render_png(picture.list, view, style);
     if (!png) return zendral_base::fail(std::string("render failed"));
 
     if (*path) {

@@ -9,17 +9,19 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
-#include "zendral_engine/input/args.hpp"
+#include "join_chain.hpp"
 #include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/cmd/modify/select_then.hpp"
+#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd {
@@ -39,8 +41,6 @@ namespace {
 
 constexpr double kTurn = 6.283185307179586;
 constexpr double kPi = 3.141592653589793;
-// Two ends meet when they are at most this far apart.
-constexpr double kMeet = 1e-6;
 
 constexpr const char* kAnyLocked = "An object is on a locked layer.";
 constexpr const char* kTooFew = "Select at least two objects to join.";
@@ -74,69 +74,12 @@ bool any_locked(const Session& session, const std::vector<Entity>& entities) {
                        [&](const Entity& e) { return curves::is_locked(session, e.handle); });
 }
 
-// A piece waiting to be chained: its entity, and its ends in its own direction.
-template <class Piece>
-struct Tagged {
-    Handle handle;
-    Piece piece;
-    Vec2 start, end;
-};
-
-template <class Piece>
-struct Chained {
-    std::deque<Piece> pieces;                 // in chain order
-    std::unordered_set<std::uint64_t> joined; // entities with a piece in the chain
-    std::vector<Tagged<Piece>> left;          // pieces that met nothing
-    Vec2 start, end;
-};
-
-// Chains the pieces from the first one: each round takes the first waiting
-// piece that meets the chain, tried at the chain's end and then at its
-// start, reversing it when it meets with the wrong end.
-template <class Piece, class Reverse>
-Chained<Piece> chain(std::vector<Tagged<Piece>> waiting, Reverse reverse) {
-    Chained<Piece> out;
-    if (waiting.empty()) return out;
-    out.pieces.push_back(std::move(waiting.front().piece));
-    out.joined.insert(waiting.front().handle.value);
-    out.start = waiting.front().start;
-    out.end = waiting.front().end;
-    waiting.erase(waiting.begin());
-
-    const auto meets = [](Vec2 a, Vec2 b) { return a.dist(b) <= kMeet; };
-    for (bool placed = true; placed && !waiting.empty();) {
-        placed = false;
-        for (auto it = waiting.begin(); it != waiting.end(); ++it) {
-            if (meets(it->start, out.end)) {
-                out.pieces.push_back(std::move(it->piece));
-                out.end = it->end;
-            } else if (meets(it->end, out.end)) {
-                out.pieces.push_back(reverse(it->piece));
-                out.end = it->start;
-            } else if (meets(it->end, out.start)) {
-                out.pieces.push_front(std::move(it->piece));
-                out.start = it->start;
-            } else if (meets(it->start, out.start)) {
-                out.pieces.push_front(reverse(it->piece));
-                out.start = it->end;
-            } else {
-                continue;
-            }
-            out.joined.insert(it->handle.value);
-            waiting.erase(it);
-            placed = true;
-            break;
-        }
-    }
-    out.left = std::move(waiting);
-    return out;
-}
-
 // Whether a piece was left out of the chain although its entity joined.
 template <class Piece>
-bool partly_joined(const Chained<Piece>& c) {
-    return std::any_of(c.left.begin(), c.left.end(),
-                       [&](const Tagged<Piece>& t) { return c.joined.count(t.handle.value) > 0; });
+bool partly_joined(const join_chain::Chained<Piece>& c) {
+    return std::any_of(c.left.begin(), c.left.end(), [&](const join_chain::Tagged<Piece>& t) {
+        return c.joined.count(t.handle.value) > 0;
+    });
 }
 
 // A path segment of the polyline join, with the points of its entity at its
@@ -183,19 +126,24 @@ std::vector<JoinSegment> segments_of(const Entity& entity) {
 // Ties to the points of the joined entities move to the vertices of the new
 // polyline; a hatch bounded by them is bounded by the polyline.
 std::vector<assoc::Renumbering> joined_points(const std::vector<Entity>& entities,
-                                              const Chained<JoinSegment>& c, Handle made,
-                                              std::size_t vertex_count) {
+                                              const join_chain::Chained<JoinSegment>& c,
+                                              Handle made, std::size_t vertex_count) {
     std::vector<assoc::Renumbering> out;
+    // Each entity is listed once, so it has one renumbering.
+    std::unordered_map<std::uint64_t, std::size_t> of_entity;
     for (const Entity& e : entities) {
         if (c.joined.count(e.handle.value) == 0) continue;
+        of_entity.emplace(e.handle.value, out.size());
         out.push_back(assoc::renumbering_of(e.handle, e.kind));
         out.back().outline = {made};
     }
     // Vertex j starts piece j and ends piece j - 1; a closed chain's last
     // piece ends at vertex 0.
     const auto settle = [&](Handle h, std::size_t point, std::size_t vertex) {
-        for (assoc::Renumbering& r : out) {
-            if (r.from != h || point >= r.points.size() || r.points[point].now) continue;
+        const auto found = of_entity.find(h.value);
+        if (found == of_entity.end()) return;
+        assoc::Renumbering& r = out[found->second];
+        if (point < r.points.size() && !r.points[point].now) {
             r.points[point].now = assoc::PointHome{
                 made,
                 zendral_model::AssocSnap{zendral_model::AssocSnap::Vertex{vertex % vertex_count}}};
@@ -209,7 +157,7 @@ std::vector<assoc::Renumbering> joined_points(const std::vector<Entity>& entitie
 }
 
 EngineResult<Handle> join_polyline(Session& session, const std::vector<Entity>& entities) {
-    std::vector<Tagged<JoinSegment>> segments;
+    std::vector<join_chain::Tagged<JoinSegment>> segments;
     for (const Entity& e : entities) {
         for (JoinSegment& s : segments_of(e)) {
             const Vec2 a = s.segment.start(), b = s.segment.end();
@@ -219,13 +167,13 @@ EngineResult<Handle> join_polyline(Session& session, const std::vector<Entity>& 
     if (segments.size() < 2) return fail(objectedit::other(kTooFew));
     // The new polyline goes where the object it starts from is.
     const Handle first = segments.front().handle;
-    const Chained<JoinSegment> c =
-        chain(std::move(segments), [](const JoinSegment& s) { return s.reversed(); });
+    const join_chain::Chained<JoinSegment> c =
+        join_chain::chain(std::move(segments), [](const JoinSegment& s) { return s.reversed(); });
     if (c.pieces.size() < 2) return fail(objectedit::other(kNotConnected));
     if (partly_joined(c)) return fail(objectedit::other(kPartly));
 
     zendral_model::LwPolyline pl;
-    pl.closed = c.start.dist(c.end) <= kMeet;
+    pl.closed = c.start.dist(c.end) <= join_chain::kMeet;
     for (const JoinSegment& js : c.pieces) {
         const Segment& s = js.segment;
         double bulge = 0.0;
@@ -242,12 +190,19 @@ EngineResult<Handle> join_polyline(Session& session, const std::vector<Entity>& 
         if (!d) return fail(d.error());
         const std::optional<zendral_model::Space> space = (*d)->space_of(first);
         if (!space) return fail(objectedit::other("no such object"));
+        // A store shifts what follows a removed entity, so the pieces go from
+        // the newest handle back: entities drawn one after another then leave
+        // from the end of their chunk.
+        std::vector<Handle> gone;
+        gone.reserve(c.joined.size());
         for (const Entity& e : entities)
-            if (c.joined.count(e.handle.value) > 0) (*d)->remove_entity(e.handle);
+            if (c.joined.count(e.handle.value) > 0) gone.push_back(e.handle);
+        std::sort(gone.begin(), gone.end(), [](Handle a, Handle b) { return a.value > b.value; });
+        for (Handle h : gone) (*d)->remove_entity(h);
         // The first object listed gives the properties, whether it joined or not.
         const std::size_t vertex_count = pl.vertices.size();
         auto made = objectedit::push_entity(session, *space, entities.front().common,
-                                         EntityKind{std::move(pl)});
+                                            EntityKind{std::move(pl)});
         if (!made) return fail(made.error());
         const std::vector<assoc::Renumbering> moved =
             joined_points(entities, c, *made, vertex_count);
@@ -293,7 +248,7 @@ std::optional<zendral_model::Ellipse> merged_ellipse(const std::vector<Entity>& 
 }
 
 EngineResult<Handle> join_splines(Session& session, const std::vector<Entity>& entities) {
-    std::vector<Tagged<Spline>> pieces;
+    std::vector<join_chain::Tagged<Spline>> pieces;
     for (const Entity& e : entities) {
         for (Spline& s : spline_pieces(e.kind)) {
             const auto [a, b] = ends(s);
@@ -303,8 +258,8 @@ EngineResult<Handle> join_splines(Session& session, const std::vector<Entity>& e
     if (pieces.empty()) return fail(objectedit::other(kTooFew));
     // The entity of the first piece takes the joined spline.
     const Handle survivor = pieces.front().handle;
-    const Chained<Spline> c =
-        chain(std::move(pieces), [](const Spline& s) { return s.reversed(); });
+    const join_chain::Chained<Spline> c =
+        join_chain::chain(std::move(pieces), [](const Spline& s) { return s.reversed(); });
     if (c.pieces.size() < 2) return fail(objectedit::other(kNotEndToEnd));
     if (partly_joined(c)) return fail(objectedit::other(kPartly));
 
@@ -315,11 +270,11 @@ EngineResult<Handle> join_splines(Session& session, const std::vector<Entity>& e
         joined = std::move(*next);
     }
     const auto [a, b] = ends(joined);
-    joined.closed = a.dist(b) <= kMeet;
+    joined.closed = a.dist(b) <= join_chain::kMeet;
 
     return all_or_nothing(session, [&]() -> EngineResult<Handle> {
-        auto set = objectedit::set_kind(session, survivor,
-                                     EntityKind{zendral_model::Boxed<Spline>(std::move(joined))});
+        auto set = objectedit::set_kind(
+            session, survivor, EntityKind{zendral_model::Boxed<Spline>(std::move(joined))});
         if (!set) return fail(set.error());
         auto d = session.doc_mut();
         if (!d) return fail(d.error());

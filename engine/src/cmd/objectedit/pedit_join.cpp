@@ -9,13 +9,13 @@
 // point lie in the cells around it, and the first of those in the caller's
 // order is the one a full scan would have found.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "../end_grid.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
@@ -39,76 +39,6 @@ struct JoinPiece {
     std::vector<Segment> segments;
     Vec2 start;
     Vec2 end;
-};
-
-// The piece ends by grid cell, in a hash table laid out flat: each bucket
-// is a run of `items_`, and each item a piece's index in the caller's order
-// times two, plus 1 for its end point. Cells that share a bucket only add
-// pieces the caller's distance test turns away. Items of pieces already
-// merged stay and are passed over by the caller.
-//
-// Cells are three tolerances wide, so the square of one and a half
-// tolerances about a point, which holds every end that can touch it with
-// room to spare for rounding, meets at most 2 × 2 of them.
-class EndGrid {
-  public:
-    EndGrid(double tol, const std::vector<std::pair<std::uint32_t, Vec2>>& ends)
-        : cell_(3.0 * tol), reach_(1.5 * tol) {
-        const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(2 * ends.size(), 16));
-        mask_ = buckets - 1;
-        starts_.assign(buckets + 1, 0);
-        std::vector<std::size_t> bucket_of(ends.size(), buckets);
-        for (std::size_t k = 0; k < ends.size(); ++k) {
-            const Vec2 p = ends[k].second;
-            if (!p.is_finite()) continue; // touches nothing
-            bucket_of[k] = bucket(index(p.x), index(p.y));
-            ++starts_[bucket_of[k] + 1];
-        }
-        for (std::size_t b = 0; b < buckets; ++b) starts_[b + 1] += starts_[b];
-        items_.resize(starts_[buckets]);
-        std::vector<std::uint32_t> fill(starts_.begin(), starts_.end() - 1);
-        for (std::size_t k = 0; k < ends.size(); ++k) {
-            if (bucket_of[k] < buckets) items_[fill[bucket_of[k]]++] = ends[k].first;
-        }
-    }
-
-    // Calls `visit` with every item whose end may lie within the tolerance
-    // of p, and with the others that share their buckets.
-    template <class F>
-    void near(Vec2 p, F&& visit) const {
-        if (!p.is_finite()) return;
-        const std::int64_t x0 = index(p.x - reach_);
-        const std::int64_t x1 = index(p.x + reach_);
-        const std::int64_t y0 = index(p.y - reach_);
-        const std::int64_t y1 = index(p.y + reach_);
-        for (std::int64_t x = x0; x <= x1; ++x) {
-            for (std::int64_t y = y0; y <= y1; ++y) {
-                const std::size_t b = bucket(x, y);
-                for (std::uint32_t k = starts_[b]; k < starts_[b + 1]; ++k) visit(items_[k]);
-            }
-        }
-    }
-
-  private:
-    // The cell of a coordinate. Far-out coordinates share the outermost
-    // cells, which keeps ends that touch in the same or neighbouring cells.
-    std::int64_t index(double v) const {
-        const double q = std::floor(v / cell_);
-        if (std::isnan(q)) return 0; // an endless tolerance: one cell for all
-        return static_cast<std::int64_t>(std::clamp(q, -1e18, 1e18));
-    }
-    std::size_t bucket(std::int64_t x, std::int64_t y) const {
-        std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull +
-                          static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full;
-        h ^= h >> 29;
-        return static_cast<std::size_t>(h) & mask_;
-    }
-
-    double cell_;
-    double reach_;
-    std::size_t mask_ = 0;
-    std::vector<std::uint32_t> starts_;
-    std::vector<std::uint32_t> items_;
 };
 
 std::vector<Segment> reversed_run(const std::vector<Segment>& run) {
@@ -171,21 +101,27 @@ EngineResult<std::size_t> pedit_join(Session& session, Handle target,
         ends.push_back({static_cast<std::uint32_t>(2 * i), pieces[i].start});
         ends.push_back({static_cast<std::uint32_t>(2 * i + 1), pieces[i].end});
     }
-    const EndGrid grid(tol, ends);
+    EndGrid grid(tol, ends);
     std::vector<bool> taken(pieces.size(), false);
+    const auto is_taken = [&](std::size_t i) { return static_cast<bool>(taken[i]); };
     std::vector<Handle> merged;
     for (;;) {
         std::size_t best = pieces.size();
+        // Within a cell the pieces come in the caller's order: the first
+        // that touches, or one past the best so far, ends the cell's scan.
         auto consider = [&](std::uint32_t entry) {
             const std::size_t i = entry / 2;
-            if (i >= best || taken[i]) return;
+            if (i >= best) return true;
             const JoinPiece& p = pieces[i];
             if (p.start.dist(E) <= tol || p.end.dist(E) <= tol || p.start.dist(S) <= tol ||
-                p.end.dist(S) <= tol)
+                p.end.dist(S) <= tol) {
                 best = i;
+                return true;
+            }
+            return false;
         };
-        grid.near(E, consider);
-        grid.near(S, consider);
+        grid.near(E, is_taken, consider);
+        grid.near(S, is_taken, consider);
         if (best == pieces.size()) break;
 
         JoinPiece& p = pieces[best];

@@ -1,16 +1,26 @@
 // JOIN: the polyline made of lines, arcs and polylines, the merged arcs of
 // one ellipse, the spline made of everything else, the refusals that leave
 // the drawing as it was, where the result goes, and the typed command's echo.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../../../src/cmd/modify/join_chain.hpp"
 #include "../../draw_fixture.hpp"
 #include "../../fillet_offset_fixture.hpp"
+#include "test_data_dir.hpp"
 #include "zendral_engine/cmd/modify/join.hpp"
 #include "zendral_geom/vec.hpp"
 
@@ -528,6 +538,368 @@ TEST(JoinCurves, JoinCurvesLeavesOtherSelectionsToThePolylineJoin) {
     ASSERT_TRUE(r.ok());
     EXPECT_FALSE(r->has_value());
     EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
+}
+
+// --- What JOIN makes of many pieces, as recorded ---
+
+// A small generator of our own, so the cases are the same with every
+// standard library.
+struct Lcg {
+    std::uint64_t state;
+    std::uint32_t next() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(state >> 33);
+    }
+    std::uint32_t below(std::uint32_t n) { return next() % n; }
+};
+
+// The pieces of one recorded case and how they are listed.
+struct JoinCase {
+    std::string name;
+    std::vector<EntityKind> objects;
+    std::vector<std::size_t> order;          // indexes into the objects, repeats allowed
+    std::vector<std::pair<Vec2, Vec2>> dims; // linear dimensions added after the objects
+};
+
+// Lines, half circles, short polylines and now and then a spline along the
+// edges of a 4 x 4 lattice 10 apart, drawn either way, some ends moved by
+// less than the tolerance and some by more, listed in a shuffled order that
+// may name an object twice.
+JoinCase lattice_case(std::uint32_t seed) {
+    Lcg rng{seed * 2654435761ull + 17};
+    JoinCase c;
+    c.name = "lattice " + std::to_string(seed);
+    const auto point = [](int i, int j) { return Vec2{10.0 * i, 10.0 * j}; };
+    const auto step = [&](int& i, int& j) {
+        static const int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (int tries = 0; tries < 8; ++tries) {
+            const auto* d = kSteps[rng.below(4)];
+            const int ni = i + d[0], nj = j + d[1];
+            if (ni < 0 || ni > 3 || nj < 0 || nj > 3) continue;
+            i = ni;
+            j = nj;
+            return;
+        }
+    };
+    const auto jitter = [&](Vec2 p) {
+        switch (rng.below(12)) {
+        case 0:
+            return p + Vec2{4e-7, -3e-7};
+        case 1:
+            return p + Vec2{0.0, 2e-6};
+        default:
+            return p;
+        }
+    };
+    const std::size_t count = 4 + rng.below(12);
+    for (std::size_t k = 0; k < count; ++k) {
+        int i = static_cast<int>(rng.below(4)), j = static_cast<int>(rng.below(4));
+        const Vec2 a = point(i, j);
+        step(i, j);
+        const Vec2 b = point(i, j);
+        switch (rng.below(seed % 7 == 3 ? 5 : 4)) {
+        case 0:
+        case 1:
+            c.objects.push_back(rng.below(2) ? line_kind(jitter(a), b) : line_kind(b, jitter(a)));
+            break;
+        case 2: {
+            // A half circle over the edge, on either side of it.
+            const Vec2 m = (a + b) * 0.5;
+            const double from = std::atan2(a.y - m.y, a.x - m.x);
+            c.objects.push_back(rng.below(2) ? arc(m, 5, from, from + kPi)
+                                             : arc(m, 5, from + kPi, from + kTurn));
+            break;
+        }
+        case 3: {
+            std::vector<Vec2> points{a, b};
+            std::vector<double> bulges{rng.below(3) == 0 ? 0.5 : 0.0};
+            for (std::uint32_t more = rng.below(3); more > 0; --more) {
+                step(i, j);
+                points.push_back(point(i, j));
+                bulges.push_back(rng.below(3) == 0 ? -1.0 : 0.0);
+            }
+            if (rng.below(2)) {
+                std::reverse(points.begin(), points.end());
+                std::reverse(bulges.begin(), bulges.end());
+                for (double& v : bulges) v = -v;
+                std::rotate(bulges.begin(), bulges.begin() + 1, bulges.end());
+            }
+            c.objects.push_back(pline(points, false, bulges));
+            break;
+        }
+        default:
+            c.objects.push_back(spline({a, (a + b) * 0.5 + Vec2{1.0, 2.0}, b}));
+            break;
+        }
+    }
+    for (std::size_t k = 0; k < count; ++k) c.order.push_back(k);
+    for (std::size_t k = count; k > 1; --k) std::swap(c.order[k - 1], c.order[rng.below(k)]);
+    if (rng.below(4) == 0) c.order.push_back(c.order[rng.below(static_cast<std::uint32_t>(count))]);
+    return c;
+}
+
+// The outline of a 100 x 50 rectangle as four lines, with a dimension on
+// each edge tied to the lines' ends, joined in the order given.
+JoinCase tied_rectangle(std::vector<std::size_t> order) {
+    JoinCase c;
+    c.name = "tied rectangle";
+    for (std::size_t i : order) c.name += " " + std::to_string(i);
+    const std::vector<Vec2> corners = {{0, 0}, {100, 0}, {100, 50}, {0, 50}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        c.objects.push_back(i % 2 ? line_kind(corners[(i + 1) % 4], corners[i])
+                                  : line_kind(corners[i], corners[(i + 1) % 4]));
+        c.dims.push_back({corners[i], corners[(i + 1) % 4]});
+    }
+    c.order = std::move(order);
+    return c;
+}
+
+// A path of `n` unit lines that turns at random, each line drawn either
+// way, listed shuffled, with a branch off every tenth corner.
+JoinCase long_path(std::uint32_t seed, std::size_t n) {
+    Lcg rng{seed};
+    JoinCase c;
+    c.name = "long path " + std::to_string(n);
+    Vec2 at{0, 0};
+    Vec2 dir{1, 0};
+    for (std::size_t k = 0; k < n; ++k) {
+        if (rng.below(3) == 0) dir = rng.below(2) ? Vec2{-dir.y, dir.x} : Vec2{dir.y, -dir.x};
+        const Vec2 next = at + dir;
+        c.objects.push_back(rng.below(2) ? line_kind(at, next) : line_kind(next, at));
+        if (k % 10 == 5) c.objects.push_back(line_kind(at, at + Vec2{0.25, 0.5}));
+        at = next;
+    }
+    for (std::size_t k = 0; k < c.objects.size(); ++k) c.order.push_back(k);
+    for (std::size_t k = c.order.size(); k > 1; --k)
+        std::swap(c.order[k - 1], c.order[rng.below(static_cast<std::uint32_t>(k))]);
+    return c;
+}
+
+std::vector<JoinCase> recorded_cases() {
+    std::vector<JoinCase> out;
+    // Three lines meeting at one point: which two join depends on the order.
+    const std::vector<EntityKind> tee = {line_kind({0, 0}, {10, 0}), line_kind({10, 0}, {20, 0}),
+                                         line_kind({10, 0}, {10, 10})};
+    for (const std::vector<std::size_t>& order :
+         {std::vector<std::size_t>{0, 1, 2}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}})
+        out.push_back({"tee", tee, order, {}});
+    // A chain grows at both ends.
+    out.push_back(
+        {"both ends",
+         {line_kind({10, 0}, {20, 0}), line_kind({0, 0}, {10, 0}), line_kind({30, 0}, {20, 0}),
+          line_kind({0, 0}, {-10, 0}), arc({25, 0}, 5, 0, kPi)},
+         {0, 1, 2, 3, 4},
+         {}});
+    for (std::uint32_t seed = 0; seed < 80; ++seed) out.push_back(lattice_case(seed));
+    out.push_back(tied_rectangle({0, 1, 2, 3}));
+    out.push_back(tied_rectangle({2, 0, 3, 1}));
+    out.push_back(tied_rectangle({3, 1}));
+    out.push_back(long_path(5, 200));
+    return out;
+}
+
+// Everything of the drawing a join may change: each entity of model space
+// in draw order with its handle and geometry, and the properties of those
+// the join made (the others keep theirs).
+std::string drawing_text(const zendral_model::Drawing& d, std::size_t made_before) {
+    std::string out;
+    for (const zendral_model::EntityPtr& e : d.model) {
+        out += e->handle.hex() + " ";
+        if (e->handle.value >= made_before) {
+            zendral_model::append_json(out, e->common);
+            out += " ";
+        }
+        zendral_model::append_json(out, e->kind);
+        out += "\n";
+    }
+    return out;
+}
+
+// What the control channel and the typed command make of the case: the
+// reply, the drawing after it, and the lines the typed command echoes.
+std::string join_record(const JoinCase& c) {
+    std::string out = "== " + c.name + "\n";
+    std::uint64_t next = 0;
+    std::string by_channel;
+    const auto set_up = [&](Sheet& t) {
+        std::vector<Handle> made;
+        for (std::size_t i = 0; i < c.objects.size(); ++i)
+            made.push_back(
+                t.add(c.objects[i], Space::model(), i % 3 ? "0" : "Walls",
+                      zendral_model::Color::Index{static_cast<std::uint8_t>(1 + i % 7)}));
+        for (const auto& [a, b] : c.dims) {
+            const Vec2 at = (a + b) * 0.5 + Vec2{(b - a).y, (a - b).x} * 0.1;
+            auto r = t.s.execute("dimlinear",
+                                 {{"p1", {a.x, a.y}}, {"p2", {b.x, b.y}}, {"at", {at.x, at.y}}});
+            EXPECT_TRUE(r.ok()) << error_text(r);
+        }
+        std::vector<Handle> listed;
+        for (std::size_t i : c.order) listed.push_back(made[i]);
+        next = t.drawing().next_handle;
+        return listed;
+    };
+    {
+        Sheet t;
+        const std::vector<Handle> listed = set_up(t);
+        json list = json::array();
+        for (Handle h : listed) list.push_back(h.hex());
+        auto r = t.s.execute("join", {{"handles", list}});
+        out += r.ok() ? "reply " + r->get().dump() + "\n" : "refused " + error_text(r) + "\n";
+        by_channel = drawing_text(t.drawing(), next);
+        out += by_channel;
+    }
+    {
+        Sheet t;
+        const std::vector<Handle> listed = set_up(t);
+        (void)t.h.echoed();
+        t.s.settings.pickfirst = true;
+        t.s.set_selection(listed);
+        t.type({"join"});
+        for (const std::string& line : t.h.echoed()) out += "echo " + line + "\n";
+        const std::string typed = drawing_text(t.drawing(), next);
+        out += typed == by_channel ? "typed: the same drawing\n" : typed;
+    }
+    return out;
+}
+
+// Which objects join, in what order and in which direction, the entity that
+// results and its properties, the ties that follow it and the messages:
+// all as recorded in the data folder (ZENDRAL_UPDATE_GOLDEN=1 records them
+// anew).
+TEST(JoinRecorded, ResultsAreAsRecorded) {
+    std::string actual;
+    for (const JoinCase& c : recorded_cases()) actual += join_record(c);
+    const std::filesystem::path golden =
+        std::filesystem::path(ZENDRAL_TEST_DATA) / "join_cases.txt";
+    if (const char* update = std::getenv("ZENDRAL_UPDATE_GOLDEN"); update && *update == '1') {
+        std::ofstream(golden, std::ios::binary) << actual;
+        return;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read " << golden;
+    std::stringstream expected;
+    expected << in.rdbuf();
+    if (actual == expected.str()) return;
+    std::istringstream a(actual), e(expected.str());
+    std::string al, el, section;
+    int n = 1;
+    while (std::getline(e, el)) {
+        if (!std::getline(a, al) || al != el) break;
+        if (el.rfind("== ", 0) == 0) section = el;
+        ++n;
+    }
+    FAIL() << "the joins differ from " << golden << " at line " << n << " (case " << section
+           << ")\nexpected: " << el << "\nactual:   " << al;
+}
+
+// --- What a chain costs ---
+
+namespace jc = zendral_engine::cmd::join_chain;
+
+// The rule the chain follows, by the plain scan of every waiting piece.
+std::vector<std::pair<int, bool>> scanned_chain(const std::vector<jc::Tagged<int>>& all) {
+    std::deque<std::pair<int, bool>> out{{all.front().piece, false}};
+    Vec2 start = all.front().start, end = all.front().end;
+    std::vector<jc::Tagged<int>> waiting(all.begin() + 1, all.end());
+    const auto meets = [](Vec2 a, Vec2 b) { return a.dist(b) <= jc::kMeet; };
+    for (bool placed = true; placed;) {
+        placed = false;
+        for (auto it = waiting.begin(); it != waiting.end() && !placed; ++it) {
+            placed = true;
+            if (meets(it->start, end)) {
+                out.push_back({it->piece, false});
+                end = it->end;
+            } else if (meets(it->end, end)) {
+                out.push_back({it->piece, true});
+                end = it->start;
+            } else if (meets(it->end, start)) {
+                out.push_front({it->piece, false});
+                start = it->start;
+            } else if (meets(it->start, start)) {
+                out.push_front({it->piece, true});
+                start = it->end;
+            } else {
+                placed = false;
+            }
+            if (placed) waiting.erase(it);
+        }
+    }
+    return {out.begin(), out.end()};
+}
+
+// Pieces numbered in list order, reversed ones negated past the first.
+std::vector<std::pair<int, bool>> grid_chain(const std::vector<jc::Tagged<int>>& all,
+                                             std::size_t* looked = nullptr) {
+    std::vector<jc::Tagged<int>> pieces = all;
+    for (jc::Tagged<int>& t : pieces) t.piece = 2 * t.piece;
+    const jc::Chained<int> c = jc::chain(
+        std::move(pieces), [](int p) { return p + 1; }, looked);
+    std::vector<std::pair<int, bool>> out;
+    for (int p : c.pieces) out.push_back({p / 2, p % 2 == 1});
+    return out;
+}
+
+jc::Tagged<int> piece(int n, Vec2 a, Vec2 b) {
+    return {Handle{static_cast<std::uint64_t>(n + 1)}, n, a, b};
+}
+
+TEST(JoinChain, TakesThePieceAPlainScanTakes) {
+    // Ends on a coarse lattice, some moved within the tolerance and some just
+    // past it, many sharing a point: every tie between candidates shows.
+    for (std::uint32_t seed = 0; seed < 400; ++seed) {
+        Lcg rng{seed + 1000};
+        const auto end_point = [&] {
+            Vec2 p{static_cast<double>(rng.below(4)), static_cast<double>(rng.below(3))};
+            const std::uint32_t r = rng.below(10);
+            if (r == 0) p = p + Vec2{0.9e-6, 0.0};
+            if (r == 1) p = p + Vec2{-0.7e-6, 0.7e-6};
+            if (r == 2) p = p + Vec2{1.1e-6, 0.0};
+            return p;
+        };
+        std::vector<jc::Tagged<int>> all;
+        const int n = 2 + static_cast<int>(rng.below(25));
+        for (int k = 0; k < n; ++k) all.push_back(piece(k, end_point(), end_point()));
+        ASSERT_EQ(grid_chain(all), scanned_chain(all)) << "seed " << seed;
+    }
+}
+
+TEST(JoinChain, EachRoundLooksOnlyNearTheChainEnds) {
+    struct Case {
+        const char* name;
+        std::vector<jc::Tagged<int>> pieces;
+    };
+    constexpr int kCount = 20'000;
+    Lcg rng{7};
+    // A staircase of unit steps east or north at random, listed shuffled,
+    // each piece drawn either way.
+    std::vector<jc::Tagged<int>> path;
+    Vec2 at{0, 0};
+    for (int k = 0; k < kCount; ++k) {
+        const Vec2 next = at + (rng.below(2) ? Vec2{1, 0} : Vec2{0, 1});
+        path.push_back(rng.below(2) ? piece(k, at, next) : piece(k, next, at));
+        at = next;
+    }
+    for (std::size_t k = path.size(); k > 2; --k)
+        std::swap(path[k - 1], path[1 + rng.below(static_cast<std::uint32_t>(k - 1))]);
+    // Petals out of one point and back: every other step of the chain ends
+    // where half of all the pieces start.
+    std::vector<jc::Tagged<int>> flower;
+    for (int k = 0; k < kCount / 2; ++k) {
+        const Vec2 tip{std::cos(k * 1e-4) * (1 + k), std::sin(k * 1e-4) * (1 + k)};
+        flower.push_back(piece(2 * k, {0, 0}, tip));
+        flower.push_back(piece(2 * k + 1, tip, {0, 0}));
+    }
+    for (std::size_t k = flower.size(); k > 2; --k)
+        std::swap(flower[k - 1], flower[1 + rng.below(static_cast<std::uint32_t>(k - 1))]);
+    for (int k = 0; k < kCount; ++k) flower[static_cast<std::size_t>(k)].piece = k;
+    const Case cases[] = {{"a shuffled path", path}, {"petals of one point", flower}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t looked = 0;
+        EXPECT_EQ(grid_chain(c.pieces, &looked).size(), c.pieces.size());
+        // A plain scan looks at about a quarter of the square of the count.
+        EXPECT_LE(looked, 16u * c.pieces.size());
+    }
 }
 
 } // namespace
