@@ -3,10 +3,11 @@
 // - A counting loop of one million steps with the installed built-ins:
 //   REPEAT, SETQ and 1+ on every turn. The time per iteration is what a tight
 //   Lisp loop costs a user's program.
-// - One slice of a program that reverses a list of n elements again and
-//   again: the time the interface gives up to Lisp in one frame. A step that
-//   reverses a long list counts as the work it does, so the slice stays short
-//   however long the list.
+// - One chunk of steps of a program that reverses a list of n elements again
+//   and again: how far a slice between frames can run past its time, since
+//   it looks at the clock after each chunk. A step that reverses a long list
+//   counts as the work it does, so the chunk stays short however long the
+//   list.
 // - A batch run (as the `lisp` command runs one) of 300 reverses of a list of
 //   200,000 elements under a step limit of 50,000,000: how far it gets before
 //   the limit stops it, and how long that takes.
@@ -49,7 +50,7 @@ std::string list_program(std::int64_t n) {
     return "(setq l nil) (repeat " + std::to_string(n) + " (setq l (cons 1 l)))";
 }
 
-void BM_LispSliceOfReverses(benchmark::State& state) {
+void BM_LispChunkOfReverses(benchmark::State& state) {
     auto setup = read_all(list_program(state.range(0)));
     auto loop = read_all("(setq k 0) (while t (reverse l) (setq k (1+ k)))");
     if (!setup || !loop) std::abort();
@@ -64,15 +65,15 @@ void BM_LispSliceOfReverses(benchmark::State& state) {
     Machine machine = Machine::forms(*loop);
     for (auto _ : state) {
         Ctx ctx{nullptr, &env};
-        Outcome out = machine.run(ctx, kSliceSteps);
+        Outcome out = machine.run(ctx, kChunkSteps);
         if (!std::holds_alternative<outcome::Parked>(out)) std::abort();
     }
     const Value k = lookup(env, Sym::make("K"));
-    state.counters["reversesPerSlice"] =
+    state.counters["reversesPerChunk"] =
         k.get<Int>() ? static_cast<double>(k.get<Int>()->value) / static_cast<double>(state.iterations())
                      : 0.0;
 }
-BENCHMARK(BM_LispSliceOfReverses)
+BENCHMARK(BM_LispChunkOfReverses)
     ->Arg(2'000)
     ->Arg(200'000)
     ->Unit(benchmark::kMillisecond)

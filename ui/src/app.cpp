@@ -26,6 +26,7 @@
 #include "zendral_model/dynblock_grips.hpp"
 #include "zendral_model/dynblock_reference.hpp"
 #include "zendral_ui/app/autosave.hpp"
+#include "zendral_ui/app/dwg_file.hpp"
 #include "zendral_ui/chrome/chrome.hpp"
 #include "zendral_ui/app/closing.hpp"
 #include "zendral_ui/dialogs/dialog_host.hpp"
@@ -169,6 +170,27 @@ std::string CadApp::language() const {
 
 // --- Routing -----------------------------------------------------------------
 
+namespace {
+
+// The DWG file of a typed OPEN with its JSON arguments (`open {"path": …}`),
+// which is converted in the background as the menu's Open converts it; none
+// for any other line, which the command line runs as typed. A line typed
+// while a script runs is refused there, as any other.
+std::optional<std::string> typed_dwg_open(const zendral_engine::Session& session,
+                                          std::string_view word, std::string_view rest) {
+    if (session.script_feed || utf8::ascii_lower(word) != "open" || !rest.starts_with('{'))
+        return std::nullopt;
+    const nlohmann::json args = nlohmann::json::parse(rest, nullptr, false);
+    if (!args.is_object() || args.size() != 1) return std::nullopt;
+    const auto path = args.find("path");
+    if (path == args.end() || !path->is_string()) return std::nullopt;
+    std::string p = path->get<std::string>();
+    if (p.empty() || !opening::is_dwg_file(p)) return std::nullopt;
+    return p;
+}
+
+} // namespace
+
 RunResult CadApp::run(std::string_view name, const nlohmann::json& args) {
     if (auto answer = menus::run_ui_command(*this, name, args)) return std::move(*answer);
     auto outcome = session.execute(name, args);
@@ -192,6 +214,10 @@ zendral_base::Result<void, std::string> CadApp::run_cmdline(std::string_view lin
         const auto [word, rest] = first_word(line);
         if (!word.empty() && !(!rest.empty() && rest.front() == '{')) {
             if (menus::run_ui_command(*this, utf8::ascii_lower(word), nullptr)) return {};
+        }
+        if (auto dwg = typed_dwg_open(session, word, rest)) {
+            open_path(*dwg);
+            return {};
         }
     }
     if (auto r = session.cmdline(line); !r) {
@@ -524,9 +550,8 @@ void CadApp::logic(Frame& frame) {
     answer_control(frame, false);
     answer_pending_calls();
 
-    // Opening.
+    // Opening (its progress window is drawn with the interface).
     finish_opening();
-    opening.show(frame);
 
     if (!injected_events.empty()) frame.request_repaint();
 
@@ -625,6 +650,7 @@ void CadApp::draw(Frame& frame) {
     // Every label of this frame is shown in the language in effect now, so
     // a changed preference shows from the next frame without a restart.
     i18n::set_current(language());
+    opening.show(frame);
 
     // The toolbar takes the top edge first; the menu bar stands under it.
     chrome::title_and_toolbar(*this);

@@ -3,6 +3,7 @@
 // which would bypass the ordered event list and synthetic input. This file
 // turns SDL events into `InputEvent`s and feeds the toolkit from that list.
 #include "zendral_ui/shell.hpp"
+#include "zendral_ui/shell_events.hpp"
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -610,6 +611,12 @@ void wake() {
     SDL_zero(e);
     e.type = type;
     SDL_PushEvent(&e);
+}
+
+bool events_waiting() {
+    if (g_live == nullptr) return false;
+    SDL_PumpEvents();
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
 }
 
 namespace {

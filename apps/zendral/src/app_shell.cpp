@@ -20,6 +20,7 @@
 #include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_fonts/ttf.hpp"
 #include "zendral_ui/app/autosave.hpp"
+#include "zendral_ui/shell_events.hpp"
 
 namespace zendral {
 
@@ -223,6 +224,13 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext& context)
 }
 
 zendral_ui::ShellApp shell_app(App& app) {
+    // A slice of a script or a Lisp program takes most of its frame, but
+    // makes way for input and requests (the channel's synthetic input
+    // included), so the window answers within a frame. Set here, where the
+    // application object has its place for the run.
+    app.cad.session.lisp_state->pace.waiting = [&app] {
+        return !app.cad.injected_events.empty() || zendral_ui::shell::events_waiting();
+    };
     zendral_ui::ShellApp s;
     s.raw_input_hook = [&app](zendral_ui::RawInput& raw) { app.raw_input_hook(raw); };
     s.logic = [&app](zendral_ui::Frame& f) { app.logic(f); };

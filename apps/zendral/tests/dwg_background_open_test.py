@@ -4,8 +4,10 @@ a damaged file that keeps it busy for minutes, the window answers requests;
 Escape stops the converter at once, its private folder goes, the request
 that opened the file gets the cancellation as its error, and the drawings
 stay as they were. A large DWG file keeps frames coming while it is
-converted and read, and its drawing arrives at the end. This tree's converter script is used, beside the
-installed npm package.
+converted and read, and its drawing arrives at the end. An open typed at the
+command line converts in the background too, and the progress window is
+listed among the window's elements. This tree's converter script is used,
+beside the installed npm package.
 
 Usage: dwg_background_open_test.py <zendral executable> [corpus folder]
 The corpus folder defaults to $ZENDRAL_CORPUS, else /work/shared/corpus.
@@ -138,6 +140,40 @@ class DwgBackgroundOpen(channel.EmptyDrawingCase):
         self.assertTrue(self.wait_until(lambda: not processes_running(self.script), WAIT_S),
                         "the converter runs on after the command line's Escape")
         self.assertEqual(self.work_folders(), [])
+
+    def test_an_open_typed_at_the_command_line_converts_in_the_background(self):
+        before = self.entities()
+        line = "open " + json.dumps({"path": self.hang})
+        # The line is answered at once: the conversion goes on behind it.
+        typed = self.ok("cmdline.input", {"text": line})
+        self.assertNotIn("error", typed, typed)
+        self.assertTrue(self.wait_until(lambda: processes_running(self.script), WAIT_S),
+                        "waited for the converter to start")
+        self.assertEqual(self.call("ping"), {"id": 1, "ok": True, "result": "pong"})
+        self.assertTrue(processes_running(self.script), "the converter ended before the ping")
+
+        # The progress window is listed with the window's other texts.
+        name = os.path.basename(self.hang)
+
+        def progress():
+            return [e for e in self.ok("ui.elements", {"window": "zd_opening"})
+                    if e["label"].startswith("Opening " + name + "... ")]
+
+        shown = self.wait_until(progress, WAIT_S)
+        self.assertTrue(shown, self.ok("ui.elements", {"window": "zd_opening"}))
+        self.assertEqual(shown[0]["role"], "text")
+        self.assertTrue(shown[0]["visible"], shown)
+
+        self.ok("ui.key", {"key": "Escape"})
+        self.assertTrue(self.wait_until(lambda: not processes_running(self.script), WAIT_S),
+                        "the converter runs on after Escape")
+        self.assertTrue(self.wait_until(lambda: not progress(), WAIT_S),
+                        "the progress window stays after the cancel")
+        self.assertEqual(self.work_folders(), [])
+        self.assertEqual(self.entities(), before)
+        self.assertTrue(self.wait_until(lambda: any("the DWG conversion was cancelled" in h
+                                                    for h in self.state()["history"]), WAIT_S),
+                        self.state()["history"])
 
     def test_frames_keep_coming_while_a_large_dwg_is_converted_and_read(self):
         large = os.path.join(CORPUS or "", "aec_objects", "AecObjects.dwg")

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,9 +19,11 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session/aliases.hpp"
 #include "zendral_engine/cmd/file/script.hpp"
+#include "zendral_engine/session/lisp_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"
 #include "zendral_engine/input/typed_args.hpp"
+#include "slice_timer.hpp"
 
 namespace zendral_engine {
 
@@ -289,9 +292,10 @@ EngineResult<void> Session::script_slice() {
         if (ended.on_end) ended.on_end(*this, outcome);
         return outcome;
     };
-    std::size_t lines = 0;
-    std::size_t bytes = 0;
-    while (script_feed && lines < kScriptSliceLines && bytes < kScriptSliceBytes) {
+    if (!lisp_state) lisp_state = lisp::make_state();
+    SliceTimer timer(lisp_state->pace);
+    bool first = true;
+    while (script_feed && (std::exchange(first, false) || !timer.over())) {
         // A program that a line started computes between frames; the next
         // line is for after it (or for its input request).
         if (yield_runs && lisp_computing()) return {};
@@ -306,8 +310,6 @@ EngineResult<void> Session::script_slice() {
         feed.next = lf == std::string_view::npos ? text.size() : lf + 1;
         if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
         ++feed.lines;
-        ++lines;
-        bytes += line.size() + 1;
         if (auto r = feed_script_line(*this, line); !r) return end(r);
     }
     if (script_feed && script_feed->next >= script_feed->text.size()) return end({});

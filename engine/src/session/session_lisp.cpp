@@ -3,9 +3,11 @@
 // it as one undo step, moving its printed output into the history, and the
 // start-up files every drawing runs once.
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <utility>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +21,7 @@
 #include "zendral_engine/session/lisp_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"
+#include "slice_timer.hpp"
 
 namespace zendral_engine {
 
@@ -87,6 +90,32 @@ std::optional<std::string> read_startup(const std::filesystem::path& path) {
     auto bytes = zendral_base::disk::read_regular_file(path.string(), kStartupFileLimit);
     if (!bytes) return std::nullopt;
     return utf8::lossy(*bytes);
+}
+
+// One slice of a run: chunks of steps until the program ends, fails or waits,
+// its time is up or the window has something waiting, or a run that may not
+// wait for the user has passed its step limit. `used` counts the steps taken,
+// also when a step throws.
+lisp::Outcome run_slice(Run& run, lisp::Ctx& ctx, SlicePace& pace, std::uint64_t limit,
+                        std::uint64_t& used) {
+    SliceTimer timer(pace);
+    for (;;) {
+        std::uint64_t chunk = lisp::kChunkSteps;
+        if (run.batch) {
+            // The chunk that passes the limit ends there, as the limit's
+            // message says.
+            const std::uint64_t done = add_saturated(run.steps, used);
+            const std::uint64_t left = done > limit ? 1 : add_saturated(limit - done, 1);
+            chunk = std::min(chunk, left);
+        }
+        lisp::Outcome outcome = run.machine.run(ctx, chunk);
+        used = add_saturated(used, run.machine.steps_used);
+        const auto* parked = std::get_if<lisp::outcome::Parked>(&outcome);
+        if (parked == nullptr || !std::holds_alternative<lisp::need::Slice>(parked->need))
+            return outcome;
+        if (run.batch && add_saturated(run.steps, used) > limit) return outcome;
+        if (timer.over()) return outcome;
+    }
 }
 
 // The value of a finished run as a command prompt takes it.
@@ -177,8 +206,9 @@ void Session::lisp_drive() {
 
         lisp::Ctx ctx{this, &env, 0};
         std::optional<lisp::Outcome> outcome;
+        std::uint64_t used = 0;
         try {
-            outcome = run->machine.run(ctx, lisp::kSliceSteps);
+            outcome = run_slice(*run, ctx, st.pace, st.step_limit, used);
         } catch (...) {
             // A fault of the interpreter itself: the drawing goes back to how
             // the run found it, and no handler of the program sees it.
@@ -188,7 +218,7 @@ void Session::lisp_drive() {
             outcome = lisp::outcome::Failed{LispError::fatal("internal error: " + what)};
         }
         run->text_used = lisp::string_bytes().used;
-        run->steps = add_saturated(run->steps, run->machine.steps_used);
+        run->steps = add_saturated(run->steps, used);
 
         lisp_flush(env, false);
         st.envs.insert_or_assign(run->doc, std::move(env));

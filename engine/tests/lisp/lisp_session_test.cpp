@@ -150,10 +150,12 @@ TEST(LispSession, AnEndlessLoopRunsASliceAFrameUntilCancelled) {
     EXPECT_TRUE(t.s.lisp_state->busy);
     EXPECT_FALSE(t.s.prompting());
     EXPECT_EQ(t.type({"(setq z 1)"}), (Lines{"a LISP routine is already running"}));
-    t.s.lisp_tick();
-    t.s.lisp_tick();
+    for (int frame = 0; frame < 2; ++frame) {
+        const std::uint64_t before = t.s.lisp_state->run->steps;
+        t.s.lisp_tick();
+        EXPECT_GT(t.s.lisp_state->run->steps, before);
+    }
     EXPECT_TRUE(t.s.lisp_state->busy);
-    EXPECT_GE(t.s.lisp_state->run->steps, 3 * lisp::kSliceSteps);
 
     t.mark = t.s.history.size();
     t.s.cancel();
@@ -166,7 +168,7 @@ TEST(LispSession, AnEndlessLoopRunsASliceAFrameUntilCancelled) {
 
 TEST(LispSession, ABatchRunStopsAfterItsStepLimitWithItsBindingsRestored) {
     LispSession t;
-    t.s.lisp_state->step_limit = 2 * lisp::kSliceSteps;
+    t.s.lisp_state->step_limit = 800'000;
     t.type({"(setq a 1)", "(defun f (a) (while t))"});
     auto r = t.s.lisp_eval("(f 2)", false, true, {});
     ASSERT_TRUE(r.ok());
@@ -196,14 +198,13 @@ TEST(LispSession, WhileRunsYieldABatchRunGoesOnBetweenFrames) {
         return **answer ? (*answer)->value().get() : json((*answer)->error().text());
     };
 
-    // An endless loop: a bounded slice each frame, until Escape.
+    // An endless loop: a slice each frame, until Escape.
     auto endless = start("lisp", {{"code", "(setq n 0) (while t (setq n (1+ n)))"}});
     EXPECT_TRUE(t.s.lisp_computing());
     for (int frame = 0; frame < 3; ++frame) {
         const std::uint64_t before = t.s.lisp_state->run->steps;
         t.s.lisp_tick();
-        EXPECT_GE(t.s.lisp_state->run->steps - before, lisp::kSliceSteps);
-        EXPECT_LT(t.s.lisp_state->run->steps - before, lisp::kSliceSteps + 16);
+        EXPECT_GT(t.s.lisp_state->run->steps, before);
     }
     EXPECT_EQ(answer_of(endless), json("pending"));
     t.s.escape();
@@ -215,17 +216,60 @@ TEST(LispSession, WhileRunsYieldABatchRunGoesOnBetweenFrames) {
     // load is reported only then.
     auto counted = start("appload", {{"text", "(setq i 0) (repeat 300000 (setq i (1+ i))) i"}});
     EXPECT_NE(t.s.history.back(), "untitled.lsp successfully loaded.");
-    for (int frame = 0; frame < 50 && t.s.lisp_state->busy; ++frame) t.s.lisp_tick();
+    // However slow the machine, the run ends after finitely many slices.
+    while (t.s.lisp_state->busy) t.s.lisp_tick();
     EXPECT_EQ(answer_of(counted),
               (json{{"output", {"untitled.lsp successfully loaded."}}, {"value", "300000"}}));
 
     // The step limit still holds.
-    t.s.lisp_state->step_limit = 2 * lisp::kSliceSteps;
+    t.s.lisp_state->step_limit = 800'000;
     auto limited = start("lisp", {{"code", "(while t)"}});
-    for (int frame = 0; frame < 10 && t.s.lisp_state->busy; ++frame) t.s.lisp_tick();
+    while (t.s.lisp_state->busy) t.s.lisp_tick();
     EXPECT_EQ(answer_of(limited),
               (json{{"error", "routine stopped after 800000 steps"},
                     {"output", {"; error: routine stopped after 800000 steps"}}}));
+}
+
+// A slice of a run between frames ends by its time, not after a count of
+// steps: with no time it is one chunk of steps, and given all the time it
+// wants it goes on, chunk after chunk, until the window says that something
+// waits for a frame; the next frame's slice goes on from there.
+TEST(LispSession, ASliceBetweenFramesEndsByTimeOrWhenTheWindowHasSomethingWaiting) {
+    LispSession t;
+    t.s.yield_runs = true;
+    lisp::LispState& st = *t.s.lisp_state;
+    st.pace.min_us = 0;
+    st.pace.max_us = 0;
+    auto r = t.s.execute("lisp", {{"code", "(setq n 0) (while t (setq n (1+ n)))"}});
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    const zendral_engine::DeferredAnswer answer = std::exchange(t.s.deferred, nullptr);
+    const auto slice = [&] {
+        const std::uint64_t before = st.run->steps;
+        t.s.lisp_tick();
+        return st.run->steps - before;
+    };
+    for (int frame = 0; frame < 3; ++frame) {
+        const std::uint64_t steps = slice();
+        EXPECT_GE(steps, lisp::kChunkSteps);
+        EXPECT_LT(steps, lisp::kChunkSteps + 16);
+    }
+
+    // The window is asked at most once per chunk; it answers "waiting" the
+    // 50th time, far past the 400,000 steps a slice used to stop at.
+    int asked = 0;
+    st.pace.min_us = st.pace.max_us = std::int64_t{3'600} * 1'000'000;
+    st.pace.look_after_us = 0;
+    st.pace.waiting = [&asked] { return ++asked == 50; };
+    EXPECT_GE(slice(), 50 * lisp::kChunkSteps);
+    EXPECT_EQ(asked, 50);
+    EXPECT_TRUE(st.busy);
+
+    // Input that keeps coming still leaves the run a share of each frame.
+    st.pace.waiting = [] { return true; };
+    EXPECT_GE(slice(), lisp::kChunkSteps);
+    t.s.escape();
+    EXPECT_FALSE(st.busy);
+    ASSERT_TRUE(answer && *answer);
 }
 
 // A step limit is reached by few steps that do much work: a bounded loop
@@ -325,8 +369,8 @@ TEST(LispSession, WhileRunsYieldStartupFilesRunOneAfterAnother) {
     t.s.lisp_tick();
     EXPECT_TRUE(t.s.lisp_state->busy);
     EXPECT_EQ(t.since(), Lines{});
-    for (int frame = 0; frame < 50 && !t.s.lisp_state->startup.empty(); ++frame) t.s.lisp_tick();
-    EXPECT_FALSE(t.s.lisp_state->busy);
+    // However slow the machine, they end after finitely many slices.
+    while (t.s.lisp_state->busy || !t.s.lisp_state->startup.empty()) t.s.lisp_tick();
     EXPECT_EQ(t.since(), (Lines{"acad", "doc", "300000"}));
 }
 

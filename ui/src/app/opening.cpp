@@ -5,11 +5,15 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
 #include "zendral_base/cancel.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_ui/app/dwg_file.hpp"
+#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace zendral_ui::opening {
@@ -30,6 +34,14 @@ std::string display_name(const std::string& path) {
 
 std::string no_reader_text(const std::string& path) {
     return "open: " + path + ": drawing files cannot be read in this build";
+}
+
+bool is_dwg_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[6] = {};
+    if (!in.read(head, sizeof head)) return false;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return std::string_view(head, 4) == "AC10" && digit(head[4]) && digit(head[5]);
 }
 
 void Opening::start(std::string path) {
@@ -127,6 +139,8 @@ void Opening::show(Frame& frame) const {
     ImGui::Dummy(ImVec2(2.0f * r + 2.0f, ImGui::GetTextLineHeight()));
     ImGui::SameLine();
     ImGui::TextUnformatted(text.c_str());
+    // Listed for the control channel as the window's other texts are.
+    control::record_last_text(text);
     ImGui::End();
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(3);

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -18,6 +17,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/app/dwg_file.hpp"
 #include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/menus/shortcuts.hpp"
 #include "zendral_ui/app/ui_commands.hpp"
@@ -238,15 +238,6 @@ ControlOutcome run_for_request(CadApp& app, std::string_view id, const json& arg
     }};
 }
 
-// Whether the file begins as DWG files do ("AC10" and two digits).
-bool is_dwg_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    char head[6] = {};
-    if (!in.read(head, sizeof head)) return false;
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return std::string_view(head, 4) == "AC10" && digit(head[4]) && digit(head[5]);
-}
-
 // A DWG file is converted by a program of its own, which may take minutes:
 // it is opened in the background, as the interface opens files, and the
 // reply waits for the drawing while the window goes on answering.
@@ -270,7 +261,7 @@ ControlOutcome engine_execute(CadApp& app, const json& params) {
     if (*id == "open" && args.is_object()) {
         const auto path = args.find("path");
         if (path != args.end() && path->is_string() && args.size() == 1 &&
-            is_dwg_file(path->get<std::string>()))
+            opening::is_dwg_file(path->get<std::string>()))
             return open_in_background(app, path->get<std::string>());
     }
     return run_for_request(app, *id, args);
@@ -518,7 +509,7 @@ ControlOutcome handle(CadApp& app, Frame& frame, const ControlRequest& request, 
         const auto path = path_param(p);
         if (!path) return err(path.error());
         if (!*path) return err("missing path");
-        if (is_dwg_file(**path)) return open_in_background(app, **path);
+        if (opening::is_dwg_file(**path)) return open_in_background(app, **path);
         return run_for_request(app, "open", json{{"path", **path}});
     }
     if (m == "app.save") {

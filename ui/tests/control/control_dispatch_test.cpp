@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../control_rig.hpp"
+#include "zendral_engine/session/lisp_state.hpp"
 
 namespace zendral_ui {
 namespace {
@@ -283,14 +284,17 @@ TEST(ControlDispatch, ARunThatGoesOnBetweenFramesIsAnsweredAtItsEnd) {
                      {{"error", "Function cancelled"},
                       {"output", {"*Cancel*", "; error: Function cancelled"}}}}}));
 
-    // A script of many lines: its output and state come at its end.
+    // A script of many lines: its output and state come at its end. It runs
+    // a line a slice here, so that it outlasts its request on any machine.
+    zendral_engine::SlicePace& pace = s.lisp_state->pace;
+    pace.min_us = pace.max_us = 0;
     std::string text;
     for (int i = 0; i < 600; ++i) text += "t.echo {}\n";
     out = rig.outcome("cmdline.script", {{"text", text}});
     later = std::get_if<control::DeferredReply>(&out);
     ASSERT_NE(later, nullptr);
     EXPECT_FALSE(later->poll(rig.app));
-    for (int frame = 0; frame < 10 && s.script_running; ++frame) s.script_tick();
+    while (s.script_running) s.script_tick();
     const std::optional<zendral_base::JsonBox> ended = later->poll(rig.app);
     ASSERT_TRUE(ended);
     const json& reply = ended->get();

@@ -23,14 +23,16 @@
 #include "zendral_engine/lisp/eval.hpp"
 #include "zendral_engine/lisp/value.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "zendral_engine/session/slice_pace.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/handle.hpp"
 
 namespace zendral_engine::lisp {
 
-// Steps of one slice; an interactive program yields to the interface after
-// each.
-inline constexpr std::uint64_t kSliceSteps = 400'000;
+// A slice of a program (one frame's share of it) runs for a time
+// (Session::pace), in chunks of this many steps with a look at the clock
+// after each; an interactive program yields to the interface after each slice.
+inline constexpr std::uint64_t kChunkSteps = 10'000;
 // The most steps of a program that may not wait for the user.
 inline constexpr std::uint64_t kBatchStepLimit = 500'000'000;
 
@@ -94,6 +96,9 @@ struct LispState {
     std::uint64_t text_limit = kDefaultTextLimit;
     // The most steps of a run that may not wait for the user.
     std::uint64_t step_limit = kBatchStepLimit;
+    // How long a slice runs: of a program, and of a script (which the
+    // window paces with the programs its lines start).
+    SlicePace pace;
     bool busy = false;
     bool acad_loaded = false;
     // The outcome of the last finished run, until the next start takes it.

@@ -340,10 +340,13 @@ std::string circles(std::size_t n) {
 
 // While runs yield between frames (the window's way), a script runs a slice
 // of lines within the call and a slice a frame after it; its JSON answer
-// waits for its end, and Escape ends it with the lines before kept.
+// waits for its end, and Escape ends it with the lines before kept. A slice
+// runs lines for a time: with none, one line a slice.
 TEST_F(Script, WhileRunsYieldItRunsASliceAFrameUntilItEndsOrEscape) {
     Session& s = h.session();
     s.yield_runs = true;
+    zendral_engine::SlicePace& pace = s.lisp_state->pace;
+    pace.min_us = pace.max_us = 0;
     auto r = run({{"data", fl::base64_encode(circles(1000))}});
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_TRUE(r->get().is_null());
@@ -351,36 +354,53 @@ TEST_F(Script, WhileRunsYieldItRunsASliceAFrameUntilItEndsOrEscape) {
     ASSERT_TRUE(answer);
     EXPECT_FALSE(*answer);
     EXPECT_TRUE(s.script_running);
-    EXPECT_EQ(kind_count(h, "circle"), kScriptSliceLines);
+    EXPECT_EQ(kind_count(h, "circle"), 1u);
     s.script_tick();
-    EXPECT_EQ(kind_count(h, "circle"), 2 * kScriptSliceLines);
+    EXPECT_EQ(kind_count(h, "circle"), 2u);
     // A typed line would fall among the script's.
     EXPECT_EQ(h.type("circle 0,0 9").error().text(), std::string(fl::kScriptRunning));
     h.escape();
     ASSERT_TRUE(*answer);
     ASSERT_FALSE(**answer);
-    EXPECT_EQ((*answer)->error().text(), "script cancelled after line 512");
-    EXPECT_EQ(kind_count(h, "circle"), 2 * kScriptSliceLines);
+    EXPECT_EQ((*answer)->error().text(), "script cancelled after line 2");
+    EXPECT_EQ(kind_count(h, "circle"), 2u);
     EXPECT_FALSE(s.script_running);
     EXPECT_EQ(h.prompt(), "Command:");
+
+    // Given all the time it wants, a slice runs lines until the window says
+    // that something waits for a frame (it is asked at most once a line).
+    int asked = 0;
+    pace.min_us = pace.max_us = std::int64_t{3'600} * 1'000'000;
+    pace.look_after_us = 0;
+    pace.waiting = [&asked] { return ++asked == 20; };
+    ASSERT_TRUE(run({{"data", fl::base64_encode(circles(5000))}}));
+    const DeferredAnswer waited = std::exchange(s.deferred, nullptr);
+    EXPECT_EQ(asked, 20);
+    EXPECT_GE(kind_count(h, "circle"), 2u + 20u);
+    EXPECT_TRUE(s.script_running);
+    h.escape();
+    ASSERT_TRUE(waited && *waited);
+    const std::size_t kept = kind_count(h, "circle");
+    pace = zendral_engine::SlicePace{};
 
     // Run to its end, it answers with its lines; a line that fails in a
     // later slice is echoed and is the answer.
     ASSERT_TRUE(run({{"data", fl::base64_encode(circles(600))}}));
     const DeferredAnswer whole = std::exchange(s.deferred, nullptr);
-    for (int frame = 0; frame < 10 && s.script_running; ++frame) s.script_tick();
+    while (s.script_running) s.script_tick();
     ASSERT_TRUE(whole && *whole && **whole);
     EXPECT_EQ((*whole)->value().get(), (json{{"lines", 600}}));
-    EXPECT_EQ(kind_count(h, "circle"), 2 * kScriptSliceLines + 600);
+    EXPECT_EQ(kind_count(h, "circle"), kept + 600);
 
-    ASSERT_TRUE(run({{"data", fl::base64_encode(circles(300) + "nosuchcommand\ncircle 0,0 1\n")}}));
+    pace.min_us = pace.max_us = 0;
+    ASSERT_TRUE(run({{"data", fl::base64_encode(circles(1) + "nosuchcommand\ncircle 0,0 1\n")}}));
     const DeferredAnswer failed = std::exchange(s.deferred, nullptr);
     h.echoed();
     s.script_tick();
     ASSERT_TRUE(failed && *failed);
     EXPECT_EQ((*failed)->error().text(), "unknown command `nosuchcommand`");
     EXPECT_EQ(h.echoed().back(), "unknown command `nosuchcommand`");
-    EXPECT_EQ(kind_count(h, "circle"), 2 * kScriptSliceLines + 900);
+    EXPECT_EQ(kind_count(h, "circle"), kept + 601);
     EXPECT_FALSE(s.script_running);
 }
 
@@ -395,7 +415,7 @@ TEST_F(Script, WhileRunsYieldALispLineIsWaitedFor) {
     };
     ASSERT_TRUE(s.script("(setq i 0) (repeat 300000 (setq i (1+ i)))\ncircle 0,0 1\n"));
     EXPECT_EQ(kind_count(h, "circle"), 0u);
-    for (int frame = 0; frame < 50 && s.script_running; ++frame) {
+    for (int frame = 0; frame < 1'000'000 && s.script_running; ++frame) {
         EXPECT_EQ(kind_count(h, "circle"), 0u) << frame;
         tick();
     }
