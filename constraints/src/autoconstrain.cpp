@@ -7,9 +7,11 @@
 // away exactly when it does not vanish on those motions. Keeping a
 // constraint narrows the basis by one reflection per row, so a run costs the
 // size of the basis per kept row instead of two factorisations of the whole
-// component per proposal. A proposal that would move the geometry, and any
-// drawing the basis cannot describe, goes through `add` itself; after a move
-// the basis is rebuilt when next needed, within a bounded amount of work.
+// component per proposal. A proposal that would move the geometry is solved
+// as `add` solves it and ranked by the sparse factorisation; the basis is
+// rebuilt for the moved geometry when next needed, within a bounded amount
+// of work. Whatever the basis cannot describe (dimensions, fixed objects,
+// curves touching through unknowns of their own) goes through `add` itself.
 #include "zendral_constraints/infer.hpp"
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include "zendral_constraints/edit.hpp"
 #include "zendral_constraints/model.hpp"
 #include "zendral_constraints/residuals.hpp"
+#include "zendral_constraints/sparse.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_constraints::inference {
@@ -46,6 +49,25 @@ constexpr double kRebuildWork = 2e9;
 // its length is dependent: the measure the sparse rank uses.
 constexpr double kDependent = 1e-5;
 
+// Orthonormal columns of length n spanning the motions every kept row
+// vanishes on, stored by unknown (row i holds the i-th entry of each of the
+// `d` columns) so that a row of the Jacobian, which reads few unknowns, is
+// projected from a few contiguous runs.
+struct Motions {
+    std::size_t n = 0;
+    std::size_t d = 0;
+    std::vector<double> a; // n × n; the columns past d are no longer used
+
+    // Every motion of n unknowns.
+    static Motions all(std::size_t n) {
+        Motions m{n, n, std::vector<double>(n * n, 0.0)};
+        for (std::size_t i = 0; i < n; ++i) m.a[i * n + i] = 1.0;
+        return m;
+    }
+    const double* row(std::size_t i) const { return a.data() + i * n; }
+    double* row(std::size_t i) { return a.data() + i * n; }
+};
+
 // A row of the Jacobian: the derivatives over the unknowns one record reads.
 struct SparseRow {
     std::vector<std::size_t> at;
@@ -59,7 +81,7 @@ struct Basis {
     // Orthonormal columns spanning the motions every kept row vanishes on;
     // built when first asked for, since a run whose proposals all move the
     // geometry never needs them.
-    std::vector<std::vector<double>> motions;
+    Motions motions;
     bool have_motions = false;
     // Components of objects (by slot): their largest coordinate and the
     // largest residual of their records, which decide when a start holds.
@@ -130,12 +152,13 @@ struct Reflection {
 };
 
 // The row seen through the basis: its component along each motion.
-std::vector<double> project(const std::vector<std::vector<double>>& motions, const SparseRow& r) {
-    std::vector<double> p(motions.size(), 0.0);
-    for (std::size_t j = 0; j < motions.size(); ++j) {
-        double s = 0.0;
-        for (std::size_t c = 0; c < r.at.size(); ++c) s += r.d[c] * motions[j][r.at[c]];
-        p[j] = s;
+std::vector<double> project(const Motions& motions, const SparseRow& r) {
+    std::vector<double> p(motions.d, 0.0);
+    for (std::size_t c = 0; c < r.at.size(); ++c) {
+        const double f = r.d[c];
+        if (f == 0.0) continue;
+        const double* m = motions.row(r.at[c]);
+        for (std::size_t j = 0; j < motions.d; ++j) p[j] += f * m[j];
     }
     return p;
 }
@@ -188,29 +211,27 @@ std::optional<Reflection> reflection_for(const std::vector<double>& p, const Spa
 }
 
 // Narrows the basis by the reflection; returns the multiply-adds spent.
-double narrow(std::vector<std::vector<double>>& motions, const Reflection& h) {
-    const std::size_t n = motions.empty() ? 0 : motions.front().size();
-    std::vector<double> w(n, 0.0);
-    for (std::size_t e = 0; e < h.at.size(); ++e) {
-        const std::vector<double>& col = motions[h.at[e]];
-        const double v = h.v[e];
-        for (std::size_t i = 0; i < n; ++i) w[i] += v * col[i];
+double narrow(Motions& motions, const Reflection& h) {
+    const std::size_t last = motions.d - 1;
+    for (std::size_t i = 0; i < motions.n; ++i) {
+        double* m = motions.row(i);
+        double w = 0.0;
+        for (std::size_t e = 0; e < h.at.size(); ++e) w += h.v[e] * m[h.at[e]];
+        if (w != 0.0) {
+            w = 2.0 * w / h.vv;
+            for (std::size_t e = 0; e < h.at.size(); ++e) m[h.at[e]] -= w * h.v[e];
+        }
+        m[h.pivot] = m[last];
     }
-    for (std::size_t e = 0; e < h.at.size(); ++e) {
-        std::vector<double>& col = motions[h.at[e]];
-        const double t = 2.0 * h.v[e] / h.vv;
-        for (std::size_t i = 0; i < n; ++i) col[i] -= t * w[i];
-    }
-    motions[h.pivot] = std::move(motions.back());
-    motions.pop_back();
-    return 2.0 * static_cast<double>(n) * static_cast<double>(h.at.size());
+    --motions.d;
+    return 2.0 * static_cast<double>(motions.n) * static_cast<double>(h.at.size());
 }
 
 // Keeps the rows that are independent of those before them: the basis
 // loses one motion for each. With `all`, nothing is kept unless every row is
 // independent. Returns whether the rows (all, or the independent ones) were
 // kept, and adds the work spent to `work`.
-bool take_rows(std::vector<std::vector<double>>& motions, const std::vector<SparseRow>& rows,
+bool take_rows(Motions& motions, const std::vector<SparseRow>& rows,
                bool all, double& work) {
     std::vector<std::vector<double>> projected;
     projected.reserve(rows.size());
@@ -291,8 +312,7 @@ std::optional<Basis> rebuild(const zm::Drawing& drawing, const std::vector<Handl
 // The motions the records leave, from all motions narrowed record by record.
 void build_motions(Basis& b, double& work) {
     const std::size_t n = b.m.initial.size();
-    b.motions.assign(n, std::vector<double>(n, 0.0));
-    for (std::size_t j = 0; j < n; ++j) b.motions[j][j] = 1.0;
+    b.motions = Motions::all(n);
     work += static_cast<double>(n) * static_cast<double>(n);
     for (const Built& r : b.records) take_rows(b.motions, rows_of(b.m, r, b.x), false, work);
     b.have_motions = true;
@@ -354,6 +374,52 @@ Verdict judge(Basis& b, const zm::Drawing& drawing, zm::Constraint& c, double& w
     return Verdict::Kept;
 }
 
+// What `add` answers for a geometric proposal whose start does not hold:
+// the same preparation, solve, over-constraint and size checks, with the
+// question whether the new rows say something the others do not answered
+// from the sparse factorisation whatever the component's size (`add` takes
+// the dense one for components of up to a few hundred rows, which costs the
+// cube of their size for each proposal). None when the component holds
+// unknowns of its records' own or frozen ones; `add` itself answers then.
+std::optional<bool> add_moving(zm::Drawing& drawing, zm::Constraint c) {
+    if (!geometric(c)) return std::nullopt;
+    if (!validate(drawing, c)) return false;
+    const std::uint32_t id = c.id;
+    zm::Drawing copy = drawing;
+    copy.constraints.push_back(std::move(c));
+    std::vector<const zm::Constraint*> list;
+    list.reserve(copy.constraints.size());
+    for (const auto& k : copy.constraints) list.push_back(&k);
+    const auto components = build(copy, list, {});
+    if (!components) return false;
+    for (const auto& skipped : components->skipped)
+        if (skipped.first == id) return false;
+    const Comp* comp = nullptr;
+    std::size_t at = 0;
+    for (const Comp& k : components->comps) {
+        for (std::size_t i = 0; i < k.built.size() && comp == nullptr; ++i)
+            if (k.built[i].id == id) {
+                comp = &k;
+                at = i;
+            }
+        if (comp != nullptr) break;
+    }
+    if (comp == nullptr) return false;
+    if (!std::all_of(comp->built.begin(), comp->built.end(), plain)) return std::nullopt;
+
+    const auto run = comp->run();
+    if (!run || !run->converged) return false;
+    const std::vector<double>& x = run->x;
+    const std::vector<std::size_t> free = comp->free();
+    const auto with = lm::sparse_rank(comp->blocks(), x, free);
+    const auto without = lm::sparse_rank(comp->blocks(at), x, free);
+    if (!with || !without || *with < *without + comp->built[at].rows) return false;
+    if (model::collapsed_object(comp->model, x)) return false;
+    comp->model.write_back(copy, x);
+    drawing = std::move(copy);
+    return true;
+}
+
 } // namespace
 
 std::vector<std::uint32_t> autoconstrain(zm::Drawing& drawing, const std::vector<Handle>& handles,
@@ -387,13 +453,23 @@ std::vector<std::uint32_t> autoconstrain(zm::Drawing& drawing, const std::vector
             break;
         case Verdict::Refused:
             break;
-        case Verdict::Unknown:
+        case Verdict::Unknown: {
+            // The geometry may move: the basis then describes the old one.
+            if (basis && proposal.id != 0) {
+                if (const auto kept = add_moving(drawing, proposal)) {
+                    if (*kept) {
+                        added.push_back(proposal.id);
+                        stale = true;
+                    }
+                    break;
+                }
+            }
             if (auto id = zendral_constraints::add(drawing, std::move(proposal))) {
                 added.push_back(*id);
-                // The geometry may have moved: the basis describes the old one.
                 stale = true;
             }
             break;
+        }
         }
     }
     return added;
