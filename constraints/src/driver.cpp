@@ -309,8 +309,13 @@ std::vector<const zendral_model::Constraint*> considered(const zendral_model::Dr
 }
 } // namespace
 
-zendral_base::Result<SolveReport, SolveError> solve(zendral_model::Drawing& drawing,
-                                                    const SolveOptions& options) {
+namespace {
+// Which solutions a solve takes: any that meets the constraints, or only one
+// that also leaves every object that had a size with one.
+enum class Sizes { Any, Kept };
+
+zendral_base::Result<SolveReport, SolveError> solve_with(zendral_model::Drawing& drawing,
+                                                         const SolveOptions& options, Sizes sizes) {
     auto built = build(drawing, considered(drawing), options);
     if (!built) return zendral_base::fail(built.error());
     std::vector<std::vector<double>> solutions;
@@ -318,6 +323,18 @@ zendral_base::Result<SolveReport, SolveError> solve(zendral_model::Drawing& draw
         auto r = c.run();
         if (!r) return zendral_base::fail(r.error());
         if (!r->converged) return zendral_base::fail(SolveError{SolveError::Conflict{c.conflicts(r->x)}});
+        if (sizes == Sizes::Kept) {
+            if (const auto lost = model::collapsed_object(c.model, r->x)) {
+                // Refused as over-constraining, as adding such a constraint
+                // is; the constraints on the object that would vanish are named.
+                std::vector<std::uint32_t> ids;
+                for (const auto& b : c.built)
+                    if (std::any_of(b.refs.begin(), b.refs.end(),
+                                    [&](const auto& ref) { return ref.handle == *lost; }))
+                        ids.push_back(b.id);
+                return zendral_base::fail(SolveError{SolveError::Redundant{std::move(ids)}});
+            }
+        }
         solutions.push_back(std::move(r->x));
     }
     SolveReport report;
@@ -327,6 +344,12 @@ zendral_base::Result<SolveReport, SolveError> solve(zendral_model::Drawing& draw
     }
     report.skipped = std::move(built->skipped);
     return report;
+}
+} // namespace
+
+zendral_base::Result<SolveReport, SolveError> solve(zendral_model::Drawing& drawing,
+                                                    const SolveOptions& options) {
+    return solve_with(drawing, options, Sizes::Any);
 }
 
 std::vector<std::pair<std::uint32_t, std::optional<double>>> residuals(
@@ -421,7 +444,9 @@ zendral_base::Result<SolveReport, SolveError> set_parameter(zendral_model::Drawi
         if (row.error)
             return fail(SolveError{SolveError::Other{"parameter `" + row.name + "`: " + *row.error}});
 
-    auto report = solve(copy, options);
+    // A new value that the geometry could meet only by losing an object is
+    // refused as a new constraint like that would be.
+    auto report = solve_with(copy, options, Sizes::Kept);
     if (!report) return report;
     if (!report->skipped.empty()) {
         // A new value may not make a constraint unusable that was usable before.

@@ -62,80 +62,6 @@ std::vector<std::uint32_t> shared_objects(const std::vector<Built>& component,
     return out;
 }
 
-// The size of an object as its slot's values give it: a line's length, the
-// radius of a circle or an arc, the shorter axis of an ellipse, the extent
-// of a polyline's vertices or a spline's points; none for points and block
-// references, which have no size to lose. `scale` gets the largest
-// coordinate seen, the measure of what counts as nothing.
-std::optional<double> slot_size(const model::Slot& slot, std::span<const double> x,
-                                double& scale) {
-    if (std::size_t{slot.at} + slot.len > x.size()) {
-        return std::nullopt;
-    }
-    const std::span<const double> v = x.subspan(slot.at, slot.len);
-    for (double value : v) {
-        scale = std::max(scale, std::abs(value));
-    }
-    // The diagonal of the box around the first `count` points.
-    const auto extent = [&](std::size_t count) -> std::optional<double> {
-        count = std::min(count, v.size() / 2);
-        if (count == 0) {
-            return std::nullopt;
-        }
-        double lo_x = v[0], hi_x = v[0], lo_y = v[1], hi_y = v[1];
-        for (std::size_t i = 1; i < count; ++i) {
-            lo_x = std::min(lo_x, v[2 * i]);
-            hi_x = std::max(hi_x, v[2 * i]);
-            lo_y = std::min(lo_y, v[2 * i + 1]);
-            hi_y = std::max(hi_y, v[2 * i + 1]);
-        }
-        return std::hypot(hi_x - lo_x, hi_y - lo_y);
-    };
-    return std::visit(
-        [&](const auto& kind) -> std::optional<double> {
-            using K = std::decay_t<decltype(kind)>;
-            if constexpr (std::is_same_v<K, model::slot::Line>) {
-                if (v.size() < 4) return std::nullopt;
-                return std::hypot(v[2] - v[0], v[3] - v[1]);
-            } else if constexpr (std::is_same_v<K, model::slot::Circle> ||
-                                 std::is_same_v<K, model::slot::Arc>) {
-                if (v.size() < 3) return std::nullopt;
-                return std::abs(v[2]);
-            } else if constexpr (std::is_same_v<K, model::slot::Ellipse>) {
-                if (v.size() < 5) return std::nullopt;
-                const double major = std::hypot(v[2], v[3]);
-                return std::min(major, major * std::abs(v[4]));
-            } else if constexpr (std::is_same_v<K, model::slot::Polyline>) {
-                return extent(kind.vertices);
-            } else if constexpr (std::is_same_v<K, model::slot::Spline>) {
-                return extent(kind.points);
-            } else {
-                return std::nullopt;
-            }
-        },
-        slot.kind);
-}
-
-// Whether the solved values shrink an object of the model that had a size to
-// nothing: a line to a point, a circle to its centre. A solution like that
-// keeps the constraints only by destroying what they constrain.
-bool collapses_an_object(const model::Model& m, std::span<const double> x) {
-    constexpr double kNothing = 1e-9; // relative to the drawing's coordinates
-    for (const model::Slot& slot : m.slots) {
-        double scale = 1.0;
-        const auto before = slot_size(slot, m.initial, scale);
-        const auto after = slot_size(slot, x, scale);
-        if (!before || !after || !std::isfinite(*after)) {
-            continue;
-        }
-        const double nothing = kNothing * scale;
-        if (*before > nothing && *after <= nothing) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The rows of j (row-major, cols wide) outside [a0, a1) and [b0, b1).
 std::vector<double> without_rows(const std::vector<double>& j, std::size_t cols, std::size_t rows,
                                  std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1,
@@ -572,7 +498,7 @@ zendral_base::Result<std::uint32_t, SolveError> add(zendral_model::Drawing& draw
     // Equations that can all be met may still be met only by a line of no
     // length or a circle of no radius: the constraints present and the new
     // one leave no solution that keeps the objects, so it is refused.
-    if (collapses_an_object(comp->model, x)) {
+    if (model::collapsed_object(comp->model, x)) {
         return zendral_base::fail(
             SolveError{SolveError::Redundant{shared_objects(comp->built, {}, id)}});
     }

@@ -11,7 +11,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "zendral_constraints/edit.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 
@@ -411,16 +410,6 @@ std::vector<Constraint> infer_placed(const zm::Drawing& drawing, const std::vect
     for (std::size_t i = lead; i < remaining.size(); ++i) out.push_back(std::move(remaining[i]));
     for (auto& c : on_whole) out.push_back(std::move(c));
     return out;
-}
-
-std::vector<std::uint32_t> autoconstrain(zm::Drawing& drawing, const std::vector<Handle>& handles,
-                                         const InferOptions& options) {
-    std::vector<std::uint32_t> added;
-    for (Constraint& proposal : infer(drawing, handles, options)) {
-        if (auto id = zendral_constraints::add(drawing, std::move(proposal)))
-            added.push_back(*id);
-    }
-    return added;
 }
 
 } // namespace zendral_constraints::inference

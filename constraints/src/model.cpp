@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <span>
+#include <type_traits>
+#include <variant>
 
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
@@ -593,6 +597,81 @@ std::vector<std::pair<Sub, Vec2>> ref_points(const zm::Drawing& drawing, Handle 
         s->kind);
     for (std::uint32_t i = 0; i < n; ++i) add({SubKind::vertex, i});
     return out;
+}
+
+namespace {
+
+// The size of an object as its slot's values give it: a line's length, the
+// radius of a circle or an arc, the shorter axis of an ellipse, the extent
+// of a polyline's vertices or a spline's points; none for points and block
+// references, which have no size to lose. `scale` gets the largest
+// coordinate seen, the measure of what counts as nothing.
+std::optional<double> slot_size(const Slot& slot, std::span<const double> x,
+                                double& scale) {
+    if (std::size_t{slot.at} + slot.len > x.size()) {
+        return std::nullopt;
+    }
+    const std::span<const double> v = x.subspan(slot.at, slot.len);
+    for (double value : v) {
+        scale = std::max(scale, std::abs(value));
+    }
+    // The diagonal of the box around the first `count` points.
+    const auto extent = [&](std::size_t count) -> std::optional<double> {
+        count = std::min(count, v.size() / 2);
+        if (count == 0) {
+            return std::nullopt;
+        }
+        double lo_x = v[0], hi_x = v[0], lo_y = v[1], hi_y = v[1];
+        for (std::size_t i = 1; i < count; ++i) {
+            lo_x = std::min(lo_x, v[2 * i]);
+            hi_x = std::max(hi_x, v[2 * i]);
+            lo_y = std::min(lo_y, v[2 * i + 1]);
+            hi_y = std::max(hi_y, v[2 * i + 1]);
+        }
+        return std::hypot(hi_x - lo_x, hi_y - lo_y);
+    };
+    return std::visit(
+        [&](const auto& kind) -> std::optional<double> {
+            using K = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<K, slot::Line>) {
+                if (v.size() < 4) return std::nullopt;
+                return std::hypot(v[2] - v[0], v[3] - v[1]);
+            } else if constexpr (std::is_same_v<K, slot::Circle> ||
+                                 std::is_same_v<K, slot::Arc>) {
+                if (v.size() < 3) return std::nullopt;
+                return std::abs(v[2]);
+            } else if constexpr (std::is_same_v<K, slot::Ellipse>) {
+                if (v.size() < 5) return std::nullopt;
+                const double major = std::hypot(v[2], v[3]);
+                return std::min(major, major * std::abs(v[4]));
+            } else if constexpr (std::is_same_v<K, slot::Polyline>) {
+                return extent(kind.vertices);
+            } else if constexpr (std::is_same_v<K, slot::Spline>) {
+                return extent(kind.points);
+            } else {
+                return std::nullopt;
+            }
+        },
+        slot.kind);
+}
+
+} // namespace
+
+std::optional<Handle> collapsed_object(const Model& m, std::span<const double> x) {
+    constexpr double kNothing = 1e-9; // relative to the drawing's coordinates
+    for (const Slot& slot : m.slots) {
+        double scale = 1.0;
+        const auto before = slot_size(slot, m.initial, scale);
+        const auto after = slot_size(slot, x, scale);
+        if (!before || !after || !std::isfinite(*after)) {
+            continue;
+        }
+        const double nothing = kNothing * scale;
+        if (*before > nothing && *after <= nothing) {
+            return slot.handle;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace zendral_constraints::model

@@ -494,6 +494,26 @@ TEST(DriverParameters, SetsExpressionsAndReSolves) {
     EXPECT_EQ(c.state(), solved);
 }
 
+TEST(DriverParameters, RefusesAValueThatOnlyAnObjectWithoutSizeWouldMeet) {
+    Circles c;
+    ASSERT_TRUE(set_parameter(c.d, "gap", "5", {}));
+    const auto solved = c.state();
+    // d1 = gap * 2 is the line's own length: 0 would leave it a point.
+    const auto vanishing = set_parameter(c.d, "gap", "0", {});
+    ASSERT_FALSE(vanishing);
+    EXPECT_EQ(vanishing.error().message(),
+              "constraint would over-constrain the geometry (redundant with #5)");
+    EXPECT_EQ(c.state(), solved);
+    const auto direct = set_parameter(c.d, "d1", "0", {});
+    ASSERT_FALSE(direct);
+    EXPECT_EQ(direct.error().message(),
+              "constraint would over-constrain the geometry (redundant with #5)");
+    EXPECT_EQ(c.state(), solved);
+    // A short line is still a line.
+    ASSERT_TRUE(set_parameter(c.d, "gap", "0.25", {}));
+    EXPECT_NEAR(c.length(), 0.5, 1e-8);
+}
+
 TEST(DriverParameters, MeasuresTheCurrentGeometry) {
     zm::Drawing d = zm::Drawing::new_metric();
     const auto add = [&](zm::EntityKind k) { return *d.add(zm::Space::model(), zm::Common{}, std::move(k)); };

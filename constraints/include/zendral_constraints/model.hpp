@@ -122,6 +122,12 @@ struct Model {
                                    std::span<const double> x) const;
 };
 
+// The first object of the model that had a size in `initial` and has none
+// in x: a line shrunk to a point, a circle to its centre, a polyline or a
+// spline to one spot. Values like that meet the constraints only by
+// destroying what they constrain. Points and block references have no size.
+std::optional<Handle> collapsed_object(const Model& m, std::span<const double> x);
+
 // The distinct points of one object that a constraint can attach to.
 std::vector<std::pair<Sub, Vec2>> ref_points(const zendral_model::Drawing& drawing, Handle handle);
 
