@@ -304,7 +304,9 @@ bool label(std::string_view text, bool rtl_base, const Font& font, Tone tone, Al
     if (added && paintable(r))
         layout.paint(ImGui::GetWindowDrawList(), Rect{r.Min.x, r.Min.y, r.Max.x, r.Max.y}, align,
                      colour);
-    zendral_ui::control::record_last_item(text, "text", std::nullopt);
+    // Under an id of its own text: the label's item has none, and labels
+    // recorded under the same one would replace each other.
+    zendral_ui::control::record_last_text(text);
     return added && ImGui::IsItemHovered();
 }
 
