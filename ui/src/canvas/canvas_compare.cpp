@@ -14,6 +14,8 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas/canvas_compare.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::canvas::compare {
 
@@ -25,6 +27,7 @@ using zendral_model::Handle;
 
 using chrome::detail::col;
 using chrome::detail::col_vec;
+using chrome::detail::tr;
 
 // This side's handles: the ones only on it, then its half of each changed
 // pair, at most kMaxDrawn.
@@ -94,13 +97,25 @@ const char* bar(const Comparison& c, const Rect& canvas, const theme::Tokens& t)
         const ImVec4 strong = col_vec(t.text);
         swatch(t.compare_green);
         ImGui::SameLine();
-        ImGui::TextColored(strong, "Only in this drawing: %zu", c.added.size());
+        // The counts in the interface language, each label recorded for the
+        // control channel.
+        const std::string added = std::to_string(c.added.size());
+        const std::string removed = std::to_string(c.removed.size());
+        const std::string changed = std::to_string(c.changed.size());
+        const std::string here = i18n::format("Only in this drawing: {n}", {{"n", added}});
+        const std::string there =
+            i18n::format("Only in {name}: {n}", {{"name", c.other_name}, {"n", removed}});
+        const std::string differ = i18n::format("Changed: {n}", {{"n", changed}});
+        ImGui::TextColored(strong, "%s", here.c_str());
+        control::record_last_text(here);
         ImGui::SameLine();
         swatch(t.compare_red);
         ImGui::SameLine();
-        ImGui::TextColored(strong, "Only in %s: %zu", c.other_name.c_str(), c.removed.size());
+        ImGui::TextColored(strong, "%s", there.c_str());
+        control::record_last_text(there);
         ImGui::SameLine();
-        ImGui::TextColored(strong, "Changed: %zu", c.changed.size());
+        ImGui::TextColored(strong, "%s", differ.c_str());
+        control::record_last_text(differ);
         ImGui::SameLine();
         ImGui::TextColored(col_vec(t.text_muted), "|");
         if (std::string n = counter(c); !n.empty()) {
@@ -116,13 +131,13 @@ const char* bar(const Comparison& c, const Rect& canvas, const theme::Tokens& t)
         ImGui::SameLine();
         if (ImGui::ArrowButton("##zd_compare_previous", ImGuiDir_Left))
             clicked = "compare.previous";
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Previous Change");
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Previous Change").c_str());
         ImGui::SameLine();
         if (ImGui::ArrowButton("##zd_compare_next", ImGuiDir_Right)) clicked = "compare.next";
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Next Change");
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Next Change").c_str());
         ImGui::SameLine();
         if (ImGui::Button("\u00D7##zd_compare_close")) clicked = "compareclose";
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Close Comparison");
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Close Comparison").c_str());
     }
     end_bar();
     return clicked;

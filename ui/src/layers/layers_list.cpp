@@ -12,6 +12,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/text/unicode_lower.hpp"
 #include "zendral_model/library.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::layers {
 
@@ -242,8 +243,10 @@ const Listing& listing(const zendral_engine::DocState& doc, const LpmState& stat
 }
 
 std::string status_text(const Listing& shown) {
-    return "Layers displayed: " + std::to_string(shown.layers.size()) + " of " +
-           std::to_string(shown.total) + ".   Current layer: " + shown.current_layer;
+    const std::string listed = std::to_string(shown.layers.size());
+    const std::string total = std::to_string(shown.total);
+    return i18n::format("Layers displayed: {shown} of {total}.   Current layer: {layer}",
+                        {{"shown", listed}, {"total", total}, {"layer", shown.current_layer}});
 }
 
 } // namespace zendral_ui::layers

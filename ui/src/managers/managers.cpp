@@ -94,7 +94,10 @@ void centre_on_appearing() {
 
 void no_drawing_window(const Window& w, bool& open) {
     centre_on_appearing();
-    const std::string title = std::string(w.title) + "###zd_mgr_" + std::string(w.name);
+    // The Block Attribute Manager keeps its English texts in every language.
+    const std::string shown =
+        w.name == "battman" ? std::string(w.title) : chrome::detail::tr(w.title);
+    const std::string title = shown + "###zd_mgr_" + std::string(w.name);
     if (ImGui::Begin(title.c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize |
                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings))

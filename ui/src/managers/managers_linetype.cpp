@@ -13,6 +13,7 @@
 #include "zendral_model/library.hpp"
 #include "zendral_model/styles.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/managers/manager_windows.hpp"
 #include "zendral_ui/managers/managers.hpp"
 
@@ -22,6 +23,7 @@ namespace {
 
 using nlohmann::json;
 using zendral_base::utf8::ascii_iequal;
+using chrome::detail::tr;
 
 constexpr float kPreviewWidth = 120.0f;
 constexpr float kPreviewHeight = 14.0f;
@@ -32,15 +34,20 @@ Request linetype_call(json args) {
 
 void load_menu(const LinetypeView& view, const PickFile& pick, std::optional<Request>& pending) {
     ImGui::SetNextItemWidth(110.0f);
-    const bool opened = ImGui::BeginCombo("##ltmgr_load", "Load...", ImGuiComboFlags_HeightLargest);
-    control::record_last_item("Load...", "combo", std::nullopt);
+    const std::string load = tr("Load...");
+    const bool opened =
+        ImGui::BeginCombo("##ltmgr_load", load.c_str(), ImGuiComboFlags_HeightLargest);
+    control::record_last_item(load, "combo", std::nullopt);
     if (!opened) return;
     if (view.loadable.empty()) {
-        ImGui::TextUnformatted("Every library linetype is loaded.");
-        control::record_last_text("Every library linetype is loaded.");
+        const std::string all_loaded = tr("Every library linetype is loaded.");
+        ImGui::TextUnformatted(all_loaded.c_str());
+        control::record_last_text(all_loaded);
     } else {
-        if (ImGui::Selectable("All")) pending = linetype_call(json{{"load", "*"}});
-        control::record_last_item("All", "selectable", std::nullopt);
+        const std::string all = tr("All");
+        if (ImGui::Selectable((all + "###ltmgr_all").c_str()))
+            pending = linetype_call(json{{"load", "*"}});
+        control::record_last_item(all, "selectable", std::nullopt);
         for (const std::string& name : view.loadable) {
             ImGui::PushID(name.c_str());
             if (ImGui::Selectable("##load")) pending = linetype_call(json{{"load", name}});
@@ -52,8 +59,9 @@ void load_menu(const LinetypeView& view, const PickFile& pick, std::optional<Req
     }
     if (pick) {
         ImGui::Separator();
-        const bool from_file = ImGui::Selectable("From File...");
-        control::record_last_item("From File...", "selectable", std::nullopt);
+        const std::string from_file_label = tr("From File...");
+        const bool from_file = ImGui::Selectable((from_file_label + "###ltmgr_file").c_str());
+        control::record_last_item(from_file_label, "selectable", std::nullopt);
         if (from_file) {
             // The combo closes first, so the file dialog does not sit over it.
             ImGui::CloseCurrentPopup();
@@ -98,15 +106,16 @@ void linetype(const zendral_model::Drawing& drawing, bool& open, const PickFile&
     if (!listed) selection = view.current;
 
     const theme::Tokens tokens = theme::Tokens::get();
-    if (ImGui::Begin("Linetype Manager###zd_mgr_linetype", &open,
+    const std::string title = tr("Linetype Manager") + "###zd_mgr_linetype";
+    if (ImGui::Begin(title.c_str(), &open,
                      ImGuiWindowFlags_NoSavedSettings)) {
         load_menu(view, pick, pending);
         ImGui::SameLine();
-        if (button("Current", !ascii_iequal(selection, view.current)))
+        if (button(tr("Current"), !ascii_iequal(selection, view.current)))
             pending = linetype_call(json{{"current", selection}});
         if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-            ImGui::SetTooltip("Draw new objects with the selected linetype");
-        dim_label("Current linetype: " + view.current);
+            ImGui::SetTooltip("%s", tr("Draw new objects with the selected linetype").c_str());
+        dim_label(i18n::format("Current linetype: {name}", {{"name", view.current}}));
         ImGui::Separator();
 
         const float row = kPreviewHeight + 4.0f;
@@ -119,7 +128,7 @@ void linetype(const zendral_model::Drawing& drawing, bool& open, const PickFile&
             ImGui::TableNextRow();
             for (const char* head : {"Linetype", "Appearance", "Description"}) {
                 ImGui::TableNextColumn();
-                bold_label(head);
+                bold_label(tr(head));
             }
             for (std::size_t i = 0; i < view.rows.size(); ++i) {
                 const LinetypeRow& r = view.rows[i];
@@ -148,8 +157,9 @@ void linetype(const zendral_model::Drawing& drawing, bool& open, const PickFile&
         ImGui::EndChild();
         ImGui::Separator();
         ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted("Global scale factor");
-        control::record_last_text("Global scale factor");
+        const std::string scale_label = tr("Global scale factor");
+        ImGui::TextUnformatted(scale_label.c_str());
+        control::record_last_text(scale_label);
         ImGui::SameLine();
         if (auto v = num_field("ltmgr_scale", view.scale); v && *v > 0.0)
             pending = Request{"ltscale", zendral_base::JsonBox(json{{"scale", *v}})};

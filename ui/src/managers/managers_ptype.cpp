@@ -17,6 +17,7 @@ namespace zendral_ui::managers {
 namespace {
 
 using chrome::detail::col;
+using chrome::detail::tr;
 using nlohmann::json;
 
 constexpr float kCellWidth = 44.0f;
@@ -28,8 +29,9 @@ Request ddptype(std::int64_t mode, double size) {
 }
 
 // One radio button listed on the control channel; whether it was clicked.
-bool radio(const char* label, bool selected) {
-    const bool clicked = ImGui::RadioButton(label, selected);
+bool radio(const char* english, bool selected) {
+    const std::string label = tr(english);
+    const bool clicked = ImGui::RadioButton(label.c_str(), selected);
     control::record_last_item(label, "radio", selected);
     return clicked;
 }
@@ -51,7 +53,8 @@ void point_style(const zendral_model::Drawing& drawing, bool& open,
     const double signed_size = size.relative ? -size.shown : size.shown;
     const theme::Tokens tokens = theme::Tokens::get();
 
-    if (ImGui::Begin("Point Style###zd_mgr_ptype", &open,
+    const std::string title = tr("Point Style") + "###zd_mgr_ptype";
+    if (ImGui::Begin(title.c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize |
                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6.0f, 6.0f));
@@ -80,14 +83,15 @@ void point_style(const zendral_model::Drawing& drawing, bool& open,
         ImGui::Dummy(ImVec2(0.0f, 6.0f));
 
         ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted("Point Size");
-        control::record_last_text("Point Size");
+        const std::string size_label = tr("Point Size");
+        ImGui::TextUnformatted(size_label.c_str());
+        control::record_last_text(size_label);
         ImGui::SameLine();
         if (auto v = num_field("ptype_size", size.shown); v && *v > 0.0)
             pending = ddptype(mode, size.relative ? -*v : *v);
         ImGui::SameLine();
-        const char* unit = size.relative ? "%" : "units";
-        ImGui::TextUnformatted(unit);
+        const std::string unit = size.relative ? std::string("%") : tr("units");
+        ImGui::TextUnformatted(unit.c_str());
         control::record_last_text(unit);
         if (radio("Set Size Relative to Screen", size.relative) && !size.relative)
             pending = ddptype(mode, -size.shown);

@@ -16,6 +16,7 @@
 #include "zendral_model/styles.hpp"
 #include "zendral_model/table_style.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/managers/managers.hpp"
 
 namespace zendral_ui::managers {
@@ -56,12 +57,15 @@ Request edit(std::string_view command, const std::string& style, const std::stri
 
 void field_row(std::string_view command, const Style& style, const Field& f,
                std::optional<Request>& pending) {
+    // The fields carry their English labels; the window shows them in the
+    // interface language.
+    const std::string label(i18n::t(f.label));
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     if (const auto* n = std::get_if<NumberField>(&f.value)) {
         ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted(f.label.c_str());
-        control::record_last_text(f.label);
+        ImGui::TextUnformatted(label.c_str());
+        control::record_last_text(label);
         ImGui::TableNextColumn();
         if (auto v = num_field(IdSource(command, style.name, f.key), n->value); v && *v >= 0.0)
             pending = edit(command, style.name, f.key, *v);
@@ -69,20 +73,20 @@ void field_row(std::string_view command, const Style& style, const Field& f,
         ImGui::TableNextColumn();
         bool ticked = c->value;
         ImGui::PushID(f.key.c_str());
-        const bool toggled = ImGui::Checkbox(f.label.c_str(), &ticked);
-        control::record_last_item(f.label, "checkbox", ticked);
+        const bool toggled = ImGui::Checkbox(label.c_str(), &ticked);
+        control::record_last_item(label, "checkbox", ticked);
         ImGui::PopID();
         if (toggled && ticked != c->value) pending = edit(command, style.name, f.key, ticked);
     } else if (const auto* choice = std::get_if<ChoiceField>(&f.value)) {
         // The drop-down is listed under the label, so the label itself is not.
         ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted(f.label.c_str());
+        ImGui::TextUnformatted(label.c_str());
         ImGui::TableNextColumn();
         ImGui::PushID(std::string(command).c_str());
         ImGui::PushID(f.key.c_str());
         ImGui::SetNextItemWidth(-1.0f);
         const bool opened = ImGui::BeginCombo("##choice", choice->current.c_str());
-        control::record_last_item(f.label, "combo", std::nullopt);
+        control::record_last_item(label, "combo", std::nullopt);
         if (opened) {
             for (std::size_t i = 0; i < choice->offered.size(); ++i) {
                 const std::string& text = choice->offered[i];
@@ -170,13 +174,13 @@ void style_manager(bool& open, std::string_view title, std::string_view command,
     if (!listed(selection, false)) selection = std::string(current);
     std::string typed = temp<std::string>(ctx, new_id).value_or("");
 
-    const std::string window = std::string(title) + "###zd_mgr_" + cmd;
+    const std::string window = std::string(i18n::t(title)) + "###zd_mgr_" + cmd;
     if (ImGui::Begin(window.c_str(), &open, ImGuiWindowFlags_NoSavedSettings)) {
-        dim_label("Current style: " + std::string(current));
+        dim_label(i18n::format("Current style: {name}", {{"name", current}}));
         ImGui::Separator();
         if (ImGui::BeginTable("##columns", 2, ImGuiTableFlags_SizingStretchSame)) {
             ImGui::TableNextColumn();
-            bold_label("Styles");
+            bold_label(i18n::t("Styles"));
             const float row = ImGui::GetTextLineHeightWithSpacing();
             const float height = std::min(
                 160.0f, row * static_cast<float>(styles.size()) +
@@ -192,14 +196,15 @@ void style_manager(bool& open, std::string_view title, std::string_view command,
             }
             ImGui::EndChild();
             ImGui::PopID();
-            if (button("Set Current", !ascii_iequal(selection, current)))
+            if (button(i18n::t("Set Current"), !ascii_iequal(selection, current)))
                 pending = Request{cmd, zendral_base::JsonBox(json{{"name", selection}})};
             ImGui::SetNextItemWidth(120.0f);
-            ImGui::InputTextWithHint("##new_name", "New style name", &typed);
-            control::record_last_item("New style name", "field", std::nullopt);
+            const std::string hint(i18n::t("New style name"));
+            ImGui::InputTextWithHint("##new_name", hint.c_str(), &typed);
+            control::record_last_item(hint, "field", std::nullopt);
             ImGui::SameLine();
             const std::string name = trimmed(typed);
-            if (button("New", !name.empty() && !listed(name, true))) {
+            if (button(i18n::t("New"), !name.empty() && !listed(name, true))) {
                 pending = Request{
                     cmd, zendral_base::JsonBox(json{{"name", name}, {"current", false}})};
                 selection = name;
@@ -207,7 +212,7 @@ void style_manager(bool& open, std::string_view title, std::string_view command,
             }
 
             ImGui::TableNextColumn();
-            bold_label("Properties of " + selection);
+            bold_label(i18n::format("Properties of {name}", {{"name", selection}}));
             const auto shown = std::find_if(styles.begin(), styles.end(),
                                             [&](const Style& s) { return s.name == selection; });
             ImGui::PushID(cmd.c_str());

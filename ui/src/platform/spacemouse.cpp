@@ -11,6 +11,7 @@
 #include "zendral_base/json_error.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::spacemouse {
 
@@ -188,11 +189,17 @@ void dialog(CadApp& app, bool& open) {
     ImGui::SetNextWindowPos(
         ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
         ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    if (ImGui::Begin("3D Mouse###spacemouse", &open,
+    const auto tr = [](std::string_view english) { return std::string(i18n::t(english)); };
+    const auto line = [](const std::string& text) {
+        ImGui::TextUnformatted(text.c_str());
+        control::record_last_text(text);
+    };
+    const std::string title = tr("3D Mouse") + "###spacemouse";
+    if (ImGui::Begin(title.c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
                          ImGuiWindowFlags_NoSavedSettings)) {
         const State& state = app.spacemouse;
-        ImGui::TextUnformatted(std::string(status_text(state.status)).c_str());
+        line(tr(status_text(state.status)));
         if (state.device) ImGui::TextUnformatted(state.device->c_str());
         if (state.detail) ImGui::TextUnformatted(state.detail->c_str());
         ImGui::Separator();
@@ -200,26 +207,33 @@ void dialog(CadApp& app, bool& open) {
         // A working copy: the settings change only through the command, which
         // checks them.
         Settings copy = state.settings;
-        bool changed = ImGui::Checkbox("Enable 3D mouse navigation", &copy.enabled);
-        control::record_last_item("Enable 3D mouse navigation", "checkbox", copy.enabled);
-        changed |= ImGui::SliderScalar("Pan sensitivity", ImGuiDataType_Double, &copy.panSpeed,
-                                       &kMinSpeed, &kMaxSpeed, "%.2f");
-        control::record_last_item("Pan sensitivity", "slider", std::nullopt);
-        changed |= ImGui::SliderScalar("Zoom sensitivity", ImGuiDataType_Double, &copy.zoomSpeed,
-                                       &kMinSpeed, &kMaxSpeed, "%.2f");
-        control::record_last_item("Zoom sensitivity", "slider", std::nullopt);
-        changed |= ImGui::Checkbox("Reverse zoom direction", &copy.reverseZoom);
-        control::record_last_item("Reverse zoom direction", "checkbox", copy.reverseZoom);
+        // Each control's id is its English label, whatever the language.
+        const std::string enable = tr("Enable 3D mouse navigation");
+        const std::string pan = tr("Pan sensitivity");
+        const std::string zoom = tr("Zoom sensitivity");
+        const std::string reverse = tr("Reverse zoom direction");
+        bool changed = ImGui::Checkbox((enable + "###enable").c_str(), &copy.enabled);
+        control::record_last_item(enable, "checkbox", copy.enabled);
+        changed |= ImGui::SliderScalar((pan + "###pan").c_str(), ImGuiDataType_Double,
+                                       &copy.panSpeed, &kMinSpeed, &kMaxSpeed, "%.2f");
+        control::record_last_item(pan, "slider", std::nullopt);
+        changed |= ImGui::SliderScalar((zoom + "###zoom").c_str(), ImGuiDataType_Double,
+                                       &copy.zoomSpeed, &kMinSpeed, &kMaxSpeed, "%.2f");
+        control::record_last_item(zoom, "slider", std::nullopt);
+        changed |= ImGui::Checkbox((reverse + "###reverse").c_str(), &copy.reverseZoom);
+        control::record_last_item(reverse, "checkbox", copy.reverseZoom);
         if (changed) (void)app.run("ui.spacemouse", json{{"settings", to_json(copy)}});
 
         const bool can_calibrate = app.spacemouse.status == Status::Calibrating ||
                                    app.spacemouse.status == Status::Connected;
         ImGui::BeginDisabled(!can_calibrate);
-        if (ImGui::Button("Calibrate")) (void)app.run("ui.spacemouse.calibrate", nullptr);
-        control::record_last_item("Calibrate", "button", std::nullopt);
+        const std::string calibrate = tr("Calibrate");
+        if (ImGui::Button((calibrate + "###calibrate").c_str()))
+            (void)app.run("ui.spacemouse.calibrate", nullptr);
+        control::record_last_item(calibrate, "button", std::nullopt);
         ImGui::EndDisabled();
-        ImGui::TextUnformatted("Move sideways to pan; push/pull or twist to zoom.");
-        ImGui::TextUnformatted("Left device button: zoom extents. Right device button: calibrate.");
+        line(tr("Move sideways to pan; push/pull or twist to zoom."));
+        line(tr("Left device button: zoom extents. Right device button: calibrate."));
     }
     ImGui::End();
 }

@@ -65,11 +65,15 @@ std::string upper(std::string_view text) {
     return out;
 }
 
-// The label cell of a row, and the control cell made ready.
-void row_label(std::string_view label) {
+using chrome::detail::tr;
+
+// The label cell of a row in the interface language, and the control cell
+// made ready.
+void row_label(std::string_view english) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    if (!label.empty()) {
+    if (!english.empty()) {
+        const std::string label = tr(english);
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(label.data(), label.data() + label.size());
         control::record_last_text(label);
@@ -78,7 +82,8 @@ void row_label(std::string_view label) {
 }
 
 void hover(const char* text) {
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", text);
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("%s", tr(text).c_str());
 }
 
 // One entry of an open combo box, listed on the control channel.
@@ -93,12 +98,13 @@ bool entry(const std::string& label, bool selected) {
 bool open_combo(const char* id, std::string_view row, const std::string& shown) {
     ImGui::SetNextItemWidth(kComboWidth);
     const bool listing = ImGui::BeginCombo(id, shown.c_str());
-    control::record_last_item(row, "combo", std::nullopt);
+    control::record_last_item(tr(row), "combo", std::nullopt);
     return listing;
 }
 
-bool check(const char* label, bool& value) {
-    const bool toggled = ImGui::Checkbox(label, &value);
+bool check(const char* english, bool& value) {
+    const std::string label = tr(english);
+    const bool toggled = ImGui::Checkbox((label + "###" + english).c_str(), &value);
     control::record_last_item(label, "checkbox", value);
     return toggled;
 }
@@ -199,9 +205,10 @@ std::optional<PageChange> page_rows(std::string_view id, const zendral_model::Pa
     // Printer/plotter.
     row_label("Printer/plotter");
     const bool unset = device_unset(page.device);
-    const std::string device_shown = trimmed(page.device).empty() ? "None" : page.device;
+    const std::string none = tr("None");
+    const std::string device_shown = unset ? none : page.device;
     if (open_combo("##device", "Printer/plotter", device_shown)) {
-        if (entry("None", unset) && !unset) report("device", "None");
+        if (entry(none, unset) && !unset) report("device", "None");
         hover("PDF on the paper chosen below");
         for (std::size_t i = 0; i < devices.size(); ++i) {
             const PlotterConfig& d = devices[i];
@@ -240,23 +247,26 @@ std::optional<PageChange> page_rows(std::string_view id, const zendral_model::Pa
 
     // Orientation.
     row_label("Orientation");
-    if (ImGui::RadioButton("Portrait", !page.landscape) && page.landscape)
+    const std::string portrait = tr("Portrait");
+    const std::string landscape = tr("Landscape");
+    if (ImGui::RadioButton((portrait + "###Portrait").c_str(), !page.landscape) && page.landscape)
         report("landscape", false);
-    control::record_last_item("Portrait", "radio", !page.landscape);
+    control::record_last_item(portrait, "radio", !page.landscape);
     ImGui::SameLine();
-    if (ImGui::RadioButton("Landscape", page.landscape) && !page.landscape)
+    if (ImGui::RadioButton((landscape + "###Landscape").c_str(), page.landscape) &&
+        !page.landscape)
         report("landscape", true);
-    control::record_last_item("Landscape", "radio", page.landscape);
+    control::record_last_item(landscape, "radio", page.landscape);
 
     // Plot area.
     row_label("Plot area");
     ImGui::BeginDisabled(options.areas.size() <= 1);
-    if (open_combo("##area", "Plot area", std::string(area_display_name(page.plotArea)))) {
+    if (open_combo("##area", "Plot area", tr(area_display_name(page.plotArea)))) {
         for (std::size_t i = 0; i < options.areas.size(); ++i) {
             const std::string& value = options.areas[i];
             ImGui::PushID(static_cast<int>(i));
             const bool selected = value == page.plotArea;
-            if (entry(std::string(area_display_name(value)), selected) && !selected)
+            if (entry(tr(area_display_name(value)), selected) && !selected)
                 report("plotArea", value);
             ImGui::PopID();
         }
@@ -293,7 +303,7 @@ std::optional<PageChange> page_rows(std::string_view id, const zendral_model::Pa
         }
         if (enabled && !*offset.center && offset_out_of_range(*offset.offset)) {
             row_label({});
-            const std::string warning = "Offsets must be within \xC2\xB1" "100000 mm";
+            const std::string warning = tr("Offsets must be within \u00B1100000 mm");
             ImGui::PushStyleColor(ImGuiCol_Text,
                                   chrome::detail::col(theme::Tokens::get().warning));
             ImGui::TextUnformatted(warning.c_str());
@@ -309,7 +319,7 @@ std::optional<PageChange> page_rows(std::string_view id, const zendral_model::Pa
         const std::string field = std::string(id) + "/scale";
         const std::optional<std::string> typed =
             parametric::expr_field(field, fmt_num(page.scale));
-        control::record_last_item("Scale", "field", std::nullopt);
+        control::record_last_item(tr("Scale"), "field", std::nullopt);
         ImGui::EndDisabled();
         hover("Paper units per drawing unit, or a ratio such as 1:50");
         if (typed)
@@ -335,8 +345,8 @@ std::optional<PageChange> page_rows(std::string_view id, const zendral_model::Pa
     // Plot style table.
     row_label("Plot style table");
     const bool no_table = style_table_unset(page.plotStyleTable);
-    if (open_combo("##styles", "Plot style table", no_table ? "None" : page.plotStyleTable)) {
-        if (entry("None", no_table) && !no_table) report("plotStyleTable", "None");
+    if (open_combo("##styles", "Plot style table", no_table ? none : page.plotStyleTable)) {
+        if (entry(none, no_table) && !no_table) report("plotStyleTable", "None");
         for (std::size_t i = 0; i < choices.styles.size(); ++i) {
             const std::string& name = choices.styles[i];
             ImGui::PushID(static_cast<int>(i));

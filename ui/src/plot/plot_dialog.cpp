@@ -17,6 +17,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/platform/clipboard.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/plot/exchange.hpp"
 #include "zendral_ui/managers/manager_fields.hpp"
 #include "zendral_ui/managers/managers.hpp"
@@ -42,6 +43,8 @@ const Drawing* current_drawing(const CadApp& app) {
     return state && (*state)->drawing ? (*state)->drawing.get() : nullptr;
 }
 
+using chrome::detail::tr;
+
 void text(std::string_view shown) {
     ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
     control::record_last_text(shown);
@@ -53,11 +56,19 @@ void dim_text(std::string_view shown) {
     ImGui::PopStyleColor();
 }
 
-bool button(const char* label, const char* tip = nullptr) {
-    const bool clicked = ImGui::Button(label);
+// A button in the interface language, its English label as its id.
+bool button(const char* english, const char* tip = nullptr) {
+    const std::string label = tr(english);
+    const bool clicked = ImGui::Button((label + "###" + english).c_str());
     control::record_last_item(label, "button", std::nullopt);
-    if (tip != nullptr && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tip);
+    if (tip != nullptr && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(tip).c_str());
     return clicked;
+}
+
+// The window titles in the interface language; the English title stays the
+// window's id, so its place does not move with the language.
+std::string window_title(const char* english) {
+    return tr(english) + "###" + english;
 }
 
 // A two-column grid with 10 x 6 points between its cells.
@@ -127,7 +138,7 @@ std::optional<Request> pagesetup_window(CadApp& app, bool& open) {
     centre_next_window();
     ImGui::SetNextWindowSize(ImVec2(560.0f, 300.0f), ImGuiCond_FirstUseEver);
     if (drawing == nullptr) {
-        if (ImGui::Begin("Page Setup Manager", &open,
+        if (ImGui::Begin(window_title("Page Setup Manager").c_str(), &open,
                          ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                              ImGuiWindowFlags_NoSavedSettings))
             no_drawing();
@@ -150,13 +161,13 @@ std::optional<Request> pagesetup_window(CadApp& app, bool& open) {
     }
     const PageChoices choices = PageChoices::make(*drawing);
 
-    if (ImGui::Begin("Page Setup Manager", &open,
+    if (ImGui::Begin(window_title("Page Setup Manager").c_str(), &open,
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
         if (layouts.empty()) {
-            text("This drawing has no layouts.");
+            text(tr("This drawing has no layouts."));
         } else {
             ImGui::BeginGroup();
-            text("Layouts");
+            text(tr("Layouts"));
             if (ImGui::BeginChild("pagesetup_list", ImVec2(kListWidth, 0.0f), true)) {
                 for (std::size_t i = 0; i < layouts.size(); ++i) {
                     ImGui::PushID(static_cast<int>(i));
@@ -175,7 +186,7 @@ std::optional<Request> pagesetup_window(CadApp& app, bool& open) {
             if (at != layouts.end()) {
                 const zendral_model::Layout& layout = **at;
                 ImGui::BeginGroup();
-                text("Page setup of " + layout.name);
+                text(i18n::format("Page setup of {name}", {{"name", layout.name}}));
                 if (begin_grid("pagesetup_grid")) {
                     const PageRowOptions options{{"layout"}, true, true};
                     if (auto change = page_rows("pagesetup#" + layout.name, layout.page, options,
@@ -204,7 +215,7 @@ std::optional<Request> plot_window(CadApp& app, bool& open) {
     const Drawing* drawing = current_drawing(app);
     centre_next_window();
     if (drawing == nullptr) {
-        if (ImGui::Begin("Plot", &open,
+        if (ImGui::Begin(window_title("Plot").c_str(), &open,
                          ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
                              ImGuiWindowFlags_NoSavedSettings))
             no_drawing();
@@ -233,27 +244,35 @@ std::optional<Request> plot_window(CadApp& app, bool& open) {
     bool pick = false;
     bool preview = false;
     bool apply = false;
-    if (ImGui::Begin("Plot", &open,
+    if (ImGui::Begin(window_title("Plot").c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
                          ImGuiWindowFlags_NoSavedSettings)) {
         if (begin_grid("plot_target")) {
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
             ImGui::AlignTextToFramePadding();
-            text("Layout");
+            const std::string layout_label = tr("Layout");
+            text(layout_label);
             ImGui::TableNextColumn();
             ImGui::SetNextItemWidth(190.0f);
-            const bool listing = ImGui::BeginCombo("##plot_layout", state.layout.c_str());
-            control::record_last_item("Layout", "combo", std::nullopt);
+            // Model space under its name in the interface language, the
+            // layouts under their own names.
+            const auto shown_target = [](const std::string& target) {
+                return target == "Model" ? tr("Model") : target;
+            };
+            const bool listing =
+                ImGui::BeginCombo("##plot_layout", shown_target(state.layout).c_str());
+            control::record_last_item(layout_label, "combo", std::nullopt);
             if (listing) {
                 for (std::size_t i = 0; i < targets.size(); ++i) {
                     ImGui::PushID(static_cast<int>(i));
                     const bool selected = targets[i] == state.layout;
-                    if (ImGui::Selectable(targets[i].c_str(), selected) && !selected) {
+                    const std::string shown = shown_target(targets[i]);
+                    if (ImGui::Selectable((shown + "###target").c_str(), selected) && !selected) {
                         state.page = plot_page(*drawing, targets[i]);
                         state.layout = targets[i];
                     }
-                    control::record_last_item(targets[i], "item", selected);
+                    control::record_last_item(shown, "item", selected);
                     ImGui::PopID();
                 }
                 ImGui::EndCombo();
@@ -283,7 +302,7 @@ std::optional<Request> plot_window(CadApp& app, bool& open) {
                     ImGui::TableNextRow();
                     ImGui::TableNextColumn();
                     ImGui::AlignTextToFramePadding();
-                    text(corner == 0 ? "First corner" : "Opposite corner");
+                    text(tr(corner == 0 ? "First corner" : "Opposite corner"));
                     ImGui::TableNextColumn();
                     for (int axis = 0; axis < 2; ++axis) {
                         if (axis == 1) ImGui::SameLine();

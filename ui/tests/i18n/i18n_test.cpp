@@ -348,13 +348,12 @@ void add_source_texts(std::set<std::string>& out) {
         }
         return out;
     };
-    // The manager windows (the style, linetype, point style, page setup and
-    // plot managers and the Block Attribute Manager) and Drawing Units are
-    // English in every language: their helpers' labels are not translated.
+    // The Block Attribute Manager and Drawing Units are English in every
+    // language: their helpers' labels are not translated. The plot
+    // parameters hold no labels, only the values the Plot window sends.
     auto english_only = [](const std::filesystem::path& file) {
         const std::string stem = file.stem().string();
-        return stem == "managers" || stem.starts_with("managers_") || stem.starts_with("battman") ||
-               stem == "plot_dialog" || stem == "page_rows" || stem == "plot_params" ||
+        return stem.starts_with("battman") || stem == "plot_params" ||
                (stem == "units" && file.parent_path().filename() == "dialogs");
     };
     for (const auto& f : std::filesystem::recursive_directory_iterator(src)) {

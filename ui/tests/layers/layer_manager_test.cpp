@@ -15,6 +15,7 @@
 #include "zendral_model/block.hpp"
 #include "zendral_model/entity/viewport.hpp"
 #include "zendral_model/library.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::layers {
 namespace {
@@ -233,6 +234,12 @@ TEST(LayerListing, StatusText) {
     l.layers.resize(3);
     l.current_layer = "0";
     EXPECT_EQ(status_text(l), "Layers displayed: 3 of 10.   Current layer: 0");
+    // In the interface language, the layer's name as it is.
+    i18n::set_current("de");
+    l.current_layer = "Walls";
+    const std::string german = status_text(l);
+    i18n::set_current("en");
+    EXPECT_EQ(german, "Angezeigte Layer: 3 von 10.   Aktueller Layer: Walls");
 }
 
 // --- The window ---

@@ -35,7 +35,7 @@ Galley galley(std::string text, const Font& font) {
     ImFont* f = font.font != nullptr ? font.font : ImGui::GetFont();
     const ImVec2 size =
         f->CalcTextSizeA(font.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
-    return Galley{std::move(text), size.x, size.y};
+    return Galley{std::move(text), size.x, size.y, Font{f, font.size}};
 }
 
 float galley_width(std::string_view text, const Font& font) {
@@ -256,7 +256,11 @@ void BidiLayout::paint(ImDrawList* dl, const Rect& r, Align align, unsigned colo
         for (const auto& [g, x] : line.galleys) {
             if (g.text.empty()) continue;
             const float y = top + (line.height - 2.0f - g.height) / 2.0f;
-            dl->AddText(ImVec2(left + x, y), colour, g.text.data(), g.text.data() + g.text.size());
+            // The size measured with, not the draw list's current one: a
+            // heading or small print is painted as large as it was laid out.
+            ImFont* f = g.font.font != nullptr ? g.font.font : ImGui::GetFont();
+            dl->AddText(f, g.font.size, ImVec2(left + x, y), colour, g.text.data(),
+                        g.text.data() + g.text.size());
         }
         top += line.height;
     }
@@ -300,7 +304,9 @@ bool label(std::string_view text, bool rtl_base, const Font& font, Tone tone, Al
     if (added && paintable(r))
         layout.paint(ImGui::GetWindowDrawList(), Rect{r.Min.x, r.Min.y, r.Max.x, r.Max.y}, align,
                      colour);
-    zendral_ui::control::record_last_item(text, "text", std::nullopt);
+    // Under an id of its own text: the label's item has none, and labels
+    // recorded under the same one would replace each other.
+    zendral_ui::control::record_last_text(text);
     return added && ImGui::IsItemHovered();
 }
 

@@ -175,6 +175,31 @@ TEST_F(Layout, PaintAlignsEachLine) {
     EXPECT_FLOAT_EQ(l.lines[1].width, w("abcd"));
 }
 
+TEST_F(Layout, PaintDrawsAtTheSizeItWasMeasuredAt) {
+    // A heading, body text and small print: the glyphs painted reach across
+    // the width that was measured and stand as tall as the size asks, so
+    // neighbouring words neither gap nor overlap.
+    for (const float size : {24.0f, 13.0f, 13.0f * 0.85f}) {
+        SCOPED_TRACE(size);
+        const BidiLayout l = BidiLayout::make("Vantor CAD", false, Font{nullptr, size}, 1000);
+        ImDrawList* dl = ImGui::GetForegroundDrawList();
+        const int before = dl->VtxBuffer.Size;
+        l.paint(dl, Rect{10, 10, 600, 100}, Align::Left, IM_COL32_WHITE);
+        ASSERT_GT(dl->VtxBuffer.Size, before);
+        float min_x = FLT_MAX, max_x = -FLT_MAX, min_y = FLT_MAX, max_y = -FLT_MAX;
+        for (int i = before; i < dl->VtxBuffer.Size; ++i) {
+            const ImVec2 p = dl->VtxBuffer[i].pos;
+            min_x = std::min(min_x, p.x);
+            max_x = std::max(max_x, p.x);
+            min_y = std::min(min_y, p.y);
+            max_y = std::max(max_y, p.y);
+        }
+        EXPECT_NEAR(max_x - min_x, l.width, size * 0.15f);
+        EXPECT_GT(max_y - min_y, size * 0.55f);
+        EXPECT_LE(max_y - min_y, l.height);
+    }
+}
+
 // --- Widgets -----------------------------------------------------------------
 
 struct Widgets : ::testing::Test {

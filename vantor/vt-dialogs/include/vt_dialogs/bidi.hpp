@@ -49,11 +49,13 @@ struct Font {
     float size = 13.0f;
 };
 
-// A run of text laid out on one line by the toolkit.
+// A run of text laid out on one line by the toolkit, with the font it was
+// measured in, so that it is painted in that font too.
 struct Galley {
     std::string text;
     float width = 0.0f;
     float height = 0.0f;
+    Font font;
 };
 
 // The galleys of one piece in the font.
@@ -83,8 +85,8 @@ struct BidiLayout {
     // greedily at spaces of the base direction to `max_width` (a word wider
     // than it stays alone and overflows), then placed in visual order.
     static BidiLayout make(std::string_view text, bool rtl_base, const Font& font, float max_width);
-    // Paints the lines from the rectangle's top, each aligned in it; not
-    // clipped.
+    // Paints the lines from the rectangle's top, each aligned in it, every
+    // galley in the font and size it was measured in; not clipped.
     void paint(ImDrawList* dl, const Rect& r, Align align, unsigned colour) const;
 };
 
