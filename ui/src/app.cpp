@@ -1,6 +1,7 @@
 #include "zendral_ui/app.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -463,9 +464,21 @@ bool CadApp::has_unsaved() const {
 
 namespace {
 
+// Closes the drop-down list or menu open in front, if any: the innermost
+// one only. A modal prompt on top is not a drop-down and stays.
+bool close_front_popup() {
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (g == nullptr || g->OpenPopupStack.Size == 0) return false;
+    const ImGuiWindow* top = g->OpenPopupStack.back().Window;
+    if (top != nullptr && (top->Flags & ImGuiWindowFlags_Modal) != 0) return false;
+    ImGui::ClosePopupToLevel(g->OpenPopupStack.Size - 1, true);
+    return true;
+}
+
 // Escape closes what stands in front: the close prompt (as its Cancel), else
-// the open dialog. The press is taken out of the frame, so the command line
-// behind does not cancel its command as well.
+// a drop-down open over the dialog (the dialog keeps its unapplied choices),
+// else the open dialog. The press is taken out of the frame, so the command
+// line behind does not cancel its command as well.
 void escape_front(CadApp& app, Frame& frame) {
     const bool in_front = app.closing || app.ui_state.dialog || !app.recovery.empty();
     if (!in_front && app.opening.jobs.empty()) return;
@@ -485,14 +498,17 @@ void escape_front(CadApp& app, Frame& frame) {
     }
     // The recovery prompt stands in front of everything: Escape is its Later,
     // which keeps the files for the next start.
-    if (!app.recovery.empty())
+    if (!app.recovery.empty()) {
         app.recovery.clear();
-    else if (app.closing)
+    } else if (app.closing) {
         app.answer_close(CloseAnswer::Cancel);
-    else if (app.ui_state.dialog == "preview")
+    } else if (close_front_popup()) {
+        // The dialog behind stays as it is.
+    } else if (app.ui_state.dialog == "preview") {
         exchange::close(app, false); // drops the preview, back to the Plot dialog if it asked
-    else
+    } else {
         app.ui_state.dialog.reset();
+    }
     frame.request_repaint();
 }
 

@@ -92,6 +92,8 @@ size_t nesting_depth(std::string_view text) {
 
 // Far longer than any open-dialog name ("options:" and a tab's name).
 constexpr std::size_t kMaxDialogName = 256;
+// Room for every tool of both tool sets, each hidden once.
+constexpr std::size_t kMaxHiddenTools = 256;
 // Far longer than any folder path the file dialogs give.
 constexpr size_t kMaxFolderBytes = 4096;
 
@@ -198,6 +200,10 @@ Result<json> snapshot(const UiState& s) {
         return fail("collapsedGroups exceeds the workspace size limit");
     for (const std::string& g : s.collapsedGroups)
         if (g.size() > 256) return fail("collapsedGroups exceeds the workspace size limit");
+    if (s.hiddenTools.size() > kMaxHiddenTools)
+        return fail("hiddenTools exceeds the workspace size limit");
+    for (const std::string& t : s.hiddenTools)
+        if (t.size() > 256) return fail("hiddenTools exceeds the workspace size limit");
     if (s.historyLines > 12) return fail("historyLines must be between 0 and 12");
     if (s.lastFolder.size() > kMaxFolderBytes)
         return fail("lastFolder exceeds the workspace size limit");
@@ -214,6 +220,10 @@ Result<json> snapshot(const UiState& s) {
         {"showLayerList", s.showLayerList},
         {"toolsetTab", s.toolsetTab},
         {"collapsedGroups", strings_json(s.collapsedGroups)},
+        {"hiddenTools", strings_json(s.hiddenTools)},
+        // The dialog open now opens again at the next start; a name no
+        // dialog could have is not kept (the reader would drop it).
+        {"dialog", s.dialog && s.dialog->size() <= kMaxDialogName ? json(*s.dialog) : json(nullptr)},
         {"propertiesAll", s.propertiesAll},
         {"inWindowMenu", s.inWindowMenu},
         {"historyLines", s.historyLines},

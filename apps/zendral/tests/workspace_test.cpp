@@ -98,6 +98,8 @@ TEST_F(WorkspaceFile, IsWrittenAtTheFirstChangeInItsOwnFormat) {
     state.showLayerList = true;
     state.collapsedGroups = {"Draw"};
     state.lastFolder = "/home/u/plans";
+    state.hiddenTools = {"ray", "xline"};
+    state.dialog = "options:selection";
     EXPECT_EQ(ws.save_if_changed(state), std::nullopt);
     ASSERT_TRUE(fs::exists(nested));
     EXPECT_EQ(mode_of(tmp_.path() / "a"), 0700u);
@@ -112,6 +114,7 @@ TEST_F(WorkspaceFile, IsWrittenAtTheFirstChangeInItsOwnFormat) {
     "collapsedGroups": [
       "Draw"
     ],
+    "dialog": "options:selection",
     "docking": {
       "hidden": [],
       "layout": {
@@ -166,6 +169,10 @@ TEST_F(WorkspaceFile, IsWrittenAtTheFirstChangeInItsOwnFormat) {
         }
       }
     },
+    "hiddenTools": [
+      "ray",
+      "xline"
+    ],
     "historyLines": 3,
     "inWindowMenu": false,
     "lastFolder": "/home/u/plans",
@@ -190,6 +197,8 @@ TEST_F(WorkspaceFile, IsWrittenAtTheFirstChangeInItsOwnFormat) {
     EXPECT_TRUE(again.state->showLayerList);
     EXPECT_EQ(again.state->collapsedGroups, std::vector<std::string>{"Draw"});
     EXPECT_EQ(again.state->lastFolder, "/home/u/plans");
+    EXPECT_EQ(again.state->hiddenTools, (std::vector<std::string>{"ray", "xline"}));
+    EXPECT_EQ(again.state->dialog, "options:selection"); // open again at the next start
     EXPECT_EQ(again.state->theme, zendral_ui::ThemePref::Dark);
     fs::remove(nested);
     EXPECT_EQ(again.record.save_if_changed(*again.state), std::nullopt);
@@ -260,6 +269,9 @@ TEST_F(WorkspaceFile, AFileThatCannotBeRestoredIsReportedAndLeftAlone) {
         {R"({"version": 1, "workspace": {"collapsedGroups": [")" + std::string(257, 'g') +
              R"("]}})",
          ": collapsedGroups exceeds the workspace size limit"},
+        {R"({"version": 1, "workspace": {"hiddenTools": [")" + std::string(257, 't') +
+             R"("]}})",
+         ": hiddenTools exceeds the workspace size limit"},
         {R"({"version": 1, "workspace": {"showToolbar": null}})",
          ": invalid workspace: invalid type: null, expected a boolean"},
         {R"({"version": 1, "workspace": {"theme": "Dark"}})",
@@ -349,6 +361,10 @@ TEST_F(WorkspaceFile, AStateThatMayNotBeStoredIsReportedOnEveryCall) {
         {[](UiState& s) { s.historyLines = 13; }, "historyLines must be between 0 and 12"},
         {[](UiState& s) { s.collapsedGroups.assign(65, "g"); },
          "collapsedGroups exceeds the workspace size limit"},
+        {[](UiState& s) { s.hiddenTools.assign(257, "line"); },
+         "hiddenTools exceeds the workspace size limit"},
+        {[](UiState& s) { s.hiddenTools = {std::string(257, 't')}; },
+         "hiddenTools exceeds the workspace size limit"},
         {[](UiState& s) { s.lastFolder.assign(4097, 'f'); },
          "lastFolder exceeds the workspace size limit"},
         {[](UiState& s) {

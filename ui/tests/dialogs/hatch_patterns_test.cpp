@@ -12,6 +12,7 @@
 #include "../headless_context.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "zendral_model/header.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/palettes/patterns.hpp"
@@ -132,15 +133,24 @@ struct PickerRig : ::testing::Test {
         const auto p = app.session.current_prompt();
         return p ? p->pattern : std::nullopt;
     }
+    // HATCH at the command line, on to its pattern-name question.
+    void ask_for_a_pattern() {
+        ASSERT_TRUE(app.run("setvar", json{{"name", "HPDLGMODE"}, {"value", 0}}).ok());
+        app.start("hatch");
+        ASSERT_TRUE(app.session.running);
+        frame();
+        frame();
+        EXPECT_EQ(count("swatch"), 0u) << "the internal-point prompt asks for no pattern";
+        ASSERT_TRUE(
+            app.session.input(zendral_engine::Input{zendral_engine::Input::Keyword{"Pattern"}}).ok());
+        ASSERT_TRUE(asked_pattern());
+    }
 };
 
 TEST_F(PickerRig, ASwatchAnswersThePatternPromptAndTheWindowGoesWithIt) {
     frame();
     EXPECT_EQ(count("swatch"), 0u) << "no prompt, no window";
-    ASSERT_TRUE(app.run("setvar", json{{"name", "HPDLGMODE"}, {"value", 0}}).ok());
-    app.start("hatch");
-    ASSERT_TRUE(app.session.running);
-    ASSERT_TRUE(asked_pattern());
+    ask_for_a_pattern();
     app.cmdline.buffer = "half typed";
     frame();
     frame();
@@ -152,10 +162,21 @@ TEST_F(PickerRig, ASwatchAnswersThePatternPromptAndTheWindowGoesWithIt) {
     const auto brick = widget("BRICK", "swatch");
     ASSERT_TRUE(brick);
     click(*brick);
-    EXPECT_EQ(asked_pattern(), "BRICK");
     EXPECT_TRUE(app.cmdline.buffer.empty()) << "what was typed is discarded";
+    // Answered: HATCH asks for its areas again, with the chosen pattern, and
+    // the window is gone.
+    EXPECT_FALSE(asked_pattern());
+    ASSERT_TRUE(app.session.current_prompt());
+    EXPECT_EQ(app.session.current_prompt()->message, "Pick internal point");
+    const auto doc = app.session.state();
+    ASSERT_TRUE(doc);
+    const zendral_model::HVal* name = (*doc)->drawing->header.get("HPNAME");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(*name, zendral_model::HVal{zendral_model::HVal::Str{"BRICK"}});
+    frame();
+    EXPECT_EQ(count("swatch"), 0u);
 
-    // The scale prompt carries no pattern: no window.
+    // The scale prompt carries no pattern either.
     ASSERT_TRUE(app.session.input(zendral_engine::Input{zendral_engine::Input::Keyword{"sCale"}})
                     .ok());
     EXPECT_FALSE(asked_pattern());
@@ -164,8 +185,7 @@ TEST_F(PickerRig, ASwatchAnswersThePatternPromptAndTheWindowGoesWithIt) {
 }
 
 TEST_F(PickerRig, TheFilterNarrowsTheGridAndIsKeptWhenTheWindowReopens) {
-    ASSERT_TRUE(app.run("setvar", json{{"name", "HPDLGMODE"}, {"value", 0}}).ok());
-    app.start("hatch");
+    ask_for_a_pattern();
     frame();
     frame();
     const auto field = widget("Search for pattern", "field");
@@ -179,7 +199,7 @@ TEST_F(PickerRig, TheFilterNarrowsTheGridAndIsKeptWhenTheWindowReopens) {
 
     app.session.escape();
     frame();
-    app.start("hatch");
+    ask_for_a_pattern();
     frame();
     frame();
     EXPECT_FALSE(widget("BRICK", "swatch")) << "the filter survived the closing";

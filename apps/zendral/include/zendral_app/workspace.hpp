@@ -31,7 +31,8 @@ std::optional<std::filesystem::path> file_path();
 
 // The members of the state that the file keeps, or the reason the state may
 // not be stored (an invalid panel workspace, a tool-set tab other than
-// "Drafting" and "Modeling", too many or too long collapsed groups, more than
+// "Drafting" and "Modeling", too many or too long collapsed groups or hidden
+// tools, more than
 // 12 history lines, a last folder of the file dialogs longer than 4096 bytes).
 zendral_base::Result<nlohmann::json> snapshot(const zendral_ui::UiState& state);
 

@@ -139,9 +139,13 @@ Prompt HatchEditM::prompt(const Session& session) {
                           : style == 2 ? "Ignore"
                                        : "Normal");
     }
-    case Pattern:
-        return Prompt::make("Enter a pattern name", kTextOrEnter)
-            .with_default(hatch ? hatch->pattern : std::string());
+    case Pattern: {
+        Prompt p = Prompt::make("Enter a pattern name", kTextOrEnter)
+                       .with_default(hatch ? hatch->pattern : std::string());
+        // A pattern name is asked: the interface offers its pattern picker.
+        p.pattern = hatch ? hatch->pattern : std::string();
+        return p;
+    }
     case Scale:
         return Prompt::make("Specify a scale for the hatch pattern", kNumberOrEnter)
             .with_default(hatch_edit_m_fixed(hatch ? hatch->scale : 1.0, 4));

@@ -104,6 +104,10 @@ class HatchM final : public Interactive {
         case Pending::Pattern:
             p = Prompt::make("Enter a pattern name", {.text = true, .enter = true})
                     .with_default(settings_.pattern);
+            // Only this prompt asks for a pattern name, so only it offers the
+            // interface's pattern picker; the area prompts must not, or the
+            // picker would stay open over the canvas while areas are picked.
+            p.pattern = settings_.pattern;
             break;
         case Pending::Scale:
             p = Prompt::make("Specify a scale for the hatch pattern",
@@ -126,11 +130,6 @@ class HatchM final : public Interactive {
                     .with_default("Use current");
             break;
         }
-        // The interface offers its pattern picker while HATCH asks for a
-        // pattern or for its areas.
-        if (!gradient_ && pending_ != Pending::Scale && pending_ != Pending::Angle &&
-            pending_ != Pending::Origin)
-            p.pattern = settings_.pattern;
         return p;
     }
 

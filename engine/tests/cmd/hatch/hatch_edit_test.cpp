@@ -517,12 +517,14 @@ TEST(HatchEditTyped, PropertiesAskPatternScaleAndAngle) {
     t.s.set_selection({b});
     t.type({"hatchedit", "p"});
     EXPECT_EQ(t.prompt(), "HATCHEDIT Enter a pattern name <ANSI31>:");
+    EXPECT_EQ(t.s.current_prompt()->pattern, std::optional<std::string>("ANSI31"));
     t.h.echoed();
     t.type({"brickx"});
     EXPECT_TRUE(t.said("Unknown pattern BRICKX."));
     EXPECT_EQ(t.prompt(), "HATCHEDIT Enter a pattern name <ANSI31>:");
     t.type({"ansi37"});
     EXPECT_EQ(t.prompt(), "HATCHEDIT Specify a scale for the hatch pattern <2.5000>:");
+    EXPECT_EQ(t.s.current_prompt()->pattern, std::nullopt);
     for (const char* bad : {"0", "-1", "abc"}) {
         t.type({bad});
         EXPECT_EQ(t.prompt(), "HATCHEDIT Specify a scale for the hatch pattern <2.5000>:") << bad;

@@ -369,7 +369,8 @@ TEST(HatchTyped, PickAndEnterMakesOneHatch) {
     EXPECT_EQ(hatch_prompt_of(t),
               "Pick internal point or "
               "[Select objects/Undo/seTtings/Pattern/sCale/Angle/Origin/sEparate]:");
-    EXPECT_EQ(t.s.current_prompt()->pattern, std::optional<std::string>("ANSI31"));
+    EXPECT_EQ(t.s.current_prompt()->pattern, std::nullopt)
+        << "the area prompt asks for no pattern name";
     t.type({"5,5"});
     EXPECT_TRUE(t.said("Analyzing the selected data... 1 loop(s)"));
     t.type({"500,500"});
@@ -457,7 +458,7 @@ TEST(HatchTyped, PatternNames) {
     HatchSheet t;
     t.type({"hatch", "ansi37"});
     EXPECT_EQ(hpname_of(t), "ANSI37");
-    EXPECT_EQ(t.s.current_prompt()->pattern, std::optional<std::string>("ANSI37"));
+    EXPECT_EQ(t.s.current_prompt()->pattern, std::nullopt);
 
     t.h.echoed();
     t.type({"nosuch"});
@@ -472,6 +473,7 @@ TEST(HatchTyped, PatternNames) {
     EXPECT_EQ(t.s.current_prompt()->pattern, std::optional<std::string>("ANSI37"));
     t.type({" solid "});
     EXPECT_EQ(hpname_of(t), "SOLID");
+    EXPECT_EQ(t.s.current_prompt()->pattern, std::nullopt) << "answered: back at the area prompt";
     t.type({"5,5", ""});
     ASSERT_EQ(t.hatches().size(), 1u);
     EXPECT_TRUE(t.hatches()[0]->solid);
