@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "../chrome/names.hpp"
 #include "../dialogs/widgets.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
@@ -161,7 +162,7 @@ std::optional<Request> pagesetup_window(CadApp& app, bool& open) {
                 for (std::size_t i = 0; i < layouts.size(); ++i) {
                     ImGui::PushID(static_cast<int>(i));
                     const bool selected = layouts[i]->name == selection;
-                    if (ImGui::Selectable(layouts[i]->name.c_str(), selected))
+                    if (names::selectable(layouts[i]->name, selected))
                         selection = layouts[i]->name;
                     control::record_last_item(layouts[i]->name, "selectable", selected);
                     ImGui::PopID();
@@ -243,20 +244,20 @@ std::optional<Request> plot_window(CadApp& app, bool& open) {
             text("Layout");
             ImGui::TableNextColumn();
             ImGui::SetNextItemWidth(190.0f);
-            const bool listing = ImGui::BeginCombo("##plot_layout", state.layout.c_str());
+            const bool listing = names::begin_combo("##plot_layout", state.layout);
             control::record_last_item("Layout", "combo", std::nullopt);
             if (listing) {
                 for (std::size_t i = 0; i < targets.size(); ++i) {
                     ImGui::PushID(static_cast<int>(i));
                     const bool selected = targets[i] == state.layout;
-                    if (ImGui::Selectable(targets[i].c_str(), selected) && !selected) {
+                    if (names::selectable(targets[i], selected) && !selected) {
                         state.page = plot_page(*drawing, targets[i]);
                         state.layout = targets[i];
                     }
                     control::record_last_item(targets[i], "item", selected);
                     ImGui::PopID();
                 }
-                ImGui::EndCombo();
+                names::end_combo();
             }
             dialogs::ui::end_grid();
         }

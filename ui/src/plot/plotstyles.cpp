@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "../chrome/names.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -150,7 +151,7 @@ void colour_cell(const PlotStyleTable& table, const PlotStyle& style, Pending& p
 // One entry of an open list, listed on the control channel; whether it
 // was clicked.
 bool entry(const std::string& text, bool chosen) {
-    const bool clicked = ImGui::Selectable(text.c_str(), chosen);
+    const bool clicked = names::selectable(text, chosen);
     control::record_last_item(text, "item", chosen);
     return clicked;
 }
@@ -163,11 +164,11 @@ void cell_combo(const char* id, const char* what, const PlotStyle& style, const 
     ImGui::PushID(id);
     ImGui::PushID(style.name.c_str());
     ImGui::SetNextItemWidth(kCellComboWidth);
-    const bool opened = ImGui::BeginCombo("##combo", shown.c_str(), flags);
+    const bool opened = names::begin_combo("##combo", shown, flags);
     control::record_last_item(std::string(what) + " of " + style.name, "combo", std::nullopt);
     if (opened) {
         entries();
-        ImGui::EndCombo();
+        names::end_combo();
     }
     ImGui::PopID();
     ImGui::PopID();
@@ -292,12 +293,12 @@ void table_row(const std::vector<std::string>& names, const std::string& sel, bo
     label(tr("Plot style table"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(kTableComboWidth);
-    const bool opened = ImGui::BeginCombo("##pstyle_table", sel.c_str());
+    const bool opened = names::begin_combo("##pstyle_table", sel);
     control::record_last_item("pstyle_table", "combo", std::nullopt);
     if (opened) {
         for (const std::string& name : names)
             if (entry(name, ascii_iequal(name, sel))) picked = name;
-        ImGui::EndCombo();
+        names::end_combo();
     }
     ImGui::SameLine();
     if (button(tr("Copy"), resolved))
