@@ -153,6 +153,16 @@ class MTextEditor(channel.EmptyDrawingCase):
         y = cy - (h / 2 - 10) / scale
         self.type_lines(["mtext", "%g,%g" % (cx, y), "%g,%g" % (cx + 40 / scale, y - 1)])
         field = self.settled("mtext_editor_text", "field")
+        # The text area grows with its lines, past what 120 points below
+        # the text's top hold.
+        for n in range(9):
+            self.ok("ui.text", {"text": "line %d" % n})
+            self.ok("ui.key", {"key": "enter"})
+        grown = self.wait_until(lambda: self.settled("mtext_editor_text", "field")["rect"][3]
+                                > field["rect"][3] + 40 and
+                                self.settled("mtext_editor_text", "field"))
+        self.assertTrue(grown, "waited for the text area to grow: %s" % field)
+        field = grown
         for label in ("OK", "Cancel"):
             button = self.settled(label, "button")
             bottom = button["rect"][1] + button["rect"][3]
