@@ -47,19 +47,25 @@ class DialogControls(dialogs.DialogHelpers, channel.EmptyDrawingCase):
         self.assertNotEqual(model["rect"], paper["rect"])
         ids = [e["id"] for e in self.ok("ui.elements")]
         self.assertEqual(len(ids), len(set(ids)), "ids listed twice")
+        self.close_options()
 
+    def close_options(self):
+        self.click(self.settled("Close", "button"))
+        self.assertTrue(self.wait_until(lambda: not self.visible("Drafting", "tab")),
+                        "waited for the Options window to close")
+
+    def test_2_the_drafting_sliders_keep_their_width(self):
         # The Drafting tab's sliders keep the width of the window's other
         # controls, not the least a slider may have.
+        self.type_lines(["OPTIONS"])
         self.click(self.settled("Drafting", "tab"))
         for label in ("Object snap marker size", "Object snap aperture"):
             slider = self.settled(label, "slider")
             self.assertGreaterEqual(slider["rect"][2], 150.0, slider)
         self.shot("options_drafting")
-        self.click(self.settled("Close", "button"))
-        self.assertTrue(self.wait_until(lambda: not self.visible("Drafting", "tab")),
-                        "waited for the Options window to close")
+        self.close_options()
 
-    def test_2_repeated_labels_of_drawing_units_are_listed_apart(self):
+    def test_3_repeated_labels_of_drawing_units_are_listed_apart(self):
         self.ok("cmdline.input", {"text": "UNITS"})
         self.dialog_is("units")
         for label in ("Type", "Precision"):
@@ -70,7 +76,7 @@ class DialogControls(dialogs.DialogHelpers, channel.EmptyDrawingCase):
         self.click(self.settled("Cancel", "button"))
         self.dialog_is(None)
 
-    def test_3_plot_style_drop_downs_show_their_texts_whole(self):
+    def test_4_plot_style_drop_downs_show_their_texts_whole(self):
         self.run_command("linetype", {"load": "DASHDOT"})
         self.run_command("rename", {"table": "linetype", "from": "DASHDOT", "to": HASHED})
         table = self.run_command("stylesmanager", {"action": "list"})["tables"][0]["name"]
