@@ -211,6 +211,9 @@ void CadApp::start(std::string_view name) {
 
 zendral_base::Result<void, std::string> CadApp::run_cmdline(std::string_view line) {
     const bool lisp_waiting = session.lisp.request_prompt && session.lisp.request_prompt(session);
+    // An empty line is Enter, which repeats nothing while the hatch dialog
+    // waits.
+    if (utf8::trim(line).empty() && !lisp_waiting && hatchdlg::holds_enter(*this)) return {};
     if (!session.running && !lisp_waiting) {
         const auto [word, rest] = first_word(line);
         if (!word.empty() && !(!rest.empty() && rest.front() == '{')) {

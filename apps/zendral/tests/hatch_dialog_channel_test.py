@@ -3,7 +3,9 @@
 with a closed rectangle opens the dialog with its pattern swatches, a swatch
 is clicked, "Add: Pick points" hands the canvas over and a real click inside
 the rectangle picks the internal point, Enter brings the dialog back with
-the boundary counted, and OK makes the hatch with the pattern chosen, read
+the boundary counted (a further Enter on the empty command line starts
+nothing while the dialog is open, and after it repeats the user's last
+command, not the dialog's pick), and OK makes the hatch with the pattern chosen, read
 back from the drawing, seen on the screen and undone by one U. A double
 click on a hatch opens Hatch Edit, whose OK changes that hatch. The dialogs
 and the drawn hatch are photographed into the folder given after the
@@ -66,12 +68,27 @@ class HatchDialog(PointerCase):
         self.type_lines([""])
         self.dialog_is("hatch")
         self.settled("Boundaries picked: 1", "text")
+        # Enter on the empty command line while the dialog is open starts
+        # nothing: neither the dialog's pick again nor another command.
+        frame = self.ok("ui.inspect")["frame"]
+        self.type_lines([""])
+        self.ok("cmdline.key", {"key": "enter"})
+        self.ok("ui.key", {"key": "enter"})
+        self.assertTrue(self.wait_until(lambda: self.ok("ui.inspect")["frame"] > frame + 3),
+                        "waited for the frames after the Enter keys")
+        self.assertIsNone(self.state()["running"], self.state())
+        self.dialog_is("hatch")
         ok = self.settled("OK", "button")
         self.assertTrue(ok["enabled"], ok)
         self.assertEqual(self.hatches(), [], "nothing is made before OK")
 
         self.click(ok)
         self.dialog_is(None)
+        # Enter repeats the command the user started, not the dialog's pick.
+        self.type_lines([""])
+        self.assertEqual(self.state()["running"], "rectang", self.state())
+        self.ok("ui.key", {"key": "escape"})
+        self.assertTrue(self.wait_until(lambda: self.state()["running"] is None), self.state())
         hatches = self.hatches()
         self.assertEqual(len(hatches), 1, self.entities())
         g = hatches[0]["geometry"]

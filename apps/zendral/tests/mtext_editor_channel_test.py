@@ -4,7 +4,8 @@ line opens it over the canvas; text typed into it, a bold run and a stacked
 fraction made with the toolbar and a tab stop set on the ruler reach the
 drawing with OK, as MTEXT contents. Arabic and Chinese text typed into it is
 shown and stored as typed; Escape cancels and adds nothing; TEXTEDIT on a
-plain multiline text edits it in the same editor. Each state is
+plain multiline text edits it in the same editor; an editor opened near the
+bottom of the canvas keeps its OK and Cancel buttons inside it. Each state is
 photographed into the folder given after the program.
 
 Usage: mtext_editor_channel_test.py <zendral executable> <screenshot folder>
@@ -142,6 +143,35 @@ class MTextEditor(channel.EmptyDrawingCase):
         contents = [e["geometry"]["contents"] for e in self.mtexts()]
         self.assertIn("Typed corner", contents)
         self.assertFalse([c for c in contents if c.startswith("\\P")], contents)
+
+    def test_7_an_editor_near_the_canvas_bottom_keeps_its_buttons_inside_it(self):
+        view = self.run_command("view.get")
+        x0, y0, w, h = self.ok("ui.inspect")["canvasRect"]
+        scale = h / view["height"]
+        cx, cy = view["center"]
+        # The text's top 10 points above the canvas's bottom edge.
+        y = cy - (h / 2 - 10) / scale
+        self.type_lines(["mtext", "%g,%g" % (cx, y), "%g,%g" % (cx + 40 / scale, y - 1)])
+        field = self.settled("mtext_editor_text", "field")
+        # The text area grows with its lines, past what 120 points below
+        # the text's top hold.
+        for n in range(9):
+            self.ok("ui.text", {"text": "line %d" % n})
+            self.ok("ui.key", {"key": "enter"})
+        grown = self.wait_until(lambda: self.settled("mtext_editor_text", "field")["rect"][3]
+                                > field["rect"][3] + 40 and
+                                self.settled("mtext_editor_text", "field"))
+        self.assertTrue(grown, "waited for the text area to grow: %s" % field)
+        field = grown
+        for label in ("OK", "Cancel"):
+            button = self.settled(label, "button")
+            bottom = button["rect"][1] + button["rect"][3]
+            self.assertLessEqual(bottom, y0 + h, (label, button["rect"], [x0, y0, w, h]))
+            self.assertGreater(button["rect"][1], field["rect"][1])
+        self.shot("mtext_editor_at_the_bottom")
+        self.ok("ui.key", {"key": "escape"})
+        self.assertTrue(self.editor_closed())
+        self.assertTrue(self.wait_until(lambda: self.state()["running"] is None), self.state())
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../chrome/names.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas/dyngrips.hpp"
@@ -67,7 +68,7 @@ void menu(CadApp& app, const ViewMap& view) {
         for (std::size_t i = 0; i < grip.choices.size(); ++i) {
             const std::string& entry = grip.choices[i];
             ImGui::PushID(static_cast<int>(i));
-            if (ImGui::Selectable(entry.c_str(), zendral_base::utf8::ascii_iequal(entry, current))) {
+            if (names::selectable(entry, zendral_base::utf8::ascii_iequal(entry, current))) {
                 chosen = entry;
             }
             ImGui::PopID();

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "../chrome/names.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
@@ -231,7 +232,7 @@ float status(CadApp& app, float right, float cy) {
                 ImGui::PushID(static_cast<int>(i));
                 const std::string name(list[i].name);
                 const bool selected = std::abs(list[i].ratio - scale) <= 1e-6 * std::abs(scale);
-                if (ImGui::Selectable(name.c_str(), selected)) {
+                if (names::selectable(name, selected)) {
                     chosen = list[i].ratio;
                     ImGui::CloseCurrentPopup();
                 }

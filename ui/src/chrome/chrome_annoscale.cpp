@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "chrome_paint.hpp"
+#include "names.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/chrome/chrome.hpp"
@@ -65,8 +66,7 @@ float status(CadApp& app, float right, float cy) {
             ImGui::BeginChild("##scales", ImVec2(0, h));
             for (std::size_t i = 0; i < list.names.size(); ++i) {
                 ImGui::PushID(static_cast<int>(i));
-                if (ImGui::Selectable(list.names[i].c_str(),
-                                      is_current(list.names[i], list.current))) {
+                if (names::selectable(list.names[i], is_current(list.names[i], list.current))) {
                     chosen = list.names[i];
                     ImGui::CloseCurrentPopup();
                 }

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "chrome_paint.hpp"
+#include "names.hpp"
 #include "zendral_engine/snap/snap.hpp"
 #include "zendral_engine/input/units.hpp"
 #include "zendral_ui/app.hpp"
@@ -66,7 +67,7 @@ void layout_popup(const std::vector<std::string>& names, std::optional<std::size
     for (std::size_t i = 0; i < names.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
         const std::string shown = i == 0 ? tr("Model") : names[i];
-        if (ImGui::Selectable(shown.c_str(), current == i)) {
+        if (names::selectable(shown, current == i)) {
             pending = names[i];
             ImGui::CloseCurrentPopup();
         }

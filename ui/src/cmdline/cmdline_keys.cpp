@@ -258,6 +258,7 @@ void submit(Env& env) {
         }
         return;
     }
+    if (idle(s) && env.holds_enter && env.holds_enter()) return;
     if (auto r = s.input(Input{Input::Enter{}}); !r) s.echo(r.error().text());
 }
 

@@ -20,6 +20,7 @@
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/canvas/dyninput.hpp"
 #include "zendral_ui/canvas/grip_dyn.hpp"
+#include "zendral_ui/dialogs/hatchdlg.hpp"
 #include "zendral_ui/menus/shortcut_menus.hpp"
 #include "zendral_ui/chrome/theme.hpp"
 
@@ -232,6 +233,7 @@ Env env(CadApp& app) {
     e.cycle_snap = [&app] { app.canvas.tab_pressed = true; };
     e.grip_tab = [&app] { return grip_dyn::tab(app); };
     e.grip_submit = [&app] { return grip_dyn::submit(app); };
+    e.holds_enter = [&app] { return hatchdlg::holds_enter(app); };
     e.dyn.first_only = [](std::string_view text, const DynFrame& frame) {
         const auto p = dyninput::parse(text, frame);
         return p && p->state == dyninput::Parsed::State::FirstOnly;

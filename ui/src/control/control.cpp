@@ -21,6 +21,7 @@
 #include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/menus/shortcuts.hpp"
 #include "zendral_ui/app/ui_commands.hpp"
+#include "zendral_ui/dialogs/hatchdlg.hpp"
 
 namespace zendral_ui {
 
@@ -297,6 +298,8 @@ JsonBox cmdline_key(CadApp& app, const json& params) {
     if (key == "esc" || key == "escape") {
         // Escape stops the drawings being opened before anything else.
         if (!app.opening.cancel()) app.session.escape();
+    } else if (hatchdlg::holds_enter(app)) {
+        // The hatch dialog holds back the Enter that would repeat a command.
     } else if (auto r = app.session.input(zendral_engine::Input{zendral_engine::Input::Enter{}});
                !r) {
         error = r.error().text();

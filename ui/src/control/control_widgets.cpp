@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <unordered_map>
 
 #include "loom_ui/access.hpp"
 #include "zendral_base/utf8.hpp"
@@ -24,6 +25,9 @@ namespace {
 // One interface per process, so one registry.
 std::mutex g_mutex;
 std::vector<Widget> g_widgets;
+// How many records without a toolkit id came this frame under each made
+// base id.
+std::unordered_map<std::uint32_t, std::uint32_t> g_unnamed;
 
 bool finite(const WidgetRect& r) {
     return std::isfinite(r.min_x) && std::isfinite(r.min_y) && std::isfinite(r.max_x) &&
@@ -34,6 +38,23 @@ std::string hex_id(std::uint64_t id) {
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016" PRIx64, id);
     return buf;
+}
+
+// An id for a control the toolkit gives none (a text, or a group such as a
+// colour button with its picker): made from the id scope it was drawn in,
+// its role, its label and how many such controls with the same three came
+// before it in this frame, so that repeated labels and id-less controls
+// each keep an entry of their own, under the same id from frame to frame.
+// The count goes in the upper half, which toolkit ids (32 bits) never use.
+std::uint64_t made_id(std::string_view label, const char* role) {
+    const ImGuiID scope = ImGui::GetID(role);
+    const ImGuiID base = ImHashStr(label.data(), label.size(), scope);
+    std::uint32_t seen = 0;
+    {
+        std::lock_guard lock(g_mutex);
+        seen = g_unnamed[base]++;
+    }
+    return (static_cast<std::uint64_t>(seen) + 1) << 32 | base;
 }
 
 } // namespace
@@ -119,7 +140,7 @@ void record_last_item(std::string_view label, const char* role, std::optional<bo
     const ImRect& rect = g->LastItemData.Rect;
     const WidgetRegion region = current_region();
     WidgetItem item;
-    item.id = g->LastItemData.ID;
+    item.id = g->LastItemData.ID != 0 ? g->LastItemData.ID : made_id(label, role);
     item.rect = {rect.Min.x, rect.Min.y, rect.Max.x, rect.Max.y};
     item.enabled = (g->LastItemData.InFlags & ImGuiItemFlags_Disabled) == 0;
     record_widget(region, item, label, role, selected);
@@ -130,7 +151,7 @@ void record_last_text(std::string_view label) {
     if (g == nullptr || g->CurrentWindow == nullptr) return;
     const ImRect& r = g->LastItemData.Rect;
     WidgetItem item;
-    item.id = ImGui::GetID(label.data(), label.data() + label.size());
+    item.id = made_id(label, "text");
     item.rect = {r.Min.x, r.Min.y, r.Max.x, r.Max.y};
     record_widget(current_region(), item, label, "text", std::nullopt);
 }
@@ -141,6 +162,7 @@ void begin_frame() {
     loom_ui::access::set_receiver(&record_last_item);
     std::lock_guard lock(g_mutex);
     g_widgets.clear();
+    g_unnamed.clear();
 }
 
 std::vector<Widget> widgets() {

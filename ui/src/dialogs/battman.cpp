@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "../chrome/names.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/blocks/attribs.hpp"
 #include "zendral_engine/cmd/blocks/battman.hpp"
@@ -177,17 +178,16 @@ void dialog(CadApp& app, bool& open, std::optional<Request>& pending) {
             control::record_last_text("Block:");
             ImGui::SameLine();
             ImGui::SetNextItemWidth(180.0f);
-            if (ImGui::BeginCombo("##battman_blocks", block.c_str())) {
+            if (names::begin_combo("##battman_blocks", block)) {
                 for (const std::string& name : blocks) {
                     const bool marked = name == block;
-                    if (ImGui::Selectable((name + "##battman_block").c_str(), marked) &&
-                        name != block) {
+                    if (names::selectable(name, marked) && name != block) {
                         block = name;
                         selected.reset();
                     }
                     control::record_last_item(name, "item", marked);
                 }
-                ImGui::EndCombo();
+                names::end_combo();
             }
             control::record_last_item("battman_blocks", "combo", std::nullopt);
             // A new block's rows from this frame on.
@@ -213,7 +213,7 @@ void dialog(CadApp& app, bool& open, std::optional<Request>& pending) {
                     ImGui::TableNextColumn();
                     ImGui::PushID(static_cast<int>(i));
                     const bool marked = selected && *selected == r.tag;
-                    if (ImGui::Selectable((r.tag + "##battman_row").c_str(), marked))
+                    if (names::selectable(r.tag, marked))
                         selected = r.tag;
                     control::record_last_item(r.tag, "item", marked);
                     ImGui::PopID();

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "../chrome/names.hpp"
 #include "memory.hpp"
 #include "zendral_ui/dialogs/battman.hpp"
 #include "zendral_ui/control/control.hpp"
@@ -106,14 +107,13 @@ void edit_section(std::string_view block, const Row& row, std::string& selected,
             if (auto h = parse_height(*typed)) send("height", *h);
 
         label_cell("Layer");
-        if (ImGui::BeginCombo("##battman_layer", row.layer.c_str())) {
+        if (names::begin_combo("##battman_layer", row.layer)) {
             for (const std::string& name : layers) {
                 const bool marked = name == row.layer;
-                if (ImGui::Selectable((name + "##battman_layer_entry").c_str(), marked) && !marked)
-                    send("layer", name);
+                if (names::selectable(name, marked) && !marked) send("layer", name);
                 control::record_last_item(name, "item", marked);
             }
-            ImGui::EndCombo();
+            names::end_combo();
         }
         control::record_last_item("battman_layer", "combo", std::nullopt);
         ImGui::EndTable();

@@ -10,6 +10,7 @@
 
 #include "../canvas/canvas_paint.hpp"
 #include "../chrome/chrome_paint.hpp"
+#include "../chrome/names.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
@@ -169,8 +170,7 @@ void dialog(CadApp& app, bool& open) {
         ImGui::BeginChild("bedit-blocks", ImVec2(222.0f, 250.0f), true);
         for (const std::string& entry : list) {
             const bool marked = chosen && *chosen == entry;
-            if (ImGui::Selectable((entry + "##bedit_entry").c_str(), marked,
-                                  ImGuiSelectableFlags_AllowDoubleClick)) {
+            if (names::selectable(entry, marked, ImGuiSelectableFlags_AllowDoubleClick)) {
                 state.name = entry;
                 state.error.reset();
                 if (ImGui::IsMouseDoubleClicked(0)) confirmed = true;

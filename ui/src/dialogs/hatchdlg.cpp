@@ -263,10 +263,16 @@ void start_pick(CadApp& app, PickMode mode) {
     app.hatch_dialog->error.reset();
     app.session.hatch_picks.reset();
     app.ui_state.dialog.reset();
+    std::optional<std::string> users_last = app.session.last_command;
     app.start("hatchpick");
+    app.session.last_command = std::move(users_last);
     if (!app.session.running) return;
     const zendral_engine::Input in{zendral_engine::Input::Keyword{std::string(keyword(mode))}};
     if (auto r = app.session.input(in); !r) app.session.echo(r.error().text());
+}
+
+bool holds_enter(const CadApp& app) {
+    return app.hatch_dialog.has_value() && !app.session.running;
 }
 
 void resume(CadApp& app) {

@@ -13,6 +13,7 @@
 
 #include "../canvas/canvas_paint.hpp"
 #include "../chrome/chrome_paint.hpp"
+#include "../chrome/names.hpp"
 #include "layers_cell_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/control/control.hpp"
@@ -106,7 +107,7 @@ void load_menu(const zendral_model::Layer& layer, const Listing& shown, Pending&
     const ImGuiStyle& style = ImGui::GetStyle();
     float width = 0.0f;
     for (const std::string& name : shown.missing_linetypes)
-        width = std::max(width, ImGui::CalcTextSize(name.c_str()).x);
+        width = std::max(width, ImGui::CalcTextSize(name.data(), name.data() + name.size(), false).x);
     width += 2.0f * style.FramePadding.x + style.ScrollbarSize + 2.0f * style.WindowPadding.x;
     const float rows = static_cast<float>(shown.missing_linetypes.size());
     const float height = std::min(kLoadListHeight, rows * ImGui::GetFrameHeightWithSpacing() +
@@ -114,7 +115,7 @@ void load_menu(const zendral_model::Layer& layer, const Listing& shown, Pending&
     ImGui::BeginChild("##missing", ImVec2(width, height));
     for (const std::string& name : shown.missing_linetypes) {
         ImGui::PushID(name.data(), name.data() + name.size());
-        if (ImGui::Button(name.c_str())) {
+        if (names::button(name)) {
             // Loaded before it is assigned, in the same batch, so the layer
             // finds the linetype.
             pending.push_back({"linetype", zendral_base::JsonBox(json{{"load", name}})});

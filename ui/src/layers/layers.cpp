@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "../chrome/names.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
@@ -98,7 +99,7 @@ void state_controls(const Listing& shown, LpmState& state, Pending& pending,
 
     const std::string preview = state.selected_state ? *state.selected_state : tr("Unsaved Layer State");
     ImGui::SetNextItemWidth(kStatesWidth);
-    const bool listing_open = ImGui::BeginCombo("##lpm_states", preview.c_str());
+    const bool listing_open = names::begin_combo("##lpm_states", preview);
     control::record_last_item(preview, "combo", std::nullopt);
     if (listing_open) {
         if (shown.state_names.empty()) label(tr("No saved layer states"), t.text_dim);
@@ -106,11 +107,11 @@ void state_controls(const Listing& shown, LpmState& state, Pending& pending,
             const std::string& name = shown.state_names[i];
             const bool chosen = state.selected_state == name;
             ImGui::PushID(static_cast<int>(i));
-            if (ImGui::Selectable(name.c_str(), chosen)) state.selected_state = name;
+            if (names::selectable(name, chosen)) state.selected_state = name;
             control::record_last_item(name, "item", chosen);
             ImGui::PopID();
         }
-        ImGui::EndCombo();
+        names::end_combo();
     }
 
     ImGui::SameLine();

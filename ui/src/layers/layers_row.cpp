@@ -282,7 +282,7 @@ void description_label(const zendral_model::Layer& layer, const theme::Tokens& t
     const ImRect r = last_rect();
     const bool empty = layer.description.empty();
     const std::string text = empty ? std::string("\u2014") : layer.description;
-    const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+    const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size(), false);
     const ImVec2 at(std::max(r.Min.x, (r.Min.x + r.Max.x - size.x) / 2.0f),
                     (r.Min.y + r.Max.y - size.y) / 2.0f);
     ImDrawList* dl = ImGui::GetWindowDrawList();

@@ -88,7 +88,9 @@ bool name_row(const char* id, std::string_view text, bool selected, bool bold,
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float height = ImGui::GetTextLineHeight();
     // Sized by the name in a grid, whose column then fits the longest one.
-    const float width = fit_text ? ImGui::CalcTextSize(shown.c_str()).x + 1.0f : 0.0f;
+    const float width =
+        fit_text ? ImGui::CalcTextSize(shown.data(), shown.data() + shown.size(), false).x + 1.0f
+                 : 0.0f;
     const bool clicked = ImGui::Selectable(id, selected, ImGuiSelectableFlags_AllowDoubleClick,
                                            ImVec2(width, height));
     const bool twice = clicked && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);

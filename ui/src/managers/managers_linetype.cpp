@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "../chrome/names.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/library.hpp"
@@ -49,12 +50,8 @@ void load_menu(const LinetypeView& view, const PickFile& pick, std::optional<Req
             pending = linetype_call(json{{"load", "*"}});
         control::record_last_item(all, "selectable", std::nullopt);
         for (const std::string& name : view.loadable) {
-            ImGui::PushID(name.c_str());
-            if (ImGui::Selectable("##load")) pending = linetype_call(json{{"load", name}});
+            if (names::selectable(name, false)) pending = linetype_call(json{{"load", name}});
             control::record_last_item(name, "selectable", std::nullopt);
-            ImGui::SameLine(0.0f, 0.0f);
-            ImGui::TextUnformatted(name.c_str());
-            ImGui::PopID();
         }
     }
     if (pick) {

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../chrome/names.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/styles.hpp"
@@ -85,21 +86,19 @@ void field_row(std::string_view command, const Style& style, const Field& f,
         ImGui::PushID(std::string(command).c_str());
         ImGui::PushID(f.key.c_str());
         ImGui::SetNextItemWidth(-1.0f);
-        const bool opened = ImGui::BeginCombo("##choice", choice->current.c_str());
+        const bool opened = names::begin_combo("##choice", choice->current);
         control::record_last_item(label, "combo", std::nullopt);
         if (opened) {
             for (std::size_t i = 0; i < choice->offered.size(); ++i) {
                 const std::string& text = choice->offered[i];
                 ImGui::PushID(static_cast<int>(i));
-                const bool chosen = ImGui::Selectable("##entry", text == choice->current);
+                const bool chosen = names::selectable(text, text == choice->current);
                 control::record_last_item(text, "selectable", text == choice->current);
-                ImGui::SameLine(0.0f, 0.0f);
-                ImGui::TextUnformatted(text.c_str());
                 ImGui::PopID();
                 if (chosen && text != choice->current)
                     pending = edit(command, style.name, f.key, text);
             }
-            ImGui::EndCombo();
+            names::end_combo();
         }
         ImGui::PopID();
         ImGui::PopID();

@@ -489,7 +489,7 @@ void show(CadApp& app, Frame& frame) {
     const float width = editor_width(*mtext, scale, ref.max_x - ref.min_x);
     const Vec2 a = view ? anchor(*mtext, ref, view->center, scale, width, th)
                         : Vec2{0.5 * (ref.min_x + ref.max_x), 0.5 * (ref.min_y + ref.max_y)};
-    const Vec2 pos = panel_position(a, ref, width, s.head_height);
+    const Vec2 pos = panel_position(a, ref, width, s.head_height, s.body_height);
 
     const theme::Tokens tk = theme::Tokens::get();
     ImGui::SetNextWindowPos(ImVec2(static_cast<float>(pos.x), static_cast<float>(pos.y)));
@@ -536,6 +536,9 @@ void show(CadApp& app, Frame& frame) {
     ImGui::TextUnformatted(tr("Ctrl+Enter to finish").c_str());
 #endif
     ImGui::PopStyleColor();
+    // What lies below the text area's top, down to the panel's bottom edge
+    // (the cursor now stands one item spacing below the button row).
+    s.body_height = ImGui::GetCursorPosY() - top - s.head_height;
     ImGui::End();
 
     // Keys of this frame: Escape cancels whatever else happened.

@@ -111,13 +111,14 @@ Vec2 anchor(const zendral_model::MText& mtext, const Box& canvas, Vec2 center, d
     return {mx + scale * (cx - center.x), my - scale * (cy - center.y)};
 }
 
-Vec2 panel_position(Vec2 a, const Box& r, float width, float head_height) {
+Vec2 panel_position(Vec2 a, const Box& r, float width, float head_height, float body_height) {
     // Non-numbers (a view far away) end at the reference's corner.
     const double ax = std::isfinite(a.x) ? a.x : r.min_x;
     const double ay = std::isfinite(a.y) ? a.y : r.min_y;
     const double right = std::max<double>(r.min_x, r.max_x - width - 8.0f);
     const double top_lo = r.min_y + head_height;
-    const double top_hi = std::max<double>(top_lo, r.max_y - 120.0f);
+    const double below = std::isfinite(body_height) ? std::max(body_height, 120.0f) : 120.0f;
+    const double top_hi = std::max<double>(top_lo, r.max_y - below);
     return {std::clamp<double>(ax, r.min_x, right),
             std::clamp<double>(ay, top_lo, top_hi) - head_height};
 }

@@ -63,8 +63,15 @@ constexpr float kControlWidth = 200.0f;
 constexpr float kSquare = 36.0f;
 
 // The width of a slider that shares its row with a preview square: what is
-// left of the cell, at most the usual control width.
+// left of the cell, at most the usual control width. A column sized to its
+// content has only as much room as last frame's slider took, which would
+// keep the slider at its least width, its value over its grab: there the
+// slider takes the usual width and the column grows to it.
 float slider_width() {
+    if (const ImGuiTable* table = ImGui::GetCurrentTable(); table != nullptr) {
+        const ImGuiTableColumn& column = table->Columns[table->CurrentColumn];
+        if ((column.Flags & ImGuiTableColumnFlags_WidthFixed) != 0) return kControlWidth;
+    }
     const float room = ImGui::GetContentRegionAvail().x - kSquare - ImGui::GetStyle().ItemSpacing.x;
     return std::clamp(room, 60.0f, kControlWidth);
 }

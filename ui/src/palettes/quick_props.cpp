@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "../chrome/names.hpp"
 #include "palette_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/units.hpp"
@@ -140,7 +141,7 @@ void qp_record_text(std::string_view row, std::string_view text) {
 }
 
 bool qp_item(const std::string& label, bool selected) {
-    const bool clicked = ImGui::Selectable(label.c_str(), selected);
+    const bool clicked = names::selectable(label, selected);
     control::record_last_item(label, "item", selected);
     return clicked;
 }
@@ -150,7 +151,7 @@ std::optional<std::string> qp_combo(const char* id, const std::string& row,
                                     const std::string& shown,
                                     const std::vector<std::string>& names) {
     ImGui::SetNextItemWidth(kQpFieldWidth);
-    const bool listing = ImGui::BeginCombo(id, shown.c_str());
+    const bool listing = names::begin_combo(id, shown);
     control::record_last_item(row, "combo", std::nullopt);
     if (!listing) return std::nullopt;
     std::optional<std::string> picked;
@@ -159,7 +160,7 @@ std::optional<std::string> qp_combo(const char* id, const std::string& row,
         if (qp_item(names[i], names[i] == shown)) picked = names[i];
         ImGui::PopID();
     }
-    ImGui::EndCombo();
+    names::end_combo();
     return picked;
 }
 

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "../chrome/names.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
@@ -88,7 +89,7 @@ void hover(const char* text) {
 
 // One entry of an open combo box, listed on the control channel.
 bool entry(const std::string& label, bool selected) {
-    const bool clicked = ImGui::Selectable(label.c_str(), selected);
+    const bool clicked = names::selectable(label, selected);
     control::record_last_item(label, "item", selected);
     if (selected) ImGui::SetItemDefaultFocus();
     return clicked;
@@ -97,7 +98,7 @@ bool entry(const std::string& label, bool selected) {
 // A combo box under `id`, closed showing `shown`, listed under the row label.
 bool open_combo(const char* id, std::string_view row, const std::string& shown) {
     ImGui::SetNextItemWidth(kComboWidth);
-    const bool listing = ImGui::BeginCombo(id, shown.c_str());
+    const bool listing = names::begin_combo(id, shown);
     control::record_last_item(tr(row), "combo", std::nullopt);
     return listing;
 }
@@ -221,7 +222,7 @@ std::optional<PageChange> page_rows(std::string_view id, const zendral_model::Pa
             hover(tip.c_str());
             ImGui::PopID();
         }
-        ImGui::EndCombo();
+        names::end_combo();
     }
     const PlotterConfig* device = find_choice(devices, page.device);
 
@@ -242,7 +243,7 @@ std::optional<PageChange> page_rows(std::string_view id, const zendral_model::Pa
             for (std::size_t i = 0; i < device->papers.size(); ++i)
                 paper_entry(device->papers[i].name, static_cast<int>(i));
         }
-        ImGui::EndCombo();
+        names::end_combo();
     }
 
     // Orientation.
@@ -270,7 +271,7 @@ std::optional<PageChange> page_rows(std::string_view id, const zendral_model::Pa
                 report("plotArea", value);
             ImGui::PopID();
         }
-        ImGui::EndCombo();
+        names::end_combo();
     }
     ImGui::EndDisabled();
 
@@ -354,7 +355,7 @@ std::optional<PageChange> page_rows(std::string_view id, const zendral_model::Pa
             if (entry(name, selected) && !selected) report("plotStyleTable", name);
             ImGui::PopID();
         }
-        ImGui::EndCombo();
+        names::end_combo();
     }
 
     ImGui::PopID();

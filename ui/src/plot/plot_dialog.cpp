@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "../chrome/names.hpp"
 #include "../dialogs/widgets.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
@@ -172,7 +173,7 @@ std::optional<Request> pagesetup_window(CadApp& app, bool& open) {
                 for (std::size_t i = 0; i < layouts.size(); ++i) {
                     ImGui::PushID(static_cast<int>(i));
                     const bool selected = layouts[i]->name == selection;
-                    if (ImGui::Selectable(layouts[i]->name.c_str(), selected))
+                    if (names::selectable(layouts[i]->name, selected))
                         selection = layouts[i]->name;
                     control::record_last_item(layouts[i]->name, "selectable", selected);
                     ImGui::PopID();
@@ -261,21 +262,21 @@ std::optional<Request> plot_window(CadApp& app, bool& open) {
                 return target == "Model" ? tr("Model") : target;
             };
             const bool listing =
-                ImGui::BeginCombo("##plot_layout", shown_target(state.layout).c_str());
+                names::begin_combo("##plot_layout", shown_target(state.layout));
             control::record_last_item(layout_label, "combo", std::nullopt);
             if (listing) {
                 for (std::size_t i = 0; i < targets.size(); ++i) {
                     ImGui::PushID(static_cast<int>(i));
                     const bool selected = targets[i] == state.layout;
                     const std::string shown = shown_target(targets[i]);
-                    if (ImGui::Selectable((shown + "###target").c_str(), selected) && !selected) {
+                    if (names::selectable(shown, selected) && !selected) {
                         state.page = plot_page(*drawing, targets[i]);
                         state.layout = targets[i];
                     }
                     control::record_last_item(shown, "item", selected);
                     ImGui::PopID();
                 }
-                ImGui::EndCombo();
+                names::end_combo();
             }
             dialogs::ui::end_grid();
         }

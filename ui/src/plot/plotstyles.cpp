@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "../chrome/names.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -150,24 +151,35 @@ void colour_cell(const PlotStyleTable& table, const PlotStyle& style, Pending& p
 // One entry of an open list, listed on the control channel; whether it
 // was clicked.
 bool entry(const std::string& text, bool chosen) {
-    const bool clicked = ImGui::Selectable(text.c_str(), chosen);
+    const bool clicked = names::selectable(text, chosen);
     control::record_last_item(text, "item", chosen);
     return clicked;
 }
 
+// The width of a cell's drop-down: 140 points, or what the longest of its
+// entries needs to show whole beside the arrow ("Use object lineweight" does
+// not fit 140 points, nor do its translations).
+float cell_combo_width(const std::vector<std::string>& entries) {
+    float widest = 0.0f;
+    for (const std::string& e : entries)
+        widest = std::max(widest, ImGui::CalcTextSize(e.data(), e.data() + e.size(), false).x);
+    const float needed = widest + 2.0f * ImGui::GetStyle().FramePadding.x + ImGui::GetFrameHeight();
+    return std::max(kCellComboWidth, std::ceil(needed));
+}
+
 // A drop-down of a style's cell, its toolkit id made from (`id`, the style's
-// name); `entries` draws the open list.
+// name), as wide as `width`; `entries` draws the open list.
 template <class Entries>
 void cell_combo(const char* id, const char* what, const PlotStyle& style, const std::string& shown,
-                ImGuiComboFlags flags, Entries&& entries) {
+                float width, ImGuiComboFlags flags, Entries&& entries) {
     ImGui::PushID(id);
     ImGui::PushID(style.name.c_str());
-    ImGui::SetNextItemWidth(kCellComboWidth);
-    const bool opened = ImGui::BeginCombo("##combo", shown.c_str(), flags);
+    ImGui::SetNextItemWidth(width);
+    const bool opened = names::begin_combo("##combo", shown, flags);
     control::record_last_item(std::string(what) + " of " + style.name, "combo", std::nullopt);
     if (opened) {
         entries();
-        ImGui::EndCombo();
+        names::end_combo();
     }
     ImGui::PopID();
     ImGui::PopID();
@@ -176,7 +188,10 @@ void cell_combo(const char* id, const char* what, const PlotStyle& style, const 
 void linetype_cell(const PlotStyleTable& table, const PlotStyle& style,
                    const std::vector<std::string>& linetypes, Pending& pending) {
     const std::string object = tr("Use object linetype");
-    cell_combo("pstyle_lt", "Linetype", style, style.linetype.value_or(object), 0, [&] {
+    std::vector<std::string> offered = linetypes;
+    offered.push_back(object);
+    const float width = cell_combo_width(offered);
+    cell_combo("pstyle_lt", "Linetype", style, style.linetype.value_or(object), width, 0, [&] {
         if (entry(object, !style.linetype))
             pending.set(table.name, style.name, "linetype", nullptr);
         for (const std::string& name : linetypes)
@@ -188,8 +203,11 @@ void linetype_cell(const PlotStyleTable& table, const PlotStyle& style,
 void lineweight_cell(const PlotStyleTable& table, const PlotStyle& style, Pending& pending) {
     const std::string object = tr("Use object lineweight");
     const std::string shown = style.lineweight ? lineweight_text(*style.lineweight) : object;
+    std::vector<std::string> offered{object};
+    for (double mm : kLineweightsMm) offered.push_back(lineweight_text(hundredths(mm)));
+    const float width = cell_combo_width(offered);
     // Tall enough for all 13 entries without scrolling.
-    cell_combo("pstyle_lw", "Lineweight", style, shown, ImGuiComboFlags_HeightLarge, [&] {
+    cell_combo("pstyle_lw", "Lineweight", style, shown, width, ImGuiComboFlags_HeightLarge, [&] {
         if (entry(object, !style.lineweight))
             pending.set(table.name, style.name, "lineweight", nullptr);
         for (double mm : kLineweightsMm) {
@@ -292,12 +310,12 @@ void table_row(const std::vector<std::string>& names, const std::string& sel, bo
     label(tr("Plot style table"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(kTableComboWidth);
-    const bool opened = ImGui::BeginCombo("##pstyle_table", sel.c_str());
+    const bool opened = names::begin_combo("##pstyle_table", sel);
     control::record_last_item("pstyle_table", "combo", std::nullopt);
     if (opened) {
         for (const std::string& name : names)
             if (entry(name, ascii_iequal(name, sel))) picked = name;
-        ImGui::EndCombo();
+        names::end_combo();
     }
     ImGui::SameLine();
     if (button(tr("Copy"), resolved))

@@ -1,8 +1,16 @@
 // The observed-widget registry and the `ui.elements` filters.
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
 #include <nlohmann/json.hpp>
 
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../headless_context.hpp"
 #include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::control {
@@ -155,6 +163,51 @@ TEST_F(ControlWidgets, Filters) {
     EXPECT_EQ(ids(elements(json{{"focused", true}}, none)), V{});
     EXPECT_EQ(ids(elements(json{{"focused", false}}, none)), (V{"1", "2", "3"}));
     EXPECT_EQ(ids(elements(json{{"focused", true}}, std::optional<std::uint64_t>(3))), (V{"3"}));
+}
+
+// Controls the toolkit gives no id (colour buttons with their picker, texts)
+// and texts repeated in one window each keep an entry of their own, under
+// the same ids in every frame.
+TEST_F(ControlWidgets, ControlsWithoutAToolkitIdAndRepeatedTextsAreListedApart) {
+    test::HeadlessContext context{ImVec2(800, 600)};
+    const auto frame = [] {
+        ImGui::NewFrame();
+        begin_frame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 400));
+        ImGui::Begin("zd_ids");
+        float colour[3] = {0.5f, 0.5f, 0.5f};
+        for (const char* key : {"modelBackground", "paperBackground"}) {
+            ImGui::ColorEdit3((std::string("##") + key).c_str(), colour,
+                              ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel);
+            record_last_item(key, "button", std::nullopt);
+        }
+        for (int i = 0; i < 2; ++i) {
+            ImGui::TextUnformatted("Type");
+            record_last_text("Type");
+        }
+        // A text and a button of the same label do not replace each other.
+        ImGui::TextUnformatted("Open");
+        record_last_text("Open");
+        ImGui::Button("Open");
+        record_last_item("Open", "button", std::nullopt);
+        ImGui::End();
+        ImGui::EndFrame();
+        std::vector<std::pair<std::string, std::uint64_t>> listed;
+        for (const Widget& w : widgets()) listed.emplace_back(w.label, w.id);
+        return listed;
+    };
+    const auto first = frame();
+    using Listed = std::vector<std::string>;
+    Listed labels;
+    std::set<std::uint64_t> ids;
+    for (const auto& [label, id] : first) {
+        labels.push_back(label);
+        ids.insert(id);
+    }
+    EXPECT_EQ(labels, (Listed{"modelBackground", "paperBackground", "Type", "Type", "Open", "Open"}));
+    EXPECT_EQ(ids.size(), first.size());
+    EXPECT_EQ(frame(), first);
 }
 
 } // namespace

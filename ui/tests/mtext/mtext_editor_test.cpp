@@ -60,14 +60,18 @@ TEST(MTextEditorPlacement, AnchorAndPanelStayOnTheCanvas) {
     m.attach = 0; // as top left
     EXPECT_DOUBLE_EQ(anchor(m, canvas, {10.0, 20.0}, 10.0, 380.0f, 2.0).x, 400.0);
 
-    Vec2 p = panel_position({790.0, 590.0}, canvas, 380.0f, 70.0f);
+    Vec2 p = panel_position({790.0, 590.0}, canvas, 380.0f, 70.0f, 100.0f);
     EXPECT_DOUBLE_EQ(p.x, 800.0 - 380.0 - 8.0);
     EXPECT_DOUBLE_EQ(p.y, 600.0 - 120.0 - 70.0);
-    p = panel_position({-50.0, -50.0}, canvas, 380.0f, 70.0f);
+    // A body taller than 120 points (text area and buttons) keeps the
+    // panel's bottom at the canvas's bottom edge.
+    p = panel_position({790.0, 590.0}, canvas, 380.0f, 70.0f, 190.0f);
+    EXPECT_DOUBLE_EQ(p.y, 600.0 - 190.0 - 70.0);
+    p = panel_position({-50.0, -50.0}, canvas, 380.0f, 70.0f, 190.0f);
     EXPECT_DOUBLE_EQ(p.x, 0.0);
     EXPECT_DOUBLE_EQ(p.y, 0.0);
     // A canvas too small for the panel puts it at the canvas's corner.
-    p = panel_position({50.0, 50.0}, Box{0.0f, 0.0f, 300.0f, 100.0f}, 380.0f, 70.0f);
+    p = panel_position({50.0, 50.0}, Box{0.0f, 0.0f, 300.0f, 100.0f}, 380.0f, 70.0f, 190.0f);
     EXPECT_DOUBLE_EQ(p.x, 0.0);
     EXPECT_DOUBLE_EQ(p.y, 0.0);
 }

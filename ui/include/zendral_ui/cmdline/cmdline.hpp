@@ -150,6 +150,8 @@ struct Env {
     // The grip dimension boxes take Tab or Enter; true when they took it.
     std::function<bool()> grip_tab{};
     std::function<bool()> grip_submit{};
+    // True while a dialog holds back the Enter that repeats the last command.
+    std::function<bool()> holds_enter{};
     // Asks the canvas to cycle to the next snap candidate under the cursor.
     std::function<void()> cycle_snap{};
     // Remembers a submitted value for the Recent Input menu.

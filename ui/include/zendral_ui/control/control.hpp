@@ -185,11 +185,13 @@ inline constexpr std::size_t kMaxWidgetLabel = 512;
 // place; past kMaxWidgets new ids are dropped.
 void record_widget(const WidgetRegion& region, const WidgetItem& item, std::string_view label,
                    const char* role, std::optional<bool> selected);
-// The same for the item the toolkit drew last, in its current window.
+// The same for the item the toolkit drew last, in its current window. An item
+// without a toolkit id (a group, such as a colour button with its picker) gets
+// one made as for texts, from its role and label.
 void record_last_item(std::string_view label, const char* role, std::optional<bool> selected);
 // A text the toolkit drew last, recorded with the role "text" under an id made
-// from the label (texts have no id of their own, and would replace each
-// other in the list).
+// from the label and from how many texts of that label came before it in the
+// frame (texts have no toolkit id; the same words twice are two entries).
 void record_last_text(std::string_view label);
 // The toolkit's current window as a region to record controls in (an empty
 // one, showing nothing, without a current window).

@@ -76,8 +76,13 @@ void open_create(CadApp& app, bool gradient_page);
 // Opens Hatch Edit on the selected hatches; without one, asks for a hatch
 // on the canvas first.
 void open_edit(CadApp& app);
-// Hides the dialog and starts HATCHPICK with the pick's keyword.
+// Hides the dialog and starts HATCHPICK with the pick's keyword. The pick is
+// the dialog's own step, not a command of the user's: Enter at the idle
+// prompt later repeats the command the user started before it.
 void start_pick(CadApp& app, PickMode mode);
+// Whether the dialog holds Enter back at the idle prompt: while it is open
+// or waits for a pick, no command runs and an Enter repeats nothing.
+bool holds_enter(const CadApp& app);
 // Once a frame, in the logic step: brings the dialog back with the picks
 // once HATCHPICK has ended.
 void resume(CadApp& app);

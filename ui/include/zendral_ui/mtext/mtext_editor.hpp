@@ -77,6 +77,7 @@ struct State {
     std::size_t primary = 0;       // cursor end of the selection
     std::size_t secondary = 0;     // anchor end; equal to `primary` when nothing is selected
     float head_height = 70.0f;     // toolbar and ruler, last frame
+    float body_height = 120.0f;    // text area, button row and border below them, last frame
     Field field;
 };
 
@@ -98,8 +99,12 @@ struct Box {
 Vec2 anchor(const zendral_model::MText& mtext, const Box& canvas, Vec2 center, double scale,
             float width, double text_height);
 // The panel's top-left corner: the text area's top at the anchor, 8 points
-// kept from the right edge and 120 below the anchor.
-Vec2 panel_position(Vec2 anchor, const Box& reference, float width, float head_height);
+// kept from the right edge, and below the anchor 120 points or the panel's
+// body (`body_height`, what lies below the toolbar and ruler), whichever is
+// taller, so that the panel's buttons stay inside the reference. A panel
+// taller than the reference keeps its top at the reference's top.
+Vec2 panel_position(Vec2 anchor, const Box& reference, float width, float head_height,
+                    float body_height);
 
 // A new state for an MText: an empty model whose base font is the text
 // style's font, when that is a family name (no "." in it).
