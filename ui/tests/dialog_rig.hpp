@@ -39,7 +39,9 @@ struct DialogRig {
     std::optional<control::Widget> widget(std::string_view label,
                                           std::string_view role = {}) const {
         for (const control::Widget& w : control::widgets())
-            if (w.label == label && w.visible && (role.empty() || w.role == role)) return w;
+            if (w.label == label && w.visible &&
+                (role.empty() ? std::string_view(w.role) != "preview" : w.role == role))
+                return w;
         return std::nullopt;
     }
     std::vector<std::string> labels(std::string_view role) const {

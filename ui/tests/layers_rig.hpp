@@ -129,9 +129,11 @@ struct Toolkit {
     void frames(CadApp& app, int n) {
         for (int i = 0; i < n; ++i) frame(app);
     }
+    // The first control of that label; a drop-down's face text, listed
+    // beside the drop-down itself, is no control of its own.
     std::optional<control::Widget> widget(std::string_view label) {
         for (const control::Widget& w : control::widgets())
-            if (w.label == label) return w;
+            if (w.label == label && std::string_view(w.role) != "preview") return w;
         return std::nullopt;
     }
     // The labels of the listed controls of a role, in drawing order.

@@ -117,10 +117,12 @@ struct Toolkit {
             if (w.label == label) out.push_back(w);
         return out;
     }
+    // The first control of that label; a drop-down's face text, listed
+    // beside the drop-down itself, is no control of its own.
     std::optional<control::Widget> widget(std::string_view label) const {
-        const auto found = all(label);
-        if (found.empty()) return std::nullopt;
-        return found.front();
+        for (const control::Widget& w : all(label))
+            if (std::string_view(w.role) != "preview") return w;
+        return std::nullopt;
     }
     std::vector<std::string> labels(std::string_view role) const {
         std::vector<std::string> out;
