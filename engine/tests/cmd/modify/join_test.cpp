@@ -769,8 +769,7 @@ std::string join_record(const JoinCase& c) {
 TEST(JoinRecorded, ResultsAreAsRecorded) {
     std::string actual;
     for (const JoinCase& c : recorded_cases()) actual += join_record(c);
-    const std::filesystem::path golden =
-        std::filesystem::path(ZENDRAL_TEST_DATA) / "join_cases.txt";
+    const std::filesystem::path golden = zendral_test::data_dir() / "join_cases.txt";
     if (const char* update = std::getenv("ZENDRAL_UPDATE_GOLDEN"); update && *update == '1') {
         std::ofstream(golden, std::ios::binary) << actual;
         return;
