@@ -11,8 +11,17 @@
 // The host of 50 references counts the reads of the referenced file through
 // the hook: one open of the host reads it once (`part_reads`), and the
 // benchmark stops with an error otherwise.
+//
+// The reference bomb of the hostile corpus (xref_bomb: A attaches B 31 times,
+// B attaches C 31 times, C holds 2,000 lines), and the same with 20,000
+// lines in C: opening A (its references loaded) and building the display
+// list of model space, each round in a child process of its own so that its
+// peak resident memory (`peak_rss_MiB`) is the round's alone; `open_ms` and
+// `render_ms` split the time. Every copy of C is held once, so the cost is
+// the sum of the files, not their product.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +30,8 @@
 #include <memory>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +44,9 @@
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/insert.hpp"
+#include "zendral_render/display_list.hpp"
+#include "zendral_render/space.hpp"
+#include "support/hostile_files.hpp"
 
 namespace {
 
@@ -231,5 +245,107 @@ void BM_OpenHostOfFiftyReferences(benchmark::State& state) {
     state.counters["part_reads"] = static_cast<double>(reads);
 }
 BENCHMARK(BM_OpenHostOfFiftyReferences)->Unit(benchmark::kMillisecond);
+
+// The bomb's folder: the corpus's own, or a private copy of it whose C holds
+// `lines` lines (100 to a row, as in the corpus file).
+struct Bomb {
+    fs::path dir;
+    bool own = false;
+    explicit Bomb(int lines) {
+        const fs::path corpus = bench_support::hostile_dir() / "xref_bomb";
+        if (lines == 2000) {
+            dir = corpus;
+            return;
+        }
+        own = true;
+        dir = fs::temp_directory_path() / ("zendral-xref-bomb-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        for (const char* f : {"A.dxf", "B.dxf"})
+            fs::copy_file(corpus / f, dir / f, fs::copy_options::overwrite_existing);
+        std::string c = "0\nSECTION\n2\nENTITIES\n";
+        for (int i = 0; i < lines; ++i) {
+            const int x = i % 100;
+            const int y = i / 100;
+            c += "0\nLINE\n8\n0\n10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) + "\n11\n" +
+                 std::to_string(x) + ".5\n21\n" + std::to_string(y) + ".5\n";
+        }
+        c += "0\nENDSEC\n0\nEOF\n";
+        std::ofstream(dir / "C.dxf", std::ios::binary) << c;
+    }
+    ~Bomb() {
+        if (!own) return;
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+};
+
+struct Round {
+    double open_s = 0.0;
+    double render_s = 0.0;
+    double peak_mib = 0.0;
+    std::uint64_t prims = 0;
+    bool ok = false;
+};
+
+// One open and build in a child process; its times come back through a pipe
+// and its peak memory from the kernel's account of it.
+Round bomb_round(const fs::path& host) {
+    Round r;
+    int fds[2];
+    if (::pipe(fds) != 0) return r;
+    const pid_t child = ::fork();
+    if (child < 0) return r;
+    if (child == 0) {
+        ::close(fds[0]);
+        install_hooks();
+        Session s = Session::empty();
+        Round mine;
+        mine.open_s = seconds_of([&] { mine.ok = static_cast<bool>(s.execute("open", json{{"path", host.string()}})); });
+        mine.render_s = seconds_of([&] {
+            const zendral_render::DisplayList l =
+                zendral_render::build_space(*s.docs[s.current].drawing, Space::model(), {}, false);
+            mine.prims = l.prims.size();
+        });
+        const ssize_t wrote = ::write(fds[1], &mine, sizeof mine);
+        ::_exit(wrote == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    Round got;
+    const bool read_all = ::read(fds[0], &got, sizeof got) == static_cast<ssize_t>(sizeof got);
+    ::close(fds[0]);
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        !read_all)
+        return r;
+    got.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+    return got;
+}
+
+void BM_XrefBombOpenAndRender(benchmark::State& state) {
+    const Bomb bomb(static_cast<int>(state.range(0)));
+    double open_total = 0.0;
+    double render_total = 0.0;
+    double peak = 0.0;
+    std::uint64_t prims = 0;
+    for (auto _ : state) {
+        const Round r = bomb_round(bomb.dir / "A.dxf");
+        if (!r.ok) {
+            state.SkipWithError("the bomb did not open");
+            return;
+        }
+        state.SetIterationTime(r.open_s + r.render_s);
+        open_total += r.open_s;
+        render_total += r.render_s;
+        peak = std::max(peak, r.peak_mib);
+        prims = r.prims;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["open_ms"] = 1000.0 * open_total / n;
+    state.counters["render_ms"] = 1000.0 * render_total / n;
+    state.counters["peak_rss_MiB"] = peak;
+    state.counters["prims"] = static_cast<double>(prims);
+}
+BENCHMARK(BM_XrefBombOpenAndRender)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -3,9 +3,11 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/block.hpp"
@@ -118,6 +120,13 @@ struct InsertCache {
     // rays, and the cycles of blocks met.
     zendral_model::extents::BlockBoxCache boxes;
 
+    // Blocks whose entity stores share every chunk (the copies of one
+    // referenced file that several references hold) draw the same: the
+    // first of them met stands for the others in the keys, so that their
+    // drawing is kept once and their coincident instances are drawn once.
+    std::unordered_map<const zendral_model::Block*, const zendral_model::Block*> standing;
+    std::map<std::vector<const void*>, const zendral_model::Block*> by_storage;
+
     InsertStats stats;
 };
 
@@ -203,13 +212,25 @@ std::uint64_t bits(double v) {
     return std::bit_cast<std::uint64_t>(v);
 }
 
+// The block that stands for `block` in the keys: the first one met whose
+// entities are the same storage.
+const zendral_model::Block* standing_for(detail::InsertCache& work, const zendral_model::Block& block) {
+    if (auto it = work.standing.find(&block); it != work.standing.end()) return it->second;
+    std::vector<const void*> storage;
+    for (const auto& [id, entities] : block.entities.chunk_slices()) storage.push_back(id);
+    const zendral_model::Block* first =
+        storage.empty() ? &block : work.by_storage.emplace(std::move(storage), &block).first->second;
+    work.standing.emplace(&block, first);
+    return first;
+}
+
 detail::InsertCache::Key key_of(const zendral_model::Block& block, const Ctx& ctx,
-                                const Ctx& nested, zendral_model::BlockCycles& cycles) {
+                                const Ctx& nested, detail::InsertCache& work) {
     const auto& m = nested.transform.m;
     detail::InsertCache::Key k;
-    k.block = &block;
+    k.block = standing_for(work, block);
     k.depth = nested.depth;
-    k.cycle = cycles.shared(*ctx.drawing, block, ctx.chain);
+    k.cycle = work.boxes.cycles.shared(*ctx.drawing, block, ctx.chain);
     k.linear = {bits(m[0]), bits(m[1]), bits(m[2]), bits(m[3])};
     k.style = nested.inherited_style;
     k.linetype = nested.inherited_linetype;
@@ -623,7 +644,7 @@ bool instances(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model:
     std::optional<std::uint32_t> shape;
     const detail::InsertCache::Content* kept = nullptr;
     if ((track || cache) && finite(nested.transform)) {
-        detail::InsertCache::Key k = key_of(block, ctx, nested, work.boxes.cycles);
+        detail::InsertCache::Key k = key_of(block, ctx, nested, work);
         if (track) shape = shape_of(work, k);
         if (cache) {
             if (auto it = cache->contents.find(k); it != cache->contents.end()) kept = &it->second;

@@ -204,6 +204,34 @@ TEST(InsertShare, BudgetStopsTheSharedDrawingWhereThePlainOneStops) {
     }
 }
 
+// Blocks "K0" ... "K9" are one definition under ten names, sharing its
+// entities (as the copies of one referenced file do); block "Row" places each
+// once. The content is drawn once and copied for the other nine, and the
+// list is the plain expansion's.
+TEST(InsertShare, BlocksSharingTheirEntitiesShareOneDrawing) {
+    Drawing d = Drawing::bare();
+    add_block(d, "K0",
+              {make(1, zendral_model::Line{{0, 0, 0}, {1, 0, 0}}),
+               make(2, zendral_model::Circle{{0.5, 0.5, 0}, 0.25}, by_block())});
+    std::vector<Entity> row;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "K" + std::to_string(i);
+        if (i > 0) {
+            Block copy = *d.blocks.at("K0");
+            copy.name = name;
+            d.blocks[name] = std::make_shared<Block>(std::move(copy));
+        }
+        row.push_back(reference(10 + i, of(name, {3.0 * i, 0})));
+    }
+    add_block(d, "Row", std::move(row));
+    const std::vector<Entity> top{reference(0x100, of("Row", {0, 0}))};
+    const Builder shared = build(d, top, true);
+    expect_same(shared.list, build(d, top, false).list, "ten names of one content");
+    const InsertStats s = insert_stats(shared);
+    EXPECT_EQ(s.drawn, 2u); // Row, and K0 for all ten
+    EXPECT_EQ(s.replayed, 9u);
+}
+
 // Block "F0" holds a line and a circle; block "Fk" ten references to
 // F(k-1) side by side. `levels` levels under one reference.
 Drawing fanout(int levels) {
