@@ -294,8 +294,9 @@ EngineResult<void> Session::script_slice() {
     };
     if (!lisp_state) lisp_state = lisp::make_state();
     SliceTimer timer(lisp_state->pace);
-    bool first = true;
-    while (script_feed && (std::exchange(first, false) || !timer.over())) {
+    const std::uint64_t min_lines = std::max<std::uint64_t>(lisp_state->pace.min_lines, 1);
+    std::uint64_t lines = 0;
+    while (script_feed && (lines < min_lines || !timer.over())) {
         // A program that a line started computes between frames; the next
         // line is for after it (or for its input request).
         if (yield_runs && lisp_computing()) return {};
@@ -310,6 +311,7 @@ EngineResult<void> Session::script_slice() {
         feed.next = lf == std::string_view::npos ? text.size() : lf + 1;
         if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
         ++feed.lines;
+        ++lines;
         if (auto r = feed_script_line(*this, line); !r) return end(r);
     }
     if (script_feed && script_feed->next >= script_feed->text.size()) return end({});

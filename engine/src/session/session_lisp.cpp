@@ -93,8 +93,9 @@ std::optional<std::string> read_startup(const std::filesystem::path& path) {
 }
 
 // One slice of a run: chunks of steps until the program ends, fails or waits,
-// its time is up or the window has something waiting, or a run that may not
-// wait for the user has passed its step limit. `used` counts the steps taken,
+// its time is up or the window has something waiting (once it has taken its
+// shortest count of steps), or a run that may not wait for the user has
+// passed its step limit. `used` counts the steps taken,
 // also when a step throws.
 lisp::Outcome run_slice(Run& run, lisp::Ctx& ctx, SlicePace& pace, std::uint64_t limit,
                         std::uint64_t& used) {
@@ -114,7 +115,7 @@ lisp::Outcome run_slice(Run& run, lisp::Ctx& ctx, SlicePace& pace, std::uint64_t
         if (parked == nullptr || !std::holds_alternative<lisp::need::Slice>(parked->need))
             return outcome;
         if (run.batch && add_saturated(run.steps, used) > limit) return outcome;
-        if (timer.over()) return outcome;
+        if (used >= pace.min_steps && timer.over()) return outcome;
     }
 }
 

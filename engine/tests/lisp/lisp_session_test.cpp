@@ -231,15 +231,17 @@ TEST(LispSession, WhileRunsYieldABatchRunGoesOnBetweenFrames) {
 }
 
 // A slice of a run between frames ends by its time, not after a count of
-// steps: with no time it is one chunk of steps, and given all the time it
-// wants it goes on, chunk after chunk, until the window says that something
-// waits for a frame; the next frame's slice goes on from there.
+// steps: with no time (and no shortest count) it is one chunk of steps, and
+// given all the time it wants it goes on, chunk after chunk, until the
+// window says that something waits for a frame; the next frame's slice goes
+// on from there.
 TEST(LispSession, ASliceBetweenFramesEndsByTimeOrWhenTheWindowHasSomethingWaiting) {
     LispSession t;
     t.s.yield_runs = true;
     lisp::LispState& st = *t.s.lisp_state;
     st.pace.min_us = 0;
     st.pace.max_us = 0;
+    st.pace.min_steps = 0;
     auto r = t.s.execute("lisp", {{"code", "(setq n 0) (while t (setq n (1+ n)))"}});
     ASSERT_TRUE(r.ok()) << r.error().text();
     const zendral_engine::DeferredAnswer answer = std::exchange(t.s.deferred, nullptr);

@@ -288,6 +288,7 @@ TEST(ControlDispatch, ARunThatGoesOnBetweenFramesIsAnsweredAtItsEnd) {
     // a line a slice here, so that it outlasts its request on any machine.
     zendral_engine::SlicePace& pace = s.lisp_state->pace;
     pace.min_us = pace.max_us = 0;
+    pace.min_lines = 0;
     std::string text;
     for (int i = 0; i < 600; ++i) text += "t.echo {}\n";
     out = rig.outcome("cmdline.script", {{"text", text}});

@@ -6,8 +6,11 @@
 // slice just before. It ends sooner when `waiting` says that the window has
 // input or a request waiting (asked once the slice has run `look_after_us`,
 // and then about once a millisecond), so the window answers within a frame.
-// A slice does at least one piece of work: with both bounds 0 each slice is
-// one chunk of Lisp steps, or one script line.
+// Before any of that, a slice takes `min_steps` steps of a program, or
+// `min_lines` lines of a script, when it has them: a short program ends, and
+// a short script is fed, within the call that starts it on any machine, as
+// before slices were timed. A slice does at least one piece of work: with
+// all four bounds 0 each slice is one chunk of Lisp steps, or one line.
 #pragma once
 
 #include <chrono>
@@ -22,6 +25,8 @@ struct SlicePace {
     std::int64_t min_us = 4'000;
     std::int64_t max_us = 250'000;
     std::int64_t look_after_us = 4'000;
+    std::uint64_t min_steps = 400'000;
+    std::uint64_t min_lines = 256;
     std::function<bool()> waiting;
     // When the last slice ended.
     std::optional<std::chrono::steady_clock::time_point> last_end;

@@ -341,12 +341,13 @@ std::string circles(std::size_t n) {
 // While runs yield between frames (the window's way), a script runs a slice
 // of lines within the call and a slice a frame after it; its JSON answer
 // waits for its end, and Escape ends it with the lines before kept. A slice
-// runs lines for a time: with none, one line a slice.
+// runs lines for a time: with none (and no shortest count), one line a slice.
 TEST_F(Script, WhileRunsYieldItRunsASliceAFrameUntilItEndsOrEscape) {
     Session& s = h.session();
     s.yield_runs = true;
     zendral_engine::SlicePace& pace = s.lisp_state->pace;
     pace.min_us = pace.max_us = 0;
+    pace.min_lines = 0;
     auto r = run({{"data", fl::base64_encode(circles(1000))}});
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_TRUE(r->get().is_null());
@@ -393,6 +394,7 @@ TEST_F(Script, WhileRunsYieldItRunsASliceAFrameUntilItEndsOrEscape) {
     EXPECT_EQ(kind_count(h, "circle"), kept + 600);
 
     pace.min_us = pace.max_us = 0;
+    pace.min_lines = 0;
     ASSERT_TRUE(run({{"data", fl::base64_encode(circles(1) + "nosuchcommand\ncircle 0,0 1\n")}}));
     const DeferredAnswer failed = std::exchange(s.deferred, nullptr);
     h.echoed();
