@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +16,8 @@
 #include "../env_var.hpp"
 #include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace options_dialog_test {
 
@@ -27,6 +31,45 @@ namespace autosave = zendral_engine::autosave;
 CadApp fresh_app() {
     EnvVar cursor("ZENDRAL_SYSTEM_CURSOR", nullptr);
     return CadApp::make(Session::empty());
+}
+
+// The positions and glyphs the window's draw list got from one body.
+std::vector<std::array<float, 4>> drawn(void (*body)()) {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(400, 100));
+    ImGui::Begin("rtl", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const int before = dl->VtxBuffer.Size;
+    body();
+    std::vector<std::array<float, 4>> out;
+    for (int i = before; i < dl->VtxBuffer.Size; ++i) {
+        const ImDrawVert& v = dl->VtxBuffer[i];
+        out.push_back({v.pos.x, v.pos.y, v.uv.x, v.uv.y});
+    }
+    ImGui::End();
+    ImGui::EndFrame();
+    return out;
+}
+
+// "حول Vantor CAD": an Arabic word and a Latin name.
+const char* const kAboutName = "\u062D\u0648\u0644 Vantor CAD";
+
+TEST(OptionsRightToLeft, AHeadingReachesTheToolkitInTheOrderItReads) {
+    zendral_ui::test::HeadlessContext ctx(ImVec2(400, 200));
+    zendral_ui::i18n::set_current("ar");
+    const auto heading = drawn([] { dlg::heading(kAboutName); });
+    const auto visual = drawn([] {
+        ImGui::TextUnformatted(zendral_ui::i18n::visual_for_toolkit(kAboutName).c_str());
+    });
+    const auto logical = drawn([] { ImGui::TextUnformatted(kAboutName); });
+    zendral_ui::i18n::set_current("en");
+    const auto english = drawn([] { dlg::heading(kAboutName); });
+    ASSERT_FALSE(heading.empty());
+    // The Latin name at the left end, the Arabic word after it.
+    EXPECT_EQ(heading, visual);
+    EXPECT_NE(heading, logical);
+    EXPECT_EQ(english, logical);
 }
 
 struct OptionsWindow : ::testing::Test {
