@@ -126,9 +126,36 @@ PreviewColours preview_colours() {
 
 void hint(std::string_view text) {
     ImGui::PushStyleColor(ImGuiCol_Text, col(theme::Tokens::get().text_dim));
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
+    if (i18n::right_to_left()) {
+        // Broken into lines at the available width first and each line then
+        // reordered: wrapped by the toolkit, a reordered paragraph would
+        // start with its last words.
+        ImFont* font = ImGui::GetFont();
+        const float scale = ImGui::GetFontSize() / font->FontSize;
+        const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+        ImGui::BeginGroup();
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t nl = std::min(text.find('\n', start), text.size());
+            const char* at = text.data() + start;
+            const char* const end = text.data() + nl;
+            do {
+                const char* cut = font->CalcWordWrapPositionA(scale, at, end, width);
+                // A word wider than the line stays whole and overflows.
+                if (cut == at)
+                    while (cut < end && *cut != ' ') ++cut;
+                ImGui::TextUnformatted(
+                    i18n::shown(std::string_view(at, static_cast<std::size_t>(cut - at))).c_str());
+                at = cut;
+                while (at < end && *at == ' ') ++at;
+            } while (at < end);
+            start = nl + 1;
+        }
+        ImGui::EndGroup();
+    } else {
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+        ImGui::PopTextWrapPos();
+    }
     ImGui::PopStyleColor();
     control::record_last_text(text);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -70,6 +71,37 @@ TEST(OptionsRightToLeft, AHeadingReachesTheToolkitInTheOrderItReads) {
     EXPECT_EQ(heading, visual);
     EXPECT_NE(heading, logical);
     EXPECT_EQ(english, logical);
+}
+
+TEST(OptionsRightToLeft, AWrappedHintReadsFromItsTopLineRightToLeft) {
+    zendral_ui::test::HeadlessContext ctx(ImVec2(400, 200));
+    zendral_ui::i18n::set_current("ar");
+    // Latin names at both ends of an Arabic sentence too long for one line:
+    // "Abc" starts it, "Xyz" ends it.
+    static std::string sentence;
+    sentence = "Abc";
+    for (int i = 0; i < 12; ++i) sentence += " \u0643\u0644\u0645\u0629";
+    sentence += " Xyz";
+    const auto drawn_hint = drawn([] { dlg::hint(sentence); });
+    zendral_ui::i18n::set_current("en");
+    // Where the glyph's picture was put: the top left corner of its quad.
+    const auto where = [&](char32_t c) {
+        const ImFontGlyph* g = ImGui::GetFont()->FindGlyph(static_cast<ImWchar>(c));
+        for (std::size_t i = 0; i < drawn_hint.size(); ++i)
+            if (drawn_hint[i][2] == g->U0 && drawn_hint[i][3] == g->V0)
+                return ImVec2(drawn_hint[i][0], drawn_hint[i][1]);
+        return ImVec2(-1, -1);
+    };
+    const ImVec2 start = where(U'A');
+    const ImVec2 finish = where(U'X');
+    ASSERT_GE(start.x, 0.0f);
+    ASSERT_GE(finish.x, 0.0f);
+    // The sentence starts on the top line, at its right end, and ends lower.
+    EXPECT_LT(start.y, finish.y);
+    float top_line_right = 0.0f;
+    for (const auto& v : drawn_hint)
+        if (v[1] <= start.y + 1.0f) top_line_right = std::max(top_line_right, v[0]);
+    EXPECT_GT(start.x, top_line_right - 40.0f);
 }
 
 struct OptionsWindow : ::testing::Test {
