@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::chrome::detail {
 
@@ -38,8 +39,9 @@ float text_width(std::string_view text, float size) {
 
 void text_left(ImDrawList* dl, std::string_view text, float size, float x, float cy, ImU32 c) {
     if (text.empty()) return;
-    dl->AddText(ImGui::GetFont(), size, ImVec2(x, cy - size / 2.0f), c, text.data(),
-                text.data() + text.size());
+    // In visual order in a right-to-left language; as wide as the text.
+    const std::string shown = i18n::shown(text);
+    dl->AddText(ImGui::GetFont(), size, ImVec2(x, cy - size / 2.0f), c, shown.c_str());
 }
 
 void text_centred(ImDrawList* dl, std::string_view text, float size, float cx, float cy, ImU32 c) {

@@ -10,6 +10,7 @@
 #include "../chrome/chrome_paint.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/dialogs/dialogs.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::dialogs::ui {
@@ -18,7 +19,8 @@ namespace {
 
 void coloured(std::string_view text, Color32 c) {
     ImGui::PushStyleColor(ImGuiCol_Text, chrome::detail::col_vec(c));
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    const std::string shown = i18n::shown(text);
+    ImGui::TextUnformatted(shown.c_str());
     ImGui::PopStyleColor();
     control::record_last_text(text);
 }
@@ -38,33 +40,37 @@ void weak(std::string_view text) {
 }
 
 void label(std::string_view text) {
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    const std::string shown = i18n::shown(text);
+    ImGui::TextUnformatted(shown.c_str());
     control::record_last_text(text);
 }
 
 void small(std::string_view text, bool wrap) {
     ImGui::SetWindowFontScale(kSmallScale);
     if (wrap) ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    // A wrapped text keeps its logical order: the toolkit would put the end
+    // of a reordered paragraph on its first line.
+    const std::string shown = wrap ? std::string(text) : i18n::shown(text);
+    ImGui::TextUnformatted(shown.c_str());
     if (wrap) ImGui::PopTextWrapPos();
     ImGui::SetWindowFontScale(1.0f);
     control::record_last_text(text);
 }
 
 bool checkbox(std::string_view english, const std::string& label, bool& value) {
-    const bool changed = ImGui::Checkbox(label.c_str(), &value);
+    const bool changed = ImGui::Checkbox(i18n::shown(label).c_str(), &value);
     control::record_last_item(english, "checkbox", value);
     return changed;
 }
 
 bool radio(std::string_view english, const std::string& label, bool active) {
-    const bool clicked = ImGui::RadioButton(label.c_str(), active);
+    const bool clicked = ImGui::RadioButton(i18n::shown(label).c_str(), active);
     control::record_last_item(english, "radio", active);
     return clicked;
 }
 
 bool button(std::string_view english, const std::string& label) {
-    const bool clicked = ImGui::Button(label.c_str());
+    const bool clicked = ImGui::Button(i18n::shown(label).c_str());
     control::record_last_item(english, "button", std::nullopt);
     return clicked;
 }

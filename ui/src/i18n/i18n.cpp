@@ -1,12 +1,20 @@
-// The language table, the catalog parser, the lookups and the preference.
+// The language table, the catalog parser, the lookups, the preference and the
+// right-to-left labels reordered for the toolkit.
 #include "zendral_ui/i18n/i18n.hpp"
 
+#include <unicode/uchar.h>
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <mutex>
 #include <optional>
+#include <vector>
 
+#include "zendral_base/utf8.hpp"
+#include "zendral_fonts/bidi.hpp"
 #include "zendral_ui/i18n/i18n_catalog.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/chrome/theme_fonts.hpp"
 
 // The catalogs are compiled in from ui/src/i18n/catalogs/<code>.tsv.
@@ -366,6 +374,81 @@ std::string preference_name(Preference pref) {
     if (pref != Preference::Ko) return preference_name(pref, false, false);
     const theme::FoundFonts& found = theme::found_fonts();
     return preference_name(pref, found.cjk_covers_hangul, found.korean.has_value());
+}
+
+} // namespace zendral_ui::i18n
+
+// --- Right-to-left labels for the toolkit ---
+
+namespace zendral_ui::i18n {
+
+namespace {
+
+// The characters the toolkit treats as Arabic script and turns right to left
+// as a run.
+bool turned_by_toolkit(char32_t c) {
+    return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) ||
+           (c >= 0x08A0 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) ||
+           (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+} // namespace
+
+bool right_to_left() {
+    return current() == "ar";
+}
+
+std::string visual_for_toolkit(std::string_view line) {
+    if (!zendral_fonts::bidi::has_rtl(line)) return std::string(line);
+    std::vector<char32_t> chars;
+    for (std::size_t pos = 0; pos < line.size();)
+        chars.push_back(zendral_base::utf8::decode(line, pos));
+    const std::vector<std::uint8_t> levels =
+        zendral_fonts::bidi::char_levels(line, zendral_fonts::bidi::kRtl);
+    if (levels.size() != chars.size()) return std::string(line);
+    // The line as it reads on screen from left to right, brackets of the
+    // right-to-left runs mirrored.
+    std::vector<char32_t> seen;
+    seen.reserve(chars.size());
+    for (std::size_t i : zendral_fonts::bidi::visual_order(levels)) {
+        const char32_t c = chars[i];
+        const bool rtl = (levels[i] % 2) == 1;
+        seen.push_back(rtl ? static_cast<char32_t>(u_charMirror(static_cast<UChar32>(c))) : c);
+    }
+    // Each run of Arabic script goes back to logical order: the toolkit turns
+    // it right to left again as it shapes it.
+    for (std::size_t i = 0; i < seen.size();) {
+        if (!turned_by_toolkit(seen[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < seen.size() && turned_by_toolkit(seen[end])) ++end;
+        std::reverse(seen.begin() + static_cast<std::ptrdiff_t>(i),
+                     seen.begin() + static_cast<std::ptrdiff_t>(end));
+        i = end;
+    }
+    std::string out;
+    out.reserve(line.size());
+    for (char32_t c : seen) zendral_base::utf8::append(out, c);
+    return out;
+}
+
+std::string shown(std::string_view label) {
+    if (!right_to_left()) return std::string(label);
+    const std::size_t id = label.find("##");
+    const std::string_view text = label.substr(0, id);
+    std::string out;
+    // Line by line: each line of a label is a paragraph of its own.
+    for (std::size_t start = 0;;) {
+        const std::size_t nl = text.find('\n', start);
+        out += visual_for_toolkit(text.substr(start, nl - start));
+        if (nl == std::string_view::npos) break;
+        out += '\n';
+        start = nl + 1;
+    }
+    if (id != std::string_view::npos) out += label.substr(id);
+    return out;
 }
 
 } // namespace zendral_ui::i18n

@@ -17,6 +17,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/chrome/icons.hpp"
 #include "zendral_ui/dialogs/text_focus.hpp"
 #include "zendral_ui/chrome/theme.hpp"
@@ -58,7 +59,7 @@ void record_text(std::string_view label) {
 
 void label(std::string_view text, Color32 color) {
     ImGui::PushStyleColor(ImGuiCol_Text, lpm_vec4(color));
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::TextUnformatted(i18n::shown(text).c_str());
     ImGui::PopStyleColor();
     record_text(text);
 }

@@ -8,6 +8,7 @@
 
 #include "../chrome/chrome_paint.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/dialogs/expr_field.hpp"
 #include "zendral_ui/chrome/theme.hpp"
 
@@ -63,19 +64,19 @@ std::optional<double> num_field(const IdSource& id, double current) {
 }
 
 void bold_label(std::string_view text) {
-    const std::string shown(text);
+    const std::string shown = i18n::shown(text);
     ImGui::TextUnformatted(shown.c_str());
     const ImVec2 at = ImGui::GetItemRectMin();
     ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + 1.0f, at.y),
                                         ImGui::GetColorU32(ImGuiCol_Text), shown.c_str());
-    control::record_last_text(shown);
+    control::record_last_text(text);
 }
 
 void dim_label(std::string_view text) {
     const std::string shown(text);
     ImGui::PushStyleColor(ImGuiCol_Text,
                           chrome::detail::col_vec(theme::Tokens::get().text_dim));
-    ImGui::TextUnformatted(shown.c_str());
+    ImGui::TextUnformatted(i18n::shown(shown).c_str());
     ImGui::PopStyleColor();
     if (!shown.empty()) control::record_last_text(shown);
 }
@@ -106,7 +107,7 @@ bool name_row(const char* id, std::string_view text, bool selected, bool bold,
 bool button(std::string_view label, bool enabled) {
     const std::string shown(label);
     ImGui::BeginDisabled(!enabled);
-    const bool clicked = ImGui::Button(shown.c_str());
+    const bool clicked = ImGui::Button(i18n::shown(shown).c_str());
     control::record_last_item(shown, "button", std::nullopt);
     ImGui::EndDisabled();
     return clicked && enabled;

@@ -18,6 +18,7 @@
 #include "zendral_model/table_style.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/managers/managers.hpp"
 
 namespace zendral_ui::managers {
@@ -65,7 +66,7 @@ void field_row(std::string_view command, const Style& style, const Field& f,
     ImGui::TableNextColumn();
     if (const auto* n = std::get_if<NumberField>(&f.value)) {
         ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted(label.c_str());
+        ImGui::TextUnformatted(i18n::shown(label).c_str());
         control::record_last_text(label);
         ImGui::TableNextColumn();
         if (auto v = num_field(IdSource(command, style.name, f.key), n->value); v && *v >= 0.0)
@@ -74,14 +75,14 @@ void field_row(std::string_view command, const Style& style, const Field& f,
         ImGui::TableNextColumn();
         bool ticked = c->value;
         ImGui::PushID(f.key.c_str());
-        const bool toggled = ImGui::Checkbox(label.c_str(), &ticked);
+        const bool toggled = ImGui::Checkbox(i18n::shown(label).c_str(), &ticked);
         control::record_last_item(label, "checkbox", ticked);
         ImGui::PopID();
         if (toggled && ticked != c->value) pending = edit(command, style.name, f.key, ticked);
     } else if (const auto* choice = std::get_if<ChoiceField>(&f.value)) {
         // The drop-down is listed under the label, so the label itself is not.
         ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted(label.c_str());
+        ImGui::TextUnformatted(i18n::shown(label).c_str());
         ImGui::TableNextColumn();
         ImGui::PushID(std::string(command).c_str());
         ImGui::PushID(f.key.c_str());

@@ -8,6 +8,7 @@
 
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/menus/shortcuts.hpp"
 #include "zendral_ui/chrome/theme.hpp"
@@ -34,7 +35,7 @@ ImVec4 to_vec4(Color32 c) {
 // the language changes.
 template <class Body>
 void menu(std::string_view shown, std::string_view english, bool enabled, Body&& body) {
-    const std::string label = std::string(shown) + "###" + std::string(english);
+    const std::string label = i18n::shown(shown) + "###" + std::string(english);
     if (ImGui::BeginMenu(label.c_str(), enabled)) {
         body();
         ImGui::EndMenu();
@@ -62,7 +63,7 @@ void entry_ui(const Entry& entry, std::optional<std::string>& chosen) {
     // Recent files are file names, shown as they are.
     const bool file = item.command.starts_with("ui.recent.") && item.command != "ui.recent.clear";
     const std::string shown(file ? std::string_view(item.label) : i18n::t(item.label));
-    const std::string label = shown + "###" + item.label;
+    const std::string label = i18n::shown(shown) + "###" + item.label;
     const bool clicked = ImGui::MenuItem(
         label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false, item.enabled);
     control::record_last_item(shown, "menuitem", std::nullopt);

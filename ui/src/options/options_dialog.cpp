@@ -13,6 +13,7 @@
 #include "../chrome/chrome_paint.hpp"
 #include "../dialogs/widgets.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/options/options.hpp"
 #include "zendral_ui/chrome/theme.hpp"
 
@@ -40,7 +41,7 @@ void gap(float points) {
 
 void check_row(const std::string& label, bool on, const char* key, Changes& changes) {
     bool value = on;
-    if (ImGui::Checkbox(label.c_str(), &value)) changes.put(key, value);
+    if (ImGui::Checkbox(i18n::shown(label).c_str(), &value)) changes.put(key, value);
     control::record_last_item(label, "checkbox", value);
 }
 
@@ -48,7 +49,8 @@ void tab_bar(Tab current, std::optional<Tab>& chosen) {
     for (std::size_t i = 0; i < TABS.size(); ++i) {
         if (i > 0) ImGui::SameLine();
         const std::string label = tr(TABS[i].label);
-        const std::string id = label + "##zd_options_tab_" + std::string(TABS[i].name);
+        const std::string id =
+            i18n::shown(label) + "##zd_options_tab_" + std::string(TABS[i].name);
         const ImVec2 size = ImGui::CalcTextSize(label.c_str());
         const bool selected = TABS[i].tab == current;
         if (ImGui::Selectable(id.c_str(), selected, 0, size)) chosen = TABS[i].tab;
@@ -63,18 +65,19 @@ void profiles(const CadApp& app, Changes& changes, std::optional<std::string>& c
     ImGui::PopTextWrapPos();
     gap(8.0f);
     const std::string reset = tr("Reset to Defaults");
-    if (ImGui::Button(reset.c_str())) changes.put("reset", true);
+    if (ImGui::Button(i18n::shown(reset).c_str())) changes.put("reset", true);
     control::record_last_item(reset, "button", std::nullopt);
     ImGui::SameLine();
     const std::string copy = tr("Copy as JSON");
-    if (ImGui::Button(copy.c_str())) ImGui::SetClipboardText(report(app).dump(2).c_str());
+    if (ImGui::Button(i18n::shown(copy).c_str()))
+        ImGui::SetClipboardText(report(app).dump(2).c_str());
     control::record_last_item(copy, "button", std::nullopt);
     // A profile file carries these preferences to another account or machine.
     for (const auto& [label, id] : {std::pair{"Export Profile...", "ui.profile.export"},
                                     std::pair{"Import Profile...", "ui.profile.import"}}) {
         ImGui::SameLine();
         const std::string text = tr(label);
-        if (ImGui::Button(text.c_str())) command = id;
+        if (ImGui::Button(i18n::shown(text).c_str())) command = id;
         control::record_last_item(text, "button", std::nullopt);
     }
     hint(tr("Reset keeps the interface language."));
@@ -123,9 +126,36 @@ PreviewColours preview_colours() {
 
 void hint(std::string_view text) {
     ImGui::PushStyleColor(ImGuiCol_Text, col(theme::Tokens::get().text_dim));
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
+    if (i18n::right_to_left()) {
+        // Broken into lines at the available width first and each line then
+        // reordered: wrapped by the toolkit, a reordered paragraph would
+        // start with its last words.
+        ImFont* font = ImGui::GetFont();
+        const float scale = ImGui::GetFontSize() / font->FontSize;
+        const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+        ImGui::BeginGroup();
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t nl = std::min(text.find('\n', start), text.size());
+            const char* at = text.data() + start;
+            const char* const end = text.data() + nl;
+            do {
+                const char* cut = font->CalcWordWrapPositionA(scale, at, end, width);
+                // A word wider than the line stays whole and overflows.
+                if (cut == at)
+                    while (cut < end && *cut != ' ') ++cut;
+                ImGui::TextUnformatted(
+                    i18n::shown(std::string_view(at, static_cast<std::size_t>(cut - at))).c_str());
+                at = cut;
+                while (at < end && *at == ' ') ++at;
+            } while (at < end);
+            start = nl + 1;
+        }
+        ImGui::EndGroup();
+    } else {
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+        ImGui::PopTextWrapPos();
+    }
     ImGui::PopStyleColor();
     control::record_last_text(text);
 }
@@ -133,7 +163,7 @@ void hint(std::string_view text) {
 void heading(std::string_view text) {
     // No bold face is loaded; a heading stands out in the strong text colour.
     ImGui::PushStyleColor(ImGuiCol_Text, col(theme::Tokens::get().text));
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::TextUnformatted(i18n::shown(text).c_str());
     ImGui::PopStyleColor();
     control::record_last_text(text);
 }
@@ -171,7 +201,7 @@ void color_row(const std::optional<Color32>& current, Color32 fallback, std::str
     control::record_last_text(std::string(key) + " " + text);
     ImGui::SameLine();
     ImGui::BeginDisabled(!current.has_value());
-    const std::string label = tr("Default") + "##zd_default_" + std::string(key);
+    const std::string label = i18n::shown(tr("Default")) + "##zd_default_" + std::string(key);
     if (ImGui::Button(label.c_str())) changes.put(key, nullptr);
     control::record_last_item(tr("Default") + " " + std::string(key), "button", std::nullopt);
     ImGui::EndDisabled();
@@ -278,11 +308,12 @@ void dialog(CadApp& app, std::string_view name, bool& open) {
         gap(std::round(fill * 32.0f) / 32.0f);
         ImGui::Separator();
         const std::string close_label = tr("Close");
-        if (ImGui::Button(close_label.c_str())) close = true;
+        if (ImGui::Button(i18n::shown(close_label).c_str())) close = true;
         control::record_last_item(close_label, "button", std::nullopt);
         ImGui::SameLine();
         ImGui::PushStyleColor(ImGuiCol_Text, col(theme::Tokens::get().text_muted));
-        ImGui::TextUnformatted(tr("Changes apply at once and are kept for next time.").c_str());
+        ImGui::TextUnformatted(
+            i18n::shown(tr("Changes apply at once and are kept for next time.")).c_str());
         ImGui::PopStyleColor();
     }
     ImGui::End();

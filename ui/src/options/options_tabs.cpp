@@ -25,6 +25,7 @@
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/sysvars/settings.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/options/options.hpp"
 #include "zendral_ui/options/options_dialog.hpp"
 #include "zendral_ui/chrome/theme.hpp"
@@ -81,7 +82,7 @@ void row_label(const std::string& label) {
     ImGui::TableNextRow();
     ImGui::TableSetColumnIndex(0);
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(label.c_str());
+    ImGui::TextUnformatted(i18n::shown(label).c_str());
     ImGui::TableSetColumnIndex(1);
 }
 
@@ -90,18 +91,19 @@ void row_label(const std::string& label) {
 int combo(const char* id, const std::string& label, int shown,
           const std::vector<std::string>& entries) {
     int value = shown;
-    const char* preview = shown >= 0 && shown < static_cast<int>(entries.size())
-                              ? entries[static_cast<std::size_t>(shown)].c_str()
-                              : "";
+    const std::string preview = shown >= 0 && shown < static_cast<int>(entries.size())
+                                    ? i18n::shown(entries[static_cast<std::size_t>(shown)])
+                                    : std::string();
     const std::string full = std::string("##") + id;
     ImGui::SetNextItemWidth(kControlWidth);
-    const bool listing = ImGui::BeginCombo(full.c_str(), preview);
+    const bool listing = ImGui::BeginCombo(full.c_str(), preview.c_str());
     control::record_last_item(label, "combo", std::nullopt);
     if (listing) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const bool selected = static_cast<int>(i) == shown;
             ImGui::PushID(static_cast<int>(i));
-            if (ImGui::Selectable(entries[i].c_str(), selected)) value = static_cast<int>(i);
+            if (ImGui::Selectable(i18n::shown(entries[i]).c_str(), selected))
+                value = static_cast<int>(i);
             control::record_last_item(entries[i], "item", selected);
             ImGui::PopID();
         }
@@ -173,7 +175,7 @@ std::vector<std::string> language_names() {
 
 void check(const std::string& label, bool on, const std::function<void(bool)>& write) {
     bool value = on;
-    if (ImGui::Checkbox(label.c_str(), &value)) write(value);
+    if (ImGui::Checkbox(i18n::shown(label).c_str(), &value)) write(value);
     control::record_last_item(label, "checkbox", value);
 }
 

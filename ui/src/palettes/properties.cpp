@@ -77,20 +77,33 @@ void tab_strip(const Response& title, bool all) {
     const float x1 = title.rect.max_x;
     const float top = title.rect.min_y + 4.0f;
     const float bottom = title.rect.min_y + 22.0f;
-    dl->AddRectFilled(ImVec2(x1 - 120.0f, top), ImVec2(x1 - 50.0f, bottom), col(t.strip_bg), 3.0f);
-    const float lit_left = all ? x1 - 120.0f : x1 - 85.0f;
-    dl->AddRectFilled(ImVec2(lit_left, top), ImVec2(lit_left + 35.0f, bottom), col(t.control_bg),
-                      3.0f);
+    // Each tab 35 points wide, or wider where its translation needs it, so
+    // that the two words never overlap; the strip ends 50 points from the
+    // right edge.
+    const std::string all_text = tr("All");
+    const std::string my_text = tr("My");
+    const auto tab_width = [](const std::string& text) {
+        return std::max(35.0f, chrome::detail::text_width(text, kTabFont) + 10.0f);
+    };
+    const float my_right = x1 - 50.0f;
+    const float my_left = my_right - tab_width(my_text);
+    const float all_left = my_left - tab_width(all_text);
+    dl->AddRectFilled(ImVec2(all_left, top), ImVec2(my_right, bottom), col(t.strip_bg), 3.0f);
+    const float lit_left = all ? all_left : my_left;
+    const float lit_right = all ? my_left : my_right;
+    dl->AddRectFilled(ImVec2(lit_left, top), ImVec2(lit_right, bottom), col(t.control_bg), 3.0f);
     const float cy = (top + bottom) / 2.0f;
-    chrome::detail::text_centred(dl, tr("All"), kTabFont, x1 - 102.5f, cy, col(t.text));
-    chrome::detail::text_centred(dl, tr("My"), kTabFont, x1 - 67.5f, cy, col(t.text_muted));
+    chrome::detail::text_centred(dl, all_text, kTabFont, (all_left + my_left) / 2.0f, cy,
+                                 col(t.text));
+    chrome::detail::text_centred(dl, my_text, kTabFont, (my_left + my_right) / 2.0f, cy,
+                                 col(t.text_muted));
 
-    const canvas::Rect my{x1 - 85.0f, top, x1 - 50.0f, bottom};
+    const canvas::Rect my{my_left, top, my_right, bottom};
     const control::WidgetRegion region = control::current_region();
     control::WidgetItem item;
     item.id = ImGui::GetID("prop_my");
     item.rect = {my.min_x, my.min_y, my.max_x, my.max_y};
-    control::record_widget(region, item, "My", "tab", !all);
+    control::record_widget(region, item, my_text, "tab", !all);
     if (chrome::detail::pointer_over(my))
         ImGui::SetTooltip("%s", tr("My properties: not available yet").c_str());
 }

@@ -20,6 +20,7 @@
 #include "zendral_render/paper.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/dialogs/expr_field.hpp"
 #include "zendral_ui/managers/manager_fields.hpp"
 #include "zendral_ui/managers/managers.hpp"
@@ -76,7 +77,7 @@ void row_label(std::string_view english) {
     if (!english.empty()) {
         const std::string label = tr(english);
         ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted(label.data(), label.data() + label.size());
+        ImGui::TextUnformatted(i18n::shown(label).c_str());
         control::record_last_text(label);
     }
     ImGui::TableNextColumn();
@@ -89,7 +90,7 @@ void hover(const char* text) {
 
 // One entry of an open combo box, listed on the control channel.
 bool entry(const std::string& label, bool selected) {
-    const bool clicked = names::selectable(label, selected);
+    const bool clicked = names::selectable(i18n::shown(label), selected);
     control::record_last_item(label, "item", selected);
     if (selected) ImGui::SetItemDefaultFocus();
     return clicked;
@@ -98,14 +99,14 @@ bool entry(const std::string& label, bool selected) {
 // A combo box under `id`, closed showing `shown`, listed under the row label.
 bool open_combo(const char* id, std::string_view row, const std::string& shown) {
     ImGui::SetNextItemWidth(kComboWidth);
-    const bool listing = names::begin_combo(id, shown);
+    const bool listing = names::begin_combo(id, i18n::shown(shown));
     control::record_last_item(tr(row), "combo", std::nullopt);
     return listing;
 }
 
 bool check(const char* english, bool& value) {
     const std::string label = tr(english);
-    const bool toggled = ImGui::Checkbox((label + "###" + english).c_str(), &value);
+    const bool toggled = ImGui::Checkbox((i18n::shown(label) + "###" + english).c_str(), &value);
     control::record_last_item(label, "checkbox", value);
     return toggled;
 }
@@ -250,11 +251,12 @@ std::optional<PageChange> page_rows(std::string_view id, const zendral_model::Pa
     row_label("Orientation");
     const std::string portrait = tr("Portrait");
     const std::string landscape = tr("Landscape");
-    if (ImGui::RadioButton((portrait + "###Portrait").c_str(), !page.landscape) && page.landscape)
+    if (ImGui::RadioButton((i18n::shown(portrait) + "###Portrait").c_str(), !page.landscape) &&
+        page.landscape)
         report("landscape", false);
     control::record_last_item(portrait, "radio", !page.landscape);
     ImGui::SameLine();
-    if (ImGui::RadioButton((landscape + "###Landscape").c_str(), page.landscape) &&
+    if (ImGui::RadioButton((i18n::shown(landscape) + "###Landscape").c_str(), page.landscape) &&
         !page.landscape)
         report("landscape", true);
     control::record_last_item(landscape, "radio", page.landscape);

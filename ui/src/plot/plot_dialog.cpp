@@ -19,6 +19,7 @@
 #include "zendral_ui/platform/clipboard.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/plot/exchange.hpp"
 #include "zendral_ui/managers/manager_fields.hpp"
 #include "zendral_ui/managers/managers.hpp"
@@ -47,7 +48,7 @@ const Drawing* current_drawing(const CadApp& app) {
 using chrome::detail::tr;
 
 void text(std::string_view shown) {
-    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+    ImGui::TextUnformatted(i18n::shown(shown).c_str());
     control::record_last_text(shown);
 }
 
@@ -60,7 +61,7 @@ void dim_text(std::string_view shown) {
 // A button in the interface language, its English label as its id.
 bool button(const char* english, const char* tip = nullptr) {
     const std::string label = tr(english);
-    const bool clicked = ImGui::Button((label + "###" + english).c_str());
+    const bool clicked = ImGui::Button((i18n::shown(label) + "###" + english).c_str());
     control::record_last_item(label, "button", std::nullopt);
     if (tip != nullptr && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(tip).c_str());
     return clicked;

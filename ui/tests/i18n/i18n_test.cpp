@@ -21,6 +21,7 @@
 #include "zendral_model/block.hpp"
 #include "zendral_ui/canvas/canvas_dyninput.hpp"
 #include "zendral_ui/i18n/i18n_catalog.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/options/options_dialog.hpp"
 #include "zendral_ui/palettes/tool_palettes.hpp"
@@ -489,6 +490,48 @@ TEST(I18nCatalogs, ParseCleanlyAndKeepPlaceholdersAndFormCounts) {
         EXPECT_TRUE(p.map.contains(Key{"@plural", "{n} commit"})) << lang.code;
         EXPECT_TRUE(p.map.contains(Key{"@plural", "{n} contributor"})) << lang.code;
     }
+}
+
+// --- Right-to-left labels ---
+
+// Two Arabic words ("كلمة", "عربية") and "حول" (about).
+const std::string kWord1 = "\u0643\u0644\u0645\u0629";
+const std::string kWord2 = "\u0639\u0631\u0628\u064A\u0629";
+const std::string kAbout = "\u062D\u0648\u0644";
+
+TEST(I18nRightToLeft, LabelsComeInTheOrderTheToolkitDrawsThemRightToLeft) {
+    struct Case {
+        std::string logical;
+        std::string for_toolkit; // each Arabic run left in logical order
+    };
+    const Case cases[] = {
+        // The words of a phrase from right to left.
+        {kWord1 + " " + kWord2, kWord2 + " " + kWord1},
+        {kWord1 + " " + kWord2 + " " + kAbout, kAbout + " " + kWord2 + " " + kWord1},
+        // A Latin name inside keeps its own order, at the phrase's left end.
+        {kAbout + " Vantor CAD", "Vantor CAD " + kAbout},
+        // Brackets of a right-to-left run mirrored, so they still enclose.
+        {kWord1 + " (1)", "(1) " + kWord1},
+        // Nothing to reorder.
+        {"Vantor CAD 0.6.2", "Vantor CAD 0.6.2"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(visual_for_toolkit(c.logical), c.for_toolkit) << c.logical;
+}
+
+TEST(I18nRightToLeft, OnlyARightToLeftLanguageReordersAndIdsStayAsTheyAre) {
+    const std::string phrase = kWord1 + " " + kWord2;
+    {
+        const Current ar("ar");
+        EXPECT_TRUE(right_to_left());
+        EXPECT_EQ(shown(phrase), kWord2 + " " + kWord1);
+        EXPECT_EQ(shown(phrase + "##" + kWord1 + " x"), kWord2 + " " + kWord1 + "##" + kWord1 + " x");
+        // Each line on its own.
+        EXPECT_EQ(shown(phrase + "\n" + kAbout + " 2"), kWord2 + " " + kWord1 + "\n2 " + kAbout);
+    }
+    const Current de("de");
+    EXPECT_FALSE(right_to_left());
+    EXPECT_EQ(shown(phrase), phrase);
 }
 
 } // namespace i18n_test

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +17,8 @@
 #include "../env_var.hpp"
 #include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace options_dialog_test {
 
@@ -27,6 +32,76 @@ namespace autosave = zendral_engine::autosave;
 CadApp fresh_app() {
     EnvVar cursor("ZENDRAL_SYSTEM_CURSOR", nullptr);
     return CadApp::make(Session::empty());
+}
+
+// The positions and glyphs the window's draw list got from one body.
+std::vector<std::array<float, 4>> drawn(void (*body)()) {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(400, 100));
+    ImGui::Begin("rtl", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const int before = dl->VtxBuffer.Size;
+    body();
+    std::vector<std::array<float, 4>> out;
+    for (int i = before; i < dl->VtxBuffer.Size; ++i) {
+        const ImDrawVert& v = dl->VtxBuffer[i];
+        out.push_back({v.pos.x, v.pos.y, v.uv.x, v.uv.y});
+    }
+    ImGui::End();
+    ImGui::EndFrame();
+    return out;
+}
+
+// "حول Vantor CAD": an Arabic word and a Latin name.
+const char* const kAboutName = "\u062D\u0648\u0644 Vantor CAD";
+
+TEST(OptionsRightToLeft, AHeadingReachesTheToolkitInTheOrderItReads) {
+    zendral_ui::test::HeadlessContext ctx(ImVec2(400, 200));
+    zendral_ui::i18n::set_current("ar");
+    const auto heading = drawn([] { dlg::heading(kAboutName); });
+    const auto visual = drawn([] {
+        ImGui::TextUnformatted(zendral_ui::i18n::visual_for_toolkit(kAboutName).c_str());
+    });
+    const auto logical = drawn([] { ImGui::TextUnformatted(kAboutName); });
+    zendral_ui::i18n::set_current("en");
+    const auto english = drawn([] { dlg::heading(kAboutName); });
+    ASSERT_FALSE(heading.empty());
+    // The Latin name at the left end, the Arabic word after it.
+    EXPECT_EQ(heading, visual);
+    EXPECT_NE(heading, logical);
+    EXPECT_EQ(english, logical);
+}
+
+TEST(OptionsRightToLeft, AWrappedHintReadsFromItsTopLineRightToLeft) {
+    zendral_ui::test::HeadlessContext ctx(ImVec2(400, 200));
+    zendral_ui::i18n::set_current("ar");
+    // Latin names at both ends of an Arabic sentence too long for one line:
+    // "Abc" starts it, "Xyz" ends it.
+    static std::string sentence;
+    sentence = "Abc";
+    for (int i = 0; i < 12; ++i) sentence += " \u0643\u0644\u0645\u0629";
+    sentence += " Xyz";
+    const auto drawn_hint = drawn([] { dlg::hint(sentence); });
+    zendral_ui::i18n::set_current("en");
+    // Where the glyph's picture was put: the top left corner of its quad.
+    const auto where = [&](char32_t c) {
+        const ImFontGlyph* g = ImGui::GetFont()->FindGlyph(static_cast<ImWchar>(c));
+        for (std::size_t i = 0; i < drawn_hint.size(); ++i)
+            if (drawn_hint[i][2] == g->U0 && drawn_hint[i][3] == g->V0)
+                return ImVec2(drawn_hint[i][0], drawn_hint[i][1]);
+        return ImVec2(-1, -1);
+    };
+    const ImVec2 start = where(U'A');
+    const ImVec2 finish = where(U'X');
+    ASSERT_GE(start.x, 0.0f);
+    ASSERT_GE(finish.x, 0.0f);
+    // The sentence starts on the top line, at its right end, and ends lower.
+    EXPECT_LT(start.y, finish.y);
+    float top_line_right = 0.0f;
+    for (const auto& v : drawn_hint)
+        if (v[1] <= start.y + 1.0f) top_line_right = std::max(top_line_right, v[0]);
+    EXPECT_GT(start.x, top_line_right - 40.0f);
 }
 
 struct OptionsWindow : ::testing::Test {

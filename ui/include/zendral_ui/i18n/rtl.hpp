@@ -1,0 +1,27 @@
+// Labels of a right-to-left interface in the order the toolkit must draw
+// them. The toolkit shapes each run of Arabic script and turns that run right
+// to left itself, but lays a whole label out left to right: left alone, the
+// words of an Arabic phrase come out in reverse. `shown` reorders a label as
+// one right-to-left paragraph (the bidirectional algorithm of the text
+// engine), mirrors the brackets of right-to-left runs, and hands every run of
+// Arabic script back in logical order for the toolkit to turn.
+//
+//   ImGui::TextUnformatted(i18n::shown(label).c_str());
+//   control::record_last_text(label); // the logical text
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zendral_ui::i18n {
+
+// Whether the current language is written right to left.
+bool right_to_left();
+// The label as the toolkit must be given it in the current language: the
+// visual form in a right-to-left language when it holds a right-to-left
+// character, else the label itself. An id after "##" is kept as it is.
+std::string shown(std::string_view label);
+// The visual form of one line for the toolkit, whatever the language.
+std::string visual_for_toolkit(std::string_view line);
+
+} // namespace zendral_ui::i18n
