@@ -36,13 +36,20 @@ struct DialogRig {
     void frames(CadApp& app, int n) {
         for (int i = 0; i < n; ++i) frame(app);
     }
+    // Without a role: a control of that label before a text of it (a row's
+    // label is listed as a text beside its control).
     std::optional<control::Widget> widget(std::string_view label,
                                           std::string_view role = {}) const {
-        for (const control::Widget& w : control::widgets())
-            if (w.label == label && w.visible &&
-                (role.empty() ? std::string_view(w.role) != "preview" : w.role == role))
-                return w;
-        return std::nullopt;
+        // Drop-down faces are listed too ("preview"); they never stand for
+        // their control.
+        std::optional<control::Widget> text;
+        for (const control::Widget& w : control::widgets()) {
+            if (w.label != label || !w.visible || (!role.empty() && w.role != role)) continue;
+            if (role.empty() && std::string_view(w.role) == "preview") continue;
+            if (!role.empty() || std::string_view(w.role) != "text") return w;
+            if (!text) text = w;
+        }
+        return text;
     }
     std::vector<std::string> labels(std::string_view role) const {
         std::vector<std::string> out;

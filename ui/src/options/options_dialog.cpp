@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
@@ -25,7 +26,6 @@ using nlohmann::json;
 using chrome::detail::col;
 using chrome::detail::tr;
 
-constexpr float kContentWidth = 580.0f;
 constexpr float kMinTabHeight = 200.0f;
 constexpr float kGridSpacingX = 14.0f;
 constexpr float kGridSpacingY = 8.0f;
@@ -246,7 +246,11 @@ void dialog(CadApp& app, std::string_view name, bool& open) {
     ImGui::SetNextWindowPos(
         ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
         ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowContentSize(ImVec2(kContentWidth, 0.0f));
+    // At least the usual width; wider where the language's texts need more:
+    // the window fits what its rows measure rather than cutting them.
+    const float padding = ImGui::GetStyle().WindowPadding.x * 2.0f;
+    ImGui::SetNextWindowSizeConstraints(ImVec2(kContentWidth + padding, 0.0f),
+                                        ImVec2(FLT_MAX, FLT_MAX));
     const std::string title = tr("Options") + "###zd_options";
     if (ImGui::Begin(title.c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize |
@@ -312,9 +316,10 @@ void dialog(CadApp& app, std::string_view name, bool& open) {
         control::record_last_item(close_label, "button", std::nullopt);
         ImGui::SameLine();
         ImGui::PushStyleColor(ImGuiCol_Text, col(theme::Tokens::get().text_muted));
-        ImGui::TextUnformatted(
-            i18n::shown(tr("Changes apply at once and are kept for next time.")).c_str());
+        const std::string note = tr("Changes apply at once and are kept for next time.");
+        ImGui::TextUnformatted(i18n::shown(note).c_str());
         ImGui::PopStyleColor();
+        control::record_last_text(note);
     }
     ImGui::End();
 

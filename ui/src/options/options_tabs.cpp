@@ -83,7 +83,62 @@ void row_label(const std::string& label) {
     ImGui::TableSetColumnIndex(0);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(i18n::shown(label).c_str());
+    control::record_last_text(label);
     ImGui::TableSetColumnIndex(1);
+}
+
+// A plain text, listed on the control channel so that a cut one is seen.
+void text(const std::string& shown) {
+    ImGui::TextUnformatted(shown.c_str());
+    control::record_last_text(shown);
+}
+
+// Two columns of equal width, at least `min_width` together and each as
+// wide as the wider one's contents need, so that the window around them
+// grows with the language's texts instead of cutting them. The table's
+// width is kept from frame to frame and follows what its cells measured:
+// how far the widest cell's contents reach past the room it was given.
+struct EqualColumns {
+    ImGuiID id = 0;
+    float min_width = 0.0f;
+    float width = 0.0f;
+    bool in_cell = false;
+    float cell_x = 0.0f;
+    float cell_room = 0.0f;
+    std::optional<float> shortfall;
+};
+
+bool begin_equal_columns(EqualColumns& t, const char* id, float min_width) {
+    t.id = ImGui::GetID((std::string(id) + "_width").c_str());
+    t.min_width = min_width;
+    t.width = std::max(ImGui::GetStateStorage()->GetFloat(t.id, min_width), min_width);
+    return ImGui::BeginTable(id, 2, ImGuiTableFlags_SizingStretchSame, ImVec2(t.width, 0.0f));
+}
+
+void end_cell(EqualColumns& t) {
+    if (!t.in_cell) return;
+    t.in_cell = false;
+    const float reach = ImGui::GetCurrentWindow()->DC.CursorMaxPos.x - t.cell_x;
+    t.shortfall = std::max(t.shortfall.value_or(reach - t.cell_room), reach - t.cell_room);
+}
+
+void equal_column(EqualColumns& t, int column) {
+    end_cell(t);
+    ImGui::TableSetColumnIndex(column);
+    t.in_cell = true;
+    t.cell_x = ImGui::GetCursorScreenPos().x;
+    t.cell_room = ImGui::GetContentRegionAvail().x;
+}
+
+void end_equal_columns(EqualColumns& t) {
+    end_cell(t);
+    ImGui::EndTable();
+    if (!t.shortfall || !std::isfinite(*t.shortfall)) return;
+    // Both columns change by half of a change of the table's width. Changes
+    // under a point are left alone, so rounding cannot make it flicker.
+    const float wanted = std::max(t.min_width, t.width + 2.0f * *t.shortfall);
+    if (std::abs(wanted - t.width) >= 1.0f)
+        ImGui::GetStateStorage()->SetFloat(t.id, std::ceil(wanted));
 }
 
 // A combo of texts; the chosen index, or the shown one when nothing was
@@ -312,7 +367,7 @@ void drafting(const CadApp& app, Changes& changes, const PreviewColours& colours
     hint(tr("The aperture is how near the cursor must come to a point for an object snap to find it."));
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(tr("Snap, grid, polar tracking and Dynamic Input:").c_str());
+    text(tr("Snap, grid, polar tracking and Dynamic Input:"));
     ImGui::SameLine();
     const std::string button = tr("Drafting Settings...");
     if (ImGui::Button(button.c_str())) command = "dsettings";
@@ -324,9 +379,10 @@ void drafting(const CadApp& app, Changes& changes, const PreviewColours& colours
 void selection(const CadApp& app, Changes& changes, const PreviewColours& colours,
                bool& visual_effects_open) {
     const zendral_engine::Settings& s = app.session.settings;
-    if (!ImGui::BeginTable("options_selection", 2, ImGuiTableFlags_SizingStretchSame)) return;
+    EqualColumns columns;
+    if (!begin_equal_columns(columns, "options_selection", kContentWidth)) return;
     ImGui::TableNextRow();
-    ImGui::TableSetColumnIndex(0);
+    equal_column(columns, 0);
 
     heading(tr("Pickbox size"));
     slider_row("##options_pickbox", tr("Pickbox size"), s.pickbox, 0, 50, " px", "PICKBOX",
@@ -343,10 +399,10 @@ void selection(const CadApp& app, Changes& changes, const PreviewColours& colour
     check(tr("Show Quick Properties for selected objects"), s.qpmode,
           [&](bool on) { changes.put("QPMODE", on ? 1 : 0); });
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
-    ImGui::TextUnformatted(tr("Selection effect color").c_str());
+    text(tr("Selection effect color"));
     color_row(app.selection_color, Color32{74, 143, 255, 255}, "selectionColor", changes);
 
-    ImGui::TableSetColumnIndex(1);
+    equal_column(columns, 1);
     heading(tr("Grip size"));
     slider_row("##options_gripsize", tr("Grip size"), s.gripsize, 1, 20, " px", "GRIPSIZE",
                changes, colours.grip, 2.0f);
@@ -362,12 +418,12 @@ void selection(const CadApp& app, Changes& changes, const PreviewColours& colour
         changes.put("GRIPOBJLIMIT", limit);
     ImGui::SameLine();
     ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(limit_label.c_str());
+    text(limit_label);
     ImGui::PopTextWrapPos();
     ImGui::EndDisabled();
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
     heading(tr("Preview"));
-    ImGui::TextUnformatted(tr("Selection preview").c_str());
+    text(tr("Selection preview"));
     bool active = (s.selectionpreview & 2) != 0;
     bool idle = (s.selectionpreview & 1) != 0;
     const std::string active_label = tr("When a command is active");
@@ -380,7 +436,7 @@ void selection(const CadApp& app, Changes& changes, const PreviewColours& colour
     const std::string button = tr("Visual Effect Settings...");
     if (ImGui::Button(button.c_str())) visual_effects_open = true;
     control::record_last_item(button, "button", std::nullopt);
-    ImGui::EndTable();
+    end_equal_columns(columns);
 }
 
 // --- Visual Effect Settings ---
@@ -413,19 +469,20 @@ void visual_effects(const zendral_engine::Settings& s, Changes& changes, bool& c
                                     {"Groups", 32},
                                     {"Multiline text", 8},
                                     {"Hatches", 16}};
-    if (ImGui::BeginTable("zd_visual_effects_columns", 2, ImGuiTableFlags_SizingStretchSame)) {
+    EqualColumns columns;
+    if (begin_equal_columns(columns, "zd_visual_effects_columns", 0.0f)) {
         ImGui::TableNextRow();
-        ImGui::TableSetColumnIndex(0);
+        equal_column(columns, 0);
         heading(tr("Selection Area Effect"));
         check(tr("Indicate selection area"), s.selectionarea,
               [&](bool on) { changes.put("SELECTIONAREA", on ? 1 : 0); });
         ImGui::BeginDisabled(!s.selectionarea);
-        ImGui::TextUnformatted(tr("Window selection color:").c_str());
+        text(tr("Window selection color:"));
         aci_row(s.windowareacolor, "WINDOWAREACOLOR", changes);
-        ImGui::TextUnformatted(tr("Crossing selection color:").c_str());
+        text(tr("Crossing selection color:"));
         aci_row(s.crossingareacolor, "CROSSINGAREACOLOR", changes);
         const std::string opacity = tr("Selection area opacity:");
-        ImGui::TextUnformatted(opacity.c_str());
+        text(opacity);
         int value = std::min<int>(s.selectionareaopacity, 100);
         if (ImGui::SliderInt("##zd_selection_opacity", &value, 0, 100, "%d",
                              ImGuiSliderFlags_AlwaysClamp))
@@ -433,15 +490,15 @@ void visual_effects(const zendral_engine::Settings& s, Changes& changes, bool& c
         control::record_last_item(opacity, "slider", std::nullopt);
         ImGui::EndDisabled();
 
-        ImGui::TableSetColumnIndex(1);
+        equal_column(columns, 1);
         heading(tr("Selection Preview Filter"));
-        ImGui::TextUnformatted(tr("Exclude:").c_str());
+        text(tr("Exclude:"));
         const std::uint8_t filter = s.previewfilter;
         for (const Bit& b : kBits)
             check(tr(b.label), (filter & b.bit) != 0, [&](bool on) {
                 changes.put("PREVIEWFILTER", on ? (filter | b.bit) : (filter & ~b.bit));
             });
-        ImGui::EndTable();
+        end_equal_columns(columns);
     }
     ImGui::Separator();
     const std::string label = tr("Close");

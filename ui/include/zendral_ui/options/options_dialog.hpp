@@ -42,6 +42,10 @@ inline constexpr std::array<TabRow, 6> TABS = {{
     {Tab::Profiles, "profiles", "Profiles"},
 }};
 
+// The least width of the window's content, in points; it grows where a
+// language's texts need more.
+inline constexpr float kContentWidth = 580.0f;
+
 // The tab an open-dialog name selects: "options:<tab>"; Display otherwise.
 Tab tab_of(std::string_view dialog_name);
 

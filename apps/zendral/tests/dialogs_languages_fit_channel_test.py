@@ -1,0 +1,110 @@
+#!/usr/bin/python3
+"""Every dialog and every tab of the Options window, with the Visual Effect
+Settings window, in each of the 13 interface languages, switched at run time
+in one program: each window opened, and every control it lists shown whole,
+none cut by the edge of its window, column or clip region (`ui.elements`
+reports `clipped`). A language the machine's fonts cannot show falls back to
+English; the dialogs are then checked in what is shown.
+
+Usage: dialogs_languages_fit_channel_test.py <zendral executable>
+Run under cmake/with_display.sh; without a display the tests are skipped."""
+
+import sys
+import unittest
+
+import control_channel_test as channel
+import dialogs_languages_channel_test
+
+LANGUAGES = ["en", "uk", "pt-BR", "de", "es", "cs", "ru", "fr", "zh", "it", "ko", "sv", "ar"]
+
+# The open-dialog names of the dialog host, each opened as the interface
+# state's open dialog; the Options window once per tab.
+DIALOGS = [
+    "units", "language", "dsettings", "commands", "blocks", "about", "layers", "qselect",
+    "spacemouse", "parameters", "stylesmanager", "textstyle", "mleaderstyle", "tablestyle",
+    "linetype", "ptype", "pagesetup", "plot", "preview", "battman", "csettings", "bedit",
+    "hatch",
+    "options:display", "options:files", "options:drafting", "options:selection",
+    "options:preferences", "options:profiles",
+]
+
+
+class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
+    maxDiff = None
+
+    def frame(self):
+        return self.ok("ui.inspect")["frame"]
+
+    def windows(self):
+        return {e["window"] for e in self.ok("ui.elements") if e["visible"]}
+
+    def settled_windows(self, before, wanted=None):
+        """The controls of the windows that are not among `before`, once two
+        frames list the same, by window; with `wanted`, once that window is
+        among them."""
+        def look():
+            shown = {}
+            for e in self.ok("ui.elements"):
+                if e["window"] not in before:
+                    shown.setdefault(e["window"], []).append(
+                        (e["label"], e["role"], tuple(e["rect"]), e["clipped"], e["visible"]))
+            return shown if wanted is None or wanted in shown else None
+        found = self.wait_until(channel.still_between_frames(self.frame, look))
+        self.assertTrue(found, "no new window came up" if wanted is None else
+                        "window %r did not come up" % wanted)
+        return found
+
+    def cut(self, shown):
+        return sorted((window, label, role, rect)
+                      for window, controls in shown.items()
+                      for label, role, rect, clipped, visible in controls if clipped and visible)
+
+    def open(self, name):
+        self.ok("ui.set", {"dialog": name})
+        self.dialog_is(name)
+
+    def speak(self, code):
+        return self.ok("engine.execute",
+                       {"command": "ui.language", "params": {"lang": code}})["shown"]
+
+    def test_every_dialog_in_every_language(self):
+        self.assert_drawing_empty()
+        cut = []
+        try:
+            for code in LANGUAGES:
+                shown = self.speak(code)
+                words = dialogs_languages_channel_test.catalog(shown) if shown != "en" else {}
+                self.ok("ui.set", {"dialog": None})
+                self.dialog_is(None)
+                before = self.windows()
+                for name in DIALOGS:
+                    self.open(name)
+                    cut += [(code, shown, name) + c for c in self.cut(self.settled_windows(before))]
+                    if name == "options:selection":
+                        self.click(self.button(words, "Visual Effect Settings...", "zd_options"))
+                        windows = self.settled_windows(before, "zd_visual_effects")
+                        cut += [(code, shown, "visual effects") + c for c in self.cut(windows)]
+                        self.click(self.button(words, "Close", "zd_visual_effects"))
+                self.ok("ui.set", {"dialog": None})
+        finally:
+            self.speak("en")
+        self.assertEqual(cut, [], "controls cut off: (language, shown, dialog, window, "
+                                  "label, role, rect)")
+
+    def button(self, words, english, window):
+        """The one button of that English text, in the language's words, in
+        the window, once it stands still."""
+        label = words.get(english, english)
+
+        def one():
+            found = [e for e in self.ok("ui.elements", {"label": label, "role": "button",
+                                                        "window": window}) if e["visible"]]
+            return found[0] if len(found) == 1 else None
+        element = self.wait_until(channel.still_between_frames(self.frame, one))
+        self.assertIsNotNone(element, "no button %r in window %r" % (label, window))
+        return element
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
