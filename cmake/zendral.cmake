@@ -1,8 +1,11 @@
 # zendral_library(<name> DEPS <libs...> [PRIVATE_DEPS ...] [TEST_DEPS ...] [TEST_WRAPPER cmd...]
-#                 [TEST_SHARDS n])
+#                 [TEST_SHARDS n] [TEST_GROUPS <group>=<filter>...])
 # TEST_WRAPPER runs the test binary through a command (the virtual-display wrapper for
 # tests that open windows). TEST_SHARDS splits the test executable into that many
-# CTest tests, each running one share of its cases.
+# CTest tests, each running one share of its cases. TEST_GROUPS runs the cases a
+# GoogleTest filter (positive patterns only) selects as one CTest test of their
+# own, <name>_<group>, and leaves them out of the shards: cases that share what
+# they read or build once per process then share it.
 # One library per folder: headers in include/<name>/, sources in src/, tests in tests/.
 
 option(ZENDRAL_UNITY "Compile each library's sources in batches: much faster full builds" OFF)
@@ -121,7 +124,8 @@ const char* data_dir_text() { return \"${folder}\"; }
 endfunction()
 
 function(zendral_library name)
-    cmake_parse_arguments(ARG "" "TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_WRAPPER" ${ARGN})
+    cmake_parse_arguments(ARG "" "TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_WRAPPER;TEST_GROUPS"
+                          ${ARGN})
     file(GLOB_RECURSE _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
     if(_sources)
         zendral_unity_sources(${name} _compiled ${_sources})
@@ -150,15 +154,18 @@ function(zendral_library name)
             # same in every checkout, so a clone at another path hits the
             # compiler cache for everything else.
             zendral_test_data_source(${name}_tests "${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-            zendral_add_test(${name} ${name}_tests "${ARG_TEST_SHARDS}" ${ARG_TEST_WRAPPER})
+            zendral_add_test(${name} ${name}_tests SHARDS "${ARG_TEST_SHARDS}"
+                             GROUPS ${ARG_TEST_GROUPS} WRAPPER ${ARG_TEST_WRAPPER})
         endif()
     endif()
 endfunction()
 
-# zendral_add_test(<test name> <executable target> <shards> [wrapper...])
+# zendral_add_test(<test name> <executable target> [SHARDS n]
+#                  [GROUPS <group>=<filter>...] [WRAPPER cmd...])
 # Registers the executable with CTest; with several shards, as that many tests
 # that each run one share of the cases (GoogleTest's sharding), so CTest runs
-# them side by side.
+# them side by side. Each group is a test of its own running the cases its
+# filter selects, in one process; the shards run every other case.
 # Leak reports from the GL driver and the X libraries are silenced for every
 # test (cmake/lsan.supp); our own leaks are not.
 set(ZENDRAL_TEST_ENV "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
@@ -186,18 +193,36 @@ function(zendral_test_cost test program)
     set_tests_properties(${test} PROPERTIES COST ${_cost})
 endfunction()
 
-function(zendral_add_test test target shards)
-    if(NOT shards OR shards LESS 2)
-        add_test(NAME ${test} COMMAND ${ARGN} $<TARGET_FILE:${target}>)
+function(zendral_add_test test target)
+    cmake_parse_arguments(ARG "" "SHARDS" "GROUPS;WRAPPER" ${ARGN})
+    set(_command ${ARG_WRAPPER} $<TARGET_FILE:${target}>)
+    set(_grouped)
+    foreach(_group IN LISTS ARG_GROUPS)
+        if(NOT _group MATCHES "^([A-Za-z0-9_]+)=([^-].*)$")
+            message(FATAL_ERROR "${test}: a test group is <name>=<positive filter>, not '${_group}'")
+        endif()
+        set(_name ${test}_${CMAKE_MATCH_1})
+        add_test(NAME ${_name} COMMAND ${_command} --gtest_filter=${CMAKE_MATCH_2})
+        set_tests_properties(${_name} PROPERTIES ENVIRONMENT "${ZENDRAL_TEST_ENV}")
+        zendral_test_cost(${_name} ${_name})
+        string(APPEND _grouped ":${CMAKE_MATCH_2}")
+    endforeach()
+    if(_grouped)
+        # The shards run everything the groups do not.
+        string(SUBSTRING "${_grouped}" 1 -1 _grouped)
+        list(APPEND _command --gtest_filter=-${_grouped})
+    endif()
+    if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+        add_test(NAME ${test} COMMAND ${_command})
         set_tests_properties(${test} PROPERTIES ENVIRONMENT "${ZENDRAL_TEST_ENV}")
         zendral_test_cost(${test} ${test})
         return()
     endif()
-    math(EXPR _last "${shards} - 1")
+    math(EXPR _last "${ARG_SHARDS} - 1")
     foreach(_i RANGE ${_last})
-        add_test(NAME ${test}_${_i} COMMAND ${ARGN} $<TARGET_FILE:${target}>)
+        add_test(NAME ${test}_${_i} COMMAND ${_command})
         set_tests_properties(${test}_${_i} PROPERTIES ENVIRONMENT
-            "${ZENDRAL_TEST_ENV};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${_i}")
-        zendral_test_cost(${test}_${_i} ${test} ${shards})
+            "${ZENDRAL_TEST_ENV};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${_i}")
+        zendral_test_cost(${test}_${_i} ${test} ${ARG_SHARDS})
     endforeach()
 endfunction()

@@ -75,8 +75,16 @@ Counts kinds(const zendral_model::Drawing& d) {
     return out;
 }
 
-IoResult<zendral_model::Drawing> read_path(const fs::path& path) {
-    return read(test::file_bytes(path), path.string());
+// The corpus file read once per test program: several tests compare the same
+// conversions, and each conversion of a sample runs the converter for
+// seconds. Reading is deterministic, so a later test sees what a fresh read
+// would give.
+const IoResult<zendral_model::Drawing>& read_path(const fs::path& path) {
+    static std::map<fs::path, IoResult<zendral_model::Drawing>> read_before;
+    auto it = read_before.find(path);
+    if (it == read_before.end())
+        it = read_before.emplace(path, read(test::file_bytes(path), path.string())).first;
+    return it->second;
 }
 
 std::string show(const Counts& c) {
@@ -105,7 +113,12 @@ class DwgCorpusFile : public ::testing::TestWithParam<std::string> {};
 TEST_P(DwgCorpusFile, OpensOrSaysItsConvertedTextIsUnreadable) {
     SKIP_WITHOUT_CONVERTER();
     const fs::path f = test::corpus_dir() / GetParam();
-    const auto r = read_path(f);
+    // No other case reads the architectural sample, whose conversion is by
+    // far the largest: it is read here alone and not kept.
+    std::optional<IoResult<zendral_model::Drawing>> alone;
+    const auto& r = GetParam().starts_with("aec_objects/")
+                        ? alone.emplace(read(test::file_bytes(f), f.string()))
+                        : read_path(f);
     // One 2018 sample (AecObjects.dwg) converts to 100 MB of text that some
     // DXF readers cannot parse (bytes after a long multiline text); ours
     // reads it, and where it could not, it would say where the fault lies.
@@ -145,9 +158,9 @@ TEST(DwgCorpus, EntityKindsMatchTheDxfSampleOfTheSameRelease) {
     for (const char* release : {"AC1015", "AC1021", "AC1024", "AC1027"}) {
         SCOPED_TRACE(release);
         const fs::path dir = test::corpus_dir();
-        const auto dwg = read_path(dir / ("sample_" + std::string(release) + ".dwg"));
+        const auto& dwg = read_path(dir / ("sample_" + std::string(release) + ".dwg"));
         ASSERT_TRUE(dwg) << dwg.error().display();
-        const auto dxf = read_path(dir / ("sample_" + std::string(release) + "_ascii.dxf"));
+        const auto& dxf = read_path(dir / ("sample_" + std::string(release) + "_ascii.dxf"));
         ASSERT_TRUE(dxf) << dxf.error().display();
         const Counts got = kinds(*dwg);
         const Counts want = kinds(*dxf);
@@ -195,9 +208,9 @@ TEST(DwgCorpus, LayersArriveAsTheDxfTwinHasThem) {
     std::size_t off_in_twins = 0;
     for (const auto& [dwg_path, dxf_path] : twins) {
         SCOPED_TRACE(dwg_path.filename().string());
-        const auto dwg = read_path(dwg_path);
+        const auto& dwg = read_path(dwg_path);
         ASSERT_TRUE(dwg) << dwg.error().display();
-        const auto dxf = read_path(dxf_path);
+        const auto& dxf = read_path(dxf_path);
         ASSERT_TRUE(dxf) << dxf.error().display();
         ASSERT_EQ(dwg->layers.size(), dxf->layers.size());
         for (const zendral_model::Layer& want : dxf->layers) {
@@ -218,7 +231,7 @@ TEST(DwgCorpus, OnlyKindsReallyLostAreNamed) {
     // R14: the file holds multileaders, tables, meshes, a wipeout and an
     // underlay that the converter drops; its class list also names kinds
     // (LWPOLYLINE, HATCH and more) that are converted or that it holds none of.
-    const auto r14 = read_path(test::corpus_dir() / "sample_AC1014.dwg");
+    const auto& r14 = read_path(test::corpus_dir() / "sample_AC1014.dwg");
     ASSERT_TRUE(r14) << r14.error().display();
     EXPECT_EQ(r14->notes, std::vector<std::string>{
                               "DWG: the file holds kinds of entity that the DWG reader did not "
@@ -230,7 +243,7 @@ TEST(DwgCorpus, OnlyKindsReallyLostAreNamed) {
     for (const std::string& name : dwg_files()) {
         if (name == "sample_AC1014.dwg" || name.starts_with("aec_objects/")) continue;
         SCOPED_TRACE(name);
-        const auto r = read_path(test::corpus_dir() / name);
+        const auto& r = read_path(test::corpus_dir() / name);
         ASSERT_TRUE(r) << r.error().display();
         EXPECT_EQ(r->notes, std::vector<std::string>{});
     }
