@@ -61,7 +61,9 @@ TEST(CanvasWindow, ZoomExtentsShowsTheLineWhereTheViewPutsIt) {
     const double px = test::pixels_per_point(*shot); // pixels per point
     const Vec2 a = m.to_screen({0, 0});
     const Vec2 b = m.to_screen({100, 0});
-    ASSERT_NEAR(a.y, m.rect.center().y, 1e-6); // zoom extents centred the line
+    // Zoom extents centred the line in the part the command line leaves free.
+    ASSERT_GT(app.session.canvas_bottom_overlay, 0.0);
+    ASSERT_NEAR(a.y, (m.rect.min_y + m.rect.max_y - app.session.canvas_bottom_overlay) / 2.0, 1e-4);
     const theme::Tokens t = theme::Tokens::get();
 
     // Along the line every column is line-coloured (white on the dark

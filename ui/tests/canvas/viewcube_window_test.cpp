@@ -128,7 +128,10 @@ TEST(ViewCubeWindow, TheFaceAndTheHomeButtonZoomToTheExtents) {
     const auto at_extents = [&] {
         const zendral_engine::View v = doc(app).view();
         EXPECT_NEAR(v.center.x, 1500.0, 1.0);
-        EXPECT_NEAR(v.center.y, 1250.0, 1.0);
+        // The extents' centre stands in the middle of what the command line
+        // leaves free: the view's centre lies half the overlay below it.
+        const double per_pixel = v.height / app.session.canvas_size.y;
+        EXPECT_NEAR(v.center.y, 1250.0 - app.session.canvas_bottom_overlay / 2.0 * per_pixel, 1.0);
         EXPECT_TRUE(doc(app).selection.empty());
         EXPECT_FALSE(app.session.window_corner); // the canvas took no click
         // Back to the first view for the next click.
