@@ -117,8 +117,32 @@ class Dialogs(DialogHelpers, channel.EmptyDrawingCase):
             self.ok("ui.inspect")["ui"]["animations"])
         self.click(self.settled("Open-source licences", "button"))
         self.settled("Back", "button")
-        self.assertTrue(self.wait_until(lambda: [
-            e for e in self.call("ui.elements", {"label": "SDL2"})["result"] if e["visible"]]))
+        # The program's own documents lead the list, in their order, and the
+        # libraries' licences follow them. Each document is listed as its
+        # name's line and then the field that holds its text under the name.
+        names = ["LICENSE-MIT", "LICENSE-APACHE", "NOTICE", "ATTRIBUTION.md",
+                 "vt-art/NOTICE", "vt-art/LICENSE-MIT", "vt-dialogs/LICENSE-MIT", "SDL2"]
+
+        def named():
+            return [e for e in self.call("ui.elements", {"role": "text"})["result"]
+                    if e["label"] in names]
+
+        def listed():
+            found = named()
+            pairs = [found[i:i + 2] for i in range(0, len(found), 2)]
+            if [[e["label"] for e in p] for p in pairs] != [[n, n] for n in names]:
+                return None
+            return pairs
+
+        pairs = self.wait_until(listed)
+        self.assertIsNotNone(pairs, "each licence name %s in order, then its text: %s" % (
+            names, [e["label"] for e in named()]))
+        tops = [e["rect"][1] for p in pairs for e in p]
+        self.assertEqual(tops, sorted(tops), pairs)
+        self.assertTrue(pairs[0][0]["visible"], pairs[0][0])
+        for name_line, text in pairs:
+            # A text of several lines is far taller than its name's line.
+            self.assertGreater(text["rect"][3], 3 * name_line["rect"][3], (name_line, text))
         self.shot("about_licences")
         self.click(self.settled("Back", "button"))
         self.settled("Reduce motion", "checkbox")

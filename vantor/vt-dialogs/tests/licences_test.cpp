@@ -1,5 +1,6 @@
-// The licences built into the program from the installed copyright files,
-// what "Copy all" copies, the list's height, and the header's link text.
+// The licences built into the program: its own licence documents, then the
+// installed copyright files of its libraries and fonts; what "Copy all"
+// copies, the list's height, and the header's link text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,42 @@ namespace vt_dialogs {
 namespace licences_test {
 
 using licences::LicenceDoc;
+
+// The program's own documents come first, in this order, each with the
+// text of its file in the source tree.
+constexpr std::size_t kOwn = 7;
+
+TEST(Licences, TheProgramsOwnDocumentsComeFirstWithTheirTexts) {
+    struct Want {
+        std::string_view name;
+        std::string_view starts; // the first words of the file
+        std::string_view phrase; // a phrase from within it
+    };
+    const Want wants[kOwn] = {
+        {"LICENSE-MIT", "MIT License", "Permission is hereby granted"},
+        {"LICENSE-APACHE", "", "Apache License\n                           Version 2.0"},
+        {"NOTICE", "Vantor CAD", "LICENSE-APACHE"},
+        {"ATTRIBUTION.md", "# Asset attributions", "model/fuzz/seeds/LICENSE-samples"},
+        {"vt-art/NOTICE", "vt-art", "MIT licence"},
+        {"vt-art/LICENSE-MIT", "MIT License", "Permission is hereby granted"},
+        {"vt-dialogs/LICENSE-MIT", "MIT License", "Permission is hereby granted"},
+    };
+    const auto docs = licences::documents();
+    ASSERT_GE(docs.size(), kOwn);
+    for (std::size_t i = 0; i < kOwn; ++i) {
+        EXPECT_EQ(docs[i].name, wants[i].name);
+        EXPECT_TRUE(docs[i].text.starts_with(wants[i].starts)) << docs[i].name;
+        EXPECT_NE(docs[i].text.find(wants[i].phrase), std::string_view::npos) << docs[i].name;
+        EXPECT_NE(docs[i].text.find("Copyright"), std::string_view::npos) << docs[i].name;
+        EXPECT_EQ(docs[i].text.find("was not installed"), std::string_view::npos) << docs[i].name;
+    }
+    // The Apache text is whole: its last section and the appendix are there.
+    EXPECT_NE(docs[1].text.find("END OF TERMS AND CONDITIONS"), std::string_view::npos);
+    EXPECT_NE(docs[1].text.find("limitations under the License."), std::string_view::npos);
+    // The brand-dialog library has the same MIT licence as the brand-art one.
+    EXPECT_EQ(docs[6].text, docs[5].text);
+    EXPECT_NE(docs[0].text.find("Copyright (c) 2026 The Zendral developers"), std::string_view::npos);
+}
 
 TEST(Licences, EveryLibraryAndFontHasItsInstalledText) {
     struct Want {
@@ -35,11 +72,12 @@ TEST(Licences, EveryLibraryAndFontHasItsInstalledText) {
         {"KACST fonts", "KACST"},
     };
     const auto docs = licences::documents();
-    ASSERT_EQ(docs.size(), std::size(wants));
-    for (std::size_t i = 0; i < docs.size(); ++i) {
-        EXPECT_EQ(docs[i].name, wants[i].name);
-        EXPECT_NE(docs[i].text.find(wants[i].phrase), std::string_view::npos) << docs[i].name;
-        EXPECT_EQ(docs[i].text.find("was not installed"), std::string_view::npos) << docs[i].name;
+    ASSERT_EQ(docs.size(), kOwn + std::size(wants));
+    for (std::size_t i = 0; i < std::size(wants); ++i) {
+        const LicenceDoc& d = docs[kOwn + i];
+        EXPECT_EQ(d.name, wants[i].name);
+        EXPECT_NE(d.text.find(wants[i].phrase), std::string_view::npos) << d.name;
+        EXPECT_EQ(d.text.find("was not installed"), std::string_view::npos) << d.name;
     }
 }
 

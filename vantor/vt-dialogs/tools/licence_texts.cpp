@@ -1,8 +1,10 @@
-// Builds the licences the program shows from the copyright files the Debian
-// packages of its libraries and fonts install: writes a C++ source that holds
-// each file's text.
+// Builds the licences the program shows from text files: its own licence
+// documents in the source tree and the copyright files the Debian packages of
+// its libraries and fonts install. Writes a C++ source that holds each file's
+// text, in the order of the arguments.
 //
-//   vt_licence_texts out.cpp "SDL2=/usr/share/doc/libsdl2-dev/copyright" ...
+//   vt_licence_texts out.cpp "LICENSE-MIT=/src/LICENSE-MIT"
+//                    "SDL2=/usr/share/doc/libsdl2-dev/copyright" ...
 //
 // A file larger than kWhole keeps its header paragraph and the paragraphs
 // that hold the full licence texts ("License:" paragraphs without "Files:"),
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
         ++count;
     }
     std::ofstream out(argv[1], std::ios::binary);
-    out << "// Generated at build time from the installed copyright files; do not edit.\n"
+    out << "// Generated at build time from the licence documents and copyright files; do not edit.\n"
            "#include \"vt_dialogs/licences.hpp\"\n\n"
            "namespace vt_dialogs::licences {\n\n"
            "namespace {\n"

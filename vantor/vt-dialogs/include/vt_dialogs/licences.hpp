@@ -1,8 +1,9 @@
 // The licences view of the About box: each licence document with its name
 // and full text, under a heading, with a hint that the text can be selected
 // and a "Copy all" button that puts every document on the clipboard. The
-// documents are the licences of the libraries and fonts the program is built
-// with, taken at build time from the copyright files their packages install.
+// documents are the program's own licence documents, then the licences of the
+// libraries and fonts it is built with, taken at build time from the
+// copyright files their packages install.
 //
 //   vt_dialogs::licences::licences_view(vt_dialogs::licences::documents(), true);
 #pragma once
