@@ -109,6 +109,34 @@ class PlotDialogs(channel.EmptyDrawingCase):
             width, height = struct.unpack(">II", png[16:24])
             self.assertLess(width, height, (width, height))
 
+    def test_2_plotting_from_the_preview_leaves_the_graphics_sound(self):
+        self.run_command("line", {"points": [[0, 0], [100, 50]]})
+        log = os.path.join(self.app.config, "logs", "zendral.log")
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "from_preview.pdf")
+            self.ok("cmdline.input", {"text": "PLOT"})
+            self.dialog_is("plot")
+            self.click(self.settled("Preview", "button"))
+            self.settled("plot-preview", "image")
+            self.click(self.settled("Print...", "button"))
+            self.save_as(path)
+            self.assertTrue(self.wait_until(lambda: os.path.exists(path)),
+                            "waited for the plot file %s" % path)
+            self.dialog_is(None)
+            # The canvas reports the driver's errors as it draws: a few
+            # frames drawn after the plot, with the pointer moving over it.
+            start = self.ok("ui.inspect")["frame"]
+            canvas = self.ok("ui.inspect")["canvasRect"]
+            for i in range(4):
+                self.ok("ui.move", {"x": canvas[0] + canvas[2] * (0.3 + 0.1 * i),
+                                    "y": canvas[1] + canvas[3] * 0.5})
+            self.assertTrue(self.wait_until(lambda: self.ok("ui.inspect")["frame"] >= start + 3),
+                            "waited for three frames after the plot")
+            with open(log, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            self.assertNotIn("GL error", text)
+            self.assertEqual(self.visible("Dismiss", "button"), [])
+
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]
