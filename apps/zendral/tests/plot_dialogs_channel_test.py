@@ -137,6 +137,42 @@ class PlotDialogs(channel.EmptyDrawingCase):
             self.assertNotIn("GL error", text)
             self.assertEqual(self.visible("Dismiss", "button"), [])
 
+    def input_taken(self):
+        """Waits for a frame drawn once the program took all the input sent
+        so far."""
+        start = self.ok("ui.inspect")["frame"]
+        with tempfile.TemporaryDirectory() as tmp:
+            def settled_frame():
+                shows = self.ok("ui.screenshot", {"path": os.path.join(tmp, "f.png")})["shows"]
+                return shows is not None and shows["settled"] and shows["frame"] > start
+
+            self.assertTrue(self.wait_until(settled_frame), "waited for the input to be taken")
+
+    def test_3_the_plot_window_keeps_the_keyboard_and_its_place(self):
+        self.ok("cmdline.input", {"text": "PLOT"})
+        self.dialog_is("plot")
+        # Typing while the window is up reaches no command.
+        self.ok("ui.text", {"text": "zoom"})
+        self.input_taken()
+        self.assertEqual(self.state()["buffer"], "")
+        # Moved by a drag on its background (a text), it opens there again.
+        x, y = self.middle(self.settled("X offset (mm)", "text"))
+        ok_before = self.settled("OK", "button")["rect"]
+        self.ok("ui.drag", {"x": x, "y": y, "to": [x - 90, y - 40]})
+        self.assertTrue(self.wait_until(
+            lambda: self.settled("OK", "button")["rect"][0] < ok_before[0] - 60),
+            "waited for the window to move")
+        moved = self.settled("OK", "button")["rect"]
+        self.click(self.settled("Cancel", "button"))
+        self.dialog_is(None)
+        self.ok("cmdline.input", {"text": "PLOT"})
+        self.dialog_is("plot")
+        again = self.settled("OK", "button")["rect"]
+        self.assertAlmostEqual(again[0], moved[0], delta=2)
+        self.assertAlmostEqual(again[1], moved[1], delta=2)
+        self.click(self.settled("Cancel", "button"))
+        self.dialog_is(None)
+
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]
