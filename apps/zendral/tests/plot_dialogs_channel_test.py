@@ -109,6 +109,70 @@ class PlotDialogs(channel.EmptyDrawingCase):
             width, height = struct.unpack(">II", png[16:24])
             self.assertLess(width, height, (width, height))
 
+    def test_2_plotting_from_the_preview_leaves_the_graphics_sound(self):
+        self.run_command("line", {"points": [[0, 0], [100, 50]]})
+        log = os.path.join(self.app.config, "logs", "zendral.log")
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "from_preview.pdf")
+            self.ok("cmdline.input", {"text": "PLOT"})
+            self.dialog_is("plot")
+            self.click(self.settled("Preview", "button"))
+            self.settled("plot-preview", "image")
+            self.click(self.settled("Print...", "button"))
+            self.save_as(path)
+            self.assertTrue(self.wait_until(lambda: os.path.exists(path)),
+                            "waited for the plot file %s" % path)
+            self.dialog_is(None)
+            # The canvas reports the driver's errors as it draws: a few
+            # frames drawn after the plot, with the pointer moving over it.
+            start = self.ok("ui.inspect")["frame"]
+            canvas = self.ok("ui.inspect")["canvasRect"]
+            for i in range(4):
+                self.ok("ui.move", {"x": canvas[0] + canvas[2] * (0.3 + 0.1 * i),
+                                    "y": canvas[1] + canvas[3] * 0.5})
+            self.assertTrue(self.wait_until(lambda: self.ok("ui.inspect")["frame"] >= start + 3),
+                            "waited for three frames after the plot")
+            with open(log, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            self.assertNotIn("GL error", text)
+            self.assertEqual(self.visible("Dismiss", "button"), [])
+
+    def input_taken(self):
+        """Waits for a frame drawn once the program took all the input sent
+        so far."""
+        start = self.ok("ui.inspect")["frame"]
+        with tempfile.TemporaryDirectory() as tmp:
+            def settled_frame():
+                shows = self.ok("ui.screenshot", {"path": os.path.join(tmp, "f.png")})["shows"]
+                return shows is not None and shows["settled"] and shows["frame"] > start
+
+            self.assertTrue(self.wait_until(settled_frame), "waited for the input to be taken")
+
+    def test_3_the_plot_window_keeps_the_keyboard_and_its_place(self):
+        self.ok("cmdline.input", {"text": "PLOT"})
+        self.dialog_is("plot")
+        # Typing while the window is up reaches no command.
+        self.ok("ui.text", {"text": "zoom"})
+        self.input_taken()
+        self.assertEqual(self.state()["buffer"], "")
+        # Moved by a drag on its background (a text), it opens there again.
+        x, y = self.middle(self.settled("X offset (mm)", "text"))
+        ok_before = self.settled("OK", "button")["rect"]
+        self.ok("ui.drag", {"x": x, "y": y, "to": [x - 90, y - 40]})
+        self.assertTrue(self.wait_until(
+            lambda: self.settled("OK", "button")["rect"][0] < ok_before[0] - 60),
+            "waited for the window to move")
+        moved = self.settled("OK", "button")["rect"]
+        self.click(self.settled("Cancel", "button"))
+        self.dialog_is(None)
+        self.ok("cmdline.input", {"text": "PLOT"})
+        self.dialog_is("plot")
+        again = self.settled("OK", "button")["rect"]
+        self.assertAlmostEqual(again[0], moved[0], delta=2)
+        self.assertAlmostEqual(again[1], moved[1], delta=2)
+        self.click(self.settled("Cancel", "button"))
+        self.dialog_is(None)
+
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]

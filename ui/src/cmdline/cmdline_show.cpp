@@ -21,6 +21,7 @@
 #include "zendral_ui/canvas/dyninput.hpp"
 #include "zendral_ui/canvas/grip_dyn.hpp"
 #include "zendral_ui/dialogs/hatchdlg.hpp"
+#include "zendral_ui/plot/exchange.hpp"
 #include "zendral_ui/menus/shortcut_menus.hpp"
 #include "zendral_ui/chrome/theme.hpp"
 
@@ -260,7 +261,12 @@ void run(CadApp& app, std::string_view id, const nlohmann::json& args) {
 
 void keyboard(CadApp& app, const Frame& frame) {
     Env e = env(app);
-    const bool wants = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
+    // The Plot dialog is modal: while it (or the preview it opened) is up,
+    // typing is its, never a command's.
+    const bool plotting = app.ui_state.dialog == "plot" ||
+                          (app.ui_state.dialog == "preview" && exchange::held_request() != nullptr);
+    const bool wants =
+        plotting || (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput);
     keyboard(e, frame.input.events, wants);
 }
 

@@ -44,6 +44,10 @@ constexpr const char* kPreviewCaptionDot = " \xC2\xB7 "; // " · "
 struct PreviewHeld {
     std::optional<FromPlot> request;
     std::optional<Preview> preview;
+    // A preview closed during a frame: that frame's draw data still names
+    // its texture, so it stays until the next frame begins, after the
+    // renderer drew the old one (the driver refuses a deleted texture).
+    std::vector<Preview> retired;
 };
 
 std::map<const ImGuiContext*, PreviewHeld>& preview_memory() {
@@ -61,6 +65,13 @@ PreviewHeld& preview_held() {
         hook.Type = ImGuiContextHookType_Shutdown;
         hook.Callback = [](ImGuiContext* ctx, ImGuiContextHook*) { preview_memory().erase(ctx); };
         ImGui::AddContextHook(context, &hook);
+        ImGuiContextHook next_frame;
+        next_frame.Type = ImGuiContextHookType_NewFramePre;
+        next_frame.Callback = [](ImGuiContext* ctx, ImGuiContextHook*) {
+            const auto held = preview_memory().find(ctx);
+            if (held != preview_memory().end()) held->second.retired.clear();
+        };
+        ImGui::AddContextHook(context, &next_frame);
     }
     return at->second;
 }
@@ -334,6 +345,7 @@ void close(CadApp& app, bool print) {
     PreviewHeld& h = preview_held();
     const bool from_plot = h.request.has_value();
     h.request.reset();
+    if (h.preview) h.retired.push_back(std::move(*h.preview));
     h.preview.reset();
     if (from_plot) {
         preview_set_plot_now(print);

@@ -78,11 +78,11 @@ bool begin_grid(const char* id) {
     return dialogs::ui::begin_grid(id, 10.0f, 6.0f);
 }
 
-void centre_next_window() {
+void centre_next_window(ImGuiCond cond = ImGuiCond_Appearing) {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(
         ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
-        ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+        cond, ImVec2(0.5f, 0.5f));
 }
 
 std::vector<const zendral_model::Layout*> layouts_in_tab_order(const Drawing& drawing) {
@@ -215,7 +215,8 @@ std::optional<Request> pagesetup_window(CadApp& app, bool& open) {
 std::optional<Request> plot_window(CadApp& app, bool& open) {
     std::optional<Request> request;
     const Drawing* drawing = current_drawing(app);
-    centre_next_window();
+    // Centred the first time; after that it opens where the user left it.
+    centre_next_window(ImGuiCond_FirstUseEver);
     if (drawing == nullptr) {
         if (ImGui::Begin(window_title("Plot").c_str(), &open,
                          ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
