@@ -98,6 +98,20 @@ std::size_t root(std::vector<std::size_t>& parent, std::size_t i) {
     return i;
 }
 
+// Joins the components of the slots a constraint ties into one, carrying
+// their largest coordinate and worst residual; gives the joined root.
+std::size_t join_components(Basis& b, const std::vector<std::size_t>& slots) {
+    const std::size_t r0 = root(b.parent, slots.front());
+    for (std::size_t s : slots) {
+        const std::size_t r = root(b.parent, s);
+        if (r == r0) continue;
+        b.parent[r] = r0;
+        b.largest[r0] = std::max(b.largest[r0], b.largest[r]);
+        b.worst[r0] = std::max(b.worst[r0], b.worst[r]);
+    }
+    return r0;
+}
+
 // The slots a record reads, without repeats.
 std::vector<std::size_t> slots_of(const model::Model& m, const Built& b) {
     std::vector<std::size_t> out;
@@ -295,14 +309,7 @@ std::optional<Basis> rebuild(const zm::Drawing& drawing, const std::vector<Handl
         if (!built || !plain(*built) || b.m.initial.size() != n) return std::nullopt;
         const std::vector<std::size_t> slots = slots_of(b.m, *built);
         if (slots.empty()) return std::nullopt;
-        const std::size_t r0 = root(b.parent, slots.front());
-        for (std::size_t s : slots) {
-            const std::size_t r = root(b.parent, s);
-            if (r == r0) continue;
-            b.parent[r] = r0;
-            b.largest[r0] = std::max(b.largest[r0], b.largest[r]);
-            b.worst[r0] = std::max(b.worst[r0], b.worst[r]);
-        }
+        const std::size_t r0 = join_components(b, slots);
         b.worst[r0] = std::max(b.worst[r0], worst_of(*built, b.m, b.x));
         b.records.push_back(std::move(built).value());
     }
@@ -361,14 +368,7 @@ Verdict judge(Basis& b, const zm::Drawing& drawing, zm::Constraint& c, double& w
         build_motions(b, work);
     }
     if (!take_rows(b.motions, rows_of(b.m, *built, b.x), true, work)) return Verdict::Refused;
-    const std::size_t r0 = root(b.parent, slots.front());
-    for (std::size_t s : slots) {
-        const std::size_t r = root(b.parent, s);
-        if (r == r0) continue;
-        b.parent[r] = r0;
-        b.largest[r0] = std::max(b.largest[r0], b.largest[r]);
-        b.worst[r0] = std::max(b.worst[r0], b.worst[r]);
-    }
+    const std::size_t r0 = join_components(b, slots);
     b.worst[r0] = std::max(b.worst[r0], worst);
     b.records.push_back(std::move(built).value());
     return Verdict::Kept;
