@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,38 @@ void BM_PdfMillionLines(benchmark::State& state) {
     state.counters["pdf_bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_PdfMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A million lines from the left edge of a 4000 x 4000 field to its right
+// edge, the counterpart of the PNG benchmark of lines across the sheet.
+const Drawing& million_long_lines() {
+    static const Drawing d = [] {
+        Drawing d = Drawing::new_metric();
+        std::uint64_t s = 0x2545F4914F6CDD1Dull;
+        const auto next = [&] {
+            s = s * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
+        };
+        for (std::uint64_t i = 0; i < kLines; ++i) {
+            const Line l{{0, 4000 * next(), 0}, {4000, 4000 * next(), 0}};
+            (void)d.add(Space::model(), Common{}, EntityKind{l});
+        }
+        return d;
+    }();
+    return d;
+}
+
+void BM_PdfMillionLongLines(benchmark::State& state) {
+    const Drawing& d = million_long_lines();
+    for (auto _ : state) {
+        auto pdf = zendral_io::pdf::pdf_sheets(d, {Space::model()}, zendral_io::pdf::PdfOptions{});
+        if (!pdf) {
+            state.SkipWithError(pdf.error().display().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(pdf);
+    }
+}
+BENCHMARK(BM_PdfMillionLongLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The sheet alone (display list, pens, layers, placement), without the
 // content stream and the document: the share of the export spent drawing.

@@ -3,7 +3,10 @@
 // then rasterised to 1600 × 1000 and encoded. The second benchmark paints a
 // hand-made list of the same size without the builder, so a change in the
 // rasteriser shows apart from changes in what the builder produces. Times are
-// wall-clock: the rasteriser paints bands of rows on worker threads.
+// wall-clock: the rasteriser paints bands of rows on worker threads. The last
+// two paint a million lines from the drawing to the PNG, as the PDF export
+// benchmark writes them: its grid of short lines, and lines that cross the
+// whole sheet (each reaching every band of rows).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -148,5 +151,53 @@ void BM_RenderPngOfHandMadeList(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderPngOfHandMadeList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kMillion = 1'000'000;
+
+// The PDF export benchmark's drawing: a 1000 × 1000 grid of short lines.
+Drawing short_lines() {
+    Drawing d = Drawing::new_metric();
+    for (int i = 0; i < kMillion; ++i) {
+        const double x = (i % 1000) * 4.0;
+        const double y = (i / 1000) * 4.0;
+        if (!d.add(Space::model(), Common{}, EntityKind{Line{{x, y, 0}, {x + 3, y + 1, 0}}}).ok())
+            std::abort();
+    }
+    return d;
+}
+
+// Lines from the left edge of a 4000 × 4000 field to its right edge.
+Drawing long_lines() {
+    Drawing d = Drawing::new_metric();
+    Lcg r;
+    for (int i = 0; i < kMillion; ++i) {
+        const Line l{{0, 4000 * r.next(), 0}, {4000, 4000 * r.next(), 0}};
+        if (!d.add(Space::model(), Common{}, EntityKind{l}).ok()) std::abort();
+    }
+    return d;
+}
+
+// From the drawing to the PNG bytes, display list included, as the PDF
+// benchmark counts its sheet.
+void png_of_drawing(benchmark::State& state, const Drawing& d) {
+    for (auto _ : state) {
+        const DisplayList list =
+            zendral_render::build_space(d, Space::model(), zendral_render::Options{}, false);
+        const raster::View view = raster::View::fit(list.bounds, kWidth, kHeight, 0.05);
+        const auto png = raster::render_png(list, view, kPngExport);
+        if (!png) std::abort();
+        benchmark::DoNotOptimize(png->data());
+    }
+}
+
+void BM_RenderPngMillionShortLines(benchmark::State& state) {
+    png_of_drawing(state, short_lines());
+}
+BENCHMARK(BM_RenderPngMillionShortLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_RenderPngMillionLongLines(benchmark::State& state) {
+    png_of_drawing(state, long_lines());
+}
+BENCHMARK(BM_RenderPngMillionLongLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
