@@ -19,6 +19,9 @@
 #include <unistd.h>
 
 #include "io_test_util.hpp"
+#include "reader_json.hpp"
+#include "scratch_dir.hpp"
+#include "test_data_dir.hpp"
 #include "source_converter.hpp"
 #include "zendral_dwg/converter.hpp"
 #include "zendral_io/io.hpp"
@@ -270,6 +273,40 @@ TEST(DwgCorpus, OnlyKindsReallyLostAreNamed) {
         });
         EXPECT_EQ(notes, std::vector<std::string>{});
     }
+}
+
+// The 2007 sample's two tables come without cells: saved, each is a
+// reference to its own table block, which the independent reader finds
+// defined and drawing, and the file audits clean.
+TEST(DwgCorpus, TablesWithoutCellsAreSavedWithTheirBlocks) {
+    SKIP_WITHOUT_CONVERTER();
+    if (!test::independent_reader_present()) GTEST_SKIP() << "no independent reader";
+    const auto& dwg = read_path(test::corpus_dir() / "sample_AC1021.dwg");
+    ASSERT_TRUE(dwg) << dwg.error().display();
+    std::map<std::string, std::size_t> drawn; // table block -> entities it holds
+    for (const auto& e : dwg->model) {
+        const auto* ins = e->kind.get<zendral_model::Insert>();
+        if (ins == nullptr || !ins->block.starts_with("*T")) continue;
+        const auto block = dwg->block(ins->block);
+        ASSERT_NE(block, nullptr) << ins->block;
+        drawn[ins->block] = (*block)->entities.size();
+    }
+    ASSERT_EQ(drawn.size(), 2u);
+
+    static const test::ScratchDir dir("zendral-dwg-tables");
+    const auto bytes = write_with(*dwg, "tables.dxf", SaveAs{});
+    ASSERT_TRUE(bytes) << bytes.error().display();
+    const fs::path path = dir.path / "tables.dxf";
+    test::write_bytes(path, *bytes);
+    const auto theirs = test::reader_array(zendral_test::data_dir() / "dxf_mesh_kinds.py", path);
+    ASSERT_TRUE(theirs);
+    std::map<std::string, std::size_t> found;
+    for (const auto& item : *theirs) {
+        if (item.at("type") != "INSERT") continue;
+        const std::string name = item.at("block");
+        if (drawn.contains(name)) found[name] = item.at("blockEntities").get<std::size_t>();
+    }
+    EXPECT_EQ(found, drawn);
 }
 
 TEST(DwgCorpus, DamagedFilesGiveTheReadersError) {
