@@ -298,6 +298,30 @@ void table_extras(std::span<const Tag> groups, Handle handle, Rx& rx) {
     rx.table_refs.emplace_back(handle, style ? detail::handle_key(style->str()) : std::string());
 }
 
+// A table record that holds no cells but names the block that draws it, as
+// converters of other formats write the tables of newer releases: that block
+// is all that is left of the table's drawing, so it is kept and the table is
+// read as a reference to it, placed as the record places the table, rather
+// than as a table that draws nothing. None for any other record.
+std::optional<zendral_model::Insert> block_of_cellless_table(std::span<const Tag> groups,
+                                                             const zendral_model::Table& table) {
+    if (!table.cells.empty() && !table.colWidths.empty()) return std::nullopt;
+    // A size the reader refused is said so on its own; that table stays.
+    if (refused_size(groups)) return std::nullopt;
+    const T g{groups};
+    const Tag* block = g.first(2);
+    if (block == nullptr || block->str().empty()) return std::nullopt;
+    zendral_model::Insert ins;
+    ins.block = block->str();
+    ins.insert = table.insert;
+    if (g.has(11)) {
+        const double x = g.f(11);
+        const double y = g.f(21);
+        if (x != 0.0 || y != 0.0) ins.rotation = std::atan2(y, x);
+    }
+    return ins;
+}
+
 // The per-kind additions that need the read context.
 void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e, const Rx& names,
                    Rx& rx) {
@@ -498,6 +522,18 @@ void walk_entities(std::span<const Section> records, const WalkInto& into, std::
         }
         e.common = std::move(parts->first);
         e.kind = std::move(parts->second);
+        if (type == "ACAD_TABLE") {
+            const auto* table = e.kind.get<zendral_model::Table>();
+            if (std::optional<zendral_model::Insert> ins =
+                    table ? block_of_cellless_table(groups, *table) : std::nullopt) {
+                into.notes.push_back("table " + e.handle.hex() +
+                                     ": its cells could not be read; it is drawn from its block "
+                                     "\"" + ins->block + "\"");
+                rx.used_blocks.insert(detail::ascii_upper(ins->block));
+                e.kind = zendral_model::EntityKind{
+                    zendral_model::EntityKindVariant{std::move(*ins)}};
+            }
+        }
         entity_extras(type, groups, e, into.names, rx);
         p.mleader = mleader_extras(type, groups, e, into.names, rx);
         i = next;

@@ -135,7 +135,7 @@ struct Scan {
     // none of the few codes looked at here.
     bool looks_at(const Tag& t) const {
         return at != At::Body || t.code == 0 || t.code == 2 || t.code == 3 || t.code == 5 ||
-               t.code == 105;
+               t.code == 105 || (table_at_ && (t.code == 91 || t.code == 92 || t.code == 171));
     }
 
     // `start` is where the group begins.
@@ -186,9 +186,13 @@ struct Scan {
                 } else if ((in_entities_ || (in_blocks_ && in_body_)) &&
                            has_text(t, "ACAD_TABLE")) {
                     table_at_ = start;
+                    table_name_.clear();
+                    table_rows_ = table_cols_ = false;
                 }
-            } else if (t.code == 2 && table_at_) {
-                table_names.emplace_back(zendral_base::utf8::ascii_upper(t.str()), *table_at_);
+            } else if (table_at_ && (t.code == 2 || t.code == 91 || t.code == 92)) {
+                see_table_group(t);
+            } else if (table_at_ && t.code == 171) {
+                // The cells begin: what follows is no longer the table's size.
                 table_at_.reset();
             } else if (t.code == 2 && block_named_) {
                 const std::string name = t.str();
@@ -231,8 +235,23 @@ struct Scan {
     // a body (from a BLOCK record to its ENDBLK), as the BLOCKS reader cuts
     // them.
     bool in_body_ = false;
-    std::optional<std::size_t> table_at_; // an ACAD_TABLE record not yet named
+    std::optional<std::size_t> table_at_; // an ACAD_TABLE record not yet named and sized
+    std::string table_name_;              // the block it names, once it does
+    bool table_rows_ = false;             // it asks for rows
+    bool table_cols_ = false;             // it asks for columns
     bool block_named_ = false;            // a BLOCK record not yet named
+
+    // Only a table that asks for cells draws itself: the block of one that
+    // asks for none is kept to draw it, so its name is listed only once the
+    // record has named it and asked for rows and columns.
+    void see_table_group(const Tag& t) {
+        if (t.code == 2 && table_name_.empty()) table_name_ = t.str();
+        if (t.code == 91) table_rows_ = table_rows_ || t.value.as_i64() > 0;
+        if (t.code == 92) table_cols_ = table_cols_ || t.value.as_i64() > 0;
+        if (table_name_.empty() || !table_rows_ || !table_cols_) return;
+        table_names.emplace_back(zendral_base::utf8::ascii_upper(table_name_), *table_at_);
+        table_at_.reset();
+    }
 };
 
 // Every group once, none kept: raises every tokenizing error, finds the

@@ -19,6 +19,9 @@
 #include <unistd.h>
 
 #include "io_test_util.hpp"
+#include "reader_json.hpp"
+#include "scratch_dir.hpp"
+#include "test_data_dir.hpp"
 #include "source_converter.hpp"
 #include "zendral_dwg/converter.hpp"
 #include "zendral_io/io.hpp"
@@ -163,11 +166,29 @@ TEST(DwgCorpus, EntityKindsMatchTheDxfSampleOfTheSameRelease) {
         const auto& dxf = read_path(dir / ("sample_" + std::string(release) + "_ascii.dxf"));
         ASSERT_TRUE(dxf) << dxf.error().display();
         const Counts got = kinds(*dwg);
-        const Counts want = kinds(*dxf);
+        Counts want = kinds(*dxf);
+        // The converter writes the tables of some releases without their
+        // cells: each is drawn from its block, a reference to it, and said so.
+        std::vector<std::string> notes;
+        for (const auto& e : dwg->model) {
+            const auto* ins = e->kind.get<zendral_model::Insert>();
+            if (ins == nullptr || !ins->block.starts_with("*T")) continue;
+            notes.push_back("table " + e->handle.hex() +
+                            ": its cells could not be read; it is drawn from its block \"" +
+                            ins->block + "\"");
+            const auto block = dwg->block(ins->block);
+            ASSERT_NE(block, nullptr) << ins->block;
+            EXPECT_GT((*block)->entities.size(), 0u) << ins->block;
+        }
+        if (!notes.empty()) {
+            EXPECT_EQ(notes.size(), want["model Table"]);
+            want["model Block Reference"] += notes.size();
+            want.erase("model Table");
+        }
         EXPECT_EQ(got, want) << show(got) << "\nthe DXF sample: " << show(want);
         EXPECT_GE(got.count("model Line"), 1u);
-        // Nothing was left out, so nothing is said.
-        EXPECT_EQ(dwg->notes, std::vector<std::string>{});
+        // Nothing else was left out, so nothing else is said.
+        EXPECT_EQ(dwg->notes, notes);
     }
 }
 
@@ -245,8 +266,47 @@ TEST(DwgCorpus, OnlyKindsReallyLostAreNamed) {
         SCOPED_TRACE(name);
         const auto& r = read_path(test::corpus_dir() / name);
         ASSERT_TRUE(r) << r.error().display();
-        EXPECT_EQ(r->notes, std::vector<std::string>{});
+        // Tables drawn from their blocks are said so apart (the test above).
+        std::vector<std::string> notes = r->notes;
+        std::erase_if(notes, [](const std::string& n) {
+            return n.starts_with("table ") && n.find(": its cells could not be read;") != n.npos;
+        });
+        EXPECT_EQ(notes, std::vector<std::string>{});
     }
+}
+
+// The 2007 sample's two tables come without cells: saved, each is a
+// reference to its own table block, which the independent reader finds
+// defined and drawing, and the file audits clean.
+TEST(DwgCorpus, TablesWithoutCellsAreSavedWithTheirBlocks) {
+    SKIP_WITHOUT_CONVERTER();
+    if (!test::independent_reader_present()) GTEST_SKIP() << "no independent reader";
+    const auto& dwg = read_path(test::corpus_dir() / "sample_AC1021.dwg");
+    ASSERT_TRUE(dwg) << dwg.error().display();
+    std::map<std::string, std::size_t> drawn; // table block -> entities it holds
+    for (const auto& e : dwg->model) {
+        const auto* ins = e->kind.get<zendral_model::Insert>();
+        if (ins == nullptr || !ins->block.starts_with("*T")) continue;
+        const auto block = dwg->block(ins->block);
+        ASSERT_NE(block, nullptr) << ins->block;
+        drawn[ins->block] = (*block)->entities.size();
+    }
+    ASSERT_EQ(drawn.size(), 2u);
+
+    static const test::ScratchDir dir("zendral-dwg-tables");
+    const auto bytes = write_with(*dwg, "tables.dxf", SaveAs{});
+    ASSERT_TRUE(bytes) << bytes.error().display();
+    const fs::path path = dir.path / "tables.dxf";
+    test::write_bytes(path, *bytes);
+    const auto theirs = test::reader_array(zendral_test::data_dir() / "dxf_mesh_kinds.py", path);
+    ASSERT_TRUE(theirs);
+    std::map<std::string, std::size_t> found;
+    for (const auto& item : *theirs) {
+        if (item.at("type") != "INSERT") continue;
+        const std::string name = item.at("block");
+        if (drawn.contains(name)) found[name] = item.at("blockEntities").get<std::size_t>();
+    }
+    EXPECT_EQ(found, drawn);
 }
 
 TEST(DwgCorpus, DamagedFilesGiveTheReadersError) {

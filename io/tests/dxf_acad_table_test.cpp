@@ -323,12 +323,12 @@ TEST(DxfAcadTable, WalkerNotesTheBlockAndTheStyleToBind) {
 
 TEST(DxfAcadTable, WalkerKeysBlockAndStyleAsTheReaderDoes) {
     // The block name is upper-cased but not trimmed; the style handle is both.
-    const WalkedTable w({g(2, " *t7"), g(342, " 3f "), g(91, 0)});
+    const WalkedTable w({g(2, " *t7"), g(342, " 3f "), g(91, 1), g(92, 1)});
     EXPECT_EQ(w.rx.table_blocks, (std::unordered_set<std::string>{" *T7"}));
     ASSERT_EQ(w.rx.table_refs.size(), 1u);
     EXPECT_EQ(w.rx.table_refs[0].second, "3F");
 
-    const WalkedTable no_style({g(2, "*T2")});
+    const WalkedTable no_style({g(2, "*T2"), g(91, 1), g(92, 1)});
     ASSERT_EQ(no_style.rx.table_refs.size(), 1u);
     EXPECT_EQ(no_style.rx.table_refs[0].second, "");
 }
@@ -349,7 +349,8 @@ TEST(DxfAcadTable, ASizeNotKeptIsNotedWithItsReason) {
          "10,000 columns"},
         {200, 100, 20000, nullptr},
         {3, 2, 4, nullptr},
-        {-5, 3, 2, nullptr},
+        // A size of no cells is no table to lay out; its block draws it.
+        {-5, 3, 2, "table 2A: its cells could not be read; it is drawn from its block \"*T1\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rows << " x " << c.cols << ", " << c.cells);

@@ -60,8 +60,10 @@ std::vector<std::uint64_t> every_handle(const Drawing& d) {
 }
 
 TEST(DxfDroppedBlockHandles, OnlyKeptBlocksRaiseTheCounter) {
-    const Groups table_t1 = {{0, "ACAD_TABLE"}, {5, "2B0"}, {8, "0"}, {2, "*T1"}};
-    const Groups table_t2 = {{0, "ACAD_TABLE"}, {5, "2B0"}, {8, "0"}, {2, "*T2"}};
+    const Groups table_t1 = {{0, "ACAD_TABLE"}, {5, "2B0"}, {8, "0"},
+                             {2, "*T1"},        {91, "1"},  {92, "1"}};
+    const Groups table_t2 = {{0, "ACAD_TABLE"}, {5, "2B0"}, {8, "0"},
+                             {2, "*T2"},        {91, "1"},  {92, "1"}};
     const Groups insert_dot = {{0, "INSERT"}, {5, "2B0"}, {8, "0"}, {2, "_DOT"}};
     struct Case {
         const char* what;
@@ -106,7 +108,8 @@ TEST(DxfDroppedBlockHandles, EntitiesWithoutHandlesNeverCollide) {
                 join({dropped_handles_block("*T1", join({dropped_handles_line("900", "0"),
                                                          dropped_handles_line("2A0", "0")})),
                       dropped_handles_block("Door", dropped_handles_line(std::nullopt, "Door"))})),
-        section("ENTITIES", join({{{0, "ACAD_TABLE"}, {5, "2B0"}, {8, "0"}, {2, "*T1"}},
+        section("ENTITIES", join({{{0, "ACAD_TABLE"}, {5, "2B0"}, {8, "0"}, {2, "*T1"},
+                                   {91, "1"}, {92, "1"}},
                                   dropped_handles_line(std::nullopt, "Loose"),
                                   // Repeats a handle of the dropped graphics.
                                   dropped_handles_line("2A0", "Repeat")})),
@@ -137,7 +140,8 @@ TEST(DxfDroppedBlockHandles, TopOfTheRangeInDroppedGraphics) {
     const Drawing d = read_groups(join({
         section("BLOCKS",
                 dropped_handles_block("*T1", dropped_handles_line("FFFFFFFFFFFFFFFF", "0"))),
-        section("ENTITIES", join({{{0, "ACAD_TABLE"}, {5, "2B0"}, {8, "0"}, {2, "*T1"}},
+        section("ENTITIES", join({{{0, "ACAD_TABLE"}, {5, "2B0"}, {8, "0"}, {2, "*T1"},
+                                   {91, "1"}, {92, "1"}},
                                   dropped_handles_line("2A1", "Walls")})),
         stored_seed_objects(),
     }));

@@ -349,5 +349,63 @@ TEST(DxfKeptBlocks, ListedBlockWithoutDefinitionIsKeptEmpty) {
     }
 }
 
+// A table record of a newer release that holds no cells but names its
+// block, as a converter of another format writes it: the block is kept and
+// the table drawn from it, with a note, and every saved release references
+// that same block, so other readers find it whole.
+TEST(DxfKeptBlocks, TableWithoutCellsIsDrawnFromItsBlock) {
+    const Drawing d = test::fixture_drawing("table_without_cells_2010.dxf");
+    EXPECT_EQ(d.notes, (std::vector<std::string>{"table 30: its cells could not be read; it is "
+                                                 "drawn from its block \"*T1\""}));
+    ASSERT_EQ(d.model.size(), 1u);
+    const auto* ins = (*d.model.begin())->kind.get<zendral_model::Insert>();
+    ASSERT_NE(ins, nullptr) << (*d.model.begin())->kind.tag();
+    EXPECT_EQ(ins->block, "*T1");
+    EXPECT_EQ(ins->insert, (Vec3{5, 20, 0}));
+    const zendral_model::Block* block = block_of(d, "*T1");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->entities.size(), 7u);
+
+    // The grid lines of the block, placed at the table's corner (5, 20).
+    const auto png = png_framed(d, Space::model(), 200, 200, Bounds2{{-5, -5}, {35, 35}});
+    ASSERT_TRUE(png) << png.error().display();
+    const auto img = test::decode_png(*png);
+    ASSERT_TRUE(img);
+    for (const Vec2 p : {Vec2{15, 20}, Vec2{15, 15}, Vec2{15, 10}, Vec2{5, 12}, Vec2{25, 18}})
+        EXPECT_TRUE(inked_near(*img, p)) << p.x << ", " << p.y;
+    for (const Vec2 p : {Vec2{15, 30}, Vec2{15, 0}, Vec2{0, 15}})
+        EXPECT_FALSE(inked_near(*img, p)) << p.x << ", " << p.y;
+
+    if (!test::independent_reader_present()) GTEST_SKIP() << "no independent reader";
+    static const test::ScratchDir dir("zendral-cellless-table");
+    for (const test::SaveRelease& r : test::kSaveReleases) {
+        for (const bool binary : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (binary ? " binary" : " ascii"));
+            const auto bytes = write_with(d, "table.dxf", SaveAs{binary, r.version});
+            ASSERT_TRUE(bytes) << bytes.error().display();
+            const auto path = dir.path / (std::string(r.name) + (binary ? "b" : "a") + ".dxf");
+            test::write_bytes(path, *bytes);
+
+            const auto back = test::read_file(path);
+            ASSERT_TRUE(back);
+            EXPECT_TRUE(back->notes.empty());
+            ASSERT_EQ(back->model.size(), 1u);
+            const auto* again = (*back->model.begin())->kind.get<zendral_model::Insert>();
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(again->block, "*T1");
+            const zendral_model::Block* kept = block_of(*back, "*T1");
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(kept->entities.size(), 7u);
+
+            const auto theirs = test::reader_array(kKindsScript, path);
+            ASSERT_TRUE(theirs);
+            ASSERT_EQ(theirs->size(), 1u) << theirs->dump();
+            EXPECT_EQ(theirs->at(0).at("type"), "INSERT");
+            EXPECT_EQ(theirs->at(0).at("block"), "*T1");
+            EXPECT_EQ(theirs->at(0).at("blockEntities"), 7);
+        }
+    }
+}
+
 } // namespace
 } // namespace zendral_io

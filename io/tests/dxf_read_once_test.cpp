@@ -131,12 +131,14 @@ TEST(DxfReadOnce, KnowledgeThatComesAfterTheEntities) {
         {"a table's block read before the table",
          join({section("BLOCKS",
                        join({{{0, "BLOCK"}, {2, "*T1"}}, read_once_line("300"), {{0, "ENDBLK"}}})),
-               section("ENTITIES", {{0, "ACAD_TABLE"}, {5, "2B0"}, {8, "0"}, {2, "*T1"}})}),
+               section("ENTITIES", {{0, "ACAD_TABLE"}, {5, "2B0"}, {8, "0"}, {2, "*T1"},
+                                    {91, "1"}, {92, "1"}})}),
          [](const Drawing& d) { EXPECT_FALSE(d.blocks.contains("*T1")); }},
         {"a table whose block is not named as tables name theirs",
          join({section("BLOCKS",
                        join({{{0, "BLOCK"}, {2, "CELLS"}}, read_once_line("300"), {{0, "ENDBLK"}}})),
-               section("ENTITIES", {{0, "ACAD_TABLE"}, {5, "2B0"}, {8, "0"}, {2, "CELLS"}})}),
+               section("ENTITIES", {{0, "ACAD_TABLE"}, {5, "2B0"}, {8, "0"}, {2, "CELLS"},
+                                    {91, "1"}, {92, "1"}})}),
          [](const Drawing& d) { EXPECT_FALSE(d.blocks.contains("CELLS")); }},
     };
     for (const Case& c : cases) {

@@ -263,8 +263,9 @@ TEST(DxfStream, TableBlocksReadForHandlesLeaveWhatTheWalkLeaves) {
                                       mixed_records(30, 7),
                                       plain,
                                       {{0, "ENDBLK"}}});
-    const Groups entities = test::join({{{0, "ACAD_TABLE"}, {5, "900"}, {2, "*t1"}}, plain,
-                                        mixed_records(40, 8)});
+    const Groups entities = test::join(
+        {{{0, "ACAD_TABLE"}, {5, "900"}, {2, "*t1"}, {91, "1"}, {92, "1"}}, plain,
+         mixed_records(40, 8)});
     const Walked all = walk(blocks, entities, false);
     const Walked ahead = walk(blocks, entities, true);
     EXPECT_GT(all.table_entities, 80u);

@@ -1,7 +1,8 @@
 """Reads one DXF file with an independent DXF reader and prints, as a JSON
 array, each model-space entity: its type; for a POLYLINE its mode, flags,
 vertex and face counts and mesh size; for a dimension the block it names and
-how many entities that block holds (-1 when the file has no such block).
+how many entities that block holds (-1 when the file has no such block); for
+an INSERT the same of the block it references.
 Prints the audit's errors instead and exits 1 when the file fails to load or
 audits with errors."""
 import json
@@ -26,6 +27,10 @@ for e in doc.modelspace():
         name = e.dxf.get("geometry", "")
         block = doc.blocks.get(name) if name else None
         item["block"] = name
+        item["blockEntities"] = -1 if block is None else len(block)
+    if e.dxftype() == "INSERT":
+        block = doc.blocks.get(e.dxf.name)
+        item["block"] = e.dxf.name
         item["blockEntities"] = -1 if block is None else len(block)
     out.append(item)
 print(json.dumps(out))
