@@ -253,6 +253,26 @@ BENCHMARK_CAPTURE(BM_Save, hatch_islands, &islands_drawing)->Apply(up_to_100k);
 BENCHMARK_CAPTURE(BM_Save, layouts, &layouts_drawing)->Apply(up_to_100k);
 BENCHMARK_CAPTURE(BM_Save, lines, &lines_drawing)->Apply(up_to_1m);
 
+// The same lines saved once and read back, as a drawing opened from its file
+// is: it carries what the reader kept of the file (handles, the records it
+// does not model), which the save puts back.
+const Drawing& read_lines_drawing(std::size_t n) {
+    static std::map<std::size_t, Drawing> made;
+    if (auto it = made.find(n); it != made.end()) return it->second;
+    auto d = zendral_io::dxf_read::read(dxf_of(lines_drawing(n)));
+    if (!d) std::abort();
+    return made.emplace(n, std::move(*d)).first->second;
+}
+
+// The save of the lines read from their file, beside the save of the lines
+// made in memory.
+void BM_SaveRead(benchmark::State& state, MakeDrawing make) {
+    BM_Save(state, make);
+}
+BENCHMARK_CAPTURE(BM_SaveRead, lines, &read_lines_drawing)->Apply(up_to_1m);
+
+// The file of another program (owner handles, its own objects) read: the
+// lines scattered over 10,000 by 10,000 that the open benchmark reads.
 const Drawing& scattered_drawing(std::size_t n) {
     static std::map<std::size_t, Drawing> made;
     if (auto it = made.find(n); it != made.end()) return it->second;
@@ -260,6 +280,28 @@ const Drawing& scattered_drawing(std::size_t n) {
     if (!d) std::abort();
     return made.emplace(n, std::move(*d)).first->second;
 }
+BENCHMARK_CAPTURE(BM_SaveRead, generated_lines, &scattered_drawing)->Apply(up_to_1m);
+
+// That file with one object of the other program's in its root dictionary
+// (an extended record the reader keeps as read): the save then finds the
+// written entities, what kept objects may hang under, by their handles.
+const Drawing& kept_object_drawing(std::size_t n) {
+    static std::map<std::size_t, Drawing> made;
+    if (auto it = made.find(n); it != made.end()) return it->second;
+    std::string text = zendral_bench::dxf_gen::lines(n);
+    const std::string entry = "350\r\n1A\r\n";
+    const std::size_t root = text.find(entry);
+    const std::size_t end = text.rfind("  0\r\nENDSEC\r\n");
+    if (root == std::string::npos || end == std::string::npos || end < root) std::abort();
+    text.insert(end, "  0\r\nXRECORD\r\n  5\r\n30\r\n330\r\nC\r\n100\r\nAcDbXrecord\r\n"
+                     "  1\r\nkept\r\n");
+    text.insert(root + entry.size(), "  3\r\nKEPT_NOTES\r\n350\r\n30\r\n");
+    auto d = zendral_io::dxf_read::read(text);
+    if (!d || d->foreign->objects.empty()) std::abort();
+    return made.emplace(n, std::move(*d)).first->second;
+}
+BENCHMARK_CAPTURE(BM_SaveRead, kept_object_lines, &kept_object_drawing)->Apply(up_to_1m);
+
 
 // PNG and PDF of a drawing of lines on a grid and of scattered lines.
 

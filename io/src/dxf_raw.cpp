@@ -198,7 +198,7 @@ Insertions detail::plan_unknown(const Drawing& drawing, const Tags& tags, const 
     std::optional<std::size_t> model_end = written.entities_end;
     if (!layouts.empty()) {
         for (const zendral_model::EntityPtr& e : layouts.front()->entities) {
-            const auto it = written.positions.find(e->handle.hex());
+            const auto it = written.positions.find(e->handle.value);
             if (it != written.positions.end()) {
                 model_end = it->second;
                 break;
@@ -263,7 +263,7 @@ Insertions detail::plan_unknown(const Drawing& drawing, const Tags& tags, const 
                 continue;
             }
             if (pending.empty()) continue;
-            const auto it = written.positions.find(e->handle.hex());
+            const auto it = written.positions.find(e->handle.value);
             if (it == written.positions.end()) continue;
             auto& slot = table[it->second];
             for (Insertion& g : pending) slot.push_back(std::move(g));

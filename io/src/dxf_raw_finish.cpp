@@ -136,7 +136,13 @@ struct Plan {
 
     // Whether an entity is in the file: written, or put back as a proxy.
     bool holds_entity(const std::string& handle) const {
-        return written.positions.contains(handle) || reinserted.contains(handle);
+        const auto number = Handle::parse_hex(handle);
+        if (number && written.positions.contains(number->value)) return true;
+        return reinserted.contains(handle);
+    }
+    bool holds_entity(Handle handle) const {
+        return written.positions.contains(handle.value) ||
+               (!reinserted.empty() && reinserted.contains(handle.hex()));
     }
 };
 
@@ -175,6 +181,7 @@ void index_written(const Tags& tags, const Foreign& foreign, bool entities, Plan
     w.recs = entities ? written_records(tags) : records_outside_entities(tags);
     w.handles.resize(w.recs.size());
     plan.entities_indexed = entities;
+    if (entities) w.positions.reserve(w.recs.size());
     bool root_seen = false;
     for (std::size_t i = 0; i < w.recs.size(); ++i) {
         const Rec& r = w.recs[i];
@@ -183,7 +190,10 @@ void index_written(const Tags& tags, const Foreign& foreign, bool entities, Plan
         if (entity_record(r)) {
             if (!entities) continue;
             std::optional<std::string> h = detail::own_handle(body_of(tags, r));
-            if (h) w.positions.try_emplace(*h, r.start);
+            // Handles too long for a number are no entity's the writer gave.
+            if (h)
+                if (const auto number = Handle::parse_hex(*h))
+                    w.positions.try_emplace(number->value, r.start);
             w.handles[i] = std::move(h);
         } else if (r.section == "TABLES"sv && r.kind == "BLOCK_RECORD"sv) {
             const Body body = body_of(tags, r);
@@ -692,22 +702,26 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
     map.identities = std::move(plan.identities);
     // The drawing's entities in the file, found the first time a reference
     // of kept data asks for one: most references name other records.
-    std::optional<std::unordered_set<std::string>> live;
+    // By handle number, as the written entities are indexed.
+    std::optional<std::unordered_set<std::uint64_t>> live;
     map.live = [&](const std::string& key) {
         if (!live) {
             live.emplace();
-            std::unordered_set<std::string> in_file;
+            std::unordered_set<std::uint64_t> in_file;
             if (!plan.entities_indexed) {
                 for (const Rec& r : written_records(tags))
                     if (entity_record(r))
-                        if (auto h = detail::own_handle(body_of(tags, r))) in_file.insert(*h);
+                        if (auto h = detail::own_handle(body_of(tags, r)))
+                            if (const auto number = Handle::parse_hex(*h))
+                                in_file.insert(number->value);
             }
             all_entities(drawing, [&](const zendral_model::Entity& e) {
-                std::string hex = e.handle.hex();
-                if (plan.holds_entity(hex) || in_file.contains(hex)) live->insert(std::move(hex));
+                if (plan.holds_entity(e.handle) || in_file.contains(e.handle.value))
+                    live->insert(e.handle.value);
             });
         }
-        return live->contains(key);
+        const auto number = Handle::parse_hex(key);
+        return number && live->contains(number->value);
     };
     const std::vector<Rec>& recs = plan.written.recs;
     const std::unordered_set<std::string> written_classes = class_names(tags, recs);

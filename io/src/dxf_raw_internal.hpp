@@ -53,9 +53,11 @@ struct Written {
     // The own handle of each entity record of `recs` (BLOCKS and ENTITIES
     // records other than BLOCK and ENDBLK), by index.
     std::vector<std::optional<std::string>> handles;
-    // Entity handle -> index of the 0 group of its written record (BLOCKS and
-    // ENTITIES records other than BLOCK and ENDBLK; the first one counts).
-    std::unordered_map<std::string, std::size_t> positions;
+    // Entity handle number -> index of the 0 group of its written record
+    // (BLOCKS and ENTITIES records other than BLOCK and ENDBLK; the first one
+    // counts). Keyed by number: a file of millions of entities hashes each
+    // handle once, with no text to compare.
+    std::unordered_map<std::uint64_t, std::size_t> positions;
     // The 0 group of the ENDSEC that closes ENTITIES.
     std::optional<std::size_t> entities_end;
     // Block name (trimmed, upper-case) -> handle of its written BLOCK_RECORD,
