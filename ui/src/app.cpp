@@ -568,6 +568,10 @@ void CadApp::logic(Frame& frame) {
     // Control requests, and the replies that waited for their work.
     answer_control(frame, false);
     answer_pending_calls();
+    // A reply waiting for its work is asked again soon even where that work
+    // ends without waking the window (its answer may be left after this
+    // frame's turn to send it).
+    if (!pending_calls.empty()) frame.request_repaint(0.1);
 
     // Opening (its progress window is drawn with the interface).
     finish_opening();

@@ -4,6 +4,7 @@
 // turns SDL events into `InputEvent`s and feeds the toolkit from that list.
 #include "zendral_ui/shell.hpp"
 #include "zendral_ui/shell_events.hpp"
+#include "zendral_ui/shell_watch.hpp"
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -41,8 +42,16 @@ namespace {
 // The SDL event type `wake` pushes; 0 until the shell registered it.
 std::atomic<std::uint32_t> g_wake_event{0};
 
+// What the resting window looks at, and when it looks next (performance
+// counter ticks; none: at once).
+std::function<Watch()> g_watch;
+std::optional<std::uint64_t> g_watch_at;
+
 constexpr double kWheelPoints = 50.0; // one wheel notch
-constexpr double kIdleWait = 1.0;     // seconds without events between frames
+// Frames drawn after one that events caused, without waiting: the toolkit
+// lays out what appeared in a frame (a popup, a window sized to its content)
+// in the frames that follow it.
+constexpr int kSettleFrames = 2;
 
 Modifiers mods_of(std::uint16_t m) {
     Modifiers r;
@@ -604,6 +613,11 @@ ModalEnd modal(const std::function<bool()>& body,
     return renderer ? end : ModalEnd::NoWindow;
 }
 
+void watch_between_frames(std::function<Watch()> watch) {
+    g_watch = std::move(watch);
+    g_watch_at.reset();
+}
+
 void wake() {
     const std::uint32_t type = g_wake_event.load();
     if (type == 0) return;
@@ -787,12 +801,15 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     std::vector<std::uint64_t> shots;
     bool icon_given = false;
     std::uint64_t frames_drawn = 0;
+    int settle = 0;
 
     for (;;) {
-        // Wait for something to do: an event, a repaint that is due, or the
-        // idle timeout (which keeps watchers and timers going).
+        // Wait for something to do: an event (input, the control channel, a
+        // background result waking the loop), a repaint that is due, or the
+        // next store of the preferences. An idle window draws nothing.
         SDL_Event e;
-        const bool busy = !queue.empty() || (repaint_after && *repaint_after <= 0.0);
+        const bool busy =
+            !queue.empty() || settle > 0 || (repaint_after && *repaint_after <= 0.0);
         // The icon waits for the first moment with nothing to do, or for a
         // second of frames that never gave one: its megabyte of pixels is
         // decoded and sent to the display server off the start's path.
@@ -805,12 +822,65 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
             // back to the system rather than staying in an idle window's heap.
             malloc_trim(0);
         }
+        bool woken = false;
         if (!busy) {
-            const double wait = repaint_after ? *repaint_after : kIdleWait;
-            const int ms = static_cast<int>(std::min(wait, kIdleWait) * 1000.0);
-            if (SDL_WaitEventTimeout(&e, std::max(ms, 1)) != 0) translate(e, window_id, queue);
+            const std::uint64_t waited_from = SDL_GetPerformanceCounter();
+            const double since_save =
+                static_cast<double>(waited_from - last_save) / static_cast<double>(freq);
+            std::optional<double> wait = repaint_after;
+            if (app.save) {
+                const double save_in = std::max(options.save_interval - since_save, 0.0);
+                wait = std::min(wait.value_or(save_in), save_in);
+            }
+            if (g_watch) {
+                const double watch_in =
+                    g_watch_at && *g_watch_at > waited_from
+                        ? static_cast<double>(*g_watch_at - waited_from) / static_cast<double>(freq)
+                        : 0.0;
+                wait = std::min(wait.value_or(watch_in), watch_in);
+            }
+            const int got =
+                wait ? SDL_WaitEventTimeout(
+                           &e, std::max(static_cast<int>(std::min(*wait, 3600.0) * 1000.0), 1))
+                     : SDL_WaitEvent(&e);
+            if (got != 0) {
+                woken = true;
+                translate(e, window_id, queue);
+            }
+            const std::uint64_t now = SDL_GetPerformanceCounter();
+            if (repaint_after) {
+                *repaint_after -= static_cast<double>(now - waited_from) / static_cast<double>(freq);
+            }
+            if (!woken && !(repaint_after && *repaint_after <= 1e-3)) {
+                // A store or a look came due: they need no frame unless the
+                // look found something.
+                if (app.save && static_cast<double>(now - last_save) / static_cast<double>(freq) >=
+                                    options.save_interval) {
+                    last_save = now;
+                    app.save();
+                }
+                bool news = false;
+                if (g_watch && (!g_watch_at || *g_watch_at <= now)) {
+                    const Watch look = g_watch();
+                    news = look.frame;
+                    g_watch_at.reset();
+                    if (look.again) {
+                        g_watch_at = now + static_cast<std::uint64_t>(
+                                               std::clamp(*look.again, 1e-3, 3600.0) *
+                                               static_cast<double>(freq));
+                    } else {
+                        g_watch = nullptr;
+                    }
+                }
+                if (!news) continue;
+            }
         }
-        while (SDL_PollEvent(&e) != 0) translate(e, window_id, queue);
+        while (SDL_PollEvent(&e) != 0) {
+            woken = true;
+            translate(e, window_id, queue);
+        }
+        if (!queue.empty()) woken = true;
+        settle = woken ? kSettleFrames : std::max(settle - 1, 0);
 
         const std::uint64_t now = SDL_GetPerformanceCounter();
         int fw = 0;
@@ -895,6 +965,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         }
     }
     if (app.save) app.save();
+    g_watch = nullptr;
     return {};
 }
 

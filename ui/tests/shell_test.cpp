@@ -276,6 +276,9 @@ TEST(Shell, TheWindowIconIsMadeOnceAfterTheFirstFrame) {
             icon.width = 4;
             icon.height = 4;
             icon.rgba.assign(4 * 4 * 4, 200);
+            // An idle window draws no frames of its own: the wake brings the
+            // ones that end the run.
+            shell::wake();
             return icon;
         };
         const auto started = std::chrono::steady_clock::now();

@@ -1,4 +1,5 @@
 #include "zendral_app/app_shell.hpp"
+#include "zendral_ui/shell_watch.hpp"
 #include "zendral_app/control_server.hpp"
 
 #include <dlfcn.h>
@@ -89,7 +90,9 @@ void App::logic(zendral_ui::Frame& frame) {
     if (auto allowed = animations.current(std::chrono::steady_clock::now()))
         cad.system_animations = *allowed ? 1 : 0;
     cad.logic(frame);
-    if (spacemouse) frame.request_repaint(spacemouse->poll(cad, frame.input.focused));
+    if (spacemouse) {
+        if (auto again = spacemouse->poll(cad, frame.input.focused)) frame.request_repaint(*again);
+    }
     persist_workspace(false);
     if (cad.quit_requested) {
         cad.quit_requested = false;
@@ -239,6 +242,11 @@ zendral_ui::ShellApp shell_app(App& app) {
     s.save = [&app] { app.save(); };
     s.modal_input_hook = [&app](zendral_ui::RawInput& raw) { app.cad.modal_input_hook(raw); };
     s.modal_logic = [&app](zendral_ui::Frame& f) { app.cad.modal_logic(f); };
+    // The 3D mouse's daemon cannot wake the window: it is looked at while the
+    // window rests, which then draws only when the device has news.
+    zendral_ui::shell::watch_between_frames([&app] {
+        return app.spacemouse ? app.spacemouse->watch() : zendral_ui::shell::Watch{};
+    });
     return s;
 }
 

@@ -140,7 +140,24 @@ void SpaceMouseLink::close_link(sm::Status status) {
     next_try_ = std::chrono::steady_clock::now() + kRetry;
 }
 
-double SpaceMouseLink::poll(zendral_ui::CadApp& app, bool window_focused) {
+zendral_ui::shell::Watch SpaceMouseLink::watch() {
+    const auto now = std::chrono::steady_clock::now();
+    zendral_ui::shell::Watch look;
+    if (!open_ && now >= next_try_) {
+        try_open();
+        look.frame = open_; // the interface tells of the device
+    }
+    if (open_) {
+        pollfd pfd{spnav_fd(), POLLIN, 0};
+        if (pfd.fd < 0 || ::poll(&pfd, 1, 0) > 0) look.frame = true; // a message or a hang-up
+        look.again = 0.05;
+    } else {
+        look.again = std::max(std::chrono::duration<double>(next_try_ - now).count(), 0.05);
+    }
+    return look;
+}
+
+std::optional<double> SpaceMouseLink::poll(zendral_ui::CadApp& app, bool window_focused) {
     const auto now = std::chrono::steady_clock::now();
     sm::State& state = app.spacemouse;
 
@@ -217,8 +234,7 @@ double SpaceMouseLink::poll(zendral_ui::CadApp& app, bool window_focused) {
                       json{{"pan", json::array({f->pan_x, f->pan_y})}, {"zoom", f->zoom}});
 
     if (f || calibrate_until_) return 1.0 / 60.0;
-    if (open_) return 0.05;
-    return std::chrono::duration<double>(kRetry).count();
+    return std::nullopt;
 }
 
 } // namespace zendral

@@ -26,8 +26,13 @@ TEST(SpaceMouseLink, WithoutTheDaemonItKeepsSearchingQuietly) {
 
     zendral_ui::CadApp app = zendral_ui::CadApp::make(zendral_engine::Session::empty());
     app.session.new_drawing(false);
-    // Looked for again a few seconds on, not every frame.
-    EXPECT_GE(link.poll(app, true), 1.0);
+    // Frames need not come for it; the daemon is looked for again between
+    // frames a few seconds on, with no frame asked for while none is found.
+    EXPECT_FALSE(link.poll(app, true));
+    const zendral_ui::shell::Watch look = link.watch();
+    EXPECT_FALSE(look.frame);
+    ASSERT_TRUE(look.again);
+    EXPECT_GE(*look.again, 1.0);
     EXPECT_EQ(app.spacemouse.status, sm::Status::Searching);
     EXPECT_FALSE(app.spacemouse.device);
     // Searching is not news for the status line.

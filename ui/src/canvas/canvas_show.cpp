@@ -661,8 +661,13 @@ void show(CadApp& app, Frame& frame) {
     // always run; the panel itself only while it is switched on.
     cmdline::keyboard(app, frame);
     if (app.ui_state.showCommandLine) {
+        const bool input = std::any_of(
+            frame.input.events.begin(), frame.input.events.end(),
+            [](const InputEvent& ev) { return !std::holds_alternative<Screenshot>(ev); });
+        if (input) app.cmdline.blink_from = ImGui::GetTime();
         cmdline::show(app, to_cmdline(canvas_rect));
-        frame.request_repaint(cmdline::caret_wait(ImGui::GetTime()));
+        if (auto next = cmdline::caret_blink(ImGui::GetTime(), app.cmdline.blink_from).next)
+            frame.request_repaint(*next);
     }
     draw_pointer(app, frame, canvas_rect);
 }

@@ -211,9 +211,15 @@ void history_window(ImDrawList* dl, const theme::Tokens& tk, Rect window,
 
 } // namespace
 
-double caret_wait(double time) {
-    const double left = 0.5 - std::fmod(time, 0.5);
-    return left > 0.0 ? left : 0.5;
+CaretBlink caret_blink(double time, double since) {
+    const double age = std::max(time - since, 0.0);
+    if (age >= kCaretBlinkSeconds) return {};
+    // Lit for the first half of every second from the input on, so that the
+    // caret shows at once where the user typed or pointed.
+    const double half = std::floor(2.0 * age);
+    const bool lit = static_cast<long long>(half) % 2 == 0;
+    const double change = std::min((half + 1.0) * 0.5, kCaretBlinkSeconds);
+    return {lit, std::max(change - age, 1e-3)};
 }
 
 Env env(CadApp& app) {
@@ -432,8 +438,8 @@ void show(CadApp& app, Rect canvas) {
         (void)session.input(zendral_engine::Input{zendral_engine::Input::Keyword{*picked}});
     }
 
-    // The caret blinks once a second.
-    if (static_cast<long long>(std::floor(2.0 * ImGui::GetTime())) % 2 == 0) {
+    // The caret blinks once a second for a while after the last input.
+    if (caret_blink(ImGui::GetTime(), line.blink_from).lit) {
         dl->AddLine(v(x + 1.0, y0 + 5.0), v(x + 1.0, y1 - 5.0), col(tk.text), 1.0f);
     }
 

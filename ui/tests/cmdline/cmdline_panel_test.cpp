@@ -305,10 +305,30 @@ TEST(CmdLineCommands, TheApplicationRoutesTheCommandLinesOwnCommandsFirst) {
     EXPECT_NE(app.session.settings.gridmode, grid);
 }
 
-TEST(CmdLineCommands, CaretBlinksEveryHalfSecond) {
-    EXPECT_DOUBLE_EQ(caret_wait(0.0), 0.5);
-    EXPECT_DOUBLE_EQ(caret_wait(1.2), 0.3);
-    EXPECT_DOUBLE_EQ(caret_wait(1.75), 0.25);
+TEST(CmdLineCommands, CaretBlinksAfterInputThenStaysLit) {
+    struct Case {
+        double time, since;
+        bool lit;
+        std::optional<double> next;
+    };
+    const Case cases[] = {
+        {3.0, 3.0, true, 0.5},   // lit at once where the input came
+        {3.6, 3.0, false, 0.4},  // dark in the second half of each second
+        {4.2, 3.0, true, 0.3},
+        {4.75, 3.0, false, 0.25},
+        {12.9, 3.0, false, 0.1}, // the last change comes at the end of the spell
+        {13.0, 3.0, true, std::nullopt},
+        {500.0, 3.0, true, std::nullopt},
+        {1.0, 3.0, true, 0.5}, // a clock behind the input counts as the input's moment
+    };
+    for (const Case& c : cases) {
+        const CaretBlink b = caret_blink(c.time, c.since);
+        EXPECT_EQ(b.lit, c.lit) << c.time;
+        ASSERT_EQ(b.next.has_value(), c.next.has_value()) << c.time;
+        if (c.next) {
+            EXPECT_NEAR(*b.next, *c.next, 1e-9) << c.time;
+        }
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/platform/spacemouse.hpp"
+#include "zendral_ui/shell_watch.hpp"
 
 namespace zendral {
 
@@ -57,11 +58,16 @@ class SpaceMouseLink {
 
     zendral_ui::spacemouse::Status status() const { return status_; }
 
-    // On the interface thread, inside a frame. The daemon's messages do not
-    // wake the window, so it answers how soon the next frame should come to
-    // look again: soon while the cap is held, a little later while a device
-    // is connected, every few seconds while searching.
-    double poll(zendral_ui::CadApp& app, bool window_focused);
+    // On the interface thread, inside a frame: reads what the daemon sent.
+    // While the cap is held (or calibrating) the next frame must come soon;
+    // the seconds until it, none otherwise.
+    std::optional<double> poll(zendral_ui::CadApp& app, bool window_focused);
+    // On the interface thread, between frames: the daemon's messages do not
+    // wake the window, so the socket is looked at a little while a device is
+    // connected, and the daemon tried again every few seconds while
+    // searching. A frame is asked for when a message waits or a device was
+    // reached.
+    zendral_ui::shell::Watch watch();
 
   private:
     SpaceMouseLink() = default;

@@ -91,6 +91,9 @@ struct CmdLine {
     // `buffer` when the second dynamic-input value was locked.
     std::optional<std::string> locked_second;
     std::optional<Vec2> frame_anchor; // kept for the canvas's dynamic-input frame
+    // When the user last gave input, in toolkit seconds: the caret blinks
+    // from then on for a while and then stays lit.
+    double blink_from = 0.0;
 
     // The second dynamic-input value is locked while the buffer is unchanged
     // since Tab locked it.
@@ -270,8 +273,16 @@ bool takes_pointer(CadApp& app, Rect canvas, Vec2 point);
 // The top of what the panel keeps over the canvas: its bar and the inline
 // history lines above it (not the passing suggestion list or history window).
 double panel_top(CadApp& app, Rect canvas);
-// Seconds until the caret blinks next, for the frame's repaint request.
-double caret_wait(double time);
+// How long after the last input the caret keeps blinking; then it stays lit,
+// so that a window nobody works in draws no frames for it.
+inline constexpr double kCaretBlinkSeconds = 10.0;
+// The caret at `time` when the last input came at `since`: whether it is
+// lit, and the seconds until it changes (none once it has stopped blinking).
+struct CaretBlink {
+    bool lit = true;
+    std::optional<double> next;
+};
+CaretBlink caret_blink(double time, double since);
 
 } // namespace cmdline
 } // namespace zendral_ui
