@@ -4,6 +4,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,21 @@ void end_combo() {
     const std::string shown = std::move(previews.back());
     previews.pop_back();
     show_preview(shown);
+}
+
+float face_width(std::string_view preview, float at_least) {
+    const float text =
+        ImGui::CalcTextSize(preview.data(), preview.data() + preview.size(), false).x;
+    const float needed =
+        text + 2.0f * ImGui::GetStyle().FramePadding.x + ImGui::GetFrameHeight();
+    return std::max(at_least, std::ceil(needed));
+}
+
+float face_width(const std::vector<std::string>& offered, std::string_view current,
+                 float at_least) {
+    float width = face_width(current, at_least);
+    for (const std::string& o : offered) width = std::max(width, face_width(o));
+    return width;
 }
 
 } // namespace zendral_ui::names

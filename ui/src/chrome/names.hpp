@@ -10,7 +10,9 @@
 //   }
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace zendral_ui::names {
 
@@ -31,5 +33,11 @@ bool button(std::string_view name);
 bool begin_combo(const char* id, std::string_view preview, int flags = 0);
 // Closes the list that begin_combo opened.
 void end_combo();
+// The width a drop-down's face needs to show `preview` whole beside its
+// arrow, at least `at_least`.
+float face_width(std::string_view preview, float at_least = 0.0f);
+// The width that shows `current` and each of `offered` whole.
+float face_width(const std::vector<std::string>& offered, std::string_view current,
+                 float at_least = 0.0f);
 
 } // namespace zendral_ui::names

@@ -99,7 +99,7 @@ void state_controls(const Listing& shown, LpmState& state, Pending& pending,
     ImGui::SameLine();
 
     const std::string preview = state.selected_state ? *state.selected_state : tr("Unsaved Layer State");
-    ImGui::SetNextItemWidth(kStatesWidth);
+    ImGui::SetNextItemWidth(names::face_width(preview, kStatesWidth));
     const bool listing_open = names::begin_combo("##lpm_states", preview);
     control::record_last_item(preview, "combo", std::nullopt);
     if (listing_open) {

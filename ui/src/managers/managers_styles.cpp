@@ -8,6 +8,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,7 @@
 #include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/managers/managers.hpp"
+#include "zendral_ui/managers/window_fit.hpp"
 
 namespace zendral_ui::managers {
 
@@ -27,6 +29,9 @@ namespace {
 
 using nlohmann::json;
 using zendral_base::utf8::ascii_iequal;
+
+constexpr float kMinListWidth = 200.0f;
+constexpr float kNewNameWidth = 120.0f;
 
 constexpr StyleKind kKinds[] = {
     {"textstyle", "Text Style", "style", "TEXTSTYLE"},
@@ -86,7 +91,7 @@ void field_row(std::string_view command, const Style& style, const Field& f,
         ImGui::TableNextColumn();
         ImGui::PushID(std::string(command).c_str());
         ImGui::PushID(f.key.c_str());
-        ImGui::SetNextItemWidth(-1.0f);
+        ImGui::SetNextItemWidth(names::face_width(choice->offered, choice->current));
         const bool opened = names::begin_combo("##choice", choice->current);
         control::record_last_item(label, "combo", std::nullopt);
         if (opened) {
@@ -175,57 +180,80 @@ void style_manager(bool& open, std::string_view title, std::string_view command,
     std::string typed = temp<std::string>(ctx, new_id).value_or("");
 
     const std::string window = std::string(i18n::t(title)) + "###zd_mgr_" + cmd;
+    const std::string fit_key = "zd_mgr_" + cmd;
+    fit_next_window(fit_key);
     if (ImGui::Begin(window.c_str(), &open, ImGuiWindowFlags_NoSavedSettings)) {
         dim_label(i18n::format("Current style: {name}", {{"name", current}}));
         ImGui::Separator();
-        if (ImGui::BeginTable("##columns", 2, ImGuiTableFlags_SizingStretchSame)) {
-            ImGui::TableNextColumn();
-            bold_label(i18n::t("Styles"));
-            const float row = ImGui::GetTextLineHeightWithSpacing();
-            const float height = std::min(
-                160.0f, row * static_cast<float>(styles.size()) +
-                            ImGui::GetStyle().WindowPadding.y * 2.0f);
-            ImGui::PushID(cmd.c_str());
-            ImGui::BeginChild("list", ImVec2(0.0f, height), true);
-            for (std::size_t i = 0; i < styles.size(); ++i) {
-                const Style& s = styles[i];
-                ImGui::PushID(static_cast<int>(i));
-                if (name_row("##style", s.name, s.name == selection, ascii_iequal(s.name, current)))
-                    selection = s.name;
-                ImGui::PopID();
-            }
-            ImGui::EndChild();
-            ImGui::PopID();
-            if (button(i18n::t("Set Current"), !ascii_iequal(selection, current)))
-                pending = Request{cmd, zendral_base::JsonBox(json{{"name", selection}})};
-            ImGui::SetNextItemWidth(120.0f);
-            const std::string hint(i18n::t("New style name"));
-            ImGui::InputTextWithHint("##new_name", hint.c_str(), &typed);
-            control::record_last_item(hint, "field", std::nullopt);
-            ImGui::SameLine();
-            const std::string name = trimmed(typed);
-            if (button(i18n::t("New"), !name.empty() && !listed(name, true))) {
-                pending = Request{
-                    cmd, zendral_base::JsonBox(json{{"name", name}, {"current", false}})};
-                selection = name;
-                typed.clear();
-            }
+        // The list's side is as wide as its widest text; the properties'
+        // side takes what its labels and fields measure, and the window is
+        // kept wide enough for both.
+        const std::string set_current(i18n::t("Set Current"));
+        const std::string hint(i18n::t("New style name"));
+        const std::string add(i18n::t("New"));
+        const ImGuiStyle& look = ImGui::GetStyle();
+        const auto text_width = [](std::string_view t) {
+            return ImGui::CalcTextSize(t.data(), t.data() + t.size(), false).x;
+        };
+        float side = std::max({kMinListWidth, text_width(i18n::t("Styles")) + 1.0f,
+                               text_width(set_current) + look.FramePadding.x * 2.0f,
+                               kNewNameWidth + look.ItemSpacing.x + text_width(add) +
+                                   look.FramePadding.x * 2.0f});
+        for (const Style& s : styles)
+            side = std::max(side, text_width(s.name) + 1.0f + look.WindowPadding.x * 2.0f +
+                                      look.ScrollbarSize + look.ItemSpacing.x);
+        side = std::ceil(side);
 
-            ImGui::TableNextColumn();
-            bold_label(i18n::format("Properties of {name}", {{"name", selection}}));
-            const auto shown = std::find_if(styles.begin(), styles.end(),
-                                            [&](const Style& s) { return s.name == selection; });
-            ImGui::PushID(cmd.c_str());
-            ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5.0f, 3.0f));
-            if (shown != styles.end() &&
-                ImGui::BeginTable("props", 2, ImGuiTableFlags_SizingFixedFit)) {
-                for (const Field& f : shown->fields) field_row(cmd, *shown, f, pending);
-                ImGui::EndTable();
-            }
-            ImGui::PopStyleVar();
+        ImGui::BeginGroup();
+        bold_label(i18n::t("Styles"));
+        const float row = ImGui::GetTextLineHeightWithSpacing();
+        const float height = std::min(
+            160.0f, row * static_cast<float>(styles.size()) + look.WindowPadding.y * 2.0f);
+        ImGui::PushID(cmd.c_str());
+        ImGui::BeginChild("list", ImVec2(side, height), true);
+        for (std::size_t i = 0; i < styles.size(); ++i) {
+            const Style& s = styles[i];
+            ImGui::PushID(static_cast<int>(i));
+            if (name_row("##style", s.name, s.name == selection, ascii_iequal(s.name, current)))
+                selection = s.name;
             ImGui::PopID();
+        }
+        ImGui::EndChild();
+        ImGui::PopID();
+        if (button(set_current, !ascii_iequal(selection, current)))
+            pending = Request{cmd, zendral_base::JsonBox(json{{"name", selection}})};
+        ImGui::SetNextItemWidth(kNewNameWidth);
+        ImGui::InputTextWithHint("##new_name", hint.c_str(), &typed);
+        control::record_last_item(hint, "field", std::nullopt);
+        ImGui::SameLine();
+        const std::string name = trimmed(typed);
+        if (button(add, !name.empty() && !listed(name, true))) {
+            pending =
+                Request{cmd, zendral_base::JsonBox(json{{"name", name}, {"current", false}})};
+            selection = name;
+            typed.clear();
+        }
+        ImGui::EndGroup();
+
+        ImGui::SameLine(0.0f, look.ItemSpacing.x * 2.0f);
+        ImGui::BeginGroup();
+        bold_label(i18n::format("Properties of {name}", {{"name", selection}}));
+        const auto shown = std::find_if(styles.begin(), styles.end(),
+                                        [&](const Style& s) { return s.name == selection; });
+        ImGui::PushID(cmd.c_str());
+        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5.0f, 3.0f));
+        // The table takes its columns' width, not the room left to it, so the
+        // group (and the window) measures the labels and fields whole.
+        if (shown != styles.end() &&
+            ImGui::BeginTable("props", 2,
+                              ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoHostExtendX)) {
+            for (const Field& f : shown->fields) field_row(cmd, *shown, f, pending);
             ImGui::EndTable();
         }
+        ImGui::PopStyleVar();
+        ImGui::PopID();
+        ImGui::EndGroup();
+        keep_window_fit(fit_key);
     }
     ImGui::End();
     set_temp(ctx, sel_id, selection);

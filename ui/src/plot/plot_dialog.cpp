@@ -23,6 +23,7 @@
 #include "zendral_ui/plot/exchange.hpp"
 #include "zendral_ui/managers/manager_fields.hpp"
 #include "zendral_ui/managers/managers.hpp"
+#include "zendral_ui/managers/window_fit.hpp"
 #include "zendral_ui/plot/page_rows.hpp"
 #include "zendral_ui/plot/plot_params.hpp"
 #include "zendral_ui/chrome/theme.hpp"
@@ -163,6 +164,7 @@ std::optional<Request> pagesetup_window(CadApp& app, bool& open) {
     }
     const PageChoices choices = PageChoices::make(*drawing);
 
+    fit_next_window("Page Setup Manager");
     if (ImGui::Begin(window_title("Page Setup Manager").c_str(), &open,
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
         if (layouts.empty()) {
@@ -204,6 +206,7 @@ std::optional<Request> pagesetup_window(CadApp& app, bool& open) {
                 ImGui::EndGroup();
             }
         }
+        keep_window_fit("Page Setup Manager");
     }
     ImGui::End();
     if (selection) keep(kPageSetupSelId, *selection);

@@ -24,6 +24,7 @@
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/managers/manager_fields.hpp"
+#include "zendral_ui/managers/window_fit.hpp"
 #include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::plotstyles {
@@ -266,8 +267,11 @@ void grid(const PlotStyleTable& table, const std::vector<std::string>& linetypes
     // Half the spacing on each side of a cell: 12 points between columns,
     // 4 between rows.
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(6.0f, 2.0f));
+    // As wide as its columns, not the room the scrolling area has, so that
+    // the area (and the window) learn how wide the rows are.
     if (ImGui::BeginTable("pstyle_grid", named ? 7 : 6,
-                          ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
+                          ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit |
+                              ImGuiTableFlags_NoHostExtendX)) {
         // A plain row: the toolkit sizes columns by their cells, not by
         // header rows.
         ImGui::TableNextRow();
@@ -309,7 +313,7 @@ void table_row(const std::vector<std::string>& names, const std::string& sel, bo
                bool resolved, std::optional<std::string>& picked, Pending& pending) {
     label(tr("Plot style table"));
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(kTableComboWidth);
+    ImGui::SetNextItemWidth(names::face_width(names, sel, kTableComboWidth));
     const bool opened = names::begin_combo("##pstyle_table", sel);
     control::record_last_item("pstyle_table", "combo", std::nullopt);
     if (opened) {
@@ -355,7 +359,8 @@ float rows_height(std::size_t rows) {
     return std::min(kRowsMaxHeight, wanted);
 }
 
-void body(const zendral_engine::DocState& doc, Pending& pending) {
+// `rows_reach`: the screen x the rows of styles reach, beside the window's.
+void body(const zendral_engine::DocState& doc, Pending& pending, float& rows_reach) {
     const Drawing& drawing = *doc.drawing;
     Remembered& held = remembered();
     const theme::Tokens tokens = theme::Tokens::get();
@@ -383,8 +388,10 @@ void body(const zendral_engine::DocState& doc, Pending& pending) {
                      tokens.text_muted);
         const std::vector<std::string> linetypes = linetype_names(drawing);
         if (ImGui::BeginChild("pstyle_rows", ImVec2(0.0f, rows_height(table->styles.size())),
-                              false, ImGuiWindowFlags_HorizontalScrollbar))
+                              false, ImGuiWindowFlags_HorizontalScrollbar)) {
             grid(*table, linetypes, tokens, pending);
+            rows_reach = managers::contents_reach();
+        }
         ImGui::EndChild();
         if (table->kind == PlotStyleKind::named) {
             ImGui::Separator();
@@ -460,13 +467,18 @@ std::optional<Request> window(const zendral_engine::Session& session, bool& open
     // The id stays the English title, so the window keeps its place when
     // the interface language changes.
     const std::string title = tr("Plot Style Manager") + "###Plot Style Manager";
+    managers::fit_next_window("Plot Style Manager");
     if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoSavedSettings)) {
         const auto state = session.state();
         const zendral_engine::DocState* doc = state ? *state : nullptr;
+        float rows_reach = 0.0f;
         if (doc == nullptr || !doc->drawing)
             managers::no_drawing();
         else
-            body(*doc, pending);
+            body(*doc, pending, rows_reach);
+        // The scrolling rows hide their width from the window: it is added.
+        if (rows_reach > 0.0f) rows_reach += ImGui::GetStyle().WindowPadding.x;
+        managers::keep_window_fit("Plot Style Manager", rows_reach);
     }
     ImGui::End();
     return request;

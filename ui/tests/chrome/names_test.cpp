@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "../../src/chrome/names.hpp"
 #include "../headless_context.hpp"
@@ -80,6 +81,33 @@ TEST(Names, SelectablesAndButtonsShowTheWholeName) {
         second = ImGui::GetItemID();
     });
     EXPECT_NE(first, second);
+}
+
+TEST(Names, AFaceAsWideAsItsMeasureShowsItsLongestTextWhole) {
+    test::HeadlessContext context{ImVec2(1200, 600)};
+    const std::vector<std::string> offered{"Standard", "Estado de camada n\xC3\xA3o salvo",
+                                           "Usar espessura de linha do objeto", "W"};
+    // Measured within a frame, where the toolkit has its font.
+    const auto cut = [](const std::string& shown, const std::function<float()>& width) {
+        frame([&] {
+            ImGui::SetNextItemWidth(width());
+            if (begin_combo("##face", shown)) end_combo();
+        });
+        const auto listed = control::elements(nlohmann::json{{"role", "preview"}}, std::nullopt);
+        EXPECT_EQ(listed.size(), 1u) << listed.dump();
+        return listed.empty() || listed[0]["clipped"].get<bool>();
+    };
+    const auto all = [&offered] { return face_width(offered, "Standard"); };
+    for (const std::string& shown : offered) {
+        EXPECT_FALSE(cut(shown, [&] { return face_width(shown); })) << shown;
+        EXPECT_FALSE(cut(shown, all)) << shown;
+    }
+    // The measure is what the text needs: well short of it, the longest is cut.
+    EXPECT_TRUE(cut(offered[2], [&] { return face_width(offered[2]) - 12.0f; }));
+    // Never narrower than asked.
+    float at_least = 0.0f;
+    frame([&] { at_least = face_width("W", 170.0f); });
+    EXPECT_FLOAT_EQ(at_least, 170.0f);
 }
 
 TEST(Names, DropDownFacesShowTheWholeNameAndSayWhenItIsCut) {
