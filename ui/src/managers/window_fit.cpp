@@ -41,10 +41,11 @@ void keep_window_fit(std::string_view key, float reach_x) {
     if (!std::isfinite(wanted)) return;
     const std::uint32_t id = fit_id(key);
     const float kept = temp<float>(ctx, id).value_or(0.0f);
-    // Under a point of change is left alone, so rounding cannot make it
-    // flicker; the width only follows the contents while they ask for more
-    // than the window has or the kept width drops.
-    if (std::abs(wanted - kept) >= 1.0f) set_temp(ctx, id, wanted);
+    // Only a reach past the window's width is a need: contents that fill the
+    // window reach its edge at any width, and would otherwise stop the user
+    // from making it narrower again. Under a point is left alone, so
+    // rounding cannot make it flicker.
+    if (wanted > w->Size.x + 1.0f && wanted > kept) set_temp(ctx, id, wanted);
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     const float right = vp->WorkPos.x + vp->WorkSize.x;
     const float width = std::max(w->Size.x, std::min(wanted, vp->WorkSize.x));

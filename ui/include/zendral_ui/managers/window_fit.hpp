@@ -16,7 +16,8 @@ namespace zendral_ui::managers {
 // screen), any height; the user may still make it wider.
 void fit_next_window(std::string_view key);
 
-// Inside the window, after its contents: keeps the width they reached, with
+// Inside the window, after its contents: keeps the width they reached when
+// that is more than the window has (the widest so far), with
 // `reach_x` (a screen x) for a child window that cannot widen its parent, and
 // moves the window left when it would now stand past the screen's right edge.
 void keep_window_fit(std::string_view key, float reach_x = 0.0f);
