@@ -38,6 +38,16 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
     def windows(self):
         return {e["window"] for e in self.ok("ui.elements") if e["visible"]}
 
+    def settled_window_names(self):
+        """The windows shown once two looks at different frames agree: the
+        list of the last frame drawn can still be of a frame from before the
+        last request (a busy machine draws late), which would count a window
+        being closed as one that stays."""
+        found = self.wait_until(
+            channel.still_between_frames(self.frame, lambda: frozenset(self.windows())))
+        self.assertTrue(found, "the list of shown windows never settled")
+        return found
+
     def settled_windows(self, before, wanted=None):
         """The controls of the windows that are not among `before`, once two
         frames list the same, by window; with `wanted`, once that window is
@@ -76,7 +86,7 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
                 words = dialogs_languages_channel_test.catalog(shown) if shown != "en" else {}
                 self.ok("ui.set", {"dialog": None})
                 self.dialog_is(None)
-                before = self.windows()
+                before = self.settled_window_names()
                 for name in DIALOGS:
                     self.open(name)
                     cut += [(code, shown, name) + c for c in self.cut(self.settled_windows(before))]
