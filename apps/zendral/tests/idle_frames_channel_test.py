@@ -32,11 +32,13 @@ class IdleFrames(PointerCase):
         return self.ok("ui.inspect")["frame"]
 
     def frames_over(self, seconds):
-        """The frames drawn over `seconds` without input, between two looks."""
+        """The frames drawn over a stretch of `seconds` with no input and no
+        request, between two looks. Resting is only seen over a stretch of
+        time, so the stretch is what is measured, not a guess at how long
+        something takes; every conclusion drawn from it waits for its state
+        with the shared deadline."""
         first = self.frame()
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            time.sleep(0.1)
+        time.sleep(seconds)
         return self.frame() - first
 
     def rested(self):
@@ -64,8 +66,9 @@ class IdleFrames(PointerCase):
         # Input starts the caret blinking again: frames come without any
         # request for a while, and then stop.
         self.assertTrue(self.call("ui.move", {"x": 5, "y": 5})["ok"])
-        self.assertGreater(self.frames_over(STRETCH_S), FRAMES_PER_REQUEST + 2,
-                           "the caret did not blink after input")
+        self.assertTrue(
+            self.wait_until(lambda: self.frames_over(STRETCH_S) > FRAMES_PER_REQUEST + 2),
+            "the caret did not blink after input")
         self.assertTrue(self.rested(), "the caret never stopped blinking")
 
 
