@@ -112,15 +112,20 @@ class DwgBackgroundOpen(channel.EmptyDrawingCase):
         self.assertTrue(processes_running(self.script), "the converter ended on its own")
 
         self.ok("ui.key", {"key": "Escape"})
+        self.assert_cancelled(opener, 7, "Escape")
+        self.assertEqual(self.entities(), before)
+        self.assertEqual(self.call("ping"), {"id": 1, "ok": True, "result": "pong"})
+
+    def assert_cancelled(self, opener, rid, how):
+        """The deferred reply of request `rid` says the conversion was
+        cancelled; the converter ends and leaves no folder."""
         reply = json.loads(opener.line())
-        self.assertEqual(reply["id"], 7)
+        self.assertEqual(reply["id"], rid)
         self.assertFalse(reply["ok"], reply)
         self.assertIn("the DWG conversion was cancelled", reply["error"])
         self.assertTrue(self.wait_until(lambda: not processes_running(self.script), WAIT_S),
-                        "the converter runs on after Escape")
+                        "the converter runs on after " + how)
         self.assertEqual(self.work_folders(), [])
-        self.assertEqual(self.entities(), before)
-        self.assertEqual(self.call("ping"), {"id": 1, "ok": True, "result": "pong"})
 
     def test_the_command_line_escape_stops_an_open_of_a_dwg_run_as_a_command(self):
         opener = self.app.connect()
@@ -133,13 +138,7 @@ class DwgBackgroundOpen(channel.EmptyDrawingCase):
         self.assertEqual(self.call("ping"), {"id": 1, "ok": True, "result": "pong"})
         self.assertTrue(processes_running(self.script), "the converter ended before the ping")
         self.ok("cmdline.key", {"key": "escape"})
-        reply = json.loads(opener.line())
-        self.assertEqual(reply["id"], 9)
-        self.assertFalse(reply["ok"], reply)
-        self.assertIn("the DWG conversion was cancelled", reply["error"])
-        self.assertTrue(self.wait_until(lambda: not processes_running(self.script), WAIT_S),
-                        "the converter runs on after the command line's Escape")
-        self.assertEqual(self.work_folders(), [])
+        self.assert_cancelled(opener, 9, "the command line's Escape")
 
     def test_an_open_typed_at_the_command_line_converts_in_the_background(self):
         before = self.entities()
