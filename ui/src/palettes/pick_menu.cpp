@@ -4,11 +4,13 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "../chrome/chrome_paint.hpp"
 #include "palette_detail.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes {
 
