@@ -11,6 +11,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas/canvas_blockedit.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::canvas::blockedit {
 
@@ -35,14 +36,15 @@ void unsaved_mark(Color32 warning) {
         ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(at.x + size / 2, at.y + size / 2),
                                                     size * 0.3f, chrome::detail::col(warning));
     }
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Unsaved changes").c_str());
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::shown(tr("Unsaved changes")).c_str());
 }
 
 std::optional<Choice> show_bar(const Bar& bar, const Rect& canvas, const theme::Tokens& t) {
     std::optional<Choice> chosen;
     if (begin_bar("zendral-block-editor-bar", bar_anchor(canvas), Vec2{0.5, 0.0}, t.overlay_bg,
                   t.accent, 0)) {
-        ImGui::TextColored(chrome::detail::col_vec(t.accent), "%s", tr("Block Editor").c_str());
+        ImGui::TextColored(chrome::detail::col_vec(t.accent), "%s",
+                           i18n::shown(tr("Block Editor")).c_str());
         ImGui::SameLine();
         ImGui::TextColored(chrome::detail::col_vec(t.text), "%s", bar.block.c_str());
         if (bar.unsaved) {
@@ -54,16 +56,16 @@ std::optional<Choice> show_bar(const Bar& bar, const Rect& canvas, const theme::
 
         ImGui::SameLine();
         ImGui::BeginDisabled(!bar.save_enabled());
-        if (ImGui::Button((tr("Save Block") + "##zd_bedit_save").c_str()))
+        if (ImGui::Button((i18n::shown(tr("Save Block")) + "##zd_bedit_save").c_str()))
             chosen = Choice{"bsave", false};
         ImGui::EndDisabled();
         ImGui::SameLine();
         ImGui::BeginDisabled(!bar.save_as_enabled());
-        if (ImGui::Button((tr("Save Block As") + "##zd_bedit_saveas").c_str()))
+        if (ImGui::Button((i18n::shown(tr("Save Block As")) + "##zd_bedit_saveas").c_str()))
             chosen = Choice{"bsaveas", true};
         ImGui::EndDisabled();
         ImGui::SameLine();
-        if (ImGui::Button((tr("Close Block Editor") + "##zd_bedit_close").c_str()))
+        if (ImGui::Button((i18n::shown(tr("Close Block Editor")) + "##zd_bedit_close").c_str()))
             chosen = Choice{"bclose", true};
     }
     end_bar();

@@ -16,6 +16,7 @@
 #include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::canvas::compare {
 
@@ -106,15 +107,15 @@ const char* bar(const Comparison& c, const Rect& canvas, const theme::Tokens& t)
         const std::string there =
             i18n::format("Only in {name}: {n}", {{"name", c.other_name}, {"n", removed}});
         const std::string differ = i18n::format("Changed: {n}", {{"n", changed}});
-        ImGui::TextColored(strong, "%s", here.c_str());
+        ImGui::TextColored(strong, "%s", i18n::shown(here).c_str());
         control::record_last_text(here);
         ImGui::SameLine();
         swatch(t.compare_red);
         ImGui::SameLine();
-        ImGui::TextColored(strong, "%s", there.c_str());
+        ImGui::TextColored(strong, "%s", i18n::shown(there).c_str());
         control::record_last_text(there);
         ImGui::SameLine();
-        ImGui::TextColored(strong, "%s", differ.c_str());
+        ImGui::TextColored(strong, "%s", i18n::shown(differ).c_str());
         control::record_last_text(differ);
         ImGui::SameLine();
         ImGui::TextColored(col_vec(t.text_muted), "|");
@@ -131,13 +132,15 @@ const char* bar(const Comparison& c, const Rect& canvas, const theme::Tokens& t)
         ImGui::SameLine();
         if (ImGui::ArrowButton("##zd_compare_previous", ImGuiDir_Left))
             clicked = "compare.previous";
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Previous Change").c_str());
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", i18n::shown(tr("Previous Change")).c_str());
         ImGui::SameLine();
         if (ImGui::ArrowButton("##zd_compare_next", ImGuiDir_Right)) clicked = "compare.next";
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Next Change").c_str());
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::shown(tr("Next Change")).c_str());
         ImGui::SameLine();
         if (ImGui::Button("\u00D7##zd_compare_close")) clicked = "compareclose";
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Close Comparison").c_str());
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", i18n::shown(tr("Close Comparison")).c_str());
     }
     end_bar();
     return clicked;

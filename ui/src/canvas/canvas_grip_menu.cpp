@@ -5,13 +5,14 @@
 
 #include "zendral_ui/canvas/canvas_dyninput.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::canvas {
 
 void grip_menu(std::span<const GripAction> actions, std::uint8_t& choice) {
     for (const GripMenuEntry& e : grip_menu_entries(actions)) {
         // MenuItem closes the popup when clicked.
-        if (ImGui::MenuItem(std::string(i18n::t(e.text)).c_str())) choice = e.code;
+        if (ImGui::MenuItem(i18n::shown(i18n::t(e.text)).c_str())) choice = e.code;
     }
 }
 

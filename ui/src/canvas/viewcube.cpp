@@ -14,6 +14,7 @@
 #include "../chrome/chrome_paint.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::viewcube {
 
@@ -218,15 +219,17 @@ void show(CadApp& app, const CubeGeometry& g) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         switch (hover) {
         case CubeRegion::Face:
-            ImGui::SetTooltip("%s", tr("Top: plan view of the drawing (zoom extents)").c_str());
+            ImGui::SetTooltip(
+                "%s", i18n::shown(tr("Top: plan view of the drawing (zoom extents)")).c_str());
             break;
         case CubeRegion::Home:
-            ImGui::SetTooltip("%s", tr("Home: zoom to the drawing extents").c_str());
+            ImGui::SetTooltip("%s", i18n::shown(tr("Home: zoom to the drawing extents")).c_str());
             break;
         case CubeRegion::Ring:
             ImGui::SetTooltip(
                 "%s",
-                tr("Compass: view rotation isn't available in the 2D plan view yet").c_str());
+                i18n::shown(tr("Compass: view rotation isn't available in the 2D plan view yet"))
+                    .c_str());
             break;
         case CubeRegion::None:
             break;
@@ -255,10 +258,10 @@ void show(CadApp& app, const CubeGeometry& g) {
     if (submitted && ImGui::BeginPopupContextItem("viewcube_menu")) {
         const std::string home = tr("Home");
         const std::string hide = tr("Hide ViewCube");
-        if (ImGui::Selectable((home + "###viewcube_home").c_str()))
+        if (ImGui::Selectable((i18n::shown(home) + "###viewcube_home").c_str()))
             pending.emplace("zoom.extents", json::object());
         control::record_last_item(home, "selectable", std::nullopt);
-        if (ImGui::Selectable((hide + "###viewcube_hide").c_str()))
+        if (ImGui::Selectable((i18n::shown(hide) + "###viewcube_hide").c_str()))
             pending.emplace("ui.toggle.viewcube", json{{"on", false}});
         control::record_last_item(hide, "selectable", std::nullopt);
         ImGui::EndPopup();
@@ -271,7 +274,7 @@ void show(CadApp& app, const CubeGeometry& g) {
     if (submitted) {
         if (ImGui::IsItemHovered()) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-            ImGui::SetTooltip("%s", tr("Coordinate system").c_str());
+            ImGui::SetTooltip("%s", i18n::shown(tr("Coordinate system")).c_str());
         }
         ImGui::PushID("viewcube_wcs");
         toggle_popup(kUcsPopup, wcs_pressed);
@@ -295,16 +298,17 @@ void ucs_menu(CadApp& app, const Rect& anchor, bool open_now) {
     if (open) {
         // The world system is the only one, so the choice changes nothing.
         const std::string world = tr("World (WCS)");
-        ImGui::RadioButton((world + "###ucs_world").c_str(), true);
+        ImGui::RadioButton((i18n::shown(world) + "###ucs_world").c_str(), true);
         control::record_last_item(world, "radio", true);
         if (ImGui::IsItemHovered()) {
             const std::string tip = tr(
                 "Vantor CAD draws in the World Coordinate System; user coordinate systems aren't available yet.");
-            ImGui::SetTooltip("%s", tip.c_str());
+            ImGui::SetTooltip("%s", i18n::shown(tip).c_str());
         }
         ImGui::Separator();
         const std::string hide_icon = tr("Hide UCS Icon");
-        const bool hide_clicked = ImGui::Selectable((hide_icon + "###ucs_hide").c_str());
+        const bool hide_clicked =
+            ImGui::Selectable((i18n::shown(hide_icon) + "###ucs_hide").c_str());
         control::record_last_item(hide_icon, "selectable", std::nullopt);
         if (hide_clicked) {
             hide = true;
@@ -330,7 +334,7 @@ void ucs_icon(CadApp& app, const Rect& canvas) {
     hovered = hovered || (y_in && ImGui::IsItemHovered());
     if (hovered) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        ImGui::SetTooltip("%s", tr("UCS icon: World Coordinate System").c_str());
+        ImGui::SetTooltip("%s", i18n::shown(tr("UCS icon: World Coordinate System")).c_str());
         dl->PushClipRect(iv(canvas.min_x, canvas.min_y), iv(canvas.max_x, canvas.max_y), true);
         ucs_axes(dl, o, col(theme::Tokens::get().ucs_icon), 2.0f);
         dl->PopClipRect();

@@ -14,6 +14,7 @@
 #include "zendral_model/space.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::vpscale {
 
@@ -190,7 +191,7 @@ float status(CadApp& app, float right, float cy) {
         const std::string tip = tr(vp.locked ? "Unlock viewport" : "Lock viewport");
         icons::describe_control(tip, std::nullopt, false);
         if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("%s", tip.c_str());
+            ImGui::SetTooltip("%s", i18n::shown(tip).c_str());
             dl->AddRectFilled(iv(r.min_x, r.min_y), iv(r.max_x, r.max_y),
                               col(strength(t.hover_bg, 0.5)), 3.0f);
         }
@@ -209,7 +210,7 @@ float status(CadApp& app, float right, float cy) {
     const std::string tip = tr(vp.locked ? "Viewport is locked" : "Viewport scale");
     icons::describe_control(tr("Viewport scale"), std::nullopt, false);
     const bool hovered = ImGui::IsItemHovered();
-    if (hovered) ImGui::SetTooltip("%s", tip.c_str());
+    if (hovered) ImGui::SetTooltip("%s", i18n::shown(tip).c_str());
     dl->AddRectFilled(iv(r.min_x, r.min_y), iv(r.max_x, r.max_y),
                       col(hovered ? t.hover_bg : strength(t.control_bg, 0.5)), 3.0f);
     text_left(dl, text, kSize, r.min_x + 6, cy, col(vp.locked ? t.text_dim : t.text));

@@ -11,6 +11,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/chrome/chrome.hpp"
 #include "zendral_ui/chrome/icons.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::chrome::annoscale {
 
@@ -44,7 +45,8 @@ float status(CadApp& app, float right, float cy) {
     ImGui::PushID("anno_scale");
     const bool clicked = hit_area("##box", box);
     icons::describe_control("Annotation scale", std::nullopt, false);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Annotation scale").c_str());
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", i18n::shown(tr("Annotation scale")).c_str());
     dl->AddRectFilled(iv(box.min_x, box.min_y), iv(box.max_x, box.max_y),
                       col(pointer_over(box) ? t.hover_bg : strength(t.control_bg, 0.5)), 3.0f);
     // A name wider than the box is cut off 4 from its edges.
@@ -75,7 +77,7 @@ float status(CadApp& app, float right, float cy) {
             ImGui::EndChild();
         }
         ImGui::Separator();
-        if (ImGui::Button(tr("Scale List...").c_str())) {
+        if (ImGui::Button(i18n::shown(tr("Scale List...")).c_str())) {
             editor = true;
             ImGui::CloseCurrentPopup();
         }

@@ -48,6 +48,22 @@ void text_centred(ImDrawList* dl, std::string_view text, float size, float cx, f
     text_left(dl, text, size, cx - text_width(text, size) / 2.0f, cy, c);
 }
 
+void paragraph(std::string_view text, float width) {
+    if (!i18n::right_to_left()) {
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+        ImGui::PopTextWrapPos();
+        return;
+    }
+    const auto measure = [](std::string_view s) {
+        return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x;
+    };
+    ImGui::BeginGroup();
+    for (const std::string& line : i18n::shown_lines(text, width, measure))
+        ImGui::TextUnformatted(line.c_str());
+    ImGui::EndGroup();
+}
+
 bool hit_area(const char* id, const Rect& r) {
     ImGui::SetCursorScreenPos(ImVec2(r.min_x, r.min_y));
     return ImGui::InvisibleButton(id,

@@ -37,6 +37,10 @@ void text_left(ImDrawList* dl, std::string_view text, float size, float x, float
 // Text centred on (cx, cy).
 void text_centred(ImDrawList* dl, std::string_view text, float size, float cx, float cy, ImU32 c);
 
+// A paragraph from the cursor, wrapped to `width` points, as one item: in a
+// right-to-left language broken into lines first, each in visual order.
+void paragraph(std::string_view text, float width);
+
 // An invisible clickable area over the rectangle, under the current id.
 // True when it was clicked with the primary button.
 bool hit_area(const char* id, const Rect& r);

@@ -15,6 +15,7 @@
 #include "zendral_ui/chrome/chrome.hpp"
 #include "zendral_ui/chrome/icons.hpp"
 #include "zendral_ui/canvas/vpscale.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::chrome {
 
@@ -50,7 +51,7 @@ void fill(ImDrawList* dl, const Rect& r, Color32 c, float rounding) {
 }
 
 void tooltip(std::string_view text) {
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(text).c_str());
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::shown(text).c_str());
 }
 
 // The list of tab names in a popup under the current id; a choice becomes

@@ -13,6 +13,7 @@
 #include "zendral_ui/chrome/chrome.hpp"
 #include "zendral_ui/chrome/icons.hpp"
 #include "zendral_ui/app/menus.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::chrome {
 
@@ -118,7 +119,7 @@ void file_tabs(CadApp& app, const Rect& strip) {
     const Rect plus{l + 28, top + 4, l + 46, top + 22};
     const bool new_clicked = hit_area("tab+", plus);
     icons::describe_control("New Drawing", std::nullopt, false);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("New Drawing").c_str());
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::shown(tr("New Drawing")).c_str());
     icons::paint(dl, inset(plus, 2), icons::Icon::Plus, false);
 
     float x = l + kFirstTabX;

@@ -13,6 +13,7 @@
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/chrome/icons.hpp"
 #include "zendral_ui/menus/shortcuts.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::chrome {
 
@@ -79,7 +80,7 @@ bool row_button(ImDrawList* dl, const ToolbarButton& b, const Rect& r, const the
     if (pointer_over(r)) hover_fill(dl, r, t);
     icons::paint(dl, inset(r, 4.0f), b.icon, false);
     icons::describe_control(tip, std::nullopt, false);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tip.c_str());
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::shown(tip).c_str());
     ImGui::PopID();
     ImGui::PopID();
     return clicked;
@@ -94,7 +95,7 @@ std::optional<std::string_view> more_menu(ImDrawList* dl, const Rect& r, const t
     const bool clicked = hit_area("toolbar_more", r);
     const std::string label = tr("More toolbar commands");
     icons::describe_control(label, std::nullopt, false);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", label.c_str());
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::shown(label).c_str());
     toggle_popup("toolbar_more_menu", clicked);
     if (pointer_over(r)) hover_fill(dl, r, t);
     const float cx = (r.min_x + r.max_x) / 2.0f;
@@ -110,7 +111,7 @@ std::optional<std::string_view> more_menu(ImDrawList* dl, const Rect& r, const t
             for (const ToolbarButton& b : TOOLBAR_GROUPS[hidden[k]]) {
                 const std::string entry = tr(b.label);
                 ImGui::PushID(b.command.data(), b.command.data() + b.command.size());
-                if (ImGui::MenuItem(entry.c_str())) chosen = b.command;
+                if (ImGui::MenuItem(i18n::shown(entry).c_str())) chosen = b.command;
                 control::record_last_item(entry, "button", std::nullopt);
                 ImGui::PopID();
             }

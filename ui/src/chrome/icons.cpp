@@ -12,6 +12,7 @@
 #include "icons_art.hpp"
 #include "loom_ui/buttons.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::icons {
 
@@ -455,7 +456,7 @@ ButtonResponse button(Icon icon, std::string_view label, bool selected, float si
     out.hovered = r.hovered;
     // Listed under the English label whatever the interface language.
     control::record_last_item(label, "button", selected);
-    if (out.hovered) ImGui::SetTooltip("%s", shown.c_str());
+    if (out.hovered) ImGui::SetTooltip("%s", i18n::shown(shown).c_str());
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/cmdline/cmdline.hpp"
 #include "zendral_ui/menus/context_menu.hpp"
@@ -38,6 +39,25 @@ constexpr double kRowHeight = 16.0; // one history row
 
 std::string tr(std::string_view text) {
     return std::string(i18n::t(text));
+}
+
+// Whether a character joins a prompt piece to its neighbours: a space, or a
+// bracket of the options or the default.
+bool joining(char c) {
+    return c == ' ' || c == '[' || c == ']' || c == '<' || c == '>';
+}
+
+// A translated prompt piece as the toolkit must draw it. The pieces of the
+// prompt line follow each other left to right, so the spaces and brackets at
+// a piece's edges stay where they are; the words between them read in the
+// interface language's order.
+std::string piece_shown(std::string_view text) {
+    std::size_t from = 0;
+    while (from < text.size() && joining(text[from])) ++from;
+    std::size_t to = text.size();
+    while (to > from && joining(text[to - 1])) --to;
+    return std::string(text.substr(0, from)) + i18n::shown(text.substr(from, to - from)) +
+           std::string(text.substr(to));
 }
 
 ImU32 col(Color32 c) {
@@ -147,13 +167,17 @@ std::string_view fitting(float size, std::string_view text, double room) {
 void history_row(ImDrawList* dl, double x, double cy, double right, ImU32 c,
                  std::string_view line) {
     const std::optional<std::size_t> note = zendral_engine::history_cut_note(line);
-    const std::string_view shown = utf8::first_chars(line.substr(0, note.value_or(line.size())),
-                                                     kMaxRowChars);
+    // Each line reads as a paragraph of its own, the note at its end too.
+    const std::string drawn =
+        i18n::shown(utf8::first_chars(line.substr(0, note.value_or(line.size())), kMaxRowChars));
+    const std::string_view shown = drawn;
     if (!note) {
         text_at(dl, kSmall, x, cy, c, shown);
         return;
     }
-    const std::string_view tail = line.substr(*note);
+    const std::string_view logical_tail = line.substr(*note);
+    const std::string drawn_tail = i18n::shown(logical_tail);
+    const std::string_view tail = drawn_tail;
     const double tail_w = text_width(kSmall, tail);
     const double tail_x = std::max(x, right - tail_w);
     const double shown_w = text_width(kSmall, shown);
@@ -175,7 +199,7 @@ void history_row(ImDrawList* dl, double x, double cy, double right, ImU32 c,
     item.rect = {static_cast<float>(tail_x), static_cast<float>(cy - kRowHeight / 2.0),
                  static_cast<float>(std::max(right, tail_x + 1.0)),
                  static_cast<float>(cy + kRowHeight / 2.0)};
-    control::record_widget(region, item, tail, "text", std::nullopt);
+    control::record_widget(region, item, logical_tail, "text", std::nullopt);
 }
 
 void history_window(ImDrawList* dl, const theme::Tokens& tk, Rect window,
@@ -409,11 +433,15 @@ void show(CadApp& app, Rect canvas) {
     std::string shown; // the line as drawn, for the control channel
     for (const Piece& piece : prompt_line(e)) {
         if (x > right) break;
+        // Typed text, keywords and raw prompts as they stand; the caret
+        // follows the typed text in its logical order.
         const std::string translated = piece.translate ? tr(piece.text) : std::string();
-        const std::string_view text = fitting(
-            kText, utf8::first_chars(piece.translate ? translated : piece.text, kMaxRowChars),
-            right - x);
-        if (piece.advance) shown += text;
+        const std::string drawn = piece.translate ? piece_shown(translated) : std::string();
+        const std::string_view text =
+            fitting(kText, utf8::first_chars(piece.translate ? drawn : piece.text, kMaxRowChars),
+                    right - x);
+        if (piece.advance)
+            shown += piece.translate && text.size() == drawn.size() ? translated : text;
         const double w = text_width(kText, text);
         ImU32 ink = col(tk.text);
         if (piece.ink == Ink::Muted) ink = col(tk.text_muted);
@@ -470,7 +498,7 @@ void show(CadApp& app, Rect canvas) {
                     fill(dl, back, col(tk.list_first_bg), 2.0f);
                 }
                 text_at(dl, kText, x0 + 32.0, top + 10.0, col(tk.text), found[i].label);
-                const std::string title = tr(found[i].title);
+                const std::string title = i18n::shown(tr(found[i].title));
                 text_at(dl, kSmall, x1 - 8.0 - text_width(kSmall, title), top + 10.0,
                         col(tk.text_muted), title);
                 if (clicked && was_click(io, ImGuiMouseButton_Left)) {

@@ -11,6 +11,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/dialogs/credits.hpp"
 #include "zendral_ui/dialogs/dialogs.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::about {
 
@@ -93,7 +94,7 @@ void about(CadApp& app, bool& open) {
 
     ImGui::SetNextWindowSize(ImVec2(640.0f, 520.0f), ImGuiCond_FirstUseEver);
     const std::string title = ui::tr("About Vantor CAD") + "###About Vantor CAD";
-    if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse)) {
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open, ImGuiWindowFlags_NoCollapse)) {
         if (face == AboutFace::Main)
             main_face(app, ltr, reduce, face);
         else

@@ -19,6 +19,7 @@
 #include "zendral_ui/canvas/canvas.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::bedit {
@@ -46,7 +47,7 @@ void centre_next_window() {
 
 void weak(std::string_view text) {
     ImGui::PushStyleColor(ImGuiCol_Text, col_vec(theme::Tokens::get().text_dim));
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::TextUnformatted(i18n::shown(text).c_str());
     ImGui::PopStyleColor();
     control::record_last_text(text);
 }
@@ -54,7 +55,7 @@ void weak(std::string_view text) {
 bool button(std::string_view english, bool enabled = true) {
     if (!enabled) ImGui::BeginDisabled();
     const std::string label = tr(english) + "##" + std::string(english);
-    const bool clicked = ImGui::Button(label.c_str());
+    const bool clicked = ImGui::Button(i18n::shown(label).c_str());
     control::record_last_item(english, "button", std::nullopt);
     if (!enabled) ImGui::EndDisabled();
     return clicked && enabled;
@@ -106,12 +107,12 @@ void draw_preview(const zendral_render::DisplayList* list, std::string_view capt
     if (caption.empty()) return;
     ImFont* font = ImGui::GetFont();
     const float size = 11.5f;
-    const ImVec2 text =
-        font->CalcTextSizeA(size, FLT_MAX, 0.0f, caption.data(), caption.data() + caption.size());
+    const std::string shown = i18n::shown(caption);
+    const ImVec2 text = font->CalcTextSizeA(size, FLT_MAX, 0.0f, shown.c_str());
     dl->AddText(
         font, size,
         ImVec2(at.x + (kPreviewWidth - text.x) * 0.5f, at.y + (kPreviewHeight - text.y) * 0.5f),
-        col(tokens.text_dim), caption.data(), caption.data() + caption.size());
+        col(tokens.text_dim), shown.c_str());
     control::record_last_text(caption);
 }
 
@@ -144,12 +145,12 @@ void dialog(CadApp& app, bool& open) {
     bool confirmed = false;
     centre_next_window();
     const std::string title = tr("Edit Block Definition") + "###Edit Block Definition";
-    if (ImGui::Begin(title.c_str(), &open,
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize |
                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
         const std::string prompt = tr("Block to create or edit");
         // The field below is listed on the control channel under this text.
-        ImGui::TextUnformatted(prompt.c_str());
+        ImGui::TextUnformatted(i18n::shown(prompt).c_str());
         ImGui::SetNextItemWidth(460.0f);
         if (ImGui::InputText("##bedit_name", &state.name)) state.error.reset();
         control::record_last_item("Block to create or edit", "field", std::nullopt);
@@ -198,7 +199,7 @@ void dialog(CadApp& app, bool& open) {
 
         if (state.error) {
             ImGui::PushStyleColor(ImGuiCol_Text, col_vec(tokens.warning));
-            ImGui::TextUnformatted(state.error->c_str());
+            ImGui::TextUnformatted(i18n::shown(*state.error).c_str());
             ImGui::PopStyleColor();
             control::record_last_text(*state.error);
         }
@@ -231,12 +232,12 @@ void authoring_dialog(CadApp& app, bool& open) {
     centre_next_window();
     ImGui::SetNextWindowSizeConstraints(ImVec2(420.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
     const std::string title = tr("Open in Block Editor") + "###Open in Block Editor";
-    if (ImGui::Begin(title.c_str(), &open,
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize |
                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
         const std::string question = i18n::format(
             "{name} contains authoring elements. Open in Block Editor?", {{"name", name}});
-        ImGui::TextUnformatted(question.c_str());
+        ImGui::TextUnformatted(i18n::shown(question).c_str());
         control::record_last_text(question);
         ImGui::Dummy(ImVec2(0.0f, 8.0f));
         if (button("Yes")) answer = Answer::Yes;

@@ -12,6 +12,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/dialogs/dialogs.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::dialogs {
 
@@ -19,7 +20,7 @@ void blocks(CadApp& app, bool& open) {
     std::string chosen;
     ImGui::SetNextWindowSize(ImVec2(320.0f, 360.0f), ImGuiCond_FirstUseEver);
     const std::string title = ui::tr("Blocks") + "###Blocks";
-    if (ImGui::Begin(title.c_str(), &open)) {
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open)) {
         const auto& s = app.session;
         if (s.current < s.docs.size()) {
             // The map's order is byte order; names with "*" are the spaces'
@@ -32,7 +33,8 @@ void blocks(CadApp& app, bool& open) {
                 ImGui::PushID(static_cast<int>(i));
                 const std::string name(names[i]);
                 if (ui::button(name, name)) chosen = name;
-                if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", ui::tr("Insert this block").c_str());
+                if (ImGui::IsItemHovered())
+                    ImGui::SetTooltip("%s", i18n::shown(ui::tr("Insert this block")).c_str());
                 ImGui::PopID();
             }
         }

@@ -11,6 +11,7 @@
 #include "zendral_engine/text/unicode_lower.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/dialogs/dialogs.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::dialogs {
 
@@ -38,7 +39,7 @@ void commands(CadApp& app, bool& open) {
     std::string chosen;
     ImGui::SetNextWindowSize(ImVec2(640.0f, 480.0f), ImGuiCond_FirstUseEver);
     const std::string title = ui::tr("Command Reference") + "###Command Reference";
-    if (ImGui::Begin(title.c_str(), &open)) {
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open)) {
         // The filter outlives the window: it is never forgotten while the
         // application runs.
         const ImGuiID key = ImGui::GetID("cmdfilter");
@@ -63,7 +64,7 @@ void commands(CadApp& app, bool& open) {
                 ImGui::TableNextColumn();
                 if (ui::link(ascii_upper(spec.name))) chosen = spec.name;
                 ImGui::TableNextColumn();
-                ImGui::TextUnformatted(title_here.c_str());
+                ImGui::TextUnformatted(i18n::shown(title_here).c_str());
                 ImGui::TableNextColumn();
                 const std::string aliases = joined_aliases(spec);
                 ui::small(aliases);

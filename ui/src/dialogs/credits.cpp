@@ -13,6 +13,7 @@
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/dialogs/dialogs.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::credits {
 
@@ -226,7 +227,7 @@ void choose_sort(View& view, SortKey key) {
 bool selectable(std::string_view english, bool selected) {
     const std::string text = dialogs::ui::tr(english);
     ImVec2 size = ImGui::CalcTextSize(text.c_str());
-    const bool clicked = ImGui::Selectable(text.c_str(), selected, 0, size);
+    const bool clicked = ImGui::Selectable(i18n::shown(text).c_str(), selected, 0, size);
     control::record_last_item(english, "selectable", selected);
     return clicked;
 }
@@ -248,14 +249,15 @@ void table(std::span<const Contributor* const> rows, View& view) {
         std::string text = dialogs::ui::tr(column_title(key));
         if (key == view.sort) text += view.ascending ? " ▲" : " ▼";
         ImGui::PushID(key);
-        if (ImGui::SmallButton(text.c_str())) {
+        if (ImGui::SmallButton(i18n::shown(text).c_str())) {
             if (key == view.sort)
                 view.ascending = !view.ascending;
             else
                 choose_sort(view, key);
         }
         control::record_last_item(column_title(key), "button", std::nullopt);
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", dialogs::ui::tr(option_text(key)).c_str());
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", i18n::shown(dialogs::ui::tr(option_text(key))).c_str());
         ImGui::PopID();
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -297,12 +299,13 @@ void contributors_ui() {
     ImGui::SameLine();
     ImGui::SetNextItemWidth(180.0f);
     const std::string current = ui::tr(option_text(view.sort));
-    const bool listing = ImGui::BeginCombo("##credits_sort", current.c_str());
+    const bool listing = ImGui::BeginCombo("##credits_sort", i18n::shown(current).c_str());
     control::record_last_item("credits_sort", "combo", std::nullopt);
     if (listing) {
         for (SortKey k = 0; k < kSortKeys; ++k) {
             const bool selected = k == view.sort;
-            if (ImGui::Selectable(ui::tr(option_text(k)).c_str(), selected)) choose_sort(view, k);
+            if (ImGui::Selectable(i18n::shown(ui::tr(option_text(k))).c_str(), selected))
+                choose_sort(view, k);
             control::record_last_item(option_text(k), "item", selected);
         }
         ImGui::EndCombo();
@@ -310,7 +313,8 @@ void contributors_ui() {
     ImGui::SameLine();
     if (ImGui::SmallButton(view.ascending ? "▲" : "▼")) view.ascending = !view.ascending;
     control::record_last_item("Reverse the order", "button", std::nullopt);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", ui::tr("Reverse the order").c_str());
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", i18n::shown(ui::tr("Reverse the order")).c_str());
     ImGui::SameLine();
     ImGui::TextDisabled("|");
     ImGui::SameLine();

@@ -16,6 +16,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/dialogs/dialogs.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::dialogs {
 
@@ -157,7 +158,7 @@ void dsettings(CadApp& app, bool& open) {
     zendral_engine::Settings& s = app.session.settings;
 
     const std::string title = ui::tr("Drafting Settings") + "###Drafting Settings";
-    if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_AlwaysAutoResize)) {
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open, ImGuiWindowFlags_AlwaysAutoResize)) {
         ui::strong(ui::tr("Snap and Grid"));
         ui::checkbox("Snap On (F9)", ui::tr("Snap On (F9)"), s.snapmode);
         bool_radios("Rectangular snap", "Isometric snap", s.isodraft);

@@ -16,6 +16,7 @@
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/dialogs/hatchdlg.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/palettes/patterns.hpp"
 #include "zendral_ui/chrome/theme.hpp"
 
@@ -47,7 +48,7 @@ std::string tr_text(std::string_view english) {
 bool page(std::string_view english, const std::string& label, bool current) {
     const ImVec2 size = ImGui::CalcTextSize(label.c_str(), nullptr, true);
     const bool clicked =
-        ImGui::Selectable(label.c_str(), current, ImGuiSelectableFlags_None, size);
+        ImGui::Selectable(i18n::shown(label).c_str(), current, ImGuiSelectableFlags_None, size);
     control::record_last_item(english, "tab", current);
     return clicked;
 }
@@ -77,14 +78,14 @@ bool names_combo(const char* id, std::string& value, std::span<const std::string
     ImGui::SetNextItemWidth(kFieldWidth);
     const std::string shown = label(value);
     const std::string full = std::string("##") + id;
-    const bool open = ImGui::BeginCombo(full.c_str(), shown.c_str());
+    const bool open = ImGui::BeginCombo(full.c_str(), i18n::shown(shown).c_str());
     control::record_last_item(id, "combo", std::nullopt);
     if (!open) return false;
     bool chosen = false;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const bool current = value == names[i];
         const std::string text = label(names[i]) + "###" + std::string(names[i]);
-        if (ImGui::Selectable(text.c_str(), current)) {
+        if (ImGui::Selectable(i18n::shown(text).c_str(), current)) {
             value = std::string(names[i]);
             chosen = true;
         }
@@ -245,9 +246,7 @@ Action body(HatchDlgState& state) {
     if (state.error) {
         ImGui::PushStyleColor(ImGuiCol_Text,
                               chrome::detail::col_vec(theme::Tokens::get().warning));
-        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kLeftWidth + kColumnGap + kRightWidth);
-        ImGui::TextUnformatted(state.error->c_str());
-        ImGui::PopTextWrapPos();
+        chrome::detail::paragraph(*state.error, kLeftWidth + kColumnGap + kRightWidth);
         ImGui::PopStyleColor();
         control::record_last_text(*state.error);
     }
@@ -296,7 +295,7 @@ void dialog(CadApp& app, bool& open) {
     ImGui::SetNextWindowPos(
         ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
         ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
-    if (ImGui::Begin(title.c_str(), &open,
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open,
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                          ImGuiWindowFlags_AlwaysAutoResize))
         action = body(state);

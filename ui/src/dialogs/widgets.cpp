@@ -47,12 +47,11 @@ void label(std::string_view text) {
 
 void small(std::string_view text, bool wrap) {
     ImGui::SetWindowFontScale(kSmallScale);
-    if (wrap) ImGui::PushTextWrapPos(0.0f);
-    // A wrapped text keeps its logical order: the toolkit would put the end
-    // of a reordered paragraph on its first line.
-    const std::string shown = wrap ? std::string(text) : i18n::shown(text);
-    ImGui::TextUnformatted(shown.c_str());
-    if (wrap) ImGui::PopTextWrapPos();
+    if (wrap) {
+        chrome::detail::paragraph(text, ImGui::GetContentRegionAvail().x);
+    } else {
+        ImGui::TextUnformatted(i18n::shown(text).c_str());
+    }
     ImGui::SetWindowFontScale(1.0f);
     control::record_last_text(text);
 }
@@ -85,7 +84,7 @@ bool link(std::string_view text) {
     control::record_last_item(text, "link", std::nullopt);
     const bool hovered = ImGui::IsItemHovered();
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddText(at, chrome::detail::col(accent), text.data(), text.data() + text.size());
+    dl->AddText(at, chrome::detail::col(accent), i18n::shown(text).c_str());
     if (hovered) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         dl->AddLine(ImVec2(at.x, at.y + size.y), ImVec2(at.x + size.x, at.y + size.y),

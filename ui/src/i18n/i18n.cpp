@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -448,6 +449,42 @@ std::string shown(std::string_view label) {
         start = nl + 1;
     }
     if (id != std::string_view::npos) out += label.substr(id);
+    return out;
+}
+
+std::vector<std::string> shown_lines(std::string_view text, float width,
+                                     const std::function<float(std::string_view)>& measure) {
+    std::vector<std::string> out;
+    for (std::size_t start = 0;;) {
+        const std::size_t nl = text.find('\n', start);
+        const std::string_view para = text.substr(start, nl - start);
+        // Greedy: the longest run of whole words from `from` that fits.
+        std::size_t from = 0;
+        while (true) {
+            std::size_t end = para.size();
+            if (measure(para.substr(from)) > width) {
+                std::size_t fit = std::string_view::npos;
+                for (std::size_t sp = para.find(' ', from); sp != std::string_view::npos;
+                     sp = para.find(' ', sp + 1)) {
+                    // Only the first space after a word ends a line.
+                    if (sp == from || para[sp - 1] == ' ') continue;
+                    if (measure(para.substr(from, sp - from)) > width) break;
+                    fit = sp;
+                }
+                // A word wider than the line stays alone on it.
+                if (fit == std::string_view::npos)
+                    fit = para.find(' ', para.find_first_not_of(' ', from));
+                if (fit != std::string_view::npos) end = fit;
+            }
+            out.push_back(shown(para.substr(from, end - from)));
+            if (end >= para.size()) break;
+            from = end;
+            while (from < para.size() && para[from] == ' ') ++from;
+            if (from >= para.size()) break;
+        }
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
     return out;
 }
 

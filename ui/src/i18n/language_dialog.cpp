@@ -10,6 +10,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::dialogs {
 
@@ -21,7 +22,7 @@ void language(CadApp& app, bool& open) {
     // The id is fixed, so the window keeps its place when its title changes
     // language.
     const std::string title = std::string(i18n::t("Interface Language")) + "###interface_language";
-    if (ImGui::Begin(title.c_str(), &open,
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize |
                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
         const i18n::Preference current = app.ui_state.interfaceLanguage;
@@ -29,8 +30,9 @@ void language(CadApp& app, bool& open) {
         std::optional<i18n::Preference> chosen;
         ImGui::SetNextItemWidth(220.0f);
         // Tall enough for all fourteen entries.
-        const bool listing = ImGui::BeginCombo("##interface_language_choice", shown.c_str(),
-                                               ImGuiComboFlags_HeightLargest);
+        const bool listing =
+            ImGui::BeginCombo("##interface_language_choice", i18n::shown(shown).c_str(),
+                              ImGuiComboFlags_HeightLargest);
         control::record_last_item(shown, "combo", std::nullopt);
         if (listing) {
             for (std::size_t i = 0; i < i18n::kPreferenceCount; ++i) {
@@ -38,7 +40,7 @@ void language(CadApp& app, bool& open) {
                 const std::string name = i18n::preference_name(pref);
                 ImGui::PushID(static_cast<int>(i));
                 // Choosing the current entry runs the command again.
-                if (ImGui::Selectable(name.c_str(), pref == current)) chosen = pref;
+                if (ImGui::Selectable(i18n::shown(name).c_str(), pref == current)) chosen = pref;
                 control::record_last_item(name, "item", pref == current);
                 ImGui::PopID();
             }

@@ -14,6 +14,7 @@
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/chrome/icons.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::layers {
 
@@ -94,7 +95,7 @@ bool picker_cell(std::uint8_t index, float size, const Color& current) {
                     2.0f);
     else if (hovered)
         dl->AddRect(a, b, white, 0.0f, 0, 1.0f);
-    if (hovered) ImGui::SetTooltip("%s", tip.c_str());
+    if (hovered) ImGui::SetTooltip("%s", i18n::shown(tip).c_str());
     ImGui::PopID();
     return clicked;
 }
@@ -103,7 +104,7 @@ bool picker_cell(std::uint8_t index, float size, const Color& current) {
 bool picker_tab(const char* english, bool selected) {
     const std::string label = tr(english);
     const float w = ImGui::CalcTextSize(label.c_str()).x + 2.0f * ImGui::GetStyle().FramePadding.x;
-    const bool clicked = ImGui::Selectable(label.c_str(), selected,
+    const bool clicked = ImGui::Selectable(i18n::shown(label).c_str(), selected,
                                            ImGuiSelectableFlags_DontClosePopups, ImVec2(w, 0.0f));
     control::record_last_item(label, "tab", selected);
     return clicked;
@@ -136,15 +137,15 @@ std::optional<Color> picker_index_tab(const Color& current, bool by_layer_block)
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + kSectionGap);
     if (by_layer_block) {
         const std::string by_layer = tr("ByLayer");
-        if (ImGui::Button(by_layer.c_str())) chosen = Color::ByLayer{};
+        if (ImGui::Button(i18n::shown(by_layer).c_str())) chosen = Color::ByLayer{};
         control::record_last_item(by_layer, "button", std::nullopt);
         ImGui::SameLine();
         const std::string by_block = tr("ByBlock");
-        if (ImGui::Button(by_block.c_str())) chosen = Color::ByBlock{};
+        if (ImGui::Button(i18n::shown(by_block).c_str())) chosen = Color::ByBlock{};
         control::record_last_item(by_block, "button", std::nullopt);
     }
     const std::string shown = picker_format("Current: {color}", "color", tr(current.name()));
-    ImGui::TextUnformatted(shown.c_str());
+    ImGui::TextUnformatted(i18n::shown(shown).c_str());
     control::record_last_item(shown, "text", std::nullopt);
     return chosen;
 }
@@ -184,7 +185,7 @@ std::optional<Color> picker_true_tab(ImGuiID identity, const Color& current) {
 
     const std::string apply = tr("Apply true color");
     std::optional<Color> chosen;
-    if (ImGui::Button(apply.c_str())) {
+    if (ImGui::Button(i18n::shown(apply).c_str())) {
         chosen = Color::True{work};
         // The next opening starts again from the current colour.
         store->SetInt(rgb_key, kNone);

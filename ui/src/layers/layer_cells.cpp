@@ -17,6 +17,7 @@
 #include "layers_cell_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::layers {
 
@@ -128,7 +129,7 @@ void load_menu(const zendral_model::Layer& layer, const Listing& shown, Pending&
     ImGui::EndChild();
     ImGui::Separator();
     const std::string all = tr("Load all");
-    if (ImGui::Button(all.c_str())) {
+    if (ImGui::Button(i18n::shown(all).c_str())) {
         pending.push_back({"linetype", zendral_base::JsonBox(json{{"load", "*"}})});
         ImGui::CloseCurrentPopup();
     }
@@ -139,7 +140,7 @@ void load_menu(const zendral_model::Layer& layer, const Listing& shown, Pending&
 void linetype_menu(const zendral_model::Layer& layer, const Listing& shown, Pending& pending,
                    const theme::Tokens& t) {
     ImGui::PushStyleColor(ImGuiCol_Text, cell_vec4(t.text_dim));
-    ImGui::TextUnformatted(tr("Loaded linetypes").c_str());
+    ImGui::TextUnformatted(i18n::shown(tr("Loaded linetypes")).c_str());
     ImGui::PopStyleColor();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     for (std::size_t i = 0; i < shown.linetypes.size(); ++i) {

@@ -95,7 +95,7 @@ void layer_buttons(const zendral_model::Drawing& drawing, LpmState& state, Pendi
 void state_controls(const Listing& shown, LpmState& state, Pending& pending,
                     const theme::Tokens& t) {
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(tr("Layer State").c_str());
+    ImGui::TextUnformatted(i18n::shown(tr("Layer State")).c_str());
     ImGui::SameLine();
 
     const std::string preview = state.selected_state ? *state.selected_state : tr("Unsaved Layer State");
@@ -117,11 +117,11 @@ void state_controls(const Listing& shown, LpmState& state, Pending& pending,
 
     ImGui::SameLine();
     ImGui::BeginDisabled(!state.selected_state);
-    if (ImGui::Button(tr("Restore").c_str()) && state.selected_state)
+    if (ImGui::Button(i18n::shown(tr("Restore")).c_str()) && state.selected_state)
         queue(pending, "layerstate.restore", *state.selected_state);
     control::record_last_item("Restore", "button", std::nullopt);
     ImGui::SameLine();
-    if (ImGui::Button(tr("Delete").c_str()) && state.selected_state) {
+    if (ImGui::Button(i18n::shown(tr("Delete")).c_str()) && state.selected_state) {
         const std::string name = *state.selected_state;
         state.selected_state.reset();
         queue(pending, "layerstate.delete", name);
@@ -131,13 +131,14 @@ void state_controls(const Listing& shown, LpmState& state, Pending& pending,
 
     ImGui::SameLine();
     ImGui::SetNextItemWidth(kStateNameWidth);
-    ImGui::InputTextWithHint("##lpm_state_name", tr("New state name").c_str(), &state.new_state_name);
+    ImGui::InputTextWithHint("##lpm_state_name", i18n::shown(tr("New state name")).c_str(),
+                             &state.new_state_name);
     control::record_last_item("New state name", "field", std::nullopt);
 
     ImGui::SameLine();
     const std::string name(utf8::trim(state.new_state_name));
     ImGui::BeginDisabled(name.empty());
-    if (ImGui::Button(tr("Save State").c_str()) && !name.empty()) {
+    if (ImGui::Button(i18n::shown(tr("Save State")).c_str()) && !name.empty()) {
         queue(pending, "layerstate.save", name);
         state.selected_state = name;
         state.new_state_name.clear();
@@ -161,7 +162,8 @@ void search_box(LpmState& state) {
     icons::paint(ImGui::GetWindowDrawList(), {cx - 7.0f, cy - 7.0f, cx + 7.0f, cy + 7.0f},
                  icons::Icon::Find, false);
     ImGui::SetNextItemWidth(kSearchWidth);
-    ImGui::InputTextWithHint("##lpm_search", tr("Search for layer").c_str(), &state.search);
+    ImGui::InputTextWithHint("##lpm_search", i18n::shown(tr("Search for layer")).c_str(),
+                             &state.search);
     control::record_last_item("Search for layer", "field", std::nullopt);
 }
 
@@ -169,11 +171,12 @@ void filter_pane(const Listing& shown, LpmState& state, const theme::Tokens& t) 
     ImGui::BeginChild("lpm_filters", ImVec2(kFilterWidth, kBandHeight));
     label(tr("Filters"), t.text_dim);
     const bool all = state.filter == LayerFilter::All;
-    if (ImGui::Selectable(tr("All").c_str(), all)) state.filter = LayerFilter::All;
+    if (ImGui::Selectable(i18n::shown(tr("All")).c_str(), all)) state.filter = LayerFilter::All;
     control::record_last_item("All", "item", all);
     ImGui::Indent(kFilterIndent);
     const bool used = state.filter == LayerFilter::AllUsed;
-    if (ImGui::Selectable(tr("All Used Layers").c_str(), used)) state.filter = LayerFilter::AllUsed;
+    if (ImGui::Selectable(i18n::shown(tr("All Used Layers")).c_str(), used))
+        state.filter = LayerFilter::AllUsed;
     control::record_last_item("All Used Layers", "item", used);
     ImGui::Unindent(kFilterIndent);
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
@@ -214,13 +217,13 @@ void layer_table(const Listing& shown, LpmState& state, Pending& pending, const 
         for (const std::string& name : names) {
             ImGui::TableNextColumn();
             if (name != "Name") {
-                ImGui::TextUnformatted(tr(name).c_str());
+                ImGui::TextUnformatted(i18n::shown(tr(name)).c_str());
                 record_text(name);
                 continue;
             }
             // Only the Name column sorts; a click turns the order round.
             const std::string shown_name = tr(name) + (state.sort_desc ? " \u25BC" : " \u25B2");
-            if (ImGui::Selectable((shown_name + "##lpm_sort").c_str(), false))
+            if (ImGui::Selectable((i18n::shown(shown_name) + "##lpm_sort").c_str(), false))
                 state.sort_desc = !state.sort_desc;
             control::record_last_item(shown_name, "button", std::nullopt);
         }
@@ -312,7 +315,7 @@ void dialog(CadApp& app, bool& open) {
                           : "Layer Properties Manager") +
         "###lpm_window";
     place_window(title.c_str());
-    if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoSavedSettings)) {
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open, ImGuiWindowFlags_NoSavedSettings)) {
         layer_buttons(*doc.drawing, state, pending);
         vertical_separator();
         state_controls(shown, state, pending, t);

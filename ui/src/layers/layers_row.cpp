@@ -21,6 +21,7 @@
 #include "zendral_ui/layers/layers.hpp"
 #include "zendral_ui/dialogs/text_focus.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::layers {
 
@@ -130,7 +131,7 @@ void status_cell(const zendral_model::Layer& layer, const RowFlags& f, const the
         const char* tip = f.current ? "Current layer"
                           : f.used  ? "Layer contains objects (double-click to make current)"
                                     : "Layer is empty (double-click to make current)";
-        ImGui::SetTooltip("%s", tr(tip).c_str());
+        ImGui::SetTooltip("%s", i18n::shown(tr(tip)).c_str());
     }
     if (double_clicked())
         pending.push_back({"layer.current", zendral_base::JsonBox(json{{"name", layer.name}})});
@@ -158,13 +159,13 @@ void name_label(const zendral_model::Layer& layer, const RowFlags& f, const them
     if (double_clicked() && !fixed) state.renaming = std::make_pair(layer.name, layer.name);
 
     if (ImGui::BeginPopupContextItem("##lpm_name_menu")) {
-        if (ImGui::MenuItem(tr("Set Current").c_str()))
+        if (ImGui::MenuItem(i18n::shown(tr("Set Current")).c_str()))
             pending.push_back({"layer.current", zendral_base::JsonBox(json{{"name", layer.name}})});
         control::record_last_item("Set Current", "menuitem", std::nullopt);
-        if (ImGui::MenuItem(tr("Rename Layer").c_str()))
+        if (ImGui::MenuItem(i18n::shown(tr("Rename Layer")).c_str()))
             state.renaming = std::make_pair(layer.name, layer.name);
         control::record_last_item("Rename Layer", "menuitem", std::nullopt);
-        if (ImGui::MenuItem(tr("Delete Layer").c_str()))
+        if (ImGui::MenuItem(i18n::shown(tr("Delete Layer")).c_str()))
             pending.push_back({"layer.delete", zendral_base::JsonBox(json{{"name", layer.name}})});
         control::record_last_item("Delete Layer", "menuitem", std::nullopt);
         ImGui::EndPopup();
@@ -260,7 +261,8 @@ void vp_color_cell(const zendral_model::Layer& layer, const ActiveViewport& vp, 
     push_identity("lpm_vpclear", layer.name);
     const bool clear = ImGui::SmallButton("\u00D7");
     control::record_last_item("\u00D7", "button", std::nullopt);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Remove the viewport override").c_str());
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", i18n::shown(tr("Remove the viewport override")).c_str());
     pop_identity();
     if (clear) queue_vplayer(pending, vp, json{{"colors", json{{layer.name, nullptr}}}});
 }
@@ -290,7 +292,7 @@ void description_label(const zendral_model::Layer& layer, const theme::Tokens& t
     dl->AddText(at, empty ? col(t.text_muted) : ImGui::GetColorU32(ImGuiCol_Text), text.c_str());
     ImGui::PopClipRect();
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", tr("Double-click to edit the description").c_str());
+        ImGui::SetTooltip("%s", i18n::shown(tr("Double-click to edit the description")).c_str());
     if (double_clicked()) state.editing_description = std::make_pair(layer.name, layer.description);
 }
 

@@ -115,7 +115,7 @@ bool button(std::string_view label, bool enabled) {
 
 void no_drawing() {
     const std::string shown = chrome::detail::tr("Open a drawing first.");
-    ImGui::TextUnformatted(shown.c_str());
+    ImGui::TextUnformatted(i18n::shown(shown).c_str());
     control::record_last_text(shown);
 }
 

@@ -26,6 +26,7 @@
 #include "zendral_ui/managers/manager_windows.hpp"
 #include "zendral_ui/plot/plot_dialog.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::managers {
 
@@ -98,7 +99,7 @@ void no_drawing_window(const Window& w, bool& open) {
     const std::string shown =
         w.name == "battman" ? std::string(w.title) : chrome::detail::tr(w.title);
     const std::string title = shown + "###zd_mgr_" + std::string(w.name);
-    if (ImGui::Begin(title.c_str(), &open,
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize |
                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings))
         no_drawing();

@@ -17,6 +17,7 @@
 #include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/managers/manager_windows.hpp"
 #include "zendral_ui/managers/managers.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::managers {
 
@@ -37,16 +38,16 @@ void load_menu(const LinetypeView& view, const PickFile& pick, std::optional<Req
     ImGui::SetNextItemWidth(110.0f);
     const std::string load = tr("Load...");
     const bool opened =
-        ImGui::BeginCombo("##ltmgr_load", load.c_str(), ImGuiComboFlags_HeightLargest);
+        ImGui::BeginCombo("##ltmgr_load", i18n::shown(load).c_str(), ImGuiComboFlags_HeightLargest);
     control::record_last_item(load, "combo", std::nullopt);
     if (!opened) return;
     if (view.loadable.empty()) {
         const std::string all_loaded = tr("Every library linetype is loaded.");
-        ImGui::TextUnformatted(all_loaded.c_str());
+        ImGui::TextUnformatted(i18n::shown(all_loaded).c_str());
         control::record_last_text(all_loaded);
     } else {
         const std::string all = tr("All");
-        if (ImGui::Selectable((all + "###ltmgr_all").c_str()))
+        if (ImGui::Selectable((i18n::shown(all) + "###ltmgr_all").c_str()))
             pending = linetype_call(json{{"load", "*"}});
         control::record_last_item(all, "selectable", std::nullopt);
         for (const std::string& name : view.loadable) {
@@ -57,7 +58,8 @@ void load_menu(const LinetypeView& view, const PickFile& pick, std::optional<Req
     if (pick) {
         ImGui::Separator();
         const std::string from_file_label = tr("From File...");
-        const bool from_file = ImGui::Selectable((from_file_label + "###ltmgr_file").c_str());
+        const bool from_file =
+            ImGui::Selectable((i18n::shown(from_file_label) + "###ltmgr_file").c_str());
         control::record_last_item(from_file_label, "selectable", std::nullopt);
         if (from_file) {
             // The combo closes first, so the file dialog does not sit over it.
@@ -104,14 +106,14 @@ void linetype(const zendral_model::Drawing& drawing, bool& open, const PickFile&
 
     const theme::Tokens tokens = theme::Tokens::get();
     const std::string title = tr("Linetype Manager") + "###zd_mgr_linetype";
-    if (ImGui::Begin(title.c_str(), &open,
-                     ImGuiWindowFlags_NoSavedSettings)) {
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open, ImGuiWindowFlags_NoSavedSettings)) {
         load_menu(view, pick, pending);
         ImGui::SameLine();
         if (button(tr("Current"), !ascii_iequal(selection, view.current)))
             pending = linetype_call(json{{"current", selection}});
         if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-            ImGui::SetTooltip("%s", tr("Draw new objects with the selected linetype").c_str());
+            ImGui::SetTooltip(
+                "%s", i18n::shown(tr("Draw new objects with the selected linetype")).c_str());
         dim_label(i18n::format("Current linetype: {name}", {{"name", view.current}}));
         ImGui::Separator();
 
@@ -155,7 +157,7 @@ void linetype(const zendral_model::Drawing& drawing, bool& open, const PickFile&
         ImGui::Separator();
         ImGui::AlignTextToFramePadding();
         const std::string scale_label = tr("Global scale factor");
-        ImGui::TextUnformatted(scale_label.c_str());
+        ImGui::TextUnformatted(i18n::shown(scale_label).c_str());
         control::record_last_text(scale_label);
         ImGui::SameLine();
         if (auto v = num_field("ltmgr_scale", view.scale); v && *v > 0.0)

@@ -11,6 +11,7 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/managers/manager_windows.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::managers {
 
@@ -31,7 +32,7 @@ Request ddptype(std::int64_t mode, double size) {
 // One radio button listed on the control channel; whether it was clicked.
 bool radio(const char* english, bool selected) {
     const std::string label = tr(english);
-    const bool clicked = ImGui::RadioButton(label.c_str(), selected);
+    const bool clicked = ImGui::RadioButton(i18n::shown(label).c_str(), selected);
     control::record_last_item(label, "radio", selected);
     return clicked;
 }
@@ -54,7 +55,7 @@ void point_style(const zendral_model::Drawing& drawing, bool& open,
     const theme::Tokens tokens = theme::Tokens::get();
 
     const std::string title = tr("Point Style") + "###zd_mgr_ptype";
-    if (ImGui::Begin(title.c_str(), &open,
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize |
                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6.0f, 6.0f));
@@ -84,14 +85,14 @@ void point_style(const zendral_model::Drawing& drawing, bool& open,
 
         ImGui::AlignTextToFramePadding();
         const std::string size_label = tr("Point Size");
-        ImGui::TextUnformatted(size_label.c_str());
+        ImGui::TextUnformatted(i18n::shown(size_label).c_str());
         control::record_last_text(size_label);
         ImGui::SameLine();
         if (auto v = num_field("ptype_size", size.shown); v && *v > 0.0)
             pending = ddptype(mode, size.relative ? -*v : *v);
         ImGui::SameLine();
         const std::string unit = size.relative ? std::string("%") : tr("units");
-        ImGui::TextUnformatted(unit.c_str());
+        ImGui::TextUnformatted(i18n::shown(unit).c_str());
         control::record_last_text(unit);
         if (radio("Set Size Relative to Screen", size.relative) && !size.relative)
             pending = ddptype(mode, -size.shown);

@@ -182,7 +182,7 @@ void style_manager(bool& open, std::string_view title, std::string_view command,
     const std::string window = std::string(i18n::t(title)) + "###zd_mgr_" + cmd;
     const std::string fit_key = "zd_mgr_" + cmd;
     fit_next_window(fit_key);
-    if (ImGui::Begin(window.c_str(), &open, ImGuiWindowFlags_NoSavedSettings)) {
+    if (ImGui::Begin(i18n::shown(window).c_str(), &open, ImGuiWindowFlags_NoSavedSettings)) {
         dim_label(i18n::format("Current style: {name}", {{"name", current}}));
         ImGui::Separator();
         // The list's side is as wide as its widest text; the properties'
@@ -223,7 +223,7 @@ void style_manager(bool& open, std::string_view title, std::string_view command,
         if (button(set_current, !ascii_iequal(selection, current)))
             pending = Request{cmd, zendral_base::JsonBox(json{{"name", selection}})};
         ImGui::SetNextItemWidth(kNewNameWidth);
-        ImGui::InputTextWithHint("##new_name", hint.c_str(), &typed);
+        ImGui::InputTextWithHint("##new_name", i18n::shown(hint).c_str(), &typed);
         control::record_last_item(hint, "field", std::nullopt);
         ImGui::SameLine();
         const std::string name = trimmed(typed);

@@ -25,6 +25,7 @@
 #include "zendral_ui/shell.hpp"
 #include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/chrome/theme_fonts.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::mtext_editor {
 
@@ -60,7 +61,7 @@ std::string tr(std::string_view english) {
 }
 
 void hover(const std::string& text) {
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text.c_str());
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::shown(text).c_str());
 }
 
 ImU32 palette_u32(std::uint8_t index) {
@@ -233,7 +234,7 @@ void toolbar(State& s, double th) {
     hover(tr("Text color"));
     if (colour_menu) ImGui::OpenPopup("mtext_colour_menu");
     if (ImGui::BeginPopup("mtext_colour_menu")) {
-        const bool by_layer = ImGui::Button(tr("ByLayer").c_str());
+        const bool by_layer = ImGui::Button(i18n::shown(tr("ByLayer")).c_str());
         control::record_last_item("ByLayer", "button", std::nullopt);
         if (by_layer) {
             change(s, [](CharFmt& f) { f.colour = zendral_fonts::NoColour{}; });
@@ -361,7 +362,10 @@ void ruler(State& s, float f, float width, double th) {
     const bool left_click = ImGui::IsItemClicked(ImGuiMouseButton_Left) ||
                             (ImGui::IsItemFocused() && ImGui::IsKeyPressed(ImGuiKey_Space));
     const bool right_click = ImGui::IsItemClicked(ImGuiMouseButton_Right);
-    if (over) ImGui::SetTooltip("%s", tr("Click the ruler to add a tab stop, right-click to remove one").c_str());
+    if (over)
+        ImGui::SetTooltip(
+            "%s", i18n::shown(tr("Click the ruler to add a tab stop, right-click to remove one"))
+                      .c_str());
     const ImVec2 r1(r0.x + width, r0.y + 20.0f);
     dl->AddRectFilled(r0, r1, toolkit_colour(tk.control_bg), 0.0f);
 
@@ -523,17 +527,17 @@ void show(CadApp& app, Frame& frame) {
     }
     ImGui::Dummy(ImVec2(4.0f, 0.0f));
     ImGui::SameLine();
-    ok = ImGui::Button((tr("OK") + "##mtext_ok").c_str());
+    ok = ImGui::Button((i18n::shown(tr("OK")) + "##mtext_ok").c_str());
     control::record_last_item("OK", "button", std::nullopt);
     ImGui::SameLine();
-    cancel = ImGui::Button((tr("Cancel") + "##mtext_cancel").c_str());
+    cancel = ImGui::Button((i18n::shown(tr("Cancel")) + "##mtext_cancel").c_str());
     control::record_last_item("Cancel", "button", std::nullopt);
     ImGui::SameLine();
     ImGui::PushStyleColor(ImGuiCol_Text, toolkit_colour(tk.text_dim));
 #if defined(__APPLE__)
-    ImGui::TextUnformatted(tr("\xE2\x8C\x98\xE2\x86\xA9 to finish").c_str());
+    ImGui::TextUnformatted(i18n::shown(tr("\xE2\x8C\x98\xE2\x86\xA9 to finish")).c_str());
 #else
-    ImGui::TextUnformatted(tr("Ctrl+Enter to finish").c_str());
+    ImGui::TextUnformatted(i18n::shown(tr("Ctrl+Enter to finish")).c_str());
 #endif
     ImGui::PopStyleColor();
     // What lies below the text area's top, down to the panel's bottom edge

@@ -59,10 +59,8 @@ void tab_bar(Tab current, std::optional<Tab>& chosen) {
 }
 
 void profiles(const CadApp& app, Changes& changes, std::optional<std::string>& command) {
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kContentWidth);
     const std::string intro = tr("Vantor CAD keeps these preferences, object snap modes and drafting toggles for your user account and restores them when it starts.");
-    ImGui::TextUnformatted(intro.c_str());
-    ImGui::PopTextWrapPos();
+    chrome::detail::paragraph(intro, kContentWidth);
     gap(8.0f);
     const std::string reset = tr("Reset to Defaults");
     if (ImGui::Button(i18n::shown(reset).c_str())) changes.put("reset", true);
@@ -92,7 +90,7 @@ void visual_effects_window(const CadApp& app, Changes& changes, bool& open) {
         ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     const std::string title = tr("Visual Effect Settings") + "###zd_visual_effects";
     bool close = false;
-    if (ImGui::Begin(title.c_str(), &open,
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize |
                          ImGuiWindowFlags_NoCollapse))
         visual_effects(app.session.settings, changes, close);
@@ -252,7 +250,7 @@ void dialog(CadApp& app, std::string_view name, bool& open) {
     ImGui::SetNextWindowSizeConstraints(ImVec2(kContentWidth + padding, 0.0f),
                                         ImVec2(FLT_MAX, FLT_MAX));
     const std::string title = tr("Options") + "###zd_options";
-    if (ImGui::Begin(title.c_str(), &open,
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize |
                          ImGuiWindowFlags_NoCollapse)) {
         storage = ImGui::GetStateStorage();

@@ -89,7 +89,7 @@ void row_label(const std::string& label) {
 
 // A plain text, listed on the control channel so that a cut one is seen.
 void text(const std::string& shown) {
-    ImGui::TextUnformatted(shown.c_str());
+    ImGui::TextUnformatted(i18n::shown(shown).c_str());
     control::record_last_text(shown);
 }
 
@@ -370,7 +370,7 @@ void drafting(const CadApp& app, Changes& changes, const PreviewColours& colours
     text(tr("Snap, grid, polar tracking and Dynamic Input:"));
     ImGui::SameLine();
     const std::string button = tr("Drafting Settings...");
-    if (ImGui::Button(button.c_str())) command = "dsettings";
+    if (ImGui::Button(i18n::shown(button).c_str())) command = "dsettings";
     control::record_last_item(button, "button", std::nullopt);
 }
 
@@ -428,13 +428,13 @@ void selection(const CadApp& app, Changes& changes, const PreviewColours& colour
     bool idle = (s.selectionpreview & 1) != 0;
     const std::string active_label = tr("When a command is active");
     const std::string idle_label = tr("When no command is active");
-    bool changed = ImGui::Checkbox(active_label.c_str(), &active);
+    bool changed = ImGui::Checkbox(i18n::shown(active_label).c_str(), &active);
     control::record_last_item(active_label, "checkbox", active);
-    changed |= ImGui::Checkbox(idle_label.c_str(), &idle);
+    changed |= ImGui::Checkbox(i18n::shown(idle_label).c_str(), &idle);
     control::record_last_item(idle_label, "checkbox", idle);
     if (changed) changes.put("SELECTIONPREVIEW", (active ? 2 : 0) + (idle ? 1 : 0));
     const std::string button = tr("Visual Effect Settings...");
-    if (ImGui::Button(button.c_str())) visual_effects_open = true;
+    if (ImGui::Button(i18n::shown(button).c_str())) visual_effects_open = true;
     control::record_last_item(button, "button", std::nullopt);
     end_equal_columns(columns);
 }
@@ -505,7 +505,7 @@ void visual_effects(const zendral_engine::Settings& s, Changes& changes, bool& c
     const float width = ImGui::CalcTextSize(label.c_str()).x + ImGui::GetStyle().FramePadding.x * 2;
     ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(),
                                   ImGui::GetWindowContentRegionMax().x - width));
-    if (ImGui::Button((label + "##zd_visual_effects_close").c_str())) close = true;
+    if (ImGui::Button((i18n::shown(label) + "##zd_visual_effects_close").c_str())) close = true;
     control::record_last_item(label, "button", std::nullopt);
 }
 

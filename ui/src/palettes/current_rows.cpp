@@ -16,6 +16,7 @@
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/palettes/pick_menu.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes {
 
@@ -163,7 +164,7 @@ const std::vector<CurrentRow>& rows_for(const zendral_engine::DocState& doc) {
 // One plain entry of an open menu, listed under the text it shows.
 bool menu_entry(const std::string& shown, int index) {
     ImGui::PushID(index);
-    const bool clicked = ImGui::Button(shown.c_str());
+    const bool clicked = ImGui::Button(i18n::shown(shown).c_str());
     control::record_last_item(shown, "menuitem", std::nullopt);
     ImGui::PopID();
     if (clicked) ImGui::CloseCurrentPopup();

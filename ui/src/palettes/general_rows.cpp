@@ -18,6 +18,7 @@
 #include "zendral_ui/palettes/pick_menu.hpp"
 #include "zendral_ui/palettes/properties.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes {
 
@@ -105,7 +106,7 @@ void percent_line(const std::string& shown, RowFrame& frame) {
     const auto kept = editing.find(id);
     int value = kept != editing.end() ? kept->second : start.value_or(0);
 
-    ImGui::TextUnformatted(tr("Percent").c_str());
+    ImGui::TextUnformatted(i18n::shown(tr("Percent")).c_str());
     ImGui::SameLine();
     ImGui::SetNextItemWidth(90.0f);
     ImGui::DragInt("##percent", &value, 0.5f, 0, kMaxPercent, "%d", ImGuiSliderFlags_AlwaysClamp);

@@ -17,6 +17,7 @@
 #include "zendral_ui/palettes/pick_menu.hpp"
 #include "zendral_ui/palettes/properties.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes {
 
@@ -109,7 +110,8 @@ void geometry_editor(const GeometryRow& row, RowFrame& frame) {
     case GeometryEditor::Closed: {
         bool closed = row.checked;
         const std::string caption = tr(row.text) + "###closed";
-        if (ImGui::Checkbox(caption.c_str(), &closed)) set_arguments(frame, row.key, json(closed));
+        if (ImGui::Checkbox(i18n::shown(caption).c_str(), &closed))
+            set_arguments(frame, row.key, json(closed));
         control::record_last_item(detail::listed_label(row.text), "checkbox", row.checked);
         break;
     }

@@ -7,17 +7,19 @@
 #include "../chrome/chrome_paint.hpp"
 #include "palette_detail.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes {
 
 bool detail::listed_button(std::string_view label, const std::string& shown, bool enabled,
                            std::string_view tooltip, bool small) {
     ImGui::BeginDisabled(!enabled);
-    const bool clicked = small ? ImGui::SmallButton(shown.c_str()) : ImGui::Button(shown.c_str());
+    const std::string drawn = i18n::shown(shown);
+    const bool clicked = small ? ImGui::SmallButton(drawn.c_str()) : ImGui::Button(drawn.c_str());
     ImGui::EndDisabled();
     control::record_last_item(label, "button", std::nullopt);
     if (!tooltip.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%s", chrome::detail::tr(tooltip).c_str());
+        ImGui::SetTooltip("%s", i18n::shown(chrome::detail::tr(tooltip)).c_str());
     return clicked && enabled;
 }
 

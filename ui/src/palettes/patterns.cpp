@@ -16,6 +16,7 @@
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes::patterns {
 
@@ -181,14 +182,15 @@ void prompt_picker(CadApp& app) {
     ImGui::SetNextWindowSize(ImVec2(322.0f, 430.0f), ImGuiCond_FirstUseEver);
     const std::string title = std::string(i18n::t("Hatch Pattern")) + "###Hatch Pattern";
     std::optional<std::string> picked;
-    if (ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_None)) {
+    if (ImGui::Begin(i18n::shown(title).c_str(), nullptr, ImGuiWindowFlags_None)) {
         char buffer[kMaxFilter + 1];
         const std::size_t n = std::min(filter.size(), kMaxFilter);
         filter.copy(buffer, n);
         buffer[n] = '\0';
         ImGui::SetNextItemWidth(-FLT_MIN);
         const std::string hint(i18n::t("Search for pattern"));
-        if (ImGui::InputTextWithHint("##hatch_pattern_filter", hint.c_str(), buffer, sizeof buffer))
+        if (ImGui::InputTextWithHint("##hatch_pattern_filter", i18n::shown(hint).c_str(), buffer,
+                                     sizeof buffer))
             filter = buffer;
         control::record_last_item("Search for pattern", "field", std::nullopt);
         ImGui::Dummy(ImVec2(0.0f, 4.0f));

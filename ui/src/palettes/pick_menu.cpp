@@ -4,11 +4,13 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "../chrome/chrome_paint.hpp"
 #include "palette_detail.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes {
 
@@ -41,8 +43,9 @@ bool detail::text_button(std::string_view text) {
     const ImVec2 hi = ImGui::GetItemRectMax();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddRectFilled(lo, hi, ImGui::GetColorU32(fill), style.FrameRounding);
+    const std::string drawn = i18n::shown(text);
     dl->AddText(ImVec2(lo.x + style.FramePadding.x, lo.y + style.FramePadding.y),
-                ImGui::GetColorU32(ImGuiCol_Text), b, e);
+                ImGui::GetColorU32(ImGuiCol_Text), drawn.c_str());
     return clicked;
 }
 
@@ -65,7 +68,7 @@ bool begin_menu_button(std::string_view caption) {
     const std::string label = std::string(caption) + "###menu_button";
     ImGui::PushID("menu_button");
     if (inside_menu()) {
-        const bool open = ImGui::BeginMenu(label.c_str());
+        const bool open = ImGui::BeginMenu(i18n::shown(label).c_str());
         control::record_last_item(detail::listed_label(caption), "menu", std::nullopt);
         if (!open) {
             ImGui::PopID();

@@ -19,6 +19,7 @@
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/chrome/icons.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes {
 
@@ -105,7 +106,7 @@ void tab_strip(const Response& title, bool all) {
     item.rect = {my.min_x, my.min_y, my.max_x, my.max_y};
     control::record_widget(region, item, my_text, "tab", !all);
     if (chrome::detail::pointer_over(my))
-        ImGui::SetTooltip("%s", tr("My properties: not available yet").c_str());
+        ImGui::SetTooltip("%s", i18n::shown(tr("My properties: not available yet")).c_str());
 }
 
 // Runs what the current-property rows recorded: their command, then the
@@ -355,7 +356,7 @@ void properties_header(const std::string& label, const std::vector<KindGroup>& g
             for (const KindGroup& g : groups) {
                 const std::string caption =
                     tr(g.kind) + " (" + std::to_string(g.handles.size()) + ")";
-                if (ImGui::Button(caption.c_str())) {
+                if (ImGui::Button(i18n::shown(caption).c_str())) {
                     slots.command = Command{"select", zendral_base::JsonBox(json{{"handles", g.handles}})};
                     ImGui::CloseCurrentPopup();
                 }

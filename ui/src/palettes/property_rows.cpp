@@ -18,6 +18,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/chrome/icons.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes {
 
@@ -78,7 +79,7 @@ std::string_view detail::listed_label(std::string_view own) {
 }
 
 void prop_row(std::string_view label, Color32 label_color, const std::function<void()>& body) {
-    const std::string shown = tr(label);
+    const std::string shown = i18n::shown(tr(label));
     ImFont* font = ImGui::GetFont();
     const ImVec2 size = font->CalcTextSizeA(kRowFont, 1e9f, 0.0f, shown.data(),
                                             shown.data() + shown.size());
@@ -134,12 +135,13 @@ Response value_box(std::string_view text, bool arrow, bool active, float width) 
 }
 
 void read_only(std::string_view text) {
-    if (value_box(tr(text), false, false).hovered) ImGui::SetTooltip("%s", tr("Read-only").c_str());
+    if (value_box(tr(text), false, false).hovered)
+        ImGui::SetTooltip("%s", i18n::shown(tr("Read-only")).c_str());
 }
 
 void unavailable(std::string_view text) {
     if (value_box(tr(text), false, false).hovered)
-        ImGui::SetTooltip("%s", tr("Not available yet").c_str());
+        ImGui::SetTooltip("%s", i18n::shown(tr("Not available yet")).c_str());
 }
 
 std::optional<std::string> edit_field(std::string_view id, std::string_view current) {

@@ -26,6 +26,7 @@
 #include "zendral_ui/dialogs/expr_field.hpp"
 #include "zendral_ui/palettes/properties.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::quick {
 
@@ -123,7 +124,7 @@ void qp_label_cell(const std::string& label) {
     ImGui::AlignTextToFramePadding();
     const theme::Tokens t = theme::Tokens::get();
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(col(t.text_dim)));
-    ImGui::TextUnformatted(label.c_str());
+    ImGui::TextUnformatted(i18n::shown(label).c_str());
     ImGui::PopStyleColor();
     ImGui::TableNextColumn();
 }
@@ -422,7 +423,7 @@ void quick_properties(CadApp& app) {
     const std::string title = qp_title(m) + "###quick_properties_" + m.identity;
     ImGui::SetNextWindowPos(ImVec2(pos.x, pos.y), ImGuiCond_Appearing);
     ImGui::SetNextWindowSize(ImVec2(kQpWidth, 0.0f));
-    if (ImGui::Begin(title.c_str(), nullptr,
+    if (ImGui::Begin(i18n::shown(title).c_str(), nullptr,
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing)) {
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5.0f, 2.0f));
@@ -435,10 +436,10 @@ void quick_properties(CadApp& app) {
         ImGui::PopStyleVar();
 
         const std::string label = tr("Close");
-        if (ImGui::Button(label.c_str())) close = true;
+        if (ImGui::Button(i18n::shown(label).c_str())) close = true;
         control::record_last_item(label, "button", std::nullopt);
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", tr("Turn Quick Properties off (QPMODE)").c_str());
+            ImGui::SetTooltip("%s", i18n::shown(tr("Turn Quick Properties off (QPMODE)")).c_str());
     }
     ImGui::End();
 

@@ -22,6 +22,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::quick {
 
@@ -119,20 +120,20 @@ void qs_row_label(const char* english) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(tr(english).c_str());
+    ImGui::TextUnformatted(i18n::shown(tr(english)).c_str());
     ImGui::TableNextColumn();
 }
 
 // A combo box of the grid, recorded under its row's label.
 bool qs_begin_combo(const char* id, const char* row, const std::string& shown) {
     ImGui::SetNextItemWidth(kEditorWidth);
-    const bool listing = ImGui::BeginCombo(id, shown.c_str());
+    const bool listing = ImGui::BeginCombo(id, i18n::shown(shown).c_str());
     control::record_last_item(tr(row), "combo", std::nullopt);
     return listing;
 }
 
 bool qs_item(const std::string& label, bool selected) {
-    const bool clicked = ImGui::Selectable(label.c_str(), selected);
+    const bool clicked = ImGui::Selectable(i18n::shown(label).c_str(), selected);
     control::record_last_item(label, "item", selected);
     return clicked;
 }
@@ -246,15 +247,17 @@ void qs_value_row(QsState& st, const std::vector<std::string>& offered, bool tra
 
 void qs_how_to_apply(QsState& st) {
     ImGui::Separator();
-    ImGui::TextUnformatted(tr("How to apply:").c_str());
+    ImGui::TextUnformatted(i18n::shown(tr("How to apply:")).c_str());
     const std::string include = tr("Include in new selection set");
-    if (ImGui::RadioButton(include.c_str(), !st.exclude_from_new)) st.exclude_from_new = false;
+    if (ImGui::RadioButton(i18n::shown(include).c_str(), !st.exclude_from_new))
+        st.exclude_from_new = false;
     control::record_last_item(include, "radio", !st.exclude_from_new);
     const std::string exclude = tr("Exclude from new selection set");
-    if (ImGui::RadioButton(exclude.c_str(), st.exclude_from_new)) st.exclude_from_new = true;
+    if (ImGui::RadioButton(i18n::shown(exclude).c_str(), st.exclude_from_new))
+        st.exclude_from_new = true;
     control::record_last_item(exclude, "radio", st.exclude_from_new);
     const std::string append = tr("Append to current selection set");
-    ImGui::Checkbox(append.c_str(), &st.append_to_current);
+    ImGui::Checkbox(i18n::shown(append).c_str(), &st.append_to_current);
     control::record_last_item(append, "checkbox", st.append_to_current);
     ImGui::Separator();
 }
@@ -381,7 +384,7 @@ void qselect_dialog(CadApp& app, bool& open) {
     // Fixed width, the height fitted to the contents.
     ImGui::SetNextWindowSize(ImVec2(kWidth, 0.0f));
     const std::string title = tr("Quick Select") + "###Quick Select";
-    if (ImGui::Begin(title.c_str(), &open,
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open,
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                          ImGuiWindowFlags_NoSavedSettings)) {
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5.0f, 3.0f));
@@ -400,14 +403,14 @@ void qselect_dialog(CadApp& app, bool& open) {
         qs_how_to_apply(st);
 
         const std::string ok = tr("  OK  ");
-        if (ImGui::Button(ok.c_str())) {
+        if (ImGui::Button(i18n::shown(ok).c_str())) {
             to_run = request(st);
             close = true;
         }
         control::record_last_item(ok, "button", std::nullopt);
         ImGui::SameLine();
         const std::string cancel = tr("Cancel");
-        if (ImGui::Button(cancel.c_str())) close = true;
+        if (ImGui::Button(i18n::shown(cancel).c_str())) close = true;
         control::record_last_item(cancel, "button", std::nullopt);
     }
     ImGui::End();

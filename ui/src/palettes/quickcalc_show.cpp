@@ -21,6 +21,7 @@
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/palettes/quickcalc.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes::quickcalc {
 
@@ -38,7 +39,7 @@ void gap_x() {
 
 void text_in(Color32 c, const std::string& text) {
     ImGui::PushStyleColor(ImGuiCol_Text, col(c));
-    ImGui::TextUnformatted(text.c_str());
+    ImGui::TextUnformatted(i18n::shown(text).c_str());
     ImGui::PopStyleColor();
 }
 
@@ -81,7 +82,7 @@ void expression_row(CadApp& app, State& s, float avail) {
     gap_x();
     ImGui::SetNextItemWidth(std::max(avail - 12.0f, 40.0f));
     const std::string hint = tr("Expression");
-    ImGui::InputTextWithHint("##qc-expr", hint.c_str(), &s.expr);
+    ImGui::InputTextWithHint("##qc-expr", i18n::shown(hint).c_str(), &s.expr);
     control::record_last_item("Expression", "field", std::nullopt);
     if (ImGui::IsItemDeactivated() &&
         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)) {
@@ -123,7 +124,8 @@ void pick_row(CadApp& app, State& s) {
 
 void history_section(State& s, const theme::Tokens& t) {
     const std::string header = tr("History") + "###qc-history";
-    if (!ImGui::CollapsingHeader(header.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) return;
+    if (!ImGui::CollapsingHeader(i18n::shown(header).c_str(), ImGuiTreeNodeFlags_DefaultOpen))
+        return;
     control::record_last_item("History", "header", std::nullopt);
     std::optional<std::string> chosen;
     const std::size_t n = s.history.size();
@@ -146,12 +148,12 @@ std::optional<std::size_t> combo(const char* id, std::string_view label, const s
                                  const std::vector<std::string>& entries, std::size_t current) {
     std::optional<std::size_t> chosen;
     ImGui::SetNextItemWidth(-1.0f);
-    const bool open = ImGui::BeginCombo(id, shown.c_str());
+    const bool open = ImGui::BeginCombo(id, i18n::shown(shown).c_str());
     control::record_last_item(label, "combo", std::nullopt);
     if (!open) return chosen;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        if (ImGui::Selectable(entries[i].c_str(), i == current)) chosen = i;
+        if (ImGui::Selectable(i18n::shown(entries[i]).c_str(), i == current)) chosen = i;
         control::record_last_item(entries[i], "selectable", i == current);
         ImGui::PopID();
     }
@@ -162,14 +164,15 @@ std::optional<std::size_t> combo(const char* id, std::string_view label, const s
 void label_cell(const char* label) {
     ImGui::TableNextColumn();
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(tr(label).c_str());
+    ImGui::TextUnformatted(i18n::shown(tr(label)).c_str());
     control::record_last_text(label);
     ImGui::TableNextColumn();
 }
 
 void units_section(CadApp& app, State& s, const theme::Tokens& t) {
     const std::string header = tr("Units Conversion") + "###qc-units";
-    if (!ImGui::CollapsingHeader(header.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) return;
+    if (!ImGui::CollapsingHeader(i18n::shown(header).c_str(), ImGuiTreeNodeFlags_DefaultOpen))
+        return;
     control::record_last_item("Units Conversion", "header", std::nullopt);
     const std::vector<UnitList> lists = s.units(app);
     static const UnitList kNone;
@@ -219,7 +222,8 @@ void units_section(CadApp& app, State& s, const theme::Tokens& t) {
 
 void variables_section(CadApp& app, State& s, const theme::Tokens& t) {
     const std::string header = tr("Variables") + "###qc-vars";
-    if (!ImGui::CollapsingHeader(header.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) return;
+    if (!ImGui::CollapsingHeader(i18n::shown(header).c_str(), ImGuiTreeNodeFlags_DefaultOpen))
+        return;
     control::record_last_item("Variables", "header", std::nullopt);
     std::optional<std::size_t> removed;
     std::optional<std::string> appended;
@@ -238,14 +242,14 @@ void variables_section(CadApp& app, State& s, const theme::Tokens& t) {
 
     ImGui::SetNextItemWidth(60.0f);
     const std::string name_hint = tr("Name");
-    ImGui::InputTextWithHint("##qc-var-name", name_hint.c_str(), &s.var_name);
+    ImGui::InputTextWithHint("##qc-var-name", i18n::shown(name_hint).c_str(), &s.var_name);
     control::record_last_item("Name", "field", std::nullopt);
     ImGui::SameLine();
     ImGui::TextUnformatted("=");
     ImGui::SameLine();
     ImGui::SetNextItemWidth(110.0f);
     const std::string expr_hint = tr("Expression");
-    ImGui::InputTextWithHint("##qc-var-expr", expr_hint.c_str(), &s.var_expr);
+    ImGui::InputTextWithHint("##qc-var-expr", i18n::shown(expr_hint).c_str(), &s.var_expr);
     control::record_last_item("Variable Expression", "field", std::nullopt);
     ImGui::SameLine();
     if (button("Add", true)) s.add_var(app);

@@ -15,6 +15,7 @@
 #include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/app/ui_commands.hpp"
 #include "zendral_ui/app/ui_state.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes {
 
@@ -232,7 +233,8 @@ bool gear(const ToolCategory& cat, const UiState& state, float cx, float cy, ImV
                  Icon::Settings, false);
     icons::describe_control(name + " options", std::nullopt, false);
     if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("%s", tr("Show and hide the tools of this category").c_str());
+        ImGui::SetTooltip("%s",
+                          i18n::shown(tr("Show and hide the tools of this category")).c_str());
     }
     if (clicked) {
         if (!storage->GetBool(pressed_open)) ImGui::OpenPopup("ts_gear_popup");
@@ -243,7 +245,7 @@ bool gear(const ToolCategory& cat, const UiState& state, float cx, float cy, ImV
     storage->SetBool(was_open, open);
     if (open) {
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, spacing);
-        ImGui::TextUnformatted(tr("Show in Tool Sets").c_str());
+        ImGui::TextUnformatted(i18n::shown(tr("Show in Tool Sets")).c_str());
         for (const auto tools : {cat.main, cat.more}) {
             for (const Tool& tool : tools) {
                 bool shown = !listed(state.hiddenTools, tool.command);
@@ -255,7 +257,7 @@ bool gear(const ToolCategory& cat, const UiState& state, float cx, float cy, ImV
             }
         }
         const std::string all = tr("Show All");
-        if (ImGui::Button(all.c_str())) {
+        if (ImGui::Button(i18n::shown(all).c_str())) {
             out.show_again.clear();
             for (const auto tools : {cat.main, cat.more})
                 for (const Tool& tool : tools) out.show_again.emplace_back(tool.command);
@@ -353,7 +355,7 @@ void toolsets(CadApp& app) {
     icons::paint(dl, {cx - 7.0f, cy - 7.0f, cx + 7.0f, cy + 7.0f}, Icon::ChevronLeft, false);
     const std::string collapse = tr("Collapse Tool Sets");
     icons::describe_control(collapse, std::nullopt, false);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", collapse.c_str());
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::shown(collapse).c_str());
 
     // The categories of the chosen set in a scroll area.
     ToolRequests requests;

@@ -22,6 +22,7 @@
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/docking/docking_command.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::xrefs {
 
@@ -97,7 +98,7 @@ void wrap_before(std::string_view label, bool first) {
 
 void text_in(Color32 c, const std::string& text) {
     ImGui::PushStyleColor(ImGuiCol_Text, col(c));
-    ImGui::TextUnformatted(text.c_str());
+    ImGui::TextUnformatted(i18n::shown(text).c_str());
     ImGui::PopStyleColor();
 }
 
@@ -146,7 +147,7 @@ void grid(Held& held, const std::vector<Row>& list, const theme::Tokens& t) {
                 std::string tip = tr("References: {n}");
                 if (const auto at = tip.find("{n}"); at != std::string::npos)
                     tip.replace(at, 3, std::to_string(row.references));
-                ImGui::SetTooltip("%s", tip.c_str());
+                ImGui::SetTooltip("%s", i18n::shown(tip).c_str());
             }
             if (!row.saved_path.empty()) control::record_last_text(row.saved_path);
             ImGui::PopID();
@@ -187,13 +188,13 @@ void actions(const Row& row, Pending& pending) {
 void type_row(const Row& row, Pending& pending) {
     ImGui::Indent(kIndent);
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(tr("Type").c_str());
+    ImGui::TextUnformatted(i18n::shown(tr("Type")).c_str());
     control::record_last_text("Type");
     for (const bool overlay : {false, true}) {
         const char* label = overlay ? "Overlay" : "Attach";
         ImGui::SameLine();
         const std::string shown = tr(label) + "##type_" + label;
-        const bool clicked = ImGui::RadioButton(shown.c_str(), row.overlay == overlay);
+        const bool clicked = ImGui::RadioButton(i18n::shown(shown).c_str(), row.overlay == overlay);
         control::record_last_item(label, "radio", row.overlay == overlay);
         // The radio that is already on does nothing.
         if (clicked && row.overlay != overlay)
@@ -206,7 +207,7 @@ void type_row(const Row& row, Pending& pending) {
 void path_row(Held& held, const Row& row, Pending& pending) {
     ImGui::Indent(kIndent);
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(tr("Saved Path").c_str());
+    ImGui::TextUnformatted(i18n::shown(tr("Saved Path")).c_str());
     control::record_last_text("Saved Path");
     ImGui::SameLine();
 

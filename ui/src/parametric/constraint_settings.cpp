@@ -17,6 +17,7 @@
 #include "zendral_ui/dialogs/expr_field.hpp"
 #include "zendral_ui/managers/manager_fields.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::managers {
 
@@ -35,14 +36,14 @@ bool same_ascii(std::string_view a, std::string_view b) {
 
 void heading(std::string_view english) {
     const std::string shown = tr(english);
-    ImGui::TextUnformatted(shown.c_str());
+    ImGui::TextUnformatted(i18n::shown(shown).c_str());
     control::record_last_text(shown);
 }
 
 // A check box listed on the control channel; whether it was toggled.
 bool check(std::string_view english, bool& value) {
     const std::string shown = tr(english);
-    const bool toggled = ImGui::Checkbox(shown.c_str(), &value);
+    const bool toggled = ImGui::Checkbox(i18n::shown(shown).c_str(), &value);
     control::record_last_item(shown, "checkbox", value);
     return toggled;
 }
@@ -78,7 +79,7 @@ std::optional<Request> constraint_settings(zendral_engine::Session& session, boo
         ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
         ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     const std::string title = tr("Constraint Settings") + "###Constraint Settings";
-    if (ImGui::Begin(title.c_str(), &open,
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
                          ImGuiWindowFlags_NoSavedSettings)) {
         const auto state = session.state();
@@ -94,7 +95,7 @@ std::optional<Request> constraint_settings(zendral_engine::Session& session, boo
             if (check("Infer geometric constraints", s.infer)) ask("infer", s.infer);
             if (check("Show constraint bars", s.barsVisible)) ask("barsVisible", s.barsVisible);
             const std::string transp = tr("Constraint bar transparency (%)");
-            ImGui::TextUnformatted(transp.c_str());
+            ImGui::TextUnformatted(i18n::shown(transp).c_str());
             control::record_last_text(transp);
             // The field follows the label while the row has room for it.
             ImGui::SameLine();
@@ -110,7 +111,7 @@ std::optional<Request> constraint_settings(zendral_engine::Session& session, boo
             heading("AutoConstrain");
             const std::string caption = tr("Constraint types AUTOCONSTRAIN applies");
             ImGui::PushStyleColor(ImGuiCol_Text, col(tokens.text_dim));
-            ImGui::TextUnformatted(caption.c_str());
+            ImGui::TextUnformatted(i18n::shown(caption).c_str());
             ImGui::PopStyleColor();
             control::record_last_text(caption);
             if (ImGui::BeginTable("csettings_types", 3, ImGuiTableFlags_SizingFixedFit)) {
@@ -132,7 +133,7 @@ std::optional<Request> constraint_settings(zendral_engine::Session& session, boo
                     ImGui::TableNextColumn();
                     const std::string shown = tr(label);
                     ImGui::AlignTextToFramePadding();
-                    ImGui::TextUnformatted(shown.c_str());
+                    ImGui::TextUnformatted(i18n::shown(shown).c_str());
                     control::record_last_text(shown);
                     ImGui::TableNextColumn();
                     if (auto v = num_field(id, current)) ask(key, *v);

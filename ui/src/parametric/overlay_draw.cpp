@@ -18,6 +18,7 @@
 #include "zendral_ui/parametric/parametric_overlay.hpp"
 #include "zendral_ui/dialogs/text_focus.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::parametric {
 
@@ -42,7 +43,7 @@ void label_area(Cache& cache, const Annotation& a) {
     ImGui::InvisibleButton("##label", ImVec2(b.width(), b.height()));
     control::record_last_item(a.label, "button", std::nullopt);
     if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("%s", label_tip(a).c_str());
+        ImGui::SetTooltip("%s", i18n::shown(label_tip(a)).c_str());
         if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
             cache.act = Act{a.name, a.expr, {b.min_x, (b.min_y + b.max_y) / 2.0}};
         }
@@ -106,7 +107,8 @@ void draw_overlay(CadApp& app, ImDrawList* dl, const ViewMap& view) {
     }
     if (hover.cell) {
         const PlacedBar& p = placed[hover.cell->first];
-        ImGui::SetTooltip("%s", cell_tip(grouping.bars[p.bar].entries[hover.cell->second]).c_str());
+        ImGui::SetTooltip(
+            "%s", i18n::shown(cell_tip(grouping.bars[p.bar].entries[hover.cell->second])).c_str());
     } else if (hover.marker) {
         ImGui::SetTooltip("%s", placed[*hover.marker].marker->text.c_str());
     }

@@ -19,6 +19,7 @@
 #include "zendral_ui/dialogs/expr_field.hpp"
 #include "zendral_ui/parametric/parametric_annotation.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::parametric {
 
@@ -84,7 +85,7 @@ void label(std::string_view text) {
 void header_cell(std::string_view english) {
     ImGui::TableNextColumn();
     const std::string shown = tr(english);
-    ImGui::TextUnformatted(shown.c_str());
+    ImGui::TextUnformatted(i18n::shown(shown).c_str());
     control::record_last_text(shown);
     const float w = ImGui::CalcTextSize(shown.c_str()).x;
     if (w < kMinColumn) {
@@ -101,10 +102,10 @@ void value_cell(const Row& row) {
         const std::string word = tr("error");
         ImGui::AlignTextToFramePadding();
         ImGui::PushStyleColor(ImGuiCol_Text, col(kErrorWord));
-        ImGui::TextUnformatted(word.c_str());
+        ImGui::TextUnformatted(i18n::shown(word).c_str());
         ImGui::PopStyleColor();
         control::record_last_text(word);
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", row.error->c_str());
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::shown(*row.error).c_str());
     } else {
         ImGui::TextUnformatted("");
     }
@@ -122,7 +123,7 @@ void title_row(std::string_view english, Color32 colour) {
     ImGui::PushClipRect(area.Min, area.Max, false);
     const std::string shown = tr(english);
     ImGui::PushStyleColor(ImGuiCol_Text, col(colour));
-    ImGui::TextUnformatted(shown.c_str());
+    ImGui::TextUnformatted(i18n::shown(shown).c_str());
     ImGui::PopStyleColor();
     control::record_last_text(shown);
     ImGui::PopClipRect();
@@ -152,13 +153,13 @@ std::optional<json> grid_row(const Row& row, int repeat, Color32 secondary) {
     const std::string type = row.kind == "user" ? tr("User") : tr(row.description);
     ImGui::AlignTextToFramePadding();
     ImGui::PushStyleColor(ImGuiCol_Text, col(secondary));
-    ImGui::TextUnformatted(type.c_str());
+    ImGui::TextUnformatted(i18n::shown(type).c_str());
     ImGui::PopStyleColor();
 
     ImGui::TableNextColumn();
     if (row.kind == "user") {
         const std::string del = tr("Delete");
-        if (ImGui::SmallButton(del.c_str())) action = json{{"delete", row.name}};
+        if (ImGui::SmallButton(i18n::shown(del).c_str())) action = json{{"delete", row.name}};
         control::record_last_item(del, "button", std::nullopt);
     } else {
         ImGui::TextUnformatted("");
@@ -211,16 +212,17 @@ void parameters_dialog(CadApp& app, bool& open) {
     std::optional<json> action;
     ImGui::SetNextWindowSize(ImVec2(560.0f, 300.0f), ImGuiCond_FirstUseEver);
     const std::string title = tr("Parameters Manager") + "###Parameters Manager";
-    if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse)) {
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open, ImGuiWindowFlags_NoCollapse)) {
         const std::string create = tr("\xC6\x92x  New User Parameter");
-        if (ImGui::Button(create.c_str()))
+        if (ImGui::Button(i18n::shown(create).c_str()))
             action = json{{"name", new_user_name(rows)}, {"expr", "1"}};
         control::record_last_item(create, "button", std::nullopt);
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Creates a user parameter").c_str());
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", i18n::shown(tr("Creates a user parameter")).c_str());
         ImGui::SameLine();
         ImGui::SetNextItemWidth(kSearchWidth);
         const std::string hint = tr("Search for parameter");
-        ImGui::InputTextWithHint("##par_filter", hint.c_str(), &search);
+        ImGui::InputTextWithHint("##par_filter", i18n::shown(hint).c_str(), &search);
         control::record_last_item(hint, "field", std::nullopt);
         ImGui::Separator();
 

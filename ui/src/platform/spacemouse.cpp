@@ -12,6 +12,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::spacemouse {
 
@@ -191,11 +192,11 @@ void dialog(CadApp& app, bool& open) {
         ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     const auto tr = [](std::string_view english) { return std::string(i18n::t(english)); };
     const auto line = [](const std::string& text) {
-        ImGui::TextUnformatted(text.c_str());
+        ImGui::TextUnformatted(i18n::shown(text).c_str());
         control::record_last_text(text);
     };
     const std::string title = tr("3D Mouse") + "###spacemouse";
-    if (ImGui::Begin(title.c_str(), &open,
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
                          ImGuiWindowFlags_NoSavedSettings)) {
         const State& state = app.spacemouse;
@@ -212,15 +213,17 @@ void dialog(CadApp& app, bool& open) {
         const std::string pan = tr("Pan sensitivity");
         const std::string zoom = tr("Zoom sensitivity");
         const std::string reverse = tr("Reverse zoom direction");
-        bool changed = ImGui::Checkbox((enable + "###enable").c_str(), &copy.enabled);
+        bool changed = ImGui::Checkbox((i18n::shown(enable) + "###enable").c_str(), &copy.enabled);
         control::record_last_item(enable, "checkbox", copy.enabled);
-        changed |= ImGui::SliderScalar((pan + "###pan").c_str(), ImGuiDataType_Double,
+        changed |= ImGui::SliderScalar((i18n::shown(pan) + "###pan").c_str(), ImGuiDataType_Double,
                                        &copy.panSpeed, &kMinSpeed, &kMaxSpeed, "%.2f");
         control::record_last_item(pan, "slider", std::nullopt);
-        changed |= ImGui::SliderScalar((zoom + "###zoom").c_str(), ImGuiDataType_Double,
-                                       &copy.zoomSpeed, &kMinSpeed, &kMaxSpeed, "%.2f");
+        changed |=
+            ImGui::SliderScalar((i18n::shown(zoom) + "###zoom").c_str(), ImGuiDataType_Double,
+                                &copy.zoomSpeed, &kMinSpeed, &kMaxSpeed, "%.2f");
         control::record_last_item(zoom, "slider", std::nullopt);
-        changed |= ImGui::Checkbox((reverse + "###reverse").c_str(), &copy.reverseZoom);
+        changed |=
+            ImGui::Checkbox((i18n::shown(reverse) + "###reverse").c_str(), &copy.reverseZoom);
         control::record_last_item(reverse, "checkbox", copy.reverseZoom);
         if (changed) (void)app.run("ui.spacemouse", json{{"settings", to_json(copy)}});
 
@@ -228,7 +231,7 @@ void dialog(CadApp& app, bool& open) {
                                    app.spacemouse.status == Status::Connected;
         ImGui::BeginDisabled(!can_calibrate);
         const std::string calibrate = tr("Calibrate");
-        if (ImGui::Button((calibrate + "###calibrate").c_str()))
+        if (ImGui::Button((i18n::shown(calibrate) + "###calibrate").c_str()))
             (void)app.run("ui.spacemouse.calibrate", nullptr);
         control::record_last_item(calibrate, "button", std::nullopt);
         ImGui::EndDisabled();

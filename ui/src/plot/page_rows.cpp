@@ -85,7 +85,7 @@ void row_label(std::string_view english) {
 
 void hover(const char* text) {
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%s", tr(text).c_str());
+        ImGui::SetTooltip("%s", i18n::shown(tr(text)).c_str());
 }
 
 // One entry of an open combo box, listed on the control channel.
@@ -309,7 +309,7 @@ std::optional<PageChange> page_rows(std::string_view id, const zendral_model::Pa
             const std::string warning = tr("Offsets must be within \u00B1100000 mm");
             ImGui::PushStyleColor(ImGuiCol_Text,
                                   chrome::detail::col(theme::Tokens::get().warning));
-            ImGui::TextUnformatted(warning.c_str());
+            ImGui::TextUnformatted(i18n::shown(warning).c_str());
             ImGui::PopStyleColor();
             control::record_last_text(warning);
         }

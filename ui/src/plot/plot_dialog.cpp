@@ -64,14 +64,15 @@ bool button(const char* english, const char* tip = nullptr) {
     const std::string label = tr(english);
     const bool clicked = ImGui::Button((i18n::shown(label) + "###" + english).c_str());
     control::record_last_item(label, "button", std::nullopt);
-    if (tip != nullptr && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(tip).c_str());
+    if (tip != nullptr && ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", i18n::shown(tr(tip)).c_str());
     return clicked;
 }
 
 // The window titles in the interface language; the English title stays the
 // window's id, so its place does not move with the language.
 std::string window_title(const char* english) {
-    return tr(english) + "###" + english;
+    return i18n::shown(tr(english)) + "###" + english;
 }
 
 // A two-column grid with 10 x 6 points between its cells.

@@ -26,6 +26,7 @@
 #include "zendral_ui/managers/manager_fields.hpp"
 #include "zendral_ui/managers/window_fit.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::plotstyles {
 
@@ -85,20 +86,20 @@ bool listed(const std::vector<std::string>& names, std::string_view name) {
 
 void label(const std::string& shown) {
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(shown.c_str());
+    ImGui::TextUnformatted(i18n::shown(shown).c_str());
     control::record_last_text(shown);
 }
 
 void coloured(const std::string& shown, Color32 colour) {
     ImGui::PushStyleColor(ImGuiCol_Text, col_vec(colour));
-    ImGui::TextUnformatted(shown.c_str());
+    ImGui::TextUnformatted(i18n::shown(shown).c_str());
     ImGui::PopStyleColor();
     control::record_last_text(shown);
 }
 
 bool button(const std::string& shown, bool enabled = true) {
     ImGui::BeginDisabled(!enabled);
-    const bool clicked = ImGui::Button(shown.c_str());
+    const bool clicked = ImGui::Button(i18n::shown(shown).c_str());
     ImGui::EndDisabled();
     control::record_last_item(shown, "button", std::nullopt);
     return clicked && enabled;
@@ -129,7 +130,7 @@ void heading(const std::string& shown, const theme::Tokens& tokens) {
 
 void colour_cell(const PlotStyleTable& table, const PlotStyle& style, Pending& pending) {
     bool object = !style.color;
-    if (ImGui::Checkbox(tr("Object").c_str(), &object))
+    if (ImGui::Checkbox(i18n::shown(tr("Object")).c_str(), &object))
         pending.set(table.name, style.name, "color", object ? json(nullptr) : json("#000000"));
     control::record_last_item("Object of " + style.name, "checkbox", object);
     if (!style.color) return;
@@ -253,7 +254,7 @@ void style_row(const PlotStyleTable& table, const PlotStyle& style,
     if (table.kind == PlotStyleKind::named) {
         ImGui::TableNextColumn();
         ImGui::BeginDisabled(ascii_iequal(style.name, "Normal"));
-        if (ImGui::Button(tr("Remove").c_str()))
+        if (ImGui::Button(i18n::shown(tr("Remove")).c_str()))
             pending.manager({{"action", "set"}, {"name", table.name}, {"removeStyle", style.name}});
         ImGui::EndDisabled();
         control::record_last_item("Remove " + style.name, "button", std::nullopt);
@@ -325,7 +326,8 @@ void table_row(const std::vector<std::string>& names, const std::string& sel, bo
     if (button(tr("Copy"), resolved))
         pending.manager({{"action", "new"}, {"name", copy_name(sel)}, {"from", sel}});
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%s", tr("Keep an editable copy of this table in the drawing").c_str());
+        ImGui::SetTooltip(
+            "%s", i18n::shown(tr("Keep an editable copy of this table in the drawing")).c_str());
     ImGui::SameLine();
     if (button(tr("New CTB"))) pending.manager({{"action", "new"}, {"name", "new.ctb"}});
     ImGui::SameLine();
@@ -347,7 +349,7 @@ void layout_row(const LayoutRow& layout, const std::string& sel, const theme::To
     ImGui::SameLine();
     bool display = layout.display;
     const std::string shown = tr("Display plot styles");
-    if (ImGui::Checkbox(shown.c_str(), &display))
+    if (ImGui::Checkbox(i18n::shown(shown).c_str(), &display))
         pending.ask("pagesetup", {{"layout", layout.name}, {"displayPlotStyles", display}});
     control::record_last_item(shown, "checkbox", display);
 }
@@ -468,7 +470,7 @@ std::optional<Request> window(const zendral_engine::Session& session, bool& open
     // the interface language changes.
     const std::string title = tr("Plot Style Manager") + "###Plot Style Manager";
     managers::fit_next_window("Plot Style Manager");
-    if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoSavedSettings)) {
+    if (ImGui::Begin(i18n::shown(title).c_str(), &open, ImGuiWindowFlags_NoSavedSettings)) {
         const auto state = session.state();
         const zendral_engine::DocState* doc = state ? *state : nullptr;
         float rows_reach = 0.0f;

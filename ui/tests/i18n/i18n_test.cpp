@@ -13,9 +13,12 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "test_data_dir.hpp"
+#include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/grips/grips.hpp"
 #include "zendral_model/block.hpp"
@@ -532,6 +535,32 @@ TEST(I18nRightToLeft, OnlyARightToLeftLanguageReordersAndIdsStayAsTheyAre) {
     const Current de("de");
     EXPECT_FALSE(right_to_left());
     EXPECT_EQ(shown(phrase), phrase);
+}
+
+TEST(I18nRightToLeft, AWrappedParagraphBreaksInReadingOrderThenEachLineIsReordered) {
+    // One point per character, so that a width is a count of characters.
+    const auto measure = [](std::string_view s) {
+        return static_cast<float>(zendral_base::utf8::count(s));
+    };
+    const std::string three = kWord1 + " " + kWord2 + " " + kAbout; // 4 + 1 + 5 + 1 + 3
+    const Current ar("ar");
+    struct Case {
+        std::string text;
+        float width;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // The first two words fill the first line, read from right to left.
+        {three, 10.0f, {kWord2 + " " + kWord1, kAbout}},
+        {three, 15.0f, {kAbout + " " + kWord2 + " " + kWord1}},
+        // A word wider than the line stays whole on a line of its own.
+        {three, 2.0f, {kWord1, kWord2, kAbout}},
+        // Each line of the text wraps on its own; spaces at a break go.
+        {kWord1 + "  " + kWord2 + "\n" + kAbout, 6.0f, {kWord1, kWord2, kAbout}},
+        {"", 10.0f, {""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shown_lines(c.text, c.width, measure), c.lines) << c.text << " in " << c.width;
 }
 
 } // namespace i18n_test

@@ -10,8 +10,10 @@
 //   control::record_last_text(label); // the logical text
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zendral_ui::i18n {
 
@@ -23,5 +25,12 @@ bool right_to_left();
 std::string shown(std::string_view label);
 // The visual form of one line for the toolkit, whatever the language.
 std::string visual_for_toolkit(std::string_view line);
+// A paragraph broken greedily at spaces into lines no wider than `width`
+// (as `measure` gives a text's width; a word wider than that stays alone on
+// its line), each line then as `shown` gives it. The toolkit's own wrapping
+// would put the end of a reordered paragraph on its first line, so a
+// wrapped right-to-left text is broken in logical order first.
+std::vector<std::string> shown_lines(std::string_view text, float width,
+                                     const std::function<float(std::string_view)>& measure);
 
 } // namespace zendral_ui::i18n
