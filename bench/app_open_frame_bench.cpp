@@ -5,6 +5,9 @@
 // the request answered (the read), until the first frame showed the drawing
 // (a canvas list of its primitives drawn), and until the canvas's full list
 // was installed (no background build left and no stand-in list shown).
+// The same for a real drawing of the corpus (2.6 MB, ZENDRAL_CORPUS names
+// the folder), with the time from the read's answer to the first frame that
+// shows it beside it.
 // Needs a display (run it under cmake/with_display.sh); without one it
 // reports an error. ZENDRAL_BENCH_APP names another build of the program to
 // measure.
@@ -57,6 +60,11 @@ const fs::path& drawing_of(std::size_t lines) {
     const fs::path p = folder / ("lines" + std::to_string(lines) + ".dxf");
     std::ofstream(p, std::ios::binary) << zendral_bench::dxf_gen::lines(lines);
     return files.emplace(lines, p).first->second;
+}
+
+fs::path corpus_file(const char* name) {
+    const char* dir = std::getenv("ZENDRAL_CORPUS");
+    return fs::path(dir != nullptr && *dir != '\0' ? dir : "/work/shared/corpus") / name;
 }
 
 struct OpenRun {
@@ -165,5 +173,36 @@ BENCHMARK(BM_OpenToFirstFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Iteration time: open start to the first frame of the corpus drawing; the
+// counter `frame_after_read_s` is the part of it after the read answered.
+void BM_OpenCorpusToFirstFrame(benchmark::State& state) {
+    if (!app_channel::display_or_skip(state)) return;
+    const fs::path file = corpus_file("sample_AC1015_ascii.dxf");
+    if (!fs::exists(file)) {
+        state.SkipWithError("the corpus drawing is missing: set ZENDRAL_CORPUS");
+        return;
+    }
+    double answered = 0.0;
+    double after_read = 0.0;
+    for (auto _ : state) {
+        const OpenRun run = open_once(file);
+        if (!run.error.empty()) {
+            state.SkipWithError(run.error.c_str());
+            return;
+        }
+        state.SetIterationTime(run.first_frame);
+        answered += run.answered;
+        after_read += run.first_frame - run.answered;
+    }
+    state.counters["open_answered_s"] =
+        benchmark::Counter(answered, benchmark::Counter::kAvgIterations);
+    state.counters["frame_after_read_s"] =
+        benchmark::Counter(after_read, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_OpenCorpusToFirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
