@@ -1,0 +1,125 @@
+// An idle window: the zendral executable shows a drawing of the corpus and
+// is then left alone. Reports the share of one core the whole process (every
+// thread, the GL driver's among them) uses over ten seconds in which nothing
+// is asked of it, after a rest that lets the start-up and the open settle.
+// Nothing is sent on the control channel while measuring, since every
+// request is answered after a frame.
+// Needs a display (run it under cmake/with_display.sh, whose screen size is
+// ZENDRAL_TEST_SCREEN); ZENDRAL_CORPUS names the corpus folder,
+// ZENDRAL_BENCH_APP another build of the program to measure.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app_channel.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace app_channel = zendral_bench::app_channel;
+using Clock = app_channel::Clock;
+
+constexpr auto kSettle = std::chrono::seconds(12);
+constexpr auto kAfterLook = std::chrono::seconds(2);
+constexpr auto kMeasured = std::chrono::seconds(10);
+
+fs::path corpus_file(const char* name) {
+    const char* dir = std::getenv("ZENDRAL_CORPUS");
+    return fs::path(dir != nullptr && *dir != '\0' ? dir : "/work/shared/corpus") / name;
+}
+
+// Seconds of processor time the process has used so far (user and system,
+// all threads), from /proc; none once it is gone.
+std::optional<double> cpu_seconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return std::nullopt;
+    // The command name in brackets may hold spaces: fields count after it.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(line.substr(close + 2));
+    std::string skip;
+    for (int i = 3; i < 14; ++i) fields >> skip; // state … cmajflt
+    unsigned long long utime = 0;
+    unsigned long long stime = 0;
+    if (!(fields >> utime >> stime)) return std::nullopt;
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+void BM_IdleWindowWithADrawing(benchmark::State& state) {
+    if (!app_channel::display_or_skip(state)) return;
+    const fs::path file = corpus_file("sample_AC1009_ascii.dxf");
+    if (!fs::exists(file)) {
+        state.SkipWithError("the corpus drawing is missing: set ZENDRAL_CORPUS");
+        return;
+    }
+    double share = 0.0;
+    double frames = 0.0;
+    for (auto _ : state) {
+        const app_channel::Scratch scratch("zd_idle_cfg");
+        if (scratch.path.empty()) {
+            state.SkipWithError("no scratch folder");
+            return;
+        }
+        const auto give_up = Clock::now() + std::chrono::seconds(300);
+        app_channel::App app = app_channel::start(app_channel::app_path(ZENDRAL_APP_PATH),
+                                                  scratch.path / "config", {}, give_up);
+        if (!app.error.empty()) {
+            state.SkipWithError(app.error.c_str());
+            app_channel::end(app);
+            return;
+        }
+        const std::string opened = app_channel::call(*app.conn, app.token, "app.open",
+                                                     "{\"path\":\"" + file.string() + "\"}");
+        if (opened.find("\"ok\":true") == std::string::npos) {
+            state.SkipWithError(("the open failed: " + opened.substr(0, 200)).c_str());
+            app_channel::end(app);
+            return;
+        }
+        std::this_thread::sleep_for(kSettle);
+        // A look before the measured stretch, and a pause after it for the
+        // frames that settle an answered request.
+        const std::string before_rest = app_channel::call(*app.conn, app.token, "ui.inspect");
+        std::this_thread::sleep_for(kAfterLook);
+        const std::optional<double> start = cpu_seconds(app.pid);
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(kMeasured);
+        const std::optional<double> stop = cpu_seconds(app.pid);
+        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        const std::string after_rest = app_channel::call(*app.conn, app.token, "ui.inspect");
+        app_channel::end(app);
+        if (!start || !stop) {
+            state.SkipWithError("the program's processor time could not be read");
+            return;
+        }
+        share += (*stop - *start) / wall;
+        state.SetIterationTime(*stop - *start);
+        // Frames drawn while resting, from the frame counter the inspection
+        // reports; the look after the rest is answered one frame later, so
+        // that frame is not counted.
+        const auto frame = [](const std::string& reply) -> double {
+            const std::string key = "\"frame\":";
+            const std::size_t at = reply.find(key);
+            return at == std::string::npos ? 0.0 : std::atof(reply.c_str() + at + key.size());
+        };
+        frames += frame(after_rest) - frame(before_rest) - 1.0;
+    }
+    state.counters["core_share"] = benchmark::Counter(share, benchmark::Counter::kAvgIterations);
+    state.counters["frames_in_rest"] =
+        benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_IdleWindowWithADrawing)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+} // namespace
