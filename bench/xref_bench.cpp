@@ -246,38 +246,7 @@ void BM_OpenHostOfFiftyReferences(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenHostOfFiftyReferences)->Unit(benchmark::kMillisecond);
 
-// The bomb's folder: the corpus's own, or a private copy of it whose C holds
-// `lines` lines (100 to a row, as in the corpus file).
-struct Bomb {
-    fs::path dir;
-    bool own = false;
-    explicit Bomb(int lines) {
-        const fs::path corpus = bench_support::hostile_dir() / "xref_bomb";
-        if (lines == 2000) {
-            dir = corpus;
-            return;
-        }
-        own = true;
-        dir = fs::temp_directory_path() / ("zendral-xref-bomb-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        for (const char* f : {"A.dxf", "B.dxf"})
-            fs::copy_file(corpus / f, dir / f, fs::copy_options::overwrite_existing);
-        std::string c = "0\nSECTION\n2\nENTITIES\n";
-        for (int i = 0; i < lines; ++i) {
-            const int x = i % 100;
-            const int y = i / 100;
-            c += "0\nLINE\n8\n0\n10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) + "\n11\n" +
-                 std::to_string(x) + ".5\n21\n" + std::to_string(y) + ".5\n";
-        }
-        c += "0\nENDSEC\n0\nEOF\n";
-        std::ofstream(dir / "C.dxf", std::ios::binary) << c;
-    }
-    ~Bomb() {
-        if (!own) return;
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-};
+using bench_support::Bomb;
 
 struct Round {
     double open_s = 0.0;

@@ -44,6 +44,19 @@ std::vector<const Block*> BlockCycles::shared(const Drawing& drawing, const Bloc
     return out;
 }
 
+bool BlockCycles::on_cycle(const Drawing& drawing, const Block& block,
+                           std::span<const Block* const> entered) {
+    if (auto it = marks_.find(&block); it != marks_.end()) return it->second.cyclic;
+    for (const Block* next : entered) {
+        if (next == &block) return true;
+        mark(drawing, *next);
+    }
+    // Marking a block marks every block it reaches: `block` is unmarked
+    // still exactly when no block its content enters leads back to it.
+    const auto it = marks_.find(&block);
+    return it != marks_.end() && it->second.cyclic;
+}
+
 const BlockCycles::Mark& BlockCycles::mark(const Drawing& drawing, const Block& block) {
     if (auto it = marks_.find(&block); it != marks_.end()) return it->second;
     explore(drawing, block);

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "zendral_base/overloaded.hpp"
@@ -70,29 +73,86 @@ bool cycle_part(const Drawing& d, const Block& block, const BlockChain& chain,
     return part.empty() || cache.cycle_measures < kMaxCycleMeasures;
 }
 
-// Keeps a measurement of a block entered from `chain`. A cycle met while it
-// was taken makes its key hold the cycle's part of the chain.
+// The blocks a block's content enters, each once.
+std::vector<const Block*> entered_blocks(const Drawing& d, const Block& block) {
+    std::vector<const Block*> out;
+    std::unordered_set<const Block*> seen;
+    for (const EntityPtr& e : block.entities.iter()) {
+        const std::string* name = entered_block(*e);
+        if (!name) continue;
+        const std::shared_ptr<const Block>* found = d.block(*name);
+        if (found && *found && seen.insert(found->get()).second) out.push_back(found->get());
+    }
+    return out;
+}
+
+// The block whose measurements `block` takes: the first block met on no
+// cycle whose entities are the same storage, when `block` lies on no cycle
+// either; else `block` itself. Blocks on no cycle show the same content
+// from every chain, so the content is measured once for all of them. The
+// content is read for the cycles only once a second block with it comes.
+const Block& measured_as(const Drawing& d, const Block& block, BlockBoxCache& cache) {
+    if (auto it = cache.measured_as.find(&block); it != cache.measured_as.end())
+        return *it->second;
+    const Block* out = &block;
+    const auto slices = block.entities.chunk_slices();
+    if (!slices.empty()) {
+        std::vector<const void*> chunks;
+        chunks.reserve(slices.size());
+        for (const auto& [id, entities] : slices) chunks.push_back(id);
+        const auto [from, to] = cache.contents.equal_range(chunks.front());
+        const auto same = std::find_if(from, to, [&](const auto& c) { return c.second.chunks == chunks; });
+        if (same == to) {
+            // The first block met with this content: measured as itself
+            // whether or not it lies on a cycle.
+            SharedContent first;
+            first.chunks = std::move(chunks);
+            first.first = &block;
+            const void* at = first.chunks.front();
+            cache.contents.emplace(at, std::move(first));
+        } else {
+            SharedContent& c = same->second;
+            if (!c.scanned) {
+                // A second block with this content: now the cycles count.
+                c.entered = entered_blocks(d, block);
+                c.scanned = true;
+                if (cache.cycles.on_cycle(d, *c.first, c.entered)) c.first = nullptr;
+            }
+            if (!cache.cycles.on_cycle(d, block, c.entered)) {
+                if (!c.first) c.first = &block;
+                out = c.first;
+            }
+        }
+    }
+    cache.measured_as.emplace(&block, out);
+    return *out;
+}
+
+// Keeps a measurement of a block entered from `chain`, under the name of the
+// block it is measured as. A cycle met while it was taken makes its key hold
+// the cycle's part of the chain.
 template <class Map, class T>
-void keep(Map& map, const Drawing& d, const Block& block, std::uint32_t depth,
+void keep(Map& map, const Drawing& d, const Block& block, const Block& as, std::uint32_t depth,
           const BlockChain& chain, BlockBoxCache& cache, T value) {
     std::vector<const Block*> part;
     if (cache.cycles.met()) part = cache.cycles.shared(d, block, chain);
     if (!part.empty()) ++cache.cycle_measures;
-    map.emplace(BlockBoxKey{block.name, depth, std::move(part)}, value);
+    map.emplace(BlockBoxKey{as.name, depth, std::move(part)}, value);
 }
 
 // The box of a block's content entered from `depth` and `chain`, measured
 // once per block record and depth (and the chain's part on a cycle with the
-// block) however many references and dimensions enter it.
+// block) however many references and dimensions enter it, and once for all
+// the blocks on no cycle that hold one content.
 Bounds2 block_box(const Drawing& d, const Block& block, std::uint32_t depth,
                   const BlockChain& chain, BlockBoxCache& cache) {
     std::vector<const Block*> part;
     if (!cycle_part(d, block, chain, cache, part)) return {};
-    if (auto it = cache.boxes.find(BlockBoxKeyView{block.name, depth, part});
-        it != cache.boxes.end())
+    const Block& as = part.empty() ? measured_as(d, block, cache) : block;
+    if (auto it = cache.boxes.find(BlockBoxKeyView{as.name, depth, part}); it != cache.boxes.end())
         return it->second;
     const Bounds2 local = block_content(d, block, depth + 1, chain.with(block), cache);
-    keep(cache.boxes, d, block, depth, chain, cache, local);
+    keep(cache.boxes, d, block, as, depth, chain, cache, local);
     return local;
 }
 
@@ -355,7 +415,8 @@ bool block_reaches_far(const Drawing& d, const Block& block, std::uint32_t depth
     if (depth >= kMaxDepth) return false;
     std::vector<const Block*> part;
     if (!cycle_part(d, block, chain, cache, part)) return false;
-    if (auto it = cache.far.find(BlockBoxKeyView{block.name, depth, part}); it != cache.far.end())
+    const Block& as = part.empty() ? measured_as(d, block, cache) : block;
+    if (auto it = cache.far.find(BlockBoxKeyView{as.name, depth, part}); it != cache.far.end())
         return it->second;
     const BlockChain inside = chain.with(block);
     const auto enters = [&](const std::string& name) {
@@ -379,7 +440,7 @@ bool block_reaches_far(const Drawing& d, const Block& block, std::uint32_t depth
     }
     // Nested content lies one level deeper, so no walk comes back to this
     // entry before it is filled.
-    keep(cache.far, d, block, depth, chain, cache, far);
+    keep(cache.far, d, block, as, depth, chain, cache, far);
     return far;
 }
 

@@ -761,6 +761,108 @@ TEST(BlockBoxCache, WalksShareOneMeasurementPerBlockAndDepth) {
     EXPECT_EQ(cache.boxes.size(), 1u);
 }
 
+// A copy of block `name` called `copy` whose entities are the same storage,
+// as every reference of one file holds the file's contents.
+void share_block(Drawing& d, const std::string& name, const std::string& copy) {
+    Block b = **d.block(name);
+    b.name = copy;
+    d.blocks[copy] = std::make_shared<Block>(std::move(b));
+}
+
+// The drawing with the entities of every block in a storage of its own.
+Drawing unshared(const Drawing& d) {
+    Drawing out = d;
+    for (auto& [name, block] : out.blocks) {
+        Block b = *block;
+        EntityStore own;
+        for (const EntityPtr& e : block->entities.iter()) own.push(*e);
+        b.entities = std::move(own);
+        block = std::make_shared<Block>(std::move(b));
+    }
+    return out;
+}
+
+void expect_same_box(const Bounds2& got, const Bounds2& want, const std::string& what) {
+    EXPECT_EQ(got.min.x, want.min.x) << what;
+    EXPECT_EQ(got.min.y, want.min.y) << what;
+    EXPECT_EQ(got.max.x, want.max.x) << what;
+    EXPECT_EQ(got.max.y, want.max.y) << what;
+}
+
+// A hundred blocks holding one content of fifty lines (B places C0 … C99 3
+// apart): the content is measured once, its box and whether it reaches far
+// kept in one entry each, and the box of the space is the one of measuring
+// every copy on its own.
+TEST(BlockBoxCache, BlocksHoldingOneContentMeasureItOnce) {
+    Drawing d = Drawing::bare();
+    std::vector<Entity> lines;
+    for (int i = 0; i < 50; ++i) lines.push_back(entity(EntityKind{line({0, double(i)}, {1, double(i)})}));
+    put_block(d, "C0", std::move(lines));
+    std::vector<Entity> refs;
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "C" + std::to_string(i);
+        if (i > 0) share_block(d, "C0", name);
+        refs.push_back(entity(EntityKind{ref(name, {3.0 * i, 0})}));
+    }
+    put_block(d, "B", std::move(refs));
+
+    extents::BlockBoxCache cache;
+    expect_box(extents::bounds_in(d, entity(EntityKind{ref("B", {0, 0})}), 0, cache), {0, 0},
+               {298, 49});
+    EXPECT_EQ(cache.boxes.size(), 2u);
+    EXPECT_FALSE(extents::block_reaches_far(d, **d.block("B"), 0, {}, cache));
+    EXPECT_EQ(cache.far.size(), 2u);
+    // Entered at another depth, the copies share the entry of that depth.
+    for (int i = 99; i >= 0; --i)
+        (void)extents::bounds_in(d, entity(EntityKind{ref("C" + std::to_string(i), {0, 0})}), 0, cache);
+    EXPECT_EQ(cache.boxes.size(), 3u);
+
+    add(d, EntityKind{ref("B", {0, 0})});
+    add(d, EntityKind{ref("C57", {0, 100})});
+    expect_box(d.extents(Space::model()), {0, 0}, {298, 149});
+    expect_same_box(d.extents(Space::model()), unshared(d).extents(Space::model()), "shared");
+}
+
+// Blocks holding one content where a cycle runs through one of them and not
+// the other: each shows what a copy of its own would, met in either order.
+// X stands at 0 and Y at 2000. In the first drawing the content refers to
+// Y, so Y enters itself (cut at once: a unit line) while X shows Y once; in
+// the second it refers to N, which refers to X, so X lies on a cycle (cut
+// where X comes back) and Y does not (it shows X, which shows N once more).
+TEST(BlockBoxCache, SharedContentOnACycleShowsItsOwn) {
+    struct Case {
+        const char* what;
+        std::vector<Entity> content;
+        std::vector<Entity> n;
+        Bounds2 want;
+    };
+    const Case cases[] = {
+        {"the content enters Y",
+         {entity(EntityKind{line({0, 0}, {1, 0})}), entity(EntityKind{ref("Y", {10, 0})})},
+         {},
+         box({0, 0}, {2001, 0})},
+        {"the content enters N, which enters X",
+         {entity(EntityKind{line({0, 0}, {1, 0})}), entity(EntityKind{ref("N", {10, 0})})},
+         {entity(EntityKind{line({0, 0}, {2, 0})}), entity(EntityKind{ref("X", {100, 0})})},
+         box({0, 0}, {2111, 0})},
+    };
+    for (const Case& c : cases) {
+        for (const bool x_first : {true, false}) {
+            const std::string what = std::string(c.what) + (x_first ? ", X first" : ", Y first");
+            Drawing d = Drawing::bare();
+            put_block(d, "X", c.content);
+            share_block(d, "X", "Y");
+            if (!c.n.empty()) put_block(d, "N", c.n);
+            if (x_first) add(d, EntityKind{ref("X", {0, 0})});
+            add(d, EntityKind{ref("Y", {2000, 0})});
+            if (!x_first) add(d, EntityKind{ref("X", {0, 0})});
+            const Bounds2 got = d.extents(Space::model());
+            expect_box(got, c.want.min, c.want.max, what);
+            expect_same_box(got, unshared(d).extents(Space::model()), what);
+        }
+    }
+}
+
 // The leaf points of a reference expanded instance by instance: every cell of
 // every array, every nested reference, each line and polyline vertex carried
 // through the placements that lead to it.

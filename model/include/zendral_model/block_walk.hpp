@@ -75,6 +75,11 @@ class BlockCycles {
     // on a cycle is entered again inside itself), so a walk that keeps
     // measurements need not ask `shared` before.
     bool met() const { return met_; }
+    // Whether `block` lies on a cycle, told the blocks its content enters
+    // (each once): blocks sharing one content ask this without reading it
+    // again. The blocks entered are marked; `block` only when they reach it.
+    bool on_cycle(const Drawing& drawing, const Block& block,
+                  std::span<const Block* const> entered);
 
   private:
     // The component of the block graph (blocks that reach each other) of a

@@ -67,13 +67,31 @@ struct BlockBoxEq {
     }
 };
 
+// The entities of blocks that are one storage (every reference of a file
+// holds the same copy of its contents): the identity of each chunk, in
+// order, and the first block met with them. Once a second block comes, the
+// blocks the content enters (`scanned`) and, in `first`, the first block
+// met that lies on no cycle, whose measurements the others on none use.
+struct SharedContent {
+    std::vector<const void*> chunks;
+    std::vector<const Block*> entered;
+    const Block* first = nullptr;
+    bool scanned = false;
+};
+
 // What the measurements of one walk (or of several walks over one drawing)
 // keep for each other: the local boxes of blocks, whether a block's content
 // holds construction lines or rays, and the drawing's cycles of blocks.
+// Blocks on no cycle whose entities are one storage show the same content
+// under every chain, so they share one entry, under the first one's name.
 struct BlockBoxCache {
     std::unordered_map<BlockBoxKey, zendral_geom::Bounds2, BlockBoxHash, BlockBoxEq> boxes;
     std::unordered_map<BlockBoxKey, bool, BlockBoxHash, BlockBoxEq> far;
     BlockCycles cycles;
+    // Each storage met, by the identity of its first chunk, and the block
+    // each block met is measured as.
+    std::unordered_multimap<const void*, SharedContent> contents;
+    std::unordered_map<const Block*, const Block*> measured_as;
     // Measurements of blocks on cycles, which are kept per chain: past
     // kMaxCycleMeasures (a cycle of many blocks that all refer to each other
     // has a chain for every subset of them) blocks on cycles measure empty.

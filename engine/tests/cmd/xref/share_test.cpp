@@ -12,6 +12,8 @@
 
 #include "xref_fixture.hpp"
 #include "zendral_engine/cmd/xref/bind.hpp"
+#include "zendral_geom/bounds.hpp"
+#include "zendral_model/extents.hpp"
 
 namespace xref_share_test {
 
@@ -111,6 +113,41 @@ TEST(XrefShare, ContentsWithDependentNamesAreCopiedPerReference) {
     EXPECT_NE(storage_of(*t.block("B0|C0")), storage_of(*t.block("B0|C1")));
     EXPECT_EQ((*t.block("B1|C2")->entities.iter().begin())->common.layer, "B1|C2|Walls");
     EXPECT_NE(t.drawing().layer("B2|C1|Walls"), nullptr);
+}
+
+// The fit of the bomb's host takes the box of c.dxf's contents once for all
+// nine copies, one entry beside those of B0 … B2, and it is exactly the box
+// of measuring every copy on its own: B0 … B2 stand 40 apart, C0 … C2 3
+// apart in each, and c.dxf's lines run from (0, 0) to (1, 9).
+TEST(XrefShare, TheFitMeasuresSharedContentsOnce) {
+    Bomb t;
+    load::load_all(t.setup(), t.host());
+    const Drawing& d = t.drawing();
+
+    zendral_model::extents::BlockBoxCache cache;
+    zendral_geom::Bounds2 walked;
+    for (const auto& e : d.model.iter()) walked.merge(zendral_model::extents::bounds_in(d, *e, 0, cache));
+    EXPECT_EQ(cache.boxes.size(), std::size_t{Bomb::kFan} + 1);
+
+    Drawing apart = d;
+    for (auto& [name, block] : apart.blocks) {
+        Block own = *block;
+        own.entities = zendral_model::EntityStore{};
+        for (const auto& e : block->entities.iter()) own.entities.push(*e);
+        block = std::make_shared<Block>(std::move(own));
+    }
+    EXPECT_NE(storage_of(*apart.block("B0|C0")->get()), storage_of(*apart.block("B1|C0")->get()));
+    const zendral_geom::Bounds2 fit = d.extents(Space::model());
+    const zendral_geom::Bounds2 each = apart.extents(Space::model());
+    for (const auto& [got, want] : {std::pair{fit.min, each.min}, std::pair{fit.max, each.max},
+                                    std::pair{walked.min, each.min}, std::pair{walked.max, each.max}}) {
+        EXPECT_EQ(got.x, want.x);
+        EXPECT_EQ(got.y, want.y);
+    }
+    EXPECT_EQ(each.min.x, 0.0);
+    EXPECT_EQ(each.min.y, 0.0);
+    EXPECT_EQ(each.max.x, 40.0 * (Bomb::kFan - 1) + 3.0 * (Bomb::kFan - 1) + 1.0);
+    EXPECT_EQ(each.max.y, Bomb::kLines - 1.0);
 }
 
 // The objects count runs over the whole pass and counts what is copied: c.dxf
