@@ -314,17 +314,41 @@ namespace {
 // that also leaves every object that had a size with one.
 enum class Sizes { Any, Kept };
 
+// The held objects give way a little under their weight, so an edit that the
+// other objects could follow only by shrinking one of them to nothing leaves
+// it merely tiny (a circle of 5 comes out at 0.00025). Solved once more with
+// the held objects as good as immovable, such an object shrinks to nothing,
+// while one that the edit only makes small keeps that size.
+std::optional<zendral_model::Handle> lost_when_held_still(Comp& c, const SolveOptions& options) {
+    constexpr double kStill = 1e8; // on top of the held weight
+    const std::vector<double> weights = c.weights;
+    bool holds = false;
+    for (const model::Slot& s : c.model.slots) {
+        if (!driver_detail::contains(options.held, s.handle)) continue;
+        holds = true;
+        for (std::size_t i = s.at; i < std::size_t{s.at} + s.len && i < c.weights.size(); ++i)
+            c.weights[i] *= kStill;
+    }
+    if (!holds) return std::nullopt;
+    const auto r = c.run();
+    c.weights = weights;
+    if (!r || !r->converged) return std::nullopt;
+    return model::collapsed_object(c.model, r->x);
+}
+
 zendral_base::Result<SolveReport, SolveError> solve_with(zendral_model::Drawing& drawing,
                                                          const SolveOptions& options, Sizes sizes) {
     auto built = build(drawing, considered(drawing), options);
     if (!built) return zendral_base::fail(built.error());
     std::vector<std::vector<double>> solutions;
-    for (const Comp& c : built->comps) {
+    for (Comp& c : built->comps) {
         auto r = c.run();
         if (!r) return zendral_base::fail(r.error());
         if (!r->converged) return zendral_base::fail(SolveError{SolveError::Conflict{c.conflicts(r->x)}});
         if (sizes == Sizes::Kept) {
-            if (const auto lost = model::collapsed_object(c.model, r->x)) {
+            std::optional<zendral_model::Handle> lost = model::collapsed_object(c.model, r->x);
+            if (!lost) lost = lost_when_held_still(c, options);
+            if (lost) {
                 // Refused as over-constraining, as adding such a constraint
                 // is; the constraints on the object that would vanish are named.
                 std::vector<std::uint32_t> ids;
@@ -350,6 +374,11 @@ zendral_base::Result<SolveReport, SolveError> solve_with(zendral_model::Drawing&
 zendral_base::Result<SolveReport, SolveError> solve(zendral_model::Drawing& drawing,
                                                     const SolveOptions& options) {
     return solve_with(drawing, options, Sizes::Any);
+}
+
+zendral_base::Result<SolveReport, SolveError> solve_keeping_sizes(zendral_model::Drawing& drawing,
+                                                                  const SolveOptions& options) {
+    return solve_with(drawing, options, Sizes::Kept);
 }
 
 std::vector<std::pair<std::uint32_t, std::optional<double>>> residuals(

@@ -98,6 +98,12 @@ zendral_base::Result<residual::Built> interpret(const zendral_model::Constraint&
 zendral_base::Result<SolveReport, SolveError> solve(zendral_model::Drawing& drawing,
                                                     const SolveOptions& options);
 
+// As solve, but a solution that would shrink a constrained line, circle, arc,
+// ellipse, polyline or spline that has a size to nothing is refused with
+// Redundant, naming the constraints on that object; nothing is written then.
+zendral_base::Result<SolveReport, SolveError> solve_keeping_sizes(zendral_model::Drawing& drawing,
+                                                                  const SolveOptions& options);
+
 // The largest absolute residual of each constraint considered, in list order;
 // nothing for one that cannot be prepared or evaluated.
 std::vector<std::pair<std::uint32_t, std::optional<double>>> residuals(

@@ -2,6 +2,7 @@
 // after-command work as an interactive command, the rollback of a run that
 // fails, and the refusal of results that hold infinite or undefined numbers.
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -106,9 +107,17 @@ EngineResult<JsonValue> Session::execute(const CommandSpec& spec, const nlohmann
     if (in_editor_now == was_in_editor && !stepped) {
         const DrawingPtr* before_ptr = had_doc ? &before : nullptr;
         if (hooks.groups_after) hooks.groups_after(*this, before_ptr);
+        std::optional<std::string> refused;
         if (hooks.constraints_after)
-            hooks.constraints_after(*this, before_ptr, spec.undoable && result.ok());
-        if (hooks.assoc_after) hooks.assoc_after(*this, before_ptr, doc_id);
+            refused = hooks.constraints_after(*this, before_ptr, spec.undoable && result.ok());
+        if (refused) {
+            // What the constraints cannot keep goes whole, as a failed run
+            // does: no upkeep follows and no step is recorded.
+            if (doc_id) roll_back(*doc_id, before, selection_before);
+            if (result.ok()) result = fail(EngineError::message(std::move(*refused)));
+        } else if (hooks.assoc_after) {
+            hooks.assoc_after(*this, before_ptr, doc_id);
+        }
     }
 
     if (had_doc && spec.undoable) {

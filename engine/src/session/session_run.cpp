@@ -4,6 +4,7 @@
 // the return to a command a transparent one interrupted, and what the
 // interface shows of the running command: its prompt, rubber band and drag.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -151,7 +152,15 @@ void Session::finish(Running ended) {
             echo(std::move(*message));
     }
     if (hooks.groups_after) hooks.groups_after(*this, &before);
-    if (hooks.constraints_after) hooks.constraints_after(*this, &before, true);
+    if (hooks.constraints_after) {
+        if (std::optional<std::string> refused = hooks.constraints_after(*this, &before, true)) {
+            // What the constraints cannot keep is undone whole, and the
+            // command leaves no step.
+            roll_back(ended.doc, before, ended.selection);
+            echo(std::move(*refused));
+            return;
+        }
+    }
     if (hooks.assoc_after) hooks.assoc_after(*this, &before, std::nullopt);
 
     // A command started without a drawing has no step to record in one

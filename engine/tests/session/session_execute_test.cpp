@@ -308,7 +308,10 @@ struct Settled {
             return std::optional<std::string>();
         };
         s.hooks.groups_after = [this](Session&, const DrawingPtr*) { ++hooks_run; };
-        s.hooks.constraints_after = [this](Session&, const DrawingPtr*, bool) { ++hooks_run; };
+        s.hooks.constraints_after = [this](Session&, const DrawingPtr*, bool) {
+            ++hooks_run;
+            return std::optional<std::string>();
+        };
         s.hooks.assoc_after = [this](Session&, const DrawingPtr*, std::optional<std::uint64_t>) {
             ++hooks_run;
         };
@@ -493,6 +496,7 @@ TEST_F(Execute, HooksRunInOrderWithWhatTheyNeed) {
     s.hooks.constraints_after = [&](Session&, const DrawingPtr* b, bool infer) {
         calls.push_back(std::string("constraints") + (b && *b == before ? " before" : " ?") +
                         (infer ? " infer" : " no-infer"));
+        return std::optional<std::string>();
     };
     s.hooks.assoc_after = [&](Session&, const DrawingPtr* b, std::optional<std::uint64_t> doc) {
         calls.push_back(std::string("assoc") + (b && *b == before ? " before" : " ?") +
@@ -547,7 +551,10 @@ TEST_F(Execute, ReferenceEditingMessageRefusesASuccess) {
 TEST_F(Execute, EnteringTheBlockEditorSkipsTheUpkeepHooks) {
     int upkeep = 0;
     s.hooks.groups_after = [&](Session&, const DrawingPtr*) { ++upkeep; };
-    s.hooks.constraints_after = [&](Session&, const DrawingPtr*, bool) { ++upkeep; };
+    s.hooks.constraints_after = [&](Session&, const DrawingPtr*, bool) {
+        ++upkeep;
+        return std::optional<std::string>();
+    };
     s.hooks.assoc_after = [&](Session&, const DrawingPtr*, std::optional<std::uint64_t>) {
         ++upkeep;
     };

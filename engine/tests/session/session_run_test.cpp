@@ -397,6 +397,7 @@ TEST_F(Run, HooksRunInOrderAtTheEnd) {
     };
     s.hooks.constraints_after = [&](Session&, const DrawingPtr* b, bool infer) {
         calls.push_back(std::string("constraints") + same(b) + (infer ? " infer" : ""));
+        return std::optional<std::string>();
     };
     s.hooks.assoc_after = [&](Session&, const DrawingPtr* b, std::optional<std::uint64_t> d) {
         calls.push_back(std::string("assoc") + same(b) + (d ? " doc" : " current"));

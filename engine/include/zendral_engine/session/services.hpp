@@ -115,7 +115,10 @@ struct CommandHooks {
     // Groups drop members that no longer exist.
     std::function<void(Session&, const DrawingPtr* before)> groups_after;
     // Constraints are inferred and solved again; nothing when the flag is clear.
-    std::function<void(Session&, const DrawingPtr* before, bool infer)> constraints_after;
+    // A message refuses what the command did: the session puts the drawing
+    // and selection from before it back, and the command leaves no step.
+    std::function<std::optional<std::string>(Session&, const DrawingPtr* before, bool infer)>
+        constraints_after;
     // Associative objects follow the geometry they hang on.
     std::function<void(Session&, const DrawingPtr* before, std::optional<std::uint64_t> doc)>
         assoc_after;

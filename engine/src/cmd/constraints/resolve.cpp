@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_constraints/driver.hpp"
@@ -29,6 +30,11 @@ using zendral_model::Handle;
 
 namespace {
 namespace resolve_local {
+
+// What the user reads when the constraints cannot follow an edit.
+std::string unsatisfied(const zendral_constraints::SolveError& error) {
+    return "Constraints could not be satisfied: " + error.message();
+}
 
 bool constrainable(const Entity& e) { return zendral_constraints::constrainable(e.kind.id()); }
 
@@ -190,10 +196,10 @@ void infer_after(Session& session, const Drawing& before) {
     if (accepted) (*state)->drawing = std::move(copy);
 }
 
-void after_command(Session& session, const DrawingPtr* before, bool run) {
-    if (!run || before == nullptr || *before == nullptr) return;
+std::optional<std::string> after_command(Session& session, const DrawingPtr* before, bool run) {
+    if (!run || before == nullptr || *before == nullptr) return std::nullopt;
     auto state = session.state_mut();
-    if (!state) return;
+    if (!state) return std::nullopt;
     const Drawing& old = **before;
 
     {
@@ -205,12 +211,12 @@ void after_command(Session& session, const DrawingPtr* before, bool run) {
 
     // Step two works on what inference left.
     const DrawingPtr now = (*state)->drawing;
-    if (now->constraints.empty() || now == *before) return;
+    if (now->constraints.empty() || now == *before) return std::nullopt;
 
     auto copy = std::make_shared<Drawing>(*now);
     const std::vector<std::uint32_t> removed = zendral_constraints::purge_invalid(*copy);
     const bool satisfied = zendral_constraints::all_satisfied(*copy);
-    if (satisfied && removed.empty()) return;
+    if (satisfied && removed.empty()) return std::nullopt;
 
     std::vector<std::string> messages;
     if (!removed.empty())
@@ -234,16 +240,28 @@ void after_command(Session& session, const DrawingPtr* before, bool run) {
             }
         }
         auto solved = std::make_shared<Drawing>(*copy);
-        auto report = zendral_constraints::solve(*solved, {.held = std::move(held), .loose = {}});
+        auto report = zendral_constraints::solve_keeping_sizes(
+            *solved, {.held = std::move(held), .loose = {}});
         if (report) {
             copy = std::move(solved);
+        } else if (std::holds_alternative<zendral_constraints::SolveError::Redundant>(
+                       report.error().v) &&
+                   zendral_constraints::all_satisfied(old)) {
+            // The constraints could follow this edit only by turning a line
+            // into a point or a circle into nothing: the edit goes whole, so
+            // that the drawing keeps both its objects and constraints that
+            // hold. A drawing that broke its constraints before the command
+            // (as a file may bring it) keeps the edit unsolved instead, as
+            // after any failed solve, so that it can still be repaired.
+            return unsatisfied(report.error());
         } else {
-            messages.push_back("Constraints could not be satisfied: " + report.error().message());
+            messages.push_back(unsatisfied(report.error()));
         }
     }
 
     (*state)->drawing = std::move(copy);
     for (std::string& m : messages) session.echo(std::move(m));
+    return std::nullopt;
 }
 
 } // namespace zendral_engine::cmd::constraints

@@ -1,7 +1,11 @@
 // The constraint upkeep after commands: constraints go with their objects,
 // edited objects stay where the user put them while the rest follows, a
-// system that cannot be solved keeps the command's result, inference adds
-// exact relations for new objects, and every command stays one undo step.
+// system that cannot be solved keeps the command's result, an edit the
+// constraints could follow only by shrinking an object to nothing is refused
+// whole, inference adds exact relations for new objects, and every command
+// stays one undo step.
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +13,7 @@
 
 #include "constraint_sheet.hpp"
 #include "zendral_constraints/driver.hpp"
+#include "zendral_constraints/errors.hpp"
 
 namespace constraint_upkeep_test {
 
@@ -77,6 +82,137 @@ TEST(ConstraintUpkeep, UnsolvableResultKeepsTheEditAndSaysWhy) {
     ASSERT_EQ(c.echoes.size(), 1u);
     EXPECT_TRUE(c.echoes[0].starts_with("Constraints could not be satisfied: ")) << c.echoes[0];
     EXPECT_EQ(c.constraints().size(), 3u);
+    EXPECT_EQ(c.undo_steps(), 1u);
+}
+
+// A wheel: a circle (or a quarter arc) of radius 5 about a fixed point at the
+// origin, touching the line y = 5 from below.
+struct Wheel : ConstraintSheet {
+    explicit Wheel(bool arc = false)
+        : wheel(arc ? add(EntityKind{zendral_model::Arc{{0, 0, 0}, 5, 0, 1.5707963267948966}})
+                    : add(EntityKind{zendral_model::Circle{{0, 0, 0}, 5}})) {}
+    Handle hub = add(EntityKind{zendral_model::Point{{0, 0, 0}, 0}});
+    Handle wheel;
+    Handle ground = line({-10, 5}, {10, 5});
+    std::uint32_t on_hub =
+        constrain({ConstraintType::coincident}, {{wheel, Sub{SubKind::center, 0}}, whole(hub)});
+    std::uint32_t pinned = fix(hub);
+    std::uint32_t touching = constrain({ConstraintType::tangent}, {whole(ground), whole(wheel)});
+
+    double radius() const {
+        if (const auto* c = kind<zendral_model::Circle>(wheel)) return c->radius;
+        return kind<zendral_model::Arc>(wheel)->radius;
+    }
+    // What an edit that would shrink the wheel to nothing is refused with.
+    std::string refusal() const {
+        return "Constraints could not be satisfied: constraint would over-constrain the "
+               "geometry (redundant with " +
+               zendral_constraints::ids_text({on_hub, touching}) + ")";
+    }
+};
+
+TEST(ConstraintUpkeep, AnEditTheConstraintsCouldOnlyFollowByLosingAnObjectIsRefused) {
+    struct Edit {
+        const char* what;
+        bool arc;
+        std::string command;
+        json collapsing; // the ground through the hub: nothing left of the wheel
+        json keeping;    // the ground passing the hub at a distance: a smaller wheel
+        double radius;   // that distance
+    };
+    const auto ground = [](const Wheel& w, json args) {
+        args["handles"] = {w.ground.hex()};
+        return args;
+    };
+    const Edit edits[] = {
+        {"move", false, "move", {{"delta", {0, -5}}}, {{"delta", {0, -2}}}, 3},
+        {"move an arc's tangent", true, "move", {{"delta", {0, -5}}}, {{"delta", {0, -2}}}, 3},
+        {"properties", false, "properties.set",
+         {{"start", {-10, 0}}, {"end", {10, 0}}}, {{"start", {-10, 3}}, {"end", {10, 3}}}, 3},
+        // The line's right end alone, down through the hub's level: the line
+        // then passes through the hub.
+        {"stretch", false, "stretch",
+         {{"window", {{9, 4}, {11, 6}}}, {"delta", {0, -10}}},
+         {{"window", {{9, 4}, {11, 6}}}, {"delta", {0, -2}}},
+         80 / std::sqrt(404.0)},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        Wheel w(e.arc);
+        const json collapsing = e.command == "stretch" ? e.collapsing : ground(w, e.collapsing);
+        // Refused with the drawing and the undo history as they were.
+        EXPECT_EQ(w.refused(e.command, collapsing), w.refusal());
+        EXPECT_NEAR(w.radius(), 5.0, 1e-9);
+        EXPECT_EQ(w.constraints().size(), 3u);
+        EXPECT_TRUE(w.echoes.empty()) << w.echoes.front();
+
+        // The same edit short of the hub is followed.
+        w.run(e.command, e.command == "stretch" ? e.keeping : ground(w, e.keeping));
+        EXPECT_NEAR(w.radius(), e.radius, 2e-3);
+        EXPECT_TRUE(zendral_constraints::all_satisfied(w.drawing()));
+        EXPECT_EQ(w.undo_steps(), 1u);
+    }
+    // A wheel the edit makes small but not nothing is kept.
+    Wheel w;
+    w.run("move", ground(w, {{"delta", {0, -4.99}}}));
+    EXPECT_NEAR(w.radius(), 0.01, 2e-3);
+    EXPECT_EQ(w.undo_steps(), 1u);
+}
+
+TEST(ConstraintUpkeep, ALineBetweenFixedPointsIsNotDrawnTogetherIntoAPoint) {
+    ConstraintSheet c;
+    const Handle p = c.add(EntityKind{zendral_model::Point{{0, 0, 0}, 0}});
+    const Handle q = c.add(EntityKind{zendral_model::Point{{10, 0, 0}, 0}});
+    const Handle rod = c.line({0, 0}, {10, 0});
+    const std::uint32_t left = c.coincident(start_of(rod), whole(p));
+    const std::uint32_t right = c.coincident(end_of(rod), whole(q));
+    c.fix(p);
+    c.fix(q);
+    // One fixed point moved onto the other: the line between them would have
+    // no length.
+    EXPECT_EQ(c.refused("move", {{"handles", {p.hex()}}, {"delta", {10, 0}}}),
+              "Constraints could not be satisfied: constraint would over-constrain the geometry "
+              "(redundant with " +
+                  zendral_constraints::ids_text({left, right}) + ")");
+    EXPECT_TRUE(near(c.ends(rod).second, {10, 0}));
+
+    c.run("move", {{"handles", {p.hex()}}, {"delta", {0, 5}}});
+    EXPECT_TRUE(near(c.ends(rod).first, {0, 5}, 1e-7));
+    EXPECT_TRUE(near(c.ends(rod).second, {10, 0}, 1e-7));
+}
+
+TEST(ConstraintUpkeep, AGripDragThatWouldLoseAnObjectIsUndoneWhole) {
+    Wheel w;
+    w.s.set_selection({w.ground});
+    const auto before = w.s.docs[w.s.current].drawing;
+    // The line's midpoint grip moves it whole, here through the hub.
+    ASSERT_TRUE(w.s.start_grip_edit({{w.ground, 1}}).ok());
+    w.run({"0,0"});
+    EXPECT_FALSE(w.s.running.has_value());
+    EXPECT_EQ(w.s.docs[w.s.current].drawing, before);
+    EXPECT_EQ(w.s.docs[w.s.current].selection, std::vector<Handle>{w.ground});
+    EXPECT_EQ(w.undo_steps(), 0u);
+    EXPECT_TRUE(w.echoed(w.refusal()));
+    EXPECT_NEAR(w.radius(), 5.0, 1e-9);
+
+    ASSERT_TRUE(w.s.start_grip_edit({{w.ground, 1}}).ok());
+    w.run({"0,3"});
+    EXPECT_NEAR(w.radius(), 3.0, 1e-3);
+    EXPECT_EQ(w.undo_steps(), 1u);
+}
+
+TEST(ConstraintUpkeep, ADrawingStoredOverConstrainedKeepsItsObjectsAndTheEdit) {
+    ConstraintSheet c;
+    const Handle slant = c.line({0, 0}, {6, 8});
+    // Horizontal and vertical at once, as a file could bring them: only a
+    // point would meet both.
+    c.stored({ConstraintType::horizontal}, {whole(slant)});
+    c.stored({ConstraintType::vertical}, {whole(slant)});
+    c.run("line", {{"points", {{20, 0}, {30, 0}}}});
+    EXPECT_EQ(c.count(), 2u);
+    EXPECT_EQ(c.ends(slant), (std::pair<Vec2, Vec2>{{0, 0}, {6, 8}}));
+    EXPECT_TRUE(c.echoed("Constraints could not be satisfied: constraint would over-constrain "
+                         "the geometry (redundant with #1, #2)"));
     EXPECT_EQ(c.undo_steps(), 1u);
 }
 

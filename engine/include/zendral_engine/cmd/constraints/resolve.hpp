@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "zendral_engine/fwd.hpp"
@@ -36,8 +38,11 @@ inline constexpr std::size_t kMaxInferred = 200;
 
 // `before`: the drawing the current document held when the command started
 // (none without a document then); `run`: false for a command whose upkeep
-// must not run (not undoable, or its runner failed).
-void after_command(Session& session, const DrawingPtr* before, bool run);
+// must not run (not undoable, or its runner failed). A message when the
+// constraints could follow the edit only by shrinking a constrained object to
+// nothing: the edit is then refused whole, and the document's drawing is left
+// for the session to put back.
+std::optional<std::string> after_command(Session& session, const DrawingPtr* before, bool run);
 
 // Step one alone: the constraints inferred and added for the objects that
 // changed between `before` and the current drawing. Echoes nothing.
