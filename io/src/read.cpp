@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "dxf_acad_table.hpp"
 #include "dxf_mtext.hpp"
 #include "dxf_read_ahead.hpp"
 #include "read_util.hpp"
@@ -407,6 +408,22 @@ RecordSource body_records(BodyReader& in) {
         else
             rec.name = (*head)->str();
         head->reset();
+        // A table's record holds a dozen groups for each of its cells: they
+        // are read into cells as they come, never held all at once.
+        if (rec.name == "ACAD_TABLE") {
+            rec.tags.clear();
+            TableRecordStream cells;
+            Tag t;
+            while (in.next(t)) {
+                if (t.code == 0) {
+                    *head = std::move(t);
+                    break;
+                }
+                cells.add(std::move(t), rec.tags);
+            }
+            cells.end(rec.tags);
+            return true;
+        }
         // Most records hold a few groups: one allocation for them, when the
         // record's place holds no room from an earlier one.
         rec.tags.reserve(kRecordGroups);
