@@ -4,14 +4,17 @@
 #include "dxf_acad_table.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "dxf_entity_groups.hpp"
@@ -116,18 +119,170 @@ TableCell read_cell(std::span<const Tag> cell) {
     return out;
 }
 
-// The cells of the cell part, at most `limit` of them: each starts at a 171
-// group and runs to the next one.
-std::vector<TableCell> read_cells(std::span<const Tag> cell_part, std::uint64_t limit) {
-    std::vector<TableCell> out;
-    std::size_t i = index_of(cell_part, 171);
-    while (i < cell_part.size() && out.size() < limit) {
-        const std::size_t end = index_of(cell_part, 171, i + 1);
-        out.push_back(read_cell(cell_part.subspan(i, end - i)));
-        i = end;
-    }
-    return out;
+// The group the stream packs a record's cells into: code 179 with binary
+// data (hexadecimal digits, as binary groups hold it). Files give code 179
+// as an integer and lists of groups made by programs hold no binary data,
+// so no record brings such a group of its own.
+constexpr std::int32_t kPackedCode = 179;
+
+bool is_packed(const Tag& t) {
+    return t.code == kPackedCode && std::holds_alternative<zendral_dxf::Value::Binary>(t.value.v);
 }
+
+constexpr std::string_view kHex = "0123456789ABCDEF";
+
+void put_byte(std::string& out, unsigned v) {
+    out += kHex[(v >> 4) & 0xF];
+    out += kHex[v & 0xF];
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool get_byte(std::string_view in, std::size_t& at, unsigned& v) {
+    if (at > in.size() || in.size() - at < 2) return false;
+    const int hi = hex_value(in[at]);
+    const int lo = hex_value(in[at + 1]);
+    if (hi < 0 || lo < 0) return false;
+    v = static_cast<unsigned>(hi * 16 + lo);
+    at += 2;
+    return true;
+}
+
+void put_number(std::string& out, std::uint64_t v) {
+    while (v >= 0x80) {
+        put_byte(out, static_cast<unsigned>((v & 0x7F) | 0x80));
+        v >>= 7;
+    }
+    put_byte(out, static_cast<unsigned>(v));
+}
+
+bool get_number(std::string_view in, std::size_t& at, std::uint64_t& v) {
+    v = 0;
+    for (unsigned shift = 0; shift < 64; shift += 7) {
+        unsigned byte = 0;
+        if (!get_byte(in, at, byte)) return false;
+        v |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return true;
+    }
+    return false;
+}
+
+constexpr unsigned kMerged = 1;
+constexpr unsigned kHeight = 2;
+
+void pack(std::string& out, const TableCell& cell) {
+    put_byte(out, (cell.merged ? kMerged : 0) | (cell.textHeight ? kHeight : 0));
+    put_number(out, cell.text.size());
+    for (const char c : cell.text) put_byte(out, static_cast<unsigned char>(c));
+    if (cell.merged) {
+        put_number(out, cell.merged->first);
+        put_number(out, cell.merged->second);
+    }
+    if (cell.textHeight) {
+        const auto bits = std::bit_cast<std::uint64_t>(*cell.textHeight);
+        for (unsigned k = 0; k < 8; ++k) put_byte(out, static_cast<unsigned>((bits >> (8 * k)) & 0xFF));
+    }
+}
+
+// The next packed cell; none when the data ends early or is not what `pack`
+// makes.
+std::optional<TableCell> unpack(std::string_view in, std::size_t& at) {
+    unsigned flags = 0;
+    if (!get_byte(in, at, flags) || (flags & ~(kMerged | kHeight)) != 0) return std::nullopt;
+    TableCell cell;
+    std::uint64_t size = 0;
+    if (!get_number(in, at, size) || size > (in.size() - at) / 2) return std::nullopt;
+    cell.text.resize(static_cast<std::size_t>(size));
+    for (char& c : cell.text) {
+        unsigned byte = 0;
+        if (!get_byte(in, at, byte)) return std::nullopt;
+        c = static_cast<char>(byte);
+    }
+    if ((flags & kMerged) != 0) {
+        std::uint64_t rows = 0;
+        std::uint64_t cols = 0;
+        if (!get_number(in, at, rows) || !get_number(in, at, cols) || rows > 0xFFFFFFFF ||
+            cols > 0xFFFFFFFF)
+            return std::nullopt;
+        cell.merged = std::pair{static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(cols)};
+    }
+    if ((flags & kHeight) != 0) {
+        std::uint64_t bits = 0;
+        for (unsigned k = 0; k < 8; ++k) {
+            unsigned byte = 0;
+            if (!get_byte(in, at, byte)) return std::nullopt;
+            bits |= static_cast<std::uint64_t>(byte) << (8 * k);
+        }
+        cell.textHeight = std::bit_cast<double>(bits);
+    }
+    return cell;
+}
+
+// The cells of a record's cell part (from its first 171 group to the
+// extended data): those the stream packed, then those still given as
+// groups, each of which starts at a 171 group and runs to the next one.
+struct Cells {
+    std::string_view packed;       // the packed cells themselves
+    std::uint64_t packed_count = 0; // how many cells `packed` holds
+    std::uint64_t streamed = 0;    // the cells the stream met, packed or not
+    std::span<const Tag> groups;   // after the packed group, or the whole part
+
+    explicit Cells(std::span<const Tag> cell_part) : groups(cell_part) {
+        for (std::size_t k = 0; k < cell_part.size(); ++k) {
+            if (!is_packed(cell_part[k])) continue;
+            // The groups before it are the first of each code among the
+            // streamed cells, kept for the other readers of the record.
+            groups = cell_part.subspan(k + 1);
+            const auto& text = std::get<zendral_dxf::Value::Binary>(cell_part[k].value.v).value;
+            std::size_t at = 0;
+            if (get_number(text, at, streamed) && get_number(text, at, packed_count)) {
+                packed = std::string_view(text).substr(at);
+            } else {
+                streamed = 0;
+            }
+            return;
+        }
+    }
+
+    // The cells there are, counted up to `up_to`.
+    std::uint64_t count(std::uint64_t up_to) const {
+        std::uint64_t n = std::min(streamed, up_to);
+        for (std::size_t i = 0; i < groups.size() && n < up_to; ++i) n += groups[i].code == 171 ? 1 : 0;
+        return n;
+    }
+
+    // The first `rows` x `cols` cells into the table's rows, in order;
+    // missing ones are empty.
+    void fill(Table& table, std::size_t rows, std::size_t cols) const {
+        table.cells.assign(rows, {});
+        if (cols == 0) return;
+        const std::uint64_t n = static_cast<std::uint64_t>(rows) * cols;
+        std::uint64_t k = 0;
+        const auto put = [&](TableCell cell) {
+            std::vector<TableCell>& row = table.cells[static_cast<std::size_t>(k / cols)];
+            if (row.empty()) row.reserve(cols);
+            row.push_back(std::move(cell));
+            ++k;
+        };
+        std::size_t at = 0;
+        for (std::uint64_t p = 0; p < packed_count && k < n; ++p) {
+            std::optional<TableCell> cell = unpack(packed, at);
+            if (!cell) break;
+            put(std::move(*cell));
+        }
+        std::size_t i = index_of(groups, 171);
+        while (i < groups.size() && k < n) {
+            const std::size_t end = index_of(groups, 171, i + 1);
+            put(read_cell(groups.subspan(i, end - i)));
+            i = end;
+        }
+        for (std::vector<TableCell>& row : table.cells) row.resize(cols);
+    }
+};
 
 // The system's TABLE list in the ZENDRAL extended data: title and header
 // flags, text height and style. False when the record has no such list.
@@ -174,8 +329,15 @@ struct Size {
     std::uint64_t present = 0; // 171 groups counted, as far as needed
 };
 
-Size size_of(std::span<const Tag> part, std::size_t first_cell) {
-    const T header{part.first(first_cell)};
+// The cell part of a table part whose first cell is at `first_cell`: up
+// to the extended data.
+std::span<const Tag> cell_part(std::span<const Tag> part, std::size_t first_cell) {
+    std::size_t end = first_cell;
+    while (end < part.size() && part[end].code < 1000) ++end;
+    return part.subspan(first_cell, end - first_cell);
+}
+
+Size size_of(const T& header, const Cells& cells) {
     Size s;
     s.asked_rows = std::max<std::int64_t>(header.i(91), 0);
     s.asked_cols = std::max<std::int64_t>(header.i(92), 0);
@@ -183,9 +345,8 @@ Size size_of(std::span<const Tag> part, std::size_t first_cell) {
     s.cols = side(header, 92);
     const std::uint64_t n = static_cast<std::uint64_t>(s.rows) * static_cast<std::uint64_t>(s.cols);
     if (n >= kCheckedCells) {
-        // Count the 171 groups only as far as needed to back the size.
-        for (std::size_t i = first_cell; i < part.size() && s.present < n; ++i)
-            s.present += part[i].code == 171 ? 1 : 0;
+        // Count the cells only as far as needed to back the size.
+        s.present = cells.count(n);
         if (n > kMaxCells || s.present < n) s.rows = s.cols = 0;
     }
     return s;
@@ -195,7 +356,8 @@ Size size_of(std::span<const Tag> part, std::size_t first_cell) {
 
 std::optional<std::string> refused_size(std::span<const Tag> groups) {
     const std::span<const Tag> part = table_part(groups);
-    const Size s = size_of(part, index_of(part, 171));
+    const std::size_t first_cell = index_of(part, 171);
+    const Size s = size_of(T{part.first(first_cell)}, Cells(cell_part(part, first_cell)));
     if (s.asked_rows == 0 || s.asked_cols == 0) return std::nullopt;
     if (s.rows == s.asked_rows && s.cols == s.asked_cols) return std::nullopt;
     const std::string size = std::to_string(s.asked_rows) + " x " + std::to_string(s.asked_cols);
@@ -216,30 +378,17 @@ Table acad_table(std::span<const Tag> groups) {
     const std::size_t first_cell = index_of(part, 171);
     const T header{part.first(first_cell)};
 
-    const Size size = size_of(part, first_cell);
-    const std::int64_t rows = size.rows;
-    const std::int64_t cols = size.cols;
-    const std::uint64_t n = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols);
-    const auto row_count = static_cast<std::size_t>(rows);
-    const auto col_count = static_cast<std::size_t>(cols);
+    const Cells cells(cell_part(part, first_cell));
+    const Size size = size_of(header, cells);
+    const auto row_count = static_cast<std::size_t>(size.rows);
+    const auto col_count = static_cast<std::size_t>(size.cols);
 
     Table table;
     table.rowHeights = sizes(header, 141, row_count, kRowHeight);
     table.colWidths = sizes(header, 142, col_count, kColWidth);
-
-    // The cells end where the extended data begins.
-    std::size_t cells_end = first_cell;
-    while (cells_end < part.size() && part[cells_end].code < 1000) ++cells_end;
-    std::vector<TableCell> cells = read_cells(part.subspan(first_cell, cells_end - first_cell), n);
-    cells.resize(static_cast<std::size_t>(n));
-
-    table.cells.resize(row_count);
-    for (std::size_t r = 0; r < row_count; ++r) {
-        auto from = cells.begin() + static_cast<std::ptrdiff_t>(r * col_count);
-        table.cells[r].assign(
-            std::make_move_iterator(from),
-            std::make_move_iterator(from + static_cast<std::ptrdiff_t>(col_count)));
-    }
+    cells.fill(table, row_count, col_count);
+    const std::int64_t rows = size.rows;
+    const std::int64_t cols = size.cols;
 
     if (!read_table_list(groups, table)) {
         table.style = kDefaultStyle;
@@ -253,6 +402,115 @@ Table acad_table(std::span<const Tag> groups) {
     table.insert = T{groups}.p(10);
     dxf_table::read_table_xdata(groups, table);
     return table;
+}
+
+namespace {
+
+// Codes below this are noted in a flag each; the few others in a set.
+constexpr std::int32_t kFlaggedCodes = 1072;
+
+bool opens_group(const Tag& t) {
+    return t.str().find('{') != std::string::npos;
+}
+
+} // namespace
+
+void TableRecordStream::add(Tag t, std::vector<Tag>& record) {
+    switch (at_) {
+    case At::head:
+        if (t.code == 100) {
+            const bool table = t.str() == "AcDbTable";
+            table_marker_ = table_marker_ || table;
+            last_marker_table_ = table;
+        } else if (t.code == 102) {
+            group_open_ = opens_group(t);
+        } else if (table_marker_ && t.code == 91) {
+            if (!rows_) rows_ = t.value.as_i64();
+        } else if (table_marker_ && t.code == 92) {
+            if (!cols_) cols_ = t.value.as_i64();
+        } else if (table_marker_ && t.code == 171) {
+            // The first cell. Only the table's own part may hold it, outside
+            // every application group, for its groups to concern no other
+            // reader of the record.
+            if (last_marker_table_ && !group_open_) {
+                start_cells(std::move(t), record);
+                return;
+            }
+            at_ = At::rest;
+        }
+        record.push_back(std::move(t));
+        return;
+    case At::cells:
+        take(std::move(t), record);
+        return;
+    case At::rest:
+        record.push_back(std::move(t));
+        return;
+    }
+}
+
+void TableRecordStream::end(std::vector<Tag>& record) {
+    if (at_ == At::cells) flush(record, true);
+    at_ = At::rest;
+}
+
+void TableRecordStream::start_cells(Tag t, std::vector<Tag>& record) {
+    // The size acad_table reads from the table's part before its cells.
+    const auto rows = static_cast<std::uint64_t>(std::clamp<std::int64_t>(rows_.value_or(0), 0, kMaxSide));
+    const auto cols = static_cast<std::uint64_t>(std::clamp<std::int64_t>(cols_.value_or(0), 0, kMaxSide));
+    const std::uint64_t n = rows * cols;
+    limit_ = n > kMaxCells ? 0 : n;
+    codes_.assign(kFlaggedCodes, false);
+    at_ = At::cells;
+    take(std::move(t), record);
+}
+
+void TableRecordStream::take(Tag t, std::vector<Tag>& record) {
+    // The extended data ends the cells; a subclass marker or an application
+    // group among them concerns other readers, which then see the rest as
+    // it is.
+    if (t.code >= 1000 || t.code == 100 || t.code == 102) {
+        flush(record, t.code >= 1000);
+        record.push_back(std::move(t));
+        return;
+    }
+    if (t.code == 171) close_cell();
+    bool first = false;
+    if (t.code >= 0 && t.code < kFlaggedCodes) {
+        const auto at = static_cast<std::size_t>(t.code);
+        first = !codes_[at];
+        codes_[at] = true;
+    } else {
+        first = other_codes_.insert(t.code).second;
+    }
+    if (first) record.push_back(t);
+    cell_.push_back(std::move(t));
+}
+
+void TableRecordStream::close_cell() {
+    if (cell_.empty()) return;
+    if (packed_ < limit_) {
+        pack(bytes_, read_cell(cell_));
+        ++packed_;
+    }
+    ++cells_;
+    cell_.clear();
+}
+
+void TableRecordStream::flush(std::vector<Tag>& record, bool cell_complete) {
+    if (cell_complete) close_cell();
+    std::string value;
+    value.reserve(bytes_.size() + 20);
+    put_number(value, cells_);
+    put_number(value, packed_);
+    value += bytes_;
+    std::string().swap(bytes_);
+    record.push_back(
+        Tag{kPackedCode, zendral_dxf::Value{zendral_dxf::Value::Binary{std::move(value)}}});
+    // A cell cut short by what ends the cells is left as its groups.
+    for (Tag& g : cell_) record.push_back(std::move(g));
+    cell_.clear();
+    at_ = At::rest;
 }
 
 } // namespace zendral_io::dxf_read

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "dxf_acad_table.hpp"
 #include "dxf_mtext.hpp"
 #include "dxf_read_ahead.hpp"
 #include "read_util.hpp"
@@ -101,10 +102,11 @@ bool is_damage(const zendral_dxf::DxfError& e) {
            std::holds_alternative<zendral_dxf::DxfError::UnexpectedEof>(e.v);
 }
 
-// The first pass needs the text of these codes only: section names, the
-// ZENDRAL_HANDSEED entry name and handles.
+// The first pass needs the values of these codes only: section names, the
+// ZENDRAL_HANDSEED entry name, handles, and the block names and sizes of
+// table entities.
 bool survey_wants(std::int32_t code) {
-    return code == 2 || code == 3 || code == 5 || code == 105;
+    return code == 2 || code == 3 || code == 5 || code == 105 || code == 91 || code == 92;
 }
 
 // What the first pass learns from the groups themselves, one group after
@@ -406,6 +408,22 @@ RecordSource body_records(BodyReader& in) {
         else
             rec.name = (*head)->str();
         head->reset();
+        // A table's record holds a dozen groups for each of its cells: they
+        // are read into cells as they come, never held all at once.
+        if (rec.name == "ACAD_TABLE") {
+            rec.tags.clear();
+            TableRecordStream cells;
+            Tag t;
+            while (in.next(t)) {
+                if (t.code == 0) {
+                    *head = std::move(t);
+                    break;
+                }
+                cells.add(std::move(t), rec.tags);
+            }
+            cells.end(rec.tags);
+            return true;
+        }
         // Most records hold a few groups: one allocation for them, when the
         // record's place holds no room from an earlier one.
         rec.tags.reserve(kRecordGroups);
@@ -752,6 +770,15 @@ zendral_base::Result<Drawing, IoError> read_in_batches(std::string_view bytes, s
 zendral_base::Result<Drawing, IoError> read_in_pieces(std::string_view bytes, std::size_t batch,
                                                       std::size_t piece_bytes) {
     return read_dxf_bytes(bytes, batch, piece_bytes, false);
+}
+
+std::unordered_set<std::string> table_blocks_ahead(std::string_view bytes) {
+    zendral_dxf::codepage::Decoded decoded;
+    auto opened = TagReader::open(bytes, kGroupLimit, decoded);
+    if (!opened) return {};
+    auto surveyed = survey(*opened, false);
+    if (!surveyed) return {};
+    return std::move(surveyed->table_blocks);
 }
 
 } // namespace zendral_io::dxf_read

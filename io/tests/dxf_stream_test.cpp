@@ -15,6 +15,7 @@
 #include "io_test_util.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tokenizer.hpp"
+#include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_place.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_walker.hpp"
@@ -278,6 +279,48 @@ TEST(DxfStream, TableBlocksReadForHandlesLeaveWhatTheWalkLeaves) {
     EXPECT_EQ(ahead.bodies, expected.bodies);
     EXPECT_EQ(ahead.entities, expected.entities);
     EXPECT_EQ(ahead, expected);
+}
+
+// The first pass over a file finds the blocks of the tables the walks will
+// read, from the name and the size their records give, so that their
+// records are taken for their handles only; in ASCII and binary files alike.
+TEST(DxfStream, TheFirstPassFindsTheBlocksOfTheTables) {
+    using test::section;
+    const auto table = [](const char* block, const char* rows) {
+        return Groups{{0, "ACAD_TABLE"}, {5, "90"}, {100, "AcDbEntity"}, {2, block},
+                      {100, "AcDbTable"}, {91, rows}, {92, "3"},         {171, "1"},
+                      {1, "x"}};
+    };
+    const Groups block{{0, "BLOCK"}, {2, "*T1"}, {70, "1"}, {0, "LINE"}, {5, "91"},
+                       {10, "0"},    {20, "0"},   {11, "1"}, {21, "1"},   {0, "ENDBLK"}};
+    using Names = std::unordered_set<std::string>;
+    const struct {
+        Groups file;
+        Names names;
+        const char* why;
+    } cases[] = {
+        {test::join({section("BLOCKS", block), section("ENTITIES", table("*t1", "2"))}),
+         Names{"*T1"}, "a table of model space after its block"},
+        {test::join({section("BLOCKS", test::join({{{0, "BLOCK"}, {2, "B"}}, table("*T2", "4"),
+                                                     {{0, "ENDBLK"}}, block})),
+                     section("ENTITIES", {})}),
+         Names{"*T2"}, "a table inside a block"},
+        {test::join({section("BLOCKS", block), section("ENTITIES", table("*T1", "0"))}), Names{},
+         "a table without rows, which its block draws"},
+        {test::join({section("BLOCKS", test::join({table("*T1", "2"), block})),
+                     section("ENTITIES", {})}),
+         Names{}, "a table outside every block body"},
+    };
+    for (const auto& c : cases) {
+        Groups all = c.file;
+        all.emplace_back(0, "EOF");
+        const std::string text = test::dxf_text(all);
+        EXPECT_EQ(dxf_read::table_blocks_ahead(text), c.names) << c.why;
+        const auto groups = zendral_dxf::parse_with_limit(text, dxf_read::kGroupLimit);
+        ASSERT_TRUE(groups) << c.why;
+        const std::string binary = zendral_dxf::write_binary(*groups, true);
+        EXPECT_EQ(dxf_read::table_blocks_ahead(binary), c.names) << c.why << " (binary)";
+    }
 }
 
 // Only a table that the entity walks read drops the block it names: one in

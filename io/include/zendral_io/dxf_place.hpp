@@ -187,6 +187,12 @@ inline constexpr std::size_t kAheadPieceBytes = 256 * 1024;
 zendral_base::Result<zendral_model::Drawing, IoError>
 read_in_pieces(std::string_view bytes, std::size_t batch, std::size_t piece_bytes);
 
+// The blocks (upper-cased names) that the first pass of a read over the
+// bytes finds the table entities of the entity walks to name, so that the
+// BLOCKS step takes their records for their handles only; none when the
+// bytes do not tokenize. For tests.
+std::unordered_set<std::string> table_blocks_ahead(std::string_view bytes);
+
 // The placement step, after every section was read: layouts from the layout
 // records (or the one fallback layout "Layout1"), then the block bodies in
 // file order, then the entities of the ENTITIES sections in file order, and
