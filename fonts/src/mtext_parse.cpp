@@ -202,7 +202,11 @@ struct Parser {
             }
         }
         if (!found) found = TextFont::resolve(name);
-        change([&](Fmt& f) { f.font = std::move(*found); });
+        change([&](Fmt& f) {
+            f.font = std::move(*found);
+            f.bold = bold;
+            f.italic = italic;
+        });
     }
 
     void height(std::u32string_view a) {

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "mtext_shared.hpp"
 #include "outline_line.hpp"
@@ -20,6 +22,51 @@ namespace {
 
 // Stacked parts are drawn at this share of the text height.
 constexpr double kStackScale = 0.7;
+
+// The stroke font has one weight and one slant. Bold stroke text is drawn
+// with a pen this share of the text height wide along the baseline: each
+// stroke again at even steps across it. The steps are no wider than the
+// smallest size the output shows (a pixel of the screen, a plot's chord
+// tolerance), so the copies run together into one heavier line; at least
+// kBoldSteps and at most kMaxBoldSteps of them. Letters keep their advances,
+// and the text its breaks and its box. Italic stroke text leans by this
+// shear over its baseline, on top of the style's obliquing, as the text
+// editor leans it. Either is the same on the screen and in every output,
+// which all draw these strokes.
+constexpr double kBoldPen = 0.06;
+constexpr int kBoldSteps = 3;
+constexpr int kMaxBoldSteps = 16;
+constexpr double kItalicShear = 0.2;
+
+// The obliquing angle of a stroke-font run: the format's own, leaned
+// further when the run is italic.
+double stroke_oblique(const Fmt& fmt) {
+    if (!fmt.italic) return fmt.oblique;
+    const double t = std::tan(fmt.oblique);
+    return std::atan((std::isfinite(t) ? t : 0.0) + kItalicShear);
+}
+
+// The strokes of a bold stroke-font run at height `h`, in the run's own
+// frame, drawn across the bold pen: every polyline again at each step, for
+// an output that shows sizes down to `detail` (0: unknown).
+void embolden(Shaped& run, double h, double detail) {
+    const double pen = kBoldPen * line::sane_height(h);
+    int steps = kBoldSteps;
+    if (std::isfinite(detail) && detail > 0.0)
+        steps = static_cast<int>(std::clamp(std::ceil(pen / detail),
+                                            static_cast<double>(kBoldSteps),
+                                            static_cast<double>(kMaxBoldSteps)));
+    const std::size_t n = run.polylines.size();
+    run.polylines.reserve(n * static_cast<std::size_t>(steps + 1));
+    for (int k = 1; k <= steps; ++k) {
+        const double dx = pen * k / steps;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::vector<Vec2> moved = run.polylines[i];
+            for (Vec2& p : moved) p.x += dx;
+            run.polylines.push_back(std::move(moved));
+        }
+    }
+}
 
 // The width of a text part: in the outline face when it has one that can be
 // read, otherwise in the stroke font.
@@ -57,9 +104,11 @@ struct SegShaper {
             run = line::shape_outline(*face, text, h, fmt.width, fmt.oblique, chain, glyph_contours,
                                       view);
         if (!run) {
-            run = view.active() ? line::stroke_viewed(text, h, fmt.width, fmt.oblique, view,
+            const double oblique = stroke_oblique(fmt);
+            run = view.active() ? line::stroke_viewed(text, h, fmt.width, oblique, view,
                                                       [&](Vec2 p) { return chain(p); })
-                                : shape_stroke(text, h, fmt.width, fmt.oblique);
+                                : shape_stroke(text, h, fmt.width, oblique);
+            if (fmt.bold) embolden(*run, h, view.detail);
             line::map_points(*run, chain);
         }
         // Glyph records take the two moves one after the other.

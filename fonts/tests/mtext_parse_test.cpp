@@ -130,6 +130,8 @@ void expect_same(const Fmt& got, const Fmt& want) {
     EXPECT_DOUBLE_EQ(got.oblique, want.oblique);
     EXPECT_EQ(got.underline, want.underline);
     EXPECT_EQ(got.overline, want.overline);
+    EXPECT_EQ(got.bold, want.bold);
+    EXPECT_EQ(got.italic, want.italic);
     EXPECT_EQ(got.align, want.align);
 }
 
@@ -263,19 +265,23 @@ TEST(MTextParse, FontCode) {
         const char* what;
         std::string codes;            // followed by the letter x
         std::optional<TextFont> font; // none: the code is ignored
+        bool bold = false;            // the styles asked for, kept with the font
+        bool italic = false;
     };
     const Case cases[] = {
         {"family", R"(\fDejaVu Sans;)", sans},
         {"upper-case letter", R"(\FDejaVu Sans;)", sans},
         {"name trimmed", "\\f DejaVu Sans |c0;", sans},
-        {"bold", R"(\fDejaVu Sans|b1;)", sans_bold},
-        {"bold among other fields", R"(\fDejaVu Sans|c0|b1|p34;)", sans_bold},
+        {"bold", R"(\fDejaVu Sans|b1;)", sans_bold, true},
+        {"bold among other fields", R"(\fDejaVu Sans|c0|b1|p34;)", sans_bold, true},
         {"bold and italic off", R"(\fDejaVu Sans|b0|i0;)", sans},
         {"style fields untrimmed", R"(\fDejaVu Sans| b1|B1;)", sans},
-        {"italic face missing: the family", R"(\fDejaVu Sans|i1;)", sans},
-        {"bold italic face missing: the family, not the bold", R"(\fDejaVu Sans|b1|i1;)", sans},
-        {"stroke font", R"(\fZendral Stroke|b1;)", TextFont{StrokeFont{}}},
-        {"missing font", R"(\fNo Such Font Here|b1;)", missing},
+        {"italic face missing: the family", R"(\fDejaVu Sans|i1;)", sans, false, true},
+        {"bold italic face missing: the family, not the bold", R"(\fDejaVu Sans|b1|i1;)", sans,
+         true, true},
+        {"stroke font", R"(\fZendral Stroke|b1;)", TextFont{StrokeFont{}}, true},
+        {"stroke font, italic", R"(\fZendral Stroke|b0|i1;)", TextFont{StrokeFont{}}, false, true},
+        {"missing font", R"(\fNo Such Font Here|b1;)", missing, true},
         {"empty name", R"(\f|b1;)", std::nullopt},
         {"blank name", R"(\f  ;)", std::nullopt},
     };
@@ -288,10 +294,16 @@ TEST(MTextParse, FontCode) {
         EXPECT_EQ(show(p.atoms), c.font ? "[x@1]" : "[x@0]");
         Fmt want = base;
         if (c.font) want.font = *c.font;
+        want.bold = c.bold;
+        want.italic = c.italic;
         expect_same(p.fmts.back(), want);
     }
 
-    // A group ends the font change.
+    // A later font code without styles ends them; a group ends the font change.
+    const Parsed plain = parse(R"(\fZendral Stroke|b1|i1;a\fZendral Stroke;b)", base);
+    ASSERT_EQ(plain.fmts.size(), 3u);
+    EXPECT_TRUE(plain.fmts[1].bold && plain.fmts[1].italic);
+    EXPECT_FALSE(plain.fmts[2].bold || plain.fmts[2].italic);
     const Parsed p = parse(R"({\fDejaVu Sans|b1;a}b)", base);
     EXPECT_EQ(show(p.atoms), "[a@1+b@0]");
     EXPECT_EQ(p.fmts[1].font.v, sans_bold.v);

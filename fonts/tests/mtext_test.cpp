@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -486,5 +487,80 @@ TEST(MTextLayouts, SegmentsAreTheirShapedRunsMovedByTheLineMap) {
     }
 }
 
+// The stroke font has no bold or italic faces: a bold run is drawn again
+// three times, 0.02, 0.04 and 0.06 heights further along its baseline, and an
+// italic run leans by a shear of 0.2 more than the style's obliquing. Neither
+// moves a letter, a line or the text box.
+MTextLayout turned(const std::string& contents, double oblique) {
+    MTextParams p = params6(30.0);
+    p.rotation = 0.5;
+    p.insert = {2, 3};
+    p.oblique = oblique;
+    return layout_mtext_with(contents, p);
+}
+
+void expect_same_box(const MTextLayout& a, const MTextLayout& b, const std::string& what) {
+    ASSERT_EQ(a.lines, b.lines) << what;
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_NEAR(a.corners[k].x, b.corners[k].x, kEps) << what << " corner " << k;
+        EXPECT_NEAR(a.corners[k].y, b.corners[k].y, kEps) << what << " corner " << k;
+    }
+}
+
+void expect_moved_paths(const std::vector<std::vector<Vec2>>& got,
+                        const std::vector<std::vector<Vec2>>& want, Vec2 by,
+                        const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(got[i].size(), want[i].size()) << what << " path " << i;
+        for (std::size_t k = 0; k < want[i].size(); ++k) {
+            EXPECT_NEAR(got[i][k].x, want[i][k].x + by.x, 1e-9) << what << " path " << i;
+            EXPECT_NEAR(got[i][k].y, want[i][k].y + by.y, 1e-9) << what << " path " << i;
+        }
+    }
+}
+
+TEST(MTextLayouts, BoldStrokeTextIsDrawnAcrossThePen) {
+    // The plain strokes, then each of them again at every step, along the
+    // turned baseline; what follows the bold word stands where it stood.
+    for (const std::string& tail : {std::string(), std::string(" LE")}) {
+        for (const std::string& para : {std::string(), std::string("\\pxi1;")}) {
+            const std::string what = para + "bold" + tail;
+            const MTextLayout plain = turned(para + "WAL" + tail, 0.0);
+            const MTextLayout bold = turned(para + "{\\fZendral Stroke|b1|i0;WAL}" + tail, 0.0);
+            expect_same_box(bold, plain, what);
+            const std::size_t n = turned(para + "WAL", 0.0).paths.size();
+            ASSERT_GT(n, 0u);
+            ASSERT_EQ(bold.paths.size(), plain.paths.size() + 3 * n) << what;
+            const auto span = [](const MTextLayout& l, std::size_t from, std::size_t to) {
+                return std::vector<std::vector<Vec2>>(
+                    l.paths.begin() + static_cast<std::ptrdiff_t>(from),
+                    l.paths.begin() + static_cast<std::ptrdiff_t>(to));
+            };
+            for (std::size_t step = 0; step <= 3; ++step) {
+                const double d = 6.0 * 0.02 * static_cast<double>(step);
+                expect_moved_paths(span(bold, step * n, (step + 1) * n), span(plain, 0, n),
+                                   {d * std::cos(0.5), d * std::sin(0.5)},
+                                   what + " step " + std::to_string(step));
+            }
+            expect_moved_paths(span(bold, 4 * n, bold.paths.size()),
+                               span(plain, n, plain.paths.size()), {0, 0},
+                               what + " after the word");
+        }
+    }
+    // A font code without styles ends them.
+    expect_moved_paths(turned("{\\fZendral Stroke|b1|i1;\\fZendral Stroke;WAL}", 0.0).paths,
+                       turned("WAL", 0.0).paths, {0, 0}, "styles ended");
+}
+
+TEST(MTextLayouts, ItalicStrokeTextLeansFurther) {
+    for (const double oblique : {0.0, 0.3, -0.2}) {
+        const std::string what = "italic over " + std::to_string(oblique);
+        const MTextLayout italic = turned("{\\fZendral Stroke|b0|i1;WAL}", oblique);
+        expect_same_box(italic, turned("WAL", oblique), what);
+        expect_moved_paths(italic.paths, turned("WAL", std::atan(std::tan(oblique) + 0.2)).paths,
+                           {0, 0}, what);
+    }
+}
 } // namespace
 } // namespace zendral_fonts

@@ -13,6 +13,7 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_fonts/place.hpp"
 #include "zendral_render/context.hpp"
+#include "zendral_render/raster.hpp"
 #include "zendral_render/text.hpp"
 
 namespace zendral_render {
@@ -847,6 +848,44 @@ TEST(MTextEntity, FilledOutlineTextIsDrawnFromItsGlyphRecordsAlone) {
         for (const auto& fill : piece.shaped.glyph_fills) rings += fill.size();
     }
     EXPECT_EQ(draw(d, e).list.prims.size(), rings);
+}
+
+// Bold chosen for stroke-font text reaches the picture: the word drawn bold
+// puts far more ink on it than drawn plain, from the same place, and reaches
+// only the bold pen's width further; its text box stays the plain one.
+TEST(MTextEntity, BoldStrokeTextPutsMoreInkOnThePicture) {
+    const zendral_model::Drawing d = zendral_model::Drawing::bare();
+    const zendral_model::MText plain_text = mtext_at("HEAVY", {0, 0});
+    const zendral_model::MText bold_text = mtext_at("{\\fZendral Stroke|b1|i0;HEAVY}", {0, 0});
+    const DisplayList plain = draw(d, mtext_entity(plain_text)).list;
+    const DisplayList bold = draw(d, mtext_entity(bold_text)).list;
+    ASSERT_FALSE(plain.bounds.is_empty());
+    const raster::View view = raster::View::fit(plain.bounds, 400, 120, 0.15);
+    const raster::RasterOptions options{1.0f, 0.0f, {0, 0, 0}, true};
+    const auto ink = [&](const DisplayList& l) {
+        const std::optional<raster::Image> img = raster::render(l, view, options);
+        EXPECT_TRUE(img);
+        std::size_t n = 0;
+        if (img)
+            for (std::size_t i = 0; i + 3 < img->rgba.size(); i += 4)
+                n += std::max({img->rgba[i], img->rgba[i + 1], img->rgba[i + 2]}) > 60 ? 1 : 0;
+        return n;
+    };
+    const std::size_t plain_ink = ink(plain);
+    ASSERT_GT(plain_ink, 200u);
+    EXPECT_GT(ink(bold), 2 * plain_ink);
+
+    // Height 2: the pen is 0.12 wide.
+    EXPECT_NEAR(bold.bounds.min.x, plain.bounds.min.x, 1e-9);
+    EXPECT_NEAR(bold.bounds.max.x, plain.bounds.max.x + 0.12, 1e-9);
+    EXPECT_NEAR(bold.bounds.min.y, plain.bounds.min.y, 1e-9);
+    EXPECT_NEAR(bold.bounds.max.y, plain.bounds.max.y, 1e-9);
+    const zendral_fonts::MTextLayout a = layout_mtext_entity(d, plain_text);
+    const zendral_fonts::MTextLayout b = layout_mtext_entity(d, bold_text);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_NEAR(a.corners[k].x, b.corners[k].x, 1e-9) << k;
+        EXPECT_NEAR(a.corners[k].y, b.corners[k].y, 1e-9) << k;
+    }
 }
 
 // A multiline attribute is drawn as multiline text, its value standing in

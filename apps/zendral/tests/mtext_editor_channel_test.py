@@ -5,7 +5,9 @@ fraction made with the toolbar and a tab stop set on the ruler reach the
 drawing with OK, as MTEXT contents. Arabic and Chinese text typed into it is
 shown and stored as typed; Escape cancels and adds nothing; TEXTEDIT on a
 plain multiline text edits it in the same editor; an editor opened near the
-bottom of the canvas keeps its OK and Cancel buttons inside it. Each state is
+bottom of the canvas keeps its OK and Cancel buttons inside it; a word made
+bold in the editor is drawn heavier on the canvas in the default stroke font
+than the same word plain. Each state is
 photographed into the folder given after the program.
 
 Usage: mtext_editor_channel_test.py <zendral executable> <screenshot folder>
@@ -16,6 +18,7 @@ import sys
 import unittest
 
 import control_channel_test as channel
+from workflow_test import frame_shot, Screen
 
 SHOTS = None
 
@@ -172,6 +175,37 @@ class MTextEditor(channel.EmptyDrawingCase):
         self.ok("ui.key", {"key": "escape"})
         self.assertTrue(self.editor_closed())
         self.assertTrue(self.wait_until(lambda: self.state()["running"] is None), self.state())
+
+
+    def test_8_bold_stroke_text_is_drawn_heavier_on_the_canvas(self):
+        # Two paragraphs of the same word at the top left corner (300, 300):
+        # the first plain, the second made bold with the toolbar.
+        self.type_lines(["mtext", "300,300", "400,280"])
+        self.settled("mtext_editor_text", "field")
+        self.ok("ui.text", {"text": "HEAVY"})
+        self.ok("ui.key", {"key": "enter"})
+        self.click(self.settled("B", "selectable"))
+        self.ok("ui.text", {"text": "HEAVY"})
+        self.click(self.settled("OK", "button"))
+        self.assertTrue(self.editor_closed())
+        self.assertTrue(self.wait_until(lambda: self.state()["running"] is None), self.state())
+        made = [e for e in self.mtexts() if e["geometry"]["contents"].endswith("HEAVY}")]
+        self.assertEqual(len(made), 1, self.mtexts())
+        self.assertIn("Zendral Stroke|b1", made[0]["geometry"]["contents"])
+        h = made[0]["geometry"]["height"]
+
+        # The first line's letters stand one height below the top, the
+        # second's a line pitch (5/3 of the height) lower.
+        self.run_command("zoom", {"mode": "center", "center": [300 + 3 * h, 300 - 1.5 * h],
+                                  "height": 8 * h})
+        view = self.run_command("view.get")
+        _, _, rows, shows = frame_shot(self, view)
+        shot = Screen(rows, shows["view"], shows["canvasRect"])
+        self.keep_picture(SHOTS, "mtext_bold_on_the_canvas")
+        plain = shot.ink_in((300 - 0.3 * h, 300 - 1.25 * h), (300 + 6 * h, 300 + 0.2 * h))
+        bold = shot.ink_in((300 - 0.3 * h, 300 - 2.9 * h), (300 + 6 * h, 300 - 1.45 * h))
+        self.assertGreater(plain, 50, "no plain word on the canvas")
+        self.assertGreater(bold, 1.5 * plain, (plain, bold))
 
 
 if __name__ == "__main__":

@@ -7,7 +7,8 @@ constraint bar beside each constrained object with its glyphs, the blue
 coincident square at the corner and the labels of the dimensional
 constraints; the bars follow a zoom and a pan; hiding all bars takes them
 off the screen while the labels stay; a double click on the label d1 opens
-its editor, and 10 typed with Enter makes the line 10 long.
+its editor, and 10 typed with Enter makes the line 10 long; neither that
+double click nor the edit leaves a selection window behind on the canvas.
 
 Usage: parametric_overlay_channel_test.py <zendral executable> <fixture DXF>
 Run under xvfb-run; without a display the tests are skipped."""
@@ -20,7 +21,7 @@ import tempfile
 import unittest
 
 import control_channel_test as channel
-from workflow_test import PointerCase, frame_shot, Screen, xy
+from workflow_test import PointerCase, frame_shot, pointer_screen, Screen, xy
 
 FIXTURE = None
 
@@ -98,6 +99,34 @@ class ParametricOverlay(PointerCase):
                 return math.hypot(bx - ax, by - ay)
         self.fail("no line %s" % handle)
 
+    # Up and left of the sketch: empty canvas, and the stretch between it
+    # and the sketch.
+    FAR = (-3.0, 4.5)
+    STRETCH = ((-2.5, 1.0), (-0.5, 4.0))
+
+    def stretch_with_pointer_far(self, view, canvas):
+        """The pixels of the empty stretch with the pointer moved far up and
+        left of the sketch, as a settled frame shows them."""
+        self.ok("ui.move", self.window_point(view, canvas, *self.FAR))
+        shot = pointer_screen(self, view)
+        return [shot.rows[py][px][:3] for px, py in shot.area(*self.STRETCH)]
+
+    def assert_no_window_follows(self, view, canvas, before):
+        """Finds the empty stretch as it was (`before`) with the pointer far
+        up and left, then clicks there and finds nothing selected. A window
+        left pending by clicks on a label would follow the pointer as a
+        tinted band over the stretch, and the click would finish it,
+        selecting what it crosses."""
+        now = self.stretch_with_pointer_far(view, canvas)
+        self.assertEqual(len(now), len(before))
+        changed = sum(1 for p, q in zip(now, before) if not near(p, q, 4))
+        self.assertEqual(changed, 0, "a selection window follows the pointer")
+        self.ok("ui.click", self.window_point(view, canvas, *self.FAR))
+        # A click on empty canvas starts a window of its own: Escape ends it.
+        self.addCleanup(self.ok, "cmdline.key", {"key": "escape"})
+        frame_shot(self)
+        self.assertEqual(self.ok("ui.inspect")["session"]["selection"], [])
+
     # --- the tests, in order on one drawing ---
 
     def test_0_the_fixture_opens_with_its_constraints(self):
@@ -158,8 +187,10 @@ class ParametricOverlay(PointerCase):
                            100)
 
     def test_5_a_double_click_on_a_label_edits_its_value(self):
-        self.show()
+        view, canvas = self.show()
         self.assertAlmostEqual(self.line_length("100"), 8.0, places=6)
+        self.assertEqual(self.ok("ui.inspect")["session"]["selection"], [])
+        before = self.stretch_with_pointer_far(view, canvas)
         x, y = self.middle(self.label("d1=8.0000"))
         self.ok("ui.click", {"x": x, "y": y, "count": 2})
         self.settled("d1", "textfield")
@@ -169,6 +200,8 @@ class ParametricOverlay(PointerCase):
                         (self.state(), self.entities()))
         self.label("d1=10.0000")
         self.assertEqual(self.visible("d1", "textfield"), [])
+        # The clicks on the label were the label's alone.
+        self.assert_no_window_follows(view, canvas, before)
         # One step undoes it.
         self.run_command("undo")
         self.assertAlmostEqual(self.line_length("100"), 8.0, places=6)

@@ -51,6 +51,11 @@ struct Fmt {
     double oblique = 0.0; // radians
     bool underline = false;
     bool overline = false;
+    // The styles the last font code asked for ("b1", "i1"). A face of that
+    // style shows them itself; the stroke font has no such faces, so its
+    // runs are drawn heavier or slanted instead (see seg_shape).
+    bool bold = false;
+    bool italic = false;
     std::uint8_t align = 0; // vertical alignment of "^" stacks: 0, 1 or 2
 };
 

@@ -290,11 +290,20 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
 
     ViewMap view = ViewMap::of_view(view_rect, session.docs[session.current].view());
     state.view = view;
-    const PointerFrame pointer = read_pointer(frame, state);
+    PointerFrame pointer = read_pointer(frame, state);
     const bool over_canvas = pointer.widget_hovered && pointer.pos &&
                              !command_line_takes(app, canvas_rect, *pointer.pos) &&
-                             !viewcube::takes_pointer(app, canvas_rect, *pointer.pos);
+                             !viewcube::takes_pointer(app, canvas_rect, *pointer.pos) &&
+                             !parametric::takes_pointer(app, *pointer.pos);
     const bool hovered = over_canvas && view_rect.contains(*pointer.pos);
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) state.primary_press_here = over_canvas;
+    if (ImGui::IsMouseReleased(ImGuiMouseButton_Left)) {
+        if (!state.primary_press_here) {
+            pointer.primary_click = false;
+            pointer.primary_releases.clear();
+        }
+        state.primary_press_here = true;
+    }
     if (hovered) state.crosshair_at = pointer.pos;
     zoom_and_pan(state, session, view, pointer, frame.input.events, hovered);
     if (gesture_zoom(state, session, view_rect, pointer, frame.input.events, hovered,

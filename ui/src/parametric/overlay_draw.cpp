@@ -58,11 +58,22 @@ bool key_pressed(ImGuiKey key) {
 
 } // namespace
 
+bool takes_pointer(const CadApp& app, Vec2 p) {
+    if (!app.parametric) return false;
+    const Cache& cache = *app.parametric;
+    const int frame = ImGui::GetFrameCount();
+    if (cache.boxes_frame != frame && cache.boxes_frame != frame - 1) return false;
+    return std::any_of(cache.pointer_boxes.begin(), cache.pointer_boxes.end(),
+                       [p](const Rect& r) { return r.contains(p); });
+}
+
 void draw_overlay(CadApp& app, ImDrawList* dl, const ViewMap& view) {
     zendral_engine::Session& session = app.session;
     if (!session.has_document()) return;
     if (!app.parametric) app.parametric = std::make_shared<Cache>();
     Cache& cache = *app.parametric;
+    cache.pointer_boxes.clear();
+    cache.boxes_frame = ImGui::GetFrameCount();
     refresh(cache, session);
     const std::shared_ptr<const zendral_model::Drawing> drawing =
         session.docs[session.current].drawing;
@@ -84,7 +95,9 @@ void draw_overlay(CadApp& app, ImDrawList* dl, const ViewMap& view) {
     canvas::paint(dl, shapes);
     shapes.clear();
     for (const Annotation& a : notes) {
-        if (a.box) label_area(cache, a);
+        if (!a.box) continue;
+        label_area(cache, a);
+        cache.pointer_boxes.push_back(a.box->box);
     }
 
     // Coincident markers and constraint bars.
@@ -136,6 +149,9 @@ void act_take(CadApp& app, Cache& cache) {
         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
     if (ImGui::Begin("dimcon_edit", nullptr, kFlags)) {
         ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+        const ImVec2 at = ImGui::GetWindowPos();
+        const ImVec2 size = ImGui::GetWindowSize();
+        cache.pointer_boxes.push_back(Rect{at.x, at.y, at.x + size.x, at.y + size.y});
         ImGui::TextUnformatted((name + " =").c_str());
         ImGui::SameLine();
         ImGuiContext& g = *ImGui::GetCurrentContext();

@@ -485,6 +485,10 @@ struct CanvasState {
     bool modified_right_click = false;
     bool tab_pressed = false;
     bool widget_dragging = false; // the widget was dragged with the primary button last frame
+    // Whether the primary button last went down where the canvas takes the
+    // pointer; a release after a press on something drawn over the canvas
+    // (a label, an editor) is no click of the canvas's.
+    bool primary_press_here = true;
     // The grip command of the engine; empty until grip editing is there.
     GripEditStart start_grip_edit;
     // What the dynamic-block grips are read and dragged through; empty

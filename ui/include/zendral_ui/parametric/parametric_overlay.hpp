@@ -108,6 +108,10 @@ struct Cache {
     std::vector<Glyph> glyphs;
     std::optional<Act> act;
     std::uint64_t queries = 0; // how often the records were asked for
+    // The label boxes and the editor's window as the overlay last drew them,
+    // in screen points, and the toolkit frame that drew them.
+    std::vector<Rect> pointer_boxes;
+    int boxes_frame = -1;
 };
 
 // Brings the records up to the current drawing revision: when the key
@@ -220,6 +224,11 @@ std::string fill(std::string_view templ,
 // the pointer: label tooltips and double clicks, cell and marker tooltips,
 // the in-place editor. The canvas calls it once a frame after the drawing.
 void draw_overlay(CadApp& app, ImDrawList* dl, const ViewMap& view);
+
+// Whether the overlay drawn in the frame before (or in this one) has a label
+// box or its editor at the screen point: there the pointer is the overlay's,
+// not the canvas's.
+bool takes_pointer(const CadApp& app, Vec2 p);
 
 // The in-place editor of the pending edit, if any, and its outcome: commit
 // runs `parameters` with the trimmed text through the application, cancel
