@@ -76,7 +76,10 @@ class AsciiOut {
     explicit AsciiOut(std::string& out) : out_(out) {}
     AsciiOut(const AsciiOut&) = delete;
     AsciiOut& operator=(const AsciiOut&) = delete;
-    ~AsciiOut() { flush(); }
+    // No flush here: a destructor that appends would grow the output while a
+    // failed growth (out of memory) unwinds, and a second failure there ends
+    // the program. What is gathered goes out through `finish`.
+    ~AsciiOut() = default;
 
     // Room for `n` more bytes at the end of the buffer (n ≤ kSize).
     char* room(std::size_t n) {
@@ -118,6 +121,8 @@ class AsciiOut {
         flush();
         return out_;
     }
+
+    void finish() { flush(); }
 
   private:
     void flush() {
@@ -169,6 +174,7 @@ void append_ascii(std::string& out, std::span<const Tag> tags, bool utf8) {
                    tag.value.v);
         text.put("\r\n");
     }
+    text.finish();
 }
 
 std::string write_ascii_as(const std::vector<Tag>& tags, bool utf8) {

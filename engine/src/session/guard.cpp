@@ -1,5 +1,6 @@
 #include "zendral_engine/session/guard.hpp"
 
+#include <new>
 #include <utility>
 
 #include "zendral_base/utf8.hpp"
@@ -60,6 +61,10 @@ std::string message(std::exception_ptr failure) {
     if (!failure) return "panic";
     try {
         std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        // The library's own text ("std::bad_alloc") says nothing to a user.
+        return "out of memory (the computer's memory or the program's address-space limit "
+               "ran out)";
     } catch (const std::exception& e) {
         return e.what();
     } catch (const std::string& text) {

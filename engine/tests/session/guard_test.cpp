@@ -254,6 +254,8 @@ TEST(Guard, Message) {
     EXPECT_EQ(message(std::make_exception_ptr(std::string("owned"))), "owned");
     EXPECT_EQ(message(std::make_exception_ptr("fixed")), "fixed");
     EXPECT_EQ(message(std::make_exception_ptr(3.5)), "panic");
+    EXPECT_EQ(message(std::make_exception_ptr(std::bad_alloc())),
+              "out of memory (the computer's memory or the program's address-space limit ran out)");
 }
 
 TEST(Guard, FallbackPrompt) {
