@@ -445,10 +445,50 @@ std::vector<Piece> pattern_lines_until(const zendral_model::Drawing& drawing, co
                 edges.push_back(a.y < b.y ? SweepEdge{a, b, true} : SweepEdge{b, a, false});
             }
         }
-        std::sort(edges.begin(), edges.end(),
-                  [](const SweepEdge& p, const SweepEdge& q) { return p.lo.y < q.lo.y; });
+        // Each edge joins at the first line at or above its lower end: the
+        // edges are filed under that line in one counting pass, which costs
+        // the same per edge however many there are, where sorting them by
+        // height would grow faster than the edges. The line's height is the
+        // one the sweep computes, so an edge joins exactly where the lines'
+        // test first holds.
+        const auto line_y = [&](long long i) { return (k0d + static_cast<double>(i)) * f.spacing; };
+        const auto first_line = [&](double lo) -> long long {
+            if (!(lo > line_y(0))) return 0;
+            if (!(lo <= line_y(lines))) return lines + 1; // above every line: never joins
+            // The line its height points at is nearly always the one; where
+            // rounding puts it one off, or far from the origin neighbouring
+            // lines share a height, the heights (which never fall) are
+            // searched instead.
+            const double guess = std::ceil(lo / f.spacing) - k0d;
+            if (std::isfinite(guess) && guess >= 1.0 && guess <= static_cast<double>(lines)) {
+                const auto i = static_cast<long long>(guess);
+                if (lo <= line_y(i) && !(lo <= line_y(i - 1))) return i;
+            }
+            long long below = 0; // lo lies above this line
+            long long at = lines; // lo lies at or below this line
+            while (at - below > 1) {
+                const long long mid = below + (at - below) / 2;
+                if (lo <= line_y(mid))
+                    at = mid;
+                else
+                    below = mid;
+            }
+            return at;
+        };
+        std::vector<std::size_t> joins_at(static_cast<std::size_t>(lines) + 3, 0);
+        std::vector<long long> edge_line(edges.size());
+        for (std::size_t e = 0; e < edges.size(); ++e) {
+            edge_line[e] = first_line(edges[e].lo.y);
+            ++joins_at[static_cast<std::size_t>(edge_line[e]) + 1];
+        }
+        for (std::size_t i = 1; i < joins_at.size(); ++i) joins_at[i] += joins_at[i - 1];
+        std::vector<const SweepEdge*> by_line(edges.size());
+        {
+            std::vector<std::size_t> fill(joins_at.begin(), joins_at.end() - 1);
+            for (std::size_t e = 0; e < edges.size(); ++e)
+                by_line[fill[static_cast<std::size_t>(edge_line[e])]++] = &edges[e];
+        }
         std::vector<const SweepEdge*> active;
-        std::size_t next_edge = 0;
 
         std::vector<double> xs;
         const std::size_t first_piece = out.size();
@@ -456,8 +496,9 @@ std::vector<Piece> pattern_lines_until(const zendral_model::Drawing& drawing, co
             if (out.size() > kMaxPieces || cancelled()) break;
             const double k = k0d + static_cast<double>(i);
             const double y = k * f.spacing;
-            while (next_edge < edges.size() && edges[next_edge].lo.y <= y)
-                active.push_back(&edges[next_edge++]);
+            for (std::size_t e = joins_at[static_cast<std::size_t>(i)];
+                 e < joins_at[static_cast<std::size_t>(i) + 1]; ++e)
+                active.push_back(by_line[e]);
             std::erase_if(active, [y](const SweepEdge* e) { return !(e->hi.y > y); });
             xs.clear();
             for (const SweepEdge* e : active) {

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <compare>
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -422,6 +424,92 @@ TEST(HatchSweep, ManyLoopsGiveOneSpanPerLineAndRing) {
     double length = 0.0;
     for (const Piece& p : pieces) length += p.back().x - p.front().x;
     EXPECT_NEAR(length, 2500.0 * (16 * 16 - 8 * 8), 1e-6);
+}
+
+// The sweep meets on each line only the edges that span it; whatever way
+// it finds them, the pieces are those of crossing every edge on every line.
+// The edges' ends sit on the lines' own heights, just beside them (0.3 is
+// not 3 times 0.1), between them, and so far out that neighbouring lines
+// round to one height.
+TEST(HatchSweep, LinesCrossTheSameEdgesAsCrossingEveryEdgeOnEveryLine) {
+    const auto plain_sweep = [](const std::vector<Polygon>& rings, double spacing) {
+        Bounds2 box;
+        for (const Polygon& r : rings)
+            for (Vec2 p : r) box.add(p);
+        const double k0 = std::floor(box.min.y / spacing);
+        const double k1 = std::ceil(box.max.y / spacing);
+        std::vector<Piece> out;
+        for (long long i = 0; i <= static_cast<long long>(k1 - k0); ++i) {
+            const double y = (k0 + static_cast<double>(i)) * spacing;
+            std::vector<double> xs;
+            for (const Polygon& r : rings) {
+                for (std::size_t j = 0; j < r.size(); ++j) {
+                    const Vec2 a = r[j];
+                    const Vec2 b = r[(j + 1) % r.size()];
+                    if ((a.y > y) != (b.y > y))
+                        xs.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
+                }
+            }
+            std::sort(xs.begin(), xs.end(),
+                      [](double p, double q) { return std::strong_order(p, q) < 0; });
+            for (std::size_t j = 0; j + 1 < xs.size(); j += 2) out.push_back({{xs[j], y}, {xs[j + 1], y}});
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        double spacing;
+        double y_off;
+    };
+    const Case cases[] = {
+        {"whole lines", 1.0, 0.0},
+        {"tenths", 0.1, 0.0},
+        {"tenths below the origin", 0.1, -7.0},
+        {"far out, lines sharing heights", 0.05, 1e15},
+    };
+    std::mt19937 rng(20261229);
+    std::uniform_int_distribution<int> line(0, 60);
+    std::uniform_int_distribution<int> kind(0, 2);
+    std::uniform_real_distribution<double> real(0.0, 6.0);
+    for (const Case& c : cases) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<Pts> loops;
+            for (int r = 0; r < 6; ++r) {
+                Pts pts;
+                for (int v = 0; v < 7; ++v) {
+                    const int k = line(rng);
+                    double y = 0.0;
+                    switch (kind(rng)) {
+                    case 0: // on a line's height as the sweep computes it
+                        y = (std::floor(c.y_off / c.spacing) + k) * c.spacing;
+                        break;
+                    case 1: // the same height written the other way
+                        y = c.y_off + k / (1.0 / c.spacing);
+                        break;
+                    default:
+                        y = c.y_off + real(rng);
+                    }
+                    pts.push_back({real(rng) + r * 10.0, y});
+                }
+                loops.push_back(pts);
+            }
+            Hatch h = hatch_of(loops);
+            h.patternLines = {family(0, {0, c.spacing})};
+            const zendral_model::Drawing d = zendral_model::Drawing::bare();
+            const std::vector<Polygon> rings = hatch::fill_loops(h, 0.01);
+            const std::vector<Piece> got =
+                hatch::pattern_lines_until(d, h, rings, std::nullopt, 0.0, nullptr);
+            const std::vector<Piece> want = plain_sweep(rings, c.spacing);
+            ASSERT_EQ(got.size(), want.size()) << c.name << " round " << round;
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                ASSERT_EQ(got[i].size(), 2u) << c.name << " round " << round;
+                for (std::size_t j = 0; j < 2; ++j) {
+                    EXPECT_EQ(got[i][j].x, want[i][j].x) << c.name << " round " << round << " piece " << i;
+                    EXPECT_EQ(got[i][j].y, want[i][j].y) << c.name << " round " << round << " piece " << i;
+                }
+            }
+        }
+    }
 }
 
 TEST(HatchSweep, DashesAndDotsWalkFromTheShiftedPatternStart) {
