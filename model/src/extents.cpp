@@ -86,12 +86,10 @@ std::vector<const Block*> entered_blocks(const Drawing& d, const Block& block) {
     return out;
 }
 
-// The block whose measurements `block` takes: the first block met on no
-// cycle whose entities are the same storage, when `block` lies on no cycle
-// either; else `block` itself. Blocks on no cycle show the same content
-// from every chain, so the content is measured once for all of them. The
-// content is read for the cycles only once a second block with it comes.
-const Block& measured_as(const Drawing& d, const Block& block, BlockBoxCache& cache) {
+} // namespace
+
+// The content is read for the cycles only once a second block with it comes.
+const Block& shared_content_block(const Drawing& d, const Block& block, BlockBoxCache& cache) {
     if (auto it = cache.measured_as.find(&block); it != cache.measured_as.end())
         return *it->second;
     const Block* out = &block;
@@ -128,6 +126,8 @@ const Block& measured_as(const Drawing& d, const Block& block, BlockBoxCache& ca
     return *out;
 }
 
+namespace {
+
 // Keeps a measurement of a block entered from `chain`, under the name of the
 // block it is measured as. A cycle met while it was taken makes its key hold
 // the cycle's part of the chain.
@@ -148,7 +148,7 @@ Bounds2 block_box(const Drawing& d, const Block& block, std::uint32_t depth,
                   const BlockChain& chain, BlockBoxCache& cache) {
     std::vector<const Block*> part;
     if (!cycle_part(d, block, chain, cache, part)) return {};
-    const Block& as = part.empty() ? measured_as(d, block, cache) : block;
+    const Block& as = part.empty() ? shared_content_block(d, block, cache) : block;
     if (auto it = cache.boxes.find(BlockBoxKeyView{as.name, depth, part}); it != cache.boxes.end())
         return it->second;
     const Bounds2 local = block_content(d, block, depth + 1, chain.with(block), cache);
@@ -415,7 +415,7 @@ bool block_reaches_far(const Drawing& d, const Block& block, std::uint32_t depth
     if (depth >= kMaxDepth) return false;
     std::vector<const Block*> part;
     if (!cycle_part(d, block, chain, cache, part)) return false;
-    const Block& as = part.empty() ? measured_as(d, block, cache) : block;
+    const Block& as = part.empty() ? shared_content_block(d, block, cache) : block;
     if (auto it = cache.far.find(BlockBoxKeyView{as.name, depth, part}); it != cache.far.end())
         return it->second;
     const BlockChain inside = chain.with(block);

@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -120,13 +119,6 @@ struct InsertCache {
     // rays, and the cycles of blocks met.
     zendral_model::extents::BlockBoxCache boxes;
 
-    // Blocks whose entity stores share every chunk (the copies of one
-    // referenced file that several references hold) draw the same: the
-    // first of them met stands for the others in the keys, so that their
-    // drawing is kept once and their coincident instances are drawn once.
-    std::unordered_map<const zendral_model::Block*, const zendral_model::Block*> standing;
-    std::map<std::vector<const void*>, const zendral_model::Block*> by_storage;
-
     InsertStats stats;
 };
 
@@ -212,23 +204,18 @@ std::uint64_t bits(double v) {
     return std::bit_cast<std::uint64_t>(v);
 }
 
-// The block that stands for `block` in the keys: the first one met whose
-// entities are the same storage.
-const zendral_model::Block* standing_for(detail::InsertCache& work, const zendral_model::Block& block) {
-    if (auto it = work.standing.find(&block); it != work.standing.end()) return it->second;
-    std::vector<const void*> storage;
-    for (const auto& [id, entities] : block.entities.chunk_slices()) storage.push_back(id);
-    const zendral_model::Block* first =
-        storage.empty() ? &block : work.by_storage.emplace(std::move(storage), &block).first->second;
-    work.standing.emplace(&block, first);
-    return first;
-}
-
 detail::InsertCache::Key key_of(const zendral_model::Block& block, const Ctx& ctx,
                                 const Ctx& nested, detail::InsertCache& work) {
     const auto& m = nested.transform.m;
     detail::InsertCache::Key k;
-    k.block = standing_for(work, block);
+    // Blocks whose entity stores share every chunk (the copies of one
+    // referenced file that several references hold) and that lie on no
+    // cycle draw the same from every chain: the first of them met stands for
+    // the others, so that their drawing is kept once and their coincident
+    // instances are drawn once. A block on a cycle draws its content with
+    // the cycle cut where it repeats, unlike a block on none with the same
+    // entities, and stands for itself.
+    k.block = &zendral_model::extents::shared_content_block(*ctx.drawing, block, work.boxes);
     k.depth = nested.depth;
     k.cycle = work.boxes.cycles.shared(*ctx.drawing, block, ctx.chain);
     k.linear = {bits(m[0]), bits(m[1]), bits(m[2]), bits(m[3])};

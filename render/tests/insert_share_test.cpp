@@ -232,6 +232,73 @@ TEST(InsertShare, BlocksSharingTheirEntitiesShareOneDrawing) {
     EXPECT_EQ(s.replayed, 9u);
 }
 
+// Block "Self" holds a line and a reference to itself, moved; block "Copy"
+// holds the same entities under another name, as copying a block whose
+// content refers to the original leaves it. The cut of Self's cycle leaves
+// its own reference out, while Copy lies on no cycle and draws Self inside
+// itself: two different pictures of one content. `shared` makes Copy's
+// entities Self's own storage, else a copy of them.
+Drawing self_and_copy(bool shared) {
+    Drawing d = Drawing::bare();
+    const auto content = [] {
+        std::vector<Entity> out;
+        out.push_back(make(1, zendral_model::Line{{0, 0, 0}, {1, 0, 0}}));
+        out.push_back(make(2, zendral_model::Circle{{0.5, 0.5, 0}, 0.25}, by_block()));
+        out.push_back(reference(3, of("Self", {5, 0})));
+        return out;
+    };
+    add_block(d, "Self", content());
+    if (shared) {
+        Block copy = *d.blocks.at("Self");
+        copy.name = "Copy";
+        d.blocks["Copy"] = std::make_shared<Block>(std::move(copy));
+    } else {
+        add_block(d, "Copy", content());
+    }
+    // Both placed at one point, inside one reference.
+    add_block(d, "Pair", {reference(20, of("Self", {0, 0})), reference(21, of("Copy", {0, 0}))});
+    return d;
+}
+
+// Blocks that share their entities stand for each other only where both lie
+// on no cycle: a block on a cycle and one on none, sharing one content, each
+// draw what they draw with contents of their own, whichever is met first,
+// side by side or at one place, with kept drawings or without.
+TEST(InsertShare, SharedContentOnACycleDrawsAsItsOwnBlock) {
+    const Drawing shared = self_and_copy(true);
+    const Drawing own = self_and_copy(false);
+    const auto storage = [](const Drawing& d, const char* name) {
+        std::vector<const void*> out;
+        for (const auto& [id, entities] : d.blocks.at(name)->entities.chunk_slices())
+            out.push_back(id);
+        return out;
+    };
+    ASSERT_EQ(storage(shared, "Copy"), storage(shared, "Self"));
+    ASSERT_NE(storage(own, "Copy"), storage(own, "Self"));
+    const struct {
+        const char* what;
+        std::vector<Entity> refs;
+    } cases[] = {
+        {"Self, then Copy",
+         {reference(0x100, of("Self", {0, 0})), reference(0x101, of("Copy", {0, 10}))}},
+        {"Copy, then Self",
+         {reference(0x100, of("Copy", {0, 10})), reference(0x101, of("Self", {0, 0}))}},
+        {"Self and Copy at one place", {reference(0x100, of("Pair", {0, 0}))}},
+        {"twice each, one inside Pair",
+         {reference(0x100, of("Copy", {0, 10})), reference(0x101, of("Pair", {0, 0})),
+          reference(0x102, of("Self", {0, 20})), reference(0x103, of("Copy", {0, 30}))}},
+    };
+    for (const auto& c : cases) {
+        const Builder want = build(own, c.refs, false);
+        // Self's line and circle once for each Self, twice for each Copy.
+        ASSERT_GE(want.list.prims.size(), 6u) << c.what;
+        for (bool share : {true, false}) {
+            const std::string what = std::string(c.what) + (share ? ", kept drawings" : ", plain");
+            expect_same(build(shared, c.refs, share).list, want.list, what);
+        }
+    }
+}
+
 // Block "F0" holds a line and a circle; block "Fk" ten references to
 // F(k-1) side by side. `levels` levels under one reference.
 Drawing fanout(int levels) {

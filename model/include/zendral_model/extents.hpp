@@ -99,6 +99,16 @@ struct BlockBoxCache {
 };
 inline constexpr std::size_t kMaxCycleMeasures = 65'536;
 
+// The block whose measurements, and whatever else depends on its content
+// alone, `block` takes: the first block met on no cycle whose entities are
+// the same storage, when `block` lies on no cycle either; else `block`
+// itself. A block on no cycle shows the same content from every chain, so
+// such blocks may stand for each other; a block on a cycle shows a content
+// that depends on the chain (its cycles are cut where they repeat), and
+// stands only for itself.
+const Block& shared_content_block(const Drawing& drawing, const Block& block,
+                                  BlockBoxCache& cache);
+
 // The box of a box's four corners carried through `m`. This is how a block's
 // box is placed by a reference: exact for placements that only move, scale
 // or mirror, and for quarter turns; for other turns (and shears) it is the box
