@@ -28,6 +28,7 @@
 #include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_image.hpp"
 #include "zendral_io/dxf_mleader_read.hpp"
+#include "zendral_geom/vec.hpp"
 #include "zendral_model/entity_plane.hpp"
 
 namespace zendral_io::dxf_read {
@@ -285,12 +286,15 @@ void dimension_extras(std::span<const Tag> groups, zendral_model::Dimension& dim
 }
 
 // A table names the block that draws it for other programs; the table draws
-// itself, so that block is not kept among the drawing's blocks. A table that
-// the system wrote carries its own TABLE list; any other has its table style
-// bound after the OBJECTS section, by the style handle of its 342 group.
-void table_extras(std::span<const Tag> groups, Handle handle, Rx& rx) {
+// itself, so that block is not kept among the drawing's blocks, unless the
+// table has no cells and is drawn by it. A table that the system wrote
+// carries its own TABLE list; any other has its table style bound after the
+// OBJECTS section, by the style handle of its 342 group.
+void table_extras(std::span<const Tag> groups, Handle handle, const zendral_model::Table& table,
+                  Rx& rx) {
     const T g{groups};
-    if (const Tag* block = g.first(2)) rx.table_blocks.insert(detail::ascii_upper(block->str()));
+    if (const Tag* block = g.first(2); block != nullptr && !table.keptBlock)
+        rx.table_blocks.insert(detail::ascii_upper(block->str()));
     for (const Tag& t : dxf_ext::xdata(groups, dxf_ext::kApp)) {
         if (t.code == 1000 && t.str() == "TABLE") return;
     }
@@ -298,28 +302,49 @@ void table_extras(std::span<const Tag> groups, Handle handle, Rx& rx) {
     rx.table_refs.emplace_back(handle, style ? detail::handle_key(style->str()) : std::string());
 }
 
+// The groups of a record's block reference part: from its AcDbBlockReference
+// marker to the next subclass marker; none when it has no such marker.
+std::span<const Tag> block_reference_part(std::span<const Tag> groups) {
+    std::size_t from = 0;
+    while (from < groups.size() &&
+           !(groups[from].code == 100 && groups[from].str() == "AcDbBlockReference"))
+        ++from;
+    if (from == groups.size()) return {};
+    std::size_t to = from + 1;
+    while (to < groups.size() && groups[to].code != 100) ++to;
+    return groups.subspan(from, to - from);
+}
+
 // A table record that holds no cells but names the block that draws it, as
 // converters of other formats write the tables of newer releases: that block
 // is all that is left of the table's drawing, so it is kept and the table is
-// read as a reference to it, placed as the record places the table, rather
-// than as a table that draws nothing. None for any other record.
-std::optional<zendral_model::Insert> block_of_cellless_table(std::span<const Tag> groups,
-                                                             const zendral_model::Table& table) {
+// drawn from it, turned as the table's direction and scaled as the record's
+// block reference part says, rather than as a table that draws nothing. None
+// for any other record.
+std::optional<zendral_model::TableKeptBlock>
+block_of_cellless_table(std::span<const Tag> groups, const zendral_model::Table& table) {
     if (!table.cells.empty() && !table.colWidths.empty()) return std::nullopt;
     // A size the reader refused is said so on its own; that table stays.
     if (refused_size(groups)) return std::nullopt;
     const T g{groups};
     const Tag* block = g.first(2);
     if (block == nullptr || block->str().empty()) return std::nullopt;
-    zendral_model::Insert ins;
-    ins.block = block->str();
-    ins.insert = table.insert;
+    zendral_model::TableKeptBlock kept;
+    kept.block = block->str();
     if (g.has(11)) {
         const double x = g.f(11);
         const double y = g.f(21);
-        if (x != 0.0 || y != 0.0) ins.rotation = std::atan2(y, x);
+        if (x != 0.0 || y != 0.0)
+            kept.rotation = zendral_geom::norm_angle(std::atan2(y, x));
     }
-    return ins;
+    // A scale that is missing, zero or not finite is taken as 1.
+    const T ref{block_reference_part(groups)};
+    const auto factor = [&](std::int32_t code) {
+        const double v = ref.f(code, 1.0);
+        return v != 0.0 ? v : 1.0;
+    };
+    kept.scale = {factor(41), factor(42), factor(43)};
+    return kept;
 }
 
 // The per-kind additions that need the read context.
@@ -342,7 +367,8 @@ void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e
             if (it != names.layer_names.end()) vp->frozenLayers.push_back(it->second);
         }
     } else if (type == "ACAD_TABLE") {
-        if (e.kind.get<zendral_model::Table>()) table_extras(groups, e.handle, rx);
+        if (const auto* t = e.kind.get<zendral_model::Table>())
+            table_extras(groups, e.handle, *t, rx);
     } else if (type == "IMAGE") {
         // Bound to its definition once OBJECTS has been read.
         dxf_image::link(groups, rx.image_links);
@@ -523,15 +549,20 @@ void walk_entities(std::span<const Section> records, const WalkInto& into, std::
         e.common = std::move(parts->first);
         e.kind = std::move(parts->second);
         if (type == "ACAD_TABLE") {
-            const auto* table = e.kind.get<zendral_model::Table>();
-            if (std::optional<zendral_model::Insert> ins =
+            auto* table = e.kind.get<zendral_model::Table>();
+            if (std::optional<zendral_model::TableKeptBlock> kept =
                     table ? block_of_cellless_table(groups, *table) : std::nullopt) {
                 into.notes.push_back("table " + e.handle.hex() +
                                      ": its cells could not be read; it is drawn from its block "
-                                     "\"" + ins->block + "\"");
-                rx.used_blocks.insert(detail::ascii_upper(ins->block));
-                e.kind = zendral_model::EntityKind{
-                    zendral_model::EntityKindVariant{std::move(*ins)}};
+                                     "\"" + kept->block + "\"");
+                rx.used_blocks.insert(detail::ascii_upper(kept->block));
+                // Nothing of a grid is left to lay out or edit.
+                table->rowHeights.clear();
+                table->colWidths.clear();
+                table->cells.clear();
+                table->rowStyles.clear();
+                table->breaks.reset();
+                table->keptBlock = std::move(kept);
             }
         }
         entity_extras(type, groups, e, into.names, rx);

@@ -463,12 +463,29 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
 
     // Table blocks, one per table entity, blocks included: the cell fills,
     // grid lines and texts of the table as laid out, on the table's layer.
+    // A table whose cells could not be read points at the block kept to
+    // draw it, written whole among the user blocks; only when that block is
+    // gone is one made for it as for any table.
     prep.table_blocks.clear();
     FreeNames table_names{"*T", 1};
     for (const std::size_t at : notable.tables) {
         const Entity* e = prep.entity_list[at];
         const auto* table = e->kind.get<zendral_model::Table>();
         if (ctx.table_blocks.contains(e->handle)) continue;
+        if (table->keptBlock) {
+            const std::string& name = table->keptBlock->block;
+            const auto user = ctx.block_handles.find(ascii_upper(name));
+            const auto* block = saved.block(name);
+            if (user != ctx.block_handles.end() && block != nullptr) {
+                // The name the block is written under: its key in the drawing.
+                const auto exact = saved.blocks.find(name);
+                ctx.table_blocks.emplace(
+                    e->handle,
+                    std::make_pair(exact != saved.blocks.end() ? exact->first : (*block)->name,
+                                   user->second));
+                continue;
+            }
+        }
         GeneratedBlock gb;
         gb.name = table_names.next(saved);
         gb.handle = w.allocate_hex();

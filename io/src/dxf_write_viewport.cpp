@@ -199,11 +199,23 @@ void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_mod
     common_x(w, e, owner, paper, "AcDbBlockReference");
     w.s(2, block->second.first);
     w.p(10, t.insert);
+    // A table drawn by its kept block is placed as a reference to it: its
+    // scale, when not 1, and its turn as the table's direction.
+    Vec3 direction{1.0, 0.0, 0.0};
+    if (const std::optional<zendral_model::TableKeptBlock>& kept = t.keptBlock) {
+        if (kept->scale != Vec3{1.0, 1.0, 1.0}) {
+            w.f(41, kept->scale.x);
+            w.f(42, kept->scale.y);
+            w.f(43, kept->scale.z);
+        }
+        if (kept->rotation != 0.0)
+            direction = {std::cos(kept->rotation), std::sin(kept->rotation), 0.0};
+    }
     w.s(100, "AcDbTable");
     w.i(280, 0);
     w.s(342, Ctx::named(ctx.table_styles, t.style));
     w.s(343, block->second.second);
-    w.p(11, Vec3{1.0, 0.0, 0.0});
+    w.p(11, direction);
     w.i(90, 0);
     w.i(91, static_cast<std::int64_t>(rows));
     w.i(92, static_cast<std::int64_t>(cols));

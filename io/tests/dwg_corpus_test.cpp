@@ -13,9 +13,11 @@
 #include <optional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include "io_test_util.hpp"
@@ -166,24 +168,20 @@ TEST(DwgCorpus, EntityKindsMatchTheDxfSampleOfTheSameRelease) {
         const auto& dxf = read_path(dir / ("sample_" + std::string(release) + "_ascii.dxf"));
         ASSERT_TRUE(dxf) << dxf.error().display();
         const Counts got = kinds(*dwg);
-        Counts want = kinds(*dxf);
+        const Counts want = kinds(*dxf);
         // The converter writes the tables of some releases without their
-        // cells: each is drawn from its block, a reference to it, and said so.
+        // cells: each stays a table, drawn from its block, and said so.
         std::vector<std::string> notes;
         for (const auto& e : dwg->model) {
-            const auto* ins = e->kind.get<zendral_model::Insert>();
-            if (ins == nullptr || !ins->block.starts_with("*T")) continue;
+            const auto* table = e->kind.get<zendral_model::Table>();
+            if (table == nullptr || !table->keptBlock) continue;
+            const std::string& name = table->keptBlock->block;
             notes.push_back("table " + e->handle.hex() +
                             ": its cells could not be read; it is drawn from its block \"" +
-                            ins->block + "\"");
-            const auto block = dwg->block(ins->block);
-            ASSERT_NE(block, nullptr) << ins->block;
-            EXPECT_GT((*block)->entities.size(), 0u) << ins->block;
-        }
-        if (!notes.empty()) {
-            EXPECT_EQ(notes.size(), want["model Table"]);
-            want["model Block Reference"] += notes.size();
-            want.erase("model Table");
+                            name + "\"");
+            const auto block = dwg->block(name);
+            ASSERT_NE(block, nullptr) << name;
+            EXPECT_GT((*block)->entities.size(), 0u) << name;
         }
         EXPECT_EQ(got, want) << show(got) << "\nthe DXF sample: " << show(want);
         EXPECT_GE(got.count("model Line"), 1u);
@@ -275,9 +273,10 @@ TEST(DwgCorpus, OnlyKindsReallyLostAreNamed) {
     }
 }
 
-// The 2007 sample's two tables come without cells: saved, each is a
-// reference to its own table block, which the independent reader finds
-// defined and drawing, and the file audits clean.
+// The 2007 sample's two tables come without cells: saved, each is a table
+// record naming its own table block, which the independent reader finds
+// defined and drawing; it counts as many tables and references as in the
+// sample's DXF of the same release, and the file audits clean.
 TEST(DwgCorpus, TablesWithoutCellsAreSavedWithTheirBlocks) {
     SKIP_WITHOUT_CONVERTER();
     if (!test::independent_reader_present()) GTEST_SKIP() << "no independent reader";
@@ -285,11 +284,11 @@ TEST(DwgCorpus, TablesWithoutCellsAreSavedWithTheirBlocks) {
     ASSERT_TRUE(dwg) << dwg.error().display();
     std::map<std::string, std::size_t> drawn; // table block -> entities it holds
     for (const auto& e : dwg->model) {
-        const auto* ins = e->kind.get<zendral_model::Insert>();
-        if (ins == nullptr || !ins->block.starts_with("*T")) continue;
-        const auto block = dwg->block(ins->block);
-        ASSERT_NE(block, nullptr) << ins->block;
-        drawn[ins->block] = (*block)->entities.size();
+        const auto* table = e->kind.get<zendral_model::Table>();
+        if (table == nullptr || !table->keptBlock) continue;
+        const auto block = dwg->block(table->keptBlock->block);
+        ASSERT_NE(block, nullptr) << table->keptBlock->block;
+        drawn[table->keptBlock->block] = (*block)->entities.size();
     }
     ASSERT_EQ(drawn.size(), 2u);
 
@@ -298,15 +297,24 @@ TEST(DwgCorpus, TablesWithoutCellsAreSavedWithTheirBlocks) {
     ASSERT_TRUE(bytes) << bytes.error().display();
     const fs::path path = dir.path / "tables.dxf";
     test::write_bytes(path, *bytes);
-    const auto theirs = test::reader_array(zendral_test::data_dir() / "dxf_mesh_kinds.py", path);
+    const fs::path script = zendral_test::data_dir() / "dxf_mesh_kinds.py";
+    const auto theirs = test::reader_array(script, path);
     ASSERT_TRUE(theirs);
+    const auto sample = test::reader_array(script, test::corpus_dir() / "sample_AC1021_ascii.dxf");
+    ASSERT_TRUE(sample);
     std::map<std::string, std::size_t> found;
+    const auto count = [](const nlohmann::json& items, std::string_view type) {
+        return std::count_if(items.begin(), items.end(),
+                             [&](const nlohmann::json& item) { return item.at("type") == type; });
+    };
     for (const auto& item : *theirs) {
-        if (item.at("type") != "INSERT") continue;
+        if (item.at("type") != "ACAD_TABLE") continue;
         const std::string name = item.at("block");
-        if (drawn.contains(name)) found[name] = item.at("blockEntities").get<std::size_t>();
+        found[name] = item.at("blockEntities").get<std::size_t>();
     }
     EXPECT_EQ(found, drawn);
+    for (const std::string_view type : {"ACAD_TABLE", "INSERT"})
+        EXPECT_EQ(count(*theirs, type), count(*sample, type)) << type;
 }
 
 TEST(DwgCorpus, DamagedFilesGiveTheReadersError) {

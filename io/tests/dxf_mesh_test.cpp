@@ -4,6 +4,7 @@
 // (read back by our reader and by the independent reader, which must find
 // the same kinds and counts and audit clean).
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,6 +22,8 @@
 #include "zendral_io/io.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/extents.hpp"
+#include "zendral_geom/mat.hpp"
 
 namespace zendral_io {
 namespace {
@@ -351,58 +354,170 @@ TEST(DxfKeptBlocks, ListedBlockWithoutDefinitionIsKeptEmpty) {
 
 // A table record of a newer release that holds no cells but names its
 // block, as a converter of another format writes it: the block is kept and
-// the table drawn from it, with a note, and every saved release references
-// that same block, so other readers find it whole.
+// the table is drawn from it, with a note; it stays a table, which moves and
+// turns its picture with it, and every saved release writes it as a table
+// record naming that same block, so other readers find both whole.
+constexpr const char* kCelllessNote =
+    "table 30: its cells could not be read; it is drawn from its block \"*T1\"";
+
+const zendral_model::Table* only_table(const Drawing& d) {
+    if (d.model.size() != 1) {
+        ADD_FAILURE() << d.model.size() << " entities in model space";
+        return nullptr;
+    }
+    const auto* table = (*d.model.begin())->kind.get<zendral_model::Table>();
+    if (table == nullptr) ADD_FAILURE() << "a " << (*d.model.begin())->kind.tag() << ", no table";
+    return table;
+}
+
+// The 200 x 200 picture of the window (-5, -5) to (35, 35).
+std::optional<zendral_render::raster::Image> picture(const Drawing& d) {
+    const auto png = png_framed(d, Space::model(), 200, 200, Bounds2{{-5, -5}, {35, 35}});
+    if (!png) {
+        ADD_FAILURE() << png.error().display();
+        return std::nullopt;
+    }
+    return test::decode_png(*png);
+}
+
+// The drawing with its one entity moved by the matrix.
+Drawing transformed(const Drawing& d, const zendral_geom::Mat3& m) {
+    Drawing out = d;
+    const auto changed = out.modify_entity((*out.model.begin())->handle,
+                                           [&](zendral_model::Entity& e) { e.kind.transform(m); });
+    EXPECT_TRUE(changed);
+    return out;
+}
+
+// Where the kept block's grid (20 wide, 10 high, below its origin, a line
+// across its middle) is drawn with the table at (5, 20); then moved 15 down;
+// then turned a quarter clockwise about the table's corner, so that its rows
+// run down at x = 5, 0 and -5 and its ends across at y = 20 and 0.
+struct Placement {
+    const char* what;
+    zendral_geom::Mat3 m;
+    Vec3 insert;
+    double rotation;
+    std::vector<Vec2> on;
+    std::vector<Vec2> off;
+};
+
+std::vector<Placement> placements() {
+    const double quarter = std::acos(-1.0) / 2.0;
+    return {
+        {"read",
+         zendral_geom::Mat3::identity(),
+         {5, 20, 0},
+         0.0,
+         {{15, 20}, {15, 15}, {15, 10}, {5, 12}, {25, 18}},
+         {{15, 30}, {15, 0}, {0, 15}}},
+        {"moved",
+         zendral_geom::Mat3::translate({0, -15}),
+         {5, 5, 0},
+         0.0,
+         {{15, 5}, {15, 0}, {5, -3}, {25, 3}},
+         {{15, 20}, {15, 15}, {15, 10}, {25, 18}}},
+        {"turned",
+         zendral_geom::Mat3::rotate_about({5, 20}, -quarter),
+         {5, 20, 0},
+         3.0 * quarter,
+         {{5, 10}, {0, 10}, {2, 20}, {2, 0}},
+         {{15, 20}, {15, 15}, {15, 10}, {25, 18}}},
+    };
+}
+
 TEST(DxfKeptBlocks, TableWithoutCellsIsDrawnFromItsBlock) {
     const Drawing d = test::fixture_drawing("table_without_cells_2010.dxf");
-    EXPECT_EQ(d.notes, (std::vector<std::string>{"table 30: its cells could not be read; it is "
-                                                 "drawn from its block \"*T1\""}));
-    ASSERT_EQ(d.model.size(), 1u);
-    const auto* ins = (*d.model.begin())->kind.get<zendral_model::Insert>();
-    ASSERT_NE(ins, nullptr) << (*d.model.begin())->kind.tag();
-    EXPECT_EQ(ins->block, "*T1");
-    EXPECT_EQ(ins->insert, (Vec3{5, 20, 0}));
+    EXPECT_EQ(d.notes, std::vector<std::string>{kCelllessNote});
+    const zendral_model::Table* table = only_table(d);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(std::string((*d.model.begin())->kind.tag()), "table");
+    ASSERT_TRUE(table->keptBlock);
+    EXPECT_EQ(*table->keptBlock, (zendral_model::TableKeptBlock{"*T1", 0.0, {1, 1, 1}}));
+    EXPECT_EQ(table->insert, (Vec3{5, 20, 0}));
+    EXPECT_TRUE(table->cells.empty());
+    EXPECT_TRUE(table->rowHeights.empty());
+    EXPECT_TRUE(table->colWidths.empty());
     const zendral_model::Block* block = block_of(d, "*T1");
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->entities.size(), 7u);
 
-    // The grid lines of the block, placed at the table's corner (5, 20).
-    const auto png = png_framed(d, Space::model(), 200, 200, Bounds2{{-5, -5}, {35, 35}});
-    ASSERT_TRUE(png) << png.error().display();
-    const auto img = test::decode_png(*png);
-    ASSERT_TRUE(img);
-    for (const Vec2 p : {Vec2{15, 20}, Vec2{15, 15}, Vec2{15, 10}, Vec2{5, 12}, Vec2{25, 18}})
-        EXPECT_TRUE(inked_near(*img, p)) << p.x << ", " << p.y;
-    for (const Vec2 p : {Vec2{15, 30}, Vec2{15, 0}, Vec2{0, 15}})
-        EXPECT_FALSE(inked_near(*img, p)) << p.x << ", " << p.y;
+    for (const Placement& p : placements()) {
+        SCOPED_TRACE(p.what);
+        const Drawing at = transformed(d, p.m);
+        const zendral_model::Table* t = only_table(at);
+        ASSERT_NE(t, nullptr);
+        ASSERT_TRUE(t->keptBlock);
+        EXPECT_NEAR(t->insert.x, p.insert.x, 1e-9);
+        EXPECT_NEAR(t->insert.y, p.insert.y, 1e-9);
+        EXPECT_NEAR(t->keptBlock->rotation, p.rotation, 1e-9);
 
+        // Its extents are those of a reference to its block in its place.
+        zendral_model::Insert ref;
+        ref.block = "*T1";
+        ref.insert = t->insert;
+        ref.rotation = t->keptBlock->rotation;
+        const zendral_model::Entity as_ref{(*at.model.begin())->handle, {}, {ref}};
+        const Bounds2 box = zendral_model::extents::entity_bounds(at, **at.model.begin(), 0);
+        EXPECT_TRUE(box.is_valid());
+        EXPECT_EQ(box, zendral_model::extents::entity_bounds(at, as_ref, 0));
+
+        const auto img = picture(at);
+        ASSERT_TRUE(img);
+        for (const Vec2 q : p.on) EXPECT_TRUE(inked_near(*img, q)) << q.x << ", " << q.y;
+        for (const Vec2 q : p.off) EXPECT_FALSE(inked_near(*img, q)) << q.x << ", " << q.y;
+    }
+}
+
+TEST(DxfKeptBlocks, TableWithoutCellsIsSavedAsATableWithItsBlock) {
     if (!test::independent_reader_present()) GTEST_SKIP() << "no independent reader";
+    const Drawing d = test::fixture_drawing("table_without_cells_2010.dxf");
+    ASSERT_NE(only_table(d), nullptr);
     static const test::ScratchDir dir("zendral-cellless-table");
-    for (const test::SaveRelease& r : test::kSaveReleases) {
-        for (const bool binary : {false, true}) {
-            SCOPED_TRACE(std::string(r.name) + (binary ? " binary" : " ascii"));
-            const auto bytes = write_with(d, "table.dxf", SaveAs{binary, r.version});
-            ASSERT_TRUE(bytes) << bytes.error().display();
-            const auto path = dir.path / (std::string(r.name) + (binary ? "b" : "a") + ".dxf");
-            test::write_bytes(path, *bytes);
+    const auto original =
+        test::reader_array(kKindsScript, zendral_test::data_dir() / "table_without_cells_2010.dxf");
+    ASSERT_TRUE(original);
+    ASSERT_EQ(original->size(), 1u) << original->dump();
+    EXPECT_EQ(original->at(0).at("type"), "ACAD_TABLE");
 
-            const auto back = test::read_file(path);
-            ASSERT_TRUE(back);
-            EXPECT_TRUE(back->notes.empty());
-            ASSERT_EQ(back->model.size(), 1u);
-            const auto* again = (*back->model.begin())->kind.get<zendral_model::Insert>();
-            ASSERT_NE(again, nullptr);
-            EXPECT_EQ(again->block, "*T1");
-            const zendral_model::Block* kept = block_of(*back, "*T1");
-            ASSERT_NE(kept, nullptr);
-            EXPECT_EQ(kept->entities.size(), 7u);
+    for (const Placement& p : placements()) {
+        const Drawing at = transformed(d, p.m);
+        const zendral_model::Table& saved = *only_table(at);
+        for (const test::SaveRelease& r : test::kSaveReleases) {
+            for (const bool binary : {false, true}) {
+                SCOPED_TRACE(std::string(p.what) + " " + r.name + (binary ? " binary" : " ascii"));
+                const auto bytes = write_with(at, "table.dxf", SaveAs{binary, r.version});
+                ASSERT_TRUE(bytes) << bytes.error().display();
+                const auto path = dir.path / (std::string(p.what) + "-" + r.name +
+                                              (binary ? "b" : "a") + ".dxf");
+                test::write_bytes(path, *bytes);
 
-            const auto theirs = test::reader_array(kKindsScript, path);
-            ASSERT_TRUE(theirs);
-            ASSERT_EQ(theirs->size(), 1u) << theirs->dump();
-            EXPECT_EQ(theirs->at(0).at("type"), "INSERT");
-            EXPECT_EQ(theirs->at(0).at("block"), "*T1");
-            EXPECT_EQ(theirs->at(0).at("blockEntities"), 7);
+                // Reopened, it is again a table its block draws, said so.
+                const auto back = test::read_file(path);
+                ASSERT_TRUE(back);
+                EXPECT_EQ(back->notes, std::vector<std::string>{kCelllessNote});
+                const zendral_model::Table* again = only_table(*back);
+                ASSERT_NE(again, nullptr);
+                ASSERT_TRUE(again->keptBlock);
+                EXPECT_EQ(again->keptBlock->block, "*T1");
+                EXPECT_NEAR(again->keptBlock->rotation, p.rotation, 1e-9);
+                EXPECT_EQ(again->keptBlock->scale, saved.keptBlock->scale);
+                EXPECT_EQ(again->insert, saved.insert);
+                const zendral_model::Block* kept = block_of(*back, "*T1");
+                ASSERT_NE(kept, nullptr);
+                EXPECT_EQ(kept->entities.size(), 7u);
+
+                // The same kinds as in the file it came from, the table
+                // record at its place naming the block, which holds all.
+                const auto theirs = test::reader_array(kKindsScript, path);
+                ASSERT_TRUE(theirs);
+                ASSERT_EQ(theirs->size(), 1u) << theirs->dump();
+                EXPECT_EQ(theirs->at(0).at("type"), "ACAD_TABLE");
+                EXPECT_EQ(theirs->at(0).at("block"), "*T1");
+                EXPECT_EQ(theirs->at(0).at("blockEntities"), 7);
+                EXPECT_EQ(theirs->at(0).at("insert"),
+                          (nlohmann::json{saved.insert.x, saved.insert.y, saved.insert.z}));
+            }
         }
     }
 }

@@ -25,6 +25,7 @@ const std::string* entered_block(const Entity& e) {
     if (const auto* ins = e.kind.get<Insert>()) return &ins->block;
     if (const auto* dim = e.kind.get<Dimension>()) return dim->block ? &*dim->block : nullptr;
     if (const auto* ml = e.kind.get<MLeader>()) return ml->block ? &ml->block->block : nullptr;
+    if (const auto* t = e.kind.get<Table>()) return t->keptBlock ? &t->keptBlock->block : nullptr;
     return nullptr;
 }
 

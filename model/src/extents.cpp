@@ -435,6 +435,8 @@ bool block_reaches_far(const Drawing& d, const Block& block, std::uint32_t depth
             far = dim->block && enters(*dim->block);
         } else if (const auto* ml = e->kind.get<MLeader>()) {
             far = ml->block && enters(ml->block->block);
+        } else if (const auto* t = e->kind.get<Table>()) {
+            far = t->keptBlock && enters(t->keptBlock->block);
         }
         if (far) break;
     }
@@ -487,7 +489,10 @@ Bounds2 bounds_in(const Drawing& d, const Entity& e, std::uint32_t depth, const 
         [&](const Dimension& dim) { return dimension_box(d, dim, depth, chain, cache); },
         [&](const MLeader& ml) { return mleader_box(d, e, ml, depth, chain, cache); },
         [&](const Image& im) { return image_box(im); },
-        [&](const Table& t) { return table_box(t); },
+        [&](const Table& t) {
+            const std::optional<Insert> ref = t.kept_reference();
+            return ref ? insert_box(d, *ref, depth, chain, cache) : table_box(t);
+        },
         [&](const Tolerance& tol) { return tolerance_box(d, tol); },
         [&](const auto&) { return prims_box(e.kind); },
     });

@@ -175,6 +175,16 @@ std::optional<std::pair<std::size_t, std::size_t>> Table::cell_at_point(Vec2 p) 
     return std::nullopt;
 }
 
+std::optional<Insert> Table::kept_reference() const {
+    if (!keptBlock) return std::nullopt;
+    Insert ins;
+    ins.block = keptBlock->block;
+    ins.insert = insert;
+    ins.rotation = keptBlock->rotation;
+    ins.scale = keptBlock->scale;
+    return ins;
+}
+
 Bounds2 Table::bounds() const {
     const double w = table_width(*this);
     Bounds2 box;

@@ -487,11 +487,19 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
         // Frames are drawn solid: no linetype applies.
         tolerance::draw(b, ctx, e, *e.kind.get<zendral_model::Tolerance>(), w.width, w.tolerance);
         return;
-    case KindId::Table:
+    case KindId::Table: {
+        const zendral_model::Table& t = *e.kind.get<zendral_model::Table>();
+        // One whose cells could not be read is drawn by its kept block, as a
+        // reference to that block in its place would be.
+        if (const std::optional<zendral_model::Insert> ref = t.kept_reference()) {
+            insert(b, ctx, e, *ref, w.ink);
+            return;
+        }
         // Borders and fills carry their own colours and lineweights; no
         // linetype applies.
-        table::draw(b, ctx, *e.kind.get<zendral_model::Table>(), w.ink, w.width);
+        table::draw(b, ctx, t, w.ink, w.width);
         return;
+    }
     case KindId::Image:
         draw_image(b, ctx, w, *e.kind.get<zendral_model::Image>());
         return;

@@ -2,7 +2,8 @@
 array, each model-space entity: its type; for a POLYLINE its mode, flags,
 vertex and face counts and mesh size; for a dimension the block it names and
 how many entities that block holds (-1 when the file has no such block); for
-an INSERT the same of the block it references.
+an INSERT the same of the block it references; for a table record the same
+of the block its reference part names, and its insertion point.
 Prints the audit's errors instead and exits 1 when the file fails to load or
 audits with errors."""
 import json
@@ -32,5 +33,12 @@ for e in doc.modelspace():
         block = doc.blocks.get(e.dxf.name)
         item["block"] = e.dxf.name
         item["blockEntities"] = -1 if block is None else len(block)
+    if e.dxftype() == "ACAD_TABLE":
+        ref = e.xtags.get_subclass("AcDbBlockReference")
+        name = ref.get_first_value(2, "")
+        block = doc.blocks.get(name) if name else None
+        item["block"] = name
+        item["blockEntities"] = -1 if block is None else len(block)
+        item["insert"] = list(ref.get_first_value(10, (0.0, 0.0, 0.0)))
     out.append(item)
 print(json.dumps(out))

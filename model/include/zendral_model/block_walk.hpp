@@ -53,7 +53,8 @@ class BlockChain {
 };
 
 // The name of the block an entity draws through (a reference's block, a
-// dimension's block, a multileader's block content); null for other entities.
+// dimension's block, a multileader's block content, the kept block of a table
+// whose cells could not be read); null for other entities.
 const std::string* entered_block(const Entity& e);
 
 // What a walk (or a series of walks over one drawing that share their kept

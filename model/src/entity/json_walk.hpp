@@ -260,6 +260,8 @@ void members(S& s, const TableBreak& x);
 template <class S>
 void members(S& s, const DataLink& x);
 template <class S>
+void members(S& s, const TableKeptBlock& x);
+template <class S>
 void members(S& s, const Table& x);
 template <class S>
 void members(S& s, const Tolerance& x);
@@ -952,6 +954,13 @@ void members(S& s, const DataLink& x) {
 }
 
 template <class S>
+void members(S& s, const TableKeptBlock& x) {
+    field(s, "block", x.block);
+    field(s, "rotation", x.rotation);
+    field(s, "scale", x.scale);
+}
+
+template <class S>
 void members(S& s, const Table& x) {
     field(s, "insert", x.insert);
     field(s, "colWidths", x.colWidths);
@@ -964,6 +973,7 @@ void members(S& s, const Table& x) {
     field_if(s, !x.rowStyles.empty(), "rowStyles", x.rowStyles);
     field_opt(s, "breaks", x.breaks);
     field_opt(s, "dataLink", x.dataLink);
+    field_opt(s, "keptBlock", x.keptBlock);
 }
 
 template <class S>

@@ -1,6 +1,7 @@
 // Plane affine transforms of entity payloads, one fixed rule per kind.
 
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 #include "zendral_model/entity_ops.hpp"
@@ -292,8 +293,16 @@ void apply(Wipeout& e, const Xf& x) {
 }
 
 // A table has no direction of its own: a rotation moves its insertion point
-// and its columns still run along x.
+// and its columns still run along x. One drawn by its kept block turns,
+// scales and mirrors as a reference to that block does.
 void apply(Table& e, const Xf& x) {
+    if (std::optional<Insert> ref = e.kept_reference()) {
+        apply(*ref, x);
+        e.insert = ref->insert;
+        e.keptBlock->rotation = ref->rotation;
+        e.keptBlock->scale = ref->scale;
+        return;
+    }
     if (e.breaks) {
         TableBreak& b = *e.breaks;
         for (double& h : b.heights) x.length(h);

@@ -59,11 +59,14 @@ Mat3 arredit_item_mat(const zendral_model::ArrayItem& item) {
     return Mat3::translate({item.x, item.y}).then_before(Mat3::rotate(item.rotation));
 }
 
-// The name of a block a reference or a block-content multileader uses.
+// The name of a block a reference, a block-content multileader or a table
+// drawn by its kept block uses.
 const std::string* arredit_used_name(const zendral_model::EntityKind& kind) {
     if (const auto* ins = kind.get<zendral_model::Insert>()) return &ins->block;
     if (const auto* ml = kind.get<zendral_model::MLeader>())
         if (ml->block) return &ml->block->block;
+    if (const auto* t = kind.get<zendral_model::Table>())
+        if (t->keptBlock) return &t->keptBlock->block;
     return nullptr;
 }
 

@@ -95,7 +95,11 @@ std::vector<std::string> Used::note(const Entity& entity) {
             if (ml.text) add_folded(text_styles, ml.text->style);
             if (ml.block) next.push_back(ml.block->block);
         },
-        [&](const zendral_model::Table& t) { add_folded(table_styles, t.style); },
+        [&](const zendral_model::Table& t) {
+            add_folded(table_styles, t.style);
+            // A table whose cells could not be read is drawn by its block.
+            if (t.keptBlock) next.push_back(t.keptBlock->block);
+        },
         [&](const zendral_model::Tolerance& t) { add_folded(dim_styles, t.style); },
         [](const auto&) {},
     });

@@ -80,6 +80,9 @@ EngineResult<Entity> adopt(Drawing& target, const Entity& entity, const NameMap&
     // A multileader's block content names a block like a reference does.
     if (auto* ml = copy.kind.get<zendral_model::MLeader>(); ml && ml->block)
         rename(ml->block->block);
+    // So does the kept block of a table whose cells could not be read.
+    if (auto* t = copy.kind.get<zendral_model::Table>(); t && t->keptBlock)
+        rename(t->keptBlock->block);
     return copy;
 }
 

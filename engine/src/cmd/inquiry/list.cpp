@@ -166,6 +166,10 @@ void body(Lines& out, const zendral_model::EntityKind& kind) {
         out.line(11, "text " + t->value);
         out.line(8, "rotation angle " + out.a(t->rotation));
     } else {
+        // A table that its kept block draws says so before its data.
+        if (const auto* table = kind.get<zendral_model::Table>(); table && table->keptBlock)
+            out.line(10, "its cells could not be read; it is drawn from its block \"" +
+                             table->keptBlock->block + "\"");
         std::string geometry;
         zendral_model::append_json(geometry, kind);
         out.line(10, geometry);

@@ -192,6 +192,7 @@ void rename_refs(Entity& entity, const Rename& rename) {
             if (k.block) apply(k.block->block, Sym::Block, rename);
         } else if constexpr (std::is_same_v<K, zendral_model::Table>) {
             apply(k.style, Sym::TableStyle, rename);
+            if (k.keptBlock) apply(k.keptBlock->block, Sym::Block, rename);
         }
     });
 }

@@ -73,6 +73,8 @@ void block_refs(const Entity& e, std::vector<std::string>& out) {
         if (dim->block) out.push_back(*dim->block);
     } else if (const auto* ml = e.kind.get<zendral_model::MLeader>()) {
         if (ml->block) out.push_back(ml->block->block);
+    } else if (const auto* t = e.kind.get<zendral_model::Table>()) {
+        if (t->keptBlock) out.push_back(t->keptBlock->block);
     }
 }
 

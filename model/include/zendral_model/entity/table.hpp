@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zendral_model/entity/common.hpp"
+#include "zendral_model/entity/insert.hpp"
 #include "zendral_model/table_break.hpp"
 #include "zendral_geom/bounds.hpp"
 
@@ -26,6 +27,17 @@ struct TableCell {
     friend bool operator==(const TableCell&, const TableCell&) = default;
 };
 
+// What is left of a table whose cells could not be read (converters of
+// other formats write the tables of newer releases without them): the block
+// that draws the table, turned and scaled as the table's record places it.
+// The block is drawn at the table's insertion point.
+struct TableKeptBlock {
+    std::string block;
+    double rotation = 0.0; // radians, from the table's direction
+    Vec3 scale{1.0, 1.0, 1.0};
+    friend bool operator==(const TableKeptBlock&, const TableKeptBlock&) = default;
+};
+
 struct Table {
     Vec3 insert; // top-left corner; columns run to +x, rows to −y
     std::vector<double> colWidths;
@@ -38,6 +50,9 @@ struct Table {
     std::vector<std::string> rowStyles;
     std::optional<TableBreak> breaks;
     std::optional<DataLink> dataLink;
+    // Set on a table without cells that its kept block draws; such a table
+    // has no rows, columns or cells to lay out or edit.
+    std::optional<TableKeptBlock> keptBlock;
 
     // Layout into parts and what is built on it (table_geometry.hpp). A
     // default-constructed table is the default table payload.
@@ -46,6 +61,9 @@ struct Table {
     // (row, column) of the cell under the point, both from 0.
     std::optional<std::pair<std::size_t, std::size_t>> cell_at_point(Vec2 p) const;
     zendral_geom::Bounds2 bounds() const;
+    // The reference to the kept block that draws the table in its place;
+    // none for a table that draws its own cells.
+    std::optional<Insert> kept_reference() const;
 
     friend bool operator==(const Table&, const Table&) = default;
 };
