@@ -169,7 +169,7 @@ struct Resources {
     // order onto the same picture, so the whole one is what a single frame
     // would have drawn. 0 draws a picture at once.
     std::uint64_t frame_elements = 0;
-    double frame_budget_ms = 30.0;
+    double frame_budget_ms = 40.0;
     double element_ms = 0.002;      // what one element took lately, for the piece sizes
     std::uint64_t frame_drawn = 0;  // elements drawn into pictures in this frame
     double frame_spent_ms = 0.0;    // and the time they took
