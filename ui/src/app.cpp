@@ -291,7 +291,19 @@ std::vector<InputEvent> take_injected_batch(std::vector<InputEvent>& queue) {
     return batch;
 }
 
+void CadApp::note_painted() {
+    // The GL paint runs after the frame's record is made: a frame that
+    // showed a picture still being drawn over frames, with the last whole one
+    // in its place, did not show the drawing as it stands.
+    if (const auto& res = canvas.gpu_resources;
+        res && res->unfinished_frame != 0 && res->unfinished_frame == res->frames) {
+        canvas.stretched = true;
+        if (!shown_frames.empty() && shown_frames.back().canvas) shown_frames.back().stretched = true;
+    }
+}
+
 void CadApp::raw_input_hook(RawInput& raw) {
+    note_painted();
     if (frame_cap) frame_cap->wait();
     const bool typing = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
     std::vector<InputEvent> injected = take_injected_batch(injected_events);
@@ -647,6 +659,7 @@ void CadApp::answer_pending_calls() {
 }
 
 void CadApp::modal_input_hook(RawInput& raw) {
+    note_painted();
     // Only the channel's synthetic input: the modal window owns every key.
     for (InputEvent& e : take_injected_batch(injected_events)) raw.events.push_back(std::move(e));
 }

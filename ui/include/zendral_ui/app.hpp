@@ -116,7 +116,7 @@ struct ShownFrame {
     // background rebuild still to replace it).
     bool list_current = true;
     // The canvas showed its kept picture scaled to a zoom whose sharp frame
-    // is still to come.
+    // is still to come, or in place of a picture still being drawn.
     bool stretched = false;
     // Synthetic input, or input the shell held back, was still to reach the
     // program after this frame.
@@ -293,6 +293,9 @@ struct CadApp {
     const ShownFrame* shown_frame(std::uint64_t number) const;
     // Whether the last frame drawn was settled (true before the first).
     bool last_frame_settled() const;
+    // Takes what the last frame's GL paint found into that frame's record;
+    // called first thing in each frame, before anything reads the record.
+    void note_painted();
     // Answers the requests whose images arrived in this frame's events. An
     // image of a frame that was not settled is asked for again while the
     // request is younger than the settling grace.

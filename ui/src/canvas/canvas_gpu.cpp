@@ -106,6 +106,11 @@ void draw_main_gpu(ImDrawList* dl, CanvasState& state, const ViewMap& view,
     // No frame of a stand-in counts as settled, so its first picture need not
     // be GL's to the pixel.
     cb.quick_picture = state.stand_in;
+    // While a new picture of the drawing is drawn over frames, the last one
+    // of the same drawing and space stands in for it; never one of another.
+    auto scene = detail::sip_key(2);
+    scene.u64(state.list_key.doc).u64(state.list_key.space);
+    cb.scene = std::max<std::uint64_t>(scene.finish(), 1);
     if (!keep_mesh) {
         // A zoom of a large list is shown at once from the last sharp
         // picture scaled to the new view, while the regen thread builds the

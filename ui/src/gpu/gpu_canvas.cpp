@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "zendral_ui/gpu/gpu_faults.hpp"
 #include "zendral_ui/gpu/gpu_line_picture.hpp"
 #include "zendral_ui/gpu/gpu_mesh.hpp"
+#include "zendral_ui/shell.hpp"
 
 namespace zendral_ui::gpu {
 
@@ -359,6 +361,74 @@ std::uint64_t total(const std::vector<Batch>& batches) {
     return n;
 }
 
+// Draws a layer into the bound picture on from where `at` stands, in the
+// order the whole draw takes (the cut segments, in each the fills, lines and
+// quads): everything, or with `spread` pieces until this frame's share is
+// used, one piece at least. True when the layer is drawn whole.
+bool draw_on(Resources& res, const Layer& l, Resources::Picture::Progress& at, bool spread) {
+    std::vector<Cut> ends = l.cuts;
+    ends.push_back(Cut{static_cast<std::uint32_t>(total(l.fills)),
+                       static_cast<std::uint32_t>(total(l.lines)),
+                       static_cast<std::uint32_t>(total(l.quads))});
+    bool drew = false;
+    while (at.segment < ends.size()) {
+        const Cut& to = ends[at.segment];
+        const Pipeline* p = nullptr;
+        const std::vector<Batch>* batches = nullptr;
+        std::uint32_t* drawn = nullptr;
+        std::uint32_t upto = 0;
+        if (at.drawn.fills < to.fills) {
+            p = &kFills;
+            batches = &l.fills;
+            drawn = &at.drawn.fills;
+            upto = to.fills;
+        } else if (at.drawn.lines < to.lines) {
+            p = &kLines;
+            batches = &l.lines;
+            drawn = &at.drawn.lines;
+            upto = to.lines;
+        } else if (at.drawn.quads < to.quads) {
+            p = &kQuads;
+            batches = &l.quads;
+            drawn = &at.drawn.quads;
+            upto = to.quads;
+        } else {
+            ++at.segment;
+            continue;
+        }
+        std::uint64_t n = upto - *drawn;
+        if (spread) {
+            const double left_ms = res.frame_budget_ms - res.frame_spent_ms;
+            const std::uint64_t left =
+                res.frame_elements > res.frame_drawn ? res.frame_elements - res.frame_drawn : 0;
+            // One piece at least each time, so that every picture gets whole.
+            if (drew && (left_ms <= 0.0 || left < 6)) return false;
+            // As many as the time left takes at the recent pace, in whole
+            // multiples of 6 so that no piece splits a segment or a triangle.
+            const double fit = std::max(left_ms, 0.0) / std::max(res.element_ms, 1e-9);
+            std::uint64_t piece =
+                fit < static_cast<double>(left) ? static_cast<std::uint64_t>(fit) : left;
+            piece = std::max<std::uint64_t>(piece / 6 * 6, 6);
+            n = std::min(n, piece);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        draw_range(res, *p, *batches, *drawn, *drawn + n);
+        if (spread) {
+            glFinish(); // the piece's time is the time until it is in the picture
+            const double ms = std::chrono::duration<double, std::milli>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count();
+            res.frame_spent_ms += ms;
+            res.frame_drawn += n;
+            // Tiny pieces time mostly the finish, not the elements.
+            if (n >= 600) res.element_ms = 0.5 * res.element_ms + 0.5 * ms / static_cast<double>(n);
+        }
+        *drawn += static_cast<std::uint32_t>(n);
+        drew = true;
+    }
+    return true;
+}
+
 bool from_this_context(const MeshData& m) {
     if (!m.uploaded) return true;
     for (const auto* list : {&m.uploaded->lines, &m.uploaded->fills, &m.uploaded->quads}) {
@@ -447,7 +517,7 @@ Resources::Picture* picture_for(Resources& res, std::size_t layer, std::uint64_t
                                 const std::array<float, 20>& view,
                                 const std::array<int, 4>& scissor, int width, int height) {
     for (Resources::Picture& p : res.pictures) {
-        if (p.valid && p.layer == layer && p.key == key && p.view == view &&
+        if ((p.valid || p.partial) && p.layer == layer && p.key == key && p.view == view &&
             p.scissor == scissor && p.width == width && p.height == height) {
             p.used = res.frames;
             return &p;
@@ -458,9 +528,13 @@ Resources::Picture* picture_for(Resources& res, std::size_t layer, std::uint64_t
     if (res.pictures.size() < kPictures) {
         pic = &res.pictures.emplace_back();
     } else {
+        // A slot that shows nothing goes first, then a picture left half
+        // drawn, then the one used longest ago: the whole pictures are what
+        // frames are shown from while others are drawn.
+        const auto rank = [](const Resources::Picture& p) { return p.valid ? 2 : p.partial ? 1 : 0; };
         pic = &res.pictures[0];
         for (Resources::Picture& p : res.pictures) {
-            if (p.used < pic->used) pic = &p;
+            if (rank(p) < rank(*pic) || (rank(p) == rank(*pic) && p.used < pic->used)) pic = &p;
         }
     }
     if (pic->width != width || pic->height != height || pic->texture == 0) {
@@ -486,6 +560,7 @@ Resources::Picture* picture_for(Resources& res, std::size_t layer, std::uint64_t
         if (!complete) {
             pic->width = 0;
             pic->valid = false;
+            pic->partial.reset();
             return nullptr;
         }
         pic->width = width;
@@ -496,6 +571,8 @@ Resources::Picture* picture_for(Resources& res, std::size_t layer, std::uint64_t
     pic->view = view;
     pic->scissor = scissor;
     pic->valid = false;
+    pic->partial.reset();
+    pic->patched.reset();
     pic->used = res.frames;
     return pic;
 }
@@ -554,14 +631,14 @@ bool copy_ready(Resources& res) {
 // The picture a stretched frame shows: the one of this layer, target and
 // clip rectangle used last, drawn with the same linear transform, pixel
 // size and colour encoding; none when there is none.
-const Resources::Picture* stretch_source(const Resources& res, std::size_t layer,
-                                         const std::array<float, 20>& view,
-                                         const std::array<int, 4>& scissor, int width,
-                                         int height) {
-    const Resources::Picture* best = nullptr;
-    for (const Resources::Picture& p : res.pictures) {
+Resources::Picture* stretch_source(Resources& res, std::size_t layer,
+                                   const std::array<float, 20>& view,
+                                   const std::array<int, 4>& scissor, int width, int height,
+                                   std::optional<std::uint64_t> scene = std::nullopt) {
+    Resources::Picture* best = nullptr;
+    for (Resources::Picture& p : res.pictures) {
         if (!p.valid || p.layer != layer || p.width != width || p.height != height ||
-            p.scissor != scissor || p.view[2] <= 0.0f) {
+            p.scissor != scissor || p.view[2] <= 0.0f || (scene && p.scene != *scene)) {
             continue;
         }
         // linear output, pixels per point, transform and translation
@@ -718,15 +795,14 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
             patch = nullptr; // not built yet: the layer as it is
         }
     }
+    // The overlay mesh is drawn with a view of the patch's own origin.
     std::array<float, 20> patch_view = u;
-    if (patch != nullptr) {
-        patch_view[0] = static_cast<float>(patch->origin[0] - cb.view_center[0]);
-        patch_view[1] = static_cast<float>(patch->origin[1] - cb.view_center[1]);
+    const auto draw_patch_mesh = [&](const PatchDraw& p, Layer& l) {
+        patch_view[0] = static_cast<float>(p.origin[0] - cb.view_center[0]);
+        patch_view[1] = static_cast<float>(p.origin[1] - cb.view_center[1]);
         glBindBuffer(GL_UNIFORM_BUFFER, overlay->view_buffer);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof patch_view, patch_view.data());
         glBindBuffer(GL_UNIFORM_BUFFER, 0);
-    }
-    const auto draw_patch_mesh = [&](Layer& l) {
         glBindBufferBase(GL_UNIFORM_BUFFER, 0, overlay->view_buffer);
         draw_mesh(l);
         glBindBufferBase(GL_UNIFORM_BUFFER, 0, layer.view_buffer);
@@ -751,12 +827,14 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
             glClear(GL_COLOR_BUFFER_BIT);
-            draw_patch_mesh(*region);
+            draw_patch_mesh(*patch, *region);
         }
         glScissor(clip[0], clip[1], clip[2], clip[3]);
         ++res.pictures_patched;
     };
-    const Resources::Picture* from = nullptr;
+    // The patch whose overlay lies over what this frame shows.
+    const PatchDraw* over = patch;
+    Resources::Picture* from = nullptr;
     if (cb.stretch && cb.clip == ClipMode::None && copy_ready(res) && res.stretch_program != 0) {
         from = stretch_source(res, cb.layer, u, scissor, fb_w, fb_h);
     }
@@ -764,14 +842,28 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
     if (from == nullptr && cb.clip == ClipMode::None &&
         (elements >= res.keep_from || patch != nullptr) && copy_ready(res)) {
         pic = picture_for(res, cb.layer, layer.key, u, scissor, fb_w, fb_h);
-        if (pic != nullptr) pic->view_center = cb.view_center;
+        if (pic != nullptr) {
+            pic->view_center = cb.view_center;
+            pic->scene = cb.scene;
+        }
     }
+    const auto copy = [&](const Resources::Picture& p) {
+        glUseProgram(res.copy_program);
+        glBindVertexArray(res.copy_vao);
+        glDisable(GL_STENCIL_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, p.texture);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        ++res.pictures_copied;
+    };
     if (from != nullptr) {
         stretch_picture(res, *from, u, cb.view_center);
     } else if (pic == nullptr) {
         draw_layer();
     } else {
-        if (!pic->valid && quick && patch == nullptr) {
+        if (!pic->valid && !pic->partial && quick && patch == nullptr) {
             // The pixels drawn on the processor go straight into the
             // picture's texture, before anything is drawn into it this frame,
             // so that GL has nothing to finish first. They cover what the
@@ -795,28 +887,60 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
             glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pic->framebuffer);
             if (!pic->valid) {
-                glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-                glClear(GL_COLOR_BUFFER_BIT);
-                draw_layer();
-                ++res.pictures_drawn;
+                if (!pic->partial) {
+                    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+                    glClear(GL_COLOR_BUFFER_BIT);
+                    pic->partial.emplace();
+                }
+                send_waiting(res, layer);
+                // An edit patch is drawn into a whole picture only.
+                const bool spread = res.frame_elements > 0 && patch == nullptr;
+                if (draw_on(res, layer, *pic->partial, spread)) {
+                    pic->partial.reset();
+                    ++res.pictures_drawn;
+                } else {
+                    ++res.pictures_spread;
+                }
             }
-            if (patch != nullptr) patch_picture(scissor);
+            if (patch != nullptr) {
+                patch_picture(scissor);
+                pic->patched = cb.patch;
+            }
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-            pic->valid = !check_gl(res.faults.get(), "drawing a kept canvas picture");
+            if (check_gl(res.faults.get(), "drawing a kept canvas picture")) {
+                pic->partial.reset(); // drawn again from the start
+                pic->valid = false;
+            } else {
+                pic->valid = !pic->partial;
+            }
         }
-        glUseProgram(res.copy_program);
-        glBindVertexArray(res.copy_vao);
-        glDisable(GL_STENCIL_TEST);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, pic->texture);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        ++res.pictures_copied;
+        if (pic->valid) {
+            copy(*pic);
+        } else if (pic->partial) {
+            // Not whole yet: the frames go on until it is, showing the last
+            // whole picture of the layer (with the overlay of the edit
+            // patched into it) or, without one, what is drawn so far.
+            res.unfinished_frame = res.frames;
+            shell::wake();
+            Resources::Picture* last =
+                cb.scene == 0 ? nullptr
+                              : stretch_source(res, cb.layer, u, scissor, fb_w, fb_h, cb.scene);
+            if (last != nullptr) {
+                last->used = res.frames;
+                stretch_picture(res, *last, u, cb.view_center);
+                const PatchDraw* p = last->patched.get();
+                if (p != nullptr) {
+                    overlay = &res.layers[kOverlayLayer];
+                    if (overlay->valid && overlay->key == p->key + 1) over = p;
+                }
+            } else {
+                copy(*pic);
+            }
+        }
     }
     // What the edit added or changed lies over the picture; it is never
     // kept in it, so that patching again gives the same picture.
-    if (patch != nullptr) draw_patch_mesh(*overlay);
+    if (over != nullptr) draw_patch_mesh(*over, *overlay);
 
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilMask(0xFF);
@@ -904,6 +1028,10 @@ install(std::shared_ptr<GpuFaults> faults) {
             // memory.
             res->finish_every = 120'000;
             res->processor_rasteriser = true;
+            // Within the time a frame may take, rather than at once; a piece
+            // is also at most one finished piece, so a picture of a million
+            // lines is spread over frames on a processor of any speed.
+            res->frame_elements = 120'000;
         }
     }
     res->faults = std::move(faults);
@@ -954,6 +1082,8 @@ install(std::shared_ptr<GpuFaults> faults) {
 void begin_frame(Resources& res) {
     res.frame.clear();
     ++res.frames;
+    res.frame_drawn = 0;
+    res.frame_spent_ms = 0.0;
 }
 
 void add_callback(ImDrawList* dl, Resources& res, CanvasCallback cb) {

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "../canvas_list_fixture.hpp"
 #include "../window_rig.hpp"
@@ -537,6 +542,264 @@ TEST(GpuCanvasWindow, AnEditPatchClearsItsRectanglesRedrawsWhatElseLiesThereAndL
     EXPECT_TRUE(near({2, 8}, blue));
     EXPECT_GE(bare.res->pictures_patched, 4u);
     EXPECT_EQ(bare.res->pictures_drawn, 1u); // the picture was kept and patched
+}
+
+// --- A kept picture drawn over several frames ---
+
+namespace spread {
+
+// Lines crossing each other in four colours, a fill laid over them (which
+// cuts the mesh into segments) and more lines over the fill, around (5, 5):
+// what the picture shows depends on the order everything was drawn in.
+zendral_render::DisplayList crossing(std::array<std::uint8_t, 3> tint = {0, 0, 0}) {
+    const std::array<std::array<std::uint8_t, 3>, 4> inks{
+        {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}}};
+    std::vector<std::pair<std::vector<Vec2>, std::array<std::uint8_t, 3>>> lines;
+    for (int i = 0; i < 30; ++i) {
+        auto ink = inks[static_cast<std::size_t>(i) % inks.size()];
+        for (std::size_t k = 0; k < 3; ++k) ink[k] = static_cast<std::uint8_t>(ink[k] | tint[k]);
+        lines.push_back({{{0.2 + i * 0.3, 0.5}, {9.5 - i * 0.25, 9.5}}, ink});
+    }
+    zendral_render::DisplayList l = kept_picture_lines(lines);
+    canvas::test::add_prim(l, zendral_render::kTris, {{2, 2}, {8, 3}, {4, 8}}, {255, 0, 255}, 99);
+    for (int i = 0; i < 20; ++i) {
+        const double y = 1.0 + i * 0.4;
+        canvas::test::add_prim(l, zendral_render::kPolyline, {{0.5, y}, {9.5, y + 0.3}},
+                               inks[static_cast<std::size_t>(i + 1) % inks.size()], 100 + i);
+    }
+    return l;
+}
+
+gpu::MeshData mesh_of(const zendral_render::DisplayList& l) {
+    return gpu::build_mesh(l, {0, 0, 0}, false, {0, 0});
+}
+
+std::size_t elements(const gpu::MeshData& m) {
+    return (m.lines.size() + m.fills.size()) / gpu::kLineStride + m.quads.size() / gpu::kQuadStride;
+}
+
+// How many pixels of two images of the same size differ.
+std::size_t differing(const Screenshot& a, const Screenshot& b) {
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 3 < std::min(a.rgba.size(), b.rgba.size()); i += 4) {
+        if (!std::equal(a.rgba.begin() + static_cast<std::ptrdiff_t>(i),
+                        a.rgba.begin() + static_cast<std::ptrdiff_t>(i + 3),
+                        b.rgba.begin() + static_cast<std::ptrdiff_t>(i)))
+            ++n;
+    }
+    return n;
+}
+
+} // namespace spread
+
+// A picture drawn six elements a frame: the first one shows in parts as it
+// grows; after a zoom the last whole picture stands in, scaled, for every
+// frame until the new one is whole (each such frame marked as not showing
+// the drawing as it stands), and the whole picture is, pixel for pixel,
+// the one drawn in a single frame.
+TEST(GpuCanvasWindow, APictureDrawnOverFramesShowsTheLastWholeOneUntilItIsTheOneDrawnAtOnce) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    const gpu::MeshData mesh = spread::mesh_of(spread::crossing());
+    ASSERT_FALSE(mesh.cuts.empty());
+    const int frames_each = static_cast<int>((spread::elements(mesh) + 5) / 6);
+    ASSERT_GT(frames_each, 10);
+    // Time aside: only the six elements a frame cut the pieces.
+    const auto six_a_frame = [](gpu::Resources& res) {
+        res.frame_elements = 6;
+        res.frame_budget_ms = 1e9;
+    };
+    const int zoom_at = 2 * frames_each;
+    const int whole_by = zoom_at + 2 * frames_each;
+
+    // Drawn at once: two frames at 20 pixels a unit, then the zoom to 30.
+    Bare at_once;
+    auto slot = std::make_shared<gpu::MeshSlot>();
+    slot->put(spread::mesh_of(spread::crossing()));
+    kept_picture_run(at_once, 6, 5, [&](int frame, ImDrawList* dl) {
+        at_once.res->frame_elements = 0;
+        gpu::CanvasCallback cb = kept_picture_view(slot, frame <= 2 ? 20.0f : 30.0f);
+        cb.scene = 1;
+        gpu::add_callback(dl, *at_once.res, std::move(cb));
+    });
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(at_once.res->pictures_spread, 0u);
+    EXPECT_EQ(at_once.res->unfinished_frame, 0u);
+
+    Bare spread_out;
+    slot = std::make_shared<gpu::MeshSlot>();
+    slot->put(spread::mesh_of(spread::crossing()));
+    std::vector<int> before_zoom; // frames whose paint showed a picture not yet whole
+    std::vector<int> after_zoom;
+    std::uint64_t stretched_before = 0;
+    std::uint64_t stretched_during = 0;
+    kept_picture_run(spread_out, whole_by + 3, whole_by + 2, [&](int frame, ImDrawList* dl) {
+        gpu::Resources& res = *spread_out.res;
+        six_a_frame(res);
+        // `begin_frame` has counted this frame: the paint before was of frame - 1.
+        if (frame > 1 && res.unfinished_frame + 1 == res.frames) {
+            (frame - 1 < zoom_at ? before_zoom : after_zoom).push_back(frame - 1);
+        }
+        if (frame == zoom_at) stretched_before = res.pictures_stretched;
+        if (frame == whole_by) stretched_during = res.pictures_stretched - stretched_before;
+        gpu::CanvasCallback cb = kept_picture_view(slot, frame < zoom_at ? 20.0f : 30.0f);
+        cb.scene = 1;
+        gpu::add_callback(dl, res, std::move(cb));
+    });
+    if (HasFatalFailure()) return;
+    // Each picture took frame after frame from its first, as many as six
+    // elements a frame need, and the same for both.
+    const auto run_from = [](const std::vector<int>& frames, int first) {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            if (frames[i] != first + static_cast<int>(i)) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(run_from(before_zoom, 1));
+    EXPECT_TRUE(run_from(after_zoom, zoom_at));
+    EXPECT_GE(static_cast<int>(before_zoom.size()), frames_each - 2);
+    EXPECT_EQ(after_zoom.size(), before_zoom.size());
+    // While the second was drawn, the first stood in for it, stretched.
+    EXPECT_EQ(stretched_during, after_zoom.size());
+    EXPECT_EQ(spread_out.res->pictures_drawn, 2u);
+    EXPECT_EQ(spread::differing(*spread_out.shot, *at_once.shot), 0u);
+}
+
+// Without a whole picture of the same scene, the part drawn so far is what
+// shows: never the picture of another drawing.
+TEST(GpuCanvasWindow, APictureDrawnOverFramesNeverShowsAnotherScenesPictureInItsPlace) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    Bare bare;
+    auto first = std::make_shared<gpu::MeshSlot>();
+    first->put(spread::mesh_of(spread::crossing()));
+    // The other scene: the same crossing lines in white, its own mesh.
+    auto second = std::make_shared<gpu::MeshSlot>();
+    second->put(spread::mesh_of(spread::crossing({255, 255, 255})));
+    const std::size_t frames_each = (spread::elements(spread::mesh_of(spread::crossing())) + 5) / 6;
+    const int switch_at = static_cast<int>(frames_each) + 3;
+    // A few frames into the second scene's picture.
+    const int shot_at = switch_at + 3;
+    kept_picture_run(bare, shot_at + 1, shot_at, [&](int frame, ImDrawList* dl) {
+        bare.res->frame_elements = 6;
+        bare.res->frame_budget_ms = 1e9;
+        const bool later = frame >= switch_at;
+        gpu::CanvasCallback cb = kept_picture_view(later ? second : first, 20.0f);
+        cb.key = later ? 2 : 1;
+        cb.scene = later ? 2 : 1;
+        gpu::add_callback(dl, *bare.res, std::move(cb));
+    });
+    if (HasFatalFailure()) return;
+    // Nothing of the first scene shows: every lit pixel is one of the white
+    // lines drawn so far, which are only a part of the picture.
+    std::size_t lit = 0;
+    std::size_t foreign = 0;
+    const Screenshot& s = *bare.shot;
+    for (std::size_t i = 0; i + 3 < s.rgba.size(); i += 4) {
+        const int r = s.rgba[i];
+        const int g = s.rgba[i + 1];
+        const int b = s.rgba[i + 2];
+        if (r + g + b == 0) continue;
+        ++lit;
+        if (!(r == 255 && g == 255 && b == 255)) ++foreign;
+    }
+    EXPECT_GT(lit, 0u);
+    EXPECT_EQ(foreign, 0u);
+    EXPECT_EQ(bare.res->pictures_drawn, 1u); // the first only: the second is not whole yet
+}
+
+// In the application: after a zoom, the frames that show the last whole
+// picture while the new one is drawn six elements a frame are not settled,
+// and the settled frame's canvas is the one drawn in a single frame.
+TEST(GpuCanvasWindow, AZoomDrawnOverFramesSettlesOnlyWhenItsPictureIsWholeAndAsIfDrawnAtOnce) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    struct Run {
+        std::optional<Screenshot> shot;
+        std::vector<bool> settled_since_zoom; // frames after the zoom, before the check's own
+        canvas::Rect canvas;
+    };
+    const auto run = [](std::uint64_t frame_elements) {
+        Run out;
+        CadApp app = CadApp::make(Session::empty());
+        app.session.new_drawing(false);
+        app.ui_state.showStatusBar = false;
+        app.ui_state.showFileTabs = false;
+        app.session.settings.gridmode = false;
+        for (int i = 0; i < 40; ++i) {
+            set_header(app.session, "CECOLOR", HVal::Int{1 + i % 6});
+            EXPECT_TRUE(app.session.add_entity(line({i * 10.0, 0}, {400 - i * 7.0, 50})));
+        }
+        app.canvas.zoom_extents_pending = true;
+        const auto res = [&app] { return app.canvas.gpu_resources; };
+        std::uint64_t zoom_frame = 0;
+        drive(app,
+              {
+                  {[&](RawInput& raw) {
+                       if (res()) {
+                           res()->keep_from = 1;
+                           res()->frame_elements = frame_elements;
+                           res()->frame_budget_ms = 1e9;
+                       }
+                       raw.events.push_back(PointerGone{});
+                   },
+                   [](Frame& f) { f.screenshots.push_back(1); }},
+                  {[&](RawInput& raw) {
+                       // In by half the way to the next finer level: the
+                       // list is kept.
+                       const double l = std::log2(1.0 / app.canvas.view->scale);
+                       const double frac = l - std::floor(l);
+                       const double factor = frac > 1e-3 ? std::exp2(frac / 2) : std::exp2(-0.5);
+                       ASSERT_TRUE(app.session.zoom_about(factor, {200, 25}));
+                       zoom_frame = raw.frame;
+                   },
+                   [&](Frame& f) {
+                       EXPECT_FALSE(app.canvas.rebuild_job);
+                       for (const ShownFrame& s : app.shown_frames) {
+                           if (s.frame >= zoom_frame && s.frame < f.input.frame)
+                               out.settled_since_zoom.push_back(s.settled());
+                       }
+                       f.screenshots.push_back(2);
+                   }},
+                  {nullptr, nullptr},
+              },
+              &out.shot);
+        if (app.canvas.view) out.canvas = app.canvas.view->rect;
+        return out;
+    };
+    const Run at_once = run(0);
+    const Run spread_out = run(6);
+    ASSERT_TRUE(at_once.shot);
+    ASSERT_TRUE(spread_out.shot);
+    // Drawn at once, the frame after the zoom's own is sharp and settled.
+    ASSERT_GE(at_once.settled_since_zoom.size(), 2u);
+    EXPECT_FALSE(at_once.settled_since_zoom[0]);
+    EXPECT_TRUE(at_once.settled_since_zoom[1]);
+    // Six elements a frame: none of the frames after the zoom settled yet.
+    ASSERT_GE(spread_out.settled_since_zoom.size(), 3u);
+    for (std::size_t i = 0; i < spread_out.settled_since_zoom.size(); ++i) {
+        EXPECT_FALSE(spread_out.settled_since_zoom[i]) << "frame " << i << " after the zoom";
+    }
+    // The settled canvases match; the command line floats over the foot of
+    // the canvas, with its caret, so the top four fifths are compared.
+    const Screenshot& a = *at_once.shot;
+    const Screenshot& b = *spread_out.shot;
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    const double px = test::pixels_per_point(a);
+    const canvas::Rect& r = at_once.canvas;
+    const int x0 = static_cast<int>(r.min_x * px);
+    const int x1 = static_cast<int>(r.max_x * px);
+    const int y0 = static_cast<int>(r.min_y * px);
+    const int y1 = static_cast<int>((r.min_y + r.height() * 4 / 5) * px);
+    std::size_t differing = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, a.height); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x1, a.width); ++x) {
+            const Rgb p = pixel(a, x, y);
+            const Rgb q = pixel(b, x, y);
+            if (p.r != q.r || p.g != q.g || p.b != q.b) ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 } // namespace

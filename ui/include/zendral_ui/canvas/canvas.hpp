@@ -418,7 +418,8 @@ struct CanvasState {
     // and the views shown, rather than waiting for a background build.
     bool list_current = false;
     // The last frame showed the main layer's kept picture scaled to a new
-    // view while its sharp drawing waits (a zoom): never settled.
+    // view while its sharp drawing waits (a zoom), or a kept picture in place
+    // of one still being drawn over frames: never settled.
     bool stretched = false;
     // The drawing snapshot the main list was built from, and the one the
     // background build in flight builds from: an edit is told apart from

@@ -76,6 +76,10 @@ struct CanvasCallback {
     // the kept picture of its first frame may be drawn by `line_picture`
     // rather than by GL (nothing drawn so counts as settled).
     bool quick_picture = false;
+    // What the layer shows (a drawing's space): while its picture is drawn
+    // over frames, the last whole picture of the same scene is shown in its
+    // place; 0, or none of it: the part drawn so far.
+    std::uint64_t scene = 0;
     std::shared_ptr<const PatchDraw> patch; // none: the layer as it is
 };
 
@@ -136,12 +140,42 @@ struct Resources {
         std::uint64_t key = 0;
         std::array<float, 20> view{};
         std::array<double, 2> view_center{}; // of the view it was drawn in
+        std::uint64_t scene = 0;             // `CanvasCallback::scene`
         std::array<int, 4> scissor{};
         bool valid = false;
         std::uint64_t used = 0; // frame of the last use
+        // A picture drawn over several frames, while it is not whole: the
+        // cut segments finished and the elements of each kind drawn.
+        struct Progress {
+            std::size_t segment = 0;
+            Cut drawn;
+        };
+        std::optional<Progress> partial;
+        // The edit patch last drawn into it, whose overlay belongs over it
+        // wherever it is shown.
+        std::shared_ptr<const PatchDraw> patched;
     };
     std::uint64_t keep_from = 20'000;
     std::vector<Picture> pictures;
+
+    // A rasteriser on the processor sets up every element on the thread that
+    // draws, so a large layer drawn into its picture at once holds the window
+    // for seconds. There its picture is drawn over as many frames as it
+    // needs, each drawing at most `frame_elements` elements and, after its
+    // first piece, no more than fits in `frame_budget_ms`; meanwhile the
+    // layer's last whole picture of the same scene is shown in its place,
+    // scaled to the view (without one, the part drawn so far). The pieces
+    // fall in the same
+    // order onto the same picture, so the whole one is what a single frame
+    // would have drawn. 0 draws a picture at once.
+    std::uint64_t frame_elements = 0;
+    double frame_budget_ms = 40.0;
+    double element_ms = 0.002;      // what one element took lately, for the piece sizes
+    std::uint64_t frame_drawn = 0;  // elements drawn into pictures in this frame
+    double frame_spent_ms = 0.0;    // and the time they took
+    // The last frame (`frames`) that showed a layer whose picture was not
+    // whole yet; such a frame is not the drawing as it stands.
+    std::uint64_t unfinished_frame = 0;
 
     // A rasteriser that runs on the processor holds the binned data of every
     // element drawn until the frame is finished, which for a large drawing
@@ -172,6 +206,7 @@ struct Resources {
     std::uint64_t pictures_copied = 0; // kept pictures copied to the target
     std::uint64_t pictures_stretched = 0; // kept pictures shown scaled to a new view
     std::uint64_t pictures_patched = 0;   // kept pictures patched for an edit
+    std::uint64_t pictures_spread = 0;    // frames that drew a part of a kept picture
     std::uint64_t frames = 0;
 
     Resources() = default;

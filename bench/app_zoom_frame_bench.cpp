@@ -1,0 +1,189 @@
+// The frames after a zoom of a large drawing, in the program as the user
+// meets it: the zendral executable is started with the control channel, a
+// DXF file of 100,000 or 1,000,000 lines is opened and shown whole, then the
+// view is zoomed in and the channel is asked for the window's state again
+// and again until the sharp picture of the new view is on the screen. Each
+// request is answered by the interface thread between two frames, so the
+// longest wait for an answer is the longest the window went without
+// answering: the figure reported. The counters give the time from the zoom
+// to the settled frame and how many frames the window drew meanwhile.
+// Needs a display (run it under cmake/with_display.sh); without one it
+// reports an error. ZENDRAL_BENCH_APP names another build of the program to
+// measure.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "app_channel.hpp"
+#include "dxf_gen.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace app_channel = zendral_bench::app_channel;
+using Clock = app_channel::Clock;
+
+double seconds_between(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// The whole number after `"key":` in a reply; none when it is absent or null.
+std::optional<std::uint64_t> number_after(std::string_view reply, std::string_view key) {
+    const std::string k = "\"" + std::string(key) + "\":";
+    const std::size_t at = reply.find(k);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::size_t i = at + k.size();
+    if (i >= reply.size() || reply[i] < '0' || reply[i] > '9') return std::nullopt;
+    std::uint64_t v = 0;
+    while (i < reply.size() && reply[i] >= '0' && reply[i] <= '9') v = v * 10 + (reply[i++] - '0');
+    return v;
+}
+
+// The DXF file of `lines` lines, written once per run of the program.
+const fs::path& drawing_of(std::size_t lines) {
+    static std::map<std::size_t, fs::path> files;
+    static const app_channel::Scratch scratch("zd_zoomframe");
+    const fs::path folder = scratch.path.empty() ? fs::temp_directory_path() : scratch.path;
+    auto it = files.find(lines);
+    if (it != files.end()) return it->second;
+    const fs::path p = folder / ("lines" + std::to_string(lines) + ".dxf");
+    std::ofstream(p, std::ios::binary) << zendral_bench::dxf_gen::lines(lines);
+    return files.emplace(lines, p).first->second;
+}
+
+// The canvas shows the full list of the drawing, sharp, with nothing left
+// to build or draw.
+bool at_rest(std::string_view reply) {
+    return number_after(reply, "prims").value_or(0) > 0 &&
+           reply.find("\"building\":false") != std::string_view::npos &&
+           reply.find("\"standIn\":false") != std::string_view::npos &&
+           reply.find("\"stretched\":false") != std::string_view::npos;
+}
+
+struct ZoomRun {
+    double longest = 0.0; // the longest wait for an answer after the zoom
+    double settled = 0.0; // from the zoom request to the answer that saw it sharp
+    std::uint64_t frames = 0;
+    std::string error;
+};
+
+ZoomRun zoom_once(const fs::path& file) {
+    ZoomRun run;
+    const app_channel::Scratch scratch("zd_zoomframe_cfg");
+    if (scratch.path.empty()) {
+        run.error = "no scratch folder";
+        return run;
+    }
+    const auto give_up = Clock::now() + std::chrono::seconds(600);
+    app_channel::App app =
+        app_channel::start(app_channel::app_path(ZENDRAL_APP_PATH), scratch.path / "config", {},
+                           give_up);
+    if (!app.error.empty()) {
+        run.error = app.error;
+        app_channel::end(app);
+        return run;
+    }
+    const int conn = *app.conn;
+    const std::string& token = app.token;
+    while (Clock::now() < give_up) {
+        const std::string reply = app_channel::call(conn, token, "ui.inspect");
+        if (reply.empty() || reply.find("\"canvasRect\":[") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::string opened =
+        app_channel::call(conn, token, "app.open", "{\"path\":\"" + file.string() + "\"}");
+    if (opened.find("\"ok\":true") == std::string::npos &&
+        opened.find("\"may-have-run\"") == std::string::npos) {
+        run.error = "the open failed: " + opened.substr(0, 200);
+    }
+    const std::string title = "\"title\":\"" + file.filename().string() + "\"";
+    bool shown = false;
+    while (run.error.empty() && Clock::now() < give_up) {
+        const std::string reply = app_channel::call(conn, token, "ui.inspect");
+        if (reply.empty()) break;
+        if (reply.find(title) != std::string::npos && at_rest(reply)) {
+            shown = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (run.error.empty() && !shown) run.error = "the drawing never came to rest on the canvas";
+
+    if (run.error.empty()) {
+        const auto t0 = Clock::now();
+        const std::string zoomed = app_channel::call(
+            conn, token, "engine.execute",
+            R"({"command":"zoom","params":{"mode":"realtime","factor":1.3}})");
+        if (zoomed.find("\"ok\":true") == std::string::npos) {
+            run.error = "the zoom failed: " + zoomed.substr(0, 200);
+        }
+        auto last = Clock::now();
+        run.longest = seconds_between(t0, last);
+        std::optional<std::uint64_t> first_frame;
+        std::uint64_t frame = 0;
+        bool sharp = false;
+        while (run.error.empty() && Clock::now() < give_up) {
+            const std::string reply = app_channel::call(conn, token, "ui.inspect");
+            const auto now = Clock::now();
+            if (reply.empty()) break;
+            run.longest = std::max(run.longest, seconds_between(last, now));
+            last = now;
+            frame = number_after(reply, "frame").value_or(frame);
+            if (!first_frame) first_frame = frame;
+            // The first answer may come before the zoom's own frame was
+            // drawn; the sharp one is of a later frame.
+            if (frame > *first_frame && at_rest(reply)) {
+                sharp = true;
+                run.settled = seconds_between(t0, now);
+                break;
+            }
+        }
+        if (run.error.empty() && !sharp) run.error = "the zoom never came to rest";
+        run.frames = first_frame ? frame - *first_frame : 0;
+    }
+    app_channel::end(app);
+    return run;
+}
+
+// Iteration time: the longest the window went without answering after the
+// zoom.
+void BM_LongestFrameAfterZoom(benchmark::State& state) {
+    if (!app_channel::display_or_skip(state)) return;
+    const fs::path& file = drawing_of(static_cast<std::size_t>(state.range(0)));
+    double settled = 0.0;
+    double frames = 0.0;
+    for (auto _ : state) {
+        const ZoomRun run = zoom_once(file);
+        if (!run.error.empty()) {
+            state.SkipWithError(run.error.c_str());
+            return;
+        }
+        state.SetIterationTime(run.longest);
+        settled += run.settled;
+        frames += static_cast<double>(run.frames);
+    }
+    state.counters["sharp_after_s"] =
+        benchmark::Counter(settled, benchmark::Counter::kAvgIterations);
+    state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LongestFrameAfterZoom)
+    ->Arg(100'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_LongestFrameAfterZoom)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+} // namespace
