@@ -37,21 +37,26 @@ using detail::text_group;
 
 namespace {
 
-// Whether any entity of the drawing is a record kept as read (a proxy) and
-// whether any carries extended data: both from one reading of the stores,
-// which a drawing of millions of entities reads from memory.
+// What the drawing's entities themselves carry for the kept-data writer: the
+// records kept as read (proxies, by handle text, which kept objects may name
+// as their owner) and the current extended data of each entity (the first
+// one of a handle counts). One reading of the stores gives both, which a
+// drawing of millions of entities reads from memory once.
 struct EntityExtras {
     bool proxy = false;
-    bool xdata = false;
+    std::unordered_set<std::string> proxies;
+    XdataMap xdata;
 };
 
 EntityExtras entity_extras(const Drawing& drawing) {
     EntityExtras out;
     const auto take = [&](const zendral_model::EntityStore& store) {
         for (const zendral_model::EntityPtr& e : store) {
-            out.proxy = out.proxy || e->kind.id() == zendral_model::KindId::Unknown;
-            out.xdata = out.xdata || !e->common.xdata.empty();
-            if (out.proxy && out.xdata) return;
+            if (e->kind.id() == zendral_model::KindId::Unknown) {
+                out.proxy = true;
+                out.proxies.insert(e->handle.hex());
+            }
+            if (!e->common.xdata.empty()) out.xdata.try_emplace(e->handle, &e->common.xdata.get());
         }
     };
     take(drawing.model);
@@ -59,6 +64,27 @@ EntityExtras entity_extras(const Drawing& drawing) {
     for (const auto& [name, block] : drawing.blocks)
         if (block) take(block->entities);
     return out;
+}
+
+// The highest handle the writer gave out (the seed, which names the next
+// free one, aside) and the applications its extended data names, from one
+// pass over the written list: most of a large file is entity groups, which
+// neither needs twice.
+std::uint64_t scan_written(const Tags& tags, detail::AppNames& names) {
+    const auto at = seed_index(tags);
+    std::uint64_t top = 0;
+    std::string scratch;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const Tag& t = tags[i];
+        if (t.code == 1001) {
+            const std::string_view name = trim(text_of(t, scratch));
+            // No record can register an empty name.
+            if (!name.empty()) names[ascii_upper(name)] = std::string(name);
+        } else if ((t.code == 5 || t.code == 105) && !(at && i == *at)) {
+            if (const auto h = Handle::parse_hex(text_of(t, scratch))) top = std::max(top, h->value);
+        }
+    }
+    return top;
 }
 
 // The owner of a kept object: its first 330 group outside application
@@ -659,11 +685,10 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
     const Foreign& foreign = *drawing.foreign;
     // A drawing that kept nothing from a read file leaves the list as written.
     const EntityExtras extras = entity_extras(drawing);
-    if (foreign.empty() && !extras.proxy && !extras.xdata) return;
-    const XdataMap xmap = entity_xdata(drawing);
-    // Proxy entities can own kept objects; without objects nobody asks.
-    const std::unordered_set<std::string> proxies =
-        foreign.objects.empty() ? std::unordered_set<std::string>{} : unknown_handles(drawing);
+    if (foreign.empty() && !extras.proxy && extras.xdata.empty()) return;
+    const XdataMap& xmap = extras.xdata;
+    // Proxy entities can own kept objects.
+    const std::unordered_set<std::string>& proxies = extras.proxies;
 
     Plan plan;
     const bool proxy = extras.proxy;
@@ -681,7 +706,11 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
     map.foreign = &foreign;
     const bool renumbering =
         std::find(survival.written.begin(), survival.written.end(), true) != survival.written.end();
-    const std::uint64_t writer_top = max_handle(tags);
+    // Applications the file uses and does not register, from the writer's
+    // groups and (below) from what goes back; new APPID records take handles
+    // above both.
+    detail::AppNames names;
+    const std::uint64_t writer_top = scan_written(tags, names);
     std::uint64_t next = renumbering ? std::max(seed(tags), plus_one(writer_top)) : 0;
     std::unordered_set<std::string> taken_names;
     for (std::size_t j = 0; j < foreign.objects.size(); ++j) {
@@ -800,11 +829,6 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
             detail::warn("kept objects left out: the file written has no OBJECTS section");
     }
 
-    // Applications the file uses and does not register, from the writer's
-    // groups and from what goes back; new APPID records take handles above
-    // both.
-    detail::AppNames names;
-    detail::collect_app_names(tags, names);
     std::uint64_t top = writer_top;
     for (const Edit& e : edits) {
         detail::collect_app_names(e.groups, names);

@@ -3,6 +3,7 @@
 
 #include "zendral_io/dxf_raw_records.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -168,6 +169,10 @@ std::string section_name(const Tags& tags, std::size_t at) {
 
 std::vector<Rec> written_records(const Tags& tags) {
     std::vector<Rec> recs;
+    // Sized once: a file of millions of entities would otherwise move its
+    // growing list of records over and over.
+    recs.reserve(static_cast<std::size_t>(
+        std::count_if(tags.begin(), tags.end(), [](const Tag& t) { return t.code == 0; })));
     std::string section;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         if (tags[i].code != 0) continue;

@@ -35,6 +35,7 @@
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_raw.hpp"
 #include "zendral_io/dxf_raw_records.hpp"
+#include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 
 namespace zendral_io {
@@ -957,6 +958,67 @@ TEST(DxfRawFinish, KeptExtendedDataOfATableRecordNamesWrittenEntities) {
     const Tags layer = record_of(tags, "40");
     EXPECT_EQ(Tags(layer.end() - 3, layer.end()),
               (Tags{S(1001, "ACAD"), S(1005, "A1"), S(1005, "0")}));
+}
+
+// ---- The bytes of a save ----
+
+// A drawing read from its file with kept data of every sort: kept classes,
+// objects under the root dictionary and under an entity, a chain too deep for
+// one walk, a layer's and an entity's kept groups, extended data of other
+// applications (one unregistered), a reactor, proxies in model space and in a
+// block without a place. Its save is compared byte for byte with the file the
+// kept-data writer has always made of it, so that a faster way of putting the
+// data back cannot change a saved file.
+TEST(DxfRawFinish, ADrawingWithEveryKindOfKeptDataSavesTheSameBytes) {
+    auto read = dxf_read::read(test::fixture_bytes("proxy_entities.dxf"));
+    ASSERT_TRUE(read.ok());
+    Drawing d = std::move(*read);
+    ASSERT_FALSE(d.model.empty());
+    const Handle first = (*d.model.begin())->handle;
+
+    Foreign f = d.foreign ? *d.foreign : Foreign{};
+    const Foreign deep = chain(70, "C0");
+    f.objects.insert(f.objects.end(), deep.objects.begin(), deep.objects.end());
+    f.root_entries.insert(f.root_entries.end(), deep.root_entries.begin(), deep.root_entries.end());
+    f.handle_identities[Handle{0xC0}] = {"NOD", ""};
+    f.classes.push_back({{1, "ZZKEPTCLASS"}, {2, "ZzKept"}, {3, "ZzApp"}, {90, "0"}});
+    f.objects.push_back(object("XRECORD", 0xF1,
+                               {{5, "F1"}, {330, "C0"}, {100, "AcDbXrecord"}, {1, "data"},
+                                {340, first.hex()}}));
+    f.root_entries.emplace_back("MyData", Handle{0xF1});
+    f.objects.push_back(object("DICTIONARY", 0xF2,
+                               {{5, "F2"}, {330, first.hex()}, {100, "AcDbDictionary"},
+                                {3, "Note"}, {350, "F3"}}));
+    f.objects.push_back(object("XRECORD", 0xF3,
+                               {{5, "F3"}, {330, "F2"}, {100, "AcDbXrecord"}, {1, "note"}}));
+    f.objects.push_back(object("XRECORD", 0xF4,
+                               {{5, "F4"}, {330, "7FFE0"}, {100, "AcDbXrecord"}, {1, "proxy's"}}));
+    f.by_handle[first].xdictionary = Handle{0xF2};
+    f.by_handle[first].reactors = {Handle{0xF1}};
+    f.by_handle[first].groups = {{8, "STALE"}, {62, "5"}, {440, "33554687"}};
+    f.by_name[{"LAYER", "0"}].groups = {{348, "0"}, {91, "1"}};
+    f.by_name[{"LAYER", "0"}].xdata = {{1001, "LayerTool"}, {1000, "kept"}};
+    d.foreign = std::make_shared<Foreign>(std::move(f));
+    ASSERT_TRUE(d.modify_entity(first, [](Entity& e) {
+        e.common.xdata = {{1001, "MyTool"}, {1000, "kept"}, {1002, "{"}, {1070, "3"}, {1002, "}"}};
+    }));
+    d.model.push(widget(0x7FFE0));
+    auto block = std::make_shared<Block>(Block::make("ZZ_NOWHERE"));
+    block->entities.push(widget(0x7FFF0));
+    d.blocks["ZZ_NOWHERE"] = std::move(block);
+
+    const std::string saved =
+        zendral_dxf::write_ascii_as(dxf_write::tags_for(d, Version::R2018, Version::R2018), true);
+    const std::string expected = test::fixture_bytes("kept_data_saved.dxf");
+    if (saved == expected) return;
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("zendral-kept-data-saved-" + std::to_string(::getpid()) + ".dxf");
+    std::ofstream(path, std::ios::binary) << saved;
+    std::size_t line = 1, at = 0;
+    while (at < saved.size() && at < expected.size() && saved[at] == expected[at])
+        if (saved[at++] == '\n') ++line;
+    ADD_FAILURE() << "the save differs from kept_data_saved.dxf from line " << line
+                  << " on (written to " << path.string() << ")";
 }
 
 // ---- An independent reader ----
