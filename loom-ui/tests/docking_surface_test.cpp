@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -545,6 +546,70 @@ TEST(DockTabs, TabsThatDoNotFitAreOfferedByTheOverflowButton) {
     const auto chosen = f.release(layout);
     EXPECT_EQ(actions_text(chosen), Strings{"activate " + hidden.back()});
     EXPECT_EQ(chosen.activated, std::optional<Id>(hidden.back()));
+}
+
+// Whether the last frame drew the glyphs of `text` in the toolkit's font as
+// consecutive quads of one draw list.
+bool drawn(std::string_view text) {
+    const ImFont& font = *ImGui::GetIO().Fonts->Fonts[0];
+    std::vector<ImVec2> uvs;
+    for (const char c : text) {
+        const ImFontGlyph* g = font.FindGlyph(static_cast<ImWchar>(c));
+        if (g != nullptr && g->Visible) uvs.emplace_back(g->U0, g->V0);
+    }
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (uvs.empty() || data == nullptr) return false;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImVector<ImDrawVert>& v = data->CmdLists[l]->VtxBuffer;
+        const int n = static_cast<int>(uvs.size());
+        for (int i = 0; i + 4 * (n - 1) < v.Size; ++i) {
+            bool all = true;
+            for (int k = 0; k < n && all; ++k)
+                all = v[i + 4 * k].uv.x == uvs[static_cast<std::size_t>(k)].x &&
+                      v[i + 4 * k].uv.y == uvs[static_cast<std::size_t>(k)].y;
+            if (all) return true;
+        }
+    }
+    return false;
+}
+
+TEST(DockTabs, TitlesAreDrawnAsTheStyleMapsThemAndListedAsTheyAre) {
+    for (const bool mapped : {false, true}) {
+        const std::string what = mapped ? "mapped" : "as given";
+        DockFrames f;
+        if (mapped)
+            f.style.drawn_text = [](std::string_view t) { return "~" + std::string(t) + "~"; };
+        const auto shown = [&](const std::string& t) { return mapped ? "~" + t + "~" : t; };
+        const char* layout = "H([a b] | [c canvas])";
+        f.frame(layout);
+        const auto tab = DockFrames::widget("b", "tab");
+        ASSERT_TRUE(tab.has_value()) << what;
+        EXPECT_NEAR(tab->rect[2], surface::detail::text_size(f.style, shown("b")).width + 24.0f,
+                    0.01f)
+            << what << ": the tab is as wide as what it draws";
+        EXPECT_TRUE(drawn(shown("b"))) << what;
+        EXPECT_EQ(drawn("~b~"), mapped) << what;
+
+        open_tab_menu(f, "a", layout);
+        f.pointer = DockFrames::centre_of("Move to group", "menu");
+        for (int i = 0; i < 4; ++i) f.frame(layout);
+        EXPECT_EQ(menu_entries(),
+                  (Strings{"Float panel", "b", "c", "Move to group", "Close panel"}))
+            << what;
+        EXPECT_TRUE(drawn(shown("c"))) << what;
+        EXPECT_TRUE(drawn(shown("Move to group"))) << what;
+        EXPECT_EQ(drawn("~c~"), mapped) << what;
+
+        // The entry is chosen by what it lists, whatever it draws.
+        f.pointer = DockFrames::centre_of("c", "menuitem");
+        Strings got;
+        for (int i = 0; i < 2; ++i)
+            for (const auto& a : f.frame(layout).actions) got.push_back(action_text(a));
+        f.down = true;
+        for (const auto& a : f.frame(layout).actions) got.push_back(action_text(a));
+        for (const auto& a : f.release(layout).actions) got.push_back(action_text(a));
+        EXPECT_EQ(got, Strings{"move a tab of c"}) << what;
+    }
 }
 
 TEST(DockTabs, TabsAreNamedByTheirPanelsLabelsForTheControlChannel) {

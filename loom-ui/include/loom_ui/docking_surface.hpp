@@ -65,6 +65,11 @@ struct DockStyle {
     Color32 text_color;
     Color32 weak_text_color;
     Color32 accent;
+    // What the toolkit is handed to draw for a title or menu text of the
+    // surface (a right-to-left interface reorders its words, say). The
+    // widgets still describe themselves by the text itself, and their
+    // identifiers do not depend on what is drawn. Empty: drawn as given.
+    std::function<std::string(std::string_view)> drawn_text;
 
     // The defaults, with colours and the separator read from the current
     // context's style. Needs a current toolkit context.

@@ -138,6 +138,16 @@ struct Renderer {
     DockText label(const P& panel, Color32 colour) {
         return content.label(panel, plain_label(panel), style, colour);
     }
+    std::string drawn(std::string_view text) const {
+        return style.drawn_text ? style.drawn_text(text) : std::string(text);
+    }
+    // A menu text for the toolkit: what is drawn, with an identifier made
+    // from the text itself when the two differ.
+    std::string menu_text(std::string_view text) const {
+        std::string shown = drawn(text);
+        if (shown == text) return shown;
+        return shown + "###" + std::string(text);
+    }
     static bool no_permission(const Permissions& p) { return p == Permissions{}; }
 
     void register_interaction(ImGuiID widget) {
@@ -479,8 +489,8 @@ struct Renderer {
         std::vector<float> widths;
         widths.reserve(panels.size());
         for (const P& p : panels)
-            widths.push_back(detail::text_size(style, label(p, style.text_color).text).width +
-                             24.0f);
+            widths.push_back(
+                detail::text_size(style, drawn(label(p, style.text_color).text)).width + 24.0f);
         const tabs::TabFit fit =
             tabs::fit(widths, active, std::max(room - header_w, 0.0f), 40.0f, 22.0f);
 
@@ -558,11 +568,12 @@ struct Renderer {
                                active,
                                {.click = true, .drag = p.movable, .focusable = true}};
         register_interaction(tid);
+        const std::string drawn_title = drawn(text.text);
         const tabs::Response r = widget.show_at(t, [&](ImDrawList* dl, const tabs::Response& resp) {
             const Color32 fill = resp.hovered || active ? style.selected_fill : style.header_fill;
             dl->AddRectFilled(ImVec2(t.min_x, t.min_y), ImVec2(t.max_x, t.max_y),
                               detail::col(fill));
-            detail::draw_text_centred(dl, style, t, text.text, text.color);
+            detail::draw_text_centred(dl, style, t, drawn_title, text.color);
         });
         if (r.clicked) {
             act(typename Action<P>::Activate{panel});
@@ -589,7 +600,7 @@ struct Renderer {
             const DockText m = content.action_label(style.move_label, style, style.text_color);
             ImGui::PushStyleColor(ImGuiCol_Text, detail::col(m.color));
             ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, 360.0f));
-            const bool open = ImGui::BeginMenu(m.text.c_str());
+            const bool open = ImGui::BeginMenu(menu_text(m.text).c_str());
             ImGui::PopStyleColor();
             if (open) {
                 for (const P& q : layout.panels()) {
@@ -614,9 +625,9 @@ struct Renderer {
         ImGui::EndPopup();
     }
 
-    static bool menu_item(const DockText& t) {
+    bool menu_item(const DockText& t) {
         ImGui::PushStyleColor(ImGuiCol_Text, detail::col(t.color));
-        const bool chosen = ImGui::MenuItem(t.text.c_str());
+        const bool chosen = ImGui::MenuItem(menu_text(t.text).c_str());
         ImGui::PopStyleColor();
         access::describe_last_item(t.text, "menuitem", std::nullopt);
         return chosen;

@@ -18,6 +18,7 @@
 #include "zendral_ui/palettes/tool_palettes.hpp"
 #include "zendral_ui/menus/shortcut_menus.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/palettes/xrefs.hpp"
 
 namespace zendral_ui::docking {
@@ -63,6 +64,9 @@ DockStyle dock_style(const theme::Tokens& t) {
     s.text_color = t.text;
     s.weak_text_color = t.text_dim;
     s.accent = t.accent;
+    // Titles reach the toolkit in the order they read; the control channel
+    // lists them as written.
+    s.drawn_text = [](std::string_view text) { return i18n::shown(text); };
     return s;
 }
 

@@ -17,6 +17,7 @@
 #include "../block_dialogs_fixture.hpp"
 #include "../cmdline_rig.hpp"
 #include "../dialog_rig.hpp"
+#include "../docking_frame.hpp"
 #include "../drawn_text.hpp"
 #include "../headless_context.hpp"
 #include "../palette_rig.hpp"
@@ -158,6 +159,22 @@ Seen command_line_history(std::string_view english) {
     return command_line(app, english);
 }
 
+// A docked panel's tab in the window's default arrangement, which the
+// control channel lists by its title as written.
+Seen docked_panel_title(std::string_view english) {
+    test::HeadlessContext toolkit(ImVec2(1280, 900));
+    arabic_glyphs();
+    CadApp app = CadApp::make(zendral_engine::Session::empty());
+    app.session.new_drawing(false);
+    for (int i = 0; i < 2; ++i) test::docking_frame(app);
+    const std::string text(i18n::t(english));
+    bool listed = false;
+    for (const control::Widget& w : control::widgets())
+        listed = listed || (w.label == text && std::string_view(w.role) == "tab");
+    EXPECT_TRUE(listed) << "no tab listed as " << text;
+    return seen(english);
+}
+
 TEST(RightToLeftWindows, EveryPhraseReachesTheToolkitInTheOrderItReads) {
     struct Case {
         const char* where;
@@ -173,6 +190,7 @@ TEST(RightToLeftWindows, EveryPhraseReachesTheToolkitInTheOrderItReads) {
         {"command line prompt", "Show and hide the tools of this category", command_line_prompt},
         {"command line history", "Select objects first, then choose a command",
          command_line_history},
+        {"docked panel tab", "Tool Sets", docked_panel_title},
     };
     for (const Case& c : cases) {
         {
