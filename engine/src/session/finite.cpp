@@ -93,16 +93,11 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
     const std::span<const std::uint32_t> after_ids = after.chunk_ids();
     std::vector<const Entity*> left;
     std::vector<const Entity*> unplaced; // in the order of `after`
-    std::vector<std::pair<const Entity*, std::size_t>> old_sorted;
-    const auto by_entity = [](const auto& a, const auto& b) {
-        return std::less<const Entity*>()(a.first, b.first);
-    };
     for (std::size_t i = 0; i < after_chunks.size(); ++i) {
         const auto& [id, entities] = after_chunks[i];
         if (std::binary_search(old_chunks.begin(), old_chunks.end(), id, std::less<>())) continue;
         std::span<const zendral_model::EntityPtr> old;
         if (before) old = before->chunk_entities(after_ids[i]);
-        old_sorted.clear();
         std::size_t next = 0;
         for (const zendral_model::EntityPtr& e : entities) {
             bool same = false;
@@ -114,26 +109,12 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
                 break;
             }
             if (same) continue;
-            if (!old.empty()) {
-                // Out of step with the old chunk: the entity may still be one
-                // of it, further on or passed over already.
-                if (old_sorted.empty()) {
-                    old_sorted.reserve(old.size());
-                    for (std::size_t k = 0; k < old.size(); ++k)
-                        old_sorted.emplace_back(old[k].get(), k);
-                    std::sort(old_sorted.begin(), old_sorted.end(), by_entity);
-                }
-                const auto it = std::lower_bound(old_sorted.begin(), old_sorted.end(),
-                                                 std::pair{e.get(), std::size_t{0}}, by_entity);
-                if (it != old_sorted.end() && it->first == e.get()) {
-                    if (it->second >= next) {
-                        for (std::size_t j = next; j < it->second; ++j)
-                            left.push_back(old[j].get());
-                        next = it->second + 1;
-                    }
-                    continue;
-                }
-            }
+            // Out of step with the old chunk: a new entity, or one of the old
+            // chunk further on or passed over already. Those of the old chunk
+            // are all in `left` once the walk is done (passed over, or after
+            // where it stopped), so the pointer set below tells them apart
+            // without a search of the old chunk here: a command that adds or
+            // changes one entity costs a walk, not a sort of its chunk.
             unplaced.push_back(e.get());
         }
         for (std::size_t j = next; j < old.size(); ++j) left.push_back(old[j].get());

@@ -98,10 +98,6 @@ struct ScriptFeed {
     std::function<void(Session&, const EngineResult<void>&)> on_end;
 };
 
-// Lines a script feeds at most in one slice, and bytes of them.
-inline constexpr std::size_t kScriptSliceLines = 256;
-inline constexpr std::size_t kScriptSliceBytes = std::size_t{1} << 16;
-
 // The answer of a JSON call whose work goes on after the call has returned
 // (see Session::yield_runs): empty until the work ends.
 using DeferredAnswer = std::shared_ptr<std::optional<EngineResult<JsonValue>>>;
