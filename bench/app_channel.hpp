@@ -24,6 +24,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -31,6 +32,29 @@
 namespace zendral_bench::app_channel {
 
 using Clock = std::chrono::steady_clock;
+
+inline double seconds_since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// A drawing of the shared corpus: its folder is ZENDRAL_CORPUS when set.
+inline std::filesystem::path corpus_file(const char* name) {
+    const char* dir = std::getenv("ZENDRAL_CORPUS");
+    return std::filesystem::path(dir != nullptr && *dir != '\0' ? dir : "/work/shared/corpus") /
+           name;
+}
+
+// The whole number after `"key":` in a reply; none when it is absent or null.
+inline std::optional<std::uint64_t> number_after(std::string_view reply, std::string_view key) {
+    const std::string k = "\"" + std::string(key) + "\":";
+    const std::size_t at = reply.find(k);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::size_t i = at + k.size();
+    if (i >= reply.size() || reply[i] < '0' || reply[i] > '9') return std::nullopt;
+    std::uint64_t v = 0;
+    while (i < reply.size() && reply[i] >= '0' && reply[i] <= '9') v = v * 10 + (reply[i++] - '0');
+    return v;
+}
 
 // A scratch folder under /tmp, removed with what it holds when this goes;
 // `path` is empty when none could be made.

@@ -28,15 +28,6 @@ using Clock = app_channel::Clock;
 
 constexpr const char* kDrawing = "sample_AC1032_ascii.dxf";
 
-fs::path corpus_file() {
-    const char* dir = std::getenv("ZENDRAL_CORPUS");
-    return fs::path(dir != nullptr && *dir != '\0' ? dir : "/work/shared/corpus") / kDrawing;
-}
-
-double seconds_since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
 struct Run {
     double shown = 0.0;
     double pdf = 0.0;
@@ -56,8 +47,8 @@ Run plot_once(const fs::path& drawing) {
 
     const auto t0 = Clock::now();
     const auto give_up = t0 + std::chrono::seconds(120);
-    app_channel::App app =
-        app_channel::start(app_channel::app_path(ZENDRAL_APP_PATH), config, {drawing.string()}, give_up);
+    app_channel::App app = app_channel::start(app_channel::app_path(ZENDRAL_APP_PATH), config,
+                                              {drawing.string()}, give_up);
     const std::string title = "\"title\":\"" + drawing.filename().string() + "\"";
     bool shown = false;
     while (app.error.empty() && Clock::now() < give_up) {
@@ -73,15 +64,15 @@ Run plot_once(const fs::path& drawing) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    run.shown = seconds_since(t0);
+    run.shown = app_channel::seconds_since(t0);
     if (app.error.empty() && !shown) run.error = "the window did not show the drawing";
 
     if (run.error.empty()) {
         const auto t1 = Clock::now();
         const std::string saved = app_channel::call(*app.conn, app.token, "app.save",
                                                     "{\"path\":\"" + pdf.string() + "\"}");
-        run.pdf = seconds_since(t1);
-        run.total = seconds_since(t0);
+        run.pdf = app_channel::seconds_since(t1);
+        run.total = app_channel::seconds_since(t0);
         std::error_code ec;
         if (saved.find("\"ok\":true") == std::string::npos)
             run.error = "the PDF save failed: " + saved.substr(0, 200);
@@ -96,7 +87,7 @@ Run plot_once(const fs::path& drawing) {
 // Iteration time: the program's start to the PDF written.
 void BM_CorpusStartOpenPdf(benchmark::State& state) {
     if (!app_channel::display_or_skip(state)) return;
-    const fs::path drawing = corpus_file();
+    const fs::path drawing = app_channel::corpus_file(kDrawing);
     if (!fs::exists(drawing)) {
         state.SkipWithError("the corpus drawing is missing: set ZENDRAL_CORPUS");
         return;

@@ -32,11 +32,6 @@ constexpr auto kSettle = std::chrono::seconds(12);
 constexpr auto kAfterLook = std::chrono::seconds(2);
 constexpr auto kMeasured = std::chrono::seconds(10);
 
-fs::path corpus_file(const char* name) {
-    const char* dir = std::getenv("ZENDRAL_CORPUS");
-    return fs::path(dir != nullptr && *dir != '\0' ? dir : "/work/shared/corpus") / name;
-}
-
 // Seconds of processor time the process has used so far (user and system,
 // all threads), from /proc; none once it is gone.
 std::optional<double> cpu_seconds(pid_t pid) {
@@ -57,7 +52,7 @@ std::optional<double> cpu_seconds(pid_t pid) {
 
 void BM_IdleWindowWithADrawing(benchmark::State& state) {
     if (!app_channel::display_or_skip(state)) return;
-    const fs::path file = corpus_file("sample_AC1009_ascii.dxf");
+    const fs::path file = app_channel::corpus_file("sample_AC1009_ascii.dxf");
     if (!fs::exists(file)) {
         state.SkipWithError("the corpus drawing is missing: set ZENDRAL_CORPUS");
         return;
@@ -117,9 +112,6 @@ void BM_IdleWindowWithADrawing(benchmark::State& state) {
     state.counters["frames_in_rest"] =
         benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_IdleWindowWithADrawing)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(BM_IdleWindowWithADrawing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -38,10 +38,6 @@ namespace app_channel = zendral_bench::app_channel;
 namespace lisp = zendral_engine::lisp;
 using Clock = app_channel::Clock;
 
-double seconds_since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
 std::string counting_loop(std::int64_t n) {
     return "(setq x 0) (repeat " + std::to_string(n) + " (setq x 1))";
 }
@@ -69,7 +65,7 @@ double interpreter_alone(const std::string& program) {
     session.lisp_state->step_limit = std::numeric_limits<std::uint64_t>::max();
     const auto t0 = Clock::now();
     auto ran = session.lisp_eval(program, false, true, {});
-    const double seconds = seconds_since(t0);
+    const double seconds = app_channel::seconds_since(t0);
     if (!ran || !*ran || (*ran)->failed()) std::abort();
     return seconds;
 }
@@ -139,8 +135,7 @@ void BM_LispThroughEngineExecute(benchmark::State& state) {
         return;
     }
     const std::string program = counting_loop(state.range(0));
-    const std::string params =
-        R"({"command":"lisp","params":{"code":")" + program + R"("}})";
+    const std::string params = R"({"command":"lisp","params":{"code":")" + program + R"("}})";
     const std::uint64_t steps = steps_of(program);
     double alone_seconds = 0.0;
     double seconds = 0.0;
@@ -148,7 +143,7 @@ void BM_LispThroughEngineExecute(benchmark::State& state) {
         alone_seconds += interpreter_alone(program);
         const auto t0 = Clock::now();
         const std::string reply = p.call("engine.execute", params);
-        const double took = seconds_since(t0);
+        const double took = app_channel::seconds_since(t0);
         state.SetIterationTime(took);
         if (!replied_ok(reply)) {
             state.SkipWithError(("the program failed: " + reply.substr(0, 200)).c_str());
@@ -188,7 +183,7 @@ void BM_ScriptThroughControlChannel(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         const std::string reply = p.call("cmdline.script", params);
-        const double took = seconds_since(t0);
+        const double took = app_channel::seconds_since(t0);
         state.SetIterationTime(took);
         if (!replied_ok(reply)) {
             state.SkipWithError(("the script failed: " + reply.substr(0, 200)).c_str());

@@ -34,22 +34,6 @@ namespace fs = std::filesystem;
 namespace app_channel = zendral_bench::app_channel;
 using Clock = app_channel::Clock;
 
-double seconds_since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-// The whole number after `"key":` in a reply; none when it is absent or null.
-std::optional<std::uint64_t> number_after(std::string_view reply, std::string_view key) {
-    const std::string k = "\"" + std::string(key) + "\":";
-    const std::size_t at = reply.find(k);
-    if (at == std::string_view::npos) return std::nullopt;
-    std::size_t i = at + k.size();
-    if (i >= reply.size() || reply[i] < '0' || reply[i] > '9') return std::nullopt;
-    std::uint64_t v = 0;
-    while (i < reply.size() && reply[i] >= '0' && reply[i] <= '9') v = v * 10 + (reply[i++] - '0');
-    return v;
-}
-
 // The DXF file of `lines` lines, written once per run of the program.
 const fs::path& drawing_of(std::size_t lines) {
     static std::map<std::size_t, fs::path> files;
@@ -60,11 +44,6 @@ const fs::path& drawing_of(std::size_t lines) {
     const fs::path p = folder / ("lines" + std::to_string(lines) + ".dxf");
     std::ofstream(p, std::ios::binary) << zendral_bench::dxf_gen::lines(lines);
     return files.emplace(lines, p).first->second;
-}
-
-fs::path corpus_file(const char* name) {
-    const char* dir = std::getenv("ZENDRAL_CORPUS");
-    return fs::path(dir != nullptr && *dir != '\0' ? dir : "/work/shared/corpus") / name;
 }
 
 struct OpenRun {
@@ -103,7 +82,7 @@ OpenRun open_once(const fs::path& file) {
     const auto t0 = Clock::now();
     const std::string opened =
         app_channel::call(conn, token, "app.open", "{\"path\":\"" + file.string() + "\"}");
-    run.answered = seconds_since(t0);
+    run.answered = app_channel::seconds_since(t0);
     // A read longer than the channel's wait (a sanitizer build's, of a
     // million lines) answers "may-have-run" and goes on: the read is then
     // taken as done by the first reply that names the drawing.
@@ -121,19 +100,19 @@ OpenRun open_once(const fs::path& file) {
         if (reply.empty()) break;
         if (!named && reply.find(title) != std::string::npos) {
             named = true;
-            run.answered = seconds_since(t0);
+            run.answered = app_channel::seconds_since(t0);
         }
-        const bool this_drawing =
-            reply.find(title) != std::string::npos && number_after(reply, "prims").value_or(0) > 0;
+        const bool this_drawing = reply.find(title) != std::string::npos &&
+                                  app_channel::number_after(reply, "prims").value_or(0) > 0;
         if (!this_drawing) continue;
         if (!first) {
             first = true;
-            run.first_frame = seconds_since(t0);
+            run.first_frame = app_channel::seconds_since(t0);
         }
         if (reply.find("\"building\":false") != std::string::npos &&
             reply.find("\"standIn\":true") == std::string::npos) {
             full = true;
-            run.full_list = seconds_since(t0);
+            run.full_list = app_channel::seconds_since(t0);
             break;
         }
     }
@@ -143,11 +122,12 @@ OpenRun open_once(const fs::path& file) {
     return run;
 }
 
-// Iteration time: open start to the first frame of the drawing.
-void BM_OpenToFirstFrame(benchmark::State& state) {
-    if (!app_channel::display_or_skip(state)) return;
-    const fs::path& file = drawing_of(static_cast<std::size_t>(state.range(0)));
+// Opens `file` once an iteration; the iteration time runs from the open's
+// start to the first frame of the drawing. Counters: when the read answered,
+// how long after that the first frame came, and when the full list was in.
+void open_to_first_frame(benchmark::State& state, const fs::path& file) {
     double answered = 0.0;
+    double after_read = 0.0;
     double full = 0.0;
     for (auto _ : state) {
         const OpenRun run = open_once(file);
@@ -157,11 +137,20 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
         }
         state.SetIterationTime(run.first_frame);
         answered += run.answered;
+        after_read += run.first_frame - run.answered;
         full += run.full_list;
     }
-    state.counters["open_answered_s"] =
-        benchmark::Counter(answered, benchmark::Counter::kAvgIterations);
-    state.counters["full_list_s"] = benchmark::Counter(full, benchmark::Counter::kAvgIterations);
+    const auto avg = [](double v) {
+        return benchmark::Counter(v, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["open_answered_s"] = avg(answered);
+    state.counters["frame_after_read_s"] = avg(after_read);
+    state.counters["full_list_s"] = avg(full);
+}
+
+void BM_OpenToFirstFrame(benchmark::State& state) {
+    if (!app_channel::display_or_skip(state)) return;
+    open_to_first_frame(state, drawing_of(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_OpenToFirstFrame)
     ->Arg(100'000)
@@ -174,35 +163,15 @@ BENCHMARK(BM_OpenToFirstFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// Iteration time: open start to the first frame of the corpus drawing; the
-// counter `frame_after_read_s` is the part of it after the read answered.
 void BM_OpenCorpusToFirstFrame(benchmark::State& state) {
     if (!app_channel::display_or_skip(state)) return;
-    const fs::path file = corpus_file("sample_AC1015_ascii.dxf");
+    const fs::path file = app_channel::corpus_file("sample_AC1015_ascii.dxf");
     if (!fs::exists(file)) {
         state.SkipWithError("the corpus drawing is missing: set ZENDRAL_CORPUS");
         return;
     }
-    double answered = 0.0;
-    double after_read = 0.0;
-    for (auto _ : state) {
-        const OpenRun run = open_once(file);
-        if (!run.error.empty()) {
-            state.SkipWithError(run.error.c_str());
-            return;
-        }
-        state.SetIterationTime(run.first_frame);
-        answered += run.answered;
-        after_read += run.first_frame - run.answered;
-    }
-    state.counters["open_answered_s"] =
-        benchmark::Counter(answered, benchmark::Counter::kAvgIterations);
-    state.counters["frame_after_read_s"] =
-        benchmark::Counter(after_read, benchmark::Counter::kAvgIterations);
+    open_to_first_frame(state, file);
 }
-BENCHMARK(BM_OpenCorpusToFirstFrame)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+BENCHMARK(BM_OpenCorpusToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -36,18 +36,6 @@ double seconds_between(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
-// The whole number after `"key":` in a reply; none when it is absent or null.
-std::optional<std::uint64_t> number_after(std::string_view reply, std::string_view key) {
-    const std::string k = "\"" + std::string(key) + "\":";
-    const std::size_t at = reply.find(k);
-    if (at == std::string_view::npos) return std::nullopt;
-    std::size_t i = at + k.size();
-    if (i >= reply.size() || reply[i] < '0' || reply[i] > '9') return std::nullopt;
-    std::uint64_t v = 0;
-    while (i < reply.size() && reply[i] >= '0' && reply[i] <= '9') v = v * 10 + (reply[i++] - '0');
-    return v;
-}
-
 // The DXF file of `lines` lines, written once per run of the program.
 const fs::path& drawing_of(std::size_t lines) {
     static std::map<std::size_t, fs::path> files;
@@ -63,7 +51,7 @@ const fs::path& drawing_of(std::size_t lines) {
 // The canvas shows the full list of the drawing, sharp, with nothing left
 // to build or draw.
 bool at_rest(std::string_view reply) {
-    return number_after(reply, "prims").value_or(0) > 0 &&
+    return app_channel::number_after(reply, "prims").value_or(0) > 0 &&
            reply.find("\"building\":false") != std::string_view::npos &&
            reply.find("\"standIn\":false") != std::string_view::npos &&
            reply.find("\"stretched\":false") != std::string_view::npos;
@@ -84,9 +72,8 @@ ZoomRun zoom_once(const fs::path& file) {
         return run;
     }
     const auto give_up = Clock::now() + std::chrono::seconds(600);
-    app_channel::App app =
-        app_channel::start(app_channel::app_path(ZENDRAL_APP_PATH), scratch.path / "config", {},
-                           give_up);
+    app_channel::App app = app_channel::start(app_channel::app_path(ZENDRAL_APP_PATH),
+                                              scratch.path / "config", {}, give_up);
     if (!app.error.empty()) {
         run.error = app.error;
         app_channel::end(app);
@@ -120,9 +107,9 @@ ZoomRun zoom_once(const fs::path& file) {
 
     if (run.error.empty()) {
         const auto t0 = Clock::now();
-        const std::string zoomed = app_channel::call(
-            conn, token, "engine.execute",
-            R"({"command":"zoom","params":{"mode":"realtime","factor":1.3}})");
+        const std::string zoomed =
+            app_channel::call(conn, token, "engine.execute",
+                              R"({"command":"zoom","params":{"mode":"realtime","factor":1.3}})");
         if (zoomed.find("\"ok\":true") == std::string::npos) {
             run.error = "the zoom failed: " + zoomed.substr(0, 200);
         }
@@ -137,7 +124,7 @@ ZoomRun zoom_once(const fs::path& file) {
             if (reply.empty()) break;
             run.longest = std::max(run.longest, seconds_between(last, now));
             last = now;
-            frame = number_after(reply, "frame").value_or(frame);
+            frame = app_channel::number_after(reply, "frame").value_or(frame);
             if (!first_frame) first_frame = frame;
             // The first answer may come before the zoom's own frame was
             // drawn; the sharp one is of a later frame.
