@@ -226,7 +226,8 @@ TEST(Guard, FailureInBeginOrInputIsTheInternalError) {
         {"owned text", [] { throw std::string("lost the segment"); }, "lost the segment"},
         {"fixed text", [] { throw "fixed failure"; }, "fixed failure"},
         {"no text", [] { throw 42; }, "panic"},
-        {"bad_alloc", [] { throw std::bad_alloc(); }, std::bad_alloc().what()},
+        {"bad_alloc", [] { throw std::bad_alloc(); },
+         "out of memory (the computer's memory or the program's address-space limit ran out)"},
     };
     for (const Where where : {Where::Begin, Where::Input}) {
         for (const Case& c : cases) {
