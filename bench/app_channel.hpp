@@ -22,12 +22,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "dxf_gen.hpp"
 
 namespace zendral_bench::app_channel {
 
@@ -200,6 +203,30 @@ inline Ended end(App& app) {
     if (app.pid > 0) ::wait4(app.pid, &ended.status, 0, &ended.usage);
     app.pid = -1;
     return ended;
+}
+
+// The DXF file of `lines` generated lines, written once per run of the
+// benchmark program into a scratch folder of its own.
+inline const std::filesystem::path& lines_file(std::size_t lines) {
+    static std::map<std::size_t, std::filesystem::path> files;
+    static const Scratch scratch("zd_lines");
+    auto it = files.find(lines);
+    if (it != files.end()) return it->second;
+    const std::filesystem::path folder =
+        scratch.path.empty() ? std::filesystem::temp_directory_path() : scratch.path;
+    const std::filesystem::path p = folder / ("lines" + std::to_string(lines) + ".dxf");
+    std::ofstream(p, std::ios::binary) << dxf_gen::lines(lines);
+    return files.emplace(lines, p).first->second;
+}
+
+// Waits until the window is up and laid out (the canvas has its place), or
+// the channel stops answering, or `give_up` passes.
+inline void wait_laid_out(int conn, const std::string& token, Clock::time_point give_up) {
+    while (Clock::now() < give_up) {
+        const std::string reply = call(conn, token, "ui.inspect");
+        if (reply.empty() || reply.find("\"canvasRect\":[") != std::string::npos) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 } // namespace zendral_bench::app_channel

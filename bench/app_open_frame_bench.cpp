@@ -26,25 +26,12 @@
 #include <thread>
 
 #include "app_channel.hpp"
-#include "dxf_gen.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace app_channel = zendral_bench::app_channel;
 using Clock = app_channel::Clock;
-
-// The DXF file of `lines` lines, written once per run of the program.
-const fs::path& drawing_of(std::size_t lines) {
-    static std::map<std::size_t, fs::path> files;
-    static const app_channel::Scratch scratch("zd_openframe");
-    const fs::path folder = scratch.path.empty() ? fs::temp_directory_path() : scratch.path;
-    auto it = files.find(lines);
-    if (it != files.end()) return it->second;
-    const fs::path p = folder / ("lines" + std::to_string(lines) + ".dxf");
-    std::ofstream(p, std::ios::binary) << zendral_bench::dxf_gen::lines(lines);
-    return files.emplace(lines, p).first->second;
-}
 
 struct OpenRun {
     double answered = 0.0;
@@ -72,11 +59,7 @@ OpenRun open_once(const fs::path& file) {
     const int conn = *app.conn;
     const std::string& token = app.token;
     // The window is up and laid out before the open starts.
-    while (Clock::now() < give_up) {
-        const std::string reply = app_channel::call(conn, token, "ui.inspect");
-        if (reply.empty() || reply.find("\"canvasRect\":[") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    app_channel::wait_laid_out(conn, token, give_up);
 
     const std::string title = "\"title\":\"" + file.filename().string() + "\"";
     const auto t0 = Clock::now();
@@ -150,7 +133,7 @@ void open_to_first_frame(benchmark::State& state, const fs::path& file) {
 
 void BM_OpenToFirstFrame(benchmark::State& state) {
     if (!app_channel::display_or_skip(state)) return;
-    open_to_first_frame(state, drawing_of(static_cast<std::size_t>(state.range(0))));
+    open_to_first_frame(state, app_channel::lines_file(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_OpenToFirstFrame)
     ->Arg(100'000)

@@ -24,7 +24,6 @@
 #include <thread>
 
 #include "app_channel.hpp"
-#include "dxf_gen.hpp"
 
 namespace {
 
@@ -34,18 +33,6 @@ using Clock = app_channel::Clock;
 
 double seconds_between(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
-}
-
-// The DXF file of `lines` lines, written once per run of the program.
-const fs::path& drawing_of(std::size_t lines) {
-    static std::map<std::size_t, fs::path> files;
-    static const app_channel::Scratch scratch("zd_zoomframe");
-    const fs::path folder = scratch.path.empty() ? fs::temp_directory_path() : scratch.path;
-    auto it = files.find(lines);
-    if (it != files.end()) return it->second;
-    const fs::path p = folder / ("lines" + std::to_string(lines) + ".dxf");
-    std::ofstream(p, std::ios::binary) << zendral_bench::dxf_gen::lines(lines);
-    return files.emplace(lines, p).first->second;
 }
 
 // The canvas shows the full list of the drawing, sharp, with nothing left
@@ -81,11 +68,7 @@ ZoomRun zoom_once(const fs::path& file) {
     }
     const int conn = *app.conn;
     const std::string& token = app.token;
-    while (Clock::now() < give_up) {
-        const std::string reply = app_channel::call(conn, token, "ui.inspect");
-        if (reply.empty() || reply.find("\"canvasRect\":[") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    app_channel::wait_laid_out(conn, token, give_up);
     const std::string opened =
         app_channel::call(conn, token, "app.open", "{\"path\":\"" + file.string() + "\"}");
     if (opened.find("\"ok\":true") == std::string::npos &&
@@ -145,7 +128,7 @@ ZoomRun zoom_once(const fs::path& file) {
 // zoom.
 void BM_LongestFrameAfterZoom(benchmark::State& state) {
     if (!app_channel::display_or_skip(state)) return;
-    const fs::path& file = drawing_of(static_cast<std::size_t>(state.range(0)));
+    const fs::path& file = app_channel::lines_file(static_cast<std::size_t>(state.range(0)));
     double settled = 0.0;
     double frames = 0.0;
     for (auto _ : state) {
