@@ -823,7 +823,9 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
             malloc_trim(0);
         }
         bool woken = false;
+        RawInput::Before before = RawInput::Before::Working;
         if (!busy) {
+            before = repaint_after ? RawInput::Before::Timer : RawInput::Before::Resting;
             const std::uint64_t waited_from = SDL_GetPerformanceCounter();
             const double since_save =
                 static_cast<double>(waited_from - last_save) / static_cast<double>(freq);
@@ -890,6 +892,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
                                                             std::make_move_iterator(queue.end())),
                                     fw, fh);
         queue.clear();
+        raw.before = before;
         const int w = static_cast<int>(raw.screen_size.x);
         const int h = static_cast<int>(raw.screen_size.y);
         if (app.raw_input_hook) app.raw_input_hook(raw);

@@ -168,7 +168,8 @@ constexpr std::array<MethodRow, 27> kMethods{{
     {"drawing.inspect", "{entities?, limit?}",
      "Drawing summary and entities with handles and geometry."},
     {"ui.inspect", "",
-     "UI state, canvas rect, view, cursor and snap, performance, keyboard focus."},
+     "UI state, canvas rect, view, cursor and snap, performance, keyboard focus, what the "
+     "window's loop did before this frame."},
     {"ui.elements", "{label?, role?, focused?, window?}",
      "Visible controls seen in the last frame: widget id, rectangle, state, focus, window and "
      "whether they are cut off."},

@@ -9,6 +9,7 @@
 
 #include "control_internal.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/platform/input.hpp"
 
 namespace zendral_ui::control {
 
@@ -99,6 +100,13 @@ json inspect(const CadApp& app, const Frame& frame) {
     out["session"] = s.summary().get();
     // The last frame drawn: `ui.elements` lists the controls of this frame.
     out["frame"] = app.shown_frames.empty() ? json(nullptr) : json(app.shown_frames.back().frame);
+    // What the window's loop did before the frame that answers: a window at
+    // rest answers after "resting".
+    switch (frame.input.before) {
+    case RawInput::Before::Working: out["loopBefore"] = "working"; break;
+    case RawInput::Before::Timer: out["loopBefore"] = "timer"; break;
+    case RawInput::Before::Resting: out["loopBefore"] = "resting"; break;
+    }
     // The drawing the close prompt asks about; one closed meanwhile has no
     // name to show.
     out["closePrompt"] = nullptr;

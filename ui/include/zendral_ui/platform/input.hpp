@@ -214,6 +214,13 @@ struct RawInput {
     // Events the shell held back for later frames (see `split_frame`): the
     // input given so far has not all reached the toolkit.
     std::size_t held_back = 0;
+    // What the shell's loop did before this frame: went straight on (events
+    // queued, frames settling, a repaint due), waited with a repaint
+    // scheduled (a blinking caret, an animation), or rested with none, when
+    // only input, a wake or a look that found news could end the wait. An
+    // idle window is one whose frames come only after rests.
+    enum class Before : std::uint8_t { Working, Timer, Resting };
+    Before before = Before::Working;
 };
 
 // Key presses and releases, typed text, and the copy, cut and paste events
