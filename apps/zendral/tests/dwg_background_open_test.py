@@ -29,6 +29,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TREE_SCRIPT = os.path.join(HERE, "..", "..", "..", "dwg", "converter", "dwg2dxf.mjs")
 # Generous: nothing here waits for speed, only for a state.
 WAIT_S = 120
+# The large corpus drawing's conversion and read, in the sanitized build on a
+# loaded machine.
+LARGE_READ_S = 900
 
 
 def package_folder():
@@ -191,9 +194,24 @@ class DwgBackgroundOpen(channel.EmptyDrawingCase):
         self.assertTrue(processes_running(self.script), "the conversion ended first")
         reply = json.loads(opener.line())
         self.assertEqual(reply["id"], 8)
-        self.assertTrue(reply["ok"], reply)
-        self.assertGreater(reply["result"]["entities"], 0, reply)
-        self.assertEqual(self.ok("ui.inspect")["session"]["documents"][-1]["path"], large)
+        if not reply["ok"]:
+            # The channel stops waiting for a reply after its own minute while
+            # the open goes on; on a busy machine the read of this 100 MB
+            # drawing can take longer than that, so the drawing is waited for.
+            self.assertEqual(reply, {"error": "timeout", "id": 8, "ok": False,
+                                     "state": "may-have-run"})
+
+            def opened():
+                docs = self.ok("ui.inspect")["session"]["documents"]
+                return docs[-1]["path"] == large
+
+            self.assertTrue(self.wait_until(opened, LARGE_READ_S),
+                            "waited for the large drawing to be opened")
+        document = self.ok("ui.inspect")["session"]["documents"][-1]
+        self.assertEqual(document["path"], large)
+        self.assertGreater(document["entities"], 0, document)
+        if reply["ok"]:
+            self.assertEqual(reply["result"]["entities"], document["entities"], reply)
         self.assertEqual(self.work_folders(), [])
 
 
