@@ -61,7 +61,17 @@ constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kDegToRad = 0.017453292519943295;
 
 // The codes whose first group in the record is looked for from its start.
-constexpr std::array<std::int32_t, 11> kFirstCodes = {2, 30, 41, 52, 70, 71, 75, 78, 91, 450, 1001};
+constexpr std::array<std::int32_t, 11> kFirstCodes = {2,  30, 41, 52,  70,  71,
+                                                      75, 78, 91, 450, 1001};
+// The place of each code in kFirstCodes (its size for any other code): one
+// look for each group rather than a walk over the codes.
+constexpr auto kFirstSlots = [] {
+    std::array<std::uint8_t, 1002> slots{};
+    slots.fill(static_cast<std::uint8_t>(kFirstCodes.size()));
+    for (std::size_t c = 0; c < kFirstCodes.size(); ++c)
+        slots[static_cast<std::size_t>(kFirstCodes[c])] = static_cast<std::uint8_t>(c);
+    return slots;
+}();
 
 // Positional access: the group list is read by position as much as by code.
 struct Pos {
@@ -76,13 +86,12 @@ struct Pos {
         firsts.fill(g.size());
         std::size_t missing = firsts.size();
         for (std::size_t i = 0; i < g.size() && missing > 0; ++i) {
-            for (std::size_t k = 0; k < kFirstCodes.size(); ++k) {
-                if (g[i].code != kFirstCodes[k]) continue;
-                if (firsts[k] == g.size()) {
-                    firsts[k] = i;
-                    --missing;
-                }
-                break;
+            const std::int32_t code = g[i].code;
+            if (code < 0 || static_cast<std::size_t>(code) >= kFirstSlots.size()) continue;
+            const std::size_t k = kFirstSlots[static_cast<std::size_t>(code)];
+            if (k < firsts.size() && firsts[k] == g.size()) {
+                firsts[k] = i;
+                --missing;
             }
         }
     }
