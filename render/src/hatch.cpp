@@ -155,6 +155,31 @@ struct RingKeys {
     std::size_t own = 0;
 };
 
+// A thread keeps each set of working lists between calls only up to this
+// much in all: enough for a hatch of a hundred thousand islands (some 70 MB
+// over both sets), which is drawn again at every rebuild of its picture,
+// while a worker that once met a far larger one gives its memory back rather
+// than holding it for as long as it lives.
+constexpr std::size_t kKeptScratchBytes = std::size_t{96} << 20;
+
+template <class... Lists>
+void release_if_large(Lists&... lists) {
+    const std::size_t bytes =
+        (std::size_t{0} + ... + (lists.capacity() * sizeof(typename Lists::value_type)));
+    if (bytes > kKeptScratchBytes) (..., std::vector<typename Lists::value_type>().swap(lists));
+}
+
+// Holds a thread's lists for one use and gives back their memory after it
+// when they grew past what a thread keeps.
+template <class Scratch>
+struct ScratchUse {
+    Scratch& lists;
+    explicit ScratchUse(Scratch& used) : lists(used) {}
+    ScratchUse(const ScratchUse&) = delete;
+    ScratchUse& operator=(const ScratchUse&) = delete;
+    ~ScratchUse() { lists.release_if_large(); }
+};
+
 // A kept ring filed under a key, and the next ring filed under the same key.
 struct Link {
     std::size_t ring = 0;
@@ -175,6 +200,11 @@ struct RepeatScratch {
     std::vector<std::size_t> chain_last;
     std::vector<Link> links;
     std::vector<std::pair<double, double>> cells;
+
+    void release_if_large() {
+        ::zendral_render::hatch::release_if_large(keys, rings, order, spare, group, chain_first,
+                                         chain_last, links, cells);
+    }
 };
 
 RepeatScratch& repeat_scratch() {
@@ -317,6 +347,10 @@ struct SweepScratch {
     std::vector<SweepEdge> edges;
     std::vector<long long> edge_line;
     std::vector<const SweepEdge*> by_line;
+
+    void release_if_large() {
+        ::zendral_render::hatch::release_if_large(points, ring_ends, edges, edge_line, by_line);
+    }
 };
 
 SweepScratch& sweep_scratch() {
@@ -349,6 +383,7 @@ std::vector<Polygon> fill_loops(const Hatch& hatch, double tolerance) {
     // numbered before the rings are looked at, so that the chains of kept
     // rings are lists indexed by number.
     RepeatScratch& s = repeat_scratch();
+    const ScratchUse<RepeatScratch> use{s};
     s.keys.clear();
     s.rings.clear();
     for (const Polygon& ring : kept) {
@@ -490,6 +525,7 @@ std::vector<Piece> pattern_lines_until(const zendral_model::Drawing& drawing, co
         // The polygons' points in the frame, one after the other in one
         // list: `ring_ends` says where each ends.
         SweepScratch& sc = sweep_scratch();
+        const ScratchUse<SweepScratch> use{sc};
         std::vector<Vec2>& local = sc.points;
         std::vector<std::size_t>& ring_ends = sc.ring_ends;
         local.clear();
