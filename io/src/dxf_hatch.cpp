@@ -9,6 +9,7 @@
 #include "dxf_hatch.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -59,10 +60,41 @@ constexpr double kSame = 1e-9;
 constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kDegToRad = 0.017453292519943295;
 
+// The codes whose first group in the record is looked for from its start.
+constexpr std::array<std::int32_t, 11> kFirstCodes = {2,  30, 41, 52,  70,  71,
+                                                      75, 78, 91, 450, 1001};
+// The place of each code in kFirstCodes (its size for any other code): one
+// look for each group rather than a walk over the codes.
+constexpr auto kFirstSlots = [] {
+    std::array<std::uint8_t, 1002> slots{};
+    slots.fill(static_cast<std::uint8_t>(kFirstCodes.size()));
+    for (std::size_t c = 0; c < kFirstCodes.size(); ++c)
+        slots[static_cast<std::size_t>(kFirstCodes[c])] = static_cast<std::uint8_t>(c);
+    return slots;
+}();
+
 // Positional access: the group list is read by position as much as by code.
 struct Pos {
     std::span<const Tag> g;
     mutable std::size_t curve_points = 0; // points of curved edges taken so far
+    // The place of the first group of each of kFirstCodes, size() when there
+    // is none: found in one pass over the record, where looking for each in
+    // turn would pass through a record of many loops once per code.
+    std::array<std::size_t, kFirstCodes.size()> firsts{};
+
+    explicit Pos(std::span<const Tag> groups) : g(groups) {
+        firsts.fill(g.size());
+        std::size_t missing = firsts.size();
+        for (std::size_t i = 0; i < g.size() && missing > 0; ++i) {
+            const std::int32_t code = g[i].code;
+            if (code < 0 || static_cast<std::size_t>(code) >= kFirstSlots.size()) continue;
+            const std::size_t k = kFirstSlots[static_cast<std::size_t>(code)];
+            if (k < firsts.size() && firsts[k] == g.size()) {
+                firsts[k] = i;
+                --missing;
+            }
+        }
+    }
 
     // Whether `n` more curve points fit the hatch's budget; takes them if so.
     bool take_curve_points(std::size_t n) const {
@@ -83,6 +115,12 @@ struct Pos {
     std::size_t next(std::int32_t c, std::size_t k) const {
         while (k < g.size() && g[k].code != c) ++k;
         return k;
+    }
+    // The first group of the code, or size() when there is none.
+    std::size_t first(std::int32_t c) const {
+        for (std::size_t k = 0; k < kFirstCodes.size(); ++k)
+            if (kFirstCodes[k] == c) return firsts[k];
+        return next(c, 0);
     }
 };
 
@@ -396,7 +434,7 @@ std::optional<Gradient> gradient_own(const std::vector<Tag>& own) {
 // and in `file` the same lines as the file held them.
 std::vector<PatternLine> pattern_lines(const Pos& r, const Hatch& h,
                                        std::vector<PatternLine>& file) {
-    const std::size_t at = r.next(78, 0);
+    const std::size_t at = r.first(78);
     if (at >= r.size() || r.code(at + 1) != 53) return {};
 
     struct Raw {
@@ -454,7 +492,7 @@ std::vector<PatternLine> pattern_lines(const Pos& r, const Hatch& h,
 } // namespace
 
 std::optional<Hatch> hatch(std::span<const Tag> groups, std::span<const Tag> xdata_groups) {
-    const Pos r{groups};
+    const Pos r(groups);
     Hatch h;
 
     // The system's own data: only the extended data is copied for the lookup,
@@ -462,7 +500,10 @@ std::optional<Hatch> hatch(std::span<const Tag> groups, std::span<const Tag> xda
     std::vector<Tag> own;
     {
         std::size_t x = 0;
-        while (x < xdata_groups.size() && xdata_groups[x].code != 1001) ++x;
+        if (xdata_groups.data() == groups.data() && xdata_groups.size() == groups.size())
+            x = r.first(1001);
+        else
+            while (x < xdata_groups.size() && xdata_groups[x].code != 1001) ++x;
         own = dxf_ext::xdata(std::vector<Tag>(xdata_groups.begin() + static_cast<std::ptrdiff_t>(x),
                                               xdata_groups.end()),
                              dxf_ext::kApp);
@@ -478,14 +519,14 @@ std::optional<Hatch> hatch(std::span<const Tag> groups, std::span<const Tag> xda
         }
     }
 
-    const std::size_t p2 = r.next(2, 0);
+    const std::size_t p2 = r.first(2);
     const std::string name = p2 < r.size() ? groups[p2].str() : std::string("SOLID");
     h.pattern = detail::ascii_upper(name);
-    const std::size_t p70 = r.next(70, 0);
+    const std::size_t p70 = r.first(70);
     h.solid =
         (p70 < r.size() && r.integer(p70) == 1) || zendral_base::utf8::ascii_iequal(name, "SOLID");
 
-    const std::size_t p91 = r.next(91, 0);
+    const std::size_t p91 = r.first(91);
     if (p91 >= r.size()) return std::nullopt;
     const std::int64_t paths = clamp_count(r.integer(p91), kMaxPaths);
     std::size_t pos = p91 + 1;
@@ -499,9 +540,9 @@ std::optional<Hatch> hatch(std::span<const Tag> groups, std::span<const Tag> xda
         h.loops.push_back(std::move(loop));
     }
 
-    const std::size_t p41 = r.next(41, 0);
+    const std::size_t p41 = r.first(41);
     h.scale = p41 < r.size() ? r.real(p41) : 1.0;
-    h.angle = r.real(r.next(52, 0)) * kDegToRad;
+    h.angle = r.real(r.first(52)) * kDegToRad;
 
     if (!h.solid) {
         std::vector<PatternLine> file;
@@ -513,12 +554,12 @@ std::optional<Hatch> hatch(std::span<const Tag> groups, std::span<const Tag> xda
         }
     }
 
-    const std::size_t p71 = r.next(71, 0);
+    const std::size_t p71 = r.first(71);
     h.associative = p71 < r.size() && r.integer(p71) != 0;
-    h.style = static_cast<std::uint8_t>(r.integer(r.next(75, 0)) & 0xFF);
-    h.elevation = r.real(r.next(30, 0));
+    h.style = static_cast<std::uint8_t>(r.integer(r.first(75)) & 0xFF);
+    h.elevation = r.real(r.first(30));
 
-    const std::size_t p450 = r.next(450, 0);
+    const std::size_t p450 = r.first(450);
     if (p450 < r.size()) {
         // A gradient flag of the record's own overrides the extended data,
         // also when it says there is no gradient.

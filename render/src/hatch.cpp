@@ -5,6 +5,7 @@
 #include "zendral_render/hatch.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <compare>
@@ -84,8 +85,8 @@ struct RepeatKey {
 
 // The cells are whole numbers, whose doubles differ only in their upper
 // bits: each part is mixed through all 64 bits (the splitmix64 finaliser)
-// before it joins the hash, or the table's buckets would take them unevenly
-// and a hatch of many islands would walk long chains of loops.
+// before it joins the hash, or many different keys would share a hash and
+// have to be told apart by comparing them.
 std::uint64_t mix_bits(std::uint64_t x) {
     x ^= x >> 30;
     x *= 0xBF58476D1CE4E5B9ull;
@@ -107,63 +108,159 @@ struct RepeatKeyHash {
 
 constexpr std::size_t kNoLink = static_cast<std::size_t>(-1);
 
-// Chains of kept loops by key, in one open-addressed array: a hatch of
-// many islands holds one key for nearly every loop, and a node for each,
-// visited at random when looked up and when freed, would cost more than
-// the loops themselves.
-class RepeatTable {
-  public:
-    struct Slot {
-        RepeatKey key;
-        std::size_t first = kNoLink; // kNoLink: the slot is free
-        std::size_t last = kNoLink;
-    };
+bool key_less(const RepeatKey& a, const RepeatKey& b) {
+    if (a.points != b.points) return a.points < b.points;
+    if (a.cx != b.cx) return a.cx < b.cx;
+    return a.cy < b.cy;
+}
 
-    explicit RepeatTable(std::size_t expected) {
-        std::size_t n = 16;
-        while (n < 2 * expected) n *= 2;
-        slots_.resize(n);
-    }
-
-    // The chain of the key; null when it has none.
-    const Slot* find(const RepeatKey& k) const {
-        const Slot& s = slots_[probe(k)];
-        return s.first == kNoLink ? nullptr : &s;
-    }
-
-    // The chain of the key; a new one (first == kNoLink) when it had none,
-    // which the caller starts at once.
-    Slot& at(const RepeatKey& k) {
-        if (2 * (used_ + 1) > slots_.size()) grow();
-        Slot& s = slots_[probe(k)];
-        if (s.first == kNoLink) {
-            s.key = k;
-            ++used_;
-        }
-        return s;
-    }
-
-  private:
-    // The slot holding the key, or the free slot where it would go.
-    std::size_t probe(const RepeatKey& k) const {
-        const std::size_t mask = slots_.size() - 1;
-        const std::size_t start = RepeatKeyHash{}(k);
-        for (std::size_t i = start & mask;; i = (i + 1) & mask) {
-            const Slot& s = slots_[i];
-            if (s.first == kNoLink || s.key == k) return i;
-        }
-    }
-
-    void grow() {
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
-        for (const Slot& s : old)
-            if (s.first != kNoLink) slots_[probe(s.key)] = s;
-    }
-
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
+// A key's hash beside the place of the key in the list of keys.
+struct HashedKey {
+    std::uint64_t hash = 0;
+    std::size_t at = 0;
 };
+
+// Sorts by the low bits of the hash that are `bits` or more, keeping the
+// order of equal bits (least significant digit first): a few passes over the
+// list, each streaming through it into few places at once, so that the cost
+// per key stays the same however many keys there are. Returns the mask of
+// the bits sorted by.
+std::uint64_t radix_sort(std::vector<HashedKey>& v, std::vector<HashedKey>& spare,
+                         unsigned bits) {
+    constexpr unsigned kBits = 8;
+    constexpr std::size_t kDigits = std::size_t{1} << kBits;
+    const unsigned passes = std::min(64u, bits + kBits - 1) / kBits;
+    spare.resize(v.size());
+    std::array<std::size_t, kDigits> count{};
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        const unsigned shift = pass * kBits;
+        count.fill(0);
+        for (const HashedKey& k : v) ++count[(k.hash >> shift) & (kDigits - 1)];
+        // A digit that every key shares moves nothing.
+        if (std::find(count.begin(), count.end(), v.size()) != count.end()) continue;
+        std::size_t sum = 0;
+        for (std::size_t& c : count) sum += std::exchange(c, sum);
+        for (const HashedKey& k : v) spare[count[(k.hash >> shift) & (kDigits - 1)]++] = k;
+        v.swap(spare);
+    }
+    return passes * kBits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (passes * kBits)) - 1;
+}
+
+// A ring's keys in the list of keys: those of the cells its corner reaches
+// run from `begin` to `reach_end`; `own` is that of its own cell, one of
+// those or (when rounding far out puts it elsewhere) the one after them.
+struct RingKeys {
+    std::size_t begin = 0;
+    std::size_t reach_end = 0;
+    std::size_t own = 0;
+};
+
+// A thread keeps each set of working lists between calls only up to this
+// much in all: enough for a hatch of a hundred thousand islands (some 70 MB
+// over both sets), which is drawn again at every rebuild of its picture,
+// while a worker that once met a far larger one gives its memory back rather
+// than holding it for as long as it lives.
+constexpr std::size_t kKeptScratchBytes = std::size_t{96} << 20;
+
+template <class... Lists>
+void release_if_large(Lists&... lists) {
+    const std::size_t bytes =
+        (std::size_t{0} + ... + (lists.capacity() * sizeof(typename Lists::value_type)));
+    if (bytes > kKeptScratchBytes) (..., std::vector<typename Lists::value_type>().swap(lists));
+}
+
+// Holds a thread's lists for one use and gives back their memory after it
+// when they grew past what a thread keeps.
+template <class Scratch>
+struct ScratchUse {
+    Scratch& lists;
+    explicit ScratchUse(Scratch& used) : lists(used) {}
+    ScratchUse(const ScratchUse&) = delete;
+    ScratchUse& operator=(const ScratchUse&) = delete;
+    ~ScratchUse() { lists.release_if_large(); }
+};
+
+// A kept ring filed under a key, and the next ring filed under the same key.
+struct Link {
+    std::size_t ring = 0;
+    std::size_t next = kNoLink;
+};
+
+// The lists one thread's search for repeated loops works in, kept from one
+// call to the next: a hatch of many islands needs several lists of millions
+// of entries, which would otherwise be fresh memory every time it is filled
+// or drawn.
+struct RepeatScratch {
+    std::vector<RepeatKey> keys;
+    std::vector<RingKeys> rings;
+    std::vector<HashedKey> order;
+    std::vector<HashedKey> spare;
+    std::vector<std::size_t> group;
+    std::vector<std::size_t> chain_first;
+    std::vector<std::size_t> chain_last;
+    std::vector<Link> links;
+    std::vector<std::pair<double, double>> cells;
+
+    void release_if_large() {
+        ::zendral_render::hatch::release_if_large(keys, rings, order, spare, group, chain_first,
+                                         chain_last, links, cells);
+    }
+};
+
+RepeatScratch& repeat_scratch() {
+    thread_local RepeatScratch scratch;
+    return scratch;
+}
+
+// Numbers the distinct keys 0, 1, 2, ... in the order of their first place
+// in the list and gives every place the number of its key: equal keys are
+// found by sorting their hashes rather than by a table looked up at random,
+// and keys first met together get numbers close together, so that the
+// chains they name are mostly visited in order. Returns how many keys
+// differ.
+std::size_t number_keys(RepeatScratch& s) {
+    const std::size_t n = s.keys.size();
+    s.order.resize(n);
+    for (std::size_t i = 0; i < n; ++i) s.order[i] = {RepeatKeyHash{}(s.keys[i]), i};
+    // Eight bits more than the places need leave few different keys sharing
+    // the bits sorted by.
+    const std::uint64_t mask =
+        radix_sort(s.order, s.spare, static_cast<unsigned>(std::bit_width(n)) + 8);
+    // Each place first points at the first place of its key.
+    s.group.resize(n);
+    for (std::size_t a = 0; a < n;) {
+        const std::uint64_t bits = s.order[a].hash & mask;
+        std::size_t b = a + 1;
+        while (b < n && (s.order[b].hash & mask) == bits) ++b;
+        const auto same = [&](std::size_t x, std::size_t y) {
+            return s.order[x].hash == s.order[y].hash &&
+                   s.keys[s.order[x].at] == s.keys[s.order[y].at];
+        };
+        bool one_key = true;
+        for (std::size_t k = a + 1; k < b && one_key; ++k) one_key = same(a, k);
+        // Different keys among the run: it is ordered by key, equal keys in
+        // their order in the list.
+        if (!one_key)
+            std::stable_sort(s.order.begin() + static_cast<std::ptrdiff_t>(a),
+                             s.order.begin() + static_cast<std::ptrdiff_t>(b),
+                             [&](const HashedKey& x, const HashedKey& y) {
+                                 return key_less(s.keys[x.at], s.keys[y.at]);
+                             });
+        // The first of a key's places is the smallest: the sorts kept
+        // their order.
+        std::size_t first = a;
+        for (std::size_t k = a; k < b; ++k) {
+            if (k != first && !(s.keys[s.order[k - 1].at] == s.keys[s.order[k].at])) first = k;
+            s.group[s.order[k].at] = s.order[first].at;
+        }
+        a = b;
+    }
+    // Then the number of its key: a first place takes the next number, any
+    // other place that of its first place, numbered already.
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < n; ++i) s.group[i] = s.group[i] == i ? next++ : s.group[s.group[i]];
+    return next;
+}
 
 constexpr double kRepeatCell = 1e-3;
 // Repeats lie within 1e-4 of each other point by point, so their lowest
@@ -242,25 +339,31 @@ void dash_span(const Family& f, double repeat, double shift, double x0, double x
     }
 }
 
+// The lists of one thread's pattern sweep, kept from one call to the next
+// (a hatch of many islands is swept each time it is drawn).
+struct SweepScratch {
+    std::vector<Vec2> points;
+    std::vector<std::size_t> ring_ends;
+    std::vector<SweepEdge> edges;
+    std::vector<long long> edge_line;
+    std::vector<const SweepEdge*> by_line;
+
+    void release_if_large() {
+        ::zendral_render::hatch::release_if_large(points, ring_ends, edges, edge_line, by_line);
+    }
+};
+
+SweepScratch& sweep_scratch() {
+    thread_local SweepScratch scratch;
+    return scratch;
+}
+
 } // namespace
 
 std::vector<Polygon> fill_loops(const Hatch& hatch, double tolerance) {
+    // The rings of the loops with three points or more, in their order.
     std::vector<Polygon> kept;
-    std::size_t compare_budget = kMaxLoopCompares;
-    // Kept loops by their point count and a cell of their lowest corner,
-    // filed under every cell the corner reaches within kRepeatReach (mostly
-    // one): a repeat's corner falls in one of those, so a new loop looks in
-    // the one cell of its own corner and meets only the few loops there,
-    // rather than every loop kept so far or the cells around it. Each cell
-    // holds a chain of its loops in the order they were kept.
-    struct Link {
-        std::size_t loop = 0;
-        std::size_t next = kNoLink;
-    };
-    RepeatTable by_key(hatch.loops.size());
-    std::vector<Link> links;
-    links.reserve(hatch.loops.size());
-    std::vector<std::pair<double, double>> cells;
+    kept.reserve(hatch.loops.size());
     for (const zendral_model::HatchLoop& loop : hatch.loops) {
         Polygon pts = zendral_geom::Polyline{loop.vertices, true}.tessellate(tolerance);
         // The ring closes by itself; the repeated first point would only add
@@ -268,27 +371,66 @@ std::vector<Polygon> fill_loops(const Hatch& hatch, double tolerance) {
         if (pts.size() > 1 && pts.back().x == pts.front().x && pts.back().y == pts.front().y)
             pts.pop_back();
         if (pts.size() < 3) continue;
-        corner_cells(pts, 0.0, cells);
-        bool repeat = false;
-        if (const RepeatTable::Slot* chain =
-                by_key.find({pts.size(), cells[0].first, cells[0].second})) {
-            for (std::size_t l = chain->first; l != kNoLink && !repeat; l = links[l].next)
-                repeat = same_loop(kept[links[l].loop], pts, compare_budget);
-        }
-        if (repeat) continue;
-        corner_cells(pts, kRepeatReach, cells);
-        for (const auto& [cx, cy] : cells) {
-            const std::size_t l = links.size();
-            links.push_back({kept.size(), kNoLink});
-            RepeatTable::Slot& chain = by_key.at({pts.size(), cx, cy});
-            if (chain.first == kNoLink)
-                chain.first = l;
-            else
-                links[chain.last].next = l;
-            chain.last = l;
-        }
         kept.push_back(std::move(pts));
     }
+
+    // Repeated loops are looked up by their point count and a cell of their
+    // lowest corner. A ring looks in the one cell of its own corner, and once
+    // kept is filed under every cell its corner reaches within kRepeatReach
+    // (mostly one): a repeat's corner falls in one of those, so a ring meets
+    // only the few kept rings there, in the order they were kept, rather
+    // than every ring kept so far or the cells around it. The keys are
+    // numbered before the rings are looked at, so that the chains of kept
+    // rings are lists indexed by number.
+    RepeatScratch& s = repeat_scratch();
+    const ScratchUse<RepeatScratch> use{s};
+    s.keys.clear();
+    s.rings.clear();
+    for (const Polygon& ring : kept) {
+        RingKeys& at = s.rings.emplace_back();
+        at.begin = s.keys.size();
+        corner_cells(ring, kRepeatReach, s.cells);
+        for (const auto& [cx, cy] : s.cells) s.keys.push_back({ring.size(), cx, cy});
+        at.reach_end = s.keys.size();
+        corner_cells(ring, 0.0, s.cells);
+        const RepeatKey own{ring.size(), s.cells[0].first, s.cells[0].second};
+        at.own = at.begin;
+        while (at.own < at.reach_end && !(s.keys[at.own] == own)) ++at.own;
+        if (at.own == at.reach_end) s.keys.push_back(own);
+    }
+    const std::size_t groups = number_keys(s);
+    std::vector<Link>& links = s.links;
+    links.clear();
+    s.chain_first.assign(groups, kNoLink);
+    s.chain_last.assign(groups, kNoLink);
+    std::vector<bool> repeats(kept.size(), false);
+    std::size_t compare_budget = kMaxLoopCompares;
+    for (std::size_t r = 0; r < kept.size(); ++r) {
+        const RingKeys& at = s.rings[r];
+        bool repeat = false;
+        for (std::size_t l = s.chain_first[s.group[at.own]]; l != kNoLink && !repeat;
+             l = links[l].next)
+            repeat = same_loop(kept[links[l].ring], kept[r], compare_budget);
+        repeats[r] = repeat;
+        if (repeat) continue;
+        for (std::size_t k = at.begin; k < at.reach_end; ++k) {
+            const std::size_t g = s.group[k];
+            const std::size_t l = links.size();
+            links.push_back({r, kNoLink});
+            if (s.chain_first[g] == kNoLink)
+                s.chain_first[g] = l;
+            else
+                links[s.chain_last[g]].next = l;
+            s.chain_last[g] = l;
+        }
+    }
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < kept.size(); ++r)
+        if (!repeats[r]) {
+            if (w != r) kept[w] = std::move(kept[r]);
+            ++w;
+        }
+    kept.resize(w);
 
     if (hatch.style != 1 && hatch.style != 2) return kept;
 
@@ -380,16 +522,21 @@ std::vector<Piece> pattern_lines_until(const zendral_model::Drawing& drawing, co
         // Into the family's frame: turned by minus the line angle about the base.
         const auto to_frame = [&](Vec2 p) { return hatch_rotated(p - f.base, c, -s); };
 
-        std::vector<Polygon> local;
-        local.reserve(polygons.size());
+        // The polygons' points in the frame, one after the other in one
+        // list: `ring_ends` says where each ends.
+        SweepScratch& sc = sweep_scratch();
+        const ScratchUse<SweepScratch> use{sc};
+        std::vector<Vec2>& local = sc.points;
+        std::vector<std::size_t>& ring_ends = sc.ring_ends;
+        local.clear();
+        ring_ends.clear();
         Bounds2 box;
         for (const Polygon& poly : polygons) {
-            Polygon& l = local.emplace_back();
-            l.reserve(poly.size());
             for (Vec2 p : poly) {
-                l.push_back(to_frame(p));
-                box.add(l.back());
+                local.push_back(to_frame(p));
+                box.add(local.back());
             }
+            ring_ends.push_back(local.size());
         }
         if (box.is_empty()) continue;
         double xmin = box.min.x;
@@ -428,10 +575,13 @@ std::vector<Piece> pattern_lines_until(const zendral_model::Drawing& drawing, co
         // end is at or below y and the upper end above it; the sweep keeps
         // the edges whose range holds the current line, so each line meets
         // only the edges it crosses instead of every edge of every polygon.
-        std::vector<SweepEdge> edges;
+        std::vector<SweepEdge>& edges = sc.edges;
+        edges.clear();
+        edges.reserve(local.size());
         std::vector<SweepEdge> odd;
-        for (const Polygon& l : local) {
-            const std::size_t n = l.size();
+        for (std::size_t r = 0, begin = 0; r < ring_ends.size(); begin = ring_ends[r++]) {
+            const Vec2* l = local.data() + begin;
+            const std::size_t n = ring_ends[r] - begin;
             for (std::size_t i = 0; i < n; ++i) {
                 const Vec2 a = l[i];
                 const Vec2 b = l[(i + 1) % n];
@@ -476,13 +626,15 @@ std::vector<Piece> pattern_lines_until(const zendral_model::Drawing& drawing, co
             return at;
         };
         std::vector<std::size_t> joins_at(static_cast<std::size_t>(lines) + 3, 0);
-        std::vector<long long> edge_line(edges.size());
+        std::vector<long long>& edge_line = sc.edge_line;
+        edge_line.resize(edges.size());
         for (std::size_t e = 0; e < edges.size(); ++e) {
             edge_line[e] = first_line(edges[e].lo.y);
             ++joins_at[static_cast<std::size_t>(edge_line[e]) + 1];
         }
         for (std::size_t i = 1; i < joins_at.size(); ++i) joins_at[i] += joins_at[i - 1];
-        std::vector<const SweepEdge*> by_line(edges.size());
+        std::vector<const SweepEdge*>& by_line = sc.by_line;
+        by_line.resize(edges.size());
         {
             std::vector<std::size_t> fill(joins_at.begin(), joins_at.end() - 1);
             for (std::size_t e = 0; e < edges.size(); ++e)

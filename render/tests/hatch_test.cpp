@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zendral_model/drawing.hpp"
@@ -184,6 +185,35 @@ TEST(HatchFillLoops, RepeatsAmongManyLoopsAreFoundWhereverTheyStart) {
     for (Vec2& p : apart) p = p + Vec2{3e-4, 0};
     loops.push_back(apart);
     EXPECT_EQ(hatch::fill_loops(hatch_of(loops), 0.01).size(), distinct + 1);
+}
+
+TEST(HatchFillLoops, EarlierCallsOnTheThreadChangeNothing) {
+    // The lookup of repeats keeps its lists from one call to the next: a
+    // call after larger and smaller hatches, with and without repeats, gives
+    // what the same call gives on a thread that never filled a hatch.
+    std::vector<Pts> with_repeats = nested_grid(30, 1);
+    const std::size_t distinct = with_repeats.size();
+    for (std::size_t i = 0; i < distinct; i += 2) {
+        Pts r = with_repeats[i];
+        std::reverse(r.begin(), r.end());
+        with_repeats.push_back(r);
+    }
+    const Hatch first = hatch_of(with_repeats);
+    std::vector<Polygon> fresh;
+    std::thread([&] { fresh = hatch::fill_loops(first, 0.01); }).join();
+    ASSERT_EQ(fresh.size(), distinct);
+
+    const std::vector<Hatch> before = {hatch_of(nested_grid(60, 2)),
+                                       hatch_of({square(0, 0, 1, 1), square(0, 0, 1, 1)}),
+                                       hatch_of({}), first};
+    for (const Hatch& h : before) (void)hatch::fill_loops(h, 0.01);
+    EXPECT_EQ(hatch::fill_loops(first, 0.01), fresh);
+    // And a small hatch after the large ones keeps its own repeats only.
+    EXPECT_EQ(hatch::fill_loops(hatch_of({square(0, 0, 1, 1), square(0, 0, 1, 1),
+                                          square(2, 0, 3, 1)}),
+                                0.01)
+                  .size(),
+              2u);
 }
 
 TEST(HatchFillLoops, RepeatsAcrossTheCellsOfTheirCornersAreFound) {
