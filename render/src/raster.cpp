@@ -108,10 +108,40 @@ Px lerp(Px a, Px b, double t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
 
+// Subpaths of mapped points, in the order they are handed to Cairo.
+struct Path {
+    std::vector<Px> pts;
+    std::vector<std::uint32_t> starts; // first point of each subpath
+
+    void clear() {
+        pts.clear();
+        starts.clear();
+    }
+    void move_to(Px p) {
+        starts.push_back(static_cast<std::uint32_t>(pts.size()));
+        pts.push_back(p);
+    }
+    void line_to(Px p) { pts.push_back(p); }
+    // The points of subpath k.
+    std::span<const Px> subpath(std::size_t k) const {
+        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : pts.size();
+        return std::span<const Px>(pts).subspan(starts[k], end - starts[k]);
+    }
+};
+
+// The same calls to Cairo as building the path straight into it.
+void emit(cairo_t* cr, const Path& path) {
+    for (std::size_t k = 0; k < path.starts.size(); ++k) {
+        const std::span<const Px> sub = path.subpath(k);
+        cairo_move_to(cr, sub[0].x, sub[0].y);
+        for (std::size_t i = 1; i < sub.size(); ++i) cairo_line_to(cr, sub[i].x, sub[i].y);
+    }
+}
+
 // The path's vertices after mapping: segments are cut to the guard, leaving a
 // gap where they run out of it.
 struct PathSink {
-    cairo_t* cr;
+    Path& out;
     const Guard& g;
     bool down = false; // the path's current point is `prev`
     bool have_prev = false;
@@ -121,20 +151,20 @@ struct PathSink {
     void to(Px q) {
         const bool in = g.inside(q);
         if (!have_prev) {
-            if (in) cairo_move_to(cr, q.x, q.y);
+            if (in) out.move_to(q);
             down = in;
         } else if (prev_in && in) {
-            cairo_line_to(cr, q.x, q.y);
+            out.line_to(q);
         } else {
             double t0 = 0.0;
             double t1 = 1.0;
             if (clip_segment(g, prev, q, t0, t1)) {
                 if (!down || t0 > 0.0) {
                     const Px a = lerp(prev, q, t0);
-                    cairo_move_to(cr, a.x, a.y);
+                    out.move_to(a);
                 }
                 const Px b = in ? q : lerp(prev, q, t1);
-                cairo_line_to(cr, b.x, b.y);
+                out.line_to(b);
                 down = in;
             } else {
                 down = false;
@@ -223,9 +253,10 @@ struct Thinner {
     }
 };
 
-// One open path through the points. Non-finite points break the path.
-void add_polyline(cairo_t* cr, std::span<const Vec2> pts, const Mapper& map, const Guard& g) {
-    PathSink sink{cr, g};
+// One open path through the points, into `out`. Non-finite points break the path.
+void add_polyline(Path& out, std::span<const Vec2> pts, const Mapper& map, const Guard& g) {
+    out.clear();
+    PathSink sink{out, g};
     Thinner thin;
     for (const Vec2& v : pts) {
         const Px q = map(v);
@@ -237,6 +268,193 @@ void add_polyline(cairo_t* cr, std::span<const Vec2> pts, const Mapper& map, con
         thin.push(q, sink);
     }
     thin.flush(sink);
+}
+
+// What a band has painted so far, read back so that strokes which would change
+// nothing are left out. An opaque colour painted over a pixel that already
+// holds exactly that colour leaves it as it was, whatever the coverage: the
+// blend rounds c·a + c·(1 − a) back to c. A million lines across a sheet soon
+// fill a band with ink; from then on each costs a read of its pixels rather
+// than a stroke. Every test here errs on the side of painting: any pixel a
+// stroke may touch counts.
+struct Painted {
+    const std::uint32_t* px = nullptr; // Cairo's native ARGB words
+    std::size_t pitch = 0;             // words per row
+    int w = 0;
+    int h = 0;
+
+    // Blocks of kBlock × kBlock pixels known to hold one word, so that a stroke
+    // over a filled area is checked a block at a time. Whatever is painted
+    // makes the blocks it may reach unknown again.
+    static constexpr int kBlock = 8;
+    enum : std::uint8_t { kUnknown, kUniform, kMixed };
+    int bw = 0;
+    int bh = 0;
+    std::vector<std::uint32_t> word;
+    std::vector<std::uint8_t> state;
+
+    Painted(const std::uint32_t* data, std::size_t words_per_row, int width, int height)
+        : px(data), pitch(words_per_row), w(width), h(height), bw((width + kBlock - 1) / kBlock),
+          bh((height + kBlock - 1) / kBlock), word(std::size_t(bw) * bh, 0),
+          state(std::size_t(bw) * bh, kUnknown) {}
+
+    // A paint within the pixel box [x0, x1] × [y0, y1] is about to happen or
+    // has happened; a box with a NaN side counts as the whole surface.
+    void touched(double x0, double y0, double x1, double y1) {
+        if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1))
+            x0 = y0 = -1.0, x1 = w, y1 = h;
+        if (x1 < 0.0 || y1 < 0.0 || x0 >= w || y0 >= h) return;
+        const double b = kBlock;
+        const double cx0 = std::clamp(std::floor(x0 / b), 0.0, bw - 1.0);
+        const double cx1 = std::clamp(std::floor(x1 / b), 0.0, bw - 1.0);
+        const double cy0 = std::clamp(std::floor(y0 / b), 0.0, bh - 1.0);
+        const double cy1 = std::clamp(std::floor(y1 / b), 0.0, bh - 1.0);
+        for (auto y = static_cast<int>(cy0); y <= static_cast<int>(cy1); ++y)
+            std::fill_n(state.begin() + std::ptrdiff_t(y) * bw + static_cast<int>(cx0),
+                        static_cast<int>(cx1) - static_cast<int>(cx0) + 1, kUnknown);
+    }
+
+    // Whether every pixel of block (x, y) holds c.
+    bool block_is(int x, int y, std::uint32_t c) {
+        const std::size_t k = std::size_t(y) * bw + x;
+        if (state[k] == kUnknown) {
+            const int x1 = std::min(w, (x + 1) * kBlock);
+            const int y1 = std::min(h, (y + 1) * kBlock);
+            const std::uint32_t first = px[std::size_t(y) * kBlock * pitch + x * kBlock];
+            bool same = true;
+            for (int j = y * kBlock; same && j < y1; ++j)
+                for (int i = x * kBlock; i < x1; ++i)
+                    if (px[std::size_t(j) * pitch + i] != first) {
+                        same = false;
+                        break;
+                    }
+            word[k] = first;
+            state[k] = same ? kUniform : kMixed;
+        }
+        return state[k] == kUniform && word[k] == c;
+    }
+};
+
+// Beyond half the stroke width: Cairo's fixed point and the polygon of its
+// round pen stay well within this.
+constexpr double kReachSlack = 1.0 / 32.0;
+
+// The pixels a segment's stroke of half width `r` may touch, as lines of
+// pixels across its major axis: columns, or rows for a steep segment.
+struct Reach {
+    bool steep = false;
+    double ax = 0, ay = 0, bx = 0, by = 0; // major axis first, ax <= bx
+    double k = 0;                          // slope along the major axis
+    double r = 0;
+    int minor_n = 0; // pixels across the minor axis
+    int i0 = 0;      // first and last line that may be touched, within the
+    int i1 = -1;     // surface; none when i0 > i1
+};
+
+Reach reach_of(Px a, Px b, double r, const Painted& p) {
+    Reach s;
+    s.steep = std::abs(b.y - a.y) > std::abs(b.x - a.x);
+    if (s.steep) {
+        std::swap(a.x, a.y);
+        std::swap(b.x, b.y);
+    }
+    if (a.x > b.x) std::swap(a, b);
+    s.ax = a.x, s.ay = a.y, s.bx = b.x, s.by = b.y;
+    s.k = b.x > a.x ? (b.y - a.y) / (b.x - a.x) : 0.0;
+    s.r = r;
+    const int major_n = s.steep ? p.h : p.w;
+    s.minor_n = s.steep ? p.w : p.h;
+    // A pixel is touched only where the stroke covers part of its area.
+    const double lo = std::max(std::floor(a.x - r), 0.0);
+    const double hi = std::min(std::ceil(b.x + r) - 1.0, major_n - 1.0);
+    if (lo <= hi) {
+        s.i0 = static_cast<int>(lo);
+        s.i1 = static_cast<int>(hi);
+    }
+    return s;
+}
+
+// The pixels across the minor axis that the stroke may touch in lines i..j:
+// those within r of the segment's points within r of the lines. Empty when
+// lo > hi.
+struct Across {
+    double lo;
+    double hi;
+};
+Across across(const Reach& s, int i, int j) {
+    const double xa = std::clamp(i - s.r, s.ax, s.bx);
+    const double xb = std::clamp(j + 1.0 + s.r, s.ax, s.bx);
+    double ya = s.ay + s.k * (xa - s.ax);
+    double yb = s.ay + s.k * (xb - s.ax);
+    if (ya > yb) std::swap(ya, yb);
+    return {std::max(std::floor(ya - s.r), 0.0),
+            std::min(std::ceil(yb + s.r) - 1.0, s.minor_n - 1.0)};
+}
+
+// Whether every pixel of line i that the stroke may touch holds `c`.
+bool line_covered(const Painted& p, const Reach& s, int i, std::uint32_t c) {
+    const auto [lo, hi] = across(s, i, i);
+    if (!(lo <= hi)) return true;
+    const auto at = static_cast<std::size_t>(i);
+    for (auto j = static_cast<std::size_t>(lo); j <= static_cast<std::size_t>(hi); ++j) {
+        const std::uint32_t v = s.steep ? p.px[at * p.pitch + j] : p.px[j * p.pitch + at];
+        if (v != c) return false;
+    }
+    return true;
+}
+
+// Whether lines i..j, all in one block along the major axis, are covered,
+// read a block at a time; false says nothing of single lines.
+bool blocks_covered(Painted& p, const Reach& s, int i, int j, std::uint32_t c) {
+    const auto [lo, hi] = across(s, i, j);
+    if (!(lo <= hi)) return true;
+    const int along = i / Painted::kBlock;
+    for (int m = static_cast<int>(lo) / Painted::kBlock;
+         m <= static_cast<int>(hi) / Painted::kBlock; ++m) {
+        if (!(s.steep ? p.block_is(m, along, c) : p.block_is(along, m, c))) return false;
+    }
+    return true;
+}
+
+// The first line of from..to that holds another colour than c, or to + 1.
+int first_exposed(Painted& p, const Reach& s, int from, int to, std::uint32_t c) {
+    int i = from;
+    while (i <= to) {
+        const int end = std::min(to, (i / Painted::kBlock + 1) * Painted::kBlock - 1);
+        if (!blocks_covered(p, s, i, end, c))
+            for (int k = i; k <= end; ++k)
+                if (!line_covered(p, s, k, c)) return k;
+        i = end + 1;
+    }
+    return to + 1;
+}
+
+// Whether the stroke of a path may still change a pixel: false when every
+// pixel it may touch already holds `c`. (Painting only the part of a line that
+// may change pixels, through a clip, would not do: Cairo cuts the stroke's
+// edges at the clip, which moves its anti-aliased edges by a level or more.)
+bool exposed(Painted& p, const Path& path, double r, std::uint32_t c) {
+    for (std::size_t k = 0; k < path.starts.size(); ++k) {
+        const std::span<const Px> sub = path.subpath(k);
+        // A lone point counts as a dot.
+        const std::size_t segments = sub.size() > 1 ? sub.size() - 1 : 1;
+        for (std::size_t i = 0; i < segments; ++i) {
+            const Reach s = reach_of(sub[i], sub[std::min(i + 1, sub.size() - 1)], r, p);
+            if (first_exposed(p, s, s.i0, s.i1, c) <= s.i1) return true;
+        }
+    }
+    return false;
+}
+
+// The pixel box of a path's points grown by `margin`.
+void touched_by(Painted& p, const Path& path, double margin) {
+    if (path.pts.empty()) return;
+    double x0 = path.pts[0].x, x1 = x0, y0 = path.pts[0].y, y1 = y0;
+    for (const Px& q : path.pts) {
+        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    }
+    p.touched(x0 - margin, y0 - margin, x1 + margin, y1 + margin);
 }
 
 // Every complete triple as a closed subpath; triangles that reach out of the
@@ -364,6 +582,7 @@ constexpr std::size_t kTinyFrom = 10'000;
 
 // Set by tests to paint every primitive on its own, as a reference.
 std::atomic<bool> g_merge_tiny = true;
+std::atomic<bool> g_skip_covered = true;
 std::atomic<std::uint64_t> g_strokes = 0;
 std::atomic<std::uint64_t> g_fills = 0;
 
@@ -497,6 +716,20 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
         }
     };
 
+    // The band's pixels as painted so far, and the word an opaque polyline's
+    // colour becomes in them.
+    cairo_surface_t* target = cairo_get_target(cr);
+    Painted painted{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(target)),
+                    static_cast<std::size_t>(cairo_image_surface_get_stride(target)) / 4,
+                    cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+    const bool skip_covered = g_skip_covered.load() && painted.px != nullptr;
+    const auto opaque_word = [&](const DPrim& d) -> std::uint32_t {
+        if (d.fg) return sc.ink > 0.5 ? 0xFFFFFFFFu : 0xFF000000u;
+        return 0xFF000000u | std::uint32_t{d.rgb[0]} << 16 | std::uint32_t{d.rgb[1]} << 8 |
+               d.rgb[2];
+    };
+    Path path; // the polyline being painted, reused
+
     // A drawing of hundreds of thousands of sub-pixel polylines (deep block
     // arrays seen whole) costs seconds stroked one by one. Each becomes a dot,
     // and a run of consecutive ones with the same colour, transparency and
@@ -523,6 +756,22 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
     for (const std::uint32_t i : prims) {
         const DPrim& d = list.prims[i];
         const std::span<const Vec2> run = run_of(list, d);
+
+        // Anything but a polyline stroked whole may paint anywhere near its
+        // points (lines that run to infinity anywhere at all).
+        if (skip_covered && (d.kind != kPolyline || sc.tiny[i])) {
+            if (d.kind == kXLine || d.kind == kRay) {
+                const double all = std::numeric_limits<double>::quiet_NaN();
+                painted.touched(all, all, all, all);
+            } else {
+                const Bounds2 box = Bounds2::from_points(run);
+                const Px a = map(box.min);
+                const Px b = map(box.max);
+                const double m = 2.0 * std::max(0.0, polyline_px(d, o)) + 4.0;
+                painted.touched(std::min(a.x, b.x) - m, std::min(a.y, b.y) - m,
+                                std::max(a.x, b.x) + m, std::max(a.y, b.y) + m);
+            }
+        }
 
         if (sc.tiny[i]) {
             repeats.reset();
@@ -589,8 +838,14 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
             }
             // Beyond the margin no cap or mitred join (limit 4) can reach back in.
             const Guard g = guard(2.0 * width + 4.0);
+            add_polyline(path, run, map, g);
+            if (skip_covered && d.transparency == 0) {
+                cairo_surface_flush(target);
+                if (!exposed(painted, path, width / 2.0 + kReachSlack, opaque_word(d))) break;
+            }
+            if (skip_covered) touched_by(painted, path, width + 2.0);
             cairo_new_path(cr);
-            add_polyline(cr, run, map, g);
+            emit(cr, path);
             cairo_set_line_width(cr, width);
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -805,6 +1060,10 @@ PaintCounts paint_counts() {
 
 void set_merge_tiny(bool on) {
     g_merge_tiny = on;
+}
+
+void set_skip_covered(bool on) {
+    g_skip_covered = on;
 }
 
 } // namespace detail

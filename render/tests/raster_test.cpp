@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "png_golden.hpp"
 #include "zendral_geom/vec.hpp"
@@ -867,6 +869,170 @@ TEST(RasterTiny, CrowdedTinyPolylinesLookLikeTheirOneByOnePicture) {
     // the dots' edges adds up, together it is counted once: lighter, not gone.
     EXPECT_GT(ink_merged, 0.1 * ink_single);
     EXPECT_LE(ink_merged, ink_single);
+}
+
+// ------------------------------------------------ strokes over their own ink
+
+// Paints with strokes over pixels already of their colour left out (the
+// default) or with every stroke painted, for as long as it lives.
+struct SkipCovered {
+    explicit SkipCovered(bool on) { detail::set_skip_covered(on); }
+    ~SkipCovered() { detail::set_skip_covered(true); }
+    SkipCovered(const SkipCovered&) = delete;
+    SkipCovered& operator=(const SkipCovered&) = delete;
+};
+
+struct Painting {
+    Image image;
+    std::uint64_t strokes = 0;
+};
+
+Painting paint_skipping(const DisplayList& list, const View& v, const RasterOptions& o, bool on) {
+    const SkipCovered skip(on);
+    const detail::PaintCounts before = detail::paint_counts();
+    Image img = must_render(list, v, o);
+    return {std::move(img), detail::paint_counts().strokes - before.strokes};
+}
+
+DPrim& polyline(DisplayList& list, const std::vector<Vec2>& vertices, Rgb rgb) {
+    DPrim d;
+    d.kind = kPolyline;
+    d.first = static_cast<std::uint32_t>(list.points.size());
+    d.count = static_cast<std::uint32_t>(vertices.size());
+    d.rgb = {rgb.r, rgb.g, rgb.b};
+    list.points.insert(list.points.end(), vertices.begin(), vertices.end());
+    list.prims.push_back(d);
+    return list.prims.back();
+}
+
+std::size_t differing_bytes(const Image& a, const Image& b) {
+    if (a.rgba.size() != b.rgba.size()) return std::max(a.rgba.size(), b.rgba.size());
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < a.rgba.size(); ++k) n += a.rgba[k] != b.rgba[k];
+    return n;
+}
+
+// A fixed sequence in [0, 1): the same fixtures on every run.
+struct Sequence {
+    std::uint64_t s = 0x2545F4914F6CDD1Dull;
+    double next() {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
+    }
+};
+
+TEST(RasterCovered, LinesOverInkOfTheirColourAreStrokedOnlyNearWhatTheyCanChange) {
+    // A white sheet of ten bands with a dark hole, and white lines across the
+    // whole sheet. Painted whole, each line is stroked in every band it
+    // crosses; only the pieces that can reach the hole may still change a
+    // pixel, in the two bands the hole lies in.
+    const View v = pixel_view(160, 640);
+    DisplayList list;
+    rect(list, -4, -4, 164, 644);
+    rect(list, 60, 300, 100, 340, kWhite, kMask);
+    Sequence r;
+    int near_hole = 0;
+    for (int i = 0; i < 200; ++i) {
+        const double y0 = 640 * r.next();
+        const double y1 = 640 * r.next();
+        add(list, kPolyline, {at(-10, y0), at(170, y1)}, kWhite);
+        near_hole += std::max(y0, y1) > 296 && std::min(y0, y1) < 344;
+    }
+    const RasterOptions o = opts(kDark, true);
+    const Painting whole = paint_skipping(list, v, o, false);
+    const Painting skipping = paint_skipping(list, v, o, true);
+    EXPECT_EQ(differing_bytes(skipping.image, whole.image), 0u);
+    EXPECT_GE(whole.strokes, 200u);
+    EXPECT_LE(skipping.strokes, 2u * near_hole);
+    EXPECT_GT(skipping.strokes, 0u);
+}
+
+TEST(RasterCovered, LeavingOutStrokesOverTheirOwnInkKeepsEveryPixel) {
+    // Drawings dense enough that their ink covers whole areas, painted over
+    // bands of rows, checked to the last bit against the picture in which
+    // every stroke is painted.
+    constexpr double kW = 120, kH = 400;
+    // Lines in the foreground ink from beyond the left edge to beyond the right.
+    const auto across = [](DisplayList& l, Sequence& r, int n) {
+        for (int i = 0; i < n; ++i)
+            add(l, kPolyline, {at(-8, kH * r.next()), at(kW + 8, kH * r.next())}).fg = true;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(DisplayList&, Sequence&)> fill;
+        RasterOptions o;
+    };
+    const Case cases[] = {
+        {"ink across the bands", [&](DisplayList& l, Sequence& r) { across(l, r, 3000); },
+         opts(kDark, true)},
+        {"black ink on white", [&](DisplayList& l, Sequence& r) { across(l, r, 3000); },
+         opts(kWhite, true)},
+        {"without anti-aliasing", [&](DisplayList& l, Sequence& r) { across(l, r, 3000); },
+         opts(kDark, false)},
+        {"wide pens in every direction",
+         [](DisplayList& l, Sequence& r) {
+             for (int i = 0; i < 1500; ++i) {
+                 const Vec2 a = at(kW * r.next(), kH * r.next());
+                 const Vec2 b = at(kW * r.next(), kH * r.next());
+                 add(l, kPolyline, {a, b}, Rgb{200, 40, 90}).width =
+                     static_cast<float>(0.2 + 2.0 * r.next());
+             }
+         },
+         opts(kDark, true, 3.0f)},
+        {"dashes and dots along lines",
+         [](DisplayList& l, Sequence& r) {
+             // As a linetype lays them out: every 9 px a dash of 5 px and a
+             // dot 2 px after it, each line starting at a phase of its own.
+             for (int i = 0; i < 500; ++i) {
+                 const double y0 = kH * r.next();
+                 const double y1 = kH * r.next();
+                 const double len = std::hypot(kW + 16, y1 - y0);
+                 const auto point = [&](double t) {
+                     return at(-8 + (kW + 16) * t / len, y0 + (y1 - y0) * t / len);
+                 };
+                 for (double t = 0.37 * i; t + 5 < len; t += 9) {
+                     add(l, kPolyline, {point(t), point(t + 5)}, kWhite).fg = true;
+                     add(l, kPolyline, {point(t + 7), point(t + 7)}, kWhite).fg = true;
+                 }
+             }
+         },
+         opts(kDark, true)},
+        {"curves among fills, masks, points and see-through lines",
+         [](DisplayList& l, Sequence& r) {
+             for (int i = 0; i < 1200; ++i) {
+                 const double cx = 30 + 60 * r.next(), cy = 40 + 320 * r.next();
+                 const double rad = 4 + 20 * r.next();
+                 std::vector<Vec2> ring;
+                 for (int k = 0; k <= 32; ++k)
+                     ring.push_back(
+                         at(cx + rad * std::cos(k * 0.19635), cy + rad * std::sin(k * 0.19635)));
+                 polyline(l, ring, Rgb{40, 220, 120}).width = 0.5f;
+                 switch (i % 60) {
+                 case 10: rect(l, cx, cy, cx + 12, cy + 7, Rgb{0, 0, 255}); break;
+                 case 20: rect(l, cx, cy, cx + 9, cy + 9, kWhite, kMask); break;
+                 case 30: add(l, kPoint, {at(cx, cy)}, Rgb{40, 220, 120}); break;
+                 case 40:
+                     add(l, kPolyline, {at(0, cy), at(kW, cy + 30)}, Rgb{40, 220, 120})
+                         .transparency = 50;
+                     break;
+                 case 50: add(l, kXLine, {at(cx, cy), Vec2{0.6, 0.8}}, Rgb{255, 0, 0}); break;
+                 default: break;
+                 }
+             }
+         },
+         opts(kDark, true, 3.0f)},
+    };
+    const View v = pixel_view(static_cast<std::uint32_t>(kW), static_cast<std::uint32_t>(kH));
+    for (const Case& c : cases) {
+        DisplayList list;
+        Sequence r;
+        c.fill(list, r);
+        const Painting whole = paint_skipping(list, v, c.o, false);
+        const Painting skipping = paint_skipping(list, v, c.o, true);
+        EXPECT_EQ(differing_bytes(skipping.image, whole.image), 0u) << c.name;
+        // The ink did cover areas: some strokes were left out.
+        EXPECT_LT(skipping.strokes, whole.strokes) << c.name;
+    }
 }
 
 } // namespace

@@ -61,8 +61,8 @@ std::optional<Image> render(const DisplayList& list, const View& view,
 std::optional<std::vector<std::uint8_t>> render_png(const DisplayList& list, const View& view,
                                                     const RasterOptions& options);
 
-// For tests and benchmarks: what painting costs, and a switch back to painting
-// each primitive on its own to compare pictures with.
+// For tests and benchmarks: what painting costs, and switches back to painting
+// each primitive on its own and whole, to compare pictures with.
 namespace detail {
 struct PaintCounts {
     std::uint64_t strokes = 0; // Cairo stroke calls since the program started
@@ -71,6 +71,9 @@ struct PaintCounts {
 PaintCounts paint_counts();
 // On by default: runs of polylines far smaller than a pixel are stroked together.
 void set_merge_tiny(bool on);
+// On by default: an opaque polyline is not stroked where every pixel it may
+// touch already holds its colour (which leaves the picture as it is).
+void set_skip_covered(bool on);
 } // namespace detail
 
 } // namespace raster
