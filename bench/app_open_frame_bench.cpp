@@ -1,5 +1,6 @@
 // Opening a drawing in the program as the user meets it: the zendral
-// executable is started with the control channel, asked to open a DXF file
+// executable is started with the control channel and, once its window has
+// come to rest, asked to open a DXF file
 // of 100,000 or 1,000,000 lines, and watched until the opened drawing is on
 // the canvas. Reports, from the start of the open request, the time until
 // the request answered (the read), until the first frame showed the drawing
@@ -13,6 +14,7 @@
 // measure.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -58,8 +60,18 @@ OpenRun open_once(const fs::path& file) {
     }
     const int conn = *app.conn;
     const std::string& token = app.token;
-    // The window is up and laid out before the open starts.
+    // The window is up, laid out and has come to rest before the open
+    // starts, as when the user opens a drawing: a request finds that the
+    // window's loop waited (for input or a timer) before the frame that
+    // answers it. Each request brings a few frames of its own, so the
+    // requests come ever further apart, until one finds the window at rest.
     app_channel::wait_laid_out(conn, token, give_up);
+    for (auto pause = std::chrono::milliseconds(50); Clock::now() < give_up;
+         pause = std::min(pause * 2, std::chrono::milliseconds(2000))) {
+        std::this_thread::sleep_for(pause);
+        const std::string reply = app_channel::call(conn, token, "ui.inspect");
+        if (reply.empty() || reply.find("\"loopBefore\":\"working\"") == std::string::npos) break;
+    }
 
     const std::string title = "\"title\":\"" + file.filename().string() + "\"";
     const auto t0 = Clock::now();

@@ -409,6 +409,20 @@ std::optional<Face> find(std::string_view name) {
     return detail::find_in(*db, name);
 }
 
+void prepare_fallback() {
+    DbLock db = lock();
+    // The ranking depends only on the scan's files, so taking it now gives
+    // the one the first search would take.
+    if (!db->ranked) db->ranked = rank_fallback(*db);
+    for (std::size_t i = db->next_ranked; i < db->ranked->size(); ++i) {
+        const FontBytes bytes = db->file((*db->ranked)[i]);
+        if (!bytes) continue;
+        // Asking a face for a glyph opens it in this thread's face cache.
+        for (const Face& face : faces(bytes)) (void)face.has_glyph(U'?');
+        return;
+    }
+}
+
 std::optional<Face> fallback_for(char32_t ch) {
     if (detail::never_falls_back(ch)) return std::nullopt;
     // Copied out so that the preferences' lock is free before the database's

@@ -23,6 +23,7 @@
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/blockedit/blockedit.hpp"
+#include "zendral_fonts/ttf.hpp"
 #include "zendral_engine/session/lisp_state.hpp"
 #include "zendral_model/dynblock_grips.hpp"
 #include "zendral_model/dynblock_reference.hpp"
@@ -542,6 +543,11 @@ bool CadApp::refresh_fonts() {
     return true;
 }
 
+void CadApp::warm_up() {
+    if (canvas.gpu && canvas.gpu_resources) gpu::warm_up(*canvas.gpu_resources);
+    zendral_fonts::ttf::prepare_fallback();
+}
+
 void CadApp::logic(Frame& frame) {
     // Lisp: due start-up files, and a program that yielded its last frame;
     // then the next lines of a running script. Either keeps the frames
@@ -769,6 +775,7 @@ ShellApp shell_app(CadApp& app) {
     s.quit = [&app] { return app.quit_requested; };
     s.modal_input_hook = [&app](RawInput& raw) { app.modal_input_hook(raw); };
     s.modal_logic = [&app](Frame& f) { app.modal_logic(f); };
+    s.first_rest = [&app] { app.warm_up(); };
     return s;
 }
 

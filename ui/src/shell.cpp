@@ -800,6 +800,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     std::optional<double> repaint_after = 0.0;
     std::vector<std::uint64_t> shots;
     bool icon_given = false;
+    bool rested = false; // `first_rest` was called
     std::uint64_t frames_drawn = 0;
     int settle = 0;
 
@@ -821,6 +822,10 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
             // display server, what the first frames built and dropped) goes
             // back to the system rather than staying in an idle window's heap.
             malloc_trim(0);
+        }
+        if (!rested && frames_drawn > 0 && !busy) {
+            rested = true;
+            if (app.first_rest) app.first_rest();
         }
         bool woken = false;
         RawInput::Before before = RawInput::Before::Working;
@@ -943,6 +948,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         SDL_GL_SwapWindow(res.window);
         ++frames_drawn;
         show_pointer(frame.pointer);
+        if (app.after_frame) app.after_frame();
 
         if (frame.clipboard) SDL_SetClipboardText(frame.clipboard->c_str());
         if (frame.inner_size) {

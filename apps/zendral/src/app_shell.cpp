@@ -93,7 +93,6 @@ void App::logic(zendral_ui::Frame& frame) {
     if (spacemouse) {
         if (auto again = spacemouse->poll(cad, frame.input.focused)) frame.request_repaint(*again);
     }
-    persist_workspace(false);
     if (cad.quit_requested) {
         cad.quit_requested = false;
         frame.close = true;
@@ -102,7 +101,6 @@ void App::logic(zendral_ui::Frame& frame) {
 
 void App::ui(zendral_ui::Frame& frame) {
     cad.ui(frame);
-    persist_workspace(false);
 }
 
 void App::persist_workspace(bool force) {
@@ -242,6 +240,12 @@ zendral_ui::ShellApp shell_app(App& app) {
     s.save = [&app] { app.save(); };
     s.modal_input_hook = [&app](zendral_ui::RawInput& raw) { app.cad.modal_input_hook(raw); };
     s.modal_logic = [&app](zendral_ui::Frame& f) { app.cad.modal_logic(f); };
+    // The workspace file is written once the frame that changed it is on
+    // the screen, not while the frame waits for it.
+    s.after_frame = [&app] { app.persist_workspace(false); };
+    // The first frame of the first drawing opened then finds the canvas's
+    // pipelines built and the fallback font read.
+    s.first_rest = [&app] { app.cad.warm_up(); };
     // The 3D mouse's daemon cannot wake the window: it is looked at while the
     // window rests, which then draws only when the device has news.
     zendral_ui::shell::watch_between_frames([&app] {

@@ -87,6 +87,11 @@ std::string fallback_fonts();
 void set_fallback_fonts(std::string_view text);
 // A face that has a glyph for the character, for text whose font lacks it.
 std::optional<Face> fallback_for(char32_t ch);
+// Scans the font folders, as the first `lock` does, and reads the file that
+// the search of `fallback_for` opens first, with its faces opened on this
+// thread: the first text with a character its font lacks (a symbol the
+// stroke font does not draw) then waits for neither. Changes no answer.
+void prepare_fallback();
 // A copy of the preferences, read from ZENDRAL_FONTALT and
 // ZENDRAL_FONTFALLBACK on first use.
 Prefs prefs();

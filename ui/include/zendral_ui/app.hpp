@@ -264,6 +264,10 @@ struct CadApp {
     // did. `logic` calls it every frame; called once the toolkit exists and
     // before the first frame, that frame is drawn with them at once.
     bool refresh_fonts();
+    // Prepares, in a moment with nothing else to do, what the first frame of
+    // the first drawing would otherwise wait for: the canvas's GL pipelines
+    // (with the window's context current) and the fallback font of text.
+    void warm_up();
     void logic(Frame& frame);
     void ui(Frame& frame);
     void draw(Frame& frame);

@@ -76,6 +76,14 @@ struct ShellApp {
     // close requests; a close ends the modal as a close request does.
     std::function<void(RawInput&)> modal_input_hook;
     std::function<void(Frame&)> modal_logic;
+    // Called once, with the window's GL context current, the first time the
+    // loop has nothing to do after its first frame was shown (it waits for
+    // input or a timer): preparation that would otherwise delay a later
+    // frame.
+    std::function<void()> first_rest;
+    // Called after each frame was shown: work whose result the frame does
+    // not show waits until the frame is on the screen.
+    std::function<void()> after_frame;
 };
 
 // RGBA pixels (straight alpha, rows from the top) of `width` × `height`.

@@ -9,6 +9,7 @@
 
 #include "control_internal.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/gpu/gpu_canvas.hpp"
 #include "zendral_ui/platform/input.hpp"
 
 namespace zendral_ui::control {
@@ -124,6 +125,7 @@ json inspect(const CadApp& app, const Frame& frame) {
                    {"meshMs", num(cs.mesh_ms)},
                    {"patches", cs.patches},
                    {"prims", cs.main_list ? json(cs.main_list->prims.size()) : json(nullptr)},
+                   {"programs", cs.gpu_resources ? gpu::programs_linked(*cs.gpu_resources) : 0},
                    {"renderer", cs.gpu ? "gpu" : "cpu"},
                    {"standIn", cs.stand_in},
                    {"stretched", cs.stretched}};

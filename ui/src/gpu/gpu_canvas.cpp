@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "zendral_base/log.hpp"
 #include "zendral_ui/gpu/gpu_canvas.hpp"
@@ -322,6 +323,12 @@ bool quads_ready(Resources& res) {
     return res.quad_program != 0;
 }
 
+// Waits until everything drawn so far is rasterised.
+void finish(Resources& res) {
+    glFinish();
+    res.unfinished = 0;
+}
+
 // Draws elements [from, to) of one kind; element numbers run on through
 // the batches, so the range is one draw per batch it touches.
 void draw_range(Resources& res, const Pipeline& p, const std::vector<Batch>& batches,
@@ -341,6 +348,10 @@ void draw_range(Resources& res, const Pipeline& p, const std::vector<Batch>& bat
             res.finish_every > 0 ? std::max<std::uint64_t>(res.finish_every / 6 * 6, 6) : hi - lo;
         for (std::uint64_t at = lo; at < hi; at += piece) {
             const std::uint64_t end = std::min(hi, at + piece);
+            if (res.finish_every > 0 && res.unfinished > 0 &&
+                res.unfinished + (end - at) > res.finish_every) {
+                finish(res);
+            }
             if (p.quads) {
                 bind_batch(b, true, at - (base - b.count));
                 glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(end - at));
@@ -350,7 +361,7 @@ void draw_range(Resources& res, const Pipeline& p, const std::vector<Batch>& bat
                              static_cast<GLsizei>(end - at));
             }
             ++res.draw_calls;
-            if (res.finish_every > 0) glFinish();
+            res.unfinished += end - at;
         }
     }
 }
@@ -414,7 +425,7 @@ bool draw_on(Resources& res, const Layer& l, Resources::Picture::Progress& at, b
         const auto start = std::chrono::steady_clock::now();
         draw_range(res, *p, *batches, *drawn, *drawn + n);
         if (spread) {
-            glFinish(); // the piece's time is the time until it is in the picture
+            finish(res); // the piece's time is the time until it is in the picture
             const double ms = std::chrono::duration<double, std::milli>(
                                   std::chrono::steady_clock::now() - start)
                                   .count();
@@ -1079,10 +1090,73 @@ install(std::shared_ptr<GpuFaults> faults) {
     return res;
 }
 
+void warm_up(Resources& res) {
+    if (res.warmed) return;
+    res.warmed = true;
+    (void)quads_ready(res);
+    (void)copy_ready(res);
+
+    const GLboolean blend = glIsEnabled(GL_BLEND);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    // Six clear vertices (and one clear quad) under an empty scissor box:
+    // nothing reaches the target, and blended over it they would change
+    // nothing either.
+    GLuint name = 0;
+    glGenBuffers(1, &name);
+    const Batch clear{Buffer(name, g_context.load()), 6};
+    const std::vector<std::uint8_t> zeros(6 * std::max(kLineStride, kQuadStride), 0);
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(zeros.size()), zeros.data(),
+                 GL_STATIC_DRAW);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 0, 0);
+    // The state `paint` draws with.
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, res.layers[kMainLayer].view_buffer);
+    for (const Pipeline* p :
+         {&kLines, &kFills, &kQuads, &kClipMask, &kClipLines, &kClipFills, &kClipQuads}) {
+        if (p->quads && res.quad_program == 0) continue;
+        if (p->stencil != Stencil::Unused && !res.clip) continue;
+        apply(res, *p);
+        bind_batch(clear, p->quads, 0);
+        if (p->quads) {
+            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, 1);
+        } else {
+            glDrawArrays(p->mode, 0, 6);
+        }
+    }
+    finish(res);
+
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0xFF);
+    glDisable(GL_STENCIL_TEST);
+    if (blend == GL_FALSE) glDisable(GL_BLEND);
+    if (scissor == GL_FALSE) glDisable(GL_SCISSOR_TEST);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+    check_gl(res.faults.get(), "warming up the canvas pipelines");
+}
+
+std::size_t programs_linked(const Resources& res) {
+    std::size_t n = 0;
+    for (const std::uint32_t p :
+         {res.line_program, res.quad_program, res.copy_program, res.stretch_program}) {
+        if (p != 0) ++n;
+    }
+    return n;
+}
+
 void begin_frame(Resources& res) {
     res.frame.clear();
     ++res.frames;
     res.frame_drawn = 0;
+    res.unfinished = 0; // the frame before was rasterised to be shown
     res.frame_spent_ms = 0.0;
 }
 

@@ -66,8 +66,9 @@ struct App {
     void raw_input_hook(zendral_ui::RawInput& raw);
     void logic(zendral_ui::Frame& frame);
     void ui(zendral_ui::Frame& frame);
-    // Saves the workspace file when its part of the state changed; with
-    // `force`, also after a failed write when nothing changed.
+    // Saves the workspace file when its part of the state changed (after
+    // each frame is shown); with `force`, also after a failed write when
+    // nothing changed.
     void persist_workspace(bool force);
     // The store step, every 30 seconds and once as the window closes: the
     // profile, the preference text and the autosave text under

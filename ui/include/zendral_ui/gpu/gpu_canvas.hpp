@@ -183,15 +183,21 @@ struct Resources {
     // into pieces of this many elements, each finished before the next.
     // 0 draws every range at once.
     std::uint64_t finish_every = 0;
+    // Elements drawn since the last finish: small ranges go on without one
+    // until the next range would take them past `finish_every`, since each
+    // finish waits for every rasterising thread (a drawing of a hundred
+    // small ranges spent a third of its frame in finishes).
+    std::uint64_t unfinished = 0;
     // The rasteriser runs on the processor (where `finish_every` is set).
     bool processor_rasteriser = false;
-    // Linked the first time a layer is large enough to be kept (most
-    // drawings never are); 0 after a failed link, which is tried once.
+    // Linked by `warm_up`, or else the first time a layer is large enough
+    // to be kept; 0 after a failed link, which is tried once.
     std::uint32_t copy_program = 0;
     std::uint32_t copy_vao = 0;
     bool copy_tried = false;
     // Draws a kept picture scaled and moved; linked with the copy program.
     std::uint32_t stretch_program = 0;
+    bool warmed = false; // `warm_up` ran
 
     // The callbacks of the frame being drawn; their addresses go to the draw
     // list, so they stay until the next frame begins.
@@ -220,6 +226,18 @@ struct Resources {
 // (OpenGL below 3.3, a shader that does not compile or link).
 zendral_base::Result<std::shared_ptr<Resources>, std::string>
 install(std::shared_ptr<GpuFaults> faults);
+
+// Links the programs the canvas otherwise links on first use and makes one
+// draw of every pipeline that shows nothing, so that the driver has built
+// what it runs for each of them before the first drawing's frame needs it
+// (a rasteriser on the processor compiles that code in the first draw).
+// Meant for a moment with nothing else to do, between frames, with the
+// window's framebuffer bound; changes nothing drawn and leaves the GL state
+// the frame starts from as it was. Runs once.
+void warm_up(Resources& res);
+
+// How many of the canvas's programs are linked.
+std::size_t programs_linked(const Resources& res);
 
 // Forgets the callbacks of the frame drawn before.
 void begin_frame(Resources& res);
