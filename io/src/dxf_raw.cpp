@@ -148,7 +148,11 @@ std::string describe(const zendral_model::Entity& e, const zendral_model::Unknow
 
 } // namespace
 
-std::optional<std::string> detail::own_handle(Body body) {
+namespace {
+
+// The group of a record's own handle: the first 5 or 105 outside application
+// groups, before the extended data.
+const Tag* own_handle_group(Body body) {
     bool in_block = false;
     std::string scratch;
     for (const Tag& t : body) {
@@ -159,9 +163,27 @@ std::optional<std::string> detail::own_handle(Body body) {
             continue;
         }
         if (in_block) continue;
-        if (t.code == 5 || t.code == 105) return norm(text_of(t, scratch));
+        if (t.code == 5 || t.code == 105) return &t;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<std::string> detail::own_handle(Body body) {
+    const Tag* t = own_handle_group(body);
+    if (t == nullptr) return std::nullopt;
+    std::string scratch;
+    return norm(text_of(*t, scratch));
+}
+
+std::optional<std::uint64_t> detail::own_handle_number(Body body) {
+    const Tag* t = own_handle_group(body);
+    if (t == nullptr) return std::nullopt;
+    std::string scratch;
+    const auto h = Handle::parse_hex(text_of(*t, scratch));
+    if (!h) return std::nullopt;
+    return h->value;
 }
 
 bool detail::warnings_on() {
@@ -198,9 +220,8 @@ Insertions detail::plan_unknown(const Drawing& drawing, const Tags& tags, const 
     std::optional<std::size_t> model_end = written.entities_end;
     if (!layouts.empty()) {
         for (const zendral_model::EntityPtr& e : layouts.front()->entities) {
-            const auto it = written.positions.find(e->handle.value);
-            if (it != written.positions.end()) {
-                model_end = it->second;
+            if (const auto at = written.positions.find(e->handle.value)) {
+                model_end = at;
                 break;
             }
         }
@@ -263,9 +284,9 @@ Insertions detail::plan_unknown(const Drawing& drawing, const Tags& tags, const 
                 continue;
             }
             if (pending.empty()) continue;
-            const auto it = written.positions.find(e->handle.value);
-            if (it == written.positions.end()) continue;
-            auto& slot = table[it->second];
+            const auto at = written.positions.find(e->handle.value);
+            if (!at) continue;
+            auto& slot = table[*at];
             for (Insertion& g : pending) slot.push_back(std::move(g));
             pending.clear();
         }
@@ -282,9 +303,36 @@ void data_store(std::vector<Tag>& tags, const Drawing& drawing, bool modern) {
     const std::vector<RawTag>& kept = drawing.foreign->acds_data;
     if (!modern || kept.empty()) return;
 
-    std::unordered_set<std::string> written;
-    for (const Tag& t : tags)
-        if (t.code == 5) written.insert(norm(t.str()));
+    // The handles the kept records name (their first 320 group), and which of
+    // them the file holds: a file of millions of entities is read once for
+    // them by number, with no text made for the handles nobody asks about.
+    // A name that is no handle number is compared as its normal text.
+    std::unordered_set<std::uint64_t> wanted;
+    std::unordered_set<std::string> wanted_texts;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        if (kept[k].code != 320) continue;
+        if (const auto h = Handle::parse_hex(kept[k].value))
+            wanted.insert(h->value);
+        else
+            wanted_texts.insert(norm(kept[k].value));
+    }
+    std::unordered_set<std::uint64_t> written;
+    std::unordered_set<std::string> written_texts;
+    std::string scratch;
+    for (const Tag& t : tags) {
+        if (t.code != 5) continue;
+        const std::string_view text = text_of(t, scratch);
+        if (const auto h = Handle::parse_hex(text)) {
+            if (wanted.contains(h->value)) written.insert(h->value);
+        } else if (!wanted_texts.empty()) {
+            std::string key = norm(text);
+            if (wanted_texts.contains(key)) written_texts.insert(std::move(key));
+        }
+    }
+    const auto holds = [&](std::string_view handle) {
+        if (const auto h = Handle::parse_hex(handle)) return written.contains(h->value);
+        return written_texts.contains(norm(handle));
+    };
 
     Tags section{text_group(0, "SECTION"), text_group(2, "ACDSDATA")};
     std::size_t i = 0;
@@ -299,7 +347,7 @@ void data_store(std::vector<Tag>& tags, const Drawing& drawing, bool modern) {
         if (acds) {
             for (std::size_t k = i + 1; k < end; ++k) {
                 if (kept[k].code == 320) {
-                    keep = written.contains(norm(kept[k].value));
+                    keep = holds(kept[k].value);
                     break;
                 }
             }

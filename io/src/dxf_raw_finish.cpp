@@ -66,27 +66,6 @@ EntityExtras entity_extras(const Drawing& drawing) {
     return out;
 }
 
-// The highest handle the writer gave out (the seed, which names the next
-// free one, aside) and the applications its extended data names, from one
-// pass over the written list: most of a large file is entity groups, which
-// neither needs twice.
-std::uint64_t scan_written(const Tags& tags, detail::AppNames& names) {
-    const auto at = seed_index(tags);
-    std::uint64_t top = 0;
-    std::string scratch;
-    for (std::size_t i = 0; i < tags.size(); ++i) {
-        const Tag& t = tags[i];
-        if (t.code == 1001) {
-            const std::string_view name = trim(text_of(t, scratch));
-            // No record can register an empty name.
-            if (!name.empty()) names[ascii_upper(name)] = std::string(name);
-        } else if ((t.code == 5 || t.code == 105) && !(at && i == *at)) {
-            if (const auto h = Handle::parse_hex(text_of(t, scratch))) top = std::max(top, h->value);
-        }
-    }
-    return top;
-}
-
 // The owner of a kept object: its first 330 group outside application
 // groups, before the extended data.
 std::optional<std::string> kept_owner(const std::vector<RawTag>& groups) {
@@ -150,7 +129,9 @@ struct Plan {
     std::unordered_map<Identity, std::string, IdentityHash> identities;
     detail::Insertions insertions;
     std::unordered_set<std::string> reinserted;       // handles of the proxies put back
-    std::unordered_map<std::size_t, ExtraRef> extras; // by index into written.recs
+    // By index into written.recs, in ascending order: the put-back walks the
+    // records in order and meets each in turn.
+    std::vector<std::pair<std::size_t, ExtraRef>> extras;
     std::optional<std::size_t> root;                  // 0 group of the written root dictionary
     std::optional<std::string> root_handle;
     std::unordered_set<std::string> root_names; // its entry names, trimmed and upper-case
@@ -159,6 +140,7 @@ struct Plan {
     // belong to (filled only when some does).
     std::unordered_map<std::string, Identity> object_ids;
     bool entities_indexed = false;              // whether `written.positions` was built
+    std::uint64_t writer_top = 0; // the highest handle the writer gave out
 
     // Whether an entity is in the file: written, or put back as a proxy.
     bool holds_entity(const std::string& handle) const {
@@ -177,50 +159,120 @@ bool entity_record(const Rec& r) {
            r.kind != "ENDBLK"sv;
 }
 
-// The records of a written file as `written_records` gives them, but for the
-// records inside the ENTITIES section: only its SECTION and ENDSEC records
-// are there (the SECTION record's range covers its entities). Enough when no
-// entity is asked about, and most of a large file is entities.
-std::vector<Rec> records_outside_entities(const Tags& tags) {
+// What of the written entities the put-back needs: nothing, where each one
+// lies (kept objects may hang under one), or its record as well (proxies go
+// in before one, kept extra data goes into one).
+enum class EntityUse : std::uint8_t { None, Positions, Records };
+
+// One pass over the written list: its records as `written_records` gives
+// them (but, unless every entity record is wanted, none of the records inside
+// the ENTITIES section: only its SECTION and ENDSEC records are there, the
+// SECTION record's range covering its entities), the own handle number of
+// each (as `own_handle_number` reads it), where each entity record lies by
+// that number (unless none is wanted), the highest handle the writer gave
+// out (the seed, which names the next free one, aside) and the applications
+// its extended data names. Most of a large file is entity groups, and
+// reading them is what costs: they are read once for all of it.
+struct Scan {
     std::vector<Rec> recs;
+    std::vector<std::optional<std::uint64_t>> handles; // by index into `recs`
+    detail::HandleTable positions;
+    std::uint64_t top = 0;
+};
+
+Scan scan_written(const Tags& tags, EntityUse use, detail::AppNames& names) {
+    Scan out;
+    const auto at = seed_index(tags);
     std::string section;
+    std::string scratch;
+    // Whether the own handle of the current record may still come, whether
+    // the walk is inside one of its application groups, whether the record
+    // is listed in `recs`, and whether it is an entity's and where it starts.
+    bool head_open = false;
+    bool in_app = false;
+    bool listed = false;
+    bool entity = false;
+    std::size_t start = 0;
     for (std::size_t i = 0; i < tags.size(); ++i) {
-        if (tags[i].code != 0) continue;
         const Tag& t = tags[i];
-        const auto* text = std::get_if<zendral_dxf::Value::Str>(&t.value.v);
-        const bool endsec = text && text->value == "ENDSEC";
-        if (section == "ENTITIES" && !endsec && !(text && text->value == "SECTION")) continue;
-        if (!recs.empty()) recs.back().end = i;
-        Rec r{.section = {}, .kind = t.str(), .start = i, .end = tags.size()};
-        if (r.kind == "SECTION") section = section_name(tags, i);
-        r.section = section;
-        if (endsec) section.clear();
-        recs.push_back(std::move(r));
+        if (t.code == 0) {
+            const auto* text = std::get_if<zendral_dxf::Value::Str>(&t.value.v);
+            const bool endsec = text && text->value == "ENDSEC";
+            head_open = true;
+            in_app = false;
+            start = i;
+            if (use != EntityUse::Records && section == "ENTITIES" && !endsec &&
+                !(text && text->value == "SECTION")) {
+                // An entity record left out of the list: only where it lies counts.
+                listed = false;
+                const std::string kind = text ? std::string() : t.str();
+                const std::string_view type = text ? std::string_view(text->value) : kind;
+                entity = use == EntityUse::Positions && type != "BLOCK" && type != "ENDBLK";
+                head_open = entity;
+                continue;
+            }
+            std::vector<Rec>& recs = out.recs;
+            if (!recs.empty()) recs.back().end = i;
+            Rec r{.section = {}, .kind = t.str(), .start = i, .end = tags.size()};
+            if (r.kind == "SECTION") section = section_name(tags, i);
+            r.section = section;
+            // Records after ENDSEC lie in no section; ENDSEC itself still does.
+            if (endsec) section.clear();
+            entity = use != EntityUse::None && entity_record(r);
+            recs.push_back(std::move(r));
+            out.handles.emplace_back();
+            listed = true;
+            continue;
+        }
+        if (t.code >= 1000) {
+            head_open = false;
+            if (t.code == 1001) {
+                const std::string_view name = trim(text_of(t, scratch));
+                // No record can register an empty name.
+                if (!name.empty()) names[ascii_upper(name)] = std::string(name);
+            }
+            continue;
+        }
+        if (t.code == 102) {
+            if (head_open) {
+                const std::string_view s = trim(text_of(t, scratch));
+                in_app = !s.empty() && s.front() == '{';
+            }
+            continue;
+        }
+        if (t.code != 5 && t.code != 105) continue;
+        const auto h = Handle::parse_hex(text_of(t, scratch));
+        if (h && !(at && i == *at)) out.top = std::max(out.top, h->value);
+        if (head_open && !in_app) {
+            head_open = false;
+            if (!h) continue;
+            if (listed) out.handles.back() = h->value;
+            // Handles too long for a number are no entity's the writer gave.
+            if (entity) out.positions.add(h->value, start);
+        }
     }
-    return recs;
+    out.positions.seal();
+    return out;
 }
 
-// `entities`: whether written entities matter (proxies to place, kept data
-// of entities, objects that may hang under them).
-void index_written(const Tags& tags, const Foreign& foreign, bool entities, Plan& plan) {
+// `names` gathers the applications of the written extended data; the highest
+// handle written is left in `plan.writer_top`.
+void index_written(const Tags& tags, const Foreign& foreign, EntityUse use,
+                   detail::AppNames& names, Plan& plan) {
     detail::Written& w = plan.written;
-    w.recs = entities ? written_records(tags) : records_outside_entities(tags);
-    w.handles.resize(w.recs.size());
-    plan.entities_indexed = entities;
-    if (entities) w.positions.reserve(w.recs.size());
+    Scan scan = scan_written(tags, use, names);
+    w.recs = std::move(scan.recs);
+    w.handles = std::move(scan.handles);
+    w.positions = std::move(scan.positions);
+    plan.writer_top = scan.top;
+    plan.entities_indexed = use != EntityUse::None;
     bool root_seen = false;
     for (std::size_t i = 0; i < w.recs.size(); ++i) {
         const Rec& r = w.recs[i];
         if (!w.entities_end && r.section == "ENTITIES"sv && r.kind == "ENDSEC"sv)
             w.entities_end = r.start;
         if (entity_record(r)) {
-            if (!entities) continue;
-            std::optional<std::string> h = detail::own_handle(body_of(tags, r));
-            // Handles too long for a number are no entity's the writer gave.
-            if (h)
-                if (const auto number = Handle::parse_hex(*h))
-                    w.positions.try_emplace(number->value, r.start);
-            w.handles[i] = std::move(h);
+            continue;
         } else if (r.section == "TABLES"sv && r.kind == "BLOCK_RECORD"sv) {
             const Body body = body_of(tags, r);
             std::string name = record_name(body);
@@ -315,7 +367,7 @@ void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap,
         }
         if (!x) continue;
         if (x->xdictionary && !head(body).xdictionary) plan.reattached.insert(x->xdictionary->hex());
-        plan.extras.emplace(i, std::move(x));
+        plan.extras.emplace_back(i, std::move(x));
     }
     for (const auto& [at, list] : plan.insertions) {
         for (const detail::Insertion& ins : list) {
@@ -692,9 +744,17 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
 
     Plan plan;
     const bool proxy = extras.proxy;
-    index_written(tags, foreign,
-                  proxy || !xmap.empty() || !foreign.by_handle.empty() || !foreign.objects.empty(),
-                  plan);
+    // Applications the file uses and does not register, from the writer's
+    // groups and (below) from what goes back; new APPID records take handles
+    // above both.
+    detail::AppNames names;
+    // Kept objects may hang under written entities, which are then looked
+    // up by handle; their records are wanted only for what goes in before or
+    // into them.
+    const EntityUse use = proxy || !xmap.empty() || !foreign.by_handle.empty()
+                              ? EntityUse::Records
+                              : (!foreign.objects.empty() ? EntityUse::Positions : EntityUse::None);
+    index_written(tags, foreign, use, names, plan);
     if (proxy) plan.insertions = detail::plan_unknown(drawing, tags, plan.written, work);
     find_extras(tags, foreign, xmap, plan);
     const Survival survival = decide(foreign, proxies, plan);
@@ -706,11 +766,7 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
     map.foreign = &foreign;
     const bool renumbering =
         std::find(survival.written.begin(), survival.written.end(), true) != survival.written.end();
-    // Applications the file uses and does not register, from the writer's
-    // groups and (below) from what goes back; new APPID records take handles
-    // above both.
-    detail::AppNames names;
-    const std::uint64_t writer_top = scan_written(tags, names);
+    const std::uint64_t writer_top = plan.writer_top;
     std::uint64_t next = renumbering ? std::max(seed(tags), plus_one(writer_top)) : 0;
     std::unordered_set<std::string> taken_names;
     for (std::size_t j = 0; j < foreign.objects.size(); ++j) {
@@ -732,22 +788,24 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
     // The drawing's entities in the file, found the first time a reference
     // of kept data asks for one: most references name other records.
     // By handle number, as the written entities are indexed.
-    std::optional<std::unordered_set<std::uint64_t>> live;
+    std::optional<detail::HandleTable> live;
     map.live = [&](const std::string& key) {
         if (!live) {
             live.emplace();
-            std::unordered_set<std::uint64_t> in_file;
+            detail::HandleTable in_file;
             if (!plan.entities_indexed) {
                 for (const Rec& r : written_records(tags))
                     if (entity_record(r))
-                        if (auto h = detail::own_handle(body_of(tags, r)))
-                            if (const auto number = Handle::parse_hex(*h))
-                                in_file.insert(number->value);
+                        if (const auto h = detail::own_handle_number(body_of(tags, r)))
+                            in_file.add(*h, 0);
             }
+            in_file.seal();
+            live->reserve(plan.written.positions.size() + in_file.size());
             all_entities(drawing, [&](const zendral_model::Entity& e) {
                 if (plan.holds_entity(e.handle) || in_file.contains(e.handle.value))
-                    live->insert(e.handle.value);
+                    live->add(e.handle.value, 0);
             });
+            live->seal();
         }
         const auto number = Handle::parse_hex(key);
         return number && live->contains(number->value);
@@ -774,6 +832,7 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
     bool classes_done = false;
     bool objects_done = false;
     auto insertion = plan.insertions.begin();
+    auto next_extra = plan.extras.begin();
     for (std::size_t i = 0; i < recs.size(); ++i) {
         const Rec& r = recs[i];
         if (r.kind == "ENDSEC"sv && r.section == "CLASSES"sv && !classes_done) {
@@ -812,12 +871,16 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
             ++insertion;
         }
 
-        const auto extra = plan.extras.find(i);
+        const ExtraRef* extra = nullptr;
+        if (next_extra != plan.extras.end() && next_extra->first == i) {
+            extra = &next_extra->second;
+            ++next_extra;
+        }
         const bool root = plan.root && r.start == *plan.root;
-        if (extra == plan.extras.end() && !root) continue;
+        if (extra == nullptr && !root) continue;
         Tags body;
-        record(map, r, body_of(tags, r), extra == plan.extras.end() ? nullptr : extra->second.get(),
-               false, root, body);
+        record(map, r, body_of(tags, r), extra == nullptr ? nullptr : extra->get(), false, root,
+               body);
         const std::size_t from = std::min(r.start + 1, tags.size());
         const std::size_t to = std::min(std::max(r.end, from), tags.size());
         edits.push_back(Edit{from, to - from, std::move(body)});

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dxf_handle_table.hpp"
 #include "zendral_io/dxf_raw.hpp"
 #include "zendral_io/dxf_raw_records.hpp"
 #include "zendral_model/drawing.hpp"
@@ -35,11 +36,14 @@ inline zendral_dxf::Tag text_group(std::int32_t code, std::string text) {
 // The record's own handle, as `head` reads it (the first 5 or 105 outside
 // application groups, before the extended data), without the rest of the head.
 std::optional<std::string> own_handle(Body body);
+// The number of that handle, with no text made: none when the record has no
+// handle or its text is no handle number.
+std::optional<std::uint64_t> own_handle_number(Body body);
 
-// The extra data of a written record whose own handle is already known
-// (`extra_for` reads it from the body).
+// The extra data of a written record whose own handle number is already
+// known (`extra_for` reads it from the body); only entity records use it.
 ExtraRef extra_for(const zendral_model::Foreign& foreign, const XdataMap& xdata, const Rec& rec,
-                   Body body, std::string_view block, const std::optional<std::string>& handle);
+                   Body body, std::string_view block, std::optional<std::uint64_t> handle);
 
 // Whether logging would keep a warning of the kept-data writer; messages are
 // built only then.
@@ -50,14 +54,15 @@ void warn(std::string_view message);
 // What is known of the written file before anything is put back.
 struct Written {
     std::vector<Rec> recs;
-    // The own handle of each entity record of `recs` (BLOCKS and ENTITIES
-    // records other than BLOCK and ENDBLK), by index.
-    std::vector<std::optional<std::string>> handles;
+    // The own handle number of each record of `recs`, by index (only those
+    // of entity records are asked: BLOCKS and ENTITIES records other than
+    // BLOCK and ENDBLK).
+    std::vector<std::optional<std::uint64_t>> handles;
     // Entity handle number -> index of the 0 group of its written record
     // (BLOCKS and ENTITIES records other than BLOCK and ENDBLK; the first one
     // counts). Keyed by number: a file of millions of entities hashes each
-    // handle once, with no text to compare.
-    std::unordered_map<std::uint64_t, std::size_t> positions;
+    // handle once, with no text to make or compare.
+    HandleTable positions;
     // The 0 group of the ENDSEC that closes ENTITIES.
     std::optional<std::size_t> entities_end;
     // Block name (trimmed, upper-case) -> handle of its written BLOCK_RECORD,

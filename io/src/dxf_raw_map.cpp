@@ -103,9 +103,9 @@ ExtraRef entity_extra(const std::map<Handle, ForeignExtra>& by_handle, const Xda
 
 namespace detail {
 
-// The extra data of an entity record whose own handle is `handle`.
+// The extra data of an entity record whose own handle number is `handle`.
 ExtraRef entity_extra_of(const Foreign& foreign, const XdataMap& xdata,
-                         const std::optional<std::string>& handle) {
+                         std::optional<std::uint64_t> handle) {
     if (!handle) return {};
     const auto h = valid_handle(*handle);
     if (!h) return {};
@@ -113,7 +113,7 @@ ExtraRef entity_extra_of(const Foreign& foreign, const XdataMap& xdata,
 }
 
 ExtraRef extra_for(const Foreign& foreign, const XdataMap& xdata, const Rec& rec, Body body,
-                   std::string_view block, const std::optional<std::string>& handle) {
+                   std::string_view block, std::optional<std::uint64_t> handle) {
     const auto named = [&](Identity id) -> ExtraRef {
         const auto it = foreign.by_name.find(id);
         if (it == foreign.by_name.end()) return {};
@@ -136,7 +136,7 @@ ExtraRef extra_for(const Foreign& foreign, const XdataMap& xdata, const Rec& rec
     const bool entity = rec.section == "ENTITIES" ||
                         (rec.section == "BLOCKS" && rec.kind != "BLOCK" && rec.kind != "ENDBLK");
     return detail::extra_for(foreign, xdata, rec, body, block,
-                             entity ? detail::own_handle(body) : std::nullopt);
+                             entity ? detail::own_handle_number(body) : std::nullopt);
 }
 
 void xdata(const Map& map, const std::vector<RawTag>& groups,

@@ -87,8 +87,13 @@ std::string norm(std::string_view text) {
 
 std::optional<Handle> valid_handle(std::string_view text) {
     const auto h = Handle::parse_hex(text);
-    if (!h || h->value < 1 || h->value > kHandleTop) return std::nullopt;
-    return h;
+    if (!h) return std::nullopt;
+    return valid_handle(h->value);
+}
+
+std::optional<Handle> valid_handle(std::uint64_t value) {
+    if (value < 1 || value > kHandleTop) return std::nullopt;
+    return Handle{value};
 }
 
 std::vector<Record> split(Body tags) {

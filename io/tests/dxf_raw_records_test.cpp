@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "../src/dxf_handle_table.hpp"
 #include "dxf_test_util.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tag.hpp"
@@ -173,6 +178,48 @@ TEST(DxfRawRecords, IdentitiesNameRecordsWhateverTheirHandles) {
     const std::vector<Tag> no_root{S(0, "XRECORD"), S(5, "E"), S(0, "DICTIONARY"), S(5, "C"),
                                    S(3, "A"), S(350, "D")};
     EXPECT_TRUE(identities({}, {}, split(no_root)).empty());
+}
+
+// The table from handle numbers to positions that the kept-data writer finds
+// written entities with.
+struct HandleCase {
+    const char* name;
+    std::vector<std::pair<std::uint64_t, std::size_t>> added; // in this order
+    std::vector<std::pair<std::uint64_t, std::optional<std::size_t>>> asked;
+};
+
+TEST(DxfHandleTable, FindsTheFirstPositionOfEachHandleInAnyOrder) {
+    const std::vector<HandleCase> cases{
+        {"handles in a run",
+         {{0x100, 0}, {0x101, 14}, {0x102, 28}},
+         {{0x100, 0}, {0x102, 28}, {0xFF, std::nullopt}, {0x103, std::nullopt}}},
+        {"gaps between handles",
+         {{0x10, 3}, {0x20, 9}, {0x21, 12}, {0x400, 40}},
+         {{0x10, 3}, {0x21, 12}, {0x400, 40}, {0x11, std::nullopt}, {0x13, std::nullopt}}},
+        {"store out of handle order",
+         {{0x300, 1}, {0x100, 2}, {0x200, 3}, {0x101, 4}},
+         {{0x100, 2}, {0x101, 4}, {0x200, 3}, {0x300, 1}, {0x102, std::nullopt}}},
+        {"a handle written twice keeps its first place",
+         {{0x50, 7}, {0x40, 5}, {0x50, 2}, {0x40, 9}, {0x41, 11}},
+         {{0x40, 5}, {0x41, 11}, {0x50, 7}}},
+        {"the largest handles",
+         {{UINT64_MAX, 1}, {0, 2}, {UINT64_MAX - 1, 3}},
+         {{0, 2}, {UINT64_MAX - 1, 3}, {UINT64_MAX, 1}, {1, std::nullopt}}},
+    };
+    for (const HandleCase& c : cases) {
+        detail::HandleTable t;
+        t.reserve(c.added.size());
+        for (const auto& [h, at] : c.added) t.add(h, at);
+        t.seal();
+        for (const auto& [h, at] : c.asked) {
+            EXPECT_EQ(t.find(h), at) << c.name << ", handle " << h;
+            EXPECT_EQ(t.contains(h), at.has_value()) << c.name << ", handle " << h;
+        }
+    }
+    detail::HandleTable empty;
+    empty.seal();
+    EXPECT_EQ(empty.find(0x100), std::nullopt);
+    EXPECT_TRUE(empty.empty());
 }
 
 } // namespace

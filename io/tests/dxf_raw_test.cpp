@@ -429,9 +429,15 @@ Drawing with_store(std::vector<RawTag> kept) {
 }
 
 TEST(DxfRawDataStore, KeptRecordsOfWrittenEntitiesGoBackBeforeEof) {
-    const Drawing d = with_store(store(
-        {{"ACDSRECORD", "a1"}, {"acdsrecord", "A3"}, {"ACDSRECORD", "77"}, {"ACDSRECORD", ""}}));
-    Tags tags = written({"A1", "A3"}, {}, {});
+    const Drawing d = with_store(store({{"ACDSRECORD", "a1"},
+                                        {"acdsrecord", "A3"},
+                                        {"ACDSRECORD", "77"},
+                                        {"ACDSRECORD", ""},
+                                        {"ACDSRECORD", " x9 "},
+                                        {"ACDSRECORD", "Q1"}}));
+    // A handle written with leading zeros, and one that is no handle number
+    // but matches a record's name in its normal text.
+    Tags tags = written({"A1", "0A3", "X9"}, {}, {});
     const Tags before = tags;
     dxf_raw::data_store(tags, d, true);
 
@@ -442,6 +448,7 @@ TEST(DxfRawDataStore, KeptRecordsOfWrittenEntitiesGoBackBeforeEof) {
     // one that names no entity are dropped.
     append(expected, {S(0, "ACDSRECORD"), I(90, 1), S(320, "a1"), X(310, "AB")});
     append(expected, {S(0, "acdsrecord"), I(90, 1), S(320, "A3"), X(310, "AB")});
+    append(expected, {S(0, "ACDSRECORD"), I(90, 1), S(320, " x9 "), X(310, "AB")});
     append(expected, {S(0, "ENDSEC"), S(0, "EOF")});
     EXPECT_EQ(tags, expected);
 }

@@ -874,6 +874,29 @@ TEST(DxfRawFinish, ProxiesOfASpaceWithoutAPlaceMoveToModelSpace) {
     EXPECT_TRUE(logged(log, "proxy entity \"ZZ_WIDGET\" A2 of *Model_Space left out"));
 }
 
+// The writer gives a space's entities in store order, whatever their handles;
+// each proxy still lands before the entity that follows it in its store, found
+// by that entity's own handle (the first 5 group outside application groups).
+TEST(DxfRawFinish, ProxiesLandBeforeTheirNextEntityWhateverTheHandleOrder) {
+    Drawing d = drawing();
+    for (const Entity& e : {line(0x300), widget(0x150), line(0x200), widget(0x160), line(0x100),
+                            widget(0x170)})
+        d.model.push(e);
+    Spec spec;
+    spec.entities = line_record("300");
+    // An application group before the record's own handle holds a 5 group
+    // that is none of its own.
+    append(spec.entities, {S(0, "LINE"), S(102, "{OTHER_APP"), S(5, "150"), S(102, "}"),
+                           S(5, "200"), S(330, "1F"), S(100, "AcDbEntity"), S(8, "0"),
+                           S(100, "AcDbLine")});
+    append(spec.entities, line_record("100"));
+    Tags tags = written(spec);
+    dxf_raw::finish(tags, d);
+    EXPECT_EQ(outline(tags, "ENTITIES"),
+              (std::vector<std::string>{"LINE 300", "ZZ_WIDGET 150", "LINE 200", "ZZ_WIDGET 160",
+                                        "LINE 100", "ZZ_WIDGET 170"}));
+}
+
 // ---- A second save ----
 
 // What reading a saved file keeps, as far as these tests need it: the objects
@@ -958,6 +981,30 @@ TEST(DxfRawFinish, KeptExtendedDataOfATableRecordNamesWrittenEntities) {
     const Tags layer = record_of(tags, "40");
     EXPECT_EQ(Tags(layer.end() - 3, layer.end()),
               (Tags{S(1001, "ACAD"), S(1005, "A1"), S(1005, "0")}));
+}
+
+// A kept object may name entities: those written keep their handles, wherever
+// they lie in the file and in whatever order the writer gave them, and one the
+// file does not hold becomes null.
+TEST(DxfRawFinish, AKeptObjectNamesTheWrittenEntitiesByTheirHandles) {
+    Foreign f;
+    f.objects = {object("XRECORD", 0xF1,
+                        {{5, "F1"}, {330, "C0"}, {100, "AcDbXrecord"}, {340, "a1"}, {340, "A9"},
+                         {340, "0a2"}, {340, "A0"}})};
+    f.root_entries = {{"MyData", Handle{0xF1}}};
+    Drawing d = drawing(std::move(f));
+    for (const std::uint64_t h : {0xA1, 0xA9, 0xA2, 0xA0}) d.model.push(line(h));
+    Spec spec;
+    spec.entities = line_record("A1");
+    // The second one's own handle follows an application group with a 5 group.
+    append(spec.entities, {S(0, "LINE"), S(102, "{OTHER_APP"), S(5, "A9"), S(102, "}"),
+                           S(5, "A2"), S(330, "1F"), S(100, "AcDbEntity"), S(8, "0")});
+    append(spec.entities, line_record("A0"));
+    Tags tags = written(spec);
+    dxf_raw::finish(tags, d);
+    EXPECT_EQ(record_of(tags, "500"),
+              (Tags{S(0, "XRECORD"), S(5, "500"), S(330, "C"), S(100, "AcDbXrecord"),
+                    S(340, "A1"), S(340, "0"), S(340, "A2"), S(340, "A0")}));
 }
 
 // ---- The bytes of a save ----

@@ -64,6 +64,8 @@ bool pointer_code(std::int32_t code);
 // The handle a text names when it reads as one from 1 to 2^48; none for 0,
 // larger numbers and texts that are no handle.
 std::optional<zendral_model::Handle> valid_handle(std::string_view text);
+// The same for a handle number.
+std::optional<zendral_model::Handle> valid_handle(std::uint64_t value);
 
 // One record of a group list: the text of its 0 group as read, the index of
 // that group, and the groups after it up to the next 0 group (a view).

@@ -1,0 +1,64 @@
+// A table from handle numbers to positions in a written group list, held as
+// one array sorted by handle. A file of millions of entities fills it once
+// and asks it once per entity: the writer gives its entities in store order,
+// which for a drawing read from a file is nearly always handle order, so the
+// array comes out sorted and the handles mostly follow one another, and an
+// entry is found where its handle says without a search. A hash map would
+// make a node per entry, or scatter neighbours over the whole table.
+//
+//   HandleTable t;
+//   t.reserve(records);
+//   t.add(h, at);  // in any order
+//   t.seal();      // before the first find
+//   if (const auto at = t.find(h)) ...
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zendral_io::dxf_raw::detail {
+
+class HandleTable {
+  public:
+    void reserve(std::size_t n) { entries_.reserve(n); }
+
+    void add(std::uint64_t handle, std::size_t at) { entries_.push_back(Entry{handle, at}); }
+
+    // Sorts the entries by handle; of a handle added more than once, the
+    // first position added stays.
+    void seal() {
+        const auto by_handle = [](const Entry& a, const Entry& b) { return a.handle < b.handle; };
+        if (!std::is_sorted(entries_.begin(), entries_.end(), by_handle))
+            std::stable_sort(entries_.begin(), entries_.end(), by_handle);
+        const auto same = [](const Entry& a, const Entry& b) { return a.handle == b.handle; };
+        entries_.erase(std::unique(entries_.begin(), entries_.end(), same), entries_.end());
+    }
+
+    std::optional<std::size_t> find(std::uint64_t handle) const {
+        if (entries_.empty() || handle < entries_.front().handle) return std::nullopt;
+        // Where the handles run without a gap, the entry is at its offset.
+        const std::uint64_t offset = handle - entries_.front().handle;
+        if (offset < entries_.size() && entries_[offset].handle == handle)
+            return entries_[offset].at;
+        const auto it = std::lower_bound(
+            entries_.begin(), entries_.end(), handle,
+            [](const Entry& e, std::uint64_t h) { return e.handle < h; });
+        if (it == entries_.end() || it->handle != handle) return std::nullopt;
+        return it->at;
+    }
+    bool contains(std::uint64_t handle) const { return find(handle).has_value(); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+
+  private:
+    struct Entry {
+        std::uint64_t handle = 0;
+        std::size_t at = 0;
+    };
+    std::vector<Entry> entries_;
+};
+
+} // namespace zendral_io::dxf_raw::detail
