@@ -9,7 +9,7 @@
 #include <system_error>
 #include <variant>
 
-#include "decimal_digits.hpp"
+#include "decimal_value.hpp"
 #include "number_text.hpp"
 #include "value_kinds.hpp"
 #include "zendral_base/utf8.hpp"
@@ -254,21 +254,6 @@ bool quick_code(std::string_view text, size_t& pos, std::int32_t& code) {
     return true;
 }
 
-// A run of digits from `p`, eight bytes at a time: their number (wrapping
-// past 64 bits, which the caller refuses by the count) and where they stop.
-const char* read_digits(const char* p, const char* end, std::uint64_t& value) {
-    static constexpr std::uint64_t kScale[] = {1,      10,      100,      1000,     10000,
-                                               100000, 1000000, 10000000, 100000000};
-    for (;;) {
-        const std::uint64_t w = detail::load_word(p, end);
-        const unsigned n = detail::leading_digits(w);
-        if (n == 0) return p;
-        value = value * kScale[n] + detail::digits_value(w, n);
-        p += n;
-        if (n < 8) return p;
-    }
-}
-
 // A real as files write it: an optional minus sign, a decimal and an
 // optional exponent, read as `detail::parse_f64` reads one.
 bool quick_real(std::string_view text, size_t& pos, double& out) {
@@ -278,12 +263,13 @@ bool quick_real(std::string_view text, size_t& pos, double& out) {
     if (negative) ++p;
     const char* const whole_start = p;
     std::uint64_t digits = 0;
-    p = read_digits(p, end, digits);
+    while (p != end && is_digit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
     auto count = static_cast<size_t>(p - whole_start);
     size_t after_point = 0;
     if (p != end && *p == '.') {
         const char* const fraction_start = ++p;
-        p = read_digits(p, end, digits);
+        while (p != end && is_digit(*p))
+            digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
         after_point = static_cast<size_t>(p - fraction_start);
         count += after_point;
     }

@@ -1,53 +1,13 @@
-// Decimal digits read eight at a time, and the correctly rounded double of a
-// decimal whose digits fit 64 bits: the fast readings of reals in ASCII DXF
-// files. Whatever these cannot prove is left to the general conversion.
+// The correctly rounded double of a decimal whose digits fit 64 bits, for the
+// fast reading of reals in ASCII DXF files. Whatever it cannot prove is left
+// to the general conversion.
 #pragma once
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 
 namespace zendral_dxf::detail {
-
-// The eight bytes at `p`, the first in the lowest bits; bytes at or past
-// `end` read as zero, which is no digit, sign, point or line end.
-inline std::uint64_t load_word(const char* p, const char* end) {
-    std::uint64_t w = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        if (end - p >= 8) {
-            std::memcpy(&w, p, 8);
-            return w;
-        }
-    }
-    for (const char* q = std::min(end, p + 8); q != p;)
-        w = (w << 8) | static_cast<unsigned char>(*--q);
-    return w;
-}
-
-// How many of the bytes of a word, from its first, are ASCII digits (0 to
-// 8). A byte is a digit when its high half is 3 and adding 6 leaves it so;
-// a carry out of a byte only disturbs the bytes after it, and that byte is
-// then no digit itself.
-inline unsigned leading_digits(std::uint64_t w) {
-    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull;
-    const std::uint64_t t = (w & kHigh) | (((w + 0x0606060606060606ull) & kHigh) >> 4);
-    const std::uint64_t other = t ^ 0x3333333333333333ull; // zero on digit bytes
-    return other == 0 ? 8u : static_cast<unsigned>(std::countr_zero(other)) / 8;
-}
-
-// The number the first `n` bytes of a word spell, all of them digits, n from
-// 1 to 8. The bytes after them are shifted out before anything they could
-// borrow reaches the digits; the room they leave reads as leading zeros.
-inline std::uint32_t digits_value(std::uint64_t w, unsigned n) {
-    std::uint64_t v = (w - 0x3030303030303030ull) << (8 * (8 - n));
-    v = v * 10 + (v >> 8);                                            // pairs
-    v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) + // fours, then all
-         (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-        32;
-    return static_cast<std::uint32_t>(v);
-}
 
 // The double nearest to digits / 10^after_point (ties to even), when it can
 // be shown to be that; none otherwise, for the general conversion to decide.
