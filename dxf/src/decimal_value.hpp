@@ -20,34 +20,32 @@ namespace zendral_dxf::detail {
 //   exact integer arithmetic: lo * 10^k < digits * 2^s < hi * 10^k, the
 //   bounds scaled by the power of two of the quotient.
 inline std::optional<double> decimal_value(std::uint64_t digits, unsigned after_point) {
-    static constexpr std::uint64_t kWholeTens[] = {
-        1ull,
-        10ull,
-        100ull,
-        1000ull,
-        10000ull,
-        100000ull,
-        1000000ull,
-        10000000ull,
-        100000000ull,
-        1000000000ull,
-        10000000000ull,
-        100000000000ull,
-        1000000000000ull,
-        10000000000000ull,
-        100000000000000ull,
-        1000000000000000ull,
-        10000000000000000ull,
-        100000000000000000ull,
-        1000000000000000000ull,
-        10000000000000000000ull};
+    static constexpr std::uint64_t kWholeTens[] = {1ull,
+                                                   10ull,
+                                                   100ull,
+                                                   1000ull,
+                                                   10000ull,
+                                                   100000ull,
+                                                   1000000ull,
+                                                   10000000ull,
+                                                   100000000ull,
+                                                   1000000000ull,
+                                                   10000000000ull,
+                                                   100000000000ull,
+                                                   1000000000000ull,
+                                                   10000000000000ull,
+                                                   100000000000000ull,
+                                                   1000000000000000ull,
+                                                   10000000000000000ull,
+                                                   100000000000000000ull,
+                                                   1000000000000000000ull,
+                                                   10000000000000000000ull};
     static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (after_point == 0) return static_cast<double>(digits);
     if (after_point > 19) return std::nullopt;
-    if (digits <= (std::uint64_t{1} << 53))
-        return static_cast<double>(digits) / kTens[after_point];
+    if (digits <= (std::uint64_t{1} << 53)) return static_cast<double>(digits) / kTens[after_point];
 
     const double q = static_cast<double>(digits) / kTens[after_point];
     const auto bits = std::bit_cast<std::uint64_t>(q);
