@@ -44,7 +44,8 @@ const std::string& exact_lines_file() {
 }
 
 // The floor: code lines and value lines split at their line feeds, reals
-// (codes 10 to 59) converted with from_chars, other values skipped.
+// (codes 10 to 59) and integers (60 to 99) converted with from_chars, other
+// values skipped.
 double minimal_tokenize(const std::string& bytes) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
@@ -69,6 +70,10 @@ double minimal_tokenize(const std::string& bytes) {
             double v = 0.0;
             std::from_chars(vs, ve, v);
             sum += v;
+        } else if (code >= 60 && code <= 99) {
+            long v = 0;
+            std::from_chars(vs, ve, v);
+            sum += static_cast<double>(v);
         }
     }
     return sum;
@@ -87,10 +92,11 @@ std::uint64_t read_all(const std::string& bytes, Want want) {
     if (!reader) std::abort();
     zendral_dxf::Tag t;
     std::uint64_t n = 0;
+    // Step by step, as the reader takes them.
     for (;;) {
-        auto got = reader->next(t, want);
-        if (!got) std::abort();
-        if (!*got) break;
+        const auto got = reader->step(t, want);
+        if (got == zendral_dxf::TagReader::Step::failed) std::abort();
+        if (got == zendral_dxf::TagReader::Step::end) break;
         benchmark::DoNotOptimize(t);
         ++n;
     }

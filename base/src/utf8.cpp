@@ -79,7 +79,14 @@ std::string_view first_chars(std::string_view text, size_t n) {
 bool is_valid(std::string_view text) {
     const size_t n = text.size();
     for (size_t pos = 0; pos < n;) {
-        // Runs of ASCII, most of nearly every file, eight bytes at a time.
+        // Runs of ASCII, most of nearly every file, 32 bytes at a time (four
+        // words or'ed, which the compiler keeps in one vector), then eight.
+        while (pos + 32 <= n) {
+            std::uint64_t words[4];
+            std::memcpy(words, text.data() + pos, 32);
+            if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) break;
+            pos += 32;
+        }
         std::uint64_t word = 0;
         while (pos + 8 <= n) {
             std::memcpy(&word, text.data() + pos, 8);

@@ -40,6 +40,15 @@ TEST(Utf8, RejectsMalformedSequences) {
     EXPECT_FALSE(utf8::is_valid("\xC0\x80"));     // overlong
     EXPECT_FALSE(utf8::is_valid("\xED\xA0\x80")); // surrogate
     EXPECT_FALSE(utf8::is_valid("\xE2\x82"));     // truncated
+    // Long ASCII runs are looked at many bytes at once: a bad byte or a good
+    // sequence at any place in one must still be seen.
+    for (size_t at = 0; at < 100; ++at) {
+        std::string text(100, 'a');
+        text[at] = '\xFF';
+        EXPECT_FALSE(utf8::is_valid(text)) << at;
+        text.replace(at, 1, "\xE2\x82\xAC");
+        EXPECT_TRUE(utf8::is_valid(text)) << at;
+    }
 }
 
 TEST(Utf8, LossyReplacesEachBrokenSequenceOnce) {

@@ -1,46 +1,17 @@
 #include "zendral_dxf/tag.hpp"
 
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "number_text.hpp"
+#include "value_kinds.hpp"
 #include "zendral_base/overloaded.hpp"
 
 namespace zendral_dxf {
 
-namespace {
-
-constexpr ValueKind kind_by_ranges(std::int32_t code) {
-    const auto in = [code](std::int32_t lo, std::int32_t hi) { return code >= lo && code <= hi; };
-    if (in(10, 59) || in(110, 149) || in(210, 239) || in(460, 469) || in(1010, 1059))
-        return ValueKind::Real;
-    if (in(60, 79) || in(170, 179) || in(270, 289) || in(370, 389) || in(400, 409) ||
-        in(1060, 1070))
-        return ValueKind::Int16;
-    if (in(90, 99) || in(420, 429) || in(440, 459) || code == 1071) return ValueKind::Int32;
-    if (in(160, 169)) return ValueKind::Int64;
-    if (in(290, 299)) return ValueKind::Bool;
-    if (in(310, 319) || code == 1004) return ValueKind::Binary;
-    return ValueKind::Str;
-}
-
-// Every code up to the last listed one, looked up at once: the tokenizer
-// asks for each group it reads.
-constexpr std::int32_t kTabled = 1072;
-
-constexpr std::array<ValueKind, kTabled> kKinds = [] {
-    std::array<ValueKind, kTabled> t{};
-    for (std::int32_t c = 0; c < kTabled; ++c) t[static_cast<std::size_t>(c)] = kind_by_ranges(c);
-    return t;
-}();
-
-} // namespace
-
 ValueKind kind_of(std::int32_t code) {
-    if (code >= 0 && code < kTabled) return kKinds[static_cast<std::size_t>(code)];
-    return kind_by_ranges(code);
+    return detail::kind_of_code(code);
 }
 
 std::int64_t Value::as_i64() const {

@@ -9,7 +9,9 @@
 #include <system_error>
 #include <variant>
 
+#include "decimal_value.hpp"
 #include "number_text.hpp"
+#include "value_kinds.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/codepage.hpp"
 #include "zendral_dxf/tag_reader.hpp"
@@ -255,30 +257,31 @@ bool quick_code(std::string_view text, size_t& pos, std::int32_t& code) {
 // A real as files write it: an optional minus sign, a decimal and an
 // optional exponent, read as `detail::parse_f64` reads one.
 bool quick_real(std::string_view text, size_t& pos, double& out) {
-    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = text.data() + pos;
     const char* const end = text.data() + text.size();
     const bool negative = p != end && *p == '-';
     if (negative) ++p;
-    std::uint64_t digits = 0;
     const char* const whole_start = p;
+    std::uint64_t digits = 0;
     while (p != end && is_digit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
-    const auto whole_count = static_cast<size_t>(p - whole_start);
+    auto count = static_cast<size_t>(p - whole_start);
     size_t after_point = 0;
     if (p != end && *p == '.') {
         const char* const fraction_start = ++p;
         while (p != end && is_digit(*p))
             digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
         after_point = static_cast<size_t>(p - fraction_start);
+        count += after_point;
     }
-    const size_t count = whole_count + after_point;
     if (count == 0) return false;
     const bool exponent = p != end && (*p == 'e' || *p == 'E');
-    if (count > 15 || exponent) {
-        // The 17 digits that carry a double exactly, and exponents: the
-        // correctly rounded conversion parse_f64 also ends in, on the line as
-        // it stands; anything it does not take whole goes the general way.
+    std::optional<double> v;
+    if (!exponent && count <= 19) v = detail::decimal_value(digits, static_cast<unsigned>(after_point));
+    if (!v) {
+        // Longer digits, exponents and the few quotients that cannot be shown
+        // to round right: the correctly rounded conversion parse_f64 also
+        // ends in, on the line as it stands; anything it does not take whole
+        // goes the general way.
         if (exponent) {
             const char* q = p + 1;
             if (q != end && (*q == '+' || *q == '-')) ++q;
@@ -287,20 +290,14 @@ bool quick_real(std::string_view text, size_t& pos, double& out) {
             if (q == exponent_digits) return false;
             p = q;
         }
-        const size_t next = line_end_after(text, p);
-        if (next == 0) return false;
-        double v = 0.0;
-        const auto [stop, ec] = std::from_chars(whole_start, p, v, std::chars_format::general);
+        double d = 0.0;
+        const auto [stop, ec] = std::from_chars(whole_start, p, d, std::chars_format::general);
         if (stop != p || ec != std::errc{}) return false;
-        out = negative ? -v : v;
-        pos = next;
-        return true;
+        v = d;
     }
     const size_t next = line_end_after(text, p);
     if (next == 0) return false;
-    const double whole = static_cast<double>(digits);
-    const double v = after_point > 0 ? whole / kTens[after_point] : whole;
-    out = negative ? -v : v;
+    out = negative ? -*v : *v;
     pos = next;
     return true;
 }
@@ -514,7 +511,7 @@ TagReader::Step TagReader::next_ascii(Tag& out, Want want) {
     }
 
     const bool wanted = code == 0 || !want || want(code);
-    const ValueKind kind = kind_of(code);
+    const ValueKind kind = detail::kind_of_code(code);
     // A number as files write it is read while its line's end is looked for.
     bool done = false;
     if (wanted) {

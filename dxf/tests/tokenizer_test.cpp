@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -164,6 +166,142 @@ TEST(AsciiTokenizer, NumbersReadAsTheyAreFoundAgreeWithTheGeneralRules) {
     for (const char* code : codes) {
         const std::string text = std::string(code) + "\n1.5\n  0\nEOF\n";
         EXPECT_EQ(parse_ok(text), (Tags{R(10, 1.5), S(0, "EOF")})) << code;
+    }
+}
+
+// Reals read exactly as the correctly rounded conversion reads them: the
+// digits other writers give every real, cases that sit on or next to the
+// half-way point between two doubles, exponents and subnormals. Each is read
+// bare, with CRLF, with spaces around it and at the very end of the text
+// without a line feed; the value must be the one std::from_chars gives.
+TEST(AsciiTokenizer, RealsReadAsTheCorrectlyRoundedConversion) {
+    const char* const texts[] = {
+        "12.345678901234567", "-8765.4321098765432", "0.30000000000000004",
+        "9007199254740993",     // 2^53 + 1: a tie, to the even 2^53
+        "9007199254740993.0",   // the same with a point
+        "9007199254740995",     // a tie to the even 2^53 + 4
+        "900719925474099.35",   // digits just past 2^53 over a power of ten
+        "4503599627370496.5",   // a tie at 2^52 + 0.5, to the even 2^52
+        "4503599627370497.5",   // and to 2^52 + 2
+        "1.0000000000000002",   // one unit above 1
+        "0.99999999999999989",  // one unit below 1, where the spacing halves
+        "1.00000000000000011",  // just above the half-way point after 1
+        "1.0000000000000001110223024625156540", // longer than 19 digits
+        "9999999999999999999",  "18446744073709551615", "18446744073709551616",
+        "0.0000000000000000001", "123456789012345678.9", "1234567890123456789",
+        "2.2250738585072011e-308", "4.9406564584124654e-324", "2.4703282292062328e-324", "1e-310",
+        "1.7976931348623157e308", "179769313486231570000000000000000000000.0",
+        "0.1", "1234.5678", "5.", ".5", "-.5", "-0.0", "00000000000000000000.5",
+        "12345678.12345678", "1234567.", "0.12345678", "87654321.87654321"};
+    for (const char* text : texts) {
+        double want = 0.0;
+        const std::string_view digits = text[0] == '-' ? std::string_view(text + 1) : text;
+        const auto got = std::from_chars(digits.data(), digits.data() + digits.size(), want);
+        ASSERT_EQ(got.ec, std::errc{}) << text;
+        if (text[0] == '-') want = -want;
+        const std::string line(text);
+        for (const std::string& form : {" 10\n" + line + "\n  0\nEOF\n",
+                                        crlf(" 10\n" + line + "\n  0\nEOF\n"),
+                                        " 10\n  " + line + "  \n  0\nEOF\n", " 10\n" + line}) {
+            const Tags read = parse_ok(form);
+            ASSERT_FALSE(read.empty()) << text;
+            const auto* r = std::get_if<Value::Real>(&read[0].value.v);
+            ASSERT_NE(r, nullptr) << text;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(r->value), std::bit_cast<std::uint64_t>(want))
+                << text << " read as " << r->value;
+        }
+    }
+    // Texts that are no finite number read as 0.0, as every unreadable real does.
+    const char* const zero[] = {"inf",   "-inf",   "infinity", "nan",  "NaN",  "nan(1)",
+                                "1e400", "-1e400", "1e99999",  "--1",  "1e",   "0x10",
+                                ".",     "-",      "1.2.3",    "1e5e5", "+-1", "12345678x"};
+    for (const char* text : zero) {
+        const Tags read = parse_ok(" 10\n" + std::string(text) + "\n  0\nEOF\n");
+        ASSERT_EQ(read.size(), 2u) << text;
+        EXPECT_EQ(read[0], R(10, 0.0)) << text;
+    }
+    // A sign of its own is read as the general rules read it.
+    EXPECT_EQ(parse_ok(" 10\n+2.5\n  0\nEOF\n")[0], R(10, 2.5));
+    EXPECT_EQ(parse_ok(" 10\n-1e-400\n  0\nEOF\n")[0], R(10, -0.0));
+}
+
+// Many random decimals of 16 to 19 digits with the point anywhere, and
+// decimals cut from the exact half-way points between neighbouring doubles
+// (the hardest to round), all in one file: each real must be the double
+// std::from_chars reads from its text.
+TEST(AsciiTokenizer, LongDecimalsMatchTheCorrectlyRoundedConversion) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20000; ++i) {
+        const unsigned count = 16 + static_cast<unsigned>(next() % 4);
+        std::string digits = std::to_string(next() % 10000000000000000000ull);
+        digits.resize(std::min<std::size_t>(digits.size(), count));
+        const std::size_t point = next() % (digits.size() + 1);
+        digits.insert(point, ".");
+        texts.push_back((next() & 1) ? "-" + digits : digits);
+    }
+    for (int i = 0; i < 20000; ++i) {
+        // The exact decimal of a double plus half a unit, cut to 16-19
+        // significant digits (on the half-way point or below it), and the cut
+        // with one more in its last place (above it).
+        const double x = std::ldexp(static_cast<double>(next() >> 11), -static_cast<int>(next() % 60));
+        const double up = std::nextafter(x, std::numeric_limits<double>::infinity());
+        // The point half-way, x plus half a unit (a power of two, exact), as
+        // the sum of the two exact decimals: 61 places spell each out in full.
+        const auto fixed = [](double v) {
+            char buf[400];
+            return std::string(buf, std::to_chars(buf, buf + sizeof buf, v,
+                                                  std::chars_format::fixed, 61)
+                                        .ptr);
+        };
+        std::string text = fixed(x);
+        std::string half = fixed((up - x) / 2);
+        half.insert(0, text.size() - half.size(), '0');
+        int carry = 0;
+        for (std::size_t k = text.size(); k-- > 0;) {
+            if (text[k] == '.') continue;
+            const int d = (text[k] - '0') + (half[k] - '0') + carry;
+            text[k] = static_cast<char>('0' + d % 10);
+            carry = d / 10;
+        }
+        if (carry) text.insert(0, "1");
+        const std::size_t first = text.find_first_not_of("0.");
+        if (first == std::string::npos) continue;
+        std::size_t keep = 16 + static_cast<std::size_t>(next() % 4), at = first;
+        for (; at < text.size() && keep > 0; ++at)
+            if (text[at] != '.') --keep;
+        text.resize(at);
+        texts.push_back(text);
+        // One in the last place more: past the half-way point when the cut
+        // fell short of it.
+        std::size_t k = text.size();
+        while (k-- > 0 && (text[k] == '9' || text[k] == '.'))
+            if (text[k] == '9') text[k] = '0';
+        if (k == std::string::npos) text.insert(0, "1");
+        else ++text[k];
+        texts.push_back(text);
+    }
+    std::string file;
+    for (const std::string& t : texts) file += " 10\n" + t + "\n";
+    file += "  0\nEOF\n";
+    const Tags read = parse_ok(file);
+    ASSERT_EQ(read.size(), texts.size() + 1);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& t = texts[i];
+        const bool negative = t[0] == '-';
+        double want = 0.0;
+        std::from_chars(t.data() + (negative ? 1 : 0), t.data() + t.size(), want);
+        if (negative) want = -want;
+        const auto* r = std::get_if<Value::Real>(&read[i].value.v);
+        ASSERT_NE(r, nullptr) << t;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(r->value), std::bit_cast<std::uint64_t>(want))
+            << t << " read as " << r->value;
     }
 }
 
