@@ -24,6 +24,23 @@ bool sole(const std::shared_ptr<T>& p) {
     return true;
 }
 
+// A private copy of a shared chunk that is about to take one more entity at
+// its end. A plain copy has no room to spare, so the push would move both
+// arrays once more; every command that adds one entity to a drawing whose
+// state before it is kept (as an undo step keeps it) copies the last chunk.
+std::shared_ptr<Chunk> copy_with_room(const Chunk& c) {
+    // Every field is copied by hand here: a chunk that grows one must copy it too.
+    static_assert(sizeof(Chunk) == sizeof(std::vector<EntityPtr>) + sizeof(std::vector<Handle>) +
+                                       alignof(std::vector<Handle>));
+    auto out = std::make_shared<Chunk>();
+    out->id = c.id;
+    out->entities.reserve(c.entities.size() + 1);
+    out->entities.assign(c.entities.begin(), c.entities.end());
+    out->handles.reserve(c.handles.size() + 1);
+    out->handles.assign(c.handles.begin(), c.handles.end());
+    return out;
+}
+
 // Entities are created as mutable objects and only handed out as const, so a
 // store that holds the sole pointer may change one in place. The entity is
 // taken by reference: passed by value it would be moved and destroyed once
@@ -297,7 +314,9 @@ void EntityStore::push_at(Entity e, bool front) {
     } else {
         if (chunks_.empty() || chunks_.back()->entities.size() >= kChunkFill)
             insert_chunk(chunks_.size(), new_chunk());
-        Chunk& c = writable_chunk(chunks_.size() - 1);
+        std::shared_ptr<Chunk>& tail = chunks_.back();
+        if (!sole(tail)) tail = copy_with_room(*tail);
+        Chunk& c = *tail;
         c.entities.push_back(std::move(ptr));
         c.handles.push_back(h);
         id = c.id;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
@@ -234,7 +235,8 @@ bool follows_others(const Entity& e) {
 }
 
 // The followers of one space, by the chunk that holds them, sorted by the
-// chunk's identity. The store copy keeps those chunks alive, so that no other
+// chunk's identity. The store copy keeps those chunks alive and unchanged (a
+// holder that changes a shared chunk copies it first), so that no other
 // chunk can take the identity of one of them while it is a key here.
 struct SpaceFollowers {
     zendral_model::EntityStore store;
@@ -242,39 +244,53 @@ struct SpaceFollowers {
 };
 
 // Model space under the empty name, then the layouts by name.
-using FollowerIndex = std::map<std::string, SpaceFollowers>;
+using FollowerIndex = std::map<std::string, SpaceFollowers, std::less<>>;
 
 } // namespace
 
 std::vector<EntityPtr> followers(const Drawing& drawing) {
+    // Each space's entry is brought up to date in place: assigning the store
+    // touches only the chunk and index pointers that differ from the ones the
+    // entry holds, where a fresh copy would take and let go of every one of
+    // them on every command.
     thread_local FollowerIndex last;
-    FollowerIndex next;
+    std::vector<const std::string*> seen;
     std::vector<EntityPtr> out;
     const auto visit = [&](const std::string& name, const zendral_model::EntityStore& store) {
-        const auto was = last.find(name);
-        const auto* kept = was == last.end() ? nullptr : &was->second.by_chunk;
+        const auto [at_name, new_space] = last.try_emplace(name);
+        SpaceFollowers& entry = at_name->second;
+        seen.push_back(&at_name->first);
+        const auto& kept = entry.by_chunk;
         const auto known_as = [&](const void* chunk) -> const std::vector<EntityPtr>* {
-            if (!kept) return nullptr;
             const auto it =
-                std::lower_bound(kept->begin(), kept->end(), chunk,
-                                 [](const auto& entry, const void* c) { return entry.first < c; });
-            return it != kept->end() && it->first == chunk ? &it->second : nullptr;
+                std::lower_bound(kept.begin(), kept.end(), chunk,
+                                 [](const auto& e, const void* c) { return e.first < c; });
+            return it != kept.end() && it->first == chunk ? &it->second : nullptr;
         };
-        // The chunks of the last store by id: a changed chunk keeps the id of
+        // The chunks of the last store by id, gathered only when a chunk is
+        // met that the last call did not see: a changed chunk keeps the id of
         // the chunk it was copied from and most of its entities in order.
         std::vector<std::pair<std::uint32_t, std::size_t>> old_by_id;
         std::vector<std::pair<const void*, std::span<const EntityPtr>>> old_slices;
-        if (kept) {
-            old_slices = was->second.store.chunk_slices();
-            const auto ids = was->second.store.chunk_ids();
-            old_by_id.reserve(ids.size());
-            for (std::size_t i = 0; i < ids.size(); ++i) old_by_id.emplace_back(ids[i], i);
-            std::sort(old_by_id.begin(), old_by_id.end());
-        }
-        SpaceFollowers now{store, {}};
+        bool old_gathered = new_space;
+        const auto old_of_id = [&](std::uint32_t id) -> std::size_t {
+            if (!old_gathered) {
+                old_gathered = true;
+                old_slices = entry.store.chunk_slices();
+                const auto ids = entry.store.chunk_ids();
+                old_by_id.reserve(ids.size());
+                for (std::size_t i = 0; i < ids.size(); ++i) old_by_id.emplace_back(ids[i], i);
+                std::sort(old_by_id.begin(), old_by_id.end());
+            }
+            const auto at =
+                std::lower_bound(old_by_id.begin(), old_by_id.end(), std::pair{id, std::size_t{0}});
+            return at != old_by_id.end() && at->first == id ? at->second : old_slices.size();
+        };
+
+        std::vector<std::pair<const void*, std::vector<EntityPtr>>> by_chunk;
         const auto slices = store.chunk_slices();
         const auto ids = store.chunk_ids();
-        now.by_chunk.reserve(slices.size());
+        by_chunk.reserve(slices.size());
         for (std::size_t c = 0; c < slices.size(); ++c) {
             const auto& [chunk, entities] = slices[c];
             std::vector<EntityPtr> found;
@@ -286,11 +302,9 @@ std::vector<EntityPtr> followers(const Drawing& drawing) {
                 // it did there; only the others are looked into.
                 std::span<const EntityPtr> old;
                 const std::vector<EntityPtr>* old_found = nullptr;
-                const auto at = std::lower_bound(old_by_id.begin(), old_by_id.end(),
-                                                 std::pair{ids[c], std::size_t{0}});
-                if (at != old_by_id.end() && at->first == ids[c]) {
-                    old_found = known_as(old_slices[at->second].first);
-                    if (old_found) old = old_slices[at->second].second;
+                if (const std::size_t at = old_of_id(ids[c]); at < old_slices.size()) {
+                    old_found = known_as(old_slices[at].first);
+                    if (old_found) old = old_slices[at].second;
                 }
                 // The old chunk's followers are in its order: one merge marks them.
                 // Should one be missed, nothing is taken from the old chunk.
@@ -317,15 +331,20 @@ std::vector<EntityPtr> followers(const Drawing& drawing) {
                 }
             }
             out.insert(out.end(), found.begin(), found.end());
-            now.by_chunk.emplace_back(chunk, std::move(found));
+            by_chunk.emplace_back(chunk, std::move(found));
         }
-        std::sort(now.by_chunk.begin(), now.by_chunk.end(),
+        std::sort(by_chunk.begin(), by_chunk.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
-        next.insert_or_assign(name, std::move(now));
+        // The old store goes only now: the walk above read its chunks.
+        entry.store = store;
+        entry.by_chunk = std::move(by_chunk);
     };
     visit(std::string(), drawing.model);
     for (const zendral_model::Layout& l : drawing.layouts) visit(l.name, l.entities);
-    last = std::move(next);
+    // Spaces gone from the drawing let go of their chunks.
+    std::erase_if(last, [&](const auto& kv) {
+        return std::find(seen.begin(), seen.end(), &kv.first) == seen.end();
+    });
     return out;
 }
 

@@ -702,4 +702,57 @@ TEST(AssocFollowers, MatchALookAtEveryEntityAfterBlocksMove) {
     EXPECT_EQ(found(b), every(b));
 }
 
+// Commands that each add one entity and keep the state before them (as undo
+// steps do), in model space and in a layout: the list found from the chunks
+// each changed still matches a look at every entity, also once a layout goes
+// and when one of the same name comes back with other contents.
+TEST(AssocFollowers, MatchALookAtEveryEntityStepByStepInEverySpace) {
+    const auto tied_dim = [] {
+        Dimension dim = linear_dim();
+        dim.assoc.push_back(DimAssoc{"p13", Handle{1}, kStart});
+        return EntityKind{zendral_model::Boxed<Dimension>(dim)};
+    };
+    const auto every = [](const Drawing& dr) {
+        std::vector<Handle> out;
+        const auto look = [&](const zendral_model::EntityStore& store) {
+            for (const zendral_model::EntityPtr& e : store)
+                if (const Dimension* dim = e->kind.get<Dimension>(); dim && !dim->assoc.empty())
+                    out.push_back(e->handle);
+        };
+        look(dr.model);
+        for (const zendral_model::Layout& l : dr.layouts) look(l.entities);
+        return out;
+    };
+    const auto found = [](const Drawing& dr) {
+        std::vector<Handle> out;
+        for (const zendral_model::EntityPtr& e : assoc::followers(dr)) out.push_back(e->handle);
+        return out;
+    };
+
+    auto d = std::make_shared<const Drawing>(Drawing::bare());
+    std::vector<std::shared_ptr<const Drawing>> kept;
+    for (int i = 0; i < 1500; ++i) {
+        kept.push_back(d);
+        Drawing& next = zendral_model::make_mut(d);
+        const bool dim = i % 97 == 0;
+        const Space space = i % 5 == 0 ? Space::paper("Layout1") : Space::model();
+        ASSERT_TRUE(next.add(space, Common{}, dim ? tied_dim() : seg({0, double(i)}, {1, double(i)})).ok());
+        ASSERT_EQ(found(*d), every(*d)) << i;
+    }
+    ASSERT_FALSE(every(*d).empty());
+
+    Drawing gone = *d;
+    const zendral_model::Layout first = gone.layouts.front();
+    gone.layouts.erase(gone.layouts.begin());
+    EXPECT_EQ(found(gone), every(gone));
+    Drawing back = gone;
+    zendral_model::Layout renamed = back.layouts.front();
+    renamed.name = first.name;
+    back.layouts.push_back(renamed);
+    EXPECT_EQ(found(back), every(back));
+    // Again the earliest state, whose chunks are no longer the last call's.
+    EXPECT_EQ(found(*kept.front()), every(*kept.front()));
+    EXPECT_EQ(found(*d), every(*d));
+}
+
 } // namespace
