@@ -150,7 +150,7 @@ TEST(DxfReadDimStyles, CorpusSamples) {
             const std::string name = std::string("sample_") + release + "_" + form + ".dxf";
             if (!std::filesystem::exists(dir / name)) continue;
             ++seen;
-            auto r = dxf_read::read(test::file_bytes(dir / name));
+            const auto r = test::read_file(dir / name);
             ASSERT_TRUE(r) << name;
             const Drawing& d = *r;
             std::vector<std::string> names;

@@ -15,9 +15,13 @@ namespace zendral_io::test {
 // Debian's Python, where python3-ezdxf lives; never one found first on the PATH.
 inline const std::string kAuditPython = "/usr/bin/python3";
 
-// Whether the independent reader can be imported at all; tests skip without it.
+// Whether the independent reader can be imported at all; tests skip without
+// it. Asked once per test program: each asking starts Python and imports the
+// reader, which takes longer than many of the tests that ask.
 inline bool independent_reader_present() {
-    return std::system((kAuditPython + " -c 'import ezdxf' 2>/dev/null").c_str()) == 0;
+    static const bool present =
+        std::system((kAuditPython + " -c 'import ezdxf' 2>/dev/null").c_str()) == 0;
+    return present;
 }
 
 // The audit's exit status (0: every file loaded and audited clean) and all it

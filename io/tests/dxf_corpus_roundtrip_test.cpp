@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "dxf_audit_run.hpp"
 #include "io_test_util.hpp"
 #include "test_data_dir.hpp"
 #include "zendral_dxf/version.hpp"
@@ -126,18 +127,17 @@ TEST_P(CorpusRoundTrip, SavedInEveryReleaseKeepsWhatTheFileHeld) {
     for (const auto& r : test::kSaveReleases) {
         const auto tags = dxf_write::tags_for(*drawing, r.version, r.version);
         const bool utf8 = r.version >= Version::R2007;
+        const std::string saved = zendral_dxf::write_ascii_as(tags, utf8);
         for (const bool binary : {false, true}) {
             const auto path =
                 dir.path / (std::string(r.name) + (binary ? "_binary" : "_ascii") + ".dxf");
             std::ofstream(path, std::ios::binary)
-                << (binary ? zendral_dxf::write_binary(tags, utf8)
-                           : zendral_dxf::write_ascii_as(tags, utf8));
+                << (binary ? zendral_dxf::write_binary(tags, utf8) : saved);
             pairs += " " + original.string() + "=" + path.string();
         }
 
         // A save is a fixed point: the saved file read and saved again in
         // the same release gives the same file.
-        const std::string saved = zendral_dxf::write_ascii_as(tags, utf8);
         const auto back = dxf_read::read(saved);
         ASSERT_TRUE(back) << GetParam() << " saved as " << r.name << " does not read back";
         const std::string difference = first_difference(
@@ -149,7 +149,7 @@ TEST_P(CorpusRoundTrip, SavedInEveryReleaseKeepsWhatTheFileHeld) {
     }
 
     int status = 0;
-    if (std::system((std::string(kPython) + " -c 'import ezdxf' 2>/dev/null").c_str()) != 0)
+    if (!test::independent_reader_present())
         GTEST_SKIP() << "python3-ezdxf is not installed (apt install python3-ezdxf); the "
                         "independent reader's comparison did not run";
     std::string output =

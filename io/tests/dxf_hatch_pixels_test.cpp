@@ -69,11 +69,11 @@ struct ReaderHatch {
     std::vector<HatchRing> loops;
 };
 
-std::optional<std::vector<ReaderHatch>> reader_hatches(const std::filesystem::path& file) {
-    const auto json = test::reader_array(zendral_test::data_dir() / "dxf_hatch_paths.py", file);
-    if (!json) return std::nullopt;
+const std::filesystem::path kHatchPathsScript = zendral_test::data_dir() / "dxf_hatch_paths.py";
+
+std::vector<ReaderHatch> hatches_in(const nlohmann::json& json) {
     std::vector<ReaderHatch> out;
-    for (const auto& h : *json) {
+    for (const auto& h : json) {
         ReaderHatch r;
         r.handle = h.at("handle").get<std::string>();
         r.style = h.at("style").get<int>();
@@ -90,6 +90,12 @@ std::optional<std::vector<ReaderHatch>> reader_hatches(const std::filesystem::pa
         out.push_back(std::move(r));
     }
     return out;
+}
+
+std::optional<std::vector<ReaderHatch>> reader_hatches(const std::filesystem::path& file) {
+    const auto json = test::reader_array(kHatchPathsScript, file);
+    if (!json) return std::nullopt;
+    return hatches_in(*json);
 }
 
 // Every hatch of the drawing by handle (upper-case hex as DXF writes it):
@@ -263,13 +269,17 @@ TEST(DxfHatchPixels, FillsCoverTheIndependentReadersBoundaries) {
         GTEST_SKIP() << "python3-ezdxf is not installed (apt install python3-ezdxf)";
     const std::vector<std::string> files = test::sample_dxf_names();
     if (files.empty()) GTEST_SKIP() << "no corpus at " << test::corpus_dir();
-    for (const std::string& file : files) {
-        const std::filesystem::path path = test::corpus_dir() / file;
-        const std::optional<Drawing> d = test::read_file(path);
+    // The independent reader reads every sample in one run.
+    std::vector<std::string> paths;
+    for (const std::string& file : files) paths.push_back((test::corpus_dir() / file).string());
+    const auto read_by_them = test::reader_arrays(kHatchPathsScript, paths);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        const std::optional<Drawing> d = test::read_file(paths[i]);
         ASSERT_TRUE(d) << file;
-        const auto theirs = reader_hatches(path);
-        if (!theirs) continue;
-        const HatchCompared c = compare_hatches(file, *d, *theirs);
+        if (!read_by_them[i]) continue;
+        const std::vector<ReaderHatch> theirs = hatches_in(*read_by_them[i]);
+        const HatchCompared c = compare_hatches(file, *d, theirs);
         // Release 12 has no hatches; every later release of the sample holds
         // eight.
         const std::size_t expected = file.starts_with("sample_AC1009") ? 0 : 8;

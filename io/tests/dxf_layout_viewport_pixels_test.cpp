@@ -111,14 +111,17 @@ double sheet_mismatch(const Mask& a, const Mask& b) {
                     pixel_mask::unmatched(b, a, kSheetReach));
 }
 
-// The picture of the viewport on the sheet, and the model through the
-// window the viewport looks at, magnified by `zoom` (1: the true window).
+// The picture of the viewport on the sheet, the model through the window
+// the viewport looks at, and the model through that window magnified by 5 %
+// (the scale a comparison must tell apart); the sheet and the model are
+// built once for the three pictures.
 struct SheetPair {
     Mask sheet;
     Mask model;
+    Mask magnified;
 };
 
-std::optional<SheetPair> sheet_pair(const Drawing& d, const ReaderViewport& v, double zoom) {
+std::optional<SheetPair> sheet_pair(const Drawing& d, const ReaderViewport& v) {
     zendral_render::Options opts;
     opts.lineweights = false;
     opts.text = true;
@@ -137,12 +140,15 @@ std::optional<SheetPair> sheet_pair(const Drawing& d, const ReaderViewport& v, d
     const double px_per_paper = kSheetViewPx / v.size.y;
     const auto width = static_cast<std::uint32_t>(std::lround(v.size.x * px_per_paper));
     const raster::View on_sheet{v.center, px_per_paper, width, kSheetViewPx};
-    const raster::View through{v.view_center, px_per_paper * paper_per_model * zoom, width,
-                               kSheetViewPx};
+    const auto through = [&](double zoom) {
+        return raster::View{v.view_center, px_per_paper * paper_per_model * zoom, width,
+                            kSheetViewPx};
+    };
     std::optional<Mask> a = drawn(layout, on_sheet);
-    std::optional<Mask> b = drawn(model, through);
-    if (!a || !b) return std::nullopt;
-    return SheetPair{std::move(*a), std::move(*b)};
+    std::optional<Mask> b = drawn(model, through(1.0));
+    std::optional<Mask> c = drawn(model, through(1.05));
+    if (!a || !b || !c) return std::nullopt;
+    return SheetPair{std::move(*a), std::move(*b), std::move(*c)};
 }
 
 TEST(DxfLayoutViewportPixels, CorpusViewportsShowTheirModelWindow) {
@@ -164,7 +170,7 @@ TEST(DxfLayoutViewportPixels, CorpusViewportsShowTheirModelWindow) {
         EXPECT_EQ(theirs->size(), 3u);
         for (const ReaderViewport& v : *theirs) {
             const std::string tag = v.layout + " viewport " + v.handle;
-            const std::optional<SheetPair> seen = sheet_pair(*d, v, 1.0);
+            const std::optional<SheetPair> seen = sheet_pair(*d, v);
             ASSERT_TRUE(seen) << tag;
             // The sample's viewports look at lines, polylines and points.
             EXPECT_GT(seen->model.count, 500u) << tag << ": no model ink in the window";
@@ -177,9 +183,7 @@ TEST(DxfLayoutViewportPixels, CorpusViewportsShowTheirModelWindow) {
                 << " through the window";
             // The comparison tells scales apart: the model 5 % larger does
             // not pass for the viewport.
-            const std::optional<SheetPair> wrong = sheet_pair(*d, v, 1.05);
-            ASSERT_TRUE(wrong) << tag;
-            EXPECT_GT(sheet_mismatch(wrong->sheet, wrong->model), 10 * kSheetUnmatched) << tag;
+            EXPECT_GT(sheet_mismatch(seen->sheet, seen->magnified), 10 * kSheetUnmatched) << tag;
         }
     }
 }

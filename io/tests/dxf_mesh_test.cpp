@@ -170,6 +170,7 @@ TEST(DxfMesh, DrawnAsItsVisibleEdges) {
 TEST(DxfMesh, SavedAsAMeshPolylineInEveryRelease) {
     if (!test::independent_reader_present()) GTEST_SKIP() << "no independent reader";
     static const test::ScratchDir dir("zendral-mesh-save");
+    test::ReaderChecks theirs_of{kKindsScript};
     for (const MeshFixture& f : mesh_fixtures()) {
         Drawing d = test::fixture_drawing(f.file);
         ASSERT_NE(only_mesh(d), nullptr);
@@ -188,7 +189,9 @@ TEST(DxfMesh, SavedAsAMeshPolylineInEveryRelease) {
         const int flags = f.flags + (original.closed_m ? 1 : 0) + (original.closed_n ? 32 : 0);
         for (const test::SaveRelease& r : test::kSaveReleases) {
             for (const bool binary : {false, true}) {
-                SCOPED_TRACE(std::string(f.file) + " " + r.name + (binary ? " binary" : " ascii"));
+                const std::string label =
+                    std::string(f.file) + " " + r.name + (binary ? " binary" : " ascii");
+                SCOPED_TRACE(label);
                 const auto bytes = write_with(d, "mesh.dxf", SaveAs{binary, r.version});
                 ASSERT_TRUE(bytes) << bytes.error().display();
                 const auto path =
@@ -201,22 +204,23 @@ TEST(DxfMesh, SavedAsAMeshPolylineInEveryRelease) {
                 ASSERT_NE(mesh, nullptr);
                 EXPECT_EQ(*mesh, original);
 
-                const auto theirs = test::reader_array(kKindsScript, path);
-                ASSERT_TRUE(theirs);
-                ASSERT_EQ(theirs->size(), 1u) << theirs->dump();
-                const auto& p = theirs->at(0);
-                EXPECT_EQ(p.at("type"), "POLYLINE");
-                EXPECT_EQ(p.at("mode"), f.mode);
-                EXPECT_EQ(p.at("flags"), flags);
-                EXPECT_EQ(p.at("vertices"), f.vertices);
-                EXPECT_EQ(p.at("faces"), f.faces.size());
-                if (f.m != 0) {
-                    EXPECT_EQ(p.at("m"), f.m);
-                    EXPECT_EQ(p.at("n"), f.n);
-                }
+                theirs_of.add(label, path, [f, flags](const nlohmann::json& theirs) {
+                    ASSERT_EQ(theirs.size(), 1u) << theirs.dump();
+                    const auto& p = theirs.at(0);
+                    EXPECT_EQ(p.at("type"), "POLYLINE");
+                    EXPECT_EQ(p.at("mode"), f.mode);
+                    EXPECT_EQ(p.at("flags"), flags);
+                    EXPECT_EQ(p.at("vertices"), f.vertices);
+                    EXPECT_EQ(p.at("faces"), f.faces.size());
+                    if (f.m != 0) {
+                        EXPECT_EQ(p.at("m"), f.m);
+                        EXPECT_EQ(p.at("n"), f.n);
+                    }
+                });
             }
         }
     }
+    theirs_of.run();
 }
 
 // The block of that name, or null.
@@ -245,9 +249,11 @@ TEST(DxfKeptBlocks, ArcLengthDimensionKeepsItsBlock) {
     EXPECT_EQ(block_size, 11u);
 
     static const test::ScratchDir dir("zendral-kept-blocks");
+    test::ReaderChecks theirs_of{kKindsScript};
     for (const test::SaveRelease& r : test::kSaveReleases) {
         for (const bool binary : {false, true}) {
-            SCOPED_TRACE(std::string(r.name) + (binary ? " binary" : " ascii"));
+            const std::string label = std::string(r.name) + (binary ? " binary" : " ascii");
+            SCOPED_TRACE(label);
             const auto bytes = write_with(d, "dim.dxf", SaveAs{binary, r.version});
             ASSERT_TRUE(bytes) << bytes.error().display();
             const auto path = dir.path / (std::string(r.name) + (binary ? "b" : "a") + ".dxf");
@@ -259,15 +265,16 @@ TEST(DxfKeptBlocks, ArcLengthDimensionKeepsItsBlock) {
             ASSERT_NE(again, nullptr);
             EXPECT_EQ(again->entities.size(), block_size);
 
-            const auto theirs = test::reader_array(kKindsScript, path);
-            ASSERT_TRUE(theirs);
-            ASSERT_EQ(theirs->size(), 2u) << theirs->dump();
-            const auto& dim = theirs->at(1);
-            EXPECT_EQ(dim.at("type"), "ARC_DIMENSION");
-            EXPECT_EQ(dim.at("block"), "*D1");
-            EXPECT_EQ(dim.at("blockEntities"), block_size);
+            theirs_of.add(label, path, [block_size](const nlohmann::json& theirs) {
+                ASSERT_EQ(theirs.size(), 2u) << theirs.dump();
+                const auto& dim = theirs.at(1);
+                EXPECT_EQ(dim.at("type"), "ARC_DIMENSION");
+                EXPECT_EQ(dim.at("block"), "*D1");
+                EXPECT_EQ(dim.at("blockEntities"), block_size);
+            });
         }
     }
+    theirs_of.run();
 }
 
 // A kept record may name its block by the handle the block's record had in
@@ -328,9 +335,11 @@ TEST(DxfKeptBlocks, ListedBlockWithoutDefinitionIsKeptEmpty) {
 
     if (!test::independent_reader_present()) GTEST_SKIP() << "no independent reader";
     static const test::ScratchDir dir("zendral-listed-block");
+    test::ReaderChecks theirs_of{kKindsScript};
     for (const test::SaveRelease& r : test::kSaveReleases) {
         for (const bool binary : {false, true}) {
-            SCOPED_TRACE(std::string(r.name) + (binary ? " binary" : " ascii"));
+            const std::string label = std::string(r.name) + (binary ? " binary" : " ascii");
+            SCOPED_TRACE(label);
             const auto bytes = write_with(d, "door.dxf", SaveAs{binary, r.version});
             ASSERT_TRUE(bytes) << bytes.error().display();
             const auto path = dir.path / (std::string(r.name) + (binary ? "b" : "a") + ".dxf");
@@ -343,13 +352,14 @@ TEST(DxfKeptBlocks, ListedBlockWithoutDefinitionIsKeptEmpty) {
             EXPECT_TRUE(back->notes.empty());
 
             // The audit deletes references to blocks a file does not define.
-            const auto theirs = test::reader_array(kKindsScript, path);
-            ASSERT_TRUE(theirs);
-            ASSERT_EQ(theirs->size(), 3u) << theirs->dump();
-            EXPECT_EQ(theirs->at(1).at("type"), "INSERT");
-            EXPECT_EQ(theirs->at(2).at("type"), "INSERT");
+            theirs_of.add(label, path, [](const nlohmann::json& theirs) {
+                ASSERT_EQ(theirs.size(), 3u) << theirs.dump();
+                EXPECT_EQ(theirs.at(1).at("type"), "INSERT");
+                EXPECT_EQ(theirs.at(2).at("type"), "INSERT");
+            });
         }
     }
+    theirs_of.run();
 }
 
 // A table record of a newer release that holds no cells but names its
@@ -480,12 +490,15 @@ TEST(DxfKeptBlocks, TableWithoutCellsIsSavedAsATableWithItsBlock) {
     ASSERT_EQ(original->size(), 1u) << original->dump();
     EXPECT_EQ(original->at(0).at("type"), "ACAD_TABLE");
 
+    test::ReaderChecks theirs_of{kKindsScript};
     for (const Placement& p : placements()) {
         const Drawing at = transformed(d, p.m);
         const zendral_model::Table& saved = *only_table(at);
         for (const test::SaveRelease& r : test::kSaveReleases) {
             for (const bool binary : {false, true}) {
-                SCOPED_TRACE(std::string(p.what) + " " + r.name + (binary ? " binary" : " ascii"));
+                const std::string label =
+                    std::string(p.what) + " " + r.name + (binary ? " binary" : " ascii");
+                SCOPED_TRACE(label);
                 const auto bytes = write_with(at, "table.dxf", SaveAs{binary, r.version});
                 ASSERT_TRUE(bytes) << bytes.error().display();
                 const auto path = dir.path / (std::string(p.what) + "-" + r.name +
@@ -509,17 +522,18 @@ TEST(DxfKeptBlocks, TableWithoutCellsIsSavedAsATableWithItsBlock) {
 
                 // The same kinds as in the file it came from, the table
                 // record at its place naming the block, which holds all.
-                const auto theirs = test::reader_array(kKindsScript, path);
-                ASSERT_TRUE(theirs);
-                ASSERT_EQ(theirs->size(), 1u) << theirs->dump();
-                EXPECT_EQ(theirs->at(0).at("type"), "ACAD_TABLE");
-                EXPECT_EQ(theirs->at(0).at("block"), "*T1");
-                EXPECT_EQ(theirs->at(0).at("blockEntities"), 7);
-                EXPECT_EQ(theirs->at(0).at("insert"),
-                          (nlohmann::json{saved.insert.x, saved.insert.y, saved.insert.z}));
+                const nlohmann::json insert{saved.insert.x, saved.insert.y, saved.insert.z};
+                theirs_of.add(label, path, [insert](const nlohmann::json& theirs) {
+                    ASSERT_EQ(theirs.size(), 1u) << theirs.dump();
+                    EXPECT_EQ(theirs.at(0).at("type"), "ACAD_TABLE");
+                    EXPECT_EQ(theirs.at(0).at("block"), "*T1");
+                    EXPECT_EQ(theirs.at(0).at("blockEntities"), 7);
+                    EXPECT_EQ(theirs.at(0).at("insert"), insert);
+                });
             }
         }
     }
+    theirs_of.run();
 }
 
 } // namespace

@@ -132,10 +132,9 @@ TEST(DxfMLeaderCorpus, SamplesOpenWithTheirMultileadersDrawnAndSavedAgain) {
     std::size_t files = 0;
     for (const auto& sample : kSampleMultileaders) {
         SCOPED_TRACE(sample.file);
-        const std::string bytes = test::file_bytes(dir / sample.file);
-        if (bytes.empty()) continue;
+        if (test::file_bytes(dir / sample.file).empty()) continue;
         ++files;
-        auto read = dxf_read::read(bytes);
+        const auto read = test::read_file(dir / sample.file);
         ASSERT_TRUE(read);
         const Drawing& d = *read;
         const MlFound found = ml_found(d);

@@ -115,28 +115,42 @@ bool whitish(const std::array<int, 3>& c) {
 }
 
 // Every release the file is saved in, read back by our reader; each saved
-// file is also handed to `check` with what the independent reader found.
+// file is also handed to `check` with what the independent reader found,
+// which reads all of them in one run.
 template <class F>
 void save_in_every_release(const Drawing& d, const char* tag, F&& check) {
     static const test::ScratchDir dir("zendral-mtext-files");
     const bool independent = test::independent_reader_present();
+    struct Saved {
+        std::string what;
+        zendral_dxf::Version version;
+        Drawing back;
+    };
+    std::vector<Saved> saved;
+    std::vector<std::string> paths;
     for (const test::SaveRelease& r : test::kSaveReleases) {
         for (const bool binary : {false, true}) {
-            SCOPED_TRACE(std::string(r.name) + (binary ? " binary" : " ASCII"));
+            const std::string what = std::string(r.name) + (binary ? " binary" : " ASCII");
+            SCOPED_TRACE(what);
             const auto bytes = write_with(d, "out.dxf", {binary, r.version});
             ASSERT_TRUE(bytes) << bytes.error().display();
-            const auto back = read(*bytes, "out.dxf");
+            auto back = read(*bytes, "out.dxf");
             ASSERT_TRUE(back) << back.error().display();
-            std::optional<nlohmann::json> seen;
-            if (independent) {
-                const auto path = dir.write(test::running_test_name() + "-" + tag + "-" + r.name +
-                                                (binary ? "-b" : "-a") + ".dxf",
-                                            *bytes);
-                seen = test::reader_array(zendral_test::data_dir() / "dxf_mtext_records.py", path);
-                if (!seen) continue;
-            }
-            check(r.version, *back, seen);
+            if (independent)
+                paths.push_back(dir.write(test::running_test_name() + "-" + tag + "-" + r.name +
+                                              (binary ? "-b" : "-a") + ".dxf",
+                                          *bytes)
+                                    .string());
+            saved.push_back({what, r.version, std::move(*back)});
         }
+    }
+    std::vector<std::optional<nlohmann::json>> seen(saved.size());
+    if (independent)
+        seen = test::reader_arrays(zendral_test::data_dir() / "dxf_mtext_records.py", paths);
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE(saved[i].what);
+        if (independent && !seen[i]) continue;
+        check(saved[i].version, saved[i].back, seen[i]);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,13 +113,32 @@ inline std::vector<std::string> sample_dxf_names() {
     return out;
 }
 
-// The drawing of a file; none when the file cannot be read or does not read.
-inline std::optional<zendral_model::Drawing> read_file(const std::filesystem::path& path) {
+// The drawing of a file read now; none when the file cannot be read or does
+// not read.
+inline std::optional<zendral_model::Drawing> read_file_now(const std::filesystem::path& path) {
     const std::string bytes = file_bytes(path);
     if (bytes.empty()) return std::nullopt;
     auto r = dxf_read::read(bytes);
     if (!r) return std::nullopt;
     return std::move(*r);
+}
+
+// The drawing of a file; none when the file cannot be read or does not read.
+// A file of the corpus is read once per test program and each caller gets a
+// copy (its entities are shared until changed): many tests look at the same
+// large samples, and reading one costs seconds under the sanitizers. The
+// corpus is never written; other files may be, and are read each time.
+inline std::optional<zendral_model::Drawing> read_file(const std::filesystem::path& path) {
+    const std::filesystem::path corpus = corpus_dir().lexically_normal();
+    const std::filesystem::path file = path.lexically_normal();
+    const auto [end, at] = std::mismatch(corpus.begin(), corpus.end(), file.begin(), file.end());
+    if (end != corpus.end()) return read_file_now(path);
+    static std::mutex mutex;
+    static std::map<std::string, std::optional<zendral_model::Drawing>> read;
+    const std::lock_guard lock(mutex);
+    auto it = read.find(file.string());
+    if (it == read.end()) it = read.emplace(file.string(), read_file_now(path)).first;
+    return it->second;
 }
 
 // The drawing of a fixture file of io/tests/data; a test failure and an

@@ -111,12 +111,15 @@ TEST(LispPrint, TrimFraction) {
 
 TEST(LispPrint, ElementLimit) {
     const std::string tail = " 1 ...)";
-    const std::string printed_1000001 = to_text(list_of(1'000'001), true);
+    // The three lengths share their cells: the shorter lists are the tails
+    // of the longest (every element is 1).
+    const Value longest = list_of(1'000'002);
+    const std::string printed_1000001 = to_text(longest.cdr(), true);
     EXPECT_EQ(printed_1000001.size(), 1 + 2 * 1'000'001 - 1 + 5);
     EXPECT_EQ(printed_1000001.substr(printed_1000001.size() - tail.size()), tail);
     // One more element prints the same: 1,000,001 of them and the marker.
-    EXPECT_EQ(to_text(list_of(1'000'002), true), printed_1000001);
-    const std::string complete = to_text(list_of(1'000'000), true);
+    EXPECT_EQ(to_text(longest, true), printed_1000001);
+    const std::string complete = to_text(longest.cdr().cdr(), true);
     EXPECT_EQ(complete.size(), 1 + 2 * 1'000'000 - 1 + 1);
     EXPECT_EQ(complete.back(), ')');
     EXPECT_EQ(complete.find("..."), std::string::npos);

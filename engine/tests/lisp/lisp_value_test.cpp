@@ -198,8 +198,9 @@ TEST(LispValue, EqualDepth) {
     EXPECT_FALSE(equal_depth(nested(2001), nested(2001), 0, 0.0));
     const Value same = nested(2001);
     EXPECT_FALSE(equal_depth(same, same, 0, 0.0));
-    // A long list compares in a loop.
-    std::vector<Value> items(2'000'000, Value::integer(4));
+    // A long list compares in a loop: compared by recursion, a million
+    // cells would need more than the 8 MB stack even at 16 bytes a cell.
+    std::vector<Value> items(1'000'000, Value::integer(4));
     EXPECT_TRUE(equal_depth(Value::list(items), Value::list(items), 0, 0.0));
 }
 
@@ -215,11 +216,12 @@ TEST(LispValue, CellsAreCountedAndFreedWithoutRecursion) {
     }
     EXPECT_EQ(live_cells(), before);
 
-    // Ten million cells along the cdr chain.
+    // Two million cells along the cdr chain: freed by recursion, even a
+    // frame of 16 bytes a cell would need four times the 8 MB stack.
     {
         Value l;
-        for (int i = 0; i < 10'000'000; ++i) l = Value::cons(Value::integer(i), std::move(l));
-        EXPECT_EQ(live_cells(), before + 10'000'000);
+        for (int i = 0; i < 2'000'000; ++i) l = Value::cons(Value::integer(i), std::move(l));
+        EXPECT_EQ(live_cells(), before + 2'000'000);
     }
     EXPECT_EQ(live_cells(), before);
 

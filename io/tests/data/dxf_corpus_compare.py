@@ -182,12 +182,26 @@ def xdict_entries(entity, doc):
     return sorted(k.strip().upper() for k in d.keys() if k.strip().upper() not in SYSTEM_ENTRIES)
 
 
+# The originals read so far, by path: the pairs of one run name the same
+# original once for each release and format it was saved in, and nothing
+# here changes what was read.
+ORIGINALS = {}
+
+
+def read_original(path):
+    if path not in ORIGINALS:
+        try:
+            ORIGINALS[path] = ezdxf.readfile(path)
+        except Exception as e:
+            ORIGINALS[path] = e
+    return ORIGINALS[path]
+
+
 def compare(original_path, saved_path):
     problems = []
-    try:
-        original = ezdxf.readfile(original_path)
-    except Exception as e:
-        return [f"original cannot be read: {e}"]
+    original = read_original(original_path)
+    if isinstance(original, Exception):
+        return [f"original cannot be read: {original}"]
     try:
         saved = ezdxf.readfile(saved_path)
     except Exception as e:
