@@ -10,9 +10,13 @@
 //       else:            repeats.reset(); paint it;
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <unordered_set>
+#include <limits>
+#include <vector>
 
 namespace zendral_render {
 
@@ -28,6 +32,78 @@ void forget(Set& seen) {
         seen.clear();
 }
 
+// A set of segments, each four quarter-point positions, in one flat
+// open-addressed table: a band of a million lines across the sheet keeps a
+// million of them, and a node apiece costs both memory and a cache miss per
+// look-up. `Word` is the width a position is kept in; the smallest value of
+// `Word` marks an empty slot and is never a position.
+template <class Word>
+class FlatSegmentSet {
+  public:
+    using Key = std::array<Word, 4>;
+
+    // Whether `k` was new; it is in the set afterwards.
+    bool insert(const Key& k) {
+        if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash(k) & mask;; i = (i + 1) & mask) {
+            Key& s = slots_[i];
+            if (s[0] == kEmpty) {
+                s = k;
+                ++size_;
+                return true;
+            }
+            if (s == k) return false;
+        }
+    }
+
+    // Empties the set. A table far larger than what it held is given back,
+    // so that a long run followed by many short ones does not clear the
+    // long run's table every time.
+    void clear() {
+        if (size_ == 0) return;
+        if (slots_.size() > 4 * size_ + 64)
+            slots_ = {};
+        else
+            std::fill(slots_.begin(), slots_.end(), empty_key());
+        size_ = 0;
+    }
+
+    std::size_t size() const { return size_; }
+
+  private:
+    static constexpr Word kEmpty = std::numeric_limits<Word>::min();
+    static Key empty_key() { return {kEmpty, kEmpty, kEmpty, kEmpty}; }
+
+    static std::size_t hash(const Key& k) {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (Word v : k) {
+            h ^= static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
+            h *= 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        }
+        h ^= h >> 29;
+        h *= 0x94D049BB133111EBull;
+        h ^= h >> 32;
+        return static_cast<std::size_t>(h);
+    }
+
+    void grow() {
+        std::vector<Key> old(std::max<std::size_t>(16, slots_.size() * 2), empty_key());
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Key& k : old) {
+            if (k[0] == kEmpty) continue;
+            std::size_t i = hash(k) & mask;
+            while (slots_[i][0] != kEmpty) i = (i + 1) & mask;
+            slots_[i] = k;
+        }
+    }
+
+    std::vector<Key> slots_; // empty, or a power of two of slots
+    std::size_t size_ = 0;
+};
+
 class SegmentRepeats {
   public:
     // Whether the segment from (ax, ay) to (bx, by), in output points, still
@@ -39,35 +115,36 @@ class SegmentRepeats {
             reset();
             return true;
         }
-        Key k{};
-        if (!quarter(ax, k.ax) || !quarter(ay, k.ay) || !quarter(bx, k.bx) || !quarter(by, k.by)) {
+        std::array<std::int64_t, 4> k{};
+        if (!quarter(ax, k[0]) || !quarter(ay, k[1]) || !quarter(bx, k[2]) || !quarter(by, k[3])) {
             reset();
             return true;
         }
-        if (!seen_.empty() && paint != paint_) reset();
+        if ((narrow_.size() != 0 || wide_.size() != 0) && paint != paint_) reset();
         paint_ = paint;
         // A segment and its reverse cover the same points.
-        if (k.bx < k.ax || (k.bx == k.ax && k.by < k.ay)) k = {k.bx, k.by, k.ax, k.ay};
-        return seen_.insert(k).second;
+        if (k[2] < k[0] || (k[2] == k[0] && k[3] < k[1])) k = {k[2], k[3], k[0], k[1]};
+        // Positions on and near the sheet fit in half the room; a segment
+        // goes to one table or the other by its positions alone, so equal
+        // segments always meet in the same one.
+        const auto fits = [](std::int64_t v) {
+            return v > std::numeric_limits<std::int32_t>::min() &&
+                   v <= std::numeric_limits<std::int32_t>::max();
+        };
+        if (fits(k[0]) && fits(k[1]) && fits(k[2]) && fits(k[3]))
+            return narrow_.insert({static_cast<std::int32_t>(k[0]), static_cast<std::int32_t>(k[1]),
+                                   static_cast<std::int32_t>(k[2]),
+                                   static_cast<std::int32_t>(k[3])});
+        return wide_.insert(k);
     }
 
     // Something else was painted.
-    void reset() { forget(seen_); }
+    void reset() {
+        narrow_.clear();
+        wide_.clear();
+    }
 
   private:
-    struct Key {
-        std::int64_t ax, ay, bx, by;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const {
-            std::uint64_t h = 1469598103934665603ull;
-            for (std::int64_t v : {k.ax, k.ay, k.bx, k.by})
-                h = (h ^ static_cast<std::uint64_t>(v)) * 1099511628211ull;
-            return static_cast<std::size_t>(h);
-        }
-    };
-
     // The position to a quarter point; false for numbers too large to keep.
     static bool quarter(double v, std::int64_t& out) {
         const double r = std::round(v * 4.0);
@@ -76,7 +153,8 @@ class SegmentRepeats {
         return true;
     }
 
-    std::unordered_set<Key, KeyHash> seen_;
+    FlatSegmentSet<std::int32_t> narrow_;
+    FlatSegmentSet<std::int64_t> wide_;
     std::uint64_t paint_ = 0;
 };
 
