@@ -80,12 +80,10 @@ def write_groups(groups, apart):
         f.writelines(head + body)
 
 
-# A name defined twice: "redefinition of 'T ns::{anonymous}::name(args)'",
-# "conflicting declaration 'using Name = T'", "'T name' conflicts with a
-# previous declaration"; and the note that points at the first definition.
-CLASH = re.compile(r"^(\S+?\.cpp):\d+:\d+: error: (?:redefinition of |conflicting declaration )?"
-                   r"‘([^’]*)’(?: conflicts with a previous declaration)?$", re.M)
-PREVIOUS = re.compile(r"^(\S+?\.cpp):\d+:\d+: note: .*previous", re.M)
+# An error and the notes after it, up to the next error.
+ERROR = re.compile(r"^(\S+?\.cpp):\d+:\d+: error: ", re.M)
+NOTE = re.compile(r"^(\S+?\.cpp):\d+:\d+: note: ", re.M)
+QUOTED = re.compile(r"\u2018([^\u2019]*\{anonymous\}[^\u2019]*)\u2019")
 
 
 def clashing_name(declaration):
@@ -103,19 +101,25 @@ def clashing_name(declaration):
 
 
 def clashes(errors):
-    """(source, name) for both sides of every name defined twice."""
+    """(source, name) for the sources on both sides of every error about a
+    local name that two sources define: "redefinition of 'T {anonymous}::f()'",
+    an ambiguous call whose candidates are local functions of two sources,
+    a call that finds another source's local function. The name comes from
+    the first local entity the error or its notes quote, the other source
+    from the notes. A name first defined in a header clashes with every
+    source that includes it: such an error yields nothing, and the source
+    moves one group on instead."""
     found = []
-    for m in CLASH.finditer(errors):
-        if "{anonymous}" not in m.group(2) and not m.group(2).startswith("using "):
-            continue
-        name = clashing_name(m.group(2))
-        if not name:
-            continue
-        found.append((m.group(1), name))
-        following = re.compile(r"^\S+: error: ", re.M).search(errors, m.end())
-        previous = PREVIOUS.search(errors, m.end(), following.start() if following else len(errors))
-        if previous:
-            found.append((previous.group(1), name))
+    errors_at = list(ERROR.finditer(errors))
+    for i, m in enumerate(errors_at):
+        end = errors_at[i + 1].start() if i + 1 < len(errors_at) else len(errors)
+        block = errors[m.start():end]
+        quoted = QUOTED.search(block)
+        name = clashing_name(quoted.group(1)) if quoted else None
+        others = {n.group(1) for n in NOTE.finditer(block)} - {m.group(1)}
+        if name and others:
+            found.append((m.group(1), name))
+            found.extend((other, name) for other in sorted(others))
     return found
 
 
@@ -141,9 +145,9 @@ def main():
                     path = os.path.normpath(os.path.join(os.path.dirname(batch), path))
                     return os.path.relpath(path, ROOT)
 
-                found = {(relative(f), n) for f, n in clashes(errors)}
+                found = {(n, relative(f)) for f, n in clashes(errors)}
                 if found:
-                    for source, name in sorted(found):
+                    for name, source in sorted(found, key=lambda a: (a[1], a[0])):
                         print(f"{os.path.relpath(batch, build)}: {source}: defines {name}", flush=True)
                     names |= found
                     continue
@@ -154,6 +158,8 @@ def main():
                 source = relative(m.group(1))
                 print(f"{os.path.relpath(batch, build)}: {source}: {m.group(2)[:160]}", flush=True)
                 moves.add(source)
+        if not names and not moves:
+            continue  # every batch parsed
         groups, apart = read_groups()
         if names <= apart and not moves:
             print("the clashes found are recorded already")
