@@ -23,14 +23,27 @@ option(ZENDRAL_UNITY "Compile each library's sources in batches: much faster ful
 # folder batches the same way and shares the compiler cache.
 set(ZENDRAL_UNITY_BATCH 16)
 set(ZENDRAL_UNITY_TEST_BATCH 32)
-# Sources that define, in an anonymous namespace, a name that another source
-# of their batch defines too are moved to a later group of batches, where no
+# Sources that define, in an anonymous namespace, a name that other sources
+# define too ("apart:<name> <source>" in unity_groups.txt, one line for each
+# such name) never share a batch with one another: each batch takes the next
+# sources in order that share no such name with it, and a source that does
+# waits for the next batch. Setting clashing sources apart rather than moving
+# them to groups of their own keeps the batches full: a name that eleven test
+# sources define costs no batch more than the program has anyway, where a
+# group for each of them cost ten batches of one or two sources, each of
+# which parses the test framework, the JSON library and the session again.
+# A source that clashes with a neighbour in some other way (a macro, a using
+# directive) moves to a later group of batches ("<group> <source>"), where no
 # such neighbour is; "alone" compiles a source on its own. Sources not listed
-# are in group 0. A new redefinition error in a unity build is mended by
-# moving the later file one group on; scripts/unity_clashes.py finds every
-# such clash of a configured build by parsing its batches, and moves them.
+# are in group 0. scripts/unity_clashes.py finds every clash of a configured
+# build by parsing its batches, and records it.
 file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/unity_groups.txt" _zendral_unity_lines REGEX "^[^#]")
 foreach(_line IN LISTS _zendral_unity_lines)
+    if(_line MATCHES "^apart:([A-Za-z_][A-Za-z0-9_]*) +(.+)$")
+        string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_2}" _key)
+        list(APPEND ZENDRAL_UNITY_APART_${_key} "${CMAKE_MATCH_1}")
+        continue()
+    endif()
     string(REGEX MATCH "^([0-9]+|alone) +(.+)$" _ "${_line}")
     string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_2}" _key)
     set(ZENDRAL_UNITY_GROUP_${_key} "${CMAKE_MATCH_1}")
@@ -66,24 +79,42 @@ function(zendral_unity_sources target out_var)
     list(REMOVE_DUPLICATES _groups)
     list(SORT _groups COMPARE NATURAL)
     foreach(_group IN LISTS _groups)
-        set(_content "")
-        set(_count 0)
         set(_batch 0)
-        list(LENGTH _members_${_group} _left)
-        foreach(_src IN LISTS _members_${_group})
-            file(RELATIVE_PATH _rel "${_dir}" "${_src}")
-            string(APPEND _content "#include \"${_rel}\"\n")
-            math(EXPR _count "${_count} + 1")
-            math(EXPR _left "${_left} - 1")
-            if(_count EQUAL ZENDRAL_UNITY_BATCH OR _left EQUAL 0)
-                set(_file "${_dir}/batch_${_group}_${_batch}.cpp")
-                file(CONFIGURE OUTPUT "${_file}" CONTENT "${_content}" @ONLY)
-                list(APPEND _result "${_file}")
-                math(EXPR _batch "${_batch} + 1")
-                set(_content "")
-                set(_count 0)
-            endif()
-        endforeach()
+        set(_pending ${_members_${_group}})
+        while(_pending)
+            # The next batch: the sources in order, skipping those that
+            # define a name a source already taken defines; they wait.
+            set(_content "")
+            set(_count 0)
+            set(_names)
+            set(_waiting)
+            foreach(_src IN LISTS _pending)
+                file(RELATIVE_PATH _from_root "${PROJECT_SOURCE_DIR}" "${_src}")
+                string(MAKE_C_IDENTIFIER "${_from_root}" _key)
+                set(_fits TRUE)
+                if(_count EQUAL ZENDRAL_UNITY_BATCH)
+                    set(_fits FALSE)
+                endif()
+                foreach(_name IN LISTS ZENDRAL_UNITY_APART_${_key})
+                    if(_name IN_LIST _names)
+                        set(_fits FALSE)
+                    endif()
+                endforeach()
+                if(_fits)
+                    file(RELATIVE_PATH _rel "${_dir}" "${_src}")
+                    string(APPEND _content "#include \"${_rel}\"\n")
+                    math(EXPR _count "${_count} + 1")
+                    list(APPEND _names ${ZENDRAL_UNITY_APART_${_key}})
+                else()
+                    list(APPEND _waiting "${_src}")
+                endif()
+            endforeach()
+            set(_file "${_dir}/batch_${_group}_${_batch}.cpp")
+            file(CONFIGURE OUTPUT "${_file}" CONTENT "${_content}" @ONLY)
+            list(APPEND _result "${_file}")
+            math(EXPR _batch "${_batch} + 1")
+            set(_pending ${_waiting})
+        endwhile()
     endforeach()
     # The originals stay in the target for editors, marked as not compiled.
     set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY ON)
