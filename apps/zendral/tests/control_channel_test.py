@@ -25,17 +25,6 @@ WAIT_S = 90.0
 DWG_CONVERTER_S = 300
 
 
-def pauses(first=0.01, longest=0.2):
-    """The pauses between the looks of a wait: short at first, as most states
-    a test waits for come a frame or two after the request that caused them,
-    then longer, up to `longest`, so that a long wait does not keep the
-    program busy answering."""
-    pause = first
-    while True:
-        yield pause
-        pause = min(pause * 1.5, longest)
-
-
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -96,7 +85,6 @@ class App:
                                      errors="replace")
         self.token = None
         end = time.monotonic() + WAIT_S
-        pause = pauses(0.05)
         while time.monotonic() < end and self.proc.poll() is None:
             try:
                 # The token is read once the port answers: a reused folder
@@ -106,7 +94,7 @@ class App:
                     self.token = f.read().strip()
                 break
             except OSError:
-                time.sleep(next(pause))
+                time.sleep(0.2)
         if self.token is None:
             self.stop()
             raise RuntimeError("the control channel did not open: " + self.proc.stderr.read())
@@ -169,14 +157,13 @@ class AppCase(unittest.TestCase):
         # The connections of the last test may still hold their places until
         # the server has seen them close: ask again while it says so.
         end = time.monotonic() + WAIT_S
-        pause = pauses()
         while True:
             conn = cls.app.connect()
             reply = cls.app.call(conn, "app.quit")
             conn.close()
             if reply.get("error") != "too many control connections" or time.monotonic() > end:
                 break
-            time.sleep(next(pause))
+            time.sleep(0.1)
         try:
             assert reply == {"id": 1, "ok": True, "result": None}, reply
             code = cls.app.proc.wait(timeout=60)
@@ -245,12 +232,11 @@ class AppCase(unittest.TestCase):
     def wait_until(self, check, seconds=WAIT_S):
         """The first true answer of check, or its last answer after a while."""
         end = time.monotonic() + seconds
-        pause = pauses()
         while True:
             value = check()
             if value or time.monotonic() > end:
                 return value
-            time.sleep(next(pause))
+            time.sleep(0.2)
 
     def visible(self, label, role):
         """The listed controls of that label and role that are on screen."""
@@ -329,12 +315,11 @@ class EmptyDrawingCase(AppCase):
     def assert_drawing_empty(self):
         """Waits until the new drawing is there; it holds nothing."""
         end = time.monotonic() + WAIT_S
-        pause = pauses()
         while time.monotonic() < end:
             reply = self.call("drawing.inspect", {"entities": True})
             if reply["ok"]:
                 break
-            time.sleep(next(pause))
+            time.sleep(0.3)
         self.assertEqual(reply["result"]["entities"], [])
 
 
@@ -417,12 +402,11 @@ class ControlChannel(AppCase):
 
     def wait_for_fixture(self):
         end = time.monotonic() + WAIT_S
-        pause = pauses()
         while time.monotonic() < end:
             inspect = self.call("drawing.inspect", {"entities": True})
             if inspect["ok"] and inspect["result"].get("entities"):
                 return inspect["result"]
-            time.sleep(next(pause))
+            time.sleep(0.3)
         self.fail("the fixture was not opened: %r" % inspect)
 
     def test_inspect_and_entities_of_the_opened_fixture(self):
@@ -525,12 +509,11 @@ class ControlChannel(AppCase):
 
     def elements(self, label, wait_for=True):
         end = time.monotonic() + WAIT_S
-        pause = pauses()
         while True:
             found = self.call("ui.elements", {"label": label})["result"]
             if bool(found) == wait_for or time.monotonic() > end:
                 return found
-            time.sleep(next(pause))
+            time.sleep(0.1)
 
     def test_3d_mouse_without_a_daemon(self):
         self.wait_for_fixture()
@@ -560,10 +543,9 @@ class ControlChannel(AppCase):
         x, y, w, h = box["rect"]
         self.call("ui.click", {"x": x + 8, "y": y + h / 2})
         end = time.monotonic() + WAIT_S
-        pause = pauses()
         while self.spacemouse("ui.spacemouse")["result"]["settings"]["enabled"]:
             self.assertLess(time.monotonic(), end, "the checkbox did not turn navigation off")
-            time.sleep(next(pause))
+            time.sleep(0.1)
         self.assertIsNone(self.spacemouse("ui.spacemouse.navigate",
                                           {"pan": [0.1, 0], "zoom": 1})["result"])
         self.call("ui.key", {"key": "escape"})
@@ -631,14 +613,13 @@ class ControlChannel(AppCase):
                 # Connections of earlier tests free their slots once the server
                 # has seen them close; wait for that rather than race it.
                 end = time.monotonic() + WAIT_S
-                pause = pauses()
                 while True:
                     c = self.app.connect()
                     reply = self.app.call(c, "ping", rid=i)
                     if reply.get("ok") or time.monotonic() > end:
                         break
                     c.close()
-                    time.sleep(next(pause))
+                    time.sleep(0.1)
                 self.assertEqual(reply["result"], "pong")
                 others.append(c)
             extra = self.app.connect()

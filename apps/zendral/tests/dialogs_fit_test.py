@@ -56,10 +56,9 @@ def leave_recovery_copies(config):
                 assert reply["ok"], reply
         folder = os.path.join(config, "autosave")
         end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
         while len(glob.glob(os.path.join(glob.escape(folder), "*.sv$"))) < 2:
             assert time.monotonic() < end, "the autosave copies were not written"
-            time.sleep(next(pause))
+            time.sleep(0.2)
         conn.close()
     finally:
         first.proc.kill()

@@ -77,14 +77,13 @@ class FileDialogFolders(unittest.TestCase):
 
     def wait_until(self, check, what):
         end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
         while True:
             found = check()
             if found:
                 return found
             if time.monotonic() > end:
                 self.fail(what)
-            time.sleep(next(pause))
+            time.sleep(0.1)
 
     def current_path(self):
         docs = self.ok("ui.inspect")["session"]["documents"]

@@ -71,14 +71,13 @@ class LayoutChannel(PointerCase):
 
     def element(self, label):
         end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
         while True:
             found = self.call("ui.elements", {"label": label})["result"]
             visible = [w for w in found if w.get("visible", True)]
             if visible:
                 return visible[0]
             self.assertLess(time.monotonic(), end, "no control labelled %r" % label)
-            time.sleep(next(pause))
+            time.sleep(0.1)
 
     def click_element(self, label):
         x, y, w, h = self.element(label)["rect"]
@@ -123,13 +122,12 @@ class LayoutChannel(PointerCase):
         self.click_element("Viewport scale")
         self.click_element("1:50")
         end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
         while True:
             g = self.the_viewport()["geometry"]
             if abs(g["height"] / g["viewHeight"] - SCALE) < 1e-9:
                 break
             self.assertLess(time.monotonic(), end, g)
-            time.sleep(next(pause))
+            time.sleep(0.1)
         self.run_command("pspace")
 
     def test_4_a_layer_frozen_in_that_viewport_only(self):

@@ -51,7 +51,6 @@ class Run:
         self.token = None
         self.conn = None
         end = time.monotonic() + WAIT_S
-        pause = channel.pauses()
         while time.monotonic() < end and self.proc.poll() is None:
             try:
                 with open(os.path.join(config, "control-token"), encoding="ascii") as f:
@@ -60,7 +59,7 @@ class Run:
                 break
             except OSError:
                 self.token = None
-                time.sleep(next(pause))
+                time.sleep(0.2)
         if self.token is None:
             self.kill()
             raise RuntimeError("the control channel did not open")
@@ -82,12 +81,11 @@ class Run:
 
 def wait_for(probe, limit=WAIT_S):
     end = time.monotonic() + limit
-    pause = channel.pauses()
     while time.monotonic() < end:
         found = probe()
         if found:
             return found
-        time.sleep(next(pause))
+        time.sleep(0.2)
     return None
 
 

@@ -23,12 +23,11 @@ class SaveDialogThroughTheChannel(channel.AppCase):
     def wait_for(self, what, probe, limit=30.0):
         """The first true answer of probe() within the limit."""
         end = time.monotonic() + limit
-        pause = channel.pauses()
         while time.monotonic() < end:
             found = probe()
             if found:
                 return found
-            time.sleep(next(pause))
+            time.sleep(0.2)
         self.fail("no %s within %.0f s" % (what, limit))
 
     def element(self, label, role):
