@@ -86,23 +86,28 @@ reader_arrays(const std::filesystem::path& script, const std::vector<std::string
 struct ReaderChecks {
     explicit ReaderChecks(std::filesystem::path reader_script) : script(std::move(reader_script)) {}
 
+    struct Check {
+        std::string label;
+        std::string file;
+        std::function<void(const nlohmann::json&)> check;
+    };
+
     std::filesystem::path script;
-    std::vector<std::string> labels;
-    std::vector<std::string> files;
-    std::vector<std::function<void(const nlohmann::json&)>> checks;
+    std::vector<Check> checks;
 
     void add(std::string label, const std::filesystem::path& file,
              std::function<void(const nlohmann::json&)> check) {
-        labels.push_back(std::move(label));
-        files.push_back(file.string());
-        checks.push_back(std::move(check));
+        checks.push_back({std::move(label), file.string(), std::move(check)});
     }
 
     void run() const {
+        std::vector<std::string> files;
+        files.reserve(checks.size());
+        for (const Check& c : checks) files.push_back(c.file);
         const auto found = reader_arrays(script, files);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            SCOPED_TRACE(labels[i]);
-            if (found[i]) checks[i](*found[i]);
+        for (std::size_t i = 0; i < checks.size(); ++i) {
+            SCOPED_TRACE(checks[i].label);
+            if (found[i]) checks[i].check(*found[i]);
         }
     }
 };
