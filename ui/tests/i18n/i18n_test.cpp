@@ -268,59 +268,118 @@ struct NoDoc final : zendral_engine::SessionView {
     bool selection_empty() const override { return true; }
 };
 
+// A pattern of the source scan, with the texts one of which begins every
+// match, `back` characters after the match's own start. The library's regex
+// search tries the pattern at every position of the text, which in this
+// build costs seconds a pattern over the interface's sources; tried,
+// anchored, only where such a text is found, it finds the same matches.
+struct Pattern {
+    std::regex re;
+    std::vector<std::string> starts;
+    std::vector<std::size_t> back = {0};
+};
+
+// Every match of the pattern in the text, in order and not overlapping, as
+// std::sregex_iterator gives them.
+template <class F>
+void each_match(const std::string& text, const Pattern& p, F&& f) {
+    std::vector<std::size_t> at;
+    for (const std::string& start : p.starts)
+        for (std::size_t pos = text.find(start); pos != std::string::npos; pos = text.find(start, pos + 1))
+            for (const std::size_t back : p.back)
+                if (pos >= back) at.push_back(pos - back);
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    std::size_t from = 0;
+    std::smatch m;
+    for (const std::size_t q : at) {
+        if (q < from) continue;
+        // The character before the place counts for \b and ^.
+        auto flags = std::regex_constants::match_continuous;
+        if (q > 0) flags |= std::regex_constants::match_prev_avail;
+        const auto begin = text.begin() + static_cast<std::ptrdiff_t>(q);
+        if (!std::regex_search(begin, text.end(), m, p.re, flags)) continue;
+        f(m);
+        from = q + std::max<std::size_t>(1, static_cast<std::size_t>(m.length(0)));
+    }
+}
+
 // The English literal of every call of the translation functions in the
 // interface's sources: tr("..."), t("..."), format("...", both messages of
 // count(n, "...", "..."), and the command line's pieces marked `translate`.
 void add_source_texts(std::set<std::string>& out) {
     const std::filesystem::path src = zendral_test::data_dir() / ".." / ".." / "src";
-    const std::regex one(R"re(\b(?:tr|t|format|tr_text)\("((?:[^"\\]|\\.)*)")re");
-    const std::regex two(R"re(\bcount\([^,()]+,\s*"((?:[^"\\]|\\.)*)",\s*"((?:[^"\\]|\\.)*)")re");
-    const std::regex ternary(R"re(\btr\([^()"]*\?\s*"((?:[^"\\]|\\.)*)"\s*:\s*"((?:[^"\\]|\\.)*)"\))re");
+    const Pattern one{std::regex(R"re(\b(?:tr|t|format|tr_text)\("((?:[^"\\]|\\.)*)")re"),
+                      {"tr(\"", "t(\"", "format(\"", "tr_text(\""}};
+    const Pattern two{
+        std::regex(R"re(\bcount\([^,()]+,\s*"((?:[^"\\]|\\.)*)",\s*"((?:[^"\\]|\\.)*)")re"), {"count("}};
+    const Pattern ternary{
+        std::regex(R"re(\btr\([^()"]*\?\s*"((?:[^"\\]|\\.)*)"\s*:\s*"((?:[^"\\]|\\.)*)"\))re"), {"tr("}};
     // The command line's pieces marked for translation.
-    const std::regex piece(R"re(\.text = "((?:[^"\\]|\\.)*)"[^;]*\.translate = true)re");
+    const Pattern piece{std::regex(R"re(\.text = "((?:[^"\\]|\\.)*)"[^;]*\.translate = true)re"),
+                        {".text = \""}};
     // Helpers that translate the label they are given as their first
     // argument (the palettes' rows, the shortcut menus' entries), and the two
     // that take it later: tab(state, "Drafting"), subsection_header(fill, text, "General").
-    const std::regex labelled(
-        R"re((?:^|[^.\w>:]|context_menu::)(?:(?:fixed|sub|run|tab|button|prop_row|number_row|shown_row|name_row|read_only_row|)re"
-        R"re(edited_row|coordinate_row|qp_number|qp_text|qp_read_only|qs_row_label|label_cell|)re"
-        R"re(picker_tab|picker_format|section_header)\(|tab\(state,|subsection_header\([^"();]*,)re"
-        R"re()\s*"((?:[^"\\]|\\.)*)")re");
+    // Its match begins at the name, the character before it, or
+    // "context_menu::" before it.
+    const Pattern labelled{
+        std::regex(
+            R"re((?:^|[^.\w>:]|context_menu::)(?:(?:fixed|sub|run|tab|button|prop_row|number_row|shown_row|name_row|read_only_row|)re"
+            R"re(edited_row|coordinate_row|qp_number|qp_text|qp_read_only|qs_row_label|label_cell|)re"
+            R"re(picker_tab|picker_format|section_header)\(|tab\(state,|subsection_header\([^"();]*,)re"
+            R"re()\s*"((?:[^"\\]|\\.)*)")re"),
+        {"fixed(",         "sub(",         "run(",           "tab(",          "button(",
+         "prop_row(",      "number_row(",  "shown_row(",     "name_row(",     "read_only_row(",
+         "edited_row(",    "coordinate_row(", "qp_number(",  "qp_text(",      "qp_read_only(",
+         "qs_row_label(",  "label_cell(",  "picker_tab(",    "picker_format(", "section_header(",
+         "subsection_header("},
+        {0, 1, std::string_view("context_menu::").size()}};
     // Shortcut menu items named apart from their command: item(app, "pedit", "Polyline Edit").
-    const std::regex menu_item(R"re(\bitem\(app, "[^"]*", "((?:[^"\\]|\\.)*)"\))re");
+    const Pattern menu_item{std::regex(R"re(\bitem\(app, "[^"]*", "((?:[^"\\]|\\.)*)"\))re"),
+                            {"item(app, \""}};
     // Button tables, the label beside a command and an icon:
     // {"grid", Icon::Grid, "Label"}, {"open", "Label", Icon::Open, ...} and
     // {"Label", "laymcur", Icon::LayerMakeCurrent}.
-    const std::regex button_row(
-        R"re(\{(?:"[a-z0-9._]*",\s*Icon::\w+,\s*"((?:[^"\\]|\\.)*)"|)re"
-        R"re("[a-z0-9._]*",\s*"((?:[^"\\]|\\.)*)",\s*Icon::|"((?:[^"\\]|\\.)*)",\s*"[a-z0-9._]*",\s*Icon::))re");
+    const Pattern button_row{
+        std::regex(R"re(\{(?:"[a-z0-9._]*",\s*Icon::\w+,\s*"((?:[^"\\]|\\.)*)"|)re"
+                   R"re("[a-z0-9._]*",\s*"((?:[^"\\]|\\.)*)",\s*Icon::|"((?:[^"\\]|\\.)*)",\s*"[a-z0-9._]*",\s*Icon::))re"),
+        {"{\""}};
     // Tooltips of icon buttons: icons::button(icon, "Tip", ...), flag_button(icon, "Tip").
-    const std::regex tip_button(R"re(\b(?:icons::button|flag_button)\([^";]*?,\s*"((?:[^"\\]|\\.)*)")re");
+    const Pattern tip_button{
+        std::regex(R"re(\b(?:icons::button|flag_button)\([^";]*?,\s*"((?:[^"\\]|\\.)*)")re"),
+        {"icons::button(", "flag_button("}};
     // A label or tip chosen by a state before it is translated:
     // label = on ? "A" : "B", tip = a ? "A" : b ? "B" : "C", and a row's
     // value: edited_row("Closed", closed ? "Yes" : "No", ...).
-    const std::regex chosen(R"re(\b(?:label|tip|type) = [^;"?]*\?\s*"((?:[^"\\]|\\.)*)"\s*:\s*)re"
-                            R"re((?:[^;"?]*\?\s*"((?:[^"\\]|\\.)*)"\s*:\s*)?"((?:[^"\\]|\\.)*)")re");
-    const std::regex chosen_value(
-        R"re(_row\("[^"]*",\s*[\w.]+\s*\?\s*"((?:[^"\\]|\\.)*)"\s*:\s*"((?:[^"\\]|\\.)*)")re");
+    const Pattern chosen{std::regex(R"re(\b(?:label|tip|type) = [^;"?]*\?\s*"((?:[^"\\]|\\.)*)"\s*:\s*)re"
+                                    R"re((?:[^;"?]*\?\s*"((?:[^"\\]|\\.)*)"\s*:\s*)?"((?:[^"\\]|\\.)*)")re"),
+                         {"label = ", "tip = ", "type = "}};
+    const Pattern chosen_value{
+        std::regex(R"re(_row\("[^"]*",\s*[\w.]+\s*\?\s*"((?:[^"\\]|\\.)*)"\s*:\s*"((?:[^"\\]|\\.)*)")re"),
+        {"_row(\""}};
     // Action tables: {"Label", "command"} (the start tab) and
     // {"Label", enabled, "Tooltip", action} (the external references' row buttons).
-    const std::regex action_row(R"re(\{"([A-Z][^"]*)",\s*"[a-z.]+"\})re");
-    const std::regex xref_action(
-        R"re(\{"([A-Z][^"]*)",\s*(?:true|can_\w+\(row\)),\s*"((?:[^"\\]|\\.)*)")re");
+    const Pattern action_row{std::regex(R"re(\{"([A-Z][^"]*)",\s*"[a-z.]+"\})re"), {"{\""}};
+    const Pattern xref_action{
+        std::regex(R"re(\{"([A-Z][^"]*)",\s*(?:true|can_\w+\(row\)),\s*"((?:[^"\\]|\\.)*)")re"), {"{\""}};
     // Named colour tables: {"Red", 1}.
-    const std::regex numbered(R"re(\{"([A-Z][^"]*)",\s*\d+\})re");
+    const Pattern numbered{std::regex(R"re(\{"([A-Z][^"]*)",\s*\d+\})re"), {"{\""}};
     // A label kept in a variable of its own before it is translated, and the
     // external references' statuses the palette compares with.
-    const std::regex kept(R"re(\bconst char\* none = "((?:[^"\\]|\\.)*)")re");
-    const std::regex status(R"re(\bstatus [!=]= "([A-Z][^"]*)")re");
+    const Pattern kept{std::regex(R"re(\bconst char\* none = "((?:[^"\\]|\\.)*)")re"),
+                       {"const char* none = \""}};
+    const Pattern status{std::regex(R"re(\bstatus [!=]= "([A-Z][^"]*)")re"), {"status "}};
     // Loops over literal labels: for (const char* heading : {"Name", "Status"}).
-    const std::regex label_loop(R"re(\bfor \(const char\* (?:heading|head|word|mode|english) : \{[^}]*\}\))re");
+    const Pattern label_loop{
+        std::regex(R"re(\bfor \(const char\* (?:heading|head|word|mode|english) : \{[^}]*\}\))re"),
+        {"for (const char* "}};
     // The Properties palette's measured rows: {"Label", "key", dist(...)}.
-    const std::regex measured(
-        R"re(\{"((?:[^"\\]|\\.)*)",\s*"[A-Za-z]+",\s*(?:dist|deg|four_decimals)\()re");
+    const Pattern measured{
+        std::regex(R"re(\{"((?:[^"\\]|\\.)*)",\s*"[A-Za-z]+",\s*(?:dist|deg|four_decimals)\()re"), {"{\""}};
     // The Layer Properties Manager's column headings, every literal of headers().
-    const std::regex headings(R"re(\bheaders\(bool viewport\) \{[\s\S]*?\n\})re");
+    const Pattern headings{std::regex(R"re(\bheaders\(bool viewport\) \{[\s\S]*?\n\})re"),
+                           {"headers(bool viewport) {"}};
     const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
     auto unescape = [](std::string s) {
         std::string out;
@@ -367,15 +426,14 @@ void add_source_texts(std::set<std::string>& out) {
         std::stringstream buf;
         buf << in.rdbuf();
         const std::string text = buf.str();
-        for (const std::regex* re :
+        for (const Pattern* re :
              {&one, &two, &ternary, &piece, &labelled, &menu_item, &button_row, &tip_button, &chosen, &chosen_value,
               &action_row, &xref_action, &numbered, &kept, &status, &measured})
-            for (auto it = std::sregex_iterator(text.begin(), text.end(), *re);
-                 it != std::sregex_iterator(); ++it)
+            each_match(text, *re, [&](const std::smatch& m) {
                 // A counted message's entry is its singular form, under "@plural".
-                for (std::size_t g = 1; g < (re == &two ? 2 : it->size()); ++g) {
-                    if (!(*it)[g].matched) continue;
-                    const std::string found = unescape((*it)[g].str());
+                for (std::size_t g = 1; g < (re == &two ? 2 : m.size()); ++g) {
+                    if (!m[g].matched) continue;
+                    const std::string found = unescape(m[g].str());
                     // Helpers also take ids and symbols ("close", "="); a label
                     // starts with a capital.
                     if (re == &labelled &&
@@ -383,15 +441,15 @@ void add_source_texts(std::set<std::string>& out) {
                         continue;
                     out.insert(found);
                 }
+            });
         // Every literal of a list of labels.
-        for (const std::regex* lists : {&headings, &label_loop}) {
-            for (auto h = std::sregex_iterator(text.begin(), text.end(), *lists);
-                 h != std::sregex_iterator(); ++h) {
-                const std::string body = h->str();
+        for (const Pattern* lists : {&headings, &label_loop}) {
+            each_match(text, *lists, [&](const std::smatch& h) {
+                const std::string body = h.str();
                 for (auto it = std::sregex_iterator(body.begin(), body.end(), literal);
                      it != std::sregex_iterator(); ++it)
                     out.insert(unescape((*it)[1].str()));
-            }
+            });
         }
     }
 }
