@@ -45,8 +45,12 @@ std::vector<std::uint64_t> expected_order(std::vector<std::uint64_t> order,
                                           BlockOrder kept = BlockOrder::listed) {
     std::vector<std::uint64_t> block;
     std::set<std::uint64_t> seen;
+    // Looked up in a set rather than searched for: the random changes move
+    // thousands out of thousands, and a search for each was most of the
+    // test's time.
+    const std::unordered_set<std::uint64_t> present(order.begin(), order.end());
     for (Handle h : moved) {
-        if (std::find(order.begin(), order.end(), h.value) == order.end()) continue;
+        if (!present.contains(h.value)) continue;
         if (seen.insert(h.value).second) block.push_back(h.value);
     }
     if (kept == BlockOrder::stored) {
@@ -309,18 +313,28 @@ TEST(EntityStoreBlock, ChunkIdsNameTheirChunksThroughMixedChanges) {
                 const Handle m{order[rng() % order.size()]};
                 if (m == anchor) continue;
                 ASSERT_TRUE(s.move_next_to(m, anchor, true));
-                std::erase(order, m.value);
-                order.insert(std::find(order.begin(), order.end(), anchor.value) + 1, m.value);
+                // The list model turns the stretch between the two instead
+                // of taking the entity out and putting it back, which moves
+                // the whole list twice each time.
+                const auto at = std::find(order.begin(), order.end(), m.value);
+                const auto to = std::find(order.begin(), order.end(), anchor.value);
+                if (at < to)
+                    std::rotate(at, at + 1, to + 1);
+                else
+                    std::rotate(to + 1, at, at + 1);
             }
             break;
         }
         default: { // new entities at the front
+            std::vector<std::uint64_t> pushed;
             for (int k = 0; k < 700; ++k) {
                 Entity e;
                 e.handle = Handle{next_handle};
                 s.push_front(std::move(e));
-                order.insert(order.begin(), next_handle++);
+                pushed.push_back(next_handle++);
             }
+            // Each went in front of the one before: the newest leads.
+            order.insert(order.begin(), pushed.rbegin(), pushed.rend());
             break;
         }
         }
