@@ -37,9 +37,17 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// The whole file in one read (a character at a time is slow in the sanitizer
+// build); nothing when it cannot be read.
 inline std::vector<std::uint8_t> read_file(const std::filesystem::path& p) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(p, ec);
     std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (ec || !in) return {};
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    out.resize(static_cast<std::size_t>(in.gcount()));
+    return out;
 }
 
 inline void write_file(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
