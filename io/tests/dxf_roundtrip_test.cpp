@@ -435,6 +435,9 @@ struct Saved {
     // A save of a corpus file, shared with the corpus round trip, which has
     // the independent reader look at it.
     const test::CorpusSave* of_corpus = nullptr;
+    // Whether the independent reader's run of the corpus round trip looks
+    // at it.
+    bool compared = false;
 };
 
 // A fixture drawing; `corpus_file` names the corpus file it was read from
@@ -443,6 +446,9 @@ struct RoundTripFixture {
     std::string name;
     Drawing drawing;
     std::string corpus_file;
+    // Whether the corpus round trip compares its saves with the original
+    // (every corpus file outside the hostile folder).
+    bool compared = false;
 };
 
 // The fixture drawings: a drawing of every kind and every DXF file of the
@@ -454,15 +460,26 @@ struct RoundTripFixture {
 const std::vector<RoundTripFixture>& fixtures() {
     static const auto all = [] {
         std::vector<RoundTripFixture> out;
-        for (const std::string& file : test::corpus_dxf_files()) {
-            const std::filesystem::path path = test::corpus_dir() / file;
-            if (path.filename().string().find("_binary") != std::string::npos) continue;
+        const auto dir = test::corpus_dir();
+        std::vector<std::filesystem::path> files;
+        if (std::filesystem::exists(dir))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+                if (entry.path().extension() == ".dxf" &&
+                    entry.path().filename().string().find("_binary") == std::string::npos &&
+                    entry.path().parent_path().filename() != "hostile")
+                    files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        const std::vector<std::string> compared = test::corpus_dxf_files();
+        for (const auto& path : files) {
+            const std::string file = std::filesystem::relative(path, dir).string();
+            const bool in_compared =
+                std::find(compared.begin(), compared.end(), file) != compared.end();
             if (auto d = test::read_file(path))
-                out.push_back({path.filename().string(), std::move(*d), file});
+                out.push_back({path.filename().string(), std::move(*d), file, in_compared});
         }
-        out.push_back({"a drawing of every kind", test::every_kind_drawing(), {}});
-        out.push_back({"a drawing of table extras", test::table_extras_drawing(), {}});
-        out.push_back({"a drawing with the system's own records", payload_drawing(), {}});
+        out.push_back({"a drawing of every kind", test::every_kind_drawing(), {}, false});
+        out.push_back({"a drawing of table extras", test::table_extras_drawing(), {}, false});
+        out.push_back({"a drawing with the system's own records", payload_drawing(), {}, false});
         return out;
     }();
     return all;
@@ -487,6 +504,7 @@ const std::vector<Saved>& saved_files() {
                     s.release = c.release.version;
                     s.path = c.path;
                     s.of_corpus = &c;
+                    s.compared = f.compared;
                     out.push_back(std::move(s));
                 }
                 continue;
@@ -520,15 +538,15 @@ TEST(DxfRoundTrip, CorpusDrawingsComeBackInEveryReleaseAndEncoding) {
         EXPECT_TRUE(diff.lines.empty()) << s.label << ":\n" << diff.text();
         // The corpus round trip saves what was read back again; it is read
         // back here already.
-        if (s.of_corpus != nullptr && !s.of_corpus->binary)
-            test::fixed_point_difference(*s.of_corpus, &*back);
+        if (s.compared && !s.of_corpus->binary) test::fixed_point_difference(*s.of_corpus, &*back);
     }
 }
 
 // An independent DXF reader loads every written file and its audit finds no
-// error. The saves of corpus drawings are loaded and audited once, in the
-// run that also compares them with their originals (the corpus round
-// trip's); what that run says of loading and auditing each is taken here.
+// error. The saves of the corpus drawings that the corpus round trip
+// compares with their originals are loaded and audited once, in the run
+// that compares them; what that run says of loading and auditing each is
+// taken here. The others are audited here.
 TEST(DxfRoundTrip, IndependentReaderAcceptsEveryWrittenFile) {
     const auto& report = test::corpus_save_report();
     if (!report)
@@ -537,7 +555,7 @@ TEST(DxfRoundTrip, IndependentReaderAcceptsEveryWrittenFile) {
     std::string output = report->failure;
     std::vector<std::string> paths;
     for (const auto& s : saved_files()) {
-        if (!s.of_corpus) {
+        if (!s.compared) {
             paths.push_back(s.path.string());
             continue;
         }
