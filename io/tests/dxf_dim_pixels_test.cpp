@@ -99,9 +99,12 @@ const zendral_color::Rgb kPixelsBackground{0, 0, 0};
 using pixel_mask::Mask;
 
 Mask ink_of(const raster::Image& img) {
+    // Any channel off the background by more than kInk: written out, since
+    // unoptimised std::max and std::abs are calls, run for every pixel.
     return pixel_mask::of(img, [](int r, int g, int b) {
-        return std::max({std::abs(r - kPixelsBackground.r), std::abs(g - kPixelsBackground.g),
-                         std::abs(b - kPixelsBackground.b)}) > kInk;
+        const int dr = r - kPixelsBackground.r, dg = g - kPixelsBackground.g,
+                  db = b - kPixelsBackground.b;
+        return dr > kInk || -dr > kInk || dg > kInk || -dg > kInk || db > kInk || -db > kInk;
     });
 }
 

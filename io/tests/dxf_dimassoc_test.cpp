@@ -23,7 +23,7 @@ namespace {
 
 using dxf_read::Objects;
 using entity_test::g;
-using entity_test::Groups;
+using Tags = std::vector<zendral_dxf::Tag>;
 using zendral_model::AssocSnap;
 using zendral_model::DimAssoc;
 using zendral_model::DimKind;
@@ -106,9 +106,9 @@ struct Ref {
 
 // A DIMASSOC as files hold it: reactors and owner before the marker, then
 // the dimension, the flags and one osnap point reference per Ref.
-Groups dimassoc(const Scene& s, const std::string& dim, std::optional<int> flags,
+Tags dimassoc(const Scene& s, const std::string& dim, std::optional<int> flags,
                 const std::vector<Ref>& refs) {
-    Groups out = {g(5, "7F0"), g(102, "{ACAD_REACTORS"),       g(330, s.text("line").c_str()),
+    Tags out = {g(5, "7F0"), g(102, "{ACAD_REACTORS"),       g(330, s.text("line").c_str()),
                   g(102, "}"), g(330, s.text("line").c_str()), g(100, "AcDbDimAssoc")};
     if (!dim.empty()) out.push_back(g(330, s.text(dim).c_str()));
     if (flags) out.push_back(g(90, *flags));
@@ -130,7 +130,7 @@ Groups dimassoc(const Scene& s, const std::string& dim, std::optional<int> flags
     return out;
 }
 
-void run(Scene& s, std::vector<Groups> objects) {
+void run(Scene& s, std::vector<Tags> objects) {
     Objects o;
     o.dim_assocs = std::move(objects);
     dxf_read::dim_assocs(o, s.d);
@@ -290,7 +290,7 @@ TEST(DimAssocPairs, ReferenceGroupsEndAtTheNextReference) {
 
 TEST(DimAssocPairs, MissingSnapCoordinatesReadAsZero) {
     Scene s;
-    Groups tags = {g(100, "AcDbDimAssoc"),
+    Tags tags = {g(100, "AcDbDimAssoc"),
                    g(330, s.text("aligned").c_str()),
                    g(90, 1),
                    g(1, "AcDbOsnapPointRef"),
@@ -311,7 +311,7 @@ TEST(DimAssocObjects, TheDimensionComesFromAfterTheMarker) {
 
     // Without a marker every group counts: the first 330 is the dimension.
     Scene t;
-    Groups tags = {g(330, t.text("linear").c_str()),
+    Tags tags = {g(330, t.text("linear").c_str()),
                    g(330, t.text("aligned").c_str()),
                    g(90, 1),
                    g(1, "AcDbOsnapPointRef"),
@@ -350,7 +350,7 @@ TEST(DimAssocObjects, ObjectsThatNameNoUsableDimensionChangeNothing) {
         SCOPED_TRACE(c.what);
         Scene s;
         const Drawing before = s.d;
-        run(s, {Groups{}, dimassoc(s, c.dim, 1, {mid})});
+        run(s, {Tags{}, dimassoc(s, c.dim, 1, {mid})});
         // A changed entity would be a new copy; the drawing copy still
         // shares every untouched one.
         for (const auto& [name, handle] : s.h) {

@@ -24,7 +24,7 @@ using zendral_model::Inspection;
 using zendral_model::JoggedRadius;
 using zendral_dxf::Tag;
 using zendral_geom::Vec3;
-using Groups = std::vector<Tag>;
+using Tags = std::vector<Tag>;
 
 using zendral_dxf::test::I;
 using zendral_dxf::test::R;
@@ -32,8 +32,8 @@ using zendral_dxf::test::S;
 
 // A DIMENSION record's tail as the reader sees it: some own groups, then the
 // list under the system's application name.
-Groups record_with(const Groups& list) {
-    Groups out{S(100, "AcDbDimension"), S(1001, "ZENDRAL")};
+Tags record_with(const Tags& list) {
+    Tags out{S(100, "AcDbDimension"), S(1001, "ZENDRAL")};
     out.insert(out.end(), list.begin(), list.end());
     return out;
 }
@@ -48,7 +48,7 @@ TEST(DxfExtDimWrite, AssocEntryPerSnapKind) {
     struct Case {
         const char* name;
         AssocSnap snap;
-        Groups value; // the groups after the snap number
+        Tags value; // the groups after the snap number
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
@@ -64,7 +64,7 @@ TEST(DxfExtDimWrite, AssocEntryPerSnapKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Groups expected{S(1000, "ASSOC"), S(1002, "{"),
+        Tags expected{S(1000, "ASSOC"), S(1002, "{"),
                         S(1002, "{"),     S(1000, "p13"),
                         S(1005, "2A"),    I(1070, static_cast<std::int64_t>(c.snap.v.index()))};
         expected.insert(expected.end(), c.value.begin(), c.value.end());
@@ -75,9 +75,9 @@ TEST(DxfExtDimWrite, AssocEntryPerSnapKind) {
 }
 
 TEST(DxfExtDimWrite, AssocNumbersSnapsFromZeroToSix) {
-    const Groups tags = dxf_ext::assoc_xdata(
+    const Tags tags = dxf_ext::assoc_xdata(
         {assoc("defpt", 1, {AssocSnap::Start{}}), assoc("p14", 2, {AssocSnap::Vertex{3}})});
-    EXPECT_EQ(tags, (Groups{S(1000, "ASSOC"), S(1002, "{"), S(1002, "{"), S(1000, "defpt"),
+    EXPECT_EQ(tags, (Tags{S(1000, "ASSOC"), S(1002, "{"), S(1002, "{"), S(1000, "defpt"),
                             S(1005, "1"), I(1070, 0), S(1002, "}"), S(1002, "{"), S(1000, "p14"),
                             S(1005, "2"), I(1070, 6), I(1071, 3), S(1002, "}"), S(1002, "}")}));
 }
@@ -96,23 +96,23 @@ TEST(DxfExtDimWrite, AssocReadsBackEveryKind) {
 }
 
 TEST(DxfExtDimWrite, EmptyAssocStillWritesItsBraces) {
-    EXPECT_EQ(dxf_ext::assoc_xdata({}), (Groups{S(1000, "ASSOC"), S(1002, "{"), S(1002, "}")}));
+    EXPECT_EQ(dxf_ext::assoc_xdata({}), (Tags{S(1000, "ASSOC"), S(1002, "{"), S(1002, "}")}));
 }
 
 // ---- ARCLEN ---------------------------------------------------------------
 
 TEST(DxfExtDimWrite, ArcLengthPointAndRoundTrip) {
     const Vec3 p{3.5, -2.0, 0.75};
-    const Groups tags = dxf_ext::arclen_xdata(p);
-    EXPECT_EQ(tags, (Groups{S(1000, "ARCLEN"), S(1002, "{"), R(1010, 3.5), R(1020, -2.0),
+    const Tags tags = dxf_ext::arclen_xdata(p);
+    EXPECT_EQ(tags, (Tags{S(1000, "ARCLEN"), S(1002, "{"), R(1010, 3.5), R(1020, -2.0),
                             R(1030, 0.75), S(1002, "}")}));
     EXPECT_EQ(dxf_ext::read_arclen(record_with(tags)), p);
 }
 
 TEST(DxfExtDimWrite, ArcLengthNotFiniteIsZero) {
     const double inf = std::numeric_limits<double>::infinity();
-    const Groups tags = dxf_ext::arclen_xdata({inf, 1.0, -inf});
-    EXPECT_EQ(tags, (Groups{S(1000, "ARCLEN"), S(1002, "{"), R(1010, 0.0), R(1020, 1.0),
+    const Tags tags = dxf_ext::arclen_xdata({inf, 1.0, -inf});
+    EXPECT_EQ(tags, (Tags{S(1000, "ARCLEN"), S(1002, "{"), R(1010, 0.0), R(1020, 1.0),
                             R(1030, 0.0), S(1002, "}")}));
 }
 
@@ -134,7 +134,7 @@ TEST(DxfExtDimWrite, EveryMarkInKindOrder) {
     d.marks.jogged = JoggedRadius{{10, 11, 0}, {12, 13, 0}};
     d.marks.jogLine = Vec3{7, 8, 9};
     EXPECT_EQ(dxf_ext::marks_xdata(d),
-              (Groups{S(1000, "MARKS"), S(1002, "{"),       S(1000, "JOGLINE"), R(1010, 7),
+              (Tags{S(1000, "MARKS"), S(1002, "{"),       S(1000, "JOGLINE"), R(1010, 7),
                       R(1020, 8),       R(1030, 9),         S(1000, "JOGGED"),  R(1010, 10),
                       R(1020, 11),      R(1030, 0),         R(1010, 12),        R(1020, 13),
                       R(1030, 0),       S(1000, "BREAK"),   R(1010, 1),         R(1020, 2),
@@ -185,7 +185,7 @@ TEST(DxfExtDimWrite, MarksReadBack) {
 TEST(DxfExtDimWrite, AtMostFiveHundredTwelveBreaks) {
     Dimension d;
     for (int k = 0; k < 600; ++k) d.marks.breaks.push_back({{double(k), 0, 0}, 1.0, false});
-    const Groups tags = dxf_ext::marks_xdata(d);
+    const Tags tags = dxf_ext::marks_xdata(d);
     int breaks = 0;
     for (const Tag& t : tags) breaks += t == S(1000, "BREAK") ? 1 : 0;
     EXPECT_EQ(breaks, 512);

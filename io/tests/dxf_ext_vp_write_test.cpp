@@ -20,24 +20,24 @@ using zendral_color::Color;
 using zendral_color::Rgb;
 using zendral_dxf::Tag;
 using zendral_dxf::test::S;
-using Groups = std::vector<Tag>;
+using Tags = std::vector<Tag>;
 
 // The groups as a record carries them: 1001 ZENDRAL and the list.
-Groups as_record(const Groups& list) {
-    Groups out{S(0, "VIEWPORT"), S(1001, "ZENDRAL")};
+Tags as_record(const Tags& list) {
+    Tags out{S(0, "VIEWPORT"), S(1001, "ZENDRAL")};
     out.insert(out.end(), list.begin(), list.end());
     return out;
 }
 
 TEST(DxfExtViewportWrite, FrozenLayers) {
     const std::vector<std::string> names{"Walls", "", "Doors ", "Ünter"};
-    const Groups tags = dxf_ext::frozen_xdata(names);
-    EXPECT_EQ(tags, (Groups{S(1000, "VPFROZEN"), S(1002, "{"), S(1000, "Walls"), S(1000, ""),
+    const Tags tags = dxf_ext::frozen_xdata(names);
+    EXPECT_EQ(tags, (Tags{S(1000, "VPFROZEN"), S(1002, "{"), S(1000, "Walls"), S(1000, ""),
                             S(1000, "Doors "), S(1000, "Ünter"), S(1002, "}")}));
-    EXPECT_EQ(dxf_ext::frozen_xdata({}), (Groups{S(1000, "VPFROZEN"), S(1002, "{"), S(1002, "}")}));
+    EXPECT_EQ(dxf_ext::frozen_xdata({}), (Tags{S(1000, "VPFROZEN"), S(1002, "{"), S(1002, "}")}));
 
     // The list reads back name for name.
-    const Groups body = dxf_ext::xdata_list(dxf_ext::xdata(as_record(tags), "ZENDRAL"), "VPFROZEN");
+    const Tags body = dxf_ext::xdata_list(dxf_ext::xdata(as_record(tags), "ZENDRAL"), "VPFROZEN");
     std::vector<std::string> back;
     for (const Tag& t : body) back.push_back(t.str());
     EXPECT_EQ(back, names);
@@ -50,14 +50,14 @@ TEST(DxfExtViewportWrite, LayerColours) {
         {"Hidden", Color::ByBlock{}},
         {"Grid", Color::Index{8}},
     };
-    const Groups tags = dxf_ext::layer_colors_xdata(colors);
+    const Tags tags = dxf_ext::layer_colors_xdata(colors);
     EXPECT_EQ(tags,
-              (Groups{S(1000, "VPCOLORS"), S(1002, "{"), S(1000, "Walls"), S(1000, "Red"),
+              (Tags{S(1000, "VPCOLORS"), S(1002, "{"), S(1000, "Walls"), S(1000, "Red"),
                       S(1000, "Glass"), S(1000, "255,128,0"), S(1000, "Hidden"), S(1000, "ByBlock"),
                       S(1000, "Grid"), S(1000, "Color 8"), S(1002, "}")}));
     EXPECT_EQ(dxf_ext::read_layer_colors(as_record(tags)), colors);
     EXPECT_EQ(dxf_ext::layer_colors_xdata({}),
-              (Groups{S(1000, "VPCOLORS"), S(1002, "{"), S(1002, "}")}));
+              (Tags{S(1000, "VPCOLORS"), S(1002, "{"), S(1002, "}")}));
 }
 
 zendral_model::ArrayParams rect_array(std::string source) {
@@ -73,7 +73,7 @@ zendral_model::ArrayParams rect_array(std::string source) {
 }
 
 // The texts of the 1000 groups between the braces of an ARRAY list.
-std::vector<std::string> array_pieces(const Groups& tags) {
+std::vector<std::string> array_pieces(const Tags& tags) {
     std::vector<std::string> out;
     EXPECT_GE(tags.size(), 3u);
     EXPECT_EQ(tags.front(), S(1000, "ARRAY"));
@@ -129,7 +129,7 @@ TEST(DxfExtArrayWrite, PiecesJoinToTheJsonAndReadBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const Groups tags = dxf_ext::array_xdata(c.params);
+        const Tags tags = dxf_ext::array_xdata(c.params);
         const std::vector<std::string> pieces = array_pieces(tags);
         EXPECT_GE(pieces.size(), c.min_pieces);
         std::string joined;
@@ -150,7 +150,7 @@ TEST(DxfExtArrayWrite, DoubledBackslashesBecomeEscapes) {
     // stored text never holds two backslashes in a row and reads back the
     // same name.
     zendral_model::ArrayParams p = rect_array("Xref\\Bolt \"M8\"");
-    const Groups tags = dxf_ext::array_xdata(p);
+    const Tags tags = dxf_ext::array_xdata(p);
     std::string joined;
     for (const std::string& piece : array_pieces(tags)) joined += piece;
     EXPECT_EQ(joined.find("\\\\"), std::string::npos);

@@ -49,7 +49,7 @@ using zendral_dxf::Tag;
 using zendral_dxf::test::I;
 using zendral_dxf::test::R;
 using zendral_dxf::test::S;
-using Groups = std::vector<Tag>;
+using Tags = std::vector<Tag>;
 
 Entity image_entity(std::uint64_t handle, std::string path, std::string name) {
     Image img;
@@ -160,7 +160,7 @@ TEST(DxfImageObjects, DictionaryDefinitionsReactorsAndVariables) {
     W w = counter_at(0x100);
     const dxf_image::Plan plan = dxf_image::plan(pointers(list), w);
 
-    const Groups expected{
+    const Tags expected{
         S(0, "DICTIONARY"), S(5, "103"), S(330, "C"), S(100, "AcDbDictionary"), I(281, 1),
         S(3, "Site"), S(350, "100"),
         // The definition lists both reactors.
@@ -188,7 +188,7 @@ TEST(DxfImageEntity, GroupsOfOneImage) {
     img.brightness = 150; // above the scale: written as 100
     img.contrast = 30;
     img.fade = 200;
-    const Groups expected{I(90, 0),     R(10, 1.0),  R(20, 2.0),   R(30, 0.0),   R(11, 0.01),
+    const Tags expected{I(90, 0),     R(10, 1.0),  R(20, 2.0),   R(30, 0.0),   R(11, 0.01),
                           R(21, 0.0),   R(31, 0.0),  R(12, 0.0),   R(22, 0.02),  R(32, 0.0),
                           R(13, 100.0), R(23, 50.0), S(340, "1A"), I(70, 15),    I(280, 1),
                           I(281, 100),  I(282, 30),  I(283, 100),  S(360, "1B"), I(71, 1),
@@ -201,7 +201,7 @@ TEST(DxfImageEntity, ClipBoundaryKinds) {
         const char* label;
         std::vector<zendral_geom::Vec2> clip;
         std::int64_t kind; // 71
-        Groups points;     // 14/24 pairs
+        Tags points;     // 14/24 pairs
     };
     const Case cases[] = {
         {"no boundary: the whole image",
@@ -226,20 +226,20 @@ TEST(DxfImageEntity, ClipBoundaryKinds) {
         Image img;
         img.size = {10.0, 20.0};
         img.clip = c.clip;
-        const Groups tags = dxf_image::entity_tags(img, "1", "2");
+        const Tags tags = dxf_image::entity_tags(img, "1", "2");
         // Everything after the reactor handle: 71, 91 and the points.
         const auto at = std::find(tags.begin(), tags.end(), S(360, "2"));
         ASSERT_NE(at, tags.end());
-        Groups expected{I(71, c.kind), I(91, static_cast<std::int64_t>(c.points.size() / 2))};
+        Tags expected{I(71, c.kind), I(91, static_cast<std::int64_t>(c.points.size() / 2))};
         expected.insert(expected.end(), c.points.begin(), c.points.end());
-        EXPECT_EQ(Groups(at + 1, tags.end()), expected);
+        EXPECT_EQ(Tags(at + 1, tags.end()), expected);
     }
 }
 
 // ---- reading one IMAGE record ----
 
-Groups points(std::size_t n, double x0 = 0.0) {
-    Groups out;
+Tags points(std::size_t n, double x0 = 0.0) {
+    Tags out;
     for (std::size_t k = 0; k < n; ++k) {
         out.push_back(R(14, x0 + static_cast<double>(k)));
         out.push_back(R(24, -static_cast<double>(k)));
@@ -247,7 +247,7 @@ Groups points(std::size_t n, double x0 = 0.0) {
     return out;
 }
 
-Groups joined(Groups a, const Groups& b) {
+Tags joined(Tags a, const Tags& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -255,7 +255,7 @@ Groups joined(Groups a, const Groups& b) {
 TEST(DxfImageRead, FieldsFromTheFirstGroupAfterTheSubclassMarker) {
     // Groups before the marker belong to the entity part, and only the first
     // of each code after it counts; 90, 340, 360 and the count 91 are not read.
-    const Groups groups{
+    const Tags groups{
         S(5, "8C6"),   S(100, "AcDbEntity"), S(8, "0"),      R(10, 99.0),   I(71, 1),
         R(14, 7.0),    R(24, 7.0),           S(100, "AcDbRasterImage"),     I(90, 0),
         R(10, 1.0),    R(20, 2.0),           R(30, 3.0),     R(11, 0.5),    R(21, 0.0),
@@ -285,7 +285,7 @@ TEST(DxfImageRead, MissingAndOutOfRangeGroups) {
     empty.v = {0.0, 0.0, 0.0};
     struct Case {
         const char* label;
-        Groups groups;
+        Tags groups;
         std::function<void(Image&)> expect; // the changes from an empty record's image
     };
     const Case cases[] = {
@@ -338,7 +338,7 @@ TEST(DxfImageRead, BoundaryStopsAtItsCap) {
                                                      -static_cast<double>(cap - 1)}));
     // Past the cap the points are passed over, x and y alike, so the pairs
     // stay matched.
-    Groups over = joined({I(71, 2)}, points(cap + 5));
+    Tags over = joined({I(71, 2)}, points(cap + 5));
     over.push_back(R(24, 1e9));
     const Image past = dxf_image::read_entity(over);
     ASSERT_EQ(past.clip.size(), cap);
@@ -348,7 +348,7 @@ TEST(DxfImageRead, BoundaryStopsAtItsCap) {
 TEST(DxfImageRead, LinkFromImageToDefinition) {
     struct Case {
         const char* label;
-        Groups groups;
+        Tags groups;
         std::optional<std::string> key; // for handle 8C6
     };
     const Case cases[] = {
@@ -373,18 +373,18 @@ TEST(DxfImageRead, LinkFromImageToDefinition) {
     }
     // A later record of the same handle replaces the earlier link.
     std::unordered_map<Handle, std::string> links;
-    dxf_image::link(Groups{S(5, "10"), S(340, "A")}, links);
-    dxf_image::link(Groups{S(5, "10"), S(340, "B")}, links);
+    dxf_image::link(Tags{S(5, "10"), S(340, "A")}, links);
+    dxf_image::link(Tags{S(5, "10"), S(340, "B")}, links);
     EXPECT_EQ(links.at(Handle{0x10}), "B");
 }
 
 TEST(DxfImageRead, Definitions) {
     using zendral_geom::Vec2;
-    const Groups head{S(5, "8C4"), S(102, "{ACAD_REACTORS"), S(330, "8C2"), S(102, "}"),
+    const Tags head{S(5, "8C4"), S(102, "{ACAD_REACTORS"), S(330, "8C2"), S(102, "}"),
                       S(330, "8C2"), S(1, "before the marker")};
     struct Case {
         const char* label;
-        Groups own; // after the marker
+        Tags own; // after the marker
         dxf_image::Def expected;
     };
     const Case cases[] = {
@@ -401,7 +401,7 @@ TEST(DxfImageRead, Definitions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Groups groups = head;
+        Tags groups = head;
         groups.push_back(S(100, "AcDbRasterImageDef"));
         groups.insert(groups.end(), c.own.begin(), c.own.end());
         EXPECT_EQ(dxf_image::read_def(groups), c.expected);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_saves.hpp"
 #include "io_test_util.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
@@ -150,25 +151,27 @@ TEST(DxfMLeaderCorpus, SamplesOpenWithTheirMultileadersDrawnAndSavedAgain) {
         if (sample.count == 0) continue;
 
         // The releases that hold MULTILEADER records; earlier ones carry a
-        // multileader as separate leaders, text and block references.
-        for (const Version release : {Version::R2007, Version::R2018}) {
-            const auto tags = dxf_write::tags_for(d, release, release);
-            for (const bool binary : {false, true}) {
-                SCOPED_TRACE(std::string(binary ? "binary " : "ASCII ") +
-                             (release == Version::R2007 ? "2007" : "2018"));
-                auto back = dxf_read::read(binary ? zendral_dxf::write_binary(tags, true)
-                                                  : zendral_dxf::write_ascii_as(tags, true));
-                ASSERT_TRUE(back);
-                const MlFound again = ml_found(*back);
-                EXPECT_EQ(again.proxies, 0u);
-                ASSERT_EQ(again.by_handle.size(), found.by_handle.size());
-                for (const auto& [handle, ml] : found.by_handle) {
-                    const auto it = again.by_handle.find(handle);
-                    ASSERT_NE(it, again.by_handle.end()) << "multileader " << handle << " lost";
-                    EXPECT_EQ(ml_difference(ml, it->second), "") << "multileader " << handle;
-                }
+        // multileader as separate leaders, text and block references. The
+        // saves are those the corpus round trip looks at, written once per
+        // test program.
+        std::size_t saves = 0;
+        for (const test::CorpusSave& save : test::corpus_saves(sample.file)) {
+            const Version release = save.release.version;
+            if (release != Version::R2007 && release != Version::R2018) continue;
+            ++saves;
+            SCOPED_TRACE(std::string(save.binary ? "binary " : "ASCII ") + save.release.name);
+            auto back = dxf_read::read(test::file_bytes(save.path));
+            ASSERT_TRUE(back);
+            const MlFound again = ml_found(*back);
+            EXPECT_EQ(again.proxies, 0u);
+            ASSERT_EQ(again.by_handle.size(), found.by_handle.size());
+            for (const auto& [handle, ml] : found.by_handle) {
+                const auto it = again.by_handle.find(handle);
+                ASSERT_NE(it, again.by_handle.end()) << "multileader " << handle << " lost";
+                EXPECT_EQ(ml_difference(ml, it->second), "") << "multileader " << handle;
             }
         }
+        EXPECT_EQ(saves, 4u) << "saves in 2007 and 2018, ASCII and binary";
     }
     if (files == 0) GTEST_SKIP() << "no sample drawings in " << dir;
 }

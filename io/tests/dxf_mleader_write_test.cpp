@@ -31,7 +31,7 @@ using zendral_model::MLeader;
 using zendral_model::MText;
 using zendral_dxf::Tag;
 using zendral_geom::Vec3;
-using Groups = std::vector<Tag>;
+using Tags = std::vector<Tag>;
 
 using zendral_dxf::test::I;
 using zendral_dxf::test::R;
@@ -40,14 +40,14 @@ using zendral_dxf::test::S;
 constexpr std::int64_t kByBlock = -1056964608;
 
 // The position of the first group equal to `t`; fails the test when absent.
-std::size_t find(const Groups& groups, const Tag& t) {
+std::size_t find(const Tags& groups, const Tag& t) {
     for (std::size_t k = 0; k < groups.size(); ++k)
         if (groups[k] == t) return k;
     ADD_FAILURE() << "group not found: " << testing::PrintToString(t);
     return groups.size();
 }
 
-std::size_t count(const Groups& groups, const Tag& t) {
+std::size_t count(const Tags& groups, const Tag& t) {
     std::size_t n = 0;
     for (const Tag& g : groups) n += g == t ? 1 : 0;
     return n;
@@ -81,7 +81,7 @@ TEST(DxfMLeaderWrite, TextContentWholeRecord) {
     ml.arrowSize = 0.18;
 
     // The landing lies right of the text (x 12 > 10): the dogleg points left.
-    const Groups expected = cat({
+    const Tags expected = cat({
         {I(270, 2), S(300, "CONTEXT_DATA{"), R(40, 1.0)},
         P(10, 11.5, 5, 0),
         {R(41, 0.2), R(140, 0.18), R(145, 0.125), I(174, 2), I(175, 2), I(176, 1), I(177, 1),
@@ -154,7 +154,7 @@ TEST(DxfMLeaderWrite, BlockContentWholeRecord) {
     ins.attribs = {value("num", "7"), value("gone", "x"), value("REV", "B")};
     ml.block = ins;
 
-    const Groups expected = cat({
+    const Tags expected = cat({
         {I(270, 2), S(300, "CONTEXT_DATA{"), R(40, 1.0)},
         P(10, 5, 20, 0),
         // No such style: the default text height and landing gap.
@@ -195,7 +195,7 @@ TEST(DxfMLeaderWrite, RotatedBlockMatrixAndMissingDefinition) {
 
     {
         SCOPED_TRACE("with the block: base (1, 1, 0)");
-        const Groups g = dxf_mleader::entity_tags(drawing_with_tag_block(), ml, {"5", {}, "B1"});
+        const Tags g = dxf_mleader::entity_tags(drawing_with_tag_block(), ml, {"5", {}, "B1"});
         const std::size_t k = find(g, I(93, kByBlock)) + 1;
         const double m[16] = {c * 2, -s * 3, 0, 10 - c * 2 + s * 3,
                               s * 2, c * 3,  0, 20 - s * 2 - c * 3,
@@ -210,7 +210,7 @@ TEST(DxfMLeaderWrite, RotatedBlockMatrixAndMissingDefinition) {
     }
     {
         SCOPED_TRACE("no such block: the origin as base, no attributes");
-        const Groups g = dxf_mleader::entity_tags(Drawing::bare(), ml, {"5", {}, "B1"});
+        const Tags g = dxf_mleader::entity_tags(Drawing::bare(), ml, {"5", {}, "B1"});
         const std::size_t k = find(g, I(93, kByBlock)) + 1;
         ASSERT_LE(k + 16, g.size());
         EXPECT_NEAR(g[k + 3].f64(), 10, 1e-12);
@@ -246,7 +246,7 @@ TEST(DxfMLeaderWrite, WhichContentIsWritten) {
             ml.block = Insert{};
             ml.block->block = "TAG";
         }
-        const Groups g = dxf_mleader::entity_tags(Drawing::bare(), ml, {"1", {}, c.block_handle});
+        const Tags g = dxf_mleader::entity_tags(Drawing::bare(), ml, {"1", {}, c.block_handle});
         EXPECT_EQ(count(g, I(290, 1)), c.kind == 2 ? 2u : 1u); // context text flag, entity 290
         EXPECT_EQ(count(g, I(296, 1)), c.kind == 1 ? 1u : 0u);
         EXPECT_EQ(count(g, S(304, "Note")), c.kind == 2 ? 1u : 0u);
@@ -268,7 +268,7 @@ TEST(DxfMLeaderWrite, AttachmentGivesVerticalAndHorizontal) {
         MLeader ml;
         ml.text = note();
         ml.text->attach = c.attach;
-        const Groups g = dxf_mleader::entity_tags(Drawing::bare(), ml, {"1", {}, {}});
+        const Tags g = dxf_mleader::entity_tags(Drawing::bare(), ml, {"1", {}, {}});
         EXPECT_EQ(g[9], I(174, c.v));
         EXPECT_EQ(g[10], I(175, c.v));
         EXPECT_EQ(g[11], I(176, c.h));
@@ -286,10 +286,10 @@ TEST(DxfMLeaderWrite, LeaderLinesAndPathType) {
     ml.dogleg = 0.0;
     ml.spline = true;
     ml.leaders = {{{0, 0, 0}}, {{1, 0, 0}, {2, 1, 0}}};
-    const Groups g = dxf_mleader::entity_tags(Drawing::bare(), ml, {"1", {}, {}});
+    const Tags g = dxf_mleader::entity_tags(Drawing::bare(), ml, {"1", {}, {}});
 
     const std::size_t k = find(g, S(302, "LEADER{"));
-    const Groups expected = cat({
+    const Tags expected = cat({
         {S(302, "LEADER{"), I(290, 1), I(291, 1)},
         P(10, 9, 9, 0),
         P(11, 1, 0, 0),
@@ -301,7 +301,7 @@ TEST(DxfMLeaderWrite, LeaderLinesAndPathType) {
         {I(91, 1), S(305, "}"), I(271, 0), S(303, "}"), I(272, 9)},
     });
     ASSERT_LE(k + expected.size(), g.size());
-    EXPECT_EQ(Groups(g.begin() + k, g.begin() + k + expected.size()), expected);
+    EXPECT_EQ(Tags(g.begin() + k, g.begin() + k + expected.size()), expected);
     const std::size_t e = find(g, I(90, 593617));
     EXPECT_EQ(g[e + 1], I(170, 2));
     // A dogleg of 0 is off for the entity but the leader still has one.
@@ -314,11 +314,11 @@ TEST(DxfMLeaderWrite, LeaderLinesAndPathType) {
 TEST(DxfMLeaderWrite, NoLeadersStillClosesTheContext) {
     MLeader ml;
     ml.spline = true;
-    const Groups g = dxf_mleader::entity_tags(Drawing::bare(), ml, {"1", {}, {}});
+    const Tags g = dxf_mleader::entity_tags(Drawing::bare(), ml, {"1", {}, {}});
     EXPECT_EQ(count(g, S(302, "LEADER{")), 0u);
     const std::size_t k = find(g, I(297, 0));
-    EXPECT_EQ(Groups(g.begin() + k, g.begin() + k + 6),
-              (Groups{I(297, 0), I(272, 9), I(273, 9), S(301, "}"), S(340, "1"), I(90, 593617)}));
+    EXPECT_EQ(Tags(g.begin() + k, g.begin() + k + 6),
+              (Tags{I(297, 0), I(272, 9), I(273, 9), S(301, "}"), S(340, "1"), I(90, 593617)}));
     EXPECT_EQ(g[k + 6], I(170, 0));
 }
 
@@ -328,7 +328,7 @@ TEST(DxfMLeaderWrite, NotFiniteRealsAreZero) {
     ml.arrowSize = nan;
     ml.dogleg = std::numeric_limits<double>::infinity();
     ml.landing = {nan, 1, 2};
-    const Groups g = dxf_mleader::entity_tags(Drawing::bare(), ml, {"1", {}, {}});
+    const Tags g = dxf_mleader::entity_tags(Drawing::bare(), ml, {"1", {}, {}});
     EXPECT_EQ(g[7], R(140, 0.0));
     EXPECT_EQ(g[3], R(10, 0.0));
     const std::size_t e = find(g, I(90, 593617));

@@ -51,7 +51,7 @@ using zendral_dxf::Tag;
 using zendral_dxf::Value;
 using zendral_geom::Vec2;
 using zendral_geom::Vec3;
-using Groups = std::vector<Tag>;
+using Tags = std::vector<Tag>;
 
 using zendral_dxf::test::I;
 using zendral_dxf::test::R;
@@ -185,7 +185,7 @@ TEST(DxfMlineObjects, DictionaryThenOneRecordPerStyle) {
     ctx.mline_plan.dictionary = "50";
     ctx.mline_plan.styles = {{fancy, "51"}, {named_style(long_name), "52"}};
 
-    Groups expected{S(0, "DICTIONARY"), S(5, "50"),    S(330, "C"),  S(100, "AcDbDictionary"),
+    Tags expected{S(0, "DICTIONARY"), S(5, "50"),    S(330, "C"),  S(100, "AcDbDictionary"),
                     I(281, 1),          S(3, "Fancy"), S(350, "51"), S(3, long_name),
                     S(350, "52")};
     append(expected, {S(0, "MLINESTYLE"), S(5, "51"), S(102, "{ACAD_REACTORS"), S(330, "50"),
@@ -221,17 +221,17 @@ TEST(DxfMlineObjects, DictionaryThenOneRecordPerStyle) {
 
 // ---- entity_tags ------------------------------------------------------------
 
-Groups head(const std::string& style, const std::string& handle, double scale, int just, int flags,
+Tags head(const std::string& style, const std::string& handle, double scale, int just, int flags,
             int vertices, int elements, Vec3 first) {
-    Groups g{S(2, style),  S(340, handle),  R(40, scale),   I(70, just),
+    Tags g{S(2, style),  S(340, handle),  R(40, scale),   I(70, just),
              I(71, flags), I(72, vertices), I(73, elements)};
     append(g, P(10, first.x, first.y, first.z));
     append(g, P(210, 0.0, 0.0, 1.0));
     return g;
 }
 
-Groups params(std::vector<double> values) {
-    Groups g{I(74, static_cast<std::int64_t>(values.size()))};
+Tags params(std::vector<double> values) {
+    Tags g{I(74, static_cast<std::int64_t>(values.size()))};
     for (double v : values) g.push_back(R(41, v));
     g.push_back(I(75, 0));
     return g;
@@ -275,9 +275,9 @@ TEST(DxfMlineEntity, HeadFlagsAndJustification) {
         ml.noEndCaps = c.no_end;
         ml.justification = c.just;
         ml.scale = 2.5;
-        const Groups tags = dxf_mline::entity_tags(ml, "2A");
+        const Tags tags = dxf_mline::entity_tags(ml, "2A");
         ASSERT_GE(tags.size(), 13u);
-        expect_groups(Groups(tags.begin(), tags.begin() + 13),
+        expect_groups(Tags(tags.begin(), tags.begin() + 13),
                       head("STANDARD", "2A", 2.5, c.just_code, c.flags, 2, 2, {1.0, 2.0, 3.0}));
     }
 }
@@ -287,7 +287,7 @@ TEST(DxfMlineEntity, StyleNameCutToThirtyTwoCharacters) {
     for (int k = 0; k < 40; ++k) name += "\xC3\xA9"; // é, two bytes each
     MLine ml = through({});
     ml.style = name;
-    const Groups tags = dxf_mline::entity_tags(ml, "5");
+    const Tags tags = dxf_mline::entity_tags(ml, "5");
     ASSERT_FALSE(tags.empty());
     EXPECT_EQ(tags[0], S(2, name.substr(0, 64)));
 }
@@ -299,7 +299,7 @@ TEST(DxfMlineEntity, CornerVerticesCarryUnitMitersAndElementLengths) {
     MLine ml = through({{0.0, 0.0, 0.0}, {2.0, 0.0, 0.0}, {2.0, 2.0, 0.0}});
     ml.justification = MLineJust::zero;
     const double h = 1.0 / kRoot2;
-    Groups expected = head("STANDARD", "1F", 1.0, 1, 1, 3, 2, Vec3{});
+    Tags expected = head("STANDARD", "1F", 1.0, 1, 1, 3, 2, Vec3{});
     append(expected, P(11, 0.0, 0.0, 0.0));
     append(expected, P(12, 1.0, 0.0, 0.0));
     append(expected, P(13, 0.0, 1.0, 0.0));
@@ -352,13 +352,13 @@ TEST(DxfMlineEntity, BreaksBecomeDrawnStretches) {
         MLine ml = through({{0.0, 0.0, 0.0}, {2.0, 0.0, 0.0}, {2.0, 2.0, 0.0}});
         ml.justification = MLineJust::zero;
         ml.vertices[0].cuts = c.cuts;
-        const Groups tags = dxf_mline::entity_tags(ml, "1F");
+        const Tags tags = dxf_mline::entity_tags(ml, "1F");
         // Head 13 groups, then the vertex's 9 point groups.
-        Groups expected = params(c.inner);
+        Tags expected = params(c.inner);
         append(expected, params(c.outer));
         ASSERT_GE(tags.size(), 22 + expected.size());
         expect_groups(
-            Groups(tags.begin() + 22, tags.begin() + 22 + static_cast<long>(expected.size())),
+            Tags(tags.begin() + 22, tags.begin() + 22 + static_cast<long>(expected.size())),
             expected);
     }
 }
@@ -372,9 +372,9 @@ TEST(DxfMlineEntity, LastVertexOfOpenMultilineIgnoresBreaksClosedOneKeepsThem) {
             through({{0.0, 0.0, 0.0}, {2.0, 0.0, 0.0}, {2.0, 2.0, 0.0}, {0.0, 2.0, 0.0}}, single);
         ml.closed = closed;
         ml.vertices[3].cuts = {{0, 0.5, 1.0}};
-        const Groups tags = dxf_mline::entity_tags(ml, "1F");
+        const Tags tags = dxf_mline::entity_tags(ml, "1F");
         // The last vertex's one element: 74, its parameters, 75.
-        const Groups last(tags.end() - (closed ? 6 : 4), tags.end());
+        const Tags last(tags.end() - (closed ? 6 : 4), tags.end());
         expect_groups(last, closed ? params({0.0, 0.0, 0.5, 1.0}) : params({0.0, 0.0}));
     }
 }
@@ -383,9 +383,9 @@ TEST(DxfMlineEntity, ScaleMultipliesOffsetsAndNonFiniteIsWrittenAsZero) {
     MLine ml = through({{0.0, 0.0, 0.0}, {2.0, 0.0, 0.0}});
     ml.justification = MLineJust::zero;
     ml.scale = 2.0;
-    Groups tags = dxf_mline::entity_tags(ml, "1F");
+    Tags tags = dxf_mline::entity_tags(ml, "1F");
     ASSERT_GE(tags.size(), 26u);
-    expect_groups(Groups(tags.begin() + 22, tags.begin() + 26), params({1.0, 0.0}));
+    expect_groups(Tags(tags.begin() + 22, tags.begin() + 26), params({1.0, 0.0}));
 
     ml.scale = NAN;
     tags = dxf_mline::entity_tags(ml, "1F");
@@ -399,8 +399,8 @@ constexpr double kHalfPi = 1.5707963267948966;
 
 // The groups of an MLINE record after its group 0: an entity part that holds
 // groups the multiline must not take, the marker, then `body`.
-Groups mline_record(const Groups& body) {
-    Groups g{S(5, "2A"), S(100, "AcDbEntity"), S(8, "0"), S(2, "NOT THE STYLE"), R(40, 9.0),
+Tags mline_record(const Tags& body) {
+    Tags g{S(5, "2A"), S(100, "AcDbEntity"), S(8, "0"), S(2, "NOT THE STYLE"), R(40, 9.0),
              S(100, "AcDbMline")};
     append(g, body);
     return g;
@@ -408,8 +408,8 @@ Groups mline_record(const Groups& body) {
 
 // One vertex: position, segment direction, miter, then one parameter list
 // per element (74, its 41 groups, 75).
-Groups raw_vertex(Vec2 p, Vec2 dir, Vec2 miter, const std::vector<std::vector<double>>& lists) {
-    Groups g = P(11, p.x, p.y, 0.0);
+Tags raw_vertex(Vec2 p, Vec2 dir, Vec2 miter, const std::vector<std::vector<double>>& lists) {
+    Tags g = P(11, p.x, p.y, 0.0);
     append(g, P(12, dir.x, dir.y, 0.0));
     append(g, P(13, miter.x, miter.y, 0.0));
     for (const std::vector<double>& list : lists) append(g, params(list));
@@ -439,7 +439,7 @@ TEST(DxfMlineRead, RecordWithoutVerticesReadsAndWritesBackEmpty) {
 TEST(DxfMlineRead, HeadGroups) {
     struct Case {
         const char* name;
-        Groups body;
+        Tags body;
         std::string style;
         double scale;
         MLineJust just;
@@ -486,7 +486,7 @@ TEST(DxfMlineRead, HeadGroups) {
 }
 
 TEST(DxfMlineRead, WithoutMarkerEveryGroupCounts) {
-    Groups g{S(8, "0"), S(2, "Road"), R(40, 3.0)};
+    Tags g{S(8, "0"), S(2, "Road"), R(40, 3.0)};
     append(g, raw_vertex({1.0, 2.0}, {1.0, 0.0}, {0.0, 1.0}, {{3.0}}));
     const MLine ml = dxf_mline::read_entity(g);
     EXPECT_EQ(ml.style, "Road");
@@ -501,16 +501,16 @@ TEST(DxfMlineRead, WithoutMarkerEveryGroupCounts) {
 TEST(DxfMlineRead, ElementOffsetsFromFirstVertex) {
     struct Case {
         const char* name;
-        Groups body;
+        Tags body;
         std::vector<double> offsets;
     };
     const std::vector<std::vector<double>> two{{1.0, 0.0}, {-0.5, 0.0}};
     const Case cases[] = {
         {"miter at 90 degrees, scale 2",
-         cat(Groups{R(40, 2.0)}, raw_vertex({0, 0}, {1, 0}, {0, 1}, two)),
+         cat(Tags{R(40, 2.0)}, raw_vertex({0, 0}, {1, 0}, {0, 1}, two)),
          {0.5, -0.25}},
         {"miter missing: a quarter turn of the direction",
-         cat(Groups{R(40, 2.0)}, raw_vertex({0, 0}, {1, 0}, {0, 0}, two)),
+         cat(Tags{R(40, 2.0)}, raw_vertex({0, 0}, {1, 0}, {0, 0}, two)),
          {0.5, -0.25}},
         {"miter to the right of the direction",
          raw_vertex({0, 0}, {1, 0}, {0, -1}, two),
@@ -522,7 +522,7 @@ TEST(DxfMlineRead, ElementOffsetsFromFirstVertex) {
          raw_vertex({0, 0}, {0, 3}, {-5, 0}, two),
          {1.0, -0.5}},
         {"zero scale divides by 1",
-         cat(Groups{R(40, 0.0)}, raw_vertex({0, 0}, {1, 0}, {0, 1}, two)),
+         cat(Tags{R(40, 0.0)}, raw_vertex({0, 0}, {1, 0}, {0, 1}, two)),
          {1.0, -0.5}},
         {"a lone vertex without directions runs along x",
          raw_vertex({0, 0}, {0, 0}, {0, 0}, two),
@@ -569,7 +569,7 @@ TEST(DxfMlineRead, BreaksFromParameters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Groups body = raw_vertex({0, 0}, {1, 0}, {0, 1}, {{0.5, 0.0}, c.list});
+        Tags body = raw_vertex({0, 0}, {1, 0}, {0, 1}, {{0.5, 0.0}, c.list});
         append(body, raw_vertex({4, 0}, {1, 0}, {0, 1}, {{0.5, 0.0}, {-0.5, 0.0}}));
         const MLine ml = dxf_mline::read_entity(mline_record(body));
         ASSERT_EQ(ml.vertices.size(), 2u);
@@ -581,7 +581,7 @@ TEST(DxfMlineRead, BreaksFromParameters) {
 // A 41 belongs to the list the last accepted 74 opened at the current
 // vertex; anything before the first vertex is passed over.
 TEST(DxfMlineRead, StrayGroupsArePassedOver) {
-    Groups body{R(12, 5.0), R(13, 5.0), R(21, 9.0), I(74, 2), R(41, 7.0), R(41, 8.0)};
+    Tags body{R(12, 5.0), R(13, 5.0), R(21, 9.0), I(74, 2), R(41, 7.0), R(41, 8.0)};
     append(body, P(11, 1.0, 2.0, 3.0));
     append(body, {R(41, 9.0), R(41, 10.0)}); // no list open at this vertex
     append(body, params({0.25, 0.0, 1.0, 2.0}));
@@ -651,7 +651,7 @@ TEST(DxfMlineRead, BreaksPerVertexStopAtAThousand) {
 }
 
 TEST(DxfMlineRead, VerticesStopAtTheCapAndEndTheRecord) {
-    Groups body;
+    Tags body;
     body.reserve(3 * (dxf_mline::kMaxVertices + 1) + 4);
     for (std::size_t k = 0; k < dxf_mline::kMaxVertices; ++k)
         append(body, P(11, static_cast<double>(k), 0.0, 0.0));
@@ -742,8 +742,8 @@ TEST(DxfMlineRead, RecordWrittenAndReadAgainIsEqual) {
 // ---- read_style -------------------------------------------------------------
 
 // The groups of an MLINESTYLE record after its group 0, with its object head.
-Groups style_record(const Groups& body) {
-    Groups g{S(5, "18"), S(102, "{ACAD_REACTORS"), S(330, "17"), S(102, "}"), S(330, "17"),
+Tags style_record(const Tags& body) {
+    Tags g{S(5, "18"), S(102, "{ACAD_REACTORS"), S(330, "17"), S(102, "}"), S(330, "17"),
              S(100, "AcDbMlineStyle")};
     append(g, body);
     return g;
@@ -824,7 +824,7 @@ TEST(DxfMlineReadStyle, MissingAndOddGroups) {
 
     // A linetype before any element is passed over; the other groups keep
     // their defaults without a marker too.
-    s = dxf_mline::read_style(Groups{S(6, "Dashed"), S(2, "Bare"), R(49, 1e13), R(49, 2.0)});
+    s = dxf_mline::read_style(Tags{S(6, "Dashed"), S(2, "Bare"), R(49, 1e13), R(49, 2.0)});
     ASSERT_TRUE(s);
     EXPECT_EQ(s->name, "Bare");
     EXPECT_EQ(s->elements, (std::vector<MLineElement>{MLineElement{2.0}}));
@@ -841,7 +841,7 @@ TEST(DxfMlineReadStyle, MissingAndOddGroups) {
 }
 
 TEST(DxfMlineReadStyle, ElementsStopAtSixteen) {
-    Groups body{S(2, "Many")};
+    Tags body{S(2, "Many")};
     for (int k = 0; k < 17; ++k) append(body, {R(49, static_cast<double>(k)), I(62, k + 1)});
     const auto s = dxf_mline::read_style(style_record(body));
     ASSERT_TRUE(s);
@@ -861,9 +861,9 @@ MLineStyle style_with(std::string name, std::vector<double> offsets) {
     return s;
 }
 
-Groups style_groups(const std::string& name, const std::vector<double>& offsets,
+Tags style_groups(const std::string& name, const std::vector<double>& offsets,
                     const std::string& description = "") {
-    Groups body{S(2, name), S(3, description), I(71, static_cast<std::int64_t>(offsets.size()))};
+    Tags body{S(2, name), S(3, description), I(71, static_cast<std::int64_t>(offsets.size()))};
     for (double o : offsets) append(body, {R(49, o), I(62, 256), S(6, "BYLAYER")});
     return style_record(body);
 }
@@ -890,7 +890,7 @@ TEST(DxfMlineResolve, StylesMergeByNameAndMultilinesBindByTrimmedName) {
     d.model.push(mline_entity(0x32, with_style("Missing", own)));          // no such style
     d.model.push(mline_entity(0x33, with_style("road", own)));             // a style the file adds
 
-    const std::vector<Groups> records{
+    const std::vector<Tags> records{
         style_groups("WALLS", {0.5, 0.0}, "replaced"),
         style_groups("Road", {0.25, -0.25}),
         style_groups("  ", {1.0}), // dropped
@@ -981,9 +981,9 @@ TEST(DxfMlineResolve, ChunksWithoutChangesStayShared) {
 // ---- through the reader -----------------------------------------------------
 
 // A file of the given sections, read.
-Drawing read_file_of(const Groups& objects_body, const Groups& entities_body) {
-    Groups all;
-    const auto section = [&](const char* name, const Groups& body) {
+Drawing read_file_of(const Tags& objects_body, const Tags& entities_body) {
+    Tags all;
+    const auto section = [&](const char* name, const Tags& body) {
         append(all, {S(0, "SECTION"), S(2, name)});
         append(all, body);
         all.push_back(S(0, "ENDSEC"));
@@ -996,13 +996,13 @@ Drawing read_file_of(const Groups& objects_body, const Groups& entities_body) {
     return r ? std::move(*r) : Drawing::bare();
 }
 
-Groups objects_with_styles(const std::vector<Groups>& styles) {
-    Groups body{S(0, "DICTIONARY"), S(5, "C"), S(100, "AcDbDictionary"),
+Tags objects_with_styles(const std::vector<Tags>& styles) {
+    Tags body{S(0, "DICTIONARY"), S(5, "C"), S(100, "AcDbDictionary"),
                 S(3, "ACAD_MLINESTYLE"), S(350, "17")};
     append(body, {S(0, "DICTIONARY"), S(5, "17"), S(330, "C"), S(100, "AcDbDictionary")});
     for (std::size_t k = 0; k < styles.size(); ++k)
         append(body, {S(3, "S" + std::to_string(k)), S(350, std::to_string(0x1000 + k))});
-    for (const Groups& s : styles) {
+    for (const Tags& s : styles) {
         body.push_back(S(0, "MLINESTYLE"));
         append(body, s);
     }
@@ -1010,9 +1010,9 @@ Groups objects_with_styles(const std::vector<Groups>& styles) {
 }
 
 // A whole MLINE record; by default a straight multiline of two elements.
-Groups mline_entity_groups(const std::string& handle, const std::string& style,
-                           Groups vertices = {}) {
-    Groups g{S(0, "MLINE"), S(5, handle), S(330, "1F"), S(100, "AcDbEntity"), S(8, "Walls"),
+Tags mline_entity_groups(const std::string& handle, const std::string& style,
+                           Tags vertices = {}) {
+    Tags g{S(0, "MLINE"), S(5, handle), S(330, "1F"), S(100, "AcDbEntity"), S(8, "Walls"),
              S(100, "AcDbMline"), S(2, style), R(40, 1.0), I(70, 0), I(71, 1)};
     if (vertices.empty()) {
         vertices = raw_vertex({0, 0}, {1, 0}, {0, 1}, {{0.0, 0.0}, {-1.0, 0.0}});
@@ -1049,15 +1049,15 @@ TEST(DxfMlineFile, MultilinesReadAsEntitiesBoundToTheFilesStyles) {
 }
 
 TEST(DxfMlineFile, StyleRecordsStopAtTenThousand) {
-    std::vector<Groups> styles;
+    std::vector<Tags> styles;
     for (std::size_t k = 0; k <= dxf_mline::kMaxStyleRecords; ++k)
         styles.push_back(style_groups("S" + std::to_string(k), {0.0}));
-    const Groups body = objects_with_styles(styles);
+    const Tags body = objects_with_styles(styles);
 
     // The scan keeps the first 10,000 records only.
     dxf_read::Objects objects;
     std::vector<dxf_read::LayoutRecord> layouts;
-    Groups section_body = body;
+    Tags section_body = body;
     dxf_read::objects_section(section_body, objects, layouts);
     EXPECT_EQ(objects.mline_styles.size(), dxf_mline::kMaxStyleRecords);
 
@@ -1069,11 +1069,11 @@ TEST(DxfMlineFile, StyleRecordsStopAtTenThousand) {
 
 // Read, written and read again: the multilines and the styles come back.
 TEST(DxfMlineFile, DrawingReadWrittenAndReadAgainIsEqual) {
-    Groups pipe = style_record({S(2, "Pipe"), I(70, 1 + 2 + 16 + 1024), S(3, "pipe"), I(62, 5),
+    Tags pipe = style_record({S(2, "Pipe"), I(70, 1 + 2 + 16 + 1024), S(3, "pipe"), I(62, 5),
                                 R(51, 60.0), R(52, 120.0), I(71, 3), R(49, 1.0), I(62, 1),
                                 S(6, "BYBLOCK"), R(49, 0.0), I(62, 0), S(6, "BYLAYER"),
                                 R(49, -1.0), I(62, 256), S(6, "Continuous")});
-    Groups corner =
+    Tags corner =
         raw_vertex({0, 0}, {1, 0}, {0, 1}, {{1.0, 0.0, 1.0, 2.0}, {0.0, 0.5}, {-1.0, 0.0}});
     append(corner, raw_vertex({4, 0}, {0, 1}, {-1, 1}, {{1.0, 0.0}, {0.0, 0.0}, {-1.0, 0.0}}));
     append(corner, raw_vertex({4, 4}, {0, 1}, {-1, 0}, {{1.0, 0.0}, {0.0, 0.0}, {-1.0, 0.0}}));

@@ -141,10 +141,7 @@ std::vector<dxf_read::AheadPiece> pieces_of(std::string_view text, std::size_t p
     return dxf_read::read_ahead(text, entities_body(text), piece_bytes, groups_left, names, true);
 }
 
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+std::string slurp(const std::filesystem::path& path) { return test::file_bytes(path); }
 
 // The records of the ENTITIES section of a test file: a multiline text
 // whose columns follow in records of their own, named by handle.

@@ -23,7 +23,7 @@ using dxf_read::Objects;
 using dxf_read::PaperView;
 using dxf_read::Rx;
 using entity_test::g;
-using entity_test::Groups;
+using Tags = std::vector<zendral_dxf::Tag>;
 using zendral_model::Drawing;
 using zendral_model::Entity;
 using zendral_model::EntityKind;
@@ -56,7 +56,7 @@ zendral_model::Group group(std::string name, std::string description, std::vecto
 }
 
 // An xrecord listed under `name`, holding the groups.
-void add_xrecord(Objects& o, const std::string& handle, const std::string& name, Groups tags) {
+void add_xrecord(Objects& o, const std::string& handle, const std::string& name, Tags tags) {
     o.entry_names[handle] = name;
     o.xrecords[handle] = std::move(tags);
 }
@@ -66,15 +66,15 @@ void add_xrecord(Objects& o, const std::string& handle, const std::string& name,
 TEST(ResolveCurrentMLeaderStyle, SetsTheStoredNameUnlessBlank) {
     struct Case {
         const char* what;
-        std::optional<Groups> record; // none: no record at all
+        std::optional<Tags> record; // none: no record at all
         std::string expected;
     };
     const std::vector<Case> cases = {
         {"no record", std::nullopt, "Before"},
-        {"blank record", Groups{g(1, "   ")}, "Before"},
-        {"empty record", Groups{g(2, "Fancy")}, "Before"},
-        {"spaces kept", Groups{g(1, " Fancy ")}, " Fancy "},
-        {"1 and 3 joined", Groups{g(3, "Fan"), g(1, "cy")}, "Fancy"},
+        {"blank record", Tags{g(1, "   ")}, "Before"},
+        {"empty record", Tags{g(2, "Fancy")}, "Before"},
+        {"spaces kept", Tags{g(1, " Fancy ")}, " Fancy "},
+        {"1 and 3 joined", Tags{g(3, "Fan"), g(1, "cy")}, "Fancy"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,7 +201,7 @@ MLeaderStyle style_of(const Drawing& d, const std::string& name) {
 TEST(ResolveMLeaderStyles, FieldsAndTheirDefaults) {
     struct Case {
         const char* what;
-        Groups tags;
+        Tags tags;
         MLeaderStyle expected; // name "S"
     };
     auto with = [](auto change) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "corpus_saves.hpp"
 #include "dxf_audit_run.hpp"
 #include "dxf_kinds_fixture.hpp"
 #include "dxf_table_fixture.hpp"
@@ -431,6 +432,23 @@ struct Saved {
     Version release = Version::R2018;
     const Drawing* source = nullptr;
     std::filesystem::path path;
+    // A save of a corpus file, shared with the corpus round trip, which has
+    // the independent reader look at it.
+    const test::CorpusSave* of_corpus = nullptr;
+    // Whether the independent reader's run of the corpus round trip looks
+    // at it.
+    bool compared = false;
+};
+
+// A fixture drawing; `corpus_file` names the corpus file it was read from
+// (relative to the corpus folder), empty for those made here.
+struct RoundTripFixture {
+    std::string name;
+    Drawing drawing;
+    std::string corpus_file;
+    // Whether the corpus round trip compares its saves with the original
+    // (every corpus file outside the hostile folder).
+    bool compared = false;
 };
 
 // The fixture drawings: a drawing of every kind and every DXF file of the
@@ -439,9 +457,9 @@ struct Saved {
 // and the hostile drawings: those hold blocks that insert each other or
 // themselves, which the independent reader rightly reports in the originals
 // too; what they must meet is staying responsive, not a clean audit.
-const std::vector<std::pair<std::string, Drawing>>& fixtures() {
+const std::vector<RoundTripFixture>& fixtures() {
     static const auto all = [] {
-        std::vector<std::pair<std::string, Drawing>> out;
+        std::vector<RoundTripFixture> out;
         const auto dir = test::corpus_dir();
         std::vector<std::filesystem::path> files;
         if (std::filesystem::exists(dir))
@@ -451,33 +469,53 @@ const std::vector<std::pair<std::string, Drawing>>& fixtures() {
                     entry.path().parent_path().filename() != "hostile")
                     files.push_back(entry.path());
         std::sort(files.begin(), files.end());
-        for (const auto& path : files)
+        const std::vector<std::string> compared = test::corpus_dxf_files();
+        for (const auto& path : files) {
+            const std::string file = std::filesystem::relative(path, dir).string();
+            const bool in_compared =
+                std::find(compared.begin(), compared.end(), file) != compared.end();
             if (auto d = test::read_file(path))
-                out.emplace_back(path.filename().string(), std::move(*d));
-        out.emplace_back("a drawing of every kind", test::every_kind_drawing());
-        out.emplace_back("a drawing of table extras", test::table_extras_drawing());
-        out.emplace_back("a drawing with the system's own records", payload_drawing());
+                out.push_back({path.filename().string(), std::move(*d), file, in_compared});
+        }
+        out.push_back({"a drawing of every kind", test::every_kind_drawing(), {}, false});
+        out.push_back({"a drawing of table extras", test::table_extras_drawing(), {}, false});
+        out.push_back({"a drawing with the system's own records", payload_drawing(), {}, false});
         return out;
     }();
     return all;
 }
 
-// Every fixture written in every release, ASCII and binary, into a private
-// folder, once per test run.
+// Every fixture written in every release, ASCII and binary, once per test
+// run: the corpus drawings where the corpus round trip writes them, the
+// others into a private folder.
 const std::vector<Saved>& saved_files() {
     static const auto all = [] {
         std::vector<Saved> out;
         // The folder goes when the test program ends.
         static const test::ScratchDir dir("zendral-roundtrip");
         std::size_t n = 0;
-        for (const auto& [name, d] : fixtures()) {
+        for (const RoundTripFixture& f : fixtures()) {
+            if (!f.corpus_file.empty()) {
+                for (const test::CorpusSave& c : test::corpus_saves(f.corpus_file)) {
+                    Saved s;
+                    s.label = f.name + " saved as " + c.release.name +
+                              (c.binary ? " binary" : " ascii");
+                    s.source = &f.drawing;
+                    s.release = c.release.version;
+                    s.path = c.path;
+                    s.of_corpus = &c;
+                    s.compared = f.compared;
+                    out.push_back(std::move(s));
+                }
+                continue;
+            }
             for (const auto& r : test::kSaveReleases) {
-                const auto tags = dxf_write::tags_for(d, r.version, r.version);
+                const auto tags = dxf_write::tags_for(f.drawing, r.version, r.version);
                 const bool utf8 = r.version >= Version::R2007;
                 for (const bool binary : {false, true}) {
                     Saved s;
-                    s.label = name + " saved as " + r.name + (binary ? " binary" : " ascii");
-                    s.source = &d;
+                    s.label = f.name + " saved as " + r.name + (binary ? " binary" : " ascii");
+                    s.source = &f.drawing;
                     s.release = r.version;
                     s.path = dir.path / (std::to_string(n++) + ".dxf");
                     std::ofstream(s.path, std::ios::binary)
@@ -498,27 +536,61 @@ TEST(DxfRoundTrip, CorpusDrawingsComeBackInEveryReleaseAndEncoding) {
         ASSERT_TRUE(back) << s.label << " does not read back";
         const Diff diff = compare(*s.source, *back, s.release);
         EXPECT_TRUE(diff.lines.empty()) << s.label << ":\n" << diff.text();
+        // The corpus round trip saves what was read back again; it is read
+        // back here already.
+        if (s.compared && !s.of_corpus->binary) test::fixed_point_difference(*s.of_corpus, &*back);
     }
 }
 
 // An independent DXF reader loads every written file and its audit finds no
-// error.
+// error. The saves of the corpus drawings that the corpus round trip
+// compares with their originals are loaded and audited once, in the run
+// that compares them; what that run says of loading and auditing each is
+// taken here. The others are audited here.
 TEST(DxfRoundTrip, IndependentReaderAcceptsEveryWrittenFile) {
-    if (!test::independent_reader_present())
+    const auto& report = test::corpus_save_report();
+    if (!report)
         GTEST_SKIP() << "python3-ezdxf is not installed (apt install python3-ezdxf); the "
                         "independent reader's audit of written files did not run";
+    std::string output = report->failure;
     std::vector<std::string> paths;
-    for (const auto& s : saved_files()) paths.push_back(s.path.string());
-    auto audit = test::run_dxf_audit(zendral_test::data_dir() / "dxf_audit.py", paths);
-    ASSERT_TRUE(audit.has_value());
-    std::string& output = audit->output;
-    // Name the drawing behind each numbered file in the report.
+    for (const auto& s : saved_files()) {
+        if (!s.compared) {
+            paths.push_back(s.path.string());
+            continue;
+        }
+        const auto it = report->by_save.find(s.path.string());
+        if (it == report->by_save.end()) continue;
+        // Where the original would not load, the save was not looked at:
+        // audited here instead.
+        if (it->second.find(": original cannot be read") != std::string::npos) {
+            paths.push_back(s.path.string());
+            continue;
+        }
+        // Lines of loading and auditing; the others are the comparison's.
+        const std::string& lines = it->second;
+        for (std::size_t at = 0; at < lines.size();) {
+            const std::size_t end = std::min(lines.find('\n', at), lines.size());
+            const std::string line = lines.substr(at, end - at);
+            const std::string rest = line.substr(std::min(line.size(), s.path.string().size() + 2));
+            if (rest.starts_with("cannot be read: ") || rest.starts_with("audit error "))
+                output += line + "\n";
+            at = end + 1;
+        }
+    }
+    if (!paths.empty()) {
+        auto audit = test::run_dxf_audit(zendral_test::data_dir() / "dxf_audit.py", paths);
+        ASSERT_TRUE(audit.has_value());
+        if (audit->status != 0)
+            output += audit->output + "(exit status " + std::to_string(audit->status) + ")\n";
+    }
+    // Name the drawing behind each file in the report.
     for (const auto& s : saved_files()) {
         const std::string p = s.path.string();
         for (auto at = output.find(p); at != std::string::npos; at = output.find(p, at))
             output.replace(at, p.size(), s.label);
     }
-    EXPECT_EQ(audit->status, 0) << output;
+    EXPECT_EQ(output, "") << output;
 }
 
 } // namespace

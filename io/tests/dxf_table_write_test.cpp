@@ -40,7 +40,7 @@ using zendral_dxf::Tag;
 using zendral_dxf::test::I;
 using zendral_dxf::test::R;
 using zendral_dxf::test::S;
-using Groups = std::vector<Tag>;
+using Tags = std::vector<Tag>;
 using Texts = std::vector<std::string>;
 
 // The pieces after the marker joined back into one text; fails the test when
@@ -106,7 +106,7 @@ TEST(DxfTableChunks, CutAtTheByteLimitNeverInsideACharacter) {
 // ---- cell types ------------------------------------------------------------
 
 TEST(DxfTableCellType, BuiltInDataStyle) {
-    const Groups want{
+    const Tags want{
         S(7, "Standard"), R(140, 0.18), I(170, 4),  I(62, 0),   I(63, 7),   I(283, 0),
         I(274, -2),       I(275, -2),   I(276, -2), I(277, -2), I(278, -2), I(279, -2),
         I(284, 1),        I(285, 1),    I(286, 1),  I(287, 1),  I(288, 1),  I(289, 1),
@@ -128,7 +128,7 @@ TEST(DxfTableCellType, EveryValueInItsGroup) {
     s.borders.left = {false, Color::Index{250}, Lineweight::of_mm100(50)};
     s.borders.insideV = {true, Color::True{Rgb{0, 0, 255}}, Lineweight::of_mm100(211)};
     s.borders.right = {false, Color::Index{1}, Lineweight::of_mm100(300)};
-    const Groups want{
+    const Tags want{
         S(7, "Arial Text"), R(140, 0.35), I(170, 9),  I(62, 3),   I(63, 1),    I(283, 1),
         I(274, -1),         I(275, -2),   I(276, -3), I(277, 50), I(278, 211), I(279, 211),
         I(284, 1),          I(285, 0),    I(286, 1),  I(287, 0),  I(288, 1),   I(289, 0),
@@ -159,7 +159,7 @@ TEST(DxfTableCellType, OutOfRangeValuesAreBroughtIntoRange) {
         CellStyle s;
         s.textHeight = c.height;
         s.align = static_cast<std::uint8_t>(c.align);
-        const Groups got = cell_type_tags({}, s, "Standard");
+        const Tags got = cell_type_tags({}, s, "Standard");
         ASSERT_GE(got.size(), 3u);
         EXPECT_EQ(got[1], c.height_group);
         EXPECT_EQ(got[2], c.align_group);
@@ -187,7 +187,7 @@ TEST(DxfTableCellType, FillColourWithoutFillIsSevenAndTrueColoursTakeTheNearestI
         CellStyle s;
         s.fill = c.fill;
         s.textColor = c.text;
-        const Groups got = cell_type_tags({}, s, "Standard");
+        const Tags got = cell_type_tags({}, s, "Standard");
         EXPECT_EQ(got[3], I(62, c.text_index));
         EXPECT_EQ(got[4], I(63, c.fill_index));
         EXPECT_EQ(got[5], I(283, c.fill_flag));

@@ -40,7 +40,7 @@ using zendral_dxf::Tag;
 using zendral_dxf::Value;
 using zendral_geom::kPi;
 using zendral_geom::Vec3;
-using Groups = std::vector<Tag>;
+using Tags = std::vector<Tag>;
 
 using zendral_dxf::test::I;
 using zendral_dxf::test::R;
@@ -59,7 +59,7 @@ TEST(DxfWriteCommon, CommonGroupsByProperty) {
     struct Case {
         const char* name;
         Common common;
-        Groups props; // between 100 "AcDbEntity" and the subclass marker
+        Tags props; // between 100 "AcDbEntity" and the subclass marker
     };
     auto with = [](auto change) {
         Common c;
@@ -130,7 +130,7 @@ TEST(DxfWriteCommon, CommonGroupsByProperty) {
         W w;
         w.plot_style_handles["THICK"] = "3A";
         dxf_write::common_x(w, line_entity(c.common), "1F", false, "AcDbLine");
-        Groups expected = {S(5, "2A"), S(330, "1F"), S(100, "AcDbEntity")};
+        Tags expected = {S(5, "2A"), S(330, "1F"), S(100, "AcDbEntity")};
         expected.insert(expected.end(), c.props.begin(), c.props.end());
         expected.push_back(S(100, "AcDbLine"));
         expect_groups(w.tags, expected);
@@ -188,7 +188,7 @@ TEST(DxfWriteCommon, ByLayerWrittenOutWhereTheParentIsNot) {
     struct Case {
         const char* name;
         Common parent;
-        Groups expected;
+        Tags expected;
     };
     auto parent_with = [](auto change) {
         Common c;
@@ -285,11 +285,11 @@ TEST(DxfWriteText, AttributeGroupsByRelease) {
     AttribData a;
     a.tag = "PART";
     a.lockPosition = true;
-    const Groups head = {R(10, 1.0), R(20, 2.0),    R(30, 3.0),
+    const Tags head = {R(10, 1.0), R(20, 2.0),    R(30, 3.0),
                          R(40, 2.5), S(1, "Hello"), S(7, "Standard")};
     struct Case {
         std::uint8_t mode;
-        Groups tail;
+        Tags tail;
     };
     const Case cases[] = {
         {0, {S(100, "AcDbAttribute"), S(2, "PART"), I(70, 0)}},
@@ -302,7 +302,7 @@ TEST(DxfWriteText, AttributeGroupsByRelease) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         W w;
         dxf_write::text_tags(w, sample_text(), a, c.mode);
-        Groups expected = head;
+        Tags expected = head;
         expected.insert(expected.end(), c.tail.begin(), c.tail.end());
         expect_groups(w.tags, expected);
     }
@@ -410,8 +410,8 @@ TEST(DxfWriteText, EmbeddedContentsFollowTheAttributeValue) {
 }
 
 // The text groups (3 and 1) of the embedded text, in order.
-Groups content_groups(const Groups& tags) {
-    Groups out;
+Tags content_groups(const Tags& tags) {
+    Tags out;
     for (const Tag& t : tags)
         if (t.code == 1 || t.code == 3) out.push_back(t);
     return out;
@@ -429,7 +429,7 @@ TEST(DxfWriteText, LongContentsAreCutIntoPiecesOf250Characters) {
     const struct {
         const char* name;
         std::string contents;
-        Groups expected;
+        Tags expected;
     } cases[] = {
         {"600", a600, {S(3, repeat("a", 250)), S(3, repeat("b", 250)), S(1, repeat("c", 100))}},
         {"exactly 250", repeat("x", 250), {S(1, repeat("x", 250))}},

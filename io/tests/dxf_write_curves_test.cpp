@@ -49,7 +49,7 @@ using zendral_geom::PolyVertex;
 using zendral_geom::Spline;
 using zendral_geom::Vec2;
 using zendral_geom::Vec3;
-using Groups = std::vector<Tag>;
+using Tags = std::vector<Tag>;
 
 using zendral_dxf::test::I;
 using zendral_dxf::test::R;
@@ -75,7 +75,7 @@ TEST(DxfWriteCurves, RecordsByKind) {
     struct Case {
         const char* name;
         Entity e;
-        Groups expected;
+        Tags expected;
     };
     zendral_model::LwPolyline lw;
     lw.vertices = {PolyVertex{{0.0, 0.0}, 0.0, 0.0, 2.0}, PolyVertex{{5.0, 0.0}, 0.5, 0.0, 0.0},
@@ -225,7 +225,7 @@ TEST(DxfWriteCurves, SplineFlags) {
         s.knots = c.knots;
         s.closed = c.closed;
         s.weights = c.weights;
-        const Groups g = written(make(s));
+        const Tags g = written(make(s));
         ASSERT_GT(g.size(), 6u);
         EXPECT_EQ(g[6], I(70, c.flags));
         EXPECT_EQ(g[7], I(71, static_cast<std::int64_t>(c.degree)));
@@ -238,7 +238,7 @@ TEST(DxfWriteCurves, FitDataOnlyWithFitPoints) {
     s.fit_opts.start_tangent = Vec2{1.0, 0.0};
     s.fit_opts.end_tangent = Vec2{0.0, -1.0};
     s.fit_opts.tolerance = 0.01;
-    const Groups knots_and_control =
+    const Tags knots_and_control =
         cat({R(40, 0.0), R(40, 0.0), R(40, 0.0), R(40, 1.0), R(40, 1.0), R(40, 1.0)},
             cat(P(10, 0, 0, 0), cat(P(10, 1, 2, 0), P(10, 3, 0, 0))));
 
@@ -262,9 +262,9 @@ TEST(DxfWriteCurves, FitDataOnlyWithFitPoints) {
     // Only the tangent that is set; a fit tolerance of zero is still written.
     s.fit_opts.start_tangent.reset();
     s.fit_opts.tolerance = 0.0;
-    const Groups g = written(make(s));
+    const Tags g = written(make(s));
     ASSERT_GT(g.size(), 17u);
-    expect_groups(Groups(g.begin() + 13, g.begin() + 17), cat({R(44, 0.0)}, P(13, 0, -1, 0)));
+    expect_groups(Tags(g.begin() + 13, g.begin() + 17), cat({R(44, 0.0)}, P(13, 0, -1, 0)));
 }
 
 // ---- helices --------------------------------------------------------------
@@ -290,7 +290,7 @@ TEST(DxfWriteCurves, HelixWritesItsSplineThenItsOwnData) {
     ASSERT_FALSE(spline.control.empty());
     ASSERT_EQ(spline.control.size(), heights.size());
 
-    Groups expected =
+    Tags expected =
         cat(head("HELIX", "AcDbSpline"), {I(70, 0), I(71, static_cast<std::int64_t>(spline.degree)),
                                           I(72, static_cast<std::int64_t>(spline.knots.size())),
                                           I(73, static_cast<std::int64_t>(spline.control.size())),
@@ -317,7 +317,7 @@ TEST(DxfWriteCurves, HelixTurnHeightAndHandedness) {
         double turns;
         bool ccw;
         HelixConstrain constrain;
-        Groups tail; // 42, 290, 280
+        Tags tail; // 42, 290, 280
     };
     const std::vector<Case> cases = {
         {0.0, true, HelixConstrain::height, {R(42, 0.0), I(290, 1), I(280, 2)}},
@@ -331,9 +331,9 @@ TEST(DxfWriteCurves, HelixTurnHeightAndHandedness) {
         h.turns = c.turns;
         h.ccw = c.ccw;
         h.constrain = c.constrain;
-        const Groups g = written(make(h));
+        const Tags g = written(make(h));
         ASSERT_GE(g.size(), 3u);
-        expect_groups(Groups(g.end() - 3, g.end()), c.tail);
+        expect_groups(Tags(g.end() - 3, g.end()), c.tail);
     }
 }
 
@@ -351,9 +351,9 @@ TEST(DxfWriteCurves, Polyline3dWithVerticesAndItsEnd) {
 
     W w;
     w.next = 0x1FF;
-    const Groups vertex_head = {S(100, "AcDbEntity"), S(8, "Pipes"), S(100, "AcDbVertex"),
+    const Tags vertex_head = {S(100, "AcDbEntity"), S(8, "Pipes"), S(100, "AcDbVertex"),
                                 S(100, "AcDb3dPolylineVertex")};
-    const Groups expected =
+    const Tags expected =
         cat({S(0, "POLYLINE"), S(5, "2A"), S(330, "1F"), S(100, "AcDbEntity"), S(8, "Pipes"),
              S(6, "Dashed"), I(62, 4), S(100, "AcDb3dPolyline"), I(66, 1)},
             cat(P(10, 0, 0, 0),
@@ -387,7 +387,7 @@ TEST(DxfWriteCurves, SubRecordHandlesStopAtTheTopOfTheRange) {
     pl.points = {{0, 0, 0}, {1, 1, 1}};
     W w;
     w.next = std::numeric_limits<std::uint64_t>::max() - 1;
-    const Groups g = written(make(pl), w);
+    const Tags g = written(make(pl), w);
     std::vector<std::string> handles;
     for (std::size_t k = 1; k < g.size(); ++k)
         if (g[k].code == 5 && g[k - 1].code == 0 && g[k - 1].str() != "POLYLINE")

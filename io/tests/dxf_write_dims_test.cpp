@@ -46,7 +46,7 @@ using zendral_dxf::Tag;
 using zendral_dxf::Version;
 using zendral_geom::kPi;
 using zendral_geom::Vec3;
-using Groups = std::vector<Tag>;
+using Tags = std::vector<Tag>;
 
 using zendral_dxf::test::I;
 using zendral_dxf::test::R;
@@ -63,7 +63,7 @@ Entity entity_of(const T& payload) {
 }
 
 template <class T>
-Groups write(const Drawing& d, const T& payload, const Ctx& ctx = Ctx{}, bool paper = false) {
+Tags write(const Drawing& d, const T& payload, const Ctx& ctx = Ctx{}, bool paper = false) {
     W w = W::starting_at(256);
     dxf_write::record(w, d, entity_of(payload), payload, "1F", paper, ctx);
     return w.tags;
@@ -111,7 +111,7 @@ TEST(DxfWriteDims, DimensionGroupsByKind) {
         DimKind kind;
         std::optional<double> oblique;
         bool user_text;
-        Groups tail; // from 70 on, the style name left out
+        Tags tail; // from 70 on, the style name left out
     };
     const Case cases[] = {
         {"linear, no slant",
@@ -211,10 +211,10 @@ TEST(DxfWriteDims, DimensionGroupsByKind) {
         d.p16 = {7, 7, 0};
         d.marks.oblique = c.oblique;
         d.userTextPos = c.user_text;
-        Groups g = write(Drawing::bare(), d);
+        Tags g = write(Drawing::bare(), d);
         // Drop the head up to and with 11, then 42 and 3 after 70.
         ASSERT_GE(g.size(), 18u);
-        Groups tail(g.begin() + 13, g.end());
+        Tags tail(g.begin() + 13, g.end());
         ASSERT_EQ(tail[1].code, 42);
         ASSERT_EQ(tail[2], S(3, ""));
         tail.erase(tail.begin() + 1, tail.begin() + 3);
@@ -228,8 +228,8 @@ TEST(DxfWriteDims, OptionalDimensionGroups) {
     d.style = "Arch";
     d.textRotation = kPi / 4;
     d.userTextPos = true;
-    const Groups g = write(Drawing::bare(), d);
-    expect_groups(Groups(g.begin() + 6, g.begin() + 18),
+    const Tags g = write(Drawing::bare(), d);
+    expect_groups(Tags(g.begin() + 6, g.begin() + 18),
                   cat({{S(2, "")},
                        P(10, 1, 2, 0),
                        P(11, 5, 6, 7), // moved by the user: kept as it is
@@ -286,7 +286,7 @@ TEST(DxfWriteDims, EditedDimensionWritesItsNewMeasurementAndTextPoint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Groups g = write(Drawing::bare(), c.dim);
+        const Tags g = write(Drawing::bare(), c.dim);
         std::optional<Vec3> at;
         std::optional<double> measured;
         for (std::size_t i = 0; i + 2 < g.size(); ++i) {
@@ -330,9 +330,9 @@ TEST(DxfWriteDims, BlockNameFromContextElseOwn) {
 TEST(DxfWriteDims, AssociativeDimensionReactsToItsObject) {
     Ctx ctx;
     ctx.assoc_objects[Handle{kHandle}] = dxf_write::AssocObj{"D1", "D2", {}, 0};
-    const Groups g = write(Drawing::bare(), linear(0.0), ctx);
-    EXPECT_EQ(Groups(g.begin(), g.begin() + 12),
-              (Groups{S(0, "DIMENSION"), S(5, "2A"), S(102, "{ACAD_REACTORS"), S(330, "D2"),
+    const Tags g = write(Drawing::bare(), linear(0.0), ctx);
+    EXPECT_EQ(Tags(g.begin(), g.begin() + 12),
+              (Tags{S(0, "DIMENSION"), S(5, "2A"), S(102, "{ACAD_REACTORS"), S(330, "D2"),
                       S(102, "}"), S(102, "{ACAD_XDICTIONARY"), S(360, "D1"), S(102, "}"),
                       S(330, "1F"), S(100, "AcDbEntity"), S(8, "0"), S(100, "AcDbDimension")}));
 }
@@ -346,18 +346,18 @@ TEST(DxfWriteDims, OwnExtendedDataInOrder) {
     // Keys that name no variable, or a style field with no group, write no
     // "ACAD" data at all.
     d.overrides = zendral_base::JsonBox(json{{"name", "Other"}, {"NOTAVAR", 3}});
-    const Groups g = write(Drawing::bare(), d);
-    const Groups expected = cat({{S(1001, "ZENDRAL")},
+    const Tags g = write(Drawing::bare(), d);
+    const Tags expected = cat({{S(1001, "ZENDRAL")},
                                  dxf_ext::arclen_xdata(d.p15),
                                  dxf_ext::assoc_xdata(d.assoc),
                                  dxf_ext::marks_xdata(d)});
     ASSERT_GE(g.size(), expected.size());
-    EXPECT_EQ(Groups(g.end() - static_cast<std::ptrdiff_t>(expected.size()), g.end()), expected);
+    EXPECT_EQ(Tags(g.end() - static_cast<std::ptrdiff_t>(expected.size()), g.end()), expected);
     for (const Tag& t : g) EXPECT_NE(t, S(1001, "ACAD"));
 }
 
 TEST(DxfWriteDims, NoExtendedDataWithoutAnyList) {
-    const Groups g = write(Drawing::bare(), linear(0.0));
+    const Tags g = write(Drawing::bare(), linear(0.0));
     for (const Tag& t : g) EXPECT_LT(t.code, 1000);
 }
 
@@ -375,8 +375,8 @@ std::optional<DimValue> fake_value(const zendral_io::dxf_ext::DimVarRow& row, co
     return std::nullopt;
 }
 
-Groups dstyle(std::initializer_list<Tag> pairs) {
-    Groups out{S(1001, "ACAD"), S(1000, "DSTYLE"), S(1002, "{")};
+Tags dstyle(std::initializer_list<Tag> pairs) {
+    Tags out{S(1001, "ACAD"), S(1000, "DSTYLE"), S(1002, "{")};
     out.insert(out.end(), pairs.begin(), pairs.end());
     out.push_back(S(1002, "}"));
     return out;
@@ -386,7 +386,7 @@ TEST(DxfWriteDims, OverridePairs) {
     struct Case {
         const char* name;
         json overrides;
-        Groups expected;
+        Tags expected;
     };
     const Case cases[] = {
         {"upper-case keys sort first",
@@ -437,7 +437,7 @@ TEST(DxfWriteDims, OverrideValueSeesItsRow) {
 
 TEST(DxfWriteDims, OverridePairsReadBack) {
     const json overrides{{"DIMTXT", 0.25}, {"DIMDEC", 3}, {"DIMPOST", "mm"}, {"DIMTAD", 1}};
-    const Groups tags = dxf_write::dstyle_xdata(overrides, fake_value);
+    const Tags tags = dxf_write::dstyle_xdata(overrides, fake_value);
     const zendral_io::dxf_ext::NameMap none;
     const json read = zendral_io::dxf_ext::read_dimvar_list(
         zendral_io::dxf_ext::xdata_list(zendral_io::dxf_ext::xdata(tags, "ACAD"), "DSTYLE"),
@@ -485,8 +485,8 @@ TEST(DxfWriteDims, DimensionReadsBack) {
         d.marks.breaks = {{{1, 1, 0}, 0.5, true}};
         d.marks.inspect = zendral_model::Inspection{1, "L", "R"};
 
-        const Groups g = write(Drawing::bare(), d);
-        const Groups record(g.begin() + 1, g.end());
+        const Tags g = write(Drawing::bare(), d);
+        const Tags record(g.begin() + 1, g.end());
         Dimension back = entity_test::payload<Dimension>("DIMENSION", record);
         back.assoc = dxf_ext::read_assoc(record);
         back.marks = dxf_ext::read_marks(record);
@@ -517,13 +517,13 @@ TEST(DxfWriteDims, LeaderWholeRecordAndReadBack) {
     l.arrow = false;
     l.spline = true;
     l.style = "Notes";
-    const Groups g = write(Drawing::bare(), l);
+    const Tags g = write(Drawing::bare(), l);
     EXPECT_EQ(g, cat({head("LEADER", "AcDbLeader"),
                       {S(3, "Notes"), I(71, 0), I(72, 1), I(76, 3)},
                       P(10, 0, 0, 0),
                       P(10, 2, 1, 0),
                       P(10, 4, 1, 0)}));
-    EXPECT_EQ(entity_test::payload<Leader>("LEADER", Groups(g.begin() + 1, g.end())), l);
+    EXPECT_EQ(entity_test::payload<Leader>("LEADER", Tags(g.begin() + 1, g.end())), l);
 
     Leader plain;
     plain.style = "";
@@ -564,7 +564,7 @@ TEST(DxfWriteDims, MultileaderRecordResolvesItsReferences) {
         ml.style = c.style;
         Ctx here = ctx;
         if (!c.styles) here.mleader_styles.clear();
-        const Groups expected = cat({head("MULTILEADER", "AcDbMLeader"),
+        const Tags expected = cat({head("MULTILEADER", "AcDbMLeader"),
                                      dxf_mleader::entity_tags(d, ml, {c.handle, "T5", "B9"})});
         EXPECT_EQ(write(d, ml, here), expected);
     }
@@ -579,17 +579,17 @@ TEST(DxfWriteDims, MultileaderRecordResolvesItsReferences) {
 }
 
 TEST(DxfWriteDims, MultileaderInPaperSpace) {
-    const Groups g = write(Drawing::bare(), MLeader{}, Ctx{}, true);
-    EXPECT_EQ(Groups(g.begin(), g.begin() + 7),
-              (Groups{S(0, "MULTILEADER"), S(5, "2A"), S(330, "1F"), S(100, "AcDbEntity"), I(67, 1),
+    const Tags g = write(Drawing::bare(), MLeader{}, Ctx{}, true);
+    EXPECT_EQ(Tags(g.begin(), g.begin() + 7),
+              (Tags{S(0, "MULTILEADER"), S(5, "2A"), S(330, "1F"), S(100, "AcDbEntity"), I(67, 1),
                       S(8, "0"), S(100, "AcDbMLeader")}));
 }
 
 // One LEADER of the fallback: handle, the multileader's properties, style,
 // arrowhead on, the multileader's spline flag, its points then the landing.
-Groups fallback_leader(const std::string& handle, const std::string& style, bool spline,
+Tags fallback_leader(const std::string& handle, const std::string& style, bool spline,
                        const std::vector<Vec3>& points) {
-    Groups out{S(0, "LEADER"),
+    Tags out{S(0, "LEADER"),
                S(5, handle),
                S(330, "1F"),
                S(100, "AcDbEntity"),
@@ -601,7 +601,7 @@ Groups fallback_leader(const std::string& handle, const std::string& style, bool
                I(72, spline ? 1 : 0),
                I(76, static_cast<std::int64_t>(points.size()))};
     for (const Vec3& p : points) {
-        const Groups g = P(10, p.x, p.y, p.z);
+        const Tags g = P(10, p.x, p.y, p.z);
         out.insert(out.end(), g.begin(), g.end());
     }
     return out;
@@ -673,7 +673,7 @@ TEST(DxfWriteDims, MultilineHeadThenItsBody) {
     zendral_model::MLine ml;
     ml.style = "Walls";
     const Ctx ctx;
-    const Groups g = write(Drawing::bare(), ml, ctx);
+    const Tags g = write(Drawing::bare(), ml, ctx);
     EXPECT_EQ(g, cat({head("MLINE", "AcDbMline"),
                       dxf_mline::entity_tags(ml, ctx.mline_plan.handle("Walls"))}));
 }

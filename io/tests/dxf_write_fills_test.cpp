@@ -49,7 +49,7 @@ using zendral_geom::kPi;
 using zendral_geom::PolyVertex;
 using zendral_geom::Vec2;
 using zendral_geom::Vec3;
-using Groups = std::vector<Tag>;
+using Tags = std::vector<Tag>;
 
 constexpr std::string_view kOwner = "1F";
 
@@ -63,7 +63,7 @@ Entity make(std::uint64_t handle, T payload) {
 
 // The record of `e` through the overload of its payload kind.
 template <class T>
-Groups write(W& w, const Drawing& d, const Entity& e, const Ctx& ctx, bool paper = false) {
+Tags write(W& w, const Drawing& d, const Entity& e, const Ctx& ctx, bool paper = false) {
     const T* payload = e.kind.get<T>();
     EXPECT_NE(payload, nullptr);
     dxf_write::record(w, d, e, *payload, kOwner, paper, ctx);
@@ -71,37 +71,37 @@ Groups write(W& w, const Drawing& d, const Entity& e, const Ctx& ctx, bool paper
 }
 
 // 0 type and the common groups of an entity with default properties.
-Groups head(const char* type, const char* handle, const char* subclass, bool paper = false) {
-    Groups g{S(0, type), S(5, handle), S(330, std::string(kOwner)), S(100, "AcDbEntity")};
+Tags head(const char* type, const char* handle, const char* subclass, bool paper = false) {
+    Tags g{S(0, type), S(5, handle), S(330, std::string(kOwner)), S(100, "AcDbEntity")};
     if (paper) g.push_back(I(67, 1));
     g.push_back(S(8, "0"));
     g.push_back(S(100, subclass));
     return g;
 }
 
-Groups point(std::int32_t code, Vec3 p) {
+Tags point(std::int32_t code, Vec3 p) {
     return {R(code, p.x), R(code + 10, p.y), R(code + 20, p.z)};
 }
 
 // The groups from the first one equal to `marker` on; empty when none is.
-Groups from(const Groups& g, const Tag& marker) {
+Tags from(const Tags& g, const Tag& marker) {
     const auto it = std::find(g.begin(), g.end(), marker);
-    return Groups(it, g.end());
+    return Tags(it, g.end());
 }
 
 // The groups after the code-0 group, as the reader's record functions take
 // them.
-dxf_read::EntityParts read_back(const Groups& record) {
+dxf_read::EntityParts read_back(const Tags& record) {
     EXPECT_FALSE(record.empty());
     const std::optional<dxf_read::EntityParts> parts =
-        dxf_read::entity(record.front().str(), Groups(record.begin() + 1, record.end()));
+        dxf_read::entity(record.front().str(), Tags(record.begin() + 1, record.end()));
     EXPECT_TRUE(parts.has_value());
     return parts ? *parts : dxf_read::EntityParts{};
 }
 
 // Splits a group list into records at each code-0 group.
-std::vector<Groups> split_records(const Groups& g) {
-    std::vector<Groups> out;
+std::vector<Tags> split_records(const Tags& g) {
+    std::vector<Tags> out;
     for (const Tag& t : g) {
         if (t.code == 0) out.emplace_back();
         out.back().push_back(t);
@@ -144,7 +144,7 @@ TEST(DxfWriteFills, HatchWithLoopsPatternAndOrigin) {
     // another record, the third lists nothing.
     w.reactors[Handle{0x30}] = {"12", "40"};
     w.reactors[Handle{0x31}] = {"99"};
-    const Groups expected =
+    const Tags expected =
         cat(head("HATCH", "40", "AcDbHatch"),
             {R(10, 0.0), R(20, 0.0), R(30, 3.0), R(210, 0.0), R(220, 0.0), R(230, 1.0),
              S(2, "USER"), I(70, 0), I(71, 1), I(91, 2),
@@ -170,7 +170,7 @@ TEST(DxfWriteFills, HatchReadsBack) {
     const Entity e = make(0x40, h);
     W w;
     w.reactors[Handle{0x30}] = {"40"};
-    const Groups g = write<zendral_model::Hatch>(w, d, e, Ctx{});
+    const Tags g = write<zendral_model::Hatch>(w, d, e, Ctx{});
 
     const auto [common, kind] = read_back(g);
     const zendral_model::Hatch* back = kind.get<zendral_model::Hatch>();
@@ -205,7 +205,7 @@ TEST(DxfWriteFills, HatchPatternSectionAndSources) {
     struct Case {
         const char* label;
         zendral_model::Hatch hatch;
-        Groups tail; // from 91 on
+        Tags tail; // from 91 on
     };
     zendral_model::Hatch solid;
     solid.pattern = "SOLID";
@@ -223,7 +223,7 @@ TEST(DxfWriteFills, HatchPatternSectionAndSources) {
     one_sided.associative = true;
     one_sided.loops[0].sources = {Handle{0x31}};
 
-    const Groups triangle{I(92, 3),   I(72, 0),   I(73, 1),   I(93, 3),   R(10, 0.0), R(20, 0.0),
+    const Tags triangle{I(92, 3),   I(72, 0),   I(73, 1),   I(93, 3),   R(10, 0.0), R(20, 0.0),
                           R(10, 1.0), R(20, 0.0), R(10, 1.0), R(20, 1.0), I(97, 0)};
     const Case cases[] = {
         {"solid: from 76 straight to 98", solid, {I(91, 0), I(75, 0), I(76, 1), I(98, 0)}},
@@ -239,18 +239,18 @@ TEST(DxfWriteFills, HatchPatternSectionAndSources) {
         W w;
         w.reactors[Handle{0x30}] = {"40"};
         w.reactors[Handle{0x31}] = {"41"};
-        const Groups g = write<zendral_model::Hatch>(w, Drawing::bare(), make(0x40, c.hatch), Ctx{});
+        const Tags g = write<zendral_model::Hatch>(w, Drawing::bare(), make(0x40, c.hatch), Ctx{});
         // Before 91: the head, 10, 210, 2, 70 and 71.
         ASSERT_EQ(g.size(), 15u + c.tail.size());
-        expect_groups(Groups(g.begin() + 15, g.end()), c.tail);
+        expect_groups(Tags(g.begin() + 15, g.end()), c.tail);
     }
 }
 
 // The groups from 52 (the hatch angle) through 98.
-Groups pattern_section(const Groups& g) {
+Tags pattern_section(const Tags& g) {
     const auto first = std::find_if(g.begin(), g.end(), [](const Tag& t) { return t.code == 52; });
     const auto last = std::find(first, g.end(), I(98, 0));
-    return Groups(first, last == g.end() ? last : last + 1);
+    return Tags(first, last == g.end() ? last : last + 1);
 }
 
 TEST(DxfWriteFills, HatchWithoutOwnLinesWritesItsBuiltInPattern) {
@@ -265,7 +265,7 @@ TEST(DxfWriteFills, HatchWithoutOwnLinesWritesItsBuiltInPattern) {
         Vec2 origin;
         std::vector<zendral_model::PatternLine> own;
         bool metric;
-        Groups section;
+        Tags section;
     };
     const Case cases[] = {
         {"ANSI31 at scale 2, turned 30 degrees and moved",
@@ -337,7 +337,7 @@ TEST(DxfWriteFills, HatchWithoutOwnLinesWritesItsBuiltInPattern) {
         h.origin = c.origin;
         h.patternLines = c.own;
         W w;
-        const Groups g = write<zendral_model::Hatch>(w, d, make(0x40, h), Ctx{});
+        const Tags g = write<zendral_model::Hatch>(w, d, make(0x40, h), Ctx{});
         expect_groups(pattern_section(g), c.section);
     }
 }
@@ -350,7 +350,7 @@ TEST(DxfWriteFills, BuiltInPatternLinesReadBackAsThePattern) {
     h.origin = {1.0, 2.0};
     h.loops = {loop({v(0, 0), v(10, 0), v(10, 5)}, true)};
     W w;
-    const Groups g = write<zendral_model::Hatch>(w, Drawing::bare(), make(0x40, h), Ctx{});
+    const Tags g = write<zendral_model::Hatch>(w, Drawing::bare(), make(0x40, h), Ctx{});
 
     const auto [common, kind] = read_back(g);
     const zendral_model::Hatch* back = kind.get<zendral_model::Hatch>();
@@ -369,7 +369,7 @@ TEST(DxfWriteFills, BuiltInPatternLinesReadBackAsThePattern) {
 
     // Saved again unchanged, the hatch writes the very groups it was read from.
     W again;
-    const Groups resaved =
+    const Tags resaved =
         write<zendral_model::Hatch>(again, Drawing::bare(), make(0x40, *back), Ctx{});
     expect_groups(pattern_section(resaved), pattern_section(g), 0.0);
 }
@@ -379,7 +379,7 @@ TEST(DxfWriteFills, HatchGradient) {
         const char* label;
         Color color1;
         Color color2;
-        Groups colours; // between 453 and 470
+        Tags colours; // between 453 and 470
     };
     const Case cases[] = {
         {"true colour and index",
@@ -401,8 +401,8 @@ TEST(DxfWriteFills, HatchGradient) {
         h.solid = true;
         h.gradient = zendral_model::Gradient{"CYLINDER", c.color1, c.color2, 0.5, true};
         W w;
-        const Groups g = write<zendral_model::Hatch>(w, Drawing::bare(), make(0x40, h), Ctx{});
-        Groups expected{I(450, 1), I(451, 0),   R(460, 0.5), R(461, 0.0),
+        const Tags g = write<zendral_model::Hatch>(w, Drawing::bare(), make(0x40, h), Ctx{});
+        Tags expected{I(450, 1), I(451, 0),   R(460, 0.5), R(461, 0.0),
                         I(452, 0), R(462, 0.0), I(453, 2)};
         expected = cat(expected, c.colours);
         expected = cat(expected, {S(470, "CYLINDER"), S(1001, "ZENDRAL"), S(1000, "GRADIENT"),
@@ -426,8 +426,8 @@ TEST(DxfWriteFills, HatchGradientNameCutInExtendedData) {
         h.gradient = zendral_model::Gradient{c.name, Color::Index{1}, Color::Index{2}, 0.0, false};
         h.origin = {1.0, 2.0}; // the HATCH list follows under the same 1001
         W w;
-        const Groups g = write<zendral_model::Hatch>(w, Drawing::bare(), make(0x40, h), Ctx{});
-        const Groups own = from(g, S(1000, "GRADIENT"));
+        const Tags g = write<zendral_model::Hatch>(w, Drawing::bare(), make(0x40, h), Ctx{});
+        const Tags own = from(g, S(1000, "GRADIENT"));
         ASSERT_GE(own.size(), 2u);
         EXPECT_EQ(own[1], S(1000, c.name.substr(0, c.kept_bytes)));
         EXPECT_EQ(from(g, S(470, c.name)).size(), own.size() + 2); // 470 whole, then 1001
@@ -443,7 +443,7 @@ TEST(DxfWriteFills, HatchWithoutOwnDataHasNoExtendedData) {
     h.pattern = "SOLID";
     h.solid = true;
     W w;
-    Groups g = write<zendral_model::Hatch>(w, Drawing::bare(), make(0x40, h), Ctx{});
+    Tags g = write<zendral_model::Hatch>(w, Drawing::bare(), make(0x40, h), Ctx{});
     EXPECT_EQ(g.back(), I(98, 0));
 
     // A background alone opens the list, at the origin.
@@ -458,7 +458,7 @@ TEST(DxfWriteFills, HatchWithoutOwnDataHasNoExtendedData) {
 
 TEST(DxfWriteFills, SolidTraceAndFace) {
     const std::array<Vec3, 4> c{Vec3{0, 0, 0}, Vec3{4, 0, 0}, Vec3{0, 3, 0}, Vec3{4, 3, 1}};
-    const Groups corners =
+    const Tags corners =
         cat(cat(point(10, c[0]), point(11, c[1])), cat(point(12, c[2]), point(13, c[3])));
     zendral_model::Solid solid{c};
     zendral_model::Trace trace;
@@ -477,7 +477,7 @@ TEST(DxfWriteFills, SolidTraceAndFace) {
     // A face carries no thickness, whatever its properties say.
     Entity f = make(0x43, face);
     f.common.thickness = 2.5;
-    const Groups face_groups = write<zendral_model::Face3d>(w, Drawing::bare(), f, Ctx{});
+    const Tags face_groups = write<zendral_model::Face3d>(w, Drawing::bare(), f, Ctx{});
     expect_groups(face_groups, cat(cat(head("3DFACE", "43", "AcDbFace"), corners), {I(70, 5)}));
 
     // Read back.
@@ -507,17 +507,17 @@ TEST(DxfWriteFills, RegionWritesOnePolylinePerLoop) {
     e.common.color = Color::Index{3};
     W w;
     w.next = 0x1000;
-    const Groups g = write<zendral_model::Region>(w, Drawing::bare(), e, Ctx{});
+    const Tags g = write<zendral_model::Region>(w, Drawing::bare(), e, Ctx{});
 
     const auto bodies = dxf_region::polylines(r);
     ASSERT_EQ(bodies.size(), 3u);
     auto lw_head = [](const char* handle) {
-        return Groups{S(0, "LWPOLYLINE"),    S(5, handle),  S(330, std::string(kOwner)),
+        return Tags{S(0, "LWPOLYLINE"),    S(5, handle),  S(330, std::string(kOwner)),
                       S(100, "AcDbEntity"),  S(8, "Walls"), I(62, 3),
                       S(100, "AcDbPolyline")};
     };
     // The first record is the region itself, the others take the next handles.
-    Groups expected = cat(lw_head("44"), bodies[0]);
+    Tags expected = cat(lw_head("44"), bodies[0]);
     expected = cat(expected, cat(lw_head("1000"), bodies[1]));
     expected = cat(expected, cat(lw_head("1001"), bodies[2]));
     EXPECT_EQ(g, expected);
@@ -525,20 +525,20 @@ TEST(DxfWriteFills, RegionWritesOnePolylinePerLoop) {
 
     // The first record reads back as the whole region; the others give no
     // entity of their own.
-    const std::vector<Groups> recs = split_records(g);
+    const std::vector<Tags> recs = split_records(g);
     ASSERT_EQ(recs.size(), 3u);
     const auto [common, kind] = read_back(recs[0]);
     EXPECT_EQ(common.layer, "Walls");
     ASSERT_NE(kind.get<zendral_model::Region>(), nullptr);
     EXPECT_EQ(*kind.get<zendral_model::Region>(), r);
     for (std::size_t k = 1; k < recs.size(); ++k)
-        EXPECT_FALSE(dxf_read::entity("LWPOLYLINE", Groups(recs[k].begin() + 1, recs[k].end())));
+        EXPECT_FALSE(dxf_read::entity("LWPOLYLINE", Tags(recs[k].begin() + 1, recs[k].end())));
 }
 
 TEST(DxfWriteFills, RegionWithoutLoopsWritesNothing) {
     W w;
     w.next = 0x1000;
-    const Groups g =
+    const Tags g =
         write<zendral_model::Region>(w, Drawing::bare(), make(0x44, zendral_model::Region{}), Ctx{});
     EXPECT_TRUE(g.empty());
     EXPECT_EQ(w.next, 0x1000u);
@@ -576,10 +576,10 @@ TEST(DxfWriteFills, FirstViewportOfALayoutAndItsPaperView) {
     W w;
     w.next = 0x1000;
     w.layer_handles["WALLS"] = "A1";
-    const Groups g = write<zendral_model::Viewport>(w, vd.d, e, ctx, true);
+    const Tags g = write<zendral_model::Viewport>(w, vd.d, e, ctx, true);
 
     // The default page setup: ANSI A in landscape, in inches.
-    const Groups paper_view{S(0, "VIEWPORT"),
+    const Tags paper_view{S(0, "VIEWPORT"),
                             S(5, "1000"),
                             S(330, std::string(kOwner)),
                             S(100, "AcDbEntity"),
@@ -599,7 +599,7 @@ TEST(DxfWriteFills, FirstViewportOfALayoutAndItsPaperView) {
                             I(90, 32768),
                             S(1001, "ZENDRAL"),
                             S(1000, "PAPERVIEW")};
-    Groups own =
+    Tags own =
         cat(head("VIEWPORT", "50", "AcDbViewport", true),
             {R(10, 5.0), R(20, 4.0), R(30, 0.0), R(40, 6.0), R(41, 3.0), I(68, 2), I(69, 2),
              R(12, 100.0), R(22, 50.0), R(45, 30.0), I(90, 32768 + 16384 + 65536),
@@ -610,9 +610,9 @@ TEST(DxfWriteFills, FirstViewportOfALayoutAndItsPaperView) {
 
     // Read back: the paper view is no entity; the viewport keeps every
     // frozen name and its colours.
-    const std::vector<Groups> recs = split_records(g);
+    const std::vector<Tags> recs = split_records(g);
     ASSERT_EQ(recs.size(), 2u);
-    EXPECT_FALSE(dxf_read::entity("VIEWPORT", Groups(recs[0].begin() + 1, recs[0].end())));
+    EXPECT_FALSE(dxf_read::entity("VIEWPORT", Tags(recs[0].begin() + 1, recs[0].end())));
     const auto [common, kind] = read_back(recs[1]);
     ASSERT_NE(kind.get<zendral_model::Viewport>(), nullptr);
     EXPECT_EQ(*kind.get<zendral_model::Viewport>(), vp);
@@ -644,11 +644,11 @@ TEST(DxfWriteFills, PaperViewTakesTheLayoutSheet) {
         Ctx ctx;
         ctx.viewport_layouts[Handle{0x50}] = 0;
         W w;
-        const Groups g =
+        const Tags g =
             write<zendral_model::Viewport>(w, d, make(0x50, zendral_model::Viewport{}), ctx, true);
-        const Groups size{R(10, c.sheet.x / 2), R(20, c.sheet.y / 2), R(30, 0.0), R(40, c.sheet.x),
+        const Tags size{R(10, c.sheet.x / 2), R(20, c.sheet.y / 2), R(30, 0.0), R(40, c.sheet.x),
                           R(41, c.sheet.y)};
-        expect_groups(Groups(g.begin() + 7, g.begin() + 12), size);
+        expect_groups(Tags(g.begin() + 7, g.begin() + 12), size);
     }
 }
 
@@ -659,7 +659,7 @@ TEST(DxfWriteFills, NoPaperViewOutsideTheLayoutMap) {
         Ctx ctx;
         if (index) ctx.viewport_layouts[Handle{0x50}] = *index;
         W w;
-        const Groups g = write<zendral_model::Viewport>(w, Drawing::bare(),
+        const Tags g = write<zendral_model::Viewport>(w, Drawing::bare(),
                                                       make(0x50, zendral_model::Viewport{}), ctx);
         EXPECT_EQ(std::count_if(g.begin(), g.end(), [](const Tag& t) { return t.code == 0; }), 1);
         EXPECT_EQ(g[1], S(5, "50"));
@@ -692,8 +692,8 @@ TEST(DxfWriteFills, ViewportStatusFlagsAndClip) {
         vp.on = c.on;
         vp.clip = c.clip;
         W w;
-        const Groups g = write<zendral_model::Viewport>(w, vd.d, make(0x50, vp), Ctx{});
-        Groups expected{I(68, c.status), I(69, c.id), R(12, 0.0),
+        const Tags g = write<zendral_model::Viewport>(w, vd.d, make(0x50, vp), Ctx{});
+        Tags expected{I(68, c.status), I(69, c.id), R(12, 0.0),
                         R(22, 0.0),      R(45, 0.0),  I(90, c.flags)};
         if (c.writes_clip) expected.push_back(S(340, c.clip->hex()));
         expect_groups(from(g, I(68, c.status)), expected);
@@ -704,7 +704,7 @@ TEST(DxfWriteFills, ViewportLayerColoursAloneOpenTheApplication) {
     zendral_model::Viewport vp;
     vp.layerColors = {{"Walls", Color::Index{1}}, {"Doors", Color::True{Rgb{1, 2, 3}}}};
     W w;
-    const Groups g = write<zendral_model::Viewport>(w, Drawing::bare(), make(0x50, vp), Ctx{});
+    const Tags g = write<zendral_model::Viewport>(w, Drawing::bare(), make(0x50, vp), Ctx{});
     expect_groups(from(g, I(90, 32768)), cat({I(90, 32768), S(1001, "ZENDRAL")},
                                              dxf_ext::layer_colors_xdata(vp.layerColors)));
 }
@@ -736,7 +736,7 @@ TEST(DxfWriteFills, WipeoutFrameAndBoundary) {
         Vec3 origin;
         double width;
         double height;
-        Groups vertices; // 91 and the 14/24 pairs
+        Tags vertices; // 91 and the 14/24 pairs
     };
     const double nan = std::nan("");
     const Case cases[] = {
@@ -768,9 +768,9 @@ TEST(DxfWriteFills, WipeoutFrameAndBoundary) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         W w;
-        const Groups g = write<zendral_model::Wipeout>(
+        const Tags g = write<zendral_model::Wipeout>(
             w, Drawing::bare(), make(0x70, zendral_model::Wipeout{c.boundary}), Ctx{});
-        Groups expected = cat(head("WIPEOUT", "70", "AcDbWipeout"), {I(90, 0)});
+        Tags expected = cat(head("WIPEOUT", "70", "AcDbWipeout"), {I(90, 0)});
         expected = cat(expected, point(10, c.origin));
         expected = cat(expected, point(11, {c.width, 0, 0}));
         expected = cat(expected, point(12, {0, c.height, 0}));
@@ -783,7 +783,7 @@ TEST(DxfWriteFills, WipeoutFrameAndBoundary) {
 TEST(DxfWriteFills, WipeoutReadsBack) {
     const zendral_model::Wipeout wo{{{2, 1}, {6, 1}, {6, 3}, {2, 3}}};
     W w;
-    const Groups g = write<zendral_model::Wipeout>(w, Drawing::bare(), make(0x70, wo), Ctx{});
+    const Tags g = write<zendral_model::Wipeout>(w, Drawing::bare(), make(0x70, wo), Ctx{});
     const auto [common, kind] = read_back(g);
     const zendral_model::Wipeout* back = kind.get<zendral_model::Wipeout>();
     ASSERT_NE(back, nullptr);
@@ -816,8 +816,8 @@ Ctx table_ctx() {
     return ctx;
 }
 
-Groups table_xdata(const zendral_model::Table& t) {
-    Groups g{S(1001, "ZENDRAL"),        S(1000, "TABLE"),      I(1070, t.title ? 1 : 0),
+Tags table_xdata(const zendral_model::Table& t) {
+    Tags g{S(1001, "ZENDRAL"),        S(1000, "TABLE"),      I(1070, t.title ? 1 : 0),
              I(1070, t.header ? 1 : 0), R(1040, t.textHeight), S(1000, t.style)};
     for (const std::string& text : dxf_table::table_xdata(t)) g.push_back(S(1000, text));
     return g;
@@ -835,10 +835,10 @@ TEST(DxfWriteFills, TableRecord) {
     const Entity e = make(0x80, t);
 
     auto cell_groups = [](std::int64_t joined, std::int64_t cols, std::int64_t rows) {
-        return Groups{I(171, 1),    I(172, 0), I(173, joined), I(174, 0),  I(175, cols),
+        return Tags{I(171, 1),    I(172, 0), I(173, joined), I(174, 0),  I(175, cols),
                       I(176, rows), I(91, 0),  I(178, 0),      R(145, 0.0)};
     };
-    Groups expected =
+    Tags expected =
         cat(head("ACAD_TABLE", "80", "AcDbBlockReference"),
             {S(2, "*T3"), R(10, 1.0),   R(20, 9.0),   R(30, 0.0),  S(100, "AcDbTable"),
              I(280, 0),   S(342, "C1"), S(343, "B0"), R(11, 1.0),  R(21, 0.0),
@@ -852,11 +852,11 @@ TEST(DxfWriteFills, TableRecord) {
     expected = cat(expected, table_xdata(t));
 
     W w;
-    const Groups g = write<zendral_model::Table>(w, Drawing::bare(), e, table_ctx());
+    const Tags g = write<zendral_model::Table>(w, Drawing::bare(), e, table_ctx());
     expect_groups(g, expected);
 
     // Read back through the reader of ACAD_TABLE records.
-    const zendral_model::Table back = dxf_read::acad_table(Groups(g.begin() + 1, g.end()));
+    const zendral_model::Table back = dxf_read::acad_table(Tags(g.begin() + 1, g.end()));
     EXPECT_EQ(back.insert, t.insert);
     EXPECT_EQ(back.rowHeights, t.rowHeights);
     EXPECT_EQ(back.colWidths, t.colWidths);
@@ -881,7 +881,7 @@ TEST(DxfWriteFills, TableOnlyWhenPlanned) {
 }
 
 // (173, 175, 176) of every cell in row order.
-std::vector<std::array<std::int64_t, 3>> merge_groups(const Groups& g) {
+std::vector<std::array<std::int64_t, 3>> merge_groups(const Tags& g) {
     std::vector<std::array<std::int64_t, 3>> out;
     for (std::size_t k = 0; k + 3 < g.size(); ++k)
         if (g[k].code == 173 && g[k + 2].code == 175 && g[k + 3].code == 176)
@@ -940,7 +940,7 @@ TEST(DxfWriteFills, TableSizeLimitsAndLongText) {
     zendral_model::Table big;
     big.rowHeights.assign(12000, 0.5);
     W w;
-    const Groups g = write<zendral_model::Table>(w, Drawing::bare(), make(0x80, big), table_ctx());
+    const Tags g = write<zendral_model::Table>(w, Drawing::bare(), make(0x80, big), table_ctx());
     EXPECT_NE(std::find(g.begin(), g.end(), I(91, 10000)), g.end());
     EXPECT_NE(std::find(g.begin(), g.end(), I(92, 0)), g.end());
     EXPECT_EQ(std::count_if(g.begin(), g.end(), [](const Tag& t) { return t.code == 141; }), 10000);
@@ -954,12 +954,12 @@ TEST(DxfWriteFills, TableSizeLimitsAndLongText) {
     t.colWidths = {1.0};
     t.cells = {{cell(text)}};
     W w2;
-    const Groups one = write<zendral_model::Table>(w2, Drawing::bare(), make(0x80, t), table_ctx());
-    const Groups pieces(std::find(one.begin(), one.end(), R(145, 0.0)) + 1,
+    const Tags one = write<zendral_model::Table>(w2, Drawing::bare(), make(0x80, t), table_ctx());
+    const Tags pieces(std::find(one.begin(), one.end(), R(145, 0.0)) + 1,
                         std::find(one.begin(), one.end(), S(1001, "ZENDRAL")));
-    EXPECT_EQ(pieces, (Groups{S(2, text.substr(0, 500)), S(2, text.substr(500, 500)),
+    EXPECT_EQ(pieces, (Tags{S(2, text.substr(0, 500)), S(2, text.substr(500, 500)),
                               S(1, text.substr(1000))}));
-    EXPECT_EQ(dxf_read::acad_table(Groups(one.begin() + 1, one.end())).cells[0][0].text, text);
+    EXPECT_EQ(dxf_read::acad_table(Tags(one.begin() + 1, one.end())).cells[0][0].text, text);
 }
 
 // ---- TOLERANCE ------------------------------------------------------------------
@@ -971,7 +971,7 @@ TEST(DxfWriteFills, ToleranceRecordReadsBack) {
     t.style = "ISO-25";
     t.text = "{\\Fgdt;j}%%v0.1%%vA";
     W w;
-    const Groups g = write<zendral_model::Tolerance>(w, Drawing::bare(), make(0x90, t), Ctx{});
+    const Tags g = write<zendral_model::Tolerance>(w, Drawing::bare(), make(0x90, t), Ctx{});
     expect_groups(
         g, cat(head("TOLERANCE", "90", "AcDbFcf"), cat(cat({S(3, "ISO-25")}, point(10, t.insert)),
                                                        cat({S(1, t.text)}, point(11, t.dir)))));

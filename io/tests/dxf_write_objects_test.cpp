@@ -36,30 +36,30 @@ using zendral_dxf::Value;
 using zendral_dxf::test::I;
 using zendral_dxf::test::R;
 using zendral_dxf::test::S;
-using Groups = std::vector<Tag>;
+using Tags = std::vector<Tag>;
 
 // Same codes, same value kinds, same values; reals to 1e-12 here, tighter
 // than the shared default.
-void expect_groups(const Groups& actual, const Groups& expected) {
+void expect_groups(const Tags& actual, const Tags& expected) {
     test::expect_groups(actual, expected, 1e-12);
 }
 
 // The record from the code 0 group `type` whose 5 group is `handle` up to the
 // next code 0 group; empty when there is none.
-Groups record(const Groups& tags, std::string_view type, std::string_view handle) {
+Tags record(const Tags& tags, std::string_view type, std::string_view handle) {
     for (std::size_t k = 0; k + 1 < tags.size(); ++k) {
         if (tags[k].code != 0 || tags[k].str() != type) continue;
         if (tags[k + 1].code != 5 || tags[k + 1].str() != handle) continue;
         std::size_t end = k + 1;
         while (end < tags.size() && tags[end].code != 0) ++end;
-        return Groups(tags.begin() + static_cast<std::ptrdiff_t>(k),
+        return Tags(tags.begin() + static_cast<std::ptrdiff_t>(k),
                       tags.begin() + static_cast<std::ptrdiff_t>(end));
     }
     return {};
 }
 
 // The record types in order, with the handle of each.
-std::vector<std::string> outline(const Groups& tags) {
+std::vector<std::string> outline(const Tags& tags) {
     std::vector<std::string> out;
     for (std::size_t k = 0; k < tags.size(); ++k) {
         if (tags[k].code != 0) continue;
@@ -70,27 +70,27 @@ std::vector<std::string> outline(const Groups& tags) {
     return out;
 }
 
-std::size_t count_type(const Groups& tags, std::string_view type) {
+std::size_t count_type(const Tags& tags, std::string_view type) {
     std::size_t n = 0;
     for (const Tag& t : tags) n += t.code == 0 && t.str() == type ? 1 : 0;
     return n;
 }
 
 // The groups with this code, in order.
-Groups with_code(const Groups& tags, std::int32_t code) {
-    Groups out;
+Tags with_code(const Tags& tags, std::int32_t code) {
+    Tags out;
     for (const Tag& t : tags)
         if (t.code == code) out.push_back(t);
     return out;
 }
 
-Groups concat(std::initializer_list<Groups> parts) {
-    Groups out;
-    for (const Groups& p : parts) out.insert(out.end(), p.begin(), p.end());
+Tags concat(std::initializer_list<Tags> parts) {
+    Tags out;
+    for (const Tags& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
-Groups reactors(std::string_view owner) {
+Tags reactors(std::string_view owner) {
     return {S(102, "{ACAD_REACTORS"), S(330, std::string(owner)), S(102, "}"),
             S(330, std::string(owner))};
 }
@@ -117,10 +117,10 @@ class DxfWriteObjects : public testing::Test {
     }
 
     // The groups write_objects_head appends to what is already written.
-    Groups run() {
+    Tags run() {
         const std::size_t before = w.tags.size();
         dxf_write::write_objects_head(w, ctx, prep, state);
-        return Groups(w.tags.begin() + static_cast<std::ptrdiff_t>(before), w.tags.end());
+        return Tags(w.tags.begin() + static_cast<std::ptrdiff_t>(before), w.tags.end());
     }
 
     Drawing drawing = Drawing::bare();
@@ -133,9 +133,9 @@ class DxfWriteObjects : public testing::Test {
 // ---- root dictionary ---------------------------------------------------------
 
 TEST_F(DxfWriteObjects, SectionOpensWithTheRootDictionaryInFixedOrder) {
-    const Groups got = run();
+    const Tags got = run();
     ASSERT_GE(got.size(), 2u);
-    expect_groups(Groups(got.begin(), got.begin() + 2), {S(0, "SECTION"), S(2, "OBJECTS")});
+    expect_groups(Tags(got.begin(), got.begin() + 2), {S(0, "SECTION"), S(2, "OBJECTS")});
     expect_groups(record(got, "DICTIONARY", "C"),
                   {S(0, "DICTIONARY"), S(5, "C"), S(330, "0"), S(100, "AcDbDictionary"), I(281, 1),
                    S(3, "ACAD_GROUP"), S(350, "D"), S(3, "ACAD_LAYOUT"), S(350, "1A"),
@@ -182,12 +182,12 @@ TEST_F(DxfWriteObjects, RecordsFollowInSectionOrderWithTheMultilineStylesInTheir
     drawing.table_styles.push_back(narrow);
     ctx.table_styles.push_back({"Narrow", "23"});
 
-    const Groups got = run();
-    const Groups mline = dxf_mline::objects(ctx, "C");
+    const Tags got = run();
+    const Tags mline = dxf_mline::objects(ctx, "C");
     // Where the multiline-style records go: right after the last
     // multileader style, right before the table-style dictionary.
-    const Groups last_mleader = record(got, "MLEADERSTYLE", "22");
-    const Groups table_dictionary = record(got, "DICTIONARY", "1B");
+    const Tags last_mleader = record(got, "MLEADERSTYLE", "22");
+    const Tags table_dictionary = record(got, "DICTIONARY", "1B");
     ASSERT_FALSE(last_mleader.empty());
     ASSERT_FALSE(table_dictionary.empty());
     const std::vector<std::string> types = outline(got);
@@ -206,7 +206,7 @@ TEST_F(DxfWriteObjects, RecordsFollowInSectionOrderWithTheMultilineStylesInTheir
         ++at;
     at += last_mleader.size();
     ASSERT_LE(at + mline.size(), got.size());
-    EXPECT_EQ(Groups(got.begin() + static_cast<std::ptrdiff_t>(at),
+    EXPECT_EQ(Tags(got.begin() + static_cast<std::ptrdiff_t>(at),
                      got.begin() + static_cast<std::ptrdiff_t>(at + mline.size())),
               mline);
     EXPECT_EQ(got[at + mline.size()], S(0, "DICTIONARY"));
@@ -231,7 +231,7 @@ TEST_F(DxfWriteObjects, NamedGroupsWithTheMembersTheFileCarries) {
         Group{"Walls", "outer walls", {Handle{0x2A}, Handle{0x999}, Handle{0x2C}}, true},
         Group{"*A1", "", {Handle{0x2C}, Handle{0x2A}}, false},
     };
-    const Groups got = run();
+    const Tags got = run();
 
     expect_groups(record(got, "DICTIONARY", "D"),
                   {S(0, "DICTIONARY"), S(5, "D"), S(330, "C"), S(100, "AcDbDictionary"), I(281, 1),
@@ -253,7 +253,7 @@ TEST_F(DxfWriteObjects, NamedGroupsWithTheMembersTheFileCarries) {
 
 TEST_F(DxfWriteObjects, NoGroupsGivesAnEmptyGroupDictionary) {
     drawing.groups = {Group{"", "unnamed", {}, true}};
-    const Groups got = run();
+    const Tags got = run();
     expect_groups(record(got, "DICTIONARY", "D"), {S(0, "DICTIONARY"), S(5, "D"), S(330, "C"),
                                                    S(100, "AcDbDictionary"), I(281, 1)});
     EXPECT_EQ(count_type(got, "GROUP"), 0u);
@@ -262,7 +262,7 @@ TEST_F(DxfWriteObjects, NoGroupsGivesAnEmptyGroupDictionary) {
 
 // ---- multileader styles ---------------------------------------------------------
 
-Groups default_mleader_style(std::string_view handle, std::string_view dictionary) {
+Tags default_mleader_style(std::string_view handle, std::string_view dictionary) {
     return concat({{S(0, "MLEADERSTYLE"), S(5, std::string(handle))},
                    reactors(dictionary),
                    {S(100, "AcDbMLeaderStyle"),
@@ -313,7 +313,7 @@ Groups default_mleader_style(std::string_view handle, std::string_view dictionar
 
 TEST_F(DxfWriteObjects, DrawingWithoutMultileaderStylesWritesTheDefaultOne) {
     drawing.mleader_styles.clear();
-    const Groups got = run();
+    const Tags got = run();
     expect_groups(record(got, "DICTIONARY", "100"),
                   {S(0, "DICTIONARY"), S(5, "100"), S(330, "C"), S(100, "AcDbDictionary"),
                    I(281, 1), S(3, "Standard"), S(350, "20")});
@@ -326,7 +326,7 @@ TEST_F(DxfWriteObjects, MultileaderStyleValuesAndOptionalPointers) {
         const char* what;
         MLeaderStyle style;
         bool byblock_linetype;
-        Groups want; // groups 340, 342, 42 to 45 and 296, in order
+        Tags want; // groups 340, 342, 42 to 45 and 296, in order
     };
     MLeaderStyle sized;
     sized.name = "Sized";
@@ -362,8 +362,8 @@ TEST_F(DxfWriteObjects, MultileaderStyleValuesAndOptionalPointers) {
         ctx.mleader_styles = {{c.style.name, "20"}};
         state.linetype_handles.clear();
         if (c.byblock_linetype) state.linetype_handles["BYBLOCK"] = "14";
-        const Groups rec = record(run(), "MLEADERSTYLE", "20");
-        Groups picked;
+        const Tags rec = record(run(), "MLEADERSTYLE", "20");
+        Tags picked;
         for (const Tag& t : rec) {
             if (t.code == 340 || t.code == 342 || (t.code >= 42 && t.code <= 45) || t.code == 296)
                 picked.push_back(t);
@@ -380,7 +380,7 @@ TEST_F(DxfWriteObjects, MultileaderStylesAsManyAsBothListsHave) {
     second.name = "Second";
     drawing.mleader_styles.push_back(second);
     // Only the first style has a prepared handle.
-    const Groups got = run();
+    const Tags got = run();
     expect_groups(record(got, "DICTIONARY", "100"),
                   {S(0, "DICTIONARY"), S(5, "100"), S(330, "C"), S(100, "AcDbDictionary"),
                    I(281, 1), S(3, "Standard"), S(350, "20")});
@@ -390,8 +390,8 @@ TEST_F(DxfWriteObjects, MultileaderStylesAsManyAsBothListsHave) {
 // ---- table styles ---------------------------------------------------------------
 
 // One cell type as the built-in styles of a default table style give it.
-Groups builtin_cell_type(double height, std::int64_t align) {
-    Groups out{S(7, "Standard"), R(140, height), I(170, align), I(62, 0), I(63, 7), I(283, 0)};
+Tags builtin_cell_type(double height, std::int64_t align) {
+    Tags out{S(7, "Standard"), R(140, height), I(170, align), I(62, 0), I(63, 7), I(283, 0)};
     for (int k = 0; k < 6; ++k) out.push_back(I(274 + k, -2));
     for (int k = 0; k < 6; ++k) out.push_back(I(284 + k, 1));
     for (int k = 0; k < 6; ++k) out.push_back(I(64 + k, 0));
@@ -400,7 +400,7 @@ Groups builtin_cell_type(double height, std::int64_t align) {
 
 TEST_F(DxfWriteObjects, DrawingWithoutTableStylesWritesTheDefaultOne) {
     drawing.table_styles.clear();
-    const Groups got = run();
+    const Tags got = run();
     expect_groups(record(got, "DICTIONARY", "1B"),
                   {S(0, "DICTIONARY"), S(5, "1B"), S(330, "C"), S(100, "AcDbDictionary"), I(281, 1),
                    S(3, "Standard"), S(350, "21")});
@@ -435,8 +435,8 @@ TEST_F(DxfWriteObjects, TableStyleRowsCellStylesAndTheirExtendedData) {
     drawing.table_styles = {t};
     ctx.table_styles = {{"Report", "21"}};
 
-    const Groups rec = record(run(), "TABLESTYLE", "21");
-    const Groups head{S(100, "AcDbTableStyle"),
+    const Tags rec = record(run(), "TABLESTYLE", "21");
+    const Tags head{S(100, "AcDbTableStyle"),
                       S(3, ""),
                       I(70, 0),
                       I(71, 0),
@@ -446,7 +446,7 @@ TEST_F(DxfWriteObjects, TableStyleRowsCellStylesAndTheirExtendedData) {
                       I(281, 0)};
     const std::vector<std::string> xdata = dxf_table::cell_styles_xdata(t);
     ASSERT_GE(xdata.size(), 2u);
-    Groups tail{S(1001, "ZENDRAL")};
+    Tags tail{S(1001, "ZENDRAL")};
     for (const std::string& text : xdata) tail.push_back(S(1000, text));
     expect_groups(rec,
                   concat({{S(0, "TABLESTYLE"), S(5, "21")},
@@ -456,9 +456,9 @@ TEST_F(DxfWriteObjects, TableStyleRowsCellStylesAndTheirExtendedData) {
                           dxf_table::cell_type_tags(ctx, header, "Standard"),
                           dxf_table::cell_type_tags(ctx, *t.base_cell_style("Title"), "Standard"),
                           tail}));
-    EXPECT_EQ(with_code(rec, 7), (Groups{S(7, "romans"), S(7, "Standard"), S(7, "Standard")}));
-    EXPECT_EQ(with_code(rec, 170), (Groups{I(170, 6), I(170, 5), I(170, 5)}));
-    EXPECT_EQ(with_code(rec, 283), (Groups{I(283, 0), I(283, 1), I(283, 0)}));
+    EXPECT_EQ(with_code(rec, 7), (Tags{S(7, "romans"), S(7, "Standard"), S(7, "Standard")}));
+    EXPECT_EQ(with_code(rec, 170), (Tags{I(170, 6), I(170, 5), I(170, 5)}));
+    EXPECT_EQ(with_code(rec, 283), (Tags{I(283, 0), I(283, 1), I(283, 0)}));
     EXPECT_EQ(xdata.front(), "CELLSTYLES");
 }
 
@@ -484,9 +484,9 @@ TEST_F(DxfWriteObjects, TableStyleWithoutCustomCellStylesHasNoExtendedData) {
         t.title = c.title;
         t.header = c.header;
         drawing.table_styles = {t};
-        const Groups rec = record(run(), "TABLESTYLE", "21");
-        EXPECT_EQ(with_code(rec, 280), (Groups{I(280, c.g280)}));
-        EXPECT_EQ(with_code(rec, 281), (Groups{I(281, c.g281)}));
+        const Tags rec = record(run(), "TABLESTYLE", "21");
+        EXPECT_EQ(with_code(rec, 280), (Tags{I(280, c.g280)}));
+        EXPECT_EQ(with_code(rec, 281), (Tags{I(281, c.g281)}));
         EXPECT_TRUE(with_code(rec, 1001).empty());
         EXPECT_TRUE(with_code(rec, 1000).empty());
         EXPECT_EQ(with_code(rec, 7).size(), 3u);

@@ -53,7 +53,7 @@ using zendral_dxf::Value;
 using zendral_dxf::Version;
 using zendral_geom::kPi;
 using zendral_geom::Vec3;
-using Groups = std::vector<Tag>;
+using Tags = std::vector<Tag>;
 
 using zendral_dxf::test::I;
 using zendral_dxf::test::R;
@@ -73,7 +73,7 @@ TEST(DxfWriteTextRecords, TextRecords) {
     struct Case {
         const char* name;
         Entity e;
-        Groups expected;
+        Tags expected;
     };
     const std::vector<Case> cases = {
         {"plain", make(sample_text()),
@@ -143,7 +143,7 @@ TEST(DxfWriteTextRecords, MTextContentsInPiecesOf250Characters) {
     struct Case {
         const char* name;
         std::string contents;
-        Groups pieces;
+        Tags pieces;
     };
     const std::vector<Case> cases = {
         {"empty", "", {S(1, "")}},
@@ -161,9 +161,9 @@ TEST(DxfWriteTextRecords, MTextContentsInPiecesOf250Characters) {
         SCOPED_TRACE(c.name);
         MText m = sample_mtext();
         m.contents = c.contents;
-        const Groups g = written(make(m));
+        const Tags g = written(make(m));
         // The contents sit between 72 and 7.
-        const Groups expected =
+        const Tags expected =
             cat(cat(head("MTEXT", "AcDbMText"),
                     cat(P(10, 1, 2, 0), {R(40, 0.5), R(41, 10.0), I(71, 5), I(72, 1)})),
                 cat(c.pieces, {S(7, "Notes"), I(73, 1), R(44, 1.0)}));
@@ -198,9 +198,9 @@ Attrib with_multiline(Attrib a) {
 }
 
 TEST(DxfWriteTextRecords, AttributeDefinitionByRelease) {
-    const Groups text = cat(P(10, 1, 2, 3), {R(40, 2.5), S(1, "Hello"), S(7, "Standard")});
+    const Tags text = cat(P(10, 1, 2, 3), {R(40, 2.5), S(1, "Hello"), S(7, "Standard")});
     // The embedded text of a definition, written from 2007 on.
-    const Groups embedded =
+    const Tags embedded =
         cat({I(71, 4), I(72, 0)},
             cat(P(11, 1, 2, 3),
                 cat({S(101, "Embedded Object")},
@@ -208,7 +208,7 @@ TEST(DxfWriteTextRecords, AttributeDefinitionByRelease) {
                                          S(1, "Hello"), S(7, "Notes"), I(73, 1), R(44, 1.0)}))));
     struct Case {
         Version version;
-        Groups tail;
+        Tags tail;
     };
     const std::vector<Case> cases = {
         {Version::R2000,
@@ -265,11 +265,11 @@ TEST(DxfWriteTextRecords, BlockReferenceHead) {
     Common thick;
     thick.thickness = 2.0;
 
-    const Groups place = cat(P(10, 10, 20, 0), {R(41, 2.0), R(42, 3.0), R(43, 1.0)});
+    const Tags place = cat(P(10, 10, 20, 0), {R(41, 2.0), R(42, 3.0), R(43, 1.0)});
     struct Case {
         const char* name;
         Entity e;
-        Groups tail; // after 2 and the placement
+        Tags tail; // after 2 and the placement
     };
     const std::vector<Case> cases = {
         {"rotation zero is written, no thickness", make(sample_insert(), thick), {R(50, 0.0)}},
@@ -338,8 +338,8 @@ TEST(DxfWriteTextRecords, BlockReferenceWithAttributes) {
     paper.next = 0x500;
     dxf_write::entity(paper, drawing, make(r, ref), "B0", true, release(Version::R2018));
 
-    const Groups text_head = cat(P(10, 1, 2, 3), {R(40, 2.5)});
-    Groups expected = {
+    const Tags text_head = cat(P(10, 1, 2, 3), {R(40, 2.5)});
+    Tags expected = {
         S(0, "INSERT"), S(5, "2A"), S(330, "B0"),      S(100, "AcDbEntity"),         I(67, 1),
         S(8, "Walls"),  R(48, 2.0), I(440, 0x200007F), S(100, "AcDbBlockReference"), I(66, 1),
         S(2, "door")};
@@ -367,14 +367,14 @@ TEST(DxfWriteTextRecords, BlockReferenceWithAttributes) {
 
 // The groups of the first ATTRIB record from its layer up to its "AcDbText"
 // marker (both included).
-Groups attrib_props(const Groups& g) {
+Tags attrib_props(const Tags& g) {
     std::size_t at = 0;
     while (at < g.size() && !(g[at].code == 0 && g[at].str() == "ATTRIB")) ++at;
     at += 4; // 0, 5, 330, 100 "AcDbEntity"
     std::size_t end = at;
     while (end < g.size() && !(g[end].code == 100 && g[end].str() == "AcDbText")) ++end;
     if (end >= g.size()) return {};
-    return Groups(g.begin() + static_cast<std::ptrdiff_t>(at),
+    return Tags(g.begin() + static_cast<std::ptrdiff_t>(at),
                   g.begin() + static_cast<std::ptrdiff_t>(end) + 1);
 }
 
@@ -400,7 +400,7 @@ TEST(DxfWriteTextRecords, AttributePropertiesOverTheirDefinition) {
         bool has_block;
         std::string tag;
         zendral_model::AttribProps own;
-        Groups expected;
+        Tags expected;
     };
     const Common plain;
     const std::vector<Case> cases = {
@@ -488,21 +488,21 @@ TEST(DxfWriteTextRecords, AttributePropertiesOverTheirDefinition) {
 TEST(DxfWriteTextRecords, MultilineAttributesFrom2007On) {
     Insert r = sample_insert();
     r.attribs = {with_multiline(attribute("NOTE", "Hello"))};
-    const Groups embedded =
+    const Tags embedded =
         cat({I(71, 2), I(72, 1)},
             cat(P(11, 1, 2, 3),
                 cat({S(101, "Embedded Object")},
                     cat(P(10, 7, 8, 0), {R(40, 1.5), R(41, 30.0), R(46, 0.0), I(71, 1), I(72, 5),
                                          S(1, "Hello"), S(7, "Notes"), I(73, 1), R(44, 1.0)}))));
-    const Groups seqend = {S(0, "SEQEND"), S(5, "11"), S(330, "2A"), S(100, "AcDbEntity"),
+    const Tags seqend = {S(0, "SEQEND"), S(5, "11"), S(330, "2A"), S(100, "AcDbEntity"),
                            S(8, "0")};
-    const Groups attrib_head = cat({S(0, "ATTRIB"), S(5, "10"), S(330, "2A"), S(100, "AcDbEntity"),
+    const Tags attrib_head = cat({S(0, "ATTRIB"), S(5, "10"), S(330, "2A"), S(100, "AcDbEntity"),
                                     S(8, "0"), S(100, "AcDbText")},
                                    cat(P(10, 1, 2, 3), {R(40, 2.5), S(1, "Hello"), S(7, "Standard"),
                                                         S(100, "AcDbAttribute")}));
     struct Case {
         Version version;
-        Groups tail; // after the attribute subclass marker
+        Tags tail; // after the attribute subclass marker
     };
     const std::vector<Case> cases = {
         {Version::R2004, {S(2, "NOTE"), I(70, 0)}},
@@ -513,11 +513,11 @@ TEST(DxfWriteTextRecords, MultilineAttributesFrom2007On) {
         SCOPED_TRACE(std::string(zendral_dxf::to_string(c.version)));
         W w;
         w.next = 0x10;
-        const Groups g = written(make(r), w, Drawing::bare(), release(c.version));
+        const Tags g = written(make(r), w, Drawing::bare(), release(c.version));
         // From the ATTRIB record on.
         std::size_t at = 0;
         while (at < g.size() && g[at] != S(0, "ATTRIB")) ++at;
-        expect_groups(Groups(g.begin() + static_cast<std::ptrdiff_t>(at), g.end()),
+        expect_groups(Tags(g.begin() + static_cast<std::ptrdiff_t>(at), g.end()),
                       cat(attrib_head, cat(c.tail, seqend)));
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -342,7 +343,21 @@ TEST(DynBlockApply, RefusedChangesLeaveTheDrawingAsItWas) {
         {"every variant name taken",
          [](Drawing& d) {
              const auto empty = std::make_shared<Block>(Block::make("*U"));
-             for (int n = 1; n <= 1'000'001; ++n) d.blocks.emplace("*U" + std::to_string(n), empty);
+             // "*U1" to "*U1000001" in the map's own (text) order, each put
+             // just before where the next goes: a million searches down the
+             // tree cost more than the refusal they set up.
+             constexpr int last = 1'000'001;
+             auto at = d.blocks.end();
+             for (int n = 1;;) {
+                 at = std::next(d.blocks.emplace_hint(at, "*U" + std::to_string(n), empty));
+                 if (n <= last / 10) {
+                     n *= 10;
+                     continue;
+                 }
+                 while (n % 10 == 9 || n == last) n /= 10;
+                 if (n == 0) break;
+                 ++n;
+             }
          },
          kPlain, kPointBlock, "No name is free for a new block variant."},
         {"the definition is missing",

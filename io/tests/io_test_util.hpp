@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,10 +82,15 @@ inline std::string read_error(std::string_view bytes) {
     return std::get<IoError::Message>(r.error().v).text;
 }
 
-// The bytes of a file; empty when it cannot be read.
+// The bytes of a file; empty when it cannot be read. Copied buffer by
+// buffer: the tests are compiled without optimisation, where copying through
+// stream iterators costs calls for every byte, which was a third of the time
+// a test took to read a large sample.
 inline std::string file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    std::ostringstream out;
+    out << in.rdbuf();
+    return std::move(out).str();
 }
 
 // The bytes of a fixture file of io/tests/data.

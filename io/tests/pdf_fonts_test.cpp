@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,10 @@ namespace sub = zendral_fonts::subset;
 FontData pfont_read(const char* name) {
     std::ifstream in(std::filesystem::path("/usr/share/fonts/truetype/dejavu") / name,
                      std::ios::binary);
-    return std::make_shared<const Bytes>(std::istreambuf_iterator<char>(in),
-                                         std::istreambuf_iterator<char>());
+    std::ostringstream out;
+    out << in.rdbuf();
+    const std::string bytes = std::move(out).str();
+    return std::make_shared<const Bytes>(bytes.begin(), bytes.end());
 }
 
 const FontData& pfont_sans() {

@@ -149,9 +149,13 @@ inline std::pair<int, std::string> inflate_zlib(std::string_view packed, std::si
     return {rc, std::move(out)};
 }
 
+// Copied buffer by buffer: through stream iterators, unoptimised test code
+// makes calls for every byte.
 inline std::string pdf_read_text_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    std::ostringstream out;
+    out << in.rdbuf();
+    return std::move(out).str();
 }
 
 // Compares the text with the golden file tests/data/<name>; on a difference

@@ -190,8 +190,8 @@ void ptext_close_over(const FreeTypeFace& face, std::uint32_t g, std::set<std::u
 }
 
 std::vector<std::uint8_t> ptext_read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = test::pdf_read_text_file(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 TEST(PdfText, EmbeddedFontsHoldExactlyTheGlyphsThePagesShow) {

@@ -182,14 +182,16 @@ def xdict_entries(entity, doc):
     return sorted(k.strip().upper() for k in d.keys() if k.strip().upper() not in SYSTEM_ENTRIES)
 
 
-# The originals read so far, by path: the pairs of one run name the same
-# original once for each release and format it was saved in, and nothing
-# here changes what was read.
+# The original read last, by path: the pairs of one run name the same
+# original once for each release and format it was saved in, one after the
+# other, and nothing here changes what was read. Only the last is kept: a
+# run may go through every drawing of the corpus.
 ORIGINALS = {}
 
 
 def read_original(path):
     if path not in ORIGINALS:
+        ORIGINALS.clear()
         try:
             ORIGINALS[path] = ezdxf.readfile(path)
         except Exception as e:
