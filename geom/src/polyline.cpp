@@ -111,8 +111,8 @@ Segment Segment::reversed() const {
 std::optional<Segment> path_piece(const PolyVertex& v, Vec2 next) {
     if (std::fabs(v.bulge) < kMinBulge) {
         // A straight piece. Points more than twice the tolerance apart on an
-        // axis are apart whatever the length measures: only close ones pay
-        // for measuring it, which most of the time of a long path would take.
+        // axis are apart whatever the length measures, so only close ones pay
+        // for measuring it (a call of hypot, a tenth of a hatch outline's time).
         const Vec2 d = next - v.p;
         const bool apart = std::fabs(d.x) > 2.0 * kUnitEps || std::fabs(d.y) > 2.0 * kUnitEps;
         if (!apart && v.p.dist(next) <= kUnitEps) return std::nullopt;
