@@ -119,10 +119,15 @@ BENCHMARK(BM_HatchIslandsRead)->Apply(up_to_100k);
 void BM_HatchIslandsOutline(benchmark::State& state) {
     const Drawing& d = islands_drawing(static_cast<std::size_t>(state.range(0)));
     const EntityKind kind{the_hatch(d)};
+    std::size_t made = 0;
     for (auto _ : state) {
         auto p = kind.prims();
+        made = p.size();
         benchmark::DoNotOptimize(p);
     }
+    // The list's size shows whether it still fits the processor's caches.
+    state.counters["prims"] = static_cast<double>(made);
+    state.counters["list_bytes"] = static_cast<double>(made * sizeof(Prim));
 }
 BENCHMARK(BM_HatchIslandsOutline)->Apply(up_to_100k);
 

@@ -4,6 +4,7 @@
 
 #include "zendral_base/json_number.hpp"
 #include "zendral_geom/curve.hpp"
+#include "zendral_geom/path_piece.hpp"
 #include "zendral_geom/polyline_area.hpp"
 
 namespace zendral_geom {
@@ -107,6 +108,20 @@ Segment Segment::reversed() const {
     return arc(a.arc, !a.forward);
 }
 
+std::optional<Segment> path_piece(const PolyVertex& v, Vec2 next) {
+    if (std::fabs(v.bulge) < kMinBulge) {
+        // A straight piece. Points more than twice the tolerance apart on an
+        // axis are apart whatever the length measures, so only close ones pay
+        // for measuring it (a call of hypot, a tenth of a hatch outline's time).
+        const Vec2 d = next - v.p;
+        const bool apart = std::fabs(d.x) > 2.0 * kUnitEps || std::fabs(d.y) > 2.0 * kUnitEps;
+        if (!apart && v.p.dist(next) <= kUnitEps) return std::nullopt;
+        return Segment::line(v.p, next);
+    }
+    if (auto a = bulge_to_arc(v.p, next, v.bulge)) return Segment{*a};
+    return Segment::line(v.p, next);
+}
+
 // ---- Polyline ----
 
 std::vector<Segment> Polyline::segments() const {
@@ -115,14 +130,7 @@ std::vector<Segment> Polyline::segments() const {
     std::vector<Segment> out;
     out.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const PolyVertex& v = vertices[i];
-        const Vec2 p2 = vertices[(i + 1) % n].p;
-        if (v.p.dist(p2) <= kUnitEps && std::fabs(v.bulge) < kMinBulge) continue;
-        if (auto a = bulge_to_arc(v.p, p2, v.bulge)) {
-            out.push_back({*a});
-        } else {
-            out.push_back(Segment::line(v.p, p2));
-        }
+        if (auto s = path_piece(vertices[i], vertices[(i + 1) % n].p)) out.push_back(*s);
     }
     return out;
 }

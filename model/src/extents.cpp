@@ -164,7 +164,7 @@ Bounds2 segment_box(Vec2 a, Vec2 b) {
 }
 
 Bounds2 prim_box(const Prim& prim) {
-    return std::visit(
+    return prim.visit(
         zendral_base::Overloaded{
             [](const Prim::Seg& s) -> Bounds2 {
                 if (const auto* l = s.as_line()) return segment_box(l->start, l->end);
@@ -183,8 +183,7 @@ Bounds2 prim_box(const Prim& prim) {
             },
             [](const Prim::Ray&) { return Bounds2{}; },
             [](const Prim::Fill& f) { return Bounds2::from_points(f.outline); },
-        },
-        prim.v);
+        });
 }
 
 Bounds2 prims_box(const EntityKind& kind) {

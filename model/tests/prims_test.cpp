@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "zendral_base/overloaded.hpp"
 #include "zendral_model/entity_ops.hpp"
 
 #include "model_test_support.hpp"
@@ -344,6 +345,61 @@ TEST(Prims, HatchLoopsAreClosed) {
     EXPECT_EQ(K(h).prims(),
               (std::vector<Prim>{seg({0, 0}, {1, 0}), seg({1, 0}, {0, 1}), seg({0, 1}, {0, 0}),
                                  seg({5, 5}, {6, 5}), seg({6, 5}, {5, 5})}));
+}
+
+// Each loop is read as a closed bulge path, piece for piece as the geometry
+// library makes one: arcs with their direction, coincident points skipped
+// unless bulged, a lone vertex, an empty loop, a bend too slight to be an arc
+// and a bulge that is not a number.
+TEST(Prims, HatchOutlineIsEachLoopAsAClosedPath) {
+    Hatch h;
+    h.loops = {
+        HatchLoop{{vx(0, 0, 1.0), vx(2, 0), vx(2, 2, -0.5), vx(0, 2)}, true, {}},
+        HatchLoop{{vx(5, 5), vx(5, 5), vx(6, 5), vx(5, 5)}, false, {}},
+        HatchLoop{{vx(7, 7, 0.3), vx(7, 7)}, false, {}},
+        HatchLoop{{vx(9, 9)}, false, {}},
+        HatchLoop{{vx(9, 9, 0.5)}, false, {}},
+        HatchLoop{{}, false, {}},
+        HatchLoop{{vx(0, 0, 1e-13), vx(1, 0, kNaN), vx(1, 1), vx(1, 1 + 1e-10)}, false, {}},
+        // Within the tolerance on each axis: only the length decides.
+        HatchLoop{{vx(3, 3), vx(3, 3 + 1.5e-9), vx(3 + 7e-10, 3 + 2.2e-9)}, false, {}},
+    };
+    std::vector<Prim> expected;
+    for (const HatchLoop& l : h.loops)
+        for (Segment& s : zendral_geom::Polyline{l.vertices, true}.segments())
+            expected.push_back(Prim{std::move(s)});
+    // The table above holds every rule: arcs both ways, skipped and kept pieces.
+    ASSERT_EQ(expected.size(), 13u);
+    EXPECT_EQ(K(h).prims(), expected);
+}
+
+// The spline is held out of line; get and visit reach it, copies are deep
+// and compare by value.
+TEST(Prims, SplineHeldInABox) {
+    const Prim p{sample_spline()};
+    const auto* s = p.get<Prim::Spline>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(*s, sample_spline());
+    EXPECT_EQ(p.get<Prim::Seg>(), nullptr);
+    EXPECT_EQ(seg({0, 0}, {1, 0}).get<Prim::Spline>(), nullptr);
+
+    const auto kind = [](const Prim& q) {
+        return q.visit(zendral_base::Overloaded{
+            [](const Prim::Spline& sp) { return static_cast<int>(sp.control.size()); },
+            [](const auto&) { return -1; },
+        });
+    };
+    EXPECT_EQ(kind(p), 3);
+    EXPECT_EQ(kind(seg({0, 0}, {1, 0})), -1);
+
+    const Prim copy = p;
+    ASSERT_NE(copy.get<Prim::Spline>(), nullptr);
+    EXPECT_NE(copy.get<Prim::Spline>(), s);
+    EXPECT_EQ(copy, p);
+    zendral_geom::Spline other = sample_spline();
+    other.control[1] = {1, 2};
+    EXPECT_NE(Prim{other}, p);
+    EXPECT_EQ(K(sample_spline()).prims(), (std::vector<Prim>{p}));
 }
 
 TEST(Prims, ViewportRectangle) {

@@ -112,25 +112,24 @@ void infinite(Builder& b, const Ctx& ctx, const Working& w, const Prim::Ray& r) 
 // The planar primitives of the simple kinds, each piece stroked by itself.
 void draw_prims(Builder& b, const Ctx& ctx, const Working& w, const std::vector<Prim>& prims) {
     for (const Prim& p : prims) {
-        std::visit(zendral_base::Overloaded{
-                       [&](const Prim::Seg& s) { stroke(b, ctx, w, tessellated(s, w.tolerance)); },
-                       [&](const Prim::Circle& c) {
-                           stroke(b, ctx, w, circle_points(c.center, c.radius, w.tolerance));
-                       },
-                       [&](const Prim::Ellipse& el) {
-                           std::vector<Vec2> pts;
-                           el.tessellate(w.tolerance, pts);
-                           stroke(b, ctx, w, pts);
-                       },
-                       [&](const Prim::Spline& s) { stroke(b, ctx, w, s.tessellate(w.tolerance)); },
-                       [&](const Prim::Point&) {},
-                       [&](const Prim::Ray& r) { infinite(b, ctx, w, r); },
-                       [&](const Prim::Fill& f) {
-                           const std::vector<Vec2> tris = fill::triangulate_evenodd({f.outline});
-                           b.tris_at(ctx.handle, w.ink, tris, ctx.transform);
-                       },
-                   },
-                   p.v);
+        p.visit(zendral_base::Overloaded{
+                    [&](const Prim::Seg& s) { stroke(b, ctx, w, tessellated(s, w.tolerance)); },
+                    [&](const Prim::Circle& c) {
+                        stroke(b, ctx, w, circle_points(c.center, c.radius, w.tolerance));
+                    },
+                    [&](const Prim::Ellipse& el) {
+                        std::vector<Vec2> pts;
+                        el.tessellate(w.tolerance, pts);
+                        stroke(b, ctx, w, pts);
+                    },
+                    [&](const Prim::Spline& s) { stroke(b, ctx, w, s.tessellate(w.tolerance)); },
+                    [&](const Prim::Point&) {},
+                    [&](const Prim::Ray& r) { infinite(b, ctx, w, r); },
+                    [&](const Prim::Fill& f) {
+                        const std::vector<Vec2> tris = fill::triangulate_evenodd({f.outline});
+                        b.tris_at(ctx.handle, w.ink, tris, ctx.transform);
+                    },
+                });
     }
 }
 

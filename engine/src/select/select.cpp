@@ -380,7 +380,7 @@ Outlines hit_polylines(const Drawing& drawing, const Entity& e, double t,
         return out;
     }
     for (const zendral_model::Prim& prim : e.kind.prims()) {
-        std::visit(
+        prim.visit(
             zendral_base::Overloaded{
                 [&](const zendral_model::Prim::Seg& s) {
                     Outline pts;
@@ -408,8 +408,7 @@ Outlines hit_polylines(const Drawing& drawing, const Entity& e, double t,
                     if (!pts.empty()) pts.push_back(pts.front());
                     out.push_back(std::move(pts));
                 },
-            },
-            prim.v);
+            });
     }
     // A tilted plane's outlines are in its object coordinates: they are
     // placed as the plane is seen from above (its pattern lines are drawn

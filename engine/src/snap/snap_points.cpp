@@ -190,7 +190,7 @@ Prim xform_prim(const Prim& prim, const Mat3& m) {
     double sx = 0.0;
     const bool sim = similarity(m, sx);
     const bool mirrors = m.det() < 0.0;
-    return std::visit(
+    return prim.visit(
         [&](const auto& v) -> Prim {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, Segment>) {
@@ -229,8 +229,7 @@ Prim xform_prim(const Prim& prim, const Mat3& m) {
                 for (Vec2& p : f.outline) p = m.apply(p);
                 return {std::move(f)};
             }
-        },
-        prim.v);
+        });
 }
 
 void Sink::object(const zendral_model::EntityKind& kind, const std::optional<Mat3>& transform,

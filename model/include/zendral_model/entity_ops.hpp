@@ -18,9 +18,11 @@
 // None of them fails, keeps state or consults anything beyond the payload.
 #pragma once
 
+#include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "zendral_model/boxed.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/spline.hpp"
@@ -54,14 +56,36 @@ struct Prim {
         friend bool operator==(const Fill&, const Fill&) = default;
     };
 
-    std::variant<Seg, Circle, Ellipse, Spline, Point, Ray, Fill> v;
+    // The spline sits in a box: held in place it would make every primitive
+    // three times the size of a segment, and a hatch of many islands makes
+    // hundreds of thousands of primitives, nearly all of them segments. Reach
+    // the alternatives through get and visit, which look through the box;
+    // std::visit on v itself would hand a visitor the box.
+    std::variant<Seg, Circle, Ellipse, Boxed<Spline>, Point, Ray, Fill> v;
 
+    // The alternative if it is a T, else null (get<Spline>() gives the
+    // spline in the box).
     template <class T>
     const T* get() const {
-        return std::get_if<T>(&v);
+        if constexpr (std::is_same_v<T, Spline>) {
+            const auto* box = std::get_if<Boxed<Spline>>(&v);
+            return box ? box->get() : nullptr;
+        } else {
+            return std::get_if<T>(&v);
+        }
+    }
+
+    // Calls f with the alternative (const T&, never the spline's box) and
+    // returns what f returns.
+    template <class F>
+    decltype(auto) visit(F&& f) const {
+        return std::visit([&](const auto& held) -> decltype(auto) { return f(unboxed(held)); }, v);
     }
 
     friend bool operator==(const Prim&, const Prim&) = default;
 };
+
+// A primitive is one cache line: the large and rare alternatives are boxed.
+static_assert(sizeof(Prim) <= 64, "a large primitive alternative is not boxed");
 
 } // namespace zendral_model

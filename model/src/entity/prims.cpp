@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "zendral_model/entity_ops.hpp"
+#include "zendral_geom/path_piece.hpp"
 
 namespace zendral_model {
 
@@ -155,8 +156,14 @@ Prims prims(const Hatch& e) {
     for (const HatchLoop& l : e.loops) pieces += l.vertices.size();
     Prims out;
     out.reserve(pieces);
+    // Each piece goes straight into the list: no copy of the loop's
+    // vertices and no list of its segments, which cost two allocations a loop.
     for (const HatchLoop& l : e.loops) {
-        add_segments(out, zendral_geom::Polyline{l.vertices, true}.segments());
+        const std::size_t n = l.vertices.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vec2 next = l.vertices[i + 1 < n ? i + 1 : 0].p;
+            if (auto s = zendral_geom::path_piece(l.vertices[i], next)) out.push_back(Prim{*s});
+        }
     }
     return out;
 }

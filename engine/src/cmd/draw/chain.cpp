@@ -52,7 +52,7 @@ Vec2 closest_on_line(Vec2 a, Vec2 b, Vec2 p) {
 
 double distance_to(const zendral_model::Prim& prim, Vec2 p) {
     using zendral_model::Prim;
-    return std::visit(zendral_base::Overloaded{
+    return prim.visit(zendral_base::Overloaded{
                           [&](const Prim::Seg& s) {
                               if (const ArcPiece* a = s.as_arc()) return a->arc.closest(p).dist(p);
                               const Line& l = *s.as_line();
@@ -94,8 +94,7 @@ double distance_to(const zendral_model::Prim& prim, Vec2 p) {
                               }
                               return best;
                           },
-                      },
-                      prim.v);
+                      });
 }
 
 } // namespace

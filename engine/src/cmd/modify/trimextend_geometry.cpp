@@ -335,7 +335,7 @@ std::vector<Segment> prim_to_segments(const Prim& prim) {
             out.push_back(Segment::line(points[i], points[i + 1]));
         return out;
     };
-    return std::visit(
+    return prim.visit(
         zendral_base::Overloaded{
             [](const Prim::Seg& s) { return std::vector<Segment>{s}; },
             [](const Prim::Circle& c) {
@@ -360,8 +360,7 @@ std::vector<Segment> prim_to_segments(const Prim& prim) {
                 return out;
             },
             [](const Prim::Point&) { return std::vector<Segment>{}; },
-        },
-        prim.v);
+        });
 }
 
 EngineResult<std::vector<Segment>> edge_segments(const Session& session, const EdgeSet& edges,
