@@ -805,7 +805,9 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
             std::span<const Outside> outside) {
     const Foreign& foreign = *drawing.foreign;
     // A drawing that kept nothing from a read file leaves the list as written.
-    const EntityExtras extras = entity_extras(drawing);
+    // Records written outside the list are of entities that carry nothing
+    // kept: the stores need no second reading then.
+    const EntityExtras extras = outside.empty() ? entity_extras(drawing) : EntityExtras{};
     if (foreign.empty() && !extras.proxy && extras.xdata.empty()) return;
     const XdataMap& xmap = extras.xdata;
     // Proxy entities can own kept objects.

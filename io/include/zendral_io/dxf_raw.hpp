@@ -165,7 +165,8 @@ bool edits_entity_records(const zendral_model::Drawing& drawing);
 // and either is logged as a warning. `work`, when given, counts what was
 // looked at.
 // Entity records written into the bytes instead of the list are described by
-// `outside`, each at its marker.
+// `outside`, each at its marker; it is given only for a drawing whose
+// entities `edits_entity_records` finds nothing to edit in.
 void finish(std::vector<zendral_dxf::Tag>& tags, const zendral_model::Drawing& drawing,
             Work* work = nullptr, std::span<const Outside> outside = {});
 
