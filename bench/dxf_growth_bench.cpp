@@ -243,12 +243,13 @@ const Drawing& lines_drawing(std::size_t n) {
     return made.emplace(n, std::move(d)).first->second;
 }
 
-// The DXF save of each generated drawing.
+// The DXF save of each generated drawing, as the program's save makes the
+// file's bytes.
 void BM_Save(benchmark::State& state, MakeDrawing make) {
     const Drawing& d = make(static_cast<std::size_t>(state.range(0)));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto out = dxf_of(d);
+        auto out = zendral_io::dxf_write::file_bytes(d, Version::R2018, false);
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());
     }

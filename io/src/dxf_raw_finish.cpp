@@ -180,7 +180,17 @@ struct Scan {
     std::uint64_t top = 0;
 };
 
-Scan scan_written(const Tags& tags, EntityUse use, detail::AppNames& names) {
+// The records written into the bytes that the marker `t` stands for, if any.
+const Outside* outside_at(const Tag& t, std::span<const Outside> outside) {
+    const auto* index = std::get_if<zendral_dxf::Value::Int>(&t.value.v);
+    if (index == nullptr) return nullptr;
+    for (const Outside& o : outside)
+        if (o.marker == index->value) return &o;
+    return nullptr;
+}
+
+Scan scan_written(const Tags& tags, EntityUse use, detail::AppNames& names,
+                  std::span<const Outside> outside) {
     Scan out;
     const auto at = seed_index(tags);
     std::string section;
@@ -205,6 +215,16 @@ Scan scan_written(const Tags& tags, EntityUse use, detail::AppNames& names) {
                 !(text && text->value == "SECTION")) {
                 // An entity record left out of the list: only where it lies counts.
                 listed = false;
+                // Records written into the bytes: where they lie is their marker.
+                if (const Outside* o = text ? nullptr : outside_at(t, outside)) {
+                    out.top = std::max(out.top, o->top);
+                    for (const auto& [key, name] : o->apps) names[key] = name;
+                    if (use == EntityUse::Positions)
+                        for (const std::uint64_t h : o->entities) out.positions.add(h, i);
+                    entity = false;
+                    head_open = false;
+                    continue;
+                }
                 const std::string kind = text ? std::string() : t.str();
                 const std::string_view type = text ? std::string_view(text->value) : kind;
                 entity = use == EntityUse::Positions && type != "BLOCK" && type != "ENDBLK";
@@ -258,9 +278,9 @@ Scan scan_written(const Tags& tags, EntityUse use, detail::AppNames& names) {
 // `names` gathers the applications of the written extended data; the highest
 // handle written is left in `plan.writer_top`.
 void index_written(const Tags& tags, const Foreign& foreign, EntityUse use,
-                   detail::AppNames& names, Plan& plan) {
+                   detail::AppNames& names, Plan& plan, std::span<const Outside> outside) {
     detail::Written& w = plan.written;
-    Scan scan = scan_written(tags, use, names);
+    Scan scan = scan_written(tags, use, names, outside);
     w.recs = std::move(scan.recs);
     w.handles = std::move(scan.handles);
     w.positions = std::move(scan.positions);
@@ -733,10 +753,61 @@ void header_pointers(Tags& tags, const Map& map) {
 
 } // namespace
 
-void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
+void note_outside(std::span<const Tag> records, Outside& out) {
+    // The reading of `scan_written` for the entity records it does not list:
+    // the own handle is the first 5 or 105 group outside application groups
+    // before any extended data.
+    std::string scratch;
+    bool head_open = false;
+    bool in_app = false;
+    bool entity = false;
+    for (const Tag& t : records) {
+        if (t.code == 0) {
+            const auto* text = std::get_if<zendral_dxf::Value::Str>(&t.value.v);
+            const std::string kind = text ? std::string() : t.str();
+            const std::string_view type = text ? std::string_view(text->value) : kind;
+            entity = type != "BLOCK" && type != "ENDBLK";
+            head_open = entity;
+            in_app = false;
+            continue;
+        }
+        if (t.code >= 1000) {
+            head_open = false;
+            if (t.code == 1001) {
+                const std::string_view name = trim(text_of(t, scratch));
+                if (!name.empty()) out.apps[ascii_upper(name)] = std::string(name);
+            }
+            continue;
+        }
+        if (t.code == 102) {
+            if (head_open) {
+                const std::string_view s = trim(text_of(t, scratch));
+                in_app = !s.empty() && s.front() == '{';
+            }
+            continue;
+        }
+        if (t.code != 5 && t.code != 105) continue;
+        const auto h = Handle::parse_hex(text_of(t, scratch));
+        if (h) out.top = std::max(out.top, h->value);
+        if (head_open && !in_app) {
+            head_open = false;
+            if (h && entity) out.entities.push_back(h->value);
+        }
+    }
+}
+
+bool edits_entity_records(const Drawing& drawing) {
+    const EntityExtras extras = entity_extras(drawing);
+    return extras.proxy || !extras.xdata.empty() || !drawing.foreign->by_handle.empty();
+}
+
+void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
+            std::span<const Outside> outside) {
     const Foreign& foreign = *drawing.foreign;
     // A drawing that kept nothing from a read file leaves the list as written.
-    const EntityExtras extras = entity_extras(drawing);
+    // Records written outside the list are of entities that carry nothing
+    // kept: the stores need no second reading then.
+    const EntityExtras extras = outside.empty() ? entity_extras(drawing) : EntityExtras{};
     if (foreign.empty() && !extras.proxy && extras.xdata.empty()) return;
     const XdataMap& xmap = extras.xdata;
     // Proxy entities can own kept objects.
@@ -754,7 +825,7 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
     const EntityUse use = proxy || !xmap.empty() || !foreign.by_handle.empty()
                               ? EntityUse::Records
                               : (!foreign.objects.empty() ? EntityUse::Positions : EntityUse::None);
-    index_written(tags, foreign, use, names, plan);
+    index_written(tags, foreign, use, names, plan, outside);
     if (proxy) plan.insertions = detail::plan_unknown(drawing, tags, plan.written, work);
     find_extras(tags, foreign, xmap, plan);
     const Survival survival = decide(foreign, proxies, plan);
@@ -798,6 +869,8 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
                     if (entity_record(r))
                         if (const auto h = detail::own_handle_number(body_of(tags, r)))
                             in_file.add(*h, 0);
+                for (const Outside& o : outside)
+                    for (const std::uint64_t h : o.entities) in_file.add(h, 0);
             }
             in_file.seal();
             live->reserve(plan.written.positions.size() + in_file.size());

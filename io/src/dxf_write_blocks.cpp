@@ -6,17 +6,23 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "dxf_write_generated.hpp"
 #include "dxf_write_prepare.hpp"
 #include "dxf_write_sections.hpp"
+#include "zendral_base/huge_pages.hpp"
+#include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
+#include "zendral_io/dxf_raw.hpp"
 #include "zendral_io/dxf_write.hpp"
 #include "zendral_io/dxf_write_entity.hpp"
 
@@ -242,21 +248,99 @@ void write_blocks(W& w, const Ctx& ctx, Prep& prep) {
     w.s(0, "ENDSEC");
 }
 
+namespace {
+
+using zendral_dxf::Tag;
+using zendral_dxf::Value;
+
+// Groups made between two conversions into bytes: small enough to stay in
+// the processor's caches, large enough that each conversion is a long run.
+constexpr std::size_t kEntityChunk = 4096;
+
+// Counts the records of `groups` by type as the class counts do for the
+// groups of the list (a run of one type looked up once).
+void count_types(std::span<const Tag> groups, std::unordered_map<std::string, std::int64_t>& types) {
+    std::string_view last;
+    std::int64_t* last_count = nullptr;
+    for (const Tag& t : groups) {
+        if (t.code != 0 || std::holds_alternative<Value::Int>(t.value.v)) continue;
+        const auto* text = std::get_if<Value::Str>(&t.value.v);
+        if (text == nullptr) {
+            ++types[t.str()];
+            last_count = nullptr;
+            continue;
+        }
+        if (!last_count || text->value != last) {
+            last_count = &types[text->value];
+            last = text->value;
+        }
+        ++*last_count;
+    }
+}
+
+// The entity records `write_all` makes, turned into bytes a chunk at a time
+// and kept as one deferred piece of whole records: a drawing of millions of
+// entities never holds their groups at once. Pieces the records would defer
+// are written at once inside the chunk.
+void entities_into_bytes(W& w, std::size_t count,
+                         const std::function<void(const std::function<void()>&)>& write_all) {
+    W::Deferred piece;
+    piece.records = true;
+    piece.outside = std::make_shared<dxf_raw::Outside>();
+    piece.outside->marker = static_cast<std::int64_t>(w.deferred.size());
+    // Room for the bytes of a short record each at once; longer ones grow it.
+    piece.bytes.reserve(count * (w.binary ? 160 : 224));
+    zendral_base::advise_huge_pages(piece.bytes.data(), piece.bytes.capacity());
+
+    std::vector<Tag> list = std::move(w.tags);
+    w.tags = {};
+    w.tags.reserve(2 * kEntityChunk);
+    const bool streaming = w.streaming;
+    w.streaming = false;
+    const auto drain = [&] {
+        count_types(w.tags, piece.types);
+        dxf_raw::note_outside(w.tags, *piece.outside);
+        if (w.binary)
+            zendral_dxf::append_binary(piece.bytes, w.tags, w.utf8);
+        else
+            zendral_dxf::append_ascii(piece.bytes, w.tags, w.utf8);
+        w.tags.clear();
+    };
+    write_all([&] {
+        if (w.tags.size() >= kEntityChunk) drain();
+    });
+    drain();
+    w.streaming = streaming;
+    w.tags = std::move(list);
+    w.defer(std::move(piece));
+}
+
+} // namespace
+
 void write_entities(W& w, const Ctx& ctx, const Prep& prep) {
     const Drawing& saved = prep.saved();
     w.s(0, "SECTION");
     w.s(2, "ENTITIES");
-    for (const zendral_model::EntityPtr& e : saved.model) {
-        entity(w, saved, *e, prep.model_space, false, ctx);
-    }
-    if (!prep.layouts.empty()) {
-        const LayoutEntry& first = prep.layouts.front();
-        if (const zendral_model::EntityStore* store = layout_store(prep, first)) {
-            for (const zendral_model::EntityPtr& e : *store) {
-                entity(w, saved, *e, first.block_handle, true, ctx);
+    const zendral_model::EntityStore* paper = nullptr;
+    const LayoutEntry* first = prep.layouts.empty() ? nullptr : &prep.layouts.front();
+    if (first) paper = layout_store(prep, *first);
+    // `after` runs after each entity's records.
+    const auto write_all = [&](const std::function<void()>& after) {
+        for (const zendral_model::EntityPtr& e : saved.model) {
+            entity(w, saved, *e, prep.model_space, false, ctx);
+            after();
+        }
+        if (paper) {
+            for (const zendral_model::EntityPtr& e : *paper) {
+                entity(w, saved, *e, first->block_handle, true, ctx);
+                after();
             }
         }
-    }
+    };
+    if (w.entities_as_bytes)
+        entities_into_bytes(w, saved.model.size() + (paper ? paper->size() : 0), write_all);
+    else
+        write_all([] {});
     w.s(0, "ENDSEC");
 }
 

@@ -78,8 +78,11 @@ void common_x(W& w, const zendral_model::Entity& e, std::string_view owner, bool
 
     std::vector<std::string> reactors;
     if (ext) reactors.push_back(ext->reactor);
-    if (const auto it = w.reactors.find(e.handle); it != w.reactors.end())
-        reactors.insert(reactors.end(), it->second.begin(), it->second.end());
+    // Most drawings have no reactors at all: no lookup per entity then.
+    if (!w.reactors.empty()) {
+        if (const auto it = w.reactors.find(e.handle); it != w.reactors.end())
+            reactors.insert(reactors.end(), it->second.begin(), it->second.end());
+    }
     if (!reactors.empty()) w.group("ACAD_REACTORS", 330, reactors);
     if (ext) w.group("ACAD_XDICTIONARY", 360, {ext->dictionary});
 

@@ -234,6 +234,15 @@ void write_run(Run& run, const Drawing& drawing, Version header_release, Version
     // prepared record's handle, "*Model_Space" first.
     prepare(prep, w, ctx, drawing, record_release);
     const Drawing& saved = prep.saved();
+    // The entity records go into bytes as they are made unless something
+    // after the sections reads or edits them in the list: the sort tables'
+    // entries, the data store's references, kept data put into or beside
+    // them.
+    const bool edits_entities = dxf_raw::edits_entity_records(saved);
+    w.entities_as_bytes =
+        w.streaming && prep.sort_ents.empty() &&
+        !(record_release >= Version::R2013 && !saved.foreign->acds_data.empty()) &&
+        !edits_entities;
 
     // Room for every group at once: growing a list of millions of groups
     // step by step moves it many times over.
@@ -250,13 +259,19 @@ void write_run(Run& run, const Drawing& drawing, Version header_release, Version
     // and the boundary of a hatch, a few groups for each vertex: a drawing
     // of many layouts or a hatch of many islands fills the list in one go.
     std::size_t more = 128 * saved.layouts.size();
+    std::size_t listed = prep.entity_list.size();
+    if (w.entities_as_bytes) {
+        listed -= std::min(listed, saved.model.size());
+        if (!prep.layouts.empty() && prep.layouts.front().index < saved.layouts.size())
+            listed -= std::min(listed, saved.layouts[prep.layouts.front().index].entities.size());
+    }
     for (const zendral_model::Entity* e : prep.entity_list) {
         if (const auto* h = std::get_if<zendral_model::Boxed<zendral_model::Hatch>>(&e->kind.v)) {
             for (const zendral_model::HatchLoop& loop : (*h)->loops)
                 more += 8 + 3 * loop.vertices.size();
         }
     }
-    w.tags.reserve(w.tags.size() + 4096 + 32 * (prep.entity_list.size() + made) + more);
+    w.tags.reserve(w.tags.size() + 4096 + 32 * (listed + made) + more);
     zendral_base::advise_huge_pages(w.tags.data(), w.tags.capacity() * sizeof(Tag));
     // Computed once: the header and the viewport table both need them.
     const zendral_geom::Bounds2 model_extents = saved.extents(zendral_model::Space::model());
@@ -281,7 +296,14 @@ void write_run(Run& run, const Drawing& drawing, Version header_release, Version
 
     // The next handle not yet given out.
     w.tags[seed] = Tag{5, Value{Value::Str{zendral_model::Handle{w.next}.hex()}}};
-    dxf_raw::finish(w.tags, saved);
+    std::vector<dxf_raw::Outside> outside;
+    for (W::Deferred& piece : w.deferred) {
+        if (!piece.outside) continue;
+        outside.push_back(std::move(*piece.outside));
+        piece.outside.reset();
+    }
+    // A drawing that kept nothing from a file has nothing to put back.
+    if (edits_entities || !saved.foreign->empty()) dxf_raw::finish(w.tags, saved, nullptr, outside);
     fill_sort_tables(w.tags, prep);
     dxf_raw::data_store(w.tags, saved, record_release >= Version::R2013);
     std::unordered_map<std::string, std::int64_t> deferred_types;
@@ -300,16 +322,20 @@ std::vector<Tag> tags_for(const Drawing& drawing, Version header_release, Versio
 }
 
 std::string file_bytes(const Drawing& drawing, Version release, bool binary) {
+    const bool utf8 = release >= Version::R2007;
     Run run;
     run.w.streaming = true;
+    run.w.binary = binary;
+    run.w.utf8 = utf8;
     write_run(run, drawing, release, release);
 
-    const bool utf8 = release >= Version::R2007;
     std::string out = binary ? zendral_dxf::begin_binary() : std::string();
     // Room for the bytes of the listed groups at once, as the whole-list
     // writers make it: a file of a hundred megabytes grown step by step is
     // copied many times over.
-    out.reserve(out.size() + (binary ? 12 : 16) * run.w.tags.size());
+    std::size_t made = 0;
+    for (const W::Deferred& piece : run.w.deferred) made += piece.bytes.size();
+    out.reserve(out.size() + (binary ? 12 : 16) * run.w.tags.size() + made);
     zendral_base::advise_huge_pages(out.data(), out.capacity());
     const auto put = [&](std::span<const Tag> groups) {
         if (binary)
@@ -331,6 +357,18 @@ std::string file_bytes(const Drawing& drawing, Version release, bool binary) {
         if (piece == nullptr) continue;
         put(std::span<const Tag>(list).subspan(from, i - from));
         auto& slot = run.w.deferred[static_cast<std::size_t>(piece - run.w.deferred.data())];
+        if (slot.bytes.size() > out.size() &&
+            slot.bytes.capacity() - slot.bytes.size() >= out.size()) {
+            // Bytes made with the groups, most of the file: they become the
+            // file's buffer and what came before moves in front of them once,
+            // rather than all of them being copied into fresh memory.
+            std::string head = std::move(out);
+            out = std::move(slot.bytes);
+            out.insert(0, head);
+        } else {
+            out += slot.bytes;
+        }
+        slot.bytes = std::string();
         // What the piece holds (a table's geometry) goes once it is written.
         const auto write = std::move(slot.write);
         slot.write = nullptr;

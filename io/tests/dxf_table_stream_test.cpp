@@ -2,12 +2,15 @@
 // block go straight into the file instead of into the list of groups. The
 // file is byte for byte the one the whole list gives (and the one saved
 // before tables were written so), and a large table reads back cell for cell.
+// So do the records of the ENTITIES section, made into bytes a few thousand
+// groups at a time.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -175,6 +178,86 @@ TEST(DxfTableStream, LargeTableReadsBackCellForCell) {
             }
         }
         EXPECT_EQ(differing, 0u);
+    }
+}
+
+// More entities than one run of groups holds, of kinds that write pieces of
+// their own (a table, text outside ASCII, long text), and a drawing read
+// from a file that keeps an object hanging under one of its lines: the
+// put-back of kept data then finds that line among the records written
+// into the bytes.
+std::vector<std::pair<const char*, Drawing>> entity_drawings() {
+    std::vector<std::pair<const char*, Drawing>> out;
+    Drawing many = with_table(Drawing::bare(), grid_table(4, 3));
+    for (std::size_t i = 0; i < 3000; ++i) {
+        zendral_model::Common c;
+        c.layer = "L" + std::to_string(i % 5);
+        const double x = static_cast<double>(i);
+        zendral_model::EntityKind kind{zendral_model::Line{{x, 0, 0}, {x + 1, 2, 0}}};
+        if (i % 3 == 1) {
+            zendral_model::Text t;
+            t.insert = {x, 5, 0};
+            t.height = 1.0;
+            t.value = i % 2 ? "Zeile \xC3\xBC " + std::to_string(i) : std::string(300, 'q');
+            kind = zendral_model::EntityKind{std::move(t)};
+        } else if (i % 3 == 2) {
+            kind = zendral_model::EntityKind{zendral_model::Circle{{x, 9, 0}, 0.5}};
+        }
+        EXPECT_TRUE(many.add(zendral_model::Space::model(), std::move(c), std::move(kind)));
+    }
+    out.emplace_back("many entities", std::move(many));
+
+    Drawing lines = Drawing::bare();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(lines.add(zendral_model::Space::model(), zendral_model::Common{},
+                              zendral_model::EntityKind{zendral_model::Line{{0, 0, 0}, {1, 1, 0}}}));
+    // A kept object under the root dictionary whose data points at a line:
+    // the pointer goes out as the line's handle only when the line is found
+    // among the records written.
+    std::string text = dxf_write::file_bytes(lines, Version::R2018, false);
+    const auto value_after = [&](std::string_view head) {
+        const std::size_t at = text.find(head);
+        if (at == std::string::npos) return std::string();
+        const std::size_t from = at + head.size();
+        return text.substr(from, text.find('\r', from) - from);
+    };
+    const std::string line = value_after("LINE\r\n  5\r\n");
+    const std::string root = value_after("DICTIONARY\r\n  5\r\n");
+    const std::size_t root_at = text.find("DICTIONARY\r\n  5\r\n");
+    const std::size_t entry = root_at == std::string::npos ? root_at : text.find("  3\r\n", root_at);
+    const std::size_t objects_end = text.rfind("  0\r\nENDSEC\r\n");
+    EXPECT_FALSE(line.empty());
+    EXPECT_FALSE(root.empty());
+    EXPECT_NE(entry, std::string::npos);
+    if (!line.empty() && !root.empty() && entry != std::string::npos &&
+        objects_end != std::string::npos && entry < objects_end) {
+        text.insert(objects_end, "  0\r\nXRECORD\r\n  5\r\nFFFF0\r\n330\r\n" + root +
+                                     "\r\n100\r\nAcDbXrecord\r\n340\r\n" + line +
+                                     "\r\n  1\r\nkept under a line\r\n");
+        text.insert(entry, "  3\r\nKEPT_NOTES\r\n350\r\nFFFF0\r\n");
+    }
+    auto kept = dxf_read::read(text);
+    EXPECT_TRUE(kept.ok());
+    if (kept) out.emplace_back("object under a line", std::move(*kept));
+    return out;
+}
+
+TEST(DxfEntityStream, EntitiesMadeIntoBytesGiveTheFileOfTheWholeList) {
+    for (const auto& [name, d] : entity_drawings()) {
+        for (const Version v : {Version::R2000, Version::R2007, Version::R2018}) {
+            for (const bool binary : {false, true}) {
+                const std::string streamed = dxf_write::file_bytes(d, v, binary);
+                const std::string listed = list_bytes(d, v, binary);
+                EXPECT_EQ(streamed.size(), listed.size()) << name << ' ' << v.acadver();
+                EXPECT_TRUE(streamed == listed)
+                    << name << ' ' << v.acadver() << (binary ? " binary" : " ASCII")
+                    << ": first difference at byte " << first_difference(streamed, listed);
+                if (std::string_view(name) == "object under a line") {
+                    EXPECT_NE(streamed.find("kept under a line"), std::string::npos)
+                        << v.acadver() << (binary ? " binary" : " ASCII");
+                }
+            }
+        }
     }
 }
 

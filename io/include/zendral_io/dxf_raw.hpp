@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -132,6 +133,30 @@ std::uint64_t max_handle(const Tags& tags);
 // groups that it lacks (a table is added when the file has none).
 void add_appids(Tags& tags);
 
+// What `finish` needs of entity records that the list does not hold, because
+// they were written straight into the file's bytes: a code-0 group in the
+// ENTITIES section with the integer value `marker` stands for them. Filled
+// from those records by `note_outside`, in file order.
+struct Outside {
+    std::int64_t marker = 0;
+    // The own handle of each entity record (its first 5 or 105 group outside
+    // application groups and before extended data), in file order.
+    std::vector<std::uint64_t> entities;
+    // The largest handle of their 5 and 105 groups; 0 when none.
+    std::uint64_t top = 0;
+    // The applications their 1001 groups name: trimmed and upper-cased ->
+    // trimmed as last met.
+    std::map<std::string, std::string> apps;
+};
+// Adds what the whole entity records of `records` (from a 0 group on, none of
+// them SECTION or ENDSEC) bring to `out`.
+void note_outside(std::span<const zendral_dxf::Tag> records, Outside& out);
+
+// Whether `finish` puts anything into or beside the entity records of the
+// drawing's spaces (proxies among them, kept extra data into them); when it
+// does not, it needs of them only what `note_outside` keeps.
+bool edits_entity_records(const zendral_model::Drawing& drawing);
+
 // Edits the finished group list (after 0 EOF): puts back the kept records,
 // proxy entities among them, registers their applications and finally raises
 // the $HANDSEED value, when smaller, above every handle of the list. A
@@ -139,8 +164,11 @@ void add_appids(Tags& tags);
 // be put back as read is repaired or, when nothing can reach it, left out,
 // and either is logged as a warning. `work`, when given, counts what was
 // looked at.
+// Entity records written into the bytes instead of the list are described by
+// `outside`, each at its marker; it is given only for a drawing whose
+// entities `edits_entity_records` finds nothing to edit in.
 void finish(std::vector<zendral_dxf::Tag>& tags, const zendral_model::Drawing& drawing,
-            Work* work = nullptr);
+            Work* work = nullptr, std::span<const Outside> outside = {});
 
 // For release 2013 and later (`modern`), puts a kept data-store section back
 // as an "ACDSDATA" section just before the last 0 EOF.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@
 #include "zendral_geom/vec.hpp"
 #include "zendral_io/dxf_image.hpp"
 #include "zendral_io/dxf_mline.hpp"
+
+namespace zendral_io::dxf_raw {
+struct Outside;
+}
 
 namespace zendral_io::dxf_write {
 
@@ -96,6 +101,11 @@ struct W {
         bool records = false;
         // The records the piece writes, by type: the class counts take them.
         std::unordered_map<std::string, std::int64_t> types;
+        // The piece's bytes when they were made as its groups were (`write`
+        // is then empty), and what the put-back of kept data needs of its
+        // records.
+        std::string bytes{};
+        std::shared_ptr<dxf_raw::Outside> outside{};
     };
     // The code of the marker of groups inside a record; the marker of whole
     // records is a code-0 group. Either holds the piece's index in `deferred`
@@ -103,6 +113,13 @@ struct W {
     static constexpr std::int32_t kInRecordMarker = std::numeric_limits<std::int32_t>::min();
     bool streaming = false;
     std::vector<Deferred> deferred;
+    // How a streaming run's bytes are encoded, and whether the records of the
+    // ENTITIES section go into bytes as they are made, a few thousand groups
+    // at a time, rather than into `tags` (set when nothing after the sections
+    // edits or reads them in the list).
+    bool binary = false;
+    bool utf8 = true;
+    bool entities_as_bytes = false;
 
     // Writes the piece now, or defers it in a streaming run.
     void defer(Deferred piece);
