@@ -2,8 +2,9 @@
 // 10,000 and 100,000 items so that the figures show the growth: ten times
 // the input should cost about ten times the time.
 //
-// - One hatch of n square islands in an outer square (normal style, where
-//   every loop is filled by parity): read from DXF, its outline primitives
+// - One hatch of n loops, n - 1 square islands in an outer square (normal
+//   style, where every loop is filled by parity; the reader takes at most
+//   100,000 loops of a hatch): read from DXF, its outline primitives
 //   and box, its fill polygons, its display list, and its save; and the fill
 //   polygons of those islands and of n squares nested one in the next under
 //   the outer style, where the nesting decides which loops are kept.
@@ -84,7 +85,7 @@ const Drawing& islands_drawing(std::size_t n) {
     while (columns * columns < n) ++columns;
     const double span = 2.0 * static_cast<double>(columns) + 1.0;
     h.loops.push_back(square({0, 0}, span, true));
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i + 1 < n; ++i) {
         const Vec2 at{1.0 + 2.0 * static_cast<double>(i % columns),
                       1.0 + 2.0 * static_cast<double>(i / columns)};
         h.loops.push_back(square(at, 1.0, false));
@@ -106,13 +107,22 @@ const Hatch& the_hatch(const Drawing& d) {
 }
 
 void BM_HatchIslandsRead(benchmark::State& state) {
-    const std::string& bytes = islands_file(static_cast<std::size_t>(state.range(0)));
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::string& bytes = islands_file(n);
+    {
+        auto r = zendral_io::dxf_read::read(bytes);
+        if (!r || the_hatch(*r).loops.size() != n) {
+            state.SkipWithError("the hatch's loops do not read back");
+            return;
+        }
+    }
     for (auto _ : state) {
         auto r = zendral_io::dxf_read::read(bytes);
         if (!r) std::abort();
         benchmark::DoNotOptimize(r);
     }
     state.counters["file_bytes"] = static_cast<double>(bytes.size());
+    state.counters["loops"] = static_cast<double>(n);
 }
 BENCHMARK(BM_HatchIslandsRead)->Apply(up_to_100k);
 

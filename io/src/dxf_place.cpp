@@ -585,9 +585,13 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
     // Layouts, in tab order; equal tab orders keep file order.
     std::unordered_map<std::string, std::string> paper_blocks; // upper-case block -> layout
     std::vector<const LayoutRecord*> sorted;
+    sorted.reserve(layouts.size());
     for (const auto& l : layouts) sorted.push_back(&l);
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const auto* a, const auto* b) { return a->tab_order < b->tab_order; });
+    // Sized once: a layout moved as the list grows moves its entity store.
+    d.layouts.reserve(d.layouts.size() + sorted.size());
+    paper_blocks.reserve(sorted.size());
     for (const LayoutRecord* rec : sorted) {
         if (zendral_base::utf8::ascii_iequal(rec->name, "model")) continue;
         Layout l = Layout::make(rec->name, rec->tab_order);

@@ -47,6 +47,25 @@ using zendral_dxf::TagReader;
 // than its entities while it is read.
 constexpr std::size_t kPieceBatch = 256;
 
+// Records of more groups than this are long (a hatch of many islands, a
+// polyline of many vertices): a long record takes room once for as many
+// groups as the rest of its piece can hold, rather than doubling its group
+// list as it grows, which moves every group read so far and touches fresh
+// memory each time.
+constexpr std::size_t kLongRecord = 4096;
+
+// How far into its stretch of the text a piece's start is looked for.
+constexpr std::size_t kGuessReach = 32 * 1024;
+
+// At most how many groups the text holds from `from` to `to`: each group is
+// a code line and a value line.
+std::size_t groups_within(std::string_view text, std::size_t from, std::size_t to) {
+    if (from >= to) return 0;
+    const auto lines = std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
+                                  text.begin() + static_cast<std::ptrdiff_t>(to), '\n');
+    return static_cast<std::size_t>(lines) / 2 + 1;
+}
+
 // VERTEX, ATTRIB and SEQEND records belong to the POLYLINE or INSERT before
 // them: a piece never starts or ends between them.
 bool continues_entity(std::string_view type) {
@@ -173,6 +192,9 @@ struct PieceReader {
     // The first `used` records wait for the walk; the places after them hold
     // records walked before, kept for the room of their group lists.
     std::vector<Section> records;
+    // The largest handle that a group 5 or 105 of each waiting record gives,
+    // taken as its groups are read (a long record is not passed again).
+    std::vector<std::optional<std::uint64_t>> handles;
     std::size_t used = 0;
     std::uint64_t next_handle = 0;
     // The layer names met in the piece, as the section marks them.
@@ -183,16 +205,11 @@ struct PieceReader {
         if (n == 0) return;
         const std::span<const Section> waiting(records.data(), n);
         std::size_t entities = 0;
-        for (const Section& r : waiting) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const Section& r = waiting[k];
             entities += continues_entity(r.name) ? 0 : 1;
-            // The largest handle, as the read's scan takes it from every group.
-            for (const Tag& t : r.tags) {
-                if (t.code != 5 && t.code != 105) continue;
-                const auto* text = std::get_if<zendral_dxf::Value::Str>(&t.value.v);
-                const auto h = text ? zendral_model::Handle::parse_hex(text->value)
-                                    : zendral_model::Handle::parse_hex(t.str());
-                if (h) out.largest_handle = std::max(out.largest_handle.value_or(0), h->value);
-            }
+            if (handles[k])
+                out.largest_handle = std::max(out.largest_handle.value_or(0), *handles[k]);
             if (capture) {
                 if (auto c = dxf_raw::Capture::candidate(r.name, r.tags, false))
                     out.kept.push_back(std::move(*c));
@@ -229,7 +246,7 @@ bool spoiled(const AheadPiece& p) {
 // or to the first that only the read in order takes.
 AheadPiece read_piece(std::string_view text, std::size_t start, std::size_t stop_at,
                       const Rx& names, bool capture, bool& whole) {
-    PieceReader piece{names, capture, {}, {}, 0, 0, {}};
+    PieceReader piece{names, capture, {}, {}, {}, 0, 0, {}};
     piece.out.start = start;
     piece.out.end = start;
     whole = false;
@@ -271,14 +288,28 @@ AheadPiece read_piece(std::string_view text, std::size_t start, std::size_t stop
             entity_at = at;
             entity_first = piece.used;
         }
-        if (piece.used == piece.records.size()) piece.records.emplace_back();
+        if (piece.used == piece.records.size()) {
+            piece.records.emplace_back();
+            piece.handles.emplace_back();
+        }
+        std::optional<std::uint64_t>& largest = piece.handles[piece.used];
+        largest.reset();
         Section& rec = piece.records[piece.used++];
         rec.name = type;
         std::size_t n = 0;
         bool read = true;
+        bool sized = false;
         for (;;) {
             const Mark before{r.offset(), r.line(), r.count()};
-            if (n == rec.tags.size()) rec.tags.emplace_back();
+            if (n == rec.tags.size()) {
+                // The piece's end bounds what a record read within it holds,
+                // but for one that runs past it, which goes on growing.
+                if (!sized && n >= kLongRecord && n == rec.tags.capacity()) {
+                    sized = true;
+                    rec.tags.reserve(n + groups_within(text, r.offset(), stop_at));
+                }
+                rec.tags.emplace_back();
+            }
             Tag& slot = rec.tags[n];
             if (r.step(slot) != TagReader::Step::group) {
                 read = false;
@@ -288,6 +319,13 @@ AheadPiece read_piece(std::string_view text, std::size_t start, std::size_t stop
                 head = std::move(slot);
                 at = before;
                 break;
+            }
+            // The largest handle, as the read's scan takes it from every group.
+            if (slot.code == 5 || slot.code == 105) {
+                const auto* text = std::get_if<zendral_dxf::Value::Str>(&slot.value.v);
+                const auto h = text ? zendral_model::Handle::parse_hex(text->value)
+                                    : zendral_model::Handle::parse_hex(slot.str());
+                if (h) largest = std::max(largest.value_or(0), h->value);
             }
             ++n;
         }
@@ -312,12 +350,19 @@ std::vector<AheadPiece> read_ahead(std::string_view text, std::size_t start,
     if (bound <= start || bound - start < 2 * piece_bytes) return {};
     const std::size_t size = bound - start;
     const std::size_t wanted = size / piece_bytes;
-    std::vector<std::size_t> starts{start};
-    for (std::size_t k = 1; k < wanted; ++k) {
-        const std::size_t from = std::max(start + size / wanted * k, starts.back() + 1);
+    // Each guess looks only within the start of its own stretch of the text,
+    // which the stretches before it end before: they are looked for at once.
+    // A stretch without a record start near its beginning lies within a long
+    // record (a hatch of many islands): the piece before it takes it on.
+    std::vector<std::optional<std::size_t>> guesses(wanted);
+    tbb::parallel_for(std::size_t{1}, wanted, [&](std::size_t k) {
+        const std::size_t from = start + size / wanted * k;
         const std::size_t before = start + size / wanted * (k + 1);
-        if (auto s = record_start(text, from, before)) starts.push_back(*s);
-    }
+        guesses[k] = record_start(text, from, std::min(before, from + kGuessReach));
+    });
+    std::vector<std::size_t> starts{start};
+    for (std::size_t k = 1; k < wanted; ++k)
+        if (guesses[k]) starts.push_back(*guesses[k]);
     starts.push_back(bound);
     const std::size_t count = starts.size() - 1;
 

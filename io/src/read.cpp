@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -371,8 +373,24 @@ struct BodyReader {
     }
 };
 
-std::vector<Tag> groups_of(BodyReader& in) {
+// At most how many groups the ASCII text holds from `from` up to the next
+// line "ENDSEC" (none without one): each group is a code line and a value
+// line. Only a bound for the room of a section's list, which would otherwise
+// grow a step at a time, moving its groups each time; a value that reads
+// "ENDSEC" makes it short, and the list then grows past it.
+std::size_t groups_to_section_end(std::string_view text, std::size_t from) {
+    constexpr std::string_view kEnd = "\nENDSEC";
+    if (from >= text.size()) return 0;
+    const std::boyer_moore_horspool_searcher search(kEnd.begin(), kEnd.end());
+    const auto end = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), search);
+    if (end == text.end()) return 0;
+    const auto lines = std::count(text.begin() + static_cast<std::ptrdiff_t>(from), end, '\n');
+    return static_cast<std::size_t>(lines) / 2 + 1;
+}
+
+std::vector<Tag> groups_of(BodyReader& in, std::size_t room = 0) {
     std::vector<Tag> out;
+    out.reserve(room);
     Tag t;
     while (in.next(t)) out.push_back(std::move(t));
     return out;
@@ -447,6 +465,17 @@ RecordSource body_records(BodyReader& in) {
     };
 }
 
+// A record of a section's groups, where it stands among them: its code-0
+// group and the groups after it.
+struct RecordSpan {
+    const Tag* head = nullptr;
+    std::size_t from = 0; // where its groups start
+    std::span<const Tag> groups;
+
+    // Whether its type, as `zendral_dxf::records` names it, is `type`.
+    bool is(std::string_view type) const { return has_text(*head, type); }
+};
+
 void raise_past(std::uint64_t& counter, std::uint64_t h) {
     if (h < counter) return;
     counter = h == std::numeric_limits<std::uint64_t>::max() ? h : h + 1;
@@ -465,10 +494,21 @@ plot_style_names(const std::vector<Section>& sections) {
         }
     }
     if (!objects) return out;
-    const auto recs = zendral_dxf::records(objects->tags);
-    const Section* root = nullptr;
+    // The records as `zendral_dxf::records` cuts them, looked at where they
+    // stand: the section holds a record for every layout and more, and only
+    // dictionaries are read.
+    const std::vector<Tag>& tags = objects->tags;
+    std::vector<RecordSpan> recs;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i].code != 0) continue;
+        if (!recs.empty()) recs.back().groups = {tags.data() + recs.back().from, i - recs.back().from};
+        recs.push_back({&tags[i], i + 1, {}});
+    }
+    if (!recs.empty())
+        recs.back().groups = {tags.data() + recs.back().from, tags.size() - recs.back().from};
+    const RecordSpan* root = nullptr;
     for (const auto& r : recs) {
-        if (r.name == "DICTIONARY") {
+        if (r.is("DICTIONARY")) {
             root = &r;
             break;
         }
@@ -476,7 +516,7 @@ plot_style_names(const std::vector<Section>& sections) {
     if (!root) return out;
 
     std::optional<std::string> target;
-    detail::dictionary_entries(root->tags, [&](std::string name, std::string handle) {
+    detail::dictionary_entries(root->groups, [&](std::string name, std::string handle) {
         if (!zendral_base::utf8::ascii_iequal(name, "ACAD_PLOTSTYLENAME")) return true;
         target = std::move(handle);
         return false;
@@ -484,12 +524,14 @@ plot_style_names(const std::vector<Section>& sections) {
     if (!target) return out;
 
     for (const auto& r : recs) {
-        if (r.name != "DICTIONARY" && r.name != "ACDBDICTIONARYWDFLT") continue;
-        const Tag* h = detail::first(r.tags, 5);
-        if (!h || !zendral_base::utf8::ascii_iequal(zendral_base::utf8::trim(h->str()), *target))
+        if (!r.is("DICTIONARY") && !r.is("ACDBDICTIONARYWDFLT")) continue;
+        const auto h = std::find_if(r.groups.begin(), r.groups.end(),
+                                    [](const Tag& t) { return t.code == 5; });
+        if (h == r.groups.end() ||
+            !zendral_base::utf8::ascii_iequal(zendral_base::utf8::trim(h->str()), *target))
             continue;
         std::size_t entries = 0;
-        detail::dictionary_entries(r.tags, [&](std::string name, std::string handle) {
+        detail::dictionary_entries(r.groups, [&](std::string name, std::string handle) {
             if (!zendral_base::utf8::trim(name).empty())
                 out[std::move(handle)] =
                     std::string(zendral_base::utf8::first_chars(name, kMaxPlotStyleNameChars));
@@ -533,10 +575,12 @@ struct Reading {
     void section(const std::string& name, BodyReader& in,
                  std::unordered_map<std::string, std::string>* plot_styles = nullptr) {
         const dxf_raw::Part part = capture.open(name);
+        // The sections held whole take room for their groups at once.
+        const auto room = [&] { return groups_to_section_end(text, in.reader.offset()); };
         if (name == "HEADER") {
-            header_section(groups_of(in), d.header);
+            header_section(groups_of(in, room()), d.header);
         } else if (name == "TABLES") {
-            std::vector<Tag> groups = groups_of(in);
+            std::vector<Tag> groups = groups_of(in, room());
             tables(groups, d, rx);
             if (part == dxf_raw::Part::tables) capture.tables(std::move(groups));
         } else if (name == "BLOCKS") {
@@ -549,16 +593,18 @@ struct Reading {
             entities_section(capture.watch(part, body_records(in)), d, rx, entities, seen_handles,
                              dropped, batch, std::move(ahead));
         } else if (name == "OBJECTS") {
-            std::vector<Tag> groups = groups_of(in);
+            std::vector<Tag> groups = groups_of(in, room());
             if (plot_styles) {
-                std::vector<Section> objects_only{Section{name, std::move(groups)}};
+                // Moved in and out: a list made from braces would copy them.
+                std::vector<Section> objects_only;
+                objects_only.push_back(Section{name, std::move(groups)});
                 *plot_styles = plot_style_names(objects_only);
                 groups = std::move(objects_only.front().tags);
             }
             objects_section(groups, objects, layout_records);
             if (part == dxf_raw::Part::objects) capture.objects(std::move(groups));
         } else if (part == dxf_raw::Part::classes) {
-            capture.classes(groups_of(in));
+            capture.classes(groups_of(in, room()));
         } else if (part == dxf_raw::Part::data_store) {
             Tag t;
             while (in.next(t) && capture.data_store(t)) {
@@ -657,7 +703,8 @@ zendral_base::Result<Drawing, IoError> read_twice(std::string_view bytes, std::s
     st.rx.ahead_table_blocks = file.table_blocks;
     for (const auto& s : file.sections) {
         if (s.name != "OBJECTS") continue;
-        const std::vector<Section> objects_only{Section{s.name, body_groups(reader, s.body, file.stop)}};
+        std::vector<Section> objects_only;
+        objects_only.push_back(Section{s.name, body_groups(reader, s.body, file.stop)});
         st.rx.plot_style_names = plot_style_names(objects_only);
         break;
     }

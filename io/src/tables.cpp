@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -19,7 +20,6 @@
 
 namespace zendral_io::dxf_read {
 
-using detail::first;
 using detail::handle_key;
 using zendral_base::utf8::ascii_iequal;
 using zendral_base::utf8::trim;
@@ -35,8 +35,34 @@ constexpr std::size_t kMaxViews = 1'000'000;
 constexpr std::size_t kMaxTiles = 64;
 constexpr std::size_t kMaxVportConfigs = 1'000'000;
 
-using Tags = std::vector<Tag>;
+// A record's groups, where they stand in the section's list.
+using Tags = std::span<const Tag>;
 using ShapeStyles = std::unordered_map<std::string, std::string>;
+
+// A record of the TABLES groups: its type and the groups after its code-0
+// group, cut as `zendral_dxf::records` cuts them but not copied.
+struct Record {
+    std::string name;
+    Tags tags;
+};
+
+std::vector<Record> records_of(const std::vector<Tag>& tags) {
+    std::vector<Record> out;
+    std::size_t head = tags.size();
+    for (std::size_t i = 0; i <= tags.size(); ++i) {
+        if (i < tags.size() && tags[i].code != 0) continue;
+        if (head < tags.size()) out.push_back({tags[head].str(), Tags(tags).subspan(head + 1, i - head - 1)});
+        head = i;
+    }
+    return out;
+}
+
+// The first group with the code, or null.
+const Tag* first(Tags tags, std::int32_t code) {
+    for (const Tag& t : tags)
+        if (t.code == code) return &t;
+    return nullptr;
+}
 
 bool blank(std::string_view text) {
     return trim(text).empty();
@@ -72,7 +98,8 @@ std::optional<std::string> value_after(const Tags& groups, std::string_view key)
 
 // The second 1070 group of the AnnotativeData list of AcadAnnotative, not 0.
 bool annotative_flag(const Tags& tags) {
-    const Tags list = dxf_ext::xdata_list(dxf_ext::xdata(tags, "AcadAnnotative"), "AnnotativeData");
+    const std::vector<Tag> list =
+        dxf_ext::xdata_list(dxf_ext::xdata(tags, "AcadAnnotative"), "AnnotativeData");
     bool seen_first = false;
     for (const auto& t : list) {
         if (t.code != 1070) continue;
@@ -82,7 +109,7 @@ bool annotative_flag(const Tags& tags) {
     return false;
 }
 
-ShapeStyles shape_styles(const std::vector<Section>& recs) {
+ShapeStyles shape_styles(const std::vector<Record>& recs) {
     ShapeStyles out;
     for (const auto& r : recs) {
         if (r.name != "STYLE") continue;
@@ -98,7 +125,7 @@ ShapeStyles shape_styles(const std::vector<Section>& recs) {
     return out;
 }
 
-void handle_maps(const std::vector<Section>& recs, Rx& rx) {
+void handle_maps(const std::vector<Record>& recs, Rx& rx) {
     for (const auto& r : recs) {
         const Tag* h = first(r.tags, 5);
         const Tag* n = first(r.tags, 2);
@@ -291,7 +318,7 @@ void text_style(const Tags& tags, Drawing& d) {
     } else {
         // The built-in stroke font is written as "txt" with its own name
         // beside it; a font another program changed stays as it is.
-        const Tags ours = dxf_ext::xdata(tags, dxf_ext::kApp);
+        const std::vector<Tag> ours = dxf_ext::xdata(tags, dxf_ext::kApp);
         const auto font = ours.size() >= 2 ? value_after(ours, "FONT") : std::nullopt;
         const std::string file = zendral_base::utf8::ascii_lower(trim(s.font));
         if (font && !blank(*font) && (file == "txt" || file == "txt.shx")) s.font = *font;
@@ -374,7 +401,7 @@ void view(const Tags& tags, Drawing& d) {
     v.center = {number_of(tags, 10), number_of(tags, 20)};
     v.height = height;
     v.width = width;
-    const Tags ours = dxf_ext::xdata(tags, dxf_ext::kApp);
+    const std::vector<Tag> ours = dxf_ext::xdata(tags, dxf_ext::kApp);
     const auto flags = int_of(tags, 70);
     if (flags && (*flags & 1) != 0) v.layout = value_after(ours, "LAYOUT").value_or("");
     if (const Tag* t = first(tags, 50)) {
@@ -430,7 +457,10 @@ void clean_vport_configs(Drawing& d) {
 
 } // namespace
 
-void vport_record(Drawing& d, const std::vector<Tag>& tags) {
+namespace {
+
+// A VPORT record's tile, kept with its configuration.
+void vport_tile(Drawing& d, Tags tags) {
     std::string name(trim(text_of(tags, 2).value_or("")));
     zendral_model::VportTile tile;
     tile.lowerLeft = {number_of(tags, 10), number_of(tags, 20)};
@@ -462,8 +492,14 @@ void vport_record(Drawing& d, const std::vector<Tag>& tags) {
     }
 }
 
+} // namespace
+
+void vport_record(Drawing& d, const std::vector<Tag>& tags) {
+    vport_tile(d, tags);
+}
+
 void tables(const std::vector<Tag>& tags, Drawing& d, Rx& rx) {
-    const std::vector<Section> recs = zendral_dxf::records(tags);
+    const std::vector<Record> recs = records_of(tags);
     const ShapeStyles shapes = shape_styles(recs);
     handle_maps(recs, rx);
 
@@ -482,7 +518,7 @@ void tables(const std::vector<Tag>& tags, Drawing& d, Rx& rx) {
         } else if (r.name == "VIEW") {
             view(r.tags, d);
         } else if (r.name == "VPORT") {
-            vport_record(d, r.tags);
+            vport_tile(d, r.tags);
             if (!current_taken && is_active_name(trim(text_of(r.tags, 2).value_or("")))) {
                 current_vport_settings(r.tags, d);
                 current_taken = true;

@@ -225,6 +225,38 @@ TEST(DxfReadAhead, PiecesReadAsTheReadInOrder) {
         EXPECT_NE(in_pieces(*f, 300).find("AAA\\PAAA\\NBBB\\PBBB\\NCCC"), std::string::npos);
 }
 
+// A record of many groups (a polyline of many vertices) reads the same in
+// pieces as in order: cut into pieces of any size, with pieces larger than
+// the stretch a piece's start is looked for in, and when a wrong guess ends
+// the piece that holds it inside it. The read ahead goes on after it.
+TEST(DxfReadAhead, LongRecordsReadAsTheReadInOrder) {
+    const auto polyline = [](int vertices, bool signed_code) {
+        std::string out = "0\nLWPOLYLINE\n5\nF000\n8\nL1\n90\n" + std::to_string(vertices) +
+                          "\n70\n1\n";
+        for (int v = 0; v < vertices; ++v) {
+            out += "10\n" + std::to_string(v) + "\n20\n" + std::to_string(v % 7) + "\n";
+            // A value "0" before a signed code looks like a record's start.
+            if (signed_code && v == vertices / 2) out += "8\n0\n+62\n1\n";
+        }
+        return out;
+    };
+    const std::string plain = file(records(400));
+    const std::size_t middle = plain.find("\n0\nLINE\n5\n" + hex(0x100 + 201) + "\n");
+    ASSERT_NE(middle, std::string::npos);
+    for (const bool signed_code : {false, true}) {
+        std::string text = plain;
+        text.insert(middle + 1, polyline(20'000, signed_code));
+        const std::string expected = in_order(text);
+        EXPECT_NE(expected.find("LWPOLYLINE"), std::string::npos);
+        for (std::size_t piece : {300u, 4000u, 100'000u})
+            EXPECT_EQ(in_pieces(text, piece), expected)
+                << (signed_code ? "with" : "without") << " a signed code, pieces of " << piece;
+        const auto pieces = pieces_of(text, 100'000);
+        ASSERT_FALSE(pieces.empty());
+        EXPECT_EQ(pieces.back().end, text.find("0\nENDSEC\n", entities_body(text)));
+    }
+}
+
 // The pieces kept run from the body's start, each from where the one before
 // ends, and stop before the first record that only the read in order takes.
 // Entities without a handle are read ahead: joining numbers them.
