@@ -17,6 +17,7 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity_json.hpp"
+#include "near.hpp"
 
 namespace zendral_engine::edit_test {
 
@@ -30,12 +31,7 @@ inline EntityKind line_kind(Vec2 a, Vec2 b) {
     return EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
 }
 
-inline ::testing::AssertionResult near(Vec2 actual, Vec2 expected, double tol = 1e-9) {
-    if (std::abs(actual.x - expected.x) <= tol && std::abs(actual.y - expected.y) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << "), expected ("
-                                         << expected.x << ", " << expected.y << ")";
-}
+using zendral_engine::test::near;
 
 struct Sheet {
     zendral_engine::testing::Harness h;

@@ -16,6 +16,7 @@
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
+#include "../entity_kinds.hpp"
 
 namespace zendral_engine::blockedit_test {
 namespace {
@@ -35,12 +36,8 @@ using zendral_model::Insert;
 using zendral_model::Line;
 using zendral_model::Space;
 
-EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
-}
-EntityKind circle(Vec2 c, double r) {
-    return EntityKind{Circle{{c.x, c.y, 0}, r}};
-}
+using zendral_engine::test::line;
+using zendral_engine::test::circle;
 EntityKind reference(std::string block, Vec2 at) {
     Insert i;
     i.block = std::move(block);

@@ -19,6 +19,7 @@
 #include "zendral_geom/vec.hpp"
 
 #include "../engine_test_support.hpp"
+#include "../near.hpp"
 
 namespace {
 
@@ -30,17 +31,12 @@ using grip_dims::Locus;
 using zendral_geom::Vec2;
 using zendral_model::Handle;
 using K = GripDimKind;
-using Typed = std::vector<std::pair<std::size_t, double>>;
+using TypedValues = std::vector<std::pair<std::size_t, double>>;
 
 using zendral_geom::kPi;
 using zendral_engine::test::kNaN;
 
-::testing::AssertionResult near(Vec2 got, Vec2 want, double tol = 1e-9) {
-    if (std::abs(got.x - want.x) <= tol && std::abs(got.y - want.y) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "(" << got.x << ", " << got.y << ") is not (" << want.x << ", " << want.y << ")";
-}
+using zendral_engine::test::near;
 
 std::string show(const std::vector<GripDim>& dims) {
     std::string out;
@@ -200,7 +196,7 @@ const std::vector<GripDim> kLineEnd = {{{0, 0}, 10, K::Length},
 TEST(GripDimsResolve, TypedValuesPlaceTheGrip) {
     struct Case {
         const char* what;
-        Typed typed;
+        TypedValues typed;
         Vec2 cursor;
         Vec2 want;
     };
@@ -227,11 +223,11 @@ TEST(GripDimsResolve, TypedValuesPlaceTheGrip) {
 
 TEST(GripDimsResolve, TwoCirclesTakeTheCrossingNearestTheCursor) {
     const std::vector<GripDim> dims = {{{0, 0}, 5, K::Length}, {{8, 0}, 5, K::Length}};
-    const Typed typed = {{0, 5}, {1, 5}};
+    const TypedValues typed = {{0, 5}, {1, 5}};
     EXPECT_TRUE(near(grip_dims::resolve(dims, typed, {4, 10}), {4, 3}));
     EXPECT_TRUE(near(grip_dims::resolve(dims, typed, {4, -10}), {4, -3}));
     // Circles too far apart: the first circle alone.
-    const Typed small = {{0, 2}, {1, 2}};
+    const TypedValues small = {{0, 2}, {1, 2}};
     EXPECT_TRUE(near(grip_dims::resolve(dims, small, {0, 10}), {0, 2}));
 }
 

@@ -16,6 +16,8 @@
 #include "zendral_engine/session/session.hpp"
 
 #include "../engine_test_support.hpp"
+#include "../near.hpp"
+#include "../entity_kinds.hpp"
 
 namespace {
 
@@ -34,12 +36,7 @@ namespace grips = zendral_engine::grips;
 
 using zendral_engine::test::kNaN;
 
-bool near(double a, double b, double eps = 1e-9) {
-    return std::fabs(a - b) <= eps;
-}
-bool near(Vec2 a, Vec2 b, double eps = 1e-9) {
-    return near(a.x, b.x, eps) && near(a.y, b.y, eps);
-}
+using zendral_engine::test::near;
 
 std::string show(const std::optional<EntityKind>& k) {
     if (!k) return "none";
@@ -48,9 +45,7 @@ std::string show(const std::optional<EntityKind>& k) {
     return out;
 }
 
-EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{m::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
-}
+using zendral_engine::test::line;
 
 EntityKind pline(std::vector<PolyVertex> vs, bool closed = false) {
     m::LwPolyline p;

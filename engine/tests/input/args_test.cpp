@@ -35,7 +35,7 @@ std::vector<json> non_objects() {
 }
 
 template <class T>
-std::string error_text(const ze::EngineResult<T>& r) {
+std::string refusal_text(const ze::EngineResult<T>& r) {
     return r.ok() ? std::string("<ok>") : r.error().text();
 }
 
@@ -139,7 +139,7 @@ TEST(Args, SizeParam) {
     for (const auto& c : cases) {
         const auto r = ze::size_param("circle", c.args, "radius", c.zero_allowed);
         if (c.error) {
-            EXPECT_EQ(error_text(r), c.error) << c.args;
+            EXPECT_EQ(refusal_text(r), c.error) << c.args;
         } else {
             ASSERT_TRUE(r.ok()) << c.args << ": " << r.error().text();
             EXPECT_EQ(*r, c.value) << c.args;
@@ -397,7 +397,7 @@ TEST_F(SupportText, InlineTextSizeLimit) {
     EXPECT_EQ((*at_limit)->text.size(), 8388608u);
 
     const auto over = read(json{{"text", std::string(ze::kSupportTextLimit + 1, 'a')}});
-    EXPECT_EQ(error_text(over), "invalid parameters for `linetype`: `text` is larger than 8 MB");
+    EXPECT_EQ(refusal_text(over), "invalid parameters for `linetype`: `text` is larger than 8 MB");
 }
 
 TEST_F(SupportText, FileSizeLimit) {
@@ -408,29 +408,29 @@ TEST_F(SupportText, FileSizeLimit) {
     EXPECT_EQ((*r)->source, exact);
 
     const auto over = write("over.pat", std::string(8388609, 'x'));
-    EXPECT_EQ(error_text(read(json{{"file", over}})),
+    EXPECT_EQ(refusal_text(read(json{{"file", over}})),
               "invalid parameters for `linetype`: " + over + ": larger than 8 MB");
 }
 
 TEST_F(SupportText, FileErrors) {
     const auto missing = (dir_ / "missing.lin").string();
-    EXPECT_EQ(error_text(read(json{{"file", missing}})),
+    EXPECT_EQ(refusal_text(read(json{{"file", missing}})),
               "invalid parameters for `linetype`: " + missing + ": No such file or directory");
-    EXPECT_EQ(error_text(read(json{{"file", dir_.string()}})),
+    EXPECT_EQ(refusal_text(read(json{{"file", dir_.string()}})),
               "invalid parameters for `linetype`: " + dir_.string() + ": Is a directory");
     // Neither waits for a writer nor reads up to the limit.
     const auto fifo = (dir_ / "pipe.lin").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(error_text(read(json{{"file", fifo}})),
+    EXPECT_EQ(refusal_text(read(json{{"file", fifo}})),
               "invalid parameters for `linetype`: " + fifo + ": not a regular file");
-    EXPECT_EQ(error_text(read(json{{"file", "/dev/zero"}})),
+    EXPECT_EQ(refusal_text(read(json{{"file", "/dev/zero"}})),
               "invalid parameters for `linetype`: /dev/zero: not a regular file");
     const std::string with_nul = std::string("a\0b", 3);
-    EXPECT_EQ(error_text(read(json{{"file", with_nul}})),
+    EXPECT_EQ(refusal_text(read(json{{"file", with_nul}})),
               "invalid parameters for `linetype`: " + with_nul +
                   ": file name contained an unexpected NUL byte");
     for (const char* args : {R"({"file": 5})", R"({"file": ["a.lin"]})", R"({"file": true})"}) {
-        EXPECT_EQ(error_text(read(parse(args))),
+        EXPECT_EQ(refusal_text(read(parse(args))),
                   "invalid parameters for `linetype`: `file` must be a file path")
             << args;
     }

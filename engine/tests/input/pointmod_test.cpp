@@ -21,7 +21,7 @@ using zendral_model::Drawing;
 using zendral_model::EntityKind;
 using zendral_model::Space;
 using zendral_geom::Vec2;
-using Kind = PointModifier::Kind;
+using ModKind = PointModifier::Kind;
 
 TEST(SnapWords, OverrideWordsAndTheirKinds) {
     struct Case {
@@ -87,19 +87,19 @@ TEST(PointFilters, ParseNameAndLetters) {
 TEST(PointModifiers, TypedWords) {
     struct Case {
         std::string word;
-        std::optional<Kind> want;
+        std::optional<ModKind> want;
     };
     const Case cases[] = {
-        {"fro", Kind::From},         {"FROM", Kind::From},    {"_from", Kind::From},
-        {"m2p", Kind::Mid},          {"MTP", Kind::Mid},      {".xy", Kind::Filter},
-        {"end", Kind::Snap},         {"non", Kind::Snap},     {"tt", Kind::TemporaryTrack},
-        {"tk", Kind::Tracking},      {"tra", Kind::Tracking}, {"tracking", Kind::Tracking},
+        {"fro", ModKind::From},         {"FROM", ModKind::From},    {"_from", ModKind::From},
+        {"m2p", ModKind::Mid},          {"MTP", ModKind::Mid},      {".xy", ModKind::Filter},
+        {"end", ModKind::Snap},         {"non", ModKind::Snap},     {"tt", ModKind::TemporaryTrack},
+        {"tk", ModKind::Tracking},      {"tra", ModKind::Tracking}, {"tracking", ModKind::Tracking},
         {"trackings", std::nullopt}, {"tr", std::nullopt},    {"mid2p", std::nullopt},
         {"fr", std::nullopt},        {"hello", std::nullopt},
     };
     for (const Case& c : cases) {
         const auto m = pm::parse_modifier(c.word);
-        EXPECT_EQ(m ? std::optional<Kind>(m->kind) : std::nullopt, c.want) << c.word;
+        EXPECT_EQ(m ? std::optional<ModKind>(m->kind) : std::nullopt, c.want) << c.word;
     }
     EXPECT_EQ(pm::parse_modifier(".xz")->axes, (pm::Axes{true, false, true}));
     EXPECT_EQ(pm::parse_modifier("per")->snap, 128u);

@@ -21,7 +21,7 @@ using namespace zendral_engine::test;
 using zendral_model::Handle;
 using zendral_geom::Vec2;
 using Strings = std::vector<std::string>;
-using Kind = PointModifier::Kind;
+using ModKind = PointModifier::Kind;
 
 constexpr int kAsk = 10;
 constexpr int kTypedSelectSlot = 11;
@@ -39,15 +39,15 @@ void fill_modifier_doubles(Session& s) {
     s.aids.parse_modifier = [](std::string_view word) -> std::optional<PointModifier> {
         PointModifier m;
         if (word == "from") {
-            m.kind = Kind::From;
+            m.kind = ModKind::From;
         } else if (word == "end") {
-            m.kind = Kind::Snap;
+            m.kind = ModKind::Snap;
             m.snap = 1;
         } else if (word == "mid") {
-            m.kind = Kind::Snap;
+            m.kind = ModKind::Snap;
             m.snap = 2;
         } else if (word == "tk") {
-            m.kind = Kind::Tracking;
+            m.kind = ModKind::Tracking;
         } else {
             return std::nullopt;
         }
@@ -240,7 +240,7 @@ TEST_F(TypedInput, SnapOverrideReplacesAnOverrideAtTheEnd) {
     ASSERT_TRUE(s.typed("end"));
     ASSERT_TRUE(s.typed("mid"));
     ASSERT_EQ(s.point_mods.size(), 2u);
-    EXPECT_EQ(s.point_mods[0].kind, Kind::From);
+    EXPECT_EQ(s.point_mods[0].kind, ModKind::From);
     EXPECT_EQ(s.point_mods[1].snap, 2u);
 }
 
@@ -340,7 +340,7 @@ TEST_F(TypedInput, TrackingDistanceFollowsTheCursorAxis) {
     for (const Case& c : cases) {
         ask(next_point());
         PointModifier tracking;
-        tracking.kind = Kind::Tracking;
+        tracking.kind = ModKind::Tracking;
         tracking.first = Vec2{10, 10};
         s.point_mods = {tracking};
         s.cursor = c.cursor;
@@ -352,7 +352,7 @@ TEST_F(TypedInput, TrackingDistanceFollowsTheCursorAxis) {
     // Enter ends tracking at the last tracking point.
     ask(next_point());
     PointModifier tracking;
-    tracking.kind = Kind::Tracking;
+    tracking.kind = ModKind::Tracking;
     tracking.first = Vec2{7, 8};
     s.point_mods = {tracking};
     modifier_points().clear();
@@ -367,7 +367,7 @@ TEST_F(TypedInput, AngleOverride) {
     ASSERT_TRUE(s.typed("<90"));
     EXPECT_EQ(since(s, from), (Strings{"Angle Override: 90"}));
     ASSERT_EQ(s.point_mods.size(), 1u);
-    EXPECT_EQ(s.point_mods[0].kind, Kind::AngleOverride);
+    EXPECT_EQ(s.point_mods[0].kind, ModKind::AngleOverride);
     // The guard leaves the prompt as it is.
     EXPECT_EQ(s.prompt_text(), "TASK Specify next point or [Undo/Close]:");
 

@@ -108,11 +108,16 @@ TEST(LispEval, DeepRecursionStopsAtTheFrameLimit) {
     Env env = test_env();
     ASSERT_EQ(eval_text(env, "(defun r (n) (if (< 0 n) (r (- n 1)) 0))"), "R");
     EXPECT_EQ(eval_text(env, "(r 1000)"), "0");
-    EXPECT_EQ(eval_text(env, "(setq n 'outer) (r 150000)"), "error: internal stack limit reached");
+    // Each level of R takes at least one frame, so one level more than the
+    // limit allows is enough to reach it.
+    const std::string past_limit = std::to_string(kFrameLimit + 1);
+    EXPECT_EQ(eval_text(env, "(setq n 'outer) (r " + past_limit + ")"),
+              "error: internal stack limit reached");
     EXPECT_EQ(var(env, "N"), "OUTER");
-    // Tail positions add no frame: a long loop through IF and PROGN stays flat.
-    EXPECT_EQ(eval_text(env, "(setq i 0) (while (< i 200000) (progn (setq i (+ i 1)))) i"),
-              "200000");
+    // Tail positions add no frame: a loop through IF and PROGN that runs more
+    // turns than the limit has frames stays flat.
+    EXPECT_EQ(eval_text(env, "(setq i 0) (while (< i " + past_limit + ") (progn (setq i (+ i 1)))) i"),
+              past_limit);
 }
 
 TEST(LispEval, StepBudgetSlicesAnEndlessLoop) {

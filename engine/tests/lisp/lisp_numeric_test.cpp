@@ -13,8 +13,8 @@ using lisp_test::Case;
 using lisp_test::eval_text;
 
 // An infinite and a not-a-number real, made by arithmetic that may overflow.
-constexpr const char* kInf = "(setq inf (* 1e200 1e200)) ";
-constexpr const char* kNaN = "(setq nan (- (* 1e200 1e200) (* 1e200 1e200))) ";
+constexpr const char* kInfSetup = "(setq inf (* 1e200 1e200)) ";
+constexpr const char* kNaNSetup = "(setq nan (- (* 1e200 1e200) (* 1e200 1e200))) ";
 
 // Each program runs after `setup` in a fresh drawing environment with the
 // real built-ins.
@@ -150,7 +150,7 @@ TEST(LispNumeric, IncrementAbsMinMax) {
         {"(min 1 nan 0)", "0.0"},
         {"(max nan 5)", "-1.#IND"},
     };
-    numeric_cases(nan_cases, kNaN);
+    numeric_cases(nan_cases, kNaNSetup);
 }
 
 TEST(LispNumeric, TranscendentalFunctions) {
@@ -233,9 +233,9 @@ TEST(LispNumeric, PowersAndConversions) {
     };
     numeric_cases(cases);
     const Case nan_case[] = {{"(type (fix nan))", "REAL"}};
-    numeric_cases(nan_case, kNaN);
+    numeric_cases(nan_case, kNaNSetup);
     const Case inf_case[] = {{"(fix inf)", "1.#INF"}, {"(fix (- inf))", "-1.#INF"}};
-    numeric_cases(inf_case, kInf);
+    numeric_cases(inf_case, kInfSetup);
 }
 
 TEST(LispNumeric, IntegerBitFunctions) {
@@ -333,7 +333,7 @@ TEST(LispNumeric, ComparisonsWalkNeighbouringPairs) {
         {"(minusp nan)", "nil"},
         {"(zerop nan)", "nil"},
     };
-    numeric_cases(nan_cases, kNaN);
+    numeric_cases(nan_cases, kNaNSetup);
 }
 
 TEST(LispNumeric, Predicates) {

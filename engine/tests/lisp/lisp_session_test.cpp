@@ -17,13 +17,13 @@ using namespace lisp_session_test;
 using zendral_engine::Input;
 using zendral_engine::Session;
 
-struct Typed {
+struct TypedLispCase {
     std::vector<std::string_view> lines;
     Lines echoed;
 };
 
 TEST(LispSession, TypedExpressionsEchoTheirValueAndOutput) {
-    const Typed cases[] = {
+    const TypedLispCase cases[] = {
         {{"(setq a 5)"}, {"5"}},
         {{"(princ)"}, {}},
         {{"(setq x 5)", "!X"}, {"5", "5"}},
@@ -36,7 +36,7 @@ TEST(LispSession, TypedExpressionsEchoTheirValueAndOutput) {
         {{"(foo 1)"}, {"; error: no function definition: FOO"}},
         {{"(\"abc\")"}, {"; error: bad function: \"abc\""}},
     };
-    for (const Typed& c : cases) {
+    for (const TypedLispCase& c : cases) {
         LispSession t;
         const std::size_t from = t.s.history.size();
         for (std::string_view line : c.lines) ASSERT_TRUE(t.s.cmdline(line).ok()) << line;

@@ -216,12 +216,13 @@ TEST(LispValue, CellsAreCountedAndFreedWithoutRecursion) {
     }
     EXPECT_EQ(live_cells(), before);
 
-    // Two million cells along the cdr chain: freed by recursion, even a
-    // frame of 16 bytes a cell would need four times the 8 MB stack.
+    // A million cells along the cdr chain: freed by recursion, even a frame
+    // of 16 bytes a cell (a return address and a frame pointer) would need
+    // twice the 8 MB stack.
     {
         Value l;
-        for (int i = 0; i < 2'000'000; ++i) l = Value::cons(Value::integer(i), std::move(l));
-        EXPECT_EQ(live_cells(), before + 2'000'000);
+        for (int i = 0; i < 1'000'000; ++i) l = Value::cons(Value::integer(i), std::move(l));
+        EXPECT_EQ(live_cells(), before + 1'000'000);
     }
     EXPECT_EQ(live_cells(), before);
 

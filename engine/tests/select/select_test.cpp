@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../engine_test_support.hpp"
+#include "../entity_kinds.hpp"
 
 namespace {
 
@@ -41,9 +42,7 @@ Handle add(Drawing& d, EntityKind kind, const std::string& layer = "0",
     return *h;
 }
 
-EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
-}
+using zendral_engine::test::line;
 
 EntityKind square_hatch(Vec2 lo, double side, bool solid) {
     Hatch h;

@@ -16,6 +16,7 @@
 #include "zendral_engine/select/select.hpp"
 
 #include "../engine_test_support.hpp"
+#include "../entity_kinds.hpp"
 
 namespace {
 
@@ -34,9 +35,7 @@ Handle add(Drawing& d, EntityKind kind, const Space& space = Space::model()) {
     return *h;
 }
 
-EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
-}
+using zendral_engine::test::line;
 
 // Lines, circles, arcs, texts and now and then a ray, spread over a square.
 Drawing random_drawing(std::uint32_t seed, std::size_t n, double size = 1000.0) {

@@ -18,7 +18,7 @@ using zendral_engine::finite::first_non_finite;
 using zendral_engine::test::kNaN;
 using zendral_engine::test::kInf;
 
-EntityKind line(double x0, double y0, double x1, double y1) {
+EntityKind line_xy(double x0, double y0, double x1, double y1) {
     return {Line{{x0, y0, 0}, {x1, y1, 0}}};
 }
 
@@ -31,12 +31,12 @@ Handle add(Drawing& d, EntityKind k, const Space& space = Space::model()) {
 TEST(Finite, EntityTestLooksAtNumbersAndAtTheDisplayedBox) {
     const Drawing d = Drawing::bare();
     auto entity = [](EntityKind k) { return Entity{Handle{1}, Common{}, std::move(k)}; };
-    EXPECT_FALSE(entity_fails(d, entity(line(0, 0, 1, 1))));
-    EXPECT_TRUE(entity_fails(d, entity(line(0, kNaN, 1, 1))));
-    EXPECT_TRUE(entity_fails(d, entity(line(0, 0, kInf, 1))));
+    EXPECT_FALSE(entity_fails(d, entity(line_xy(0, 0, 1, 1))));
+    EXPECT_TRUE(entity_fails(d, entity(line_xy(0, kNaN, 1, 1))));
+    EXPECT_TRUE(entity_fails(d, entity(line_xy(0, 0, kInf, 1))));
     // Finite numbers whose box overflows: a circle reaching past the largest double.
     EXPECT_TRUE(entity_fails(d, entity({Circle{{1.7e308, 0, 0}, 1.7e308}})));
-    Entity bad_common = entity(line(0, 0, 1, 1));
+    Entity bad_common = entity(line_xy(0, 0, 1, 1));
     bad_common.common.ltscale = kNaN;
     EXPECT_TRUE(entity_fails(d, bad_common));
 }
@@ -44,8 +44,8 @@ TEST(Finite, EntityTestLooksAtNumbersAndAtTheDisplayedBox) {
 TEST(Finite, OnlyWhatTheStepTouchedIsExamined) {
     Drawing before = Drawing::bare();
     const Handle old_bad =
-        add(before, line(0, kNaN, 1, 1)); // already broken, e.g. read from a file
-    const Handle ok = add(before, line(0, 0, 1, 1));
+        add(before, line_xy(0, kNaN, 1, 1)); // already broken, e.g. read from a file
+    const Handle ok = add(before, line_xy(0, 0, 1, 1));
 
     Drawing unchanged = before;
     EXPECT_EQ(first_non_finite(before, unchanged), std::nullopt);
@@ -59,7 +59,7 @@ TEST(Finite, OnlyWhatTheStepTouchedIsExamined) {
     EXPECT_EQ(first_non_finite(before, broken), ok);
 
     Drawing added = before;
-    const Handle fresh = add(added, line(kNaN, 0, 1, 1));
+    const Handle fresh = add(added, line_xy(kNaN, 0, 1, 1));
     EXPECT_EQ(first_non_finite(before, added), fresh);
     EXPECT_NE(fresh, old_bad);
 }
@@ -68,19 +68,19 @@ TEST(Finite, LayoutsAndBlocksAreChecked) {
     Drawing before = Drawing::bare();
 
     Drawing in_layout = before;
-    const Handle paper = add(in_layout, line(0, 0, kNaN, 0), Space::paper("Layout1"));
+    const Handle paper = add(in_layout, line_xy(0, 0, kNaN, 0), Space::paper("Layout1"));
     EXPECT_EQ(first_non_finite(before, in_layout), paper);
 
     Drawing with_block = before;
     auto block = std::make_shared<Block>(Block::make("B"));
-    block->entities.push(Entity{Handle{900}, Common{}, line(0, 0, 1, kInf)});
+    block->entities.push(Entity{Handle{900}, Common{}, line_xy(0, 0, 1, kInf)});
     with_block.blocks["B"] = block;
     EXPECT_EQ(first_non_finite(before, with_block), Handle{900});
 
     // A block definition that is still the same shared piece is not looked into.
     EXPECT_EQ(first_non_finite(with_block, with_block), std::nullopt);
     Drawing copy = with_block;
-    add(copy, line(0, 0, 1, 1));
+    add(copy, line_xy(0, 0, 1, 1));
     EXPECT_EQ(first_non_finite(with_block, copy), std::nullopt);
 }
 
@@ -92,7 +92,7 @@ TEST(Finite, MovedEntitiesAreTheSameEntities) {
     std::vector<Handle> h;
     for (int i = 0; i < 3000; ++i) {
         const bool broken = i == 5 || i == 2100; // read broken from a file
-        h.push_back(add(before, line(0, broken ? kNaN : double(i), 1, 1)));
+        h.push_back(add(before, line_xy(0, broken ? kNaN : double(i), 1, 1)));
     }
     std::vector<Handle> every_third;
     for (std::size_t i = 0; i < h.size(); i += 3) every_third.push_back(h[i]);
@@ -131,7 +131,7 @@ TEST(Finite, MovedEntitiesAreTheSameEntities) {
         {"moved, and a new one among them",
          [&](Drawing& d) {
              d.model.move_block(every_third, std::nullopt, true);
-             fresh = add(d, line(0, kNaN, 1, 1));
+             fresh = add(d, line_xy(0, kNaN, 1, 1));
              d.model.move_block(std::vector{fresh}, h[2997], false);
          },
          &fresh},

@@ -28,7 +28,7 @@ using zendral_engine::Prompt;
 using zendral_engine::Session;
 using zendral_engine::Step;
 using zendral_geom::Vec2;
-using Kind = PointModifier::Kind;
+using ModKind = PointModifier::Kind;
 
 enum class Where { Nowhere, Prompt, Input, Begin, Preview, Drag, Mtext };
 
@@ -303,7 +303,7 @@ Prompt machine_prompt() {
     return p;
 }
 
-PointModifier mod(Kind kind, std::optional<Vec2> first = {}) {
+PointModifier mod(ModKind kind, std::optional<Vec2> first = {}) {
     PointModifier m;
     m.kind = kind;
     m.first = first;
@@ -311,13 +311,13 @@ PointModifier mod(Kind kind, std::optional<Vec2> first = {}) {
 }
 
 PointModifier filter(bool x, bool y, bool z, std::optional<Vec2> first = {}) {
-    PointModifier m = mod(Kind::Filter, first);
+    PointModifier m = mod(ModKind::Filter, first);
     m.axes = {x, y, z};
     return m;
 }
 
-PointModifier snap(std::uint32_t modes) {
-    PointModifier m = mod(Kind::Snap);
+PointModifier snap_mod(std::uint32_t modes) {
+    PointModifier m = mod(ModKind::Snap);
     m.snap = modes;
     return m;
 }
@@ -331,20 +331,20 @@ TEST(PromptRewrite, ModifiersThatAskForTheirOwnPoint) {
     const Vec2 p{3, 4};
     const Vec2 kept{10, 20};
     const Case cases[] = {
-        {mod(Kind::From), "Base point", {}},
-        {mod(Kind::From, p), "<Offset>", p},
-        {mod(Kind::Mid), "First point of mid", {}},
-        {mod(Kind::Mid, p), "Second point of mid", p},
+        {mod(ModKind::From), "Base point", {}},
+        {mod(ModKind::From, p), "<Offset>", p},
+        {mod(ModKind::Mid), "First point of mid", {}},
+        {mod(ModKind::Mid, p), "Second point of mid", p},
         {filter(true, false, false), ".X of", kept},
         {filter(true, false, false, p), "(need YZ)", kept},
         {filter(true, true, false), ".XY of", kept},
         {filter(true, true, false, p), "(need Z)", kept},
         {filter(false, true, true, p), "(need X)", kept},
         {filter(true, false, true), ".XZ of", kept},
-        {mod(Kind::TemporaryTrack), "Specify temporary OTRACK point", {}},
-        {mod(Kind::TemporaryTrack, p), "Specify temporary OTRACK point", {}},
-        {mod(Kind::Tracking), "First tracking point", {}},
-        {mod(Kind::Tracking, p), "Next point (Press ENTER to end tracking)", p},
+        {mod(ModKind::TemporaryTrack), "Specify temporary OTRACK point", {}},
+        {mod(ModKind::TemporaryTrack, p), "Specify temporary OTRACK point", {}},
+        {mod(ModKind::Tracking), "First tracking point", {}},
+        {mod(ModKind::Tracking, p), "Next point (Press ENTER to end tracking)", p},
     };
     for (const Case& c : cases) {
         const PointModifier mods[] = {c.m};
@@ -380,7 +380,7 @@ TEST(PromptRewrite, SnapOverrideChangesOnlyTheWords) {
         {0x80000000u, "None of"},
     };
     for (const Case& c : cases) {
-        const PointModifier mods[] = {snap(c.modes)};
+        const PointModifier mods[] = {snap_mod(c.modes)};
         const Prompt r = zendral_engine::guard::rewrite_prompt(machine_prompt(), mods);
         Prompt expected = machine_prompt();
         expected.message = c.message;
@@ -391,7 +391,7 @@ TEST(PromptRewrite, SnapOverrideChangesOnlyTheWords) {
 }
 
 TEST(PromptRewrite, ModifiersThatLeaveThePromptAlone) {
-    const PointModifier mods[] = {mod(Kind::AngleOverride), snap(0)};
+    const PointModifier mods[] = {mod(ModKind::AngleOverride), snap_mod(0)};
     EXPECT_EQ(zendral_engine::guard::rewrite_prompt(machine_prompt(), mods), machine_prompt());
     EXPECT_EQ(zendral_engine::guard::rewrite_prompt(machine_prompt(), {}), machine_prompt());
 }
@@ -399,13 +399,13 @@ TEST(PromptRewrite, ModifiersThatLeaveThePromptAlone) {
 TEST(PromptRewrite, EachModifierRewritesTheOneBefore) {
     // A midpoint with its first point, then an endpoint override: the
     // override's words on the midpoint's prompt, which keeps its base.
-    const PointModifier mid_then_end[] = {mod(Kind::Mid, Vec2{5, 6}), snap(1)};
+    const PointModifier mid_then_end[] = {mod(ModKind::Mid, Vec2{5, 6}), snap_mod(1)};
     Prompt expected = Prompt::make("Endpoint of", Accept{.point = true, .enter = true});
     expected.base = Vec2{5, 6};
     EXPECT_EQ(zendral_engine::guard::rewrite_prompt(machine_prompt(), mid_then_end), expected);
 
     // A filter after a from-base keeps the from-base's base.
-    const PointModifier from_then_filter[] = {mod(Kind::From, Vec2{7, 8}),
+    const PointModifier from_then_filter[] = {mod(ModKind::From, Vec2{7, 8}),
                                               filter(false, true, false)};
     expected = Prompt::make(".Y of", Accept{.point = true, .enter = true});
     expected.base = Vec2{7, 8};
@@ -420,9 +420,9 @@ TEST(PromptRewrite, GuardRewritesTheMachinePromptFromItsSource) {
                   "LINE", Where::Nowhere, [] {}, &inputs),
               [&pending](const Session&) { return pending; });
     EXPECT_EQ(g.prompt(session).display(), "Specify next point or [Undo/Close] <Close>:");
-    pending = {mod(Kind::From)};
+    pending = {mod(ModKind::From)};
     EXPECT_EQ(g.prompt(session).display(), "Base point:");
-    pending = {snap(2)};
+    pending = {snap_mod(2)};
     const Prompt p = g.prompt(session);
     EXPECT_EQ(p.display(), "Midpoint of:");
     EXPECT_EQ(p.base, (Vec2{1, 2}));

@@ -123,7 +123,7 @@ Wrong click(double x, double y) {
     return Wrong{{}, Vec2{x, y}};
 }
 
-struct Case {
+struct RefusalCase {
     Lines setup;         // from "Command:" to the prompt under test
     std::string prompt;  // that prompt, as the command line shows it
     Wrong wrong;         // what does not fit it
@@ -131,7 +131,7 @@ struct Case {
     Lines rest;          // what finishes the command normally afterwards
 };
 
-std::string describe(const Case& c) {
+std::string describe(const RefusalCase& c) {
     std::string out;
     for (const std::string& l : c.setup) out += "[" + l + "]";
     out += " then ";
@@ -170,7 +170,7 @@ struct Drafted {
 
 TEST(PromptRefusal, EveryPromptRefusesWhatFitsNoneOfItsRulesAndGoesOnUnchanged) {
     const std::string g = kGeneral;
-    const std::vector<Case> cases = {
+    const std::vector<RefusalCase> cases = {
         // LINE
         {{"line"}, "LINE Specify first point:", typed("5"), g, {"0,0", "3,0", ""}},
         {{"line"}, "LINE Specify first point:", typed("zork"), g, {"0,0", "3,0", ""}},
@@ -530,7 +530,7 @@ TEST(PromptRefusal, EveryPromptRefusesWhatFitsNoneOfItsRulesAndGoesOnUnchanged) 
     };
 
     // ASSERT leaves one case, not the table.
-    const auto check = [](const Case& c) {
+    const auto check = [](const RefusalCase& c) {
         // The run with the wrong input in it...
         Drafted with;
         ASSERT_TRUE(with.type(c.setup));
@@ -554,7 +554,7 @@ TEST(PromptRefusal, EveryPromptRefusesWhatFitsNoneOfItsRulesAndGoesOnUnchanged) 
         EXPECT_EQ(with.entities(), without.entities());
         EXPECT_EQ(with.h.drawing().header, without.h.drawing().header);
     };
-    for (const Case& c : cases) {
+    for (const RefusalCase& c : cases) {
         SCOPED_TRACE(describe(c));
         check(c);
     }

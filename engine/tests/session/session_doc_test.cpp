@@ -15,6 +15,7 @@
 #include "zendral_render/paper.hpp"
 
 #include "../engine_test_support.hpp"
+#include "../entity_kinds.hpp"
 
 namespace {
 
@@ -35,9 +36,7 @@ using zendral_geom::Vec3;
 using zendral_engine::test::kNaN;
 using zendral_engine::test::kInf;
 
-EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
-}
+using zendral_engine::test::line;
 
 // A session with one imperial drawing (view centre (6, 4.5), height 10).
 Session one_drawing() {

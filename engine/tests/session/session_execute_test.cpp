@@ -41,7 +41,7 @@ Handle add(Session& s, EntityKind kind) {
     return *h;
 }
 
-EntityKind line(double x) {
+EntityKind line_to(double x) {
     return EntityKind{Line{{0, 0, 0}, {x, 1, 0}}};
 }
 
@@ -49,16 +49,16 @@ EngineResult<JsonValue> run_nothing(Session&, const nlohmann::json&) {
     return JsonValue(nlohmann::json{{"ok", true}});
 }
 EngineResult<JsonValue> run_add(Session& s, const nlohmann::json&) {
-    add(s, line(10));
+    add(s, line_to(10));
     return JsonValue(nlohmann::json{{"handle", g_added.hex()}});
 }
 EngineResult<JsonValue> run_add_then_fail(Session& s, const nlohmann::json&) {
-    add(s, line(10));
+    add(s, line_to(10));
     return zendral_base::fail(EngineError::invalid_params("t.addfail", "`x` is missing"));
 }
 EngineResult<JsonValue> run_add_infinite(Session& s, const nlohmann::json&) {
     s.set_selection({Handle{0x999}});
-    add(s, line(kInf));
+    add(s, line_to(kInf));
     return JsonValue();
 }
 // The line the editing runner changes.
@@ -69,7 +69,7 @@ Handle g_target{0};
 EngineResult<JsonValue> run_edit(Session& s, const nlohmann::json& args) {
     auto drawing = s.doc_mut();
     if (!drawing) return zendral_base::fail(drawing.error());
-    auto changed = (*drawing)->modify_entity(g_target, [](Entity& e) { e.kind = line(99); });
+    auto changed = (*drawing)->modify_entity(g_target, [](Entity& e) { e.kind = line_to(99); });
     EXPECT_TRUE(changed.ok());
     s.set_selection({g_target});
     if (args.is_object() && args.value("fail", false))
@@ -90,7 +90,7 @@ EngineResult<JsonValue> run_step_back_then_fail(Session& s, const nlohmann::json
     return zendral_base::fail(EngineError::message("stopped after one step"));
 }
 EngineResult<JsonValue> run_infinite_then_fail(Session& s, const nlohmann::json&) {
-    add(s, line(kInf));
+    add(s, line_to(kInf));
     return zendral_base::fail(EngineError::message("half way"));
 }
 EngineResult<JsonValue> run_huge_circle(Session& s, const nlohmann::json&) {
@@ -98,7 +98,7 @@ EngineResult<JsonValue> run_huge_circle(Session& s, const nlohmann::json&) {
     return JsonValue();
 }
 EngineResult<JsonValue> run_throw(Session& s, const nlohmann::json&) {
-    add(s, line(10));
+    add(s, line_to(10));
     s.set_selection({});
     throw std::runtime_error("boom");
 }
@@ -108,7 +108,7 @@ EngineResult<JsonValue> run_throw_nothing(Session&, const nlohmann::json&) {
 // Draws on the drawing it starts on, then opens another one, which becomes
 // current.
 EngineResult<JsonValue> run_switch(Session& s, const nlohmann::json&) {
-    add(s, line(10));
+    add(s, line_to(10));
     s.new_drawing(true);
     return JsonValue();
 }
@@ -124,7 +124,7 @@ EngineResult<JsonValue> run_echo_args(Session&, const nlohmann::json& args) {
 EngineResult<JsonValue> run_enter_editor(Session& s, const nlohmann::json&) {
     DocState& doc = s.docs[s.current];
     doc.block_edit.emplace("Door", doc, doc.drawing);
-    add(s, line(10));
+    add(s, line_to(10));
     return JsonValue();
 }
 
@@ -205,7 +205,7 @@ TEST_F(Execute, RefusalsComeBeforeTheRunner) {
 }
 
 // What one call leaves behind, for the table below.
-struct Case {
+struct ExecuteCase {
     const char* command;
     std::string error; // empty: the runner's value comes back
     bool changed;      // the drawing differs from before
@@ -213,7 +213,7 @@ struct Case {
 };
 
 TEST_F(Execute, OutcomeOfOneCall) {
-    const std::vector<Case> cases = {
+    const std::vector<ExecuteCase> cases = {
         // No change, no step.
         {"t.nothing", "", false, 0},
         // A change becomes one step.
@@ -231,7 +231,7 @@ TEST_F(Execute, OutcomeOfOneCall) {
         {"t.thrownothing",
          "internal error in `t.thrownothing` (the drawing was kept as it was): panic", false, 0},
     };
-    for (const Case& c : cases) {
+    for (const ExecuteCase& c : cases) {
         SCOPED_TRACE(c.command);
         Session fresh = Session::empty();
         fresh.new_drawing(true);
@@ -292,7 +292,7 @@ struct Settled {
     explicit Settled(const std::vector<CommandSpec>& rows) {
         s.new_drawing(true);
         s.extra_commands = rows;
-        g_target = add(s, line(1));
+        g_target = add(s, line_to(1));
         EXPECT_TRUE(s.execute("t.add", nullptr).ok());
         EXPECT_TRUE(s.execute("t.add", nullptr).ok());
         EXPECT_TRUE(s.undo().ok());
@@ -360,7 +360,7 @@ TEST_F(Execute, AFailedRunLeavesNoTrace) {
         EXPECT_EQ(doc.drawing, f.before);
         const zendral_model::EntityPtr* target = doc.drawing->entity(g_target);
         ASSERT_NE(target, nullptr);
-        EXPECT_EQ((*target)->kind, line(1));
+        EXPECT_EQ((*target)->kind, line_to(1));
         EXPECT_EQ(doc.drawing->model.size(), 2u); // the target and the step not undone
         EXPECT_EQ(doc.selection, std::vector<Handle>{Handle{0x10}});
         EXPECT_TRUE(same_steps(doc.undo, f.undo));
@@ -375,7 +375,7 @@ TEST_F(Execute, TheSameRunnerSucceedingRecordsItsStep) {
     ASSERT_TRUE(f.s.execute("t.edit", {{"fail", false}}).ok());
     const DocState& doc = f.doc();
     ASSERT_NE(doc.drawing, f.before);
-    EXPECT_EQ((*doc.drawing->entity(g_target))->kind, line(99));
+    EXPECT_EQ((*doc.drawing->entity(g_target))->kind, line_to(99));
     EXPECT_EQ(doc.selection, std::vector<Handle>{g_target});
     ASSERT_EQ(doc.undo.size(), f.undo.size() + 1);
     EXPECT_EQ(doc.undo.back().label, "Test Title");
@@ -421,7 +421,7 @@ TEST_F(Execute, NonFiniteResultIsRefusedAndRolledBack) {
 }
 
 TEST_F(Execute, NonFiniteDataAlreadyThereDoesNotFailLaterCommands) {
-    add(s, line(kInf)); // as if read from a file
+    add(s, line_to(kInf)); // as if read from a file
     const auto before = doc().drawing;
     EXPECT_TRUE(s.execute("t.add", nullptr).ok());
     EXPECT_NE(doc().drawing, before);
@@ -432,7 +432,7 @@ TEST_F(Execute, RefuseNonFiniteByIdentityAndForTheCurrentDocument) {
     const auto before = doc().drawing;
     const std::uint64_t id = doc().id;
     s.set_selection({Handle{0x30}});
-    const Handle bad = add(s, line(kInf));
+    const Handle bad = add(s, line_to(kInf));
     s.set_selection({bad});
 
     // A document that is not open is not checked.

@@ -16,6 +16,7 @@
 #include "zendral_engine/snap/snap.hpp"
 
 #include "../engine_test_support.hpp"
+#include "../near.hpp"
 
 namespace {
 
@@ -30,12 +31,7 @@ using zendral_engine::test::kNaN;
 using zendral_engine::test::kInf;
 constexpr std::uint32_t kNoSnap = snap::kOff | snap::kEndpoint;
 
-::testing::AssertionResult near(Vec2 got, Vec2 want, double tol = 1e-9) {
-    if (std::abs(got.x - want.x) <= tol && std::abs(got.y - want.y) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "(" << got.x << ", " << got.y << ") is not (" << want.x << ", " << want.y << ")";
-}
+using zendral_engine::test::near;
 
 struct CursorSnapping : ::testing::Test {
     zendral_engine::testing::Harness h;

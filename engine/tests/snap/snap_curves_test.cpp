@@ -6,6 +6,7 @@
 #include "zendral_engine/snap/snap_curves.hpp"
 
 #include "../engine_test_support.hpp"
+#include "../near.hpp"
 
 namespace {
 
@@ -22,12 +23,7 @@ using zendral_geom::Vec2;
 
 using zendral_engine::test::kInf;
 
-::testing::AssertionResult near(Vec2 a, Vec2 b, double tol = 1e-9) {
-    if (std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "(" << a.x << ", " << a.y << ") vs (" << b.x << ", " << b.y << ")";
-}
+using zendral_engine::test::near;
 
 // A cubic from (0, 0) to (4, 0), symmetric about x = 2.
 Spline arch() {

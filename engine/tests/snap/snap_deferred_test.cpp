@@ -20,10 +20,10 @@ using zendral_geom::Vec2;
 constexpr std::uint32_t kPer = 128;
 constexpr std::uint32_t kTan = 256;
 
-DeferredSnap circle(Vec2 c, double r, Vec2 pick, std::uint32_t kind) {
+DeferredSnap deferred_circle(Vec2 c, double r, Vec2 pick, std::uint32_t kind) {
     return DeferredSnap{DeferredCircle{c, r}, pick, kind};
 }
-DeferredSnap line(Vec2 a, Vec2 b, Vec2 pick, std::uint32_t kind) {
+DeferredSnap deferred_line(Vec2 a, Vec2 b, Vec2 pick, std::uint32_t kind) {
     return DeferredSnap{DeferredSegment{a, b}, pick, kind};
 }
 
@@ -53,44 +53,44 @@ TEST(DeferredSnaps, ResolvesAgainstAPlainPoint) {
     };
     const Case cases[] = {
         {"tangent, picked on the left",
-         circle({0, 0}, 1, {-0.9, 0.3}, kTan),
+         deferred_circle({0, 0}, 1, {-0.9, 0.3}, kTan),
          {0, 5},
          EndPair{{-s, 0.2}, {0, 5}}},
         {"tangent, picked on the right",
-         circle({0, 0}, 1, {0.9, 0.3}, kTan),
+         deferred_circle({0, 0}, 1, {0.9, 0.3}, kTan),
          {0, 5},
          EndPair{{s, 0.2}, {0, 5}}},
         {"tangent with a negative radius",
-         circle({0, 0}, -1, {0.9, 0.3}, kTan),
+         deferred_circle({0, 0}, -1, {0.9, 0.3}, kTan),
          {0, 5},
          EndPair{{s, 0.2}, {0, 5}}},
-        {"tangent from inside the circle", circle({0, 0}, 1, {1, 0}, kTan), {0.5, 0}, std::nullopt},
+        {"tangent from inside the circle", deferred_circle({0, 0}, 1, {1, 0}, kTan), {0.5, 0}, std::nullopt},
         {"perpendicular to a circle: the nearer end of the diameter",
-         circle({0, 0}, 2, {-2, 0.1}, kPer),
+         deferred_circle({0, 0}, 2, {-2, 0.1}, kPer),
          {6, 0},
          EndPair{{-2, 0}, {6, 0}}},
         {"perpendicular from the centre: the circle point nearest the pick",
-         circle({0, 0}, 2, {0, 2}, kPer),
+         deferred_circle({0, 0}, 2, {0, 2}, kPer),
          {0, 0},
          EndPair{{0, 2}, {0, 0}}},
         {"perpendicular to a segment, past its end",
-         line({0, 0}, {1, 0}, {0.5, 0}, kPer),
+         deferred_line({0, 0}, {1, 0}, {0.5, 0}, kPer),
          {5, 3},
          EndPair{{5, 0}, {5, 3}}},
         {"perpendicular to a degenerate segment",
-         line({1, 1}, {1, 1}, {1, 1}, kPer),
+         deferred_line({1, 1}, {1, 1}, {1, 1}, kPer),
          {5, 3},
          std::nullopt},
         {"tangent to a line has no solution",
-         line({0, 0}, {1, 0}, {0.5, 0}, kTan),
+         deferred_line({0, 0}, {1, 0}, {0.5, 0}, kTan),
          {5, 3},
          std::nullopt},
         {"a second point with an infinite coordinate",
-         circle({0, 0}, 1, {1, 0}, kTan),
+         deferred_circle({0, 0}, 1, {1, 0}, kTan),
          {std::numeric_limits<double>::infinity(), 0},
          std::nullopt},
         {"a second point on the curve itself",
-         line({0, 0}, {4, 0}, {2, 0}, kPer),
+         deferred_line({0, 0}, {4, 0}, {2, 0}, kPer),
          {2, 0},
          std::nullopt},
     };
@@ -118,32 +118,32 @@ TEST(DeferredSnaps, ResolvesTwoDeferredSnaps) {
     };
     const Case cases[] = {
         {"parallel perpendiculars: through the first pick's foot",
-         line({0, 0}, {10, 0}, {3, 0}, kPer), line({10, 5}, {0, 5}, {7, 5}, kPer),
+         deferred_line({0, 0}, {10, 0}, {3, 0}, kPer), deferred_line({10, 5}, {0, 5}, {7, 5}, kPer),
          EndPair{{3, 0}, {3, 5}}},
-        {"crossing perpendiculars", line({0, 0}, {10, 0}, {3, 0}, kPer),
-         line({0, 0}, {0, 10}, {0, 3}, kPer), std::nullopt},
-        {"perpendicular circle and line", circle({0, 0}, 2, {0, -2}, kPer),
-         line({-10, 5}, {10, 5}, {3, 5}, kPer), EndPair{{0, -2}, {0, 5}}},
-        {"perpendicular line and circle (swapped order)", line({-10, 5}, {10, 5}, {3, 5}, kPer),
-         circle({0, 0}, 2, {0, -2}, kPer), EndPair{{0, 5}, {0, -2}}},
-        {"two perpendicular circles: on the line of centres", circle({0, 0}, 1, {1, 0}, kPer),
-         circle({10, 0}, 2, {8, 0}, kPer), EndPair{{1, 0}, {8, 0}}},
-        {"concentric perpendicular circles", circle({0, 0}, 1, {1, 0}, kPer),
-         circle({0, 0}, 3, {3, 0}, kPer), std::nullopt},
-        {"tangent circle, perpendicular line", circle({0, 0}, 1, {0, 1}, kTan),
-         line({5, -10}, {5, 10}, {5, 1}, kPer), EndPair{{0, 1}, {5, 1}}},
-        {"perpendicular line, tangent circle", line({5, -10}, {5, 10}, {5, -1}, kPer),
-         circle({0, 0}, 1, {0, -1}, kTan), EndPair{{5, -1}, {0, -1}}},
-        {"tangent circle, perpendicular circle", circle({0, 0}, 1, {0.2, 0.98}, kTan),
-         circle({5, 0}, 2, {3, 0.4}, kPer), EndPair{{0.2, std::sqrt(0.96)}, {5 - 9.6 / r24, 0.4}}},
-        {"two tangent circles: the upper outer tangent", circle({0, 0}, 1, {0, 1}, kTan),
-         circle({10, 0}, 1, {10, 1}, kTan), EndPair{{0, 1}, {10, 1}}},
-        {"two tangent circles: the lower outer tangent", circle({0, 0}, 1, {0, -1}, kTan),
-         circle({10, 0}, 1, {10, -1}, kTan), EndPair{{0, -1}, {10, -1}}},
-        {"tangent circle and tangent line", circle({0, 0}, 1, {0, 1}, kTan),
-         line({5, -10}, {5, 10}, {5, 1}, kTan), std::nullopt},
-        {"perpendicular circle, tangent circle (swapped order)", circle({5, 0}, 2, {3, 0.4}, kPer),
-         circle({0, 0}, 1, {0.2, 0.98}, kTan),
+        {"crossing perpendiculars", deferred_line({0, 0}, {10, 0}, {3, 0}, kPer),
+         deferred_line({0, 0}, {0, 10}, {0, 3}, kPer), std::nullopt},
+        {"perpendicular circle and line", deferred_circle({0, 0}, 2, {0, -2}, kPer),
+         deferred_line({-10, 5}, {10, 5}, {3, 5}, kPer), EndPair{{0, -2}, {0, 5}}},
+        {"perpendicular line and circle (swapped order)", deferred_line({-10, 5}, {10, 5}, {3, 5}, kPer),
+         deferred_circle({0, 0}, 2, {0, -2}, kPer), EndPair{{0, 5}, {0, -2}}},
+        {"two perpendicular circles: on the line of centres", deferred_circle({0, 0}, 1, {1, 0}, kPer),
+         deferred_circle({10, 0}, 2, {8, 0}, kPer), EndPair{{1, 0}, {8, 0}}},
+        {"concentric perpendicular circles", deferred_circle({0, 0}, 1, {1, 0}, kPer),
+         deferred_circle({0, 0}, 3, {3, 0}, kPer), std::nullopt},
+        {"tangent circle, perpendicular line", deferred_circle({0, 0}, 1, {0, 1}, kTan),
+         deferred_line({5, -10}, {5, 10}, {5, 1}, kPer), EndPair{{0, 1}, {5, 1}}},
+        {"perpendicular line, tangent circle", deferred_line({5, -10}, {5, 10}, {5, -1}, kPer),
+         deferred_circle({0, 0}, 1, {0, -1}, kTan), EndPair{{5, -1}, {0, -1}}},
+        {"tangent circle, perpendicular circle", deferred_circle({0, 0}, 1, {0.2, 0.98}, kTan),
+         deferred_circle({5, 0}, 2, {3, 0.4}, kPer), EndPair{{0.2, std::sqrt(0.96)}, {5 - 9.6 / r24, 0.4}}},
+        {"two tangent circles: the upper outer tangent", deferred_circle({0, 0}, 1, {0, 1}, kTan),
+         deferred_circle({10, 0}, 1, {10, 1}, kTan), EndPair{{0, 1}, {10, 1}}},
+        {"two tangent circles: the lower outer tangent", deferred_circle({0, 0}, 1, {0, -1}, kTan),
+         deferred_circle({10, 0}, 1, {10, -1}, kTan), EndPair{{0, -1}, {10, -1}}},
+        {"tangent circle and tangent line", deferred_circle({0, 0}, 1, {0, 1}, kTan),
+         deferred_line({5, -10}, {5, 10}, {5, 1}, kTan), std::nullopt},
+        {"perpendicular circle, tangent circle (swapped order)", deferred_circle({5, 0}, 2, {3, 0.4}, kPer),
+         deferred_circle({0, 0}, 1, {0.2, 0.98}, kTan),
          EndPair{{5 - 9.6 / r24, 0.4}, {0.2, std::sqrt(0.96)}}},
     };
     for (const Case& c : cases) EXPECT_TRUE(same(resolve_deferred(c.a, c.b), c.want)) << c.what;
@@ -152,20 +152,20 @@ TEST(DeferredSnaps, ResolvesTwoDeferredSnaps) {
 TEST(DeferredSnaps, PairOrdersAndUnhandledCombinations) {
     // Handled in one order only; the resolution tries the other.
     EXPECT_FALSE(
-        deferred_pairs(line({0, 0}, {1, 0}, {0, 0}, kPer), circle({0, 5}, 1, {0, 4}, kPer)));
-    EXPECT_FALSE(deferred_pairs(circle({0, 5}, 1, {0, 4}, kPer), circle({0, 0}, 1, {0, 1}, kTan)));
+        deferred_pairs(deferred_line({0, 0}, {1, 0}, {0, 0}, kPer), deferred_circle({0, 5}, 1, {0, 4}, kPer)));
+    EXPECT_FALSE(deferred_pairs(deferred_circle({0, 5}, 1, {0, 4}, kPer), deferred_circle({0, 0}, 1, {0, 1}, kTan)));
     EXPECT_FALSE(
-        deferred_pairs(line({0, 0}, {1, 0}, {0, 0}, kTan), circle({0, 5}, 1, {0, 4}, kPer)));
+        deferred_pairs(deferred_line({0, 0}, {1, 0}, {0, 0}, kTan), deferred_circle({0, 5}, 1, {0, 4}, kPer)));
     // The four pairs of two perpendicular circles, in their fixed order.
     const auto four =
-        deferred_pairs(circle({0, 0}, 1, {1, 0}, kPer), circle({10, 0}, 2, {8, 0}, kPer));
+        deferred_pairs(deferred_circle({0, 0}, 1, {1, 0}, kPer), deferred_circle({10, 0}, 2, {8, 0}, kPer));
     ASSERT_TRUE(four);
     EXPECT_EQ(*four,
               (std::vector<EndPair>{
                   {{1, 0}, {12, 0}}, {{1, 0}, {8, 0}}, {{-1, 0}, {12, 0}}, {{-1, 0}, {8, 0}}}));
     // A degenerate line gives an empty list rather than "not handled".
     const auto none =
-        deferred_pairs(circle({0, 0}, 1, {1, 0}, kTan), line({3, 3}, {3, 3}, {3, 3}, kPer));
+        deferred_pairs(deferred_circle({0, 0}, 1, {1, 0}, kTan), deferred_line({3, 3}, {3, 3}, {3, 3}, kPer));
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
 }

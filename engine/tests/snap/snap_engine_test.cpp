@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zendral_engine/snap/snap.hpp"
+#include "snap_modes.hpp"
 
 namespace {
 
@@ -18,10 +19,16 @@ using zendral_geom::PolyVertex;
 using zendral_geom::Spline;
 using zendral_geom::Vec2;
 
-constexpr std::uint32_t E = snap::kEndpoint, M = snap::kMidpoint, N = snap::kNode,
-                        X = snap::kIntersection, I = snap::kInsertion, P = snap::kPerpendicular,
-                        T = snap::kTangent, NEAR = snap::kNearest, G = snap::kGeometricCenter,
-                        A = snap::kApparentIntersection;
+using zendral_engine::snap_test::E;
+using zendral_engine::snap_test::M;
+using zendral_engine::snap_test::N;
+using zendral_engine::snap_test::X;
+using zendral_engine::snap_test::I;
+using zendral_engine::snap_test::P;
+using zendral_engine::snap_test::T;
+using zendral_engine::snap_test::NEAR;
+using zendral_engine::snap_test::G;
+using zendral_engine::snap_test::A;
 
 ::testing::AssertionResult hit_at(const std::optional<SnapHit>& hit, std::uint32_t kind, Vec2 at,
                                   double tol = 1e-9) {
@@ -188,7 +195,7 @@ TEST_F(SnapDrawing, Intersections) {
          std::pair{X, Vec2{3, 4}}},
         {"circle and ellipse (the ellipse in chords)",
          {EntityKind{Circle{{0, 0, 0}, 1}},
-          EntityKind{Ellipse{{0, 0, 0}, {2, 0, 0}, 0.25, 0, 2 * kPi}}},
+          EntityKind{zendral_model::Ellipse{{0, 0, 0}, {2, 0, 0}, 0.25, 0, 2 * kPi}}},
          X,
          {0.9, 0.5},
          std::pair{X, Vec2{r, s}},
@@ -288,7 +295,7 @@ TEST_F(SnapDrawing, FromTheBasePoint) {
          {-2.1, -2},
          Vec2{-2, -2}},
         {"perpendicular on an ellipse",
-         EntityKind{Ellipse{{0, 0, 0}, {2, 0, 0}, 0.5, 0, 2 * kPi}},
+         EntityKind{zendral_model::Ellipse{{0, 0, 0}, {2, 0, 0}, 0.5, 0, 2 * kPi}},
          P,
          {0, 5},
          {0.1, 1.1},
@@ -313,7 +320,7 @@ TEST_F(SnapDrawing, FromTheBasePoint) {
          {0.9, 0.3},
          std::nullopt},
         {"tangent to an ellipse",
-         EntityKind{Ellipse{{0, 0, 0}, {2, 0, 0}, 0.5, 0, 2 * kPi}},
+         EntityKind{zendral_model::Ellipse{{0, 0, 0}, {2, 0, 0}, 0.5, 0, 2 * kPi}},
          T,
          {4, 0},
          {1.1, 0.8},

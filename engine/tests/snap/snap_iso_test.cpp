@@ -13,6 +13,7 @@
 #include "zendral_geom/vec.hpp"
 
 #include "../engine_test_support.hpp"
+#include "../near.hpp"
 
 namespace {
 
@@ -26,12 +27,7 @@ using zendral_engine::test::kNaN;
 using zendral_engine::test::kInf;
 using zendral_geom::kPi;
 
-::testing::AssertionResult near(Vec2 got, Vec2 want, double tol = 1e-12) {
-    if (std::abs(got.x - want.x) <= tol && std::abs(got.y - want.y) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "(" << got.x << ", " << got.y << ") is not (" << want.x << ", " << want.y << ")";
-}
+using zendral_engine::test::near;
 
 TEST(GridFrame, ReadsSnapBaseAndAngleFromTheHeader) {
     struct Case {
@@ -107,7 +103,7 @@ TEST(LatticeSnap, NearestIsometricLatticePoint) {
         {{9, 4.9}, 10, {0, 0}, kNaN, {m, 5}},
     };
     for (const Case& c : cases)
-        EXPECT_TRUE(near(iso::lattice_snap(c.p, c.spacing, c.base, c.angle), c.want))
+        EXPECT_TRUE(near(iso::lattice_snap(c.p, c.spacing, c.base, c.angle), c.want, 1e-12))
             << c.p.x << ", " << c.p.y;
 }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "zendral_engine/snap/snap.hpp"
+#include "snap_modes.hpp"
 
 namespace {
 
@@ -17,9 +18,13 @@ using zendral_geom::PolyVertex;
 using zendral_geom::Spline;
 using zendral_geom::Vec2;
 
-constexpr std::uint32_t E = snap::kEndpoint, M = snap::kMidpoint, C = snap::kCenter,
-                        N = snap::kNode, Q = snap::kQuadrant, I = snap::kInsertion,
-                        G = snap::kGeometricCenter;
+using zendral_engine::snap_test::E;
+using zendral_engine::snap_test::M;
+using zendral_engine::snap_test::C;
+using zendral_engine::snap_test::N;
+using zendral_engine::snap_test::Q;
+using zendral_engine::snap_test::I;
+using zendral_engine::snap_test::G;
 constexpr std::uint32_t kAll = 0x7ff | snap::kHatches;
 
 constexpr double deg(double d) {

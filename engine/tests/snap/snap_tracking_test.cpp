@@ -68,10 +68,10 @@ Acquired temporary(Vec2 p) {
 PathShape ray(Vec2 origin, Vec2 dir) {
     return PathShape{PathShape::Ray{origin, dir}};
 }
-PathShape line(Vec2 point, Vec2 dir) {
+PathShape path_line(Vec2 point, Vec2 dir) {
     return PathShape{PathShape::Line{point, dir}};
 }
-PathShape circle(Vec2 c, double r) {
+PathShape path_circle(Vec2 c, double r) {
     return PathShape{PathShape::Circle{false, 0, 0, c, r}};
 }
 PathShape gap_of_arc(Vec2 c, double r, double start, double end) {
@@ -205,9 +205,9 @@ TEST(PathShape, Feet) {
         {"ray in front", ray({1, 1}, {1, 0}), {4, 3}, Vec2{4, 1}},
         {"ray behind its origin", ray({1, 1}, {1, 0}), {0, 3}, std::nullopt},
         {"ray at its origin", ray({1, 1}, {1, 0}), {1, 3}, std::nullopt},
-        {"line behind its point", line({1, 1}, {1, 0}), {-5, 3}, Vec2{-5, 1}},
-        {"circle", circle({0, 0}, 5), {0, -2}, Vec2{0, -5}},
-        {"circle at its centre", circle({0, 0}, 5), {0, 0}, std::nullopt},
+        {"line behind its point", path_line({1, 1}, {1, 0}), {-5, 3}, Vec2{-5, 1}},
+        {"circle", path_circle({0, 0}, 5), {0, -2}, Vec2{0, -5}},
+        {"circle at its centre", path_circle({0, 0}, 5), {0, 0}, std::nullopt},
         {"gap of an arc from 0 to 90", gap_of_arc({0, 0}, 5, 0, deg(90)), {-2, 0}, Vec2{-5, 0}},
         {"the arc itself", gap_of_arc({0, 0}, 5, 0, deg(90)), {1, 1}, std::nullopt},
         {"zero sweep holds nothing", gap_of_arc({0, 0}, 5, 1, 1), {-2, 0}, std::nullopt},
@@ -215,7 +215,7 @@ TEST(PathShape, Feet) {
         {"ellipse on its major axis", ell, {-9, 0}, Vec2{-4, 0}},
         {"elliptical gap", quarter_gap, {0, -3}, Vec2{0, -2}},
         {"elliptical arc itself", quarter_gap, {3, 3}, std::nullopt},
-        {"non-finite point", line({1, 1}, {1, 0}), {kNaN, 0}, std::nullopt},
+        {"non-finite point", path_line({1, 1}, {1, 0}), {kNaN, 0}, std::nullopt},
     };
     for (const Case& c : cases) {
         const std::optional<Vec2> f = c.shape.foot(c.p);
@@ -253,8 +253,8 @@ TEST(PathShape, ContainsOnlyTheGapOfALimitedCurve) {
     // A ray holds its origin and a hair behind it.
     EXPECT_TRUE(ray({0, 0}, {1, 0}).contains({-1e-10, 3}));
     EXPECT_FALSE(ray({0, 0}, {1, 0}).contains({-1e-8, 3}));
-    EXPECT_TRUE(line({0, 0}, {1, 0}).contains({-1e8, 0}));
-    EXPECT_TRUE(circle({0, 0}, 1).contains({0, 1}));
+    EXPECT_TRUE(path_line({0, 0}, {1, 0}).contains({-1e8, 0}));
+    EXPECT_TRUE(path_circle({0, 0}, 1).contains({0, 1}));
 }
 
 TEST(PathShape, Finiteness) {
@@ -267,10 +267,10 @@ TEST(PathShape, Finiteness) {
         {"ray", ray({0, 0}, {1, 0}), true},
         {"ray without direction", ray({0, 0}, {0, 0}), false},
         {"ray at infinity", ray({kInf, 0}, {1, 0}), false},
-        {"line with NaN direction", line({0, 0}, {kNaN, 1}), false},
-        {"circle", circle({0, 0}, 1e-8), true},
-        {"circle too small", circle({0, 0}, 1e-9), false},
-        {"circle with NaN radius", circle({0, 0}, kNaN), false},
+        {"line with NaN direction", path_line({0, 0}, {kNaN, 1}), false},
+        {"circle", path_circle({0, 0}, 1e-8), true},
+        {"circle too small", path_circle({0, 0}, 1e-9), false},
+        {"circle with NaN radius", path_circle({0, 0}, kNaN), false},
         {"ellipse", PathShape{PathShape::Ellipse{false, 0, 0, {0, 0}, {1, 0}, 1e9}}, true},
         {"ellipse too flat", PathShape{PathShape::Ellipse{false, 0, 0, {0, 0}, {1, 0}, 1e-9}},
          false},
@@ -286,7 +286,7 @@ TEST(PathShape, SegmentsForTheExtendedCrossingTest) {
     EXPECT_EQ(ray({1, 2}, {0, 1}).segments(),
               (std::vector<Segment>{Segment::line({1, 2}, {1, 3})}));
     EXPECT_EQ(
-        circle({1, 2}, -3).segments(),
+        path_circle({1, 2}, -3).segments(),
         (std::vector<Segment>{Segment::arc(zendral_geom::Arc{{1, 2}, 3, 0, deg(180)}, true)}));
     // A limited ellipse gives chords over its gap only, from the arc's end
     // round to its start.
@@ -321,13 +321,13 @@ TEST(Acquired, Sameness) {
         {"parallels on one line", par({0, 0}, {1, 0}), par({7, 0}, {-1, 0}), true},
         {"parallels on two lines", par({0, 0}, {1, 0}), par({7, 1}, {1, 0}), false},
         {"crossing lines", par({0, 0}, {1, 0}), par({0, 0}, {0, 1}), false},
-        {"one circle", app(circle({1, 1}, 2), {3, 1}), app(circle({1, 1}, 2), {1, 3}), true},
-        {"two radii", app(circle({1, 1}, 2), {3, 1}), app(circle({1, 1}, 2.1), {1, 3}), false},
-        {"one carrier line", app(line({0, 0}, {0, 1}), {0, 0}), app(line({0, 9}, {0, 1}), {0, 9}),
+        {"one circle", app(path_circle({1, 1}, 2), {3, 1}), app(path_circle({1, 1}, 2), {1, 3}), true},
+        {"two radii", app(path_circle({1, 1}, 2), {3, 1}), app(path_circle({1, 1}, 2.1), {1, 3}), false},
+        {"one carrier line", app(path_line({0, 0}, {0, 1}), {0, 0}), app(path_line({0, 9}, {0, 1}), {0, 9}),
          true},
-        {"circle and line", app(circle({0, 0}, 1), {1, 0}), app(line({1, 0}, {0, 1}), {1, 0}),
+        {"circle and line", app(path_circle({0, 0}, 1), {1, 0}), app(path_line({1, 0}, {0, 1}), {1, 0}),
          false},
-        {"parallel and apparent line", par({0, 0}, {1, 0}), app(line({0, 0}, {1, 0}), {0, 0}),
+        {"parallel and apparent line", par({0, 0}, {1, 0}), app(path_line({0, 0}, {1, 0}), {0, 0}),
          false},
     };
     for (const Case& c : cases) EXPECT_EQ(Acquired::same(c.a, c.b), c.want) << c.what;
@@ -526,7 +526,7 @@ TEST(Candidate, FromPrimitives) {
          false,
          a_line,
          {5, 0.2},
-         Acquired{Acquired::Apparent{line({5, 0}, {1, 0}), {5, 0}}}},
+         Acquired{Acquired::Apparent{path_line({5, 0}, {1, 0}), {5, 0}}}},
         {"apparent carrier of a circle",
          none,
          0x2800,
@@ -534,10 +534,10 @@ TEST(Candidate, FromPrimitives) {
          true,
          a_circle,
          {0, 5.2},
-         Acquired{Acquired::Apparent{circle({0, 0}, 5), {0, 5}}}},
+         Acquired{Acquired::Apparent{path_circle({0, 0}, 5), {0, 5}}}},
         {"an arc has no direction to run parallel to", none, 0x2800, false, true, an_arc,
          Vec2::polar({0, 0}, 5.2, deg(45)),
-         Acquired{Acquired::Apparent{circle({0, 0}, 5), Vec2::polar({0, 0}, 5, deg(45))}}},
+         Acquired{Acquired::Apparent{path_circle({0, 0}, 5), Vec2::polar({0, 0}, 5, deg(45))}}},
         {"parallel to a construction line",
          none,
          0x2000,
@@ -669,11 +669,11 @@ TEST(Paths, InOrderAndBySettings) {
     const Acquired ext{Acquired::Extension{ray({10, 0}, {1, 0}), "Endpoint", {10, 0}}};
     t.acquired = {
         Acquired{Acquired::Parallel{{5, 5}, {1, 0}}},
-        Acquired{Acquired::Apparent{line({0, 9}, {1, 0}), {0, 9}}},
+        Acquired{Acquired::Apparent{path_line({0, 9}, {1, 0}), {0, 9}}},
         temporary({3, 3}),
         snap_at({7, 7}, "Midpoint"),
         ext,
-        Acquired{Acquired::Apparent{line({kNaN, 9}, {1, 0}), {kNaN, 9}}}, // dropped
+        Acquired{Acquired::Apparent{path_line({kNaN, 9}, {1, 0}), {kNaN, 9}}}, // dropped
     };
     TrackConfig c;
     c.polar = degs({0, 180});
@@ -694,7 +694,7 @@ TEST(Paths, InOrderAndBySettings) {
         {"Polar", 0, base, ray(base, {std::cos(deg(180)), std::sin(deg(180))})},
         {"Parallel", 3, base, ray(base, {1, 0})},
         {"Parallel", 3, base, ray(base, {-1, 0})},
-        {"Apparent Intersection", 4, {0, 9}, line({0, 9}, {1, 0})},
+        {"Apparent Intersection", 4, {0, 9}, path_line({0, 9}, {1, 0})},
         {"Temporary track point", 1, {3, 3}, ray({3, 3}, up)},
         {"Midpoint", 1, {7, 7}, ray({7, 7}, up)},
         {"Endpoint", 1, {10, 0}, ray({10, 0}, up)},
@@ -812,8 +812,8 @@ TEST_F(DrawingFixture, PathsFromOneAnchorNeverCross) {
 
 TEST_F(DrawingFixture, ApparentCrossingOfTwoCarriers) {
     Tracker t;
-    t.acquired = {Acquired{Acquired::Apparent{line({0, 3}, {1, 0}), {0, 3}}},
-                  Acquired{Acquired::Apparent{line({8, 0}, {0, 1}), {8, 0}}}};
+    t.acquired = {Acquired{Acquired::Apparent{path_line({0, 3}, {1, 0}), {0, 3}}},
+                  Acquired{Acquired::Apparent{path_line({8, 0}, {0, 1}), {8, 0}}}};
     const auto got =
         t.track(d, Space::model(), config(0x800, false), std::nullopt, {8.2, 3.1}, 0.5, 0.1);
     ASSERT_TRUE(got);
@@ -895,8 +895,8 @@ Path polar_path(Vec2 anchor, Vec2 dir) {
 
 TEST(PolarSnap, WholeStepsFromTheAnchor) {
     const Path east = polar_path({0, 0}, {1, 0});
-    const Path carrier{line({0, 0}, {1, 0}), "Apparent Intersection", {0, 0}, kApparentPath};
-    const Path whole_line{line({0, 0}, {1, 0}), "Parallel", {0, 0}, kParallelPath};
+    const Path carrier{path_line({0, 0}, {1, 0}), "Apparent Intersection", {0, 0}, kApparentPath};
+    const Path whole_line{path_line({0, 0}, {1, 0}), "Parallel", {0, 0}, kParallelPath};
     struct Case {
         const char* what;
         Track track;
@@ -915,7 +915,7 @@ TEST(PolarSnap, WholeStepsFromTheAnchor) {
         {"an apparent carrier", Track{{carrier}, {12.4, 0}, std::nullopt}, 5, std::nullopt},
         {"a curve",
          Track{
-             {Path{circle({0, 0}, 5), "Extension", {5, 0}, kExtensionPath}}, {0, 5}, std::nullopt},
+             {Path{path_circle({0, 0}, 5), "Extension", {5, 0}, kExtensionPath}}, {0, 5}, std::nullopt},
          5, std::nullopt},
         {"no distance", Track{{east}, {12.4, 0}, std::nullopt}, 1e-9, std::nullopt},
         {"distance NaN", Track{{east}, {12.4, 0}, std::nullopt}, kNaN, std::nullopt},
@@ -939,7 +939,7 @@ TEST(Along, OnlyForOneUnlabelledStraightPath) {
     EXPECT_FALSE((Track{{east}, {1, 1}, std::nullopt}.along())); // no direction
     EXPECT_FALSE((Track{{east}, {kInf, 1}, std::nullopt}.along()));
     EXPECT_FALSE(
-        (Track{{Path{circle({0, 0}, 5), "Extension", {5, 0}, kExtensionPath}}, {0, 5}, std::nullopt}
+        (Track{{Path{path_circle({0, 0}, 5), "Extension", {5, 0}, kExtensionPath}}, {0, 5}, std::nullopt}
              .along()));
 }
 

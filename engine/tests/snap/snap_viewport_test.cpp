@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zendral_engine/snap/snap.hpp"
+#include "snap_modes.hpp"
 
 namespace {
 
@@ -18,7 +19,7 @@ namespace vpsnap = zendral_engine::snap::viewport;
 using snap::SnapHit;
 using zendral_geom::Vec2;
 
-constexpr std::uint32_t E = snap::kEndpoint;
+using zendral_engine::snap_test::E;
 const Space kSheet = Space::paper("Layout1");
 
 // A sheet whose viewport sits at (100, 100), 40 × 20 paper units, showing

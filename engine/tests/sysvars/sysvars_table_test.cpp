@@ -24,7 +24,7 @@ namespace table = sysvars::table;
 
 using zendral_geom::kPi;
 
-const zendral_model::Header& header(const Session& s) {
+const zendral_model::Header& drawing_header(const Session& s) {
     return s.docs[s.current].drawing->header;
 }
 
@@ -75,7 +75,7 @@ TEST_F(TableTest, AcceptedValuesAreStoredInTheHeaderInTheRowsForm) {
         const auto answer = table::set(s, c.name, c.value);
         ASSERT_TRUE(answer) << answer.error().text();
         EXPECT_EQ(*answer, table::SetAnswer::Done);
-        const HVal* stored = header(s).get(c.name);
+        const HVal* stored = drawing_header(s).get(c.name);
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(*stored, c.expected);
     }
@@ -96,7 +96,7 @@ TEST_F(TableTest, AnglesAreDegreesOrDrawingUnitsReducedToOneTurn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.dump());
         ASSERT_TRUE(table::set(s, "CHAMFERD", c.value));
-        EXPECT_NEAR(header(s).f64("CHAMFERD", -1.0), c.radians, 1e-12);
+        EXPECT_NEAR(drawing_header(s).f64("CHAMFERD", -1.0), c.radians, 1e-12);
     }
 }
 
@@ -195,7 +195,7 @@ TEST_F(TableTest, MetricDefaultsFollowMeasurementOne) {
 
     Session metric = Session::empty();
     metric.new_drawing(true);
-    ASSERT_EQ(*header(metric).get("MEASUREMENT"), HVal(HVal::Int{1}));
+    ASSERT_EQ(*drawing_header(metric).get("MEASUREMENT"), HVal(HVal::Int{1}));
     for (const auto& p : pairs) EXPECT_EQ(*table::get(metric, p.name), json(p.metric)) << p.name;
 
     // MEASUREMENT 0, missing, or 1 that is not an integer: imperial.

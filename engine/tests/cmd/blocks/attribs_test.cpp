@@ -22,7 +22,7 @@ namespace {
 
 using block_attribs_fixture::attdef;
 using block_attribs_fixture::attrib;
-using block_attribs_fixture::BlockSheet;
+using block_attribs_fixture::AttribsSheet;
 using block_attribs_fixture::reference;
 using edit_test::error_text;
 using edit_test::line_kind;
@@ -38,7 +38,7 @@ namespace attribs = cmd::blocks::attribs;
 // CONSTONLY: a constant definition only. HOLDER: a DOOR reference inside.
 // Model space: a DOOR reference holding tag1 = x and OLD = y; Layout1: a
 // DOOR reference without attributes.
-struct DoorSheet : BlockSheet {
+struct DoorSheet : AttribsSheet {
     Handle model_ref;
     Handle paper_ref;
     Handle nested_ref;
@@ -68,7 +68,7 @@ TEST(AttribsDisplay, ModeWords) {
 }
 
 TEST(AttribsDisplay, JsonSetsTheHeaderVariable) {
-    BlockSheet sheet;
+    AttribsSheet sheet;
     for (const auto& [word, mode] :
          std::vector<std::pair<const char*, int>>{{"on", 2}, {"off", 0}, {"Normal", 1}}) {
         auto r = sheet.s.execute("attdisp", {{"mode", word}});
@@ -101,7 +101,7 @@ TEST(AttribsDisplay, TypedPromptOffersTheCurrentMode) {
         {std::nullopt, "Normal"},
     };
     for (const auto& [value, shown] : cases) {
-        BlockSheet sheet;
+        AttribsSheet sheet;
         if (value) sheet.set("ATTMODE", *value);
         sheet.type({"attdisp"});
         const std::optional<Prompt> p = sheet.s.current_prompt();
@@ -113,7 +113,7 @@ TEST(AttribsDisplay, TypedPromptOffersTheCurrentMode) {
 }
 
 TEST(AttribsDisplay, TypedAnswers) {
-    BlockSheet sheet;
+    AttribsSheet sheet;
     sheet.type({"attdisp", "off"});
     EXPECT_EQ(sheet.integer("ATTMODE"), 0);
     EXPECT_FALSE(sheet.s.running);
@@ -144,11 +144,11 @@ TEST(AttribsSync, KeepsValuesByTagAddsDefaultsAndDropsTheRest) {
 
     // tag1 keeps x and is spelled as the definition spells it; OLD is gone;
     // the constant MAKER is never copied.
-    EXPECT_EQ(BlockSheet::values(sheet.ref(sheet.model_ref)),
+    EXPECT_EQ(AttribsSheet::values(sheet.ref(sheet.model_ref)),
               (std::vector<std::string>{"TAG1=x", "TAG2=b"}));
-    EXPECT_EQ(BlockSheet::values(sheet.ref(sheet.paper_ref)),
+    EXPECT_EQ(AttribsSheet::values(sheet.ref(sheet.paper_ref)),
               (std::vector<std::string>{"TAG1=a", "TAG2=b"}));
-    EXPECT_EQ(BlockSheet::values(sheet.nested("HOLDER", sheet.nested_ref)),
+    EXPECT_EQ(AttribsSheet::values(sheet.nested("HOLDER", sheet.nested_ref)),
               (std::vector<std::string>{"TAG1=nested", "TAG2=b"}));
     for (const zendral_model::Attrib& a : sheet.ref(sheet.model_ref)->attribs) {
         EXPECT_TRUE(a.prompt.empty());
@@ -205,13 +205,13 @@ TEST(AttribsSync, VisitsEverySpaceAndOtherBlocksButNotTheBlockItself) {
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r->block, "DOOR");
     EXPECT_EQ(r->references, 3u);
-    EXPECT_EQ(BlockSheet::values(sheet.nested("DOOR", self)), std::vector<std::string>{"OLD=kept"});
+    EXPECT_EQ(AttribsSheet::values(sheet.nested("DOOR", self)), std::vector<std::string>{"OLD=kept"});
     // A definition without a reference is not copied; the drawing before the
     // change keeps the old nested reference.
     EXPECT_EQ(sheet.drawing().blocks.at("CONSTONLY"), untouched);
     const zendral_model::EntityPtr* old_nested =
         (*before->block("HOLDER"))->entities.get(sheet.nested_ref);
-    EXPECT_EQ(BlockSheet::values((*old_nested)->kind.get<zendral_model::Insert>()),
+    EXPECT_EQ(AttribsSheet::values((*old_nested)->kind.get<zendral_model::Insert>()),
               std::vector<std::string>{"TAG1=nested"});
 }
 
@@ -253,7 +253,7 @@ TEST(AttribsSync, JsonRefusalsChangeNothing) {
         EXPECT_EQ(error_text(sheet.s.execute("attsync", args)), message) << args.dump();
         EXPECT_EQ(sheet.pointer(), before) << args.dump();
     }
-    EXPECT_EQ(BlockSheet::values(sheet.ref(const_ref)), std::vector<std::string>{"X=keep"});
+    EXPECT_EQ(AttribsSheet::values(sheet.ref(const_ref)), std::vector<std::string>{"X=keep"});
 
     Session none = Session::empty();
     EXPECT_EQ(error_text(attribs::run_attsync(none, {{"name", "DOOR"}})), "no active document");
@@ -268,7 +268,7 @@ TEST(AttribsSync, RenameTagOnEveryReference) {
     EXPECT_EQ(*n, 4u); // every reference, also those without such a tag
     const std::vector<Handle> refs = attribs::references(sheet.drawing().model, "DOOR");
     ASSERT_EQ(refs.size(), 2u);
-    EXPECT_EQ(BlockSheet::values(sheet.ref(refs[1])),
+    EXPECT_EQ(AttribsSheet::values(sheet.ref(refs[1])),
               (std::vector<std::string>{"B=1", "B=2", "AB=3"}));
     EXPECT_EQ(sheet.layout_of("DOOR"), (std::vector<std::string>{"TAG1", "-", "TAG2", "MAKER"}));
 
@@ -280,7 +280,7 @@ TEST(AttribsSync, RenameTagOnEveryReference) {
 }
 
 TEST(AttribsSync, BlocksWithAttributeDefinitions) {
-    BlockSheet sheet;
+    AttribsSheet sheet;
     const EntityKind def{attdef({.tag = "T", .value = "v"})};
     const EntityKind constant{attdef({.tag = "K", .value = "k", .constant = true})};
     for (const char* name : {"A1", "ab", "B", "b2", "Door1", "WIN2", "WIN22", "*U1"})
@@ -327,7 +327,7 @@ TEST(AttribsSyncTyped, ListsThenReturnsToTheQuestionItCameFrom) {
     sheet.type({"door"});
     EXPECT_TRUE(sheet.said("ATTSYNC block DOOR: 3 references synchronized."));
     EXPECT_FALSE(sheet.s.running);
-    EXPECT_EQ(BlockSheet::values(sheet.ref(sheet.model_ref)),
+    EXPECT_EQ(AttribsSheet::values(sheet.ref(sheet.model_ref)),
               (std::vector<std::string>{"TAG1=x", "TAG2=b"}));
 }
 
@@ -350,14 +350,14 @@ TEST(AttribsSyncTyped, BySelectingAReference) {
     EXPECT_EQ(sheet.s.current_prompt()->message, "ATTSYNC block door?");
     sheet.type({"n"});
     EXPECT_FALSE(sheet.s.running);
-    EXPECT_EQ(BlockSheet::values(sheet.ref(sheet.model_ref)),
+    EXPECT_EQ(AttribsSheet::values(sheet.ref(sheet.model_ref)),
               (std::vector<std::string>{"tag1=x", "OLD=y"}));
 
     sheet.type({"attsync", "s"});
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{sheet.model_ref}}}).ok());
     sheet.type({"", ""});
     EXPECT_TRUE(sheet.said("ATTSYNC block DOOR: 3 references synchronized."));
-    EXPECT_EQ(BlockSheet::values(sheet.ref(sheet.model_ref)),
+    EXPECT_EQ(AttribsSheet::values(sheet.ref(sheet.model_ref)),
               (std::vector<std::string>{"TAG1=x", "TAG2=b"}));
 }
 
@@ -371,10 +371,10 @@ TEST(AttribsSyncTyped, RefusesABlockWithOnlyConstantDefinitions) {
     EXPECT_EQ(sheet.s.current_prompt()->message, "Select a block");
     sheet.type({""}); // nothing selected: the command ends
     EXPECT_FALSE(sheet.s.running);
-    EXPECT_EQ(BlockSheet::values(sheet.ref(const_ref)), std::vector<std::string>{"X=keep"});
+    EXPECT_EQ(AttribsSheet::values(sheet.ref(const_ref)), std::vector<std::string>{"X=keep"});
 
     // One reference: the count reads in the singular.
-    BlockSheet one;
+    AttribsSheet one;
     one.define("TAGGED", {EntityKind{attdef({.tag = "T", .value = "v"})}});
     one.add(reference("TAGGED", {0, 0}));
     one.type({"attsync", "n", "tagged"});

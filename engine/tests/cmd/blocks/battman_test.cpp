@@ -18,7 +18,7 @@ namespace {
 
 using block_attribs_fixture::attdef;
 using block_attribs_fixture::attrib;
-using block_attribs_fixture::BlockSheet;
+using block_attribs_fixture::AttribsSheet;
 using block_attribs_fixture::reference;
 using edit_test::error_text;
 using edit_test::line_kind;
@@ -31,7 +31,7 @@ namespace battman = cmd::blocks::battman;
 // (constant, default "3", height 3). A DOOR reference in model space holds
 // A = x and B = y; HOLDER holds a DOOR reference with A = n. The layer
 // "Walls" exists.
-struct ManagerSheet : BlockSheet {
+struct ManagerSheet : AttribsSheet {
     Handle model_ref;
     Handle nested_ref;
 
@@ -163,9 +163,9 @@ TEST(BattmanJson, EditRenamesTheTagOnTheReferences) {
                                                   {"height", 4.0},
                                                   {"layer", "Walls"}}));
     // The values follow the renamed tag; the nested reference gets B's default.
-    EXPECT_EQ(BlockSheet::values(sheet.ref(sheet.model_ref)),
+    EXPECT_EQ(AttribsSheet::values(sheet.ref(sheet.model_ref)),
               (std::vector<std::string>{"SERIAL=x", "B=y"}));
-    EXPECT_EQ(BlockSheet::values(sheet.nested("HOLDER", sheet.nested_ref)),
+    EXPECT_EQ(AttribsSheet::values(sheet.nested("HOLDER", sheet.nested_ref)),
               (std::vector<std::string>{"SERIAL=n", "B=2"}));
     EXPECT_EQ(sheet.layout_of("DOOR"), (std::vector<std::string>{"SERIAL", "-", "B", "C"}));
     // The drawing before the command keeps its own definition.
@@ -185,7 +185,7 @@ TEST(BattmanJson, EditWithOnlyTheTagStillSynchronises) {
     ASSERT_TRUE(r.ok()) << error_text(r);
     EXPECT_EQ(*sheet.def("A"), before);
     EXPECT_EQ(r->get().at("synced"), 2);
-    EXPECT_EQ(BlockSheet::values(sheet.nested("HOLDER", sheet.nested_ref)),
+    EXPECT_EQ(AttribsSheet::values(sheet.nested("HOLDER", sheet.nested_ref)),
               (std::vector<std::string>{"A=n", "B=2"}));
 }
 
@@ -196,14 +196,14 @@ TEST(BattmanJson, SyncFlag) {
     ASSERT_TRUE(removed.ok()) << error_text(removed);
     EXPECT_FALSE(removed->get().contains("synced"));
     EXPECT_EQ(sheet.layout_of("DOOR"), (std::vector<std::string>{"A", "-", "C"}));
-    EXPECT_EQ(BlockSheet::values(sheet.ref(sheet.model_ref)),
+    EXPECT_EQ(AttribsSheet::values(sheet.ref(sheet.model_ref)),
               (std::vector<std::string>{"A=x", "B=y"}));
 
     // "sync" synchronises even when told not to.
     auto synced = sheet.run({{"action", "sync"}, {"sync", false}});
     ASSERT_TRUE(synced.ok()) << error_text(synced);
     EXPECT_EQ(synced->get().at("synced"), 2);
-    EXPECT_EQ(BlockSheet::values(sheet.ref(sheet.model_ref)), std::vector<std::string>{"A=x"});
+    EXPECT_EQ(AttribsSheet::values(sheet.ref(sheet.model_ref)), std::vector<std::string>{"A=x"});
 
     // Making a definition constant takes it off the references.
     auto constant = sheet.run({{"action", "edit"}, {"tag", "a"}, {"constant", true}});
@@ -234,7 +234,7 @@ TEST(BattmanJson, MovesAndOrderKeepOtherEntitiesInPlace) {
     // The references follow the new order.
     ManagerSheet sheet;
     ASSERT_TRUE(sheet.run({{"action", "down"}, {"tag", "a"}}).ok());
-    EXPECT_EQ(BlockSheet::values(sheet.ref(sheet.model_ref)),
+    EXPECT_EQ(AttribsSheet::values(sheet.ref(sheet.model_ref)),
               (std::vector<std::string>{"B=y", "A=x"}));
 }
 
@@ -316,7 +316,7 @@ TEST(BattmanTyped, AskForABlock) {
     EXPECT_TRUE(sheet.said("  K  prompt \"\"  default \"k\" (constant)"));
     EXPECT_EQ(sheet.s.current_prompt()->message, "Block CONSTONLY: enter an option");
 
-    BlockSheet empty;
+    AttribsSheet empty;
     empty.type({"battman", "?"});
     EXPECT_TRUE(empty.said("No blocks with attributes."));
     empty.type({""});
@@ -336,7 +336,7 @@ TEST(BattmanTyped, EditTheTag) {
     EXPECT_TRUE(sheet.said("A tag must be non-empty and without spaces."));
     sheet.type({"  serial "});
     EXPECT_EQ(sheet.s.current_prompt()->message, "Attribute SERIAL: enter property to change");
-    EXPECT_EQ(BlockSheet::values(sheet.ref(sheet.model_ref)),
+    EXPECT_EQ(AttribsSheet::values(sheet.ref(sheet.model_ref)),
               (std::vector<std::string>{"SERIAL=x", "B=y"}));
     sheet.type({"x", "x"});
     EXPECT_FALSE(sheet.s.running);
@@ -392,13 +392,13 @@ TEST(BattmanTyped, RemoveMoveAndSync) {
     sheet.type({"a"});
     EXPECT_EQ(sheet.s.current_prompt()->message, "Block DOOR: enter an option");
     EXPECT_EQ(sheet.layout_of("DOOR"), (std::vector<std::string>{"A", "-", "B", "C"}));
-    EXPECT_EQ(BlockSheet::values(sheet.ref(bare)), (std::vector<std::string>{"A=1", "B=2"}));
+    EXPECT_EQ(AttribsSheet::values(sheet.ref(bare)), (std::vector<std::string>{"A=1", "B=2"}));
 
     sheet.type({"d", "a"});
     EXPECT_EQ(sheet.layout_of("DOOR"), (std::vector<std::string>{"B", "-", "A", "C"}));
     sheet.type({"r", "b"});
     EXPECT_EQ(sheet.layout_of("DOOR"), (std::vector<std::string>{"-", "A", "C"}));
-    EXPECT_EQ(BlockSheet::values(sheet.ref(sheet.model_ref)), std::vector<std::string>{"A=x"});
+    EXPECT_EQ(AttribsSheet::values(sheet.ref(sheet.model_ref)), std::vector<std::string>{"A=x"});
 
     sheet.type({"r", ""}); // Enter at the tag prompt goes back to the options
     EXPECT_EQ(sheet.s.current_prompt()->message, "Block DOOR: enter an option");

@@ -20,7 +20,7 @@
 namespace zendral_engine::bedit_test {
 namespace {
 
-using block_attribs_fixture::BlockSheet;
+using block_attribs_fixture::AttribsSheet;
 using block_attribs_fixture::reference;
 using edit_test::error_text;
 using edit_test::line_kind;
@@ -34,7 +34,7 @@ namespace bedit = cmd::blocks::bedit;
 
 // DOOR (base 10, 5) with a line; WINDOW with a line; an external reference
 // SITE; two DOOR references and a WINDOW reference in model space, a line.
-struct DoorSheet : BlockSheet {
+struct DoorSheet : AttribsSheet {
     Handle door1, door2, window, plain;
 
     DoorSheet() {

@@ -65,7 +65,7 @@ inline EntityKind reference(std::string block, Vec2 at, std::vector<Attrib> attr
     return EntityKind{std::move(i)};
 }
 
-struct BlockSheet : edit_test::Sheet {
+struct AttribsSheet : edit_test::Sheet {
     // Stores a definition of the entities (handles from the drawing's
     // counter, layer "0" unless given) under its name.
     void define(const std::string& name, std::vector<EntityKind> kinds, Vec2 base = {0, 0},

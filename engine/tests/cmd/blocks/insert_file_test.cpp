@@ -58,7 +58,7 @@ void add_block(Drawing& d, const std::string& name, std::vector<EntityKind> cont
 // A drawing whose files are drawings held in memory: each path given to
 // `file` exists on disk (its bytes only stand in), and reading it gives the
 // drawing. Every read is counted by the name it was asked for.
-struct FileSheet : BlockSheet {
+struct FileSheet : InsertSheet {
     file_test::Routed io;
     file_test::TempDir dir;
     std::map<std::string, Drawing> files;
@@ -109,7 +109,7 @@ TEST(InsertFileNames, StemIsTheFileNameWithoutExtension) {
 }
 
 TEST(InsertFileNames, TypedTextsThatNameFiles) {
-    BlockSheet f;
+    InsertSheet f;
     f.block("Door", {}, {});
     f.block("door.DXF", {}, {});
     struct Case {
@@ -140,7 +140,7 @@ TEST(InsertFileNames, TypedTextsThatNameFiles) {
 }
 
 TEST(InsertFileNames, BlockNamesInCapitalsInNameOrder) {
-    BlockSheet f;
+    InsertSheet f;
     f.block("b", {}, {});
     f.block("A", {}, {});
     f.block("*U1", {}, {});
@@ -169,7 +169,7 @@ TEST(InsertNameChecks, BlockNamesSelfReferencesAndFactors) {
     }
 
     // A and B show each other; C shows neither.
-    BlockSheet f;
+    InsertSheet f;
     f.block("A", {}, {insert_of("b")});
     f.block("B", {}, {insert_of("A")});
     f.block("C", {}, {line_kind({0, 0}, {1, 0})});
@@ -461,7 +461,7 @@ TEST(InsertFileTyped, AReferenceThatCannotBePlacedTakesTheFileBlockBack) {
 }
 
 TEST(InsertFileExplode, ReplacesAReferenceByItsPieces) {
-    BlockSheet f;
+    InsertSheet f;
     f.block("Pair", {}, {line_kind({0, 0}, {1, 0}), circle_kind({0, 0}, 1)});
     const Handle ref = f.add(insert_of("Pair", {5, 5}));
     auto pieces = insert_file::explode_insert(f.s, ref);
@@ -486,7 +486,7 @@ TEST(InsertFileCorpus, RealDrawingsBecomeBlocksOfTheirModelSpace) {
         if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus at " << path;
         auto read = file_test::dxf_read(file_test::slurp(path), path);
         ASSERT_TRUE(read.ok()) << read.error();
-        BlockSheet f;
+        InsertSheet f;
         const json result = f.run({{"file", path}, {"at", {0, 0}}});
         const std::string block = insert_file::stem(path);
         ASSERT_NE(f.def(block), nullptr) << name;
@@ -508,18 +508,18 @@ TEST(InsertFileCorpus, HostileDrawingsInsertWithoutHanging) {
     for (const char* name : {"cycle_2.dxf", "cycle_50.dxf", "dimension_block_self.dxf",
                              "fanout_100x5.dxf", "fanout_10x9.dxf", "minsert_32767x32767.dxf",
                              "minsert_nested.dxf", "self_insert_plain.dxf"}) {
-        BlockSheet f;
+        InsertSheet f;
         const std::string path = dir + "/" + name;
         f.run({{"file", path}, {"at", {0, 0}}});
         EXPECT_EQ(f.only_reference().block, insert_file::stem(path)) << name;
         // Exploded: one level of the contents, whatever nests below.
-        BlockSheet g;
+        InsertSheet g;
         const json exploded = g.run({{"name", "*x"}, {"file", path}, {"at", {0, 0}}});
         EXPECT_TRUE(exploded.contains("handles")) << name;
     }
     // The file's model space shows its block SELF: defining SELF from it
     // would make SELF contain itself.
-    BlockSheet f;
+    InsertSheet f;
     EXPECT_EQ(f.fails({{"name", "self"}, {"file", dir + "/self_insert_plain.dxf"}, {"at", {0, 0}}}),
               "invalid parameters for `insert`: Block \"self\" references itself.");
     EXPECT_EQ(f.def("SELF"), nullptr);

@@ -47,7 +47,7 @@ inline EntityKind insert_of(std::string block, Vec2 at = {}) {
     return EntityKind{std::move(i)};
 }
 
-struct BlockSheet : edit_test::Sheet {
+struct InsertSheet : edit_test::Sheet {
     // Stores a definition under `name`, its entities taking handles from the
     // drawing's counter.
     void block(const std::string& name, Vec3 base, std::vector<EntityKind> contents) {

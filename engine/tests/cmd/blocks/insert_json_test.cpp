@@ -87,7 +87,7 @@ TEST(InsertJson, ArgumentsPlaceTheReference) {
          0},
     };
     for (const Case& c : cases) {
-        BlockSheet f;
+        InsertSheet f;
         f.door();
         const json result = f.run(c.args);
         const Insert ref = f.only_reference();
@@ -125,7 +125,7 @@ TEST(InsertJson, ArgumentErrorsAddNothing) {
         {{{"name", "*Window"}, {"at", {0, 0}}}, "Block \"Window\" not found."},
     };
     for (const Case& c : cases) {
-        BlockSheet f;
+        InsertSheet f;
         f.door();
         const auto before = f.s.docs[f.s.current].drawing;
         EXPECT_EQ(f.fails(c.args), c.error) << c.args.dump();
@@ -171,11 +171,11 @@ TEST(InsertJson, AttributesTakeGivenValuesByTag) {
          nullptr},
     };
     for (const Case& c : cases) {
-        BlockSheet f;
+        InsertSheet f;
         f.door();
         const json result = f.run({{"name", "Door"}, {"at", {0, 0}}, {"attribs", c.attribs}});
         const Insert ref = f.only_reference();
-        EXPECT_EQ(BlockSheet::values(ref), c.values) << c.what;
+        EXPECT_EQ(InsertSheet::values(ref), c.values) << c.what;
         if (c.unknown.is_null()) {
             EXPECT_FALSE(result.contains("unknownTags")) << c.what << result.dump();
         } else {
@@ -187,15 +187,15 @@ TEST(InsertJson, AttributesTakeGivenValuesByTag) {
 TEST(InsertJson, AnExactTagBeatsOneThatDiffersInCase) {
     // "NOTE" sorts before "Note": a lookup that took the first key matching in
     // any case would take the wrong one.
-    BlockSheet f;
+    InsertSheet f;
     f.block("Tagged", {}, {attdef("Note", "", "-", {0, 0})});
     f.run(
         {{"name", "Tagged"}, {"at", {0, 0}}, {"attribs", {{"NOTE", "folded"}, {"Note", "exact"}}}});
-    EXPECT_EQ(BlockSheet::values(f.only_reference()), std::vector<std::string>{"Note=exact"});
+    EXPECT_EQ(InsertSheet::values(f.only_reference()), std::vector<std::string>{"Note=exact"});
 }
 
 TEST(InsertJson, AttributesArePlacedWithTheReference) {
-    BlockSheet f;
+    InsertSheet f;
     f.door();
     f.run({{"name", "Door"}, {"at", {10, 0}}, {"scale", 2}, {"rotation", 90}});
     const Insert ref = f.only_reference();
@@ -210,7 +210,7 @@ TEST(InsertJson, AttributesArePlacedWithTheReference) {
 }
 
 TEST(InsertJson, ABlockWithoutAttributeDefinitionsReportsEveryTag) {
-    BlockSheet f;
+    InsertSheet f;
     f.block("Plain", {}, {zendral_engine::edit_test::line_kind({0, 0}, {1, 0})});
     const json result =
         f.run({{"name", "Plain"}, {"at", {0, 0}}, {"attribs", {{"A", 1}, {"B", 2}}}});
@@ -222,7 +222,7 @@ TEST(InsertJson, StarNameAndExplodeLeaveTheContents) {
     for (const json& args :
          {json{{"name", "*Door"}, {"at", {10, 0}}}, json{{"name", " * Door"}, {"at", {10, 0}}},
           json{{"name", "Door"}, {"at", {10, 0}}, {"explode", true}}}) {
-        BlockSheet f;
+        InsertSheet f;
         f.door();
         const json result = f.run(args);
         EXPECT_TRUE(f.references().empty()) << args.dump();
@@ -244,7 +244,7 @@ TEST(InsertJson, StarNameAndExplodeLeaveTheContents) {
 // The typed INSERT offers the block inserted last, also when that came in
 // through the JSON runner; the name goes with the reference's undo step.
 TEST(InsertJson, RecordsTheBlockForTheTypedInsertInItsOneUndoStep) {
-    BlockSheet f;
+    InsertSheet f;
     f.door();
     f.set("INSNAME", zendral_model::HVal::Str{"Other"});
     EXPECT_FALSE(f.s.execute("insert", {{"name", "Nothing"}, {"at", {0, 0}}}).ok());
@@ -260,7 +260,7 @@ TEST(InsertJson, RecordsTheBlockForTheTypedInsertInItsOneUndoStep) {
 }
 
 TEST(InsertWith, PlacesTheDefinitionAndItsAttributes) {
-    BlockSheet f;
+    InsertSheet f;
     f.door();
     auto made =
         blocks::insert_with(f.s, "DOOR", Vec2{3, 0}, json{{"MAKER", "Bolt"}}, {0, 0}, -1, 1, 0);
@@ -270,7 +270,7 @@ TEST(InsertWith, PlacesTheDefinitionAndItsAttributes) {
     EXPECT_EQ(ref->block, "Door");
     // Mirrored in x: the block's (3, 0), 2 right of its base, lands on (0, 0).
     EXPECT_TRUE(near(ref->insert.xy(), {2, 0}));
-    EXPECT_EQ(BlockSheet::values(*ref), (std::vector<std::string>{"WIDTH=900", "MAKER=Bolt"}));
+    EXPECT_EQ(InsertSheet::values(*ref), (std::vector<std::string>{"WIDTH=900", "MAKER=Bolt"}));
     // A mirrored reference keeps its attribute texts readable.
     EXPECT_EQ(ref->attribs[0].text.rotation, 0.0);
     EXPECT_TRUE(near(ref->attribs[0].text.insert.xy(), {1, 1}));

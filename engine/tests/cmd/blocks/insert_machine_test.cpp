@@ -21,7 +21,7 @@ using zendral_model::HVal;
 
 constexpr double kQuarter = std::numbers::pi / 2;
 
-struct InsertTypedSheet : BlockSheet {
+struct InsertTypedSheet : InsertSheet {
     InsertTypedSheet() {
         door();
         block("Window", {}, {zendral_engine::edit_test::line_kind({0, 0}, {4, 0})});
@@ -68,7 +68,7 @@ TEST(InsertTyped, AsksEachQuestionInTurn) {
     EXPECT_TRUE(near(ref.insert.xy(), {5, 0}));
     EXPECT_EQ(ref.scale, (Vec3{2, -1, 2}));
     EXPECT_NEAR(ref.rotation, kQuarter, 1e-12);
-    EXPECT_EQ(BlockSheet::values(ref), (std::vector<std::string>{"WIDTH=1 200 mm", "MAKER=ACME"}));
+    EXPECT_EQ(InsertSheet::values(ref), (std::vector<std::string>{"WIDTH=1 200 mm", "MAKER=ACME"}));
     EXPECT_EQ(t.drawing().header.str("INSNAME", ""), "Door");
 }
 
@@ -264,14 +264,14 @@ TEST(InsertTyped, EachAttributeIsAskedOnceInOrder) {
     t.type({"two"});
     EXPECT_EQ(t.h.prompt(), "Command:");
     // The later answer for a shared tag serves both attributes.
-    EXPECT_EQ(BlockSheet::values(t.placed()), (std::vector<std::string>{"A=two", "B=b0", "A=two"}));
+    EXPECT_EQ(InsertSheet::values(t.placed()), (std::vector<std::string>{"A=two", "B=b0", "A=two"}));
 }
 
 TEST(InsertTyped, EnterAtEveryAttributeKeepsTheDefaults) {
     InsertTypedSheet t;
     t.type({"insert", "Door", "0,0", "", "", "", "", ""});
     EXPECT_EQ(t.h.prompt(), "Command:");
-    EXPECT_EQ(BlockSheet::values(t.placed()),
+    EXPECT_EQ(InsertSheet::values(t.placed()),
               (std::vector<std::string>{"WIDTH=900", "MAKER=ACME"}));
 }
 

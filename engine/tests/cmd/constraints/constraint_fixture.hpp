@@ -22,11 +22,11 @@ using zendral_geom::Vec2;
 using zendral_model::EntityKind;
 using zendral_model::Handle;
 
-struct Sheet {
+struct SolverSheet {
     zendral_engine::testing::Harness h;
     zendral_engine::Session& s = h.session();
 
-    Sheet() {
+    SolverSheet() {
         s.docs[s.current].set_zoom_frame(zendral_engine::View{{0, 0}, 80});
         s.canvas_size = {1200, 800};
     }

@@ -17,7 +17,7 @@
 namespace constraint_picks_test {
 
 using namespace zendral_engine::cmd::constraints;
-using constraint_fixture::Sheet;
+using constraint_fixture::SolverSheet;
 using nlohmann::json;
 using zendral_geom::Vec2;
 using zendral_model::ConstraintKind;
@@ -70,7 +70,7 @@ TEST(ConstraintNames, DimensionalFamiliesByName) {
 }
 
 TEST(ConstraintNames, LinearTakesTheLargerAxisAndTheOthersTheirOwn) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle even = sheet.line({0, 0}, {3, 3});
     const Handle tall = sheet.line({0, 0}, {1, 3});
     const Handle back = sheet.line({1, 3}, {0, 0});
@@ -137,7 +137,7 @@ TEST(ConstraintPicks, HintsFromJson) {
 }
 
 TEST(ConstraintPicks, NearAPointOrTheObjectBySize) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle short_line = sheet.line({0, 0}, {10, 0});
     const Handle long_line = sheet.line({0, 10}, {40, 10});
     // 2.5 past the end: beyond max(2, 1.5) for the short line, within 6 for the long one.
@@ -158,7 +158,7 @@ TEST(ConstraintPicks, NearAPointOrTheObjectBySize) {
 }
 
 TEST(ConstraintPicks, SegmentsOfPolylines) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle rect = sheet.polyline({{0, 0}, {10, 0}, {10, 5}, {0, 5}}, true);
     auto top = resolve(sheet.now(), rect, Hint{Vec2{4, 5.1}}, Want::Line, 0.45);
     ASSERT_TRUE(top);
@@ -182,7 +182,7 @@ TEST(ConstraintPicks, SegmentsOfPolylines) {
 }
 
 TEST(ConstraintPicks, WrongObjectsAreNamed) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle l = sheet.line({0, 0}, {1, 0});
     const Handle e = sheet.ellipse({0, 0}, {4, 0}, 0.5);
     const Handle a = sheet.arc({0, 0}, 2, 0, 1);
@@ -208,7 +208,7 @@ TEST(ConstraintPicks, WrongObjectsAreNamed) {
 }
 
 TEST(ConstraintPicks, ArcPointsWrapAroundTheTurn) {
-    Sheet sheet;
+    SolverSheet sheet;
     // From 270° to 90° counter-clockwise: the middle is at 0°.
     const Handle a = sheet.arc({1, 1}, -2, 1.5 * std::numbers::pi, -1.5 * std::numbers::pi);
     const auto points = object_points(sheet.now(), a, (*sheet.now().entity(a))->kind);
@@ -223,7 +223,7 @@ TEST(ConstraintPicks, ArcPointsWrapAroundTheTurn) {
 }
 
 TEST(ConstraintPicks, ClosestPointsLeaveMidpointsOut) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle a = sheet.line({0, 0}, {10, 0});
     const Handle b = sheet.line({10.5, 0}, {20, 5});
     // Every pair of ends lies 1 apart, as the midpoints do: the first pair wins.
@@ -244,7 +244,7 @@ TEST(ConstraintPicks, ClosestPointsLeaveMidpointsOut) {
 }
 
 TEST(ConstraintPicks, SlotsOfEachKind) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle a = sheet.line({0, 0}, {10, 0});
     const Handle b = sheet.line({0, 5}, {10, 6});
     const ConstraintKind symmetric{ConstraintType::symmetric};

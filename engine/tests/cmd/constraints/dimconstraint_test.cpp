@@ -14,7 +14,7 @@
 
 namespace dimconstraint_test {
 
-using constraint_fixture::Sheet;
+using constraint_fixture::SolverSheet;
 using nlohmann::json;
 using zendral_geom::Vec2;
 using zendral_model::ConstraintType;
@@ -26,7 +26,7 @@ json ref(Handle h, const char* sub) {
 }
 
 TEST(DimConstraint, LinearOfOneLineMeasuresItsLength) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle a = sheet.line({0, 0}, {4, 3});
     const json out = sheet.ok("dclinear", {{"h1", a.hex()}});
     EXPECT_EQ(out, (json{{"id", 1},
@@ -40,11 +40,11 @@ TEST(DimConstraint, LinearOfOneLineMeasuresItsLength) {
 
 TEST(DimConstraint, ReferencesOfEachFamily) {
     // Every fresh sheet gives the same handles to the same objects.
-    auto objects = [](Sheet& sheet) {
+    auto objects = [](SolverSheet& sheet) {
         return std::vector<Handle>{sheet.line({0, 0}, {1, 6}), sheet.line({10, 0}, {10, 8}),
                                    sheet.circle({0, 20}, 1), sheet.circle({5, 20}, 2)};
     };
-    Sheet probe;
+    SolverSheet probe;
     const std::vector<Handle> handles = objects(probe);
     const Handle a = handles[0], b = handles[1], c1 = handles[2], c2 = handles[3];
     struct Case {
@@ -83,7 +83,7 @@ TEST(DimConstraint, ReferencesOfEachFamily) {
          {ref(a, "whole"), ref(b, "whole")}},
     };
     for (const Case& c : cases) {
-        Sheet sheet;
+        SolverSheet sheet;
         ASSERT_EQ(objects(sheet), handles);
         const json out = sheet.ok(c.command, c.args);
         EXPECT_EQ(out["type"], c.type) << c.args;
@@ -92,7 +92,7 @@ TEST(DimConstraint, ReferencesOfEachFamily) {
 }
 
 TEST(DimConstraint, ExpressionValueAndName) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle a = sheet.line({0, 0}, {5, 0});
     const Handle b = sheet.line({0, 5}, {5, 5});
     const Handle c = sheet.line({0, 9}, {5, 9});
@@ -112,7 +112,7 @@ TEST(DimConstraint, ExpressionValueAndName) {
 }
 
 TEST(DimConstraint, ErrorsChangeNothing) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle a = sheet.line({0, 0}, {5, 0});
     sheet.ok("dcaligned", {{"h1", a.hex()}, {"name", "w"}});
     const Handle b = sheet.line({0, 5}, {5, 5});
@@ -136,7 +136,7 @@ TEST(DimConstraint, ErrorsChangeNothing) {
 }
 
 TEST(DimConstraint, SummaryOfAnUnknownIdOrAValueThatCannotBeComputed) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle a = sheet.line({0, 0}, {5, 0});
     const Handle b = sheet.line({0, 5}, {5, 5});
     using zendral_engine::cmd::constraints::constraint_json;
@@ -167,13 +167,13 @@ TEST(DimConstraint, RunnersWithoutADrawing) {
 
 // --- Typed ---
 
-std::string prompt_of(Sheet& sheet) {
+std::string prompt_of(SolverSheet& sheet) {
     auto p = sheet.s.current_prompt();
     return p ? p->display() : std::string();
 }
 
 TEST(DimConstraintTyped, LinearOfAClickedLineTakesTheMeasuredDefault) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle a = sheet.line({0, 0}, {4, 3});
     ASSERT_TRUE(sheet.h.type("dclinear"));
     EXPECT_EQ(prompt_of(sheet), "Select object or [Points]:");
@@ -197,7 +197,7 @@ TEST(DimConstraintTyped, ValueInputs) {
         {"12", "d1 = 12"},
     };
     for (const auto& [typed, echo] : cases) {
-        Sheet sheet;
+        SolverSheet sheet;
         sheet.drawing().parametric.parameters.push_back({"h", "2", ""});
         sheet.line({0, 0}, {4, 3});
         ASSERT_TRUE(sheet.h.type("dclinear"));
@@ -208,7 +208,7 @@ TEST(DimConstraintTyped, ValueInputs) {
 }
 
 TEST(DimConstraintTyped, FamiliesAndTheirPrompts) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle line = sheet.line({0, 0}, {10, 0});
     sheet.arc({20, 0}, 3, 0, std::numbers::pi / 2);
     sheet.line({0, 5}, {10, 9});
@@ -254,7 +254,7 @@ TEST(DimConstraintTyped, FamiliesAndTheirPrompts) {
 }
 
 TEST(DimConstraintTyped, AFailedMeasurementStartsThePicksAgain) {
-    Sheet sheet;
+    SolverSheet sheet;
     sheet.ellipse({0, 0}, {4, 0}, 0.5);
     sheet.circle({20, 0}, 3);
     ASSERT_TRUE(sheet.h.type("dcradius"));
@@ -270,7 +270,7 @@ TEST(DimConstraintTyped, AFailedMeasurementStartsThePicksAgain) {
 }
 
 TEST(DimConstraintTyped, PointsModeTakesTheNearestPoints) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle a = sheet.line({0, 0}, {10, 0});
     const Handle b = sheet.line({3, 5}, {13, 8});
     ASSERT_TRUE(sheet.h.type("dcaligned"));
@@ -289,7 +289,7 @@ TEST(DimConstraintTyped, PointsModeTakesTheNearestPoints) {
 }
 
 TEST(DimConstraintTyped, ARefusedConstraintEndsWithTheSolversSentence) {
-    Sheet sheet;
+    SolverSheet sheet;
     sheet.line({0, 0}, {4, 0});
     ASSERT_TRUE(sheet.h.type("dcaligned"));
     ASSERT_TRUE(sheet.h.click({2, 0}));

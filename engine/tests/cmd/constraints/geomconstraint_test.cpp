@@ -12,7 +12,7 @@
 
 namespace geomconstraint_test {
 
-using constraint_fixture::Sheet;
+using constraint_fixture::SolverSheet;
 using nlohmann::json;
 using zendral_geom::Vec2;
 using zendral_model::ConstraintType;
@@ -30,7 +30,7 @@ double cross(const zendral_model::Line& a, const zendral_model::Line& b) {
 }
 
 TEST(GeomConstraint, ParallelMovesTheSecondLineAndReturnsTheRecord) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle a = sheet.line({0, 0}, {10, 0});
     const Handle b = sheet.line({0, 5}, {10, 7});
     const auto before = sheet.line_of(a);
@@ -53,7 +53,7 @@ TEST(GeomConstraint, ParallelMovesTheSecondLineAndReturnsTheRecord) {
 }
 
 TEST(GeomConstraint, HandleFormsAndPartsOfOneObject) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle a = sheet.line({0, 0}, {10, 0.5});
     const Handle p = sheet.polyline({{0, 5}, {4, 6}, {8, 5}}, false);
     // A number is the handle's value, a text its hexadecimal digits.
@@ -69,7 +69,7 @@ TEST(GeomConstraint, HandleFormsAndPartsOfOneObject) {
 }
 
 TEST(GeomConstraint, CoincidentWithoutPartsJoinsTheNearestEnds) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle a = sheet.line({0, 0}, {10, 0});
     const Handle b = sheet.line({10.5, 1}, {20, 5});
     const json out = sheet.ok("gccoincident", {{"h1", a.hex()}, {"h2", b.hex()}});
@@ -81,7 +81,7 @@ TEST(GeomConstraint, CoincidentWithoutPartsJoinsTheNearestEnds) {
 }
 
 TEST(GeomConstraint, ArgumentErrorsChangeNothing) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle a = sheet.line({0, 0}, {10, 0});
     const Handle c = sheet.circle({3, 3}, 1);
     const auto* before = sheet.s.docs[sheet.s.current].drawing.get();
@@ -107,7 +107,7 @@ TEST(GeomConstraint, ArgumentErrorsChangeNothing) {
 }
 
 TEST(GeomConstraint, ARedundantConstraintIsRefusedWithTheSolversSentence) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle a = sheet.line({0, 0}, {10, 1});
     sheet.ok("gchorizontal", {{"h1", a.hex()}});
     const auto* before = sheet.s.docs[sheet.s.current].drawing.get();
@@ -119,7 +119,7 @@ TEST(GeomConstraint, ARedundantConstraintIsRefusedWithTheSolversSentence) {
 }
 
 TEST(GeomConstraint, HorizontalThenVerticalNeverTurnsALineIntoAPoint) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle a = sheet.line({0, 0}, {6, 8});
     sheet.ok("geomconstraint", {{"type", "horizontal"}, {"h1", a.hex()}});
     const auto* before = sheet.s.docs[sheet.s.current].drawing.get();
@@ -132,7 +132,7 @@ TEST(GeomConstraint, HorizontalThenVerticalNeverTurnsALineIntoAPoint) {
 }
 
 TEST(GeomConstraint, AHugePolylineGivesAnErrorNotAHang) {
-    Sheet sheet;
+    SolverSheet sheet;
     std::vector<Vec2> points;
     for (int i = 0; i < 200000; ++i) points.push_back({double(i % 1000), double(i / 1000)});
     const Handle p = sheet.polyline(std::move(points), true);
@@ -158,13 +158,13 @@ TEST(GeomConstraint, NoDrawing) {
 
 // --- Typed ---
 
-std::string prompt_of(Sheet& sheet) {
+std::string prompt_of(SolverSheet& sheet) {
     auto p = sheet.s.current_prompt();
     return p ? p->display() : std::string();
 }
 
 TEST(GeomConstraintTyped, TypeChoiceByKeywordNameOrEnter) {
-    Sheet sheet;
+    SolverSheet sheet;
     ASSERT_TRUE(sheet.h.type("gcon"));
     EXPECT_EQ(prompt_of(sheet),
               "Enter constraint type or "
@@ -189,7 +189,7 @@ TEST(GeomConstraintTyped, TypeChoiceByKeywordNameOrEnter) {
 }
 
 TEST(GeomConstraintTyped, ClicksResolveAndTheSelectionFollows) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle a = sheet.line({0, 0}, {10, 0});
     const Handle b = sheet.line({0, 5}, {10, 7});
     const Handle c = sheet.circle({30, 0}, 2);
@@ -223,7 +223,7 @@ TEST(GeomConstraintTyped, ClicksResolveAndTheSelectionFollows) {
 }
 
 TEST(GeomConstraintTyped, VerticalOnASegmentOrThroughTwoPoints) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle p = sheet.polyline({{0, 0}, {10, 0}, {11, 8}}, false);
     ASSERT_TRUE(sheet.h.type("gcvertical"));
     ASSERT_TRUE(sheet.h.click({10.5, 4}));
@@ -247,7 +247,7 @@ TEST(GeomConstraintTyped, VerticalOnASegmentOrThroughTwoPoints) {
 }
 
 TEST(GeomConstraintTyped, SymmetricAsksForTheLineThird) {
-    Sheet sheet;
+    SolverSheet sheet;
     sheet.circle({-5, 0}, 1);
     sheet.circle({6, 0}, 1);
     sheet.line({0, -10}, {0, 10});
@@ -262,7 +262,7 @@ TEST(GeomConstraintTyped, SymmetricAsksForTheLineThird) {
 }
 
 TEST(GeomConstraintTyped, CoincidentVerticesOfOnePolyline) {
-    Sheet sheet;
+    SolverSheet sheet;
     const Handle p = sheet.polyline({{0, 0}, {10, 0}, {10, 10}, {0.5, 0.2}}, false);
     ASSERT_TRUE(sheet.h.type("gccoincident"));
     EXPECT_EQ(prompt_of(sheet), "Select first point:");

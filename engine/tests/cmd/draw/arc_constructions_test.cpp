@@ -26,14 +26,14 @@ using zendral_geom::Vec2;
 using zendral_engine::test::kNaN;
 const double kRoot2 = std::sqrt(2.0);
 
-struct Case {
+struct ArcCase {
     std::string what;
     std::function<std::optional<Arc>()> make;
     std::optional<ArcShape> expected; // none: no arc
 };
 
-void check(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
+void check(const std::vector<ArcCase>& cases) {
+    for (const ArcCase& c : cases) {
         const std::optional<Arc> arc = c.make();
         if (!c.expected) {
             EXPECT_FALSE(arc) << c.what;

@@ -26,24 +26,24 @@ using zendral_engine::arc_test::shape_of;
 using zendral_engine::testing::Harness;
 using zendral_geom::kPi;
 
-struct Case {
+struct ArcJsonCase {
     std::string command;
     json args;
     std::optional<ArcShape> arc; // the arc added
     std::string error;           // else the error text
 
-    Case(std::string command, json args, ArcShape arc)
+    ArcJsonCase(std::string command, json args, ArcShape arc)
         : command(std::move(command)), args(std::move(args)), arc(arc) {}
-    Case(std::string command, json args, std::nullopt_t, std::string error)
+    ArcJsonCase(std::string command, json args, std::nullopt_t, std::string error)
         : command(std::move(command)), args(std::move(args)), error(std::move(error)) {}
 };
 
-std::string label(const Case& c) {
+std::string label(const ArcJsonCase& c) {
     return c.command + " " + c.args.dump();
 }
 
-void check(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
+void check(const std::vector<ArcJsonCase>& cases) {
+    for (const ArcJsonCase& c : cases) {
         Harness h;
         const auto result = h.session().execute(c.command, c.args);
         if (c.arc) {

@@ -15,6 +15,7 @@
 #include "zendral_engine/session/session.hpp"
 
 #include "../../engine_test_support.hpp"
+#include "../../entity_kinds.hpp"
 
 namespace {
 
@@ -30,15 +31,9 @@ using zendral_geom::Vec3;
 
 using zendral_engine::test::kInf;
 
-EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
-}
-EntityKind circle(Vec2 c, double r) {
-    return EntityKind{zendral_model::Circle{{c.x, c.y, 0}, r}};
-}
-EntityKind arc(Vec2 c, double r, double s, double e) {
-    return EntityKind{zendral_model::Arc{{c.x, c.y, 0}, r, s, e}};
-}
+using zendral_engine::test::line;
+using zendral_engine::test::circle;
+using zendral_engine::test::arc;
 EntityKind lwpolyline(std::vector<PolyVertex> v, bool closed) {
     zendral_model::LwPolyline pl;
     pl.vertices = std::move(v);

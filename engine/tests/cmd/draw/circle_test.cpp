@@ -182,8 +182,8 @@ TEST(CircleJson, AddedIsOneUndoStep) {
 
 // --- The typed command ---
 
-struct Typed : fx::Script {
-    explicit Typed(std::optional<double> remembered = std::nullopt) {
+struct TypedCircle : fx::Script {
+    explicit TypedCircle(std::optional<double> remembered = std::nullopt) {
         if (remembered) set_circlerad(h, HVal::Real{*remembered});
         h.echoed();
     }
@@ -208,7 +208,7 @@ TEST(CircleTyped, EachOptionMakesItsCircle) {
         {{"circle", "0,0", "d", ""}, 2.5, {{0, 0}, 2.5}},
     };
     for (const Case& c : cases) {
-        Typed t(c.remembered);
+        TypedCircle t(c.remembered);
         t.type(c.lines);
         const std::string script = fx::script_of(c.lines);
         const auto model = fx::model(t.h.session());
@@ -248,7 +248,7 @@ TEST(CircleTyped, PromptsOfEachState) {
         {{"circle", "t"}, {}, "CIRCLE Specify point on object for first tangent of circle:", {}},
     };
     for (const Case& c : cases) {
-        Typed t(c.remembered);
+        TypedCircle t(c.remembered);
         t.type(c.lines);
         EXPECT_EQ(t.h.prompt(), c.prompt);
         EXPECT_EQ(t.h.session().current_prompt()->base, c.base) << c.prompt;
@@ -281,7 +281,7 @@ TEST(CircleTyped, RefusedInputIsAskedAgain) {
         {{"circle", "0,0", ""}, "", radius},
     };
     for (const Case& c : cases) {
-        Typed t;
+        TypedCircle t;
         t.type(c.lines);
         if (!c.message.empty()) {
             EXPECT_TRUE(t.echoed(c.message)) << c.message;
@@ -292,7 +292,7 @@ TEST(CircleTyped, RefusedInputIsAskedAgain) {
 }
 
 TEST(CircleTyped, CollinearThirdPointIsDroppedAndAskedAgain) {
-    Typed t;
+    TypedCircle t;
     t.type({"circle", "3p", "0,0", "2,0", "4,0", "0,2"});
     const auto model = fx::model(t.h.session());
     ASSERT_EQ(model.size(), 1u);
@@ -304,7 +304,7 @@ TEST(CircleTyped, EnterAtTheFirstPromptCancels) {
                                                   {"circle", "3p", ""},
                                                   {"circle", "2p", "1,1", ""},
                                                   {"circle", "t", ""}}) {
-        Typed t(4.0);
+        TypedCircle t(4.0);
         t.type(lines);
         EXPECT_TRUE(t.echoed("*Cancel*")) << lines.size();
         EXPECT_EQ(t.h.prompt(), "Command:");
@@ -336,7 +336,7 @@ TEST(CircleTyped, PreviewFollowsTheCursor) {
         {{"circle", "3p", "0,4", "6,4"}, {}}, // collinear with the cursor
     };
     for (const Case& c : cases) {
-        Typed t;
+        TypedCircle t;
         t.type(c.lines);
         const auto preview = t.h.session().preview({3, 4});
         const std::string what = c.lines.back();

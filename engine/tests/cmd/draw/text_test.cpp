@@ -226,9 +226,9 @@ TEST(TextJson, Errors) {
     EXPECT_EQ(r.error().text(), "no active document");
 }
 
-// --- Typed ---
+// --- TypedText ---
 
-struct Typed : fx::Script {
+struct TypedText : fx::Script {
     std::vector<Text> texts() const {
         std::vector<Text> out;
         for (const auto& e : fx::model(h.session()))
@@ -254,7 +254,7 @@ TEST(TextTyped, LinesStepDownByOnePitch) {
         {{"text", "2,2", "2,2", "2,-5", "a", ""}, {{2, 2}}, 1e-9, 3 * kPi / 2},
     };
     for (const Case& c : cases) {
-        Typed t;
+        TypedText t;
         t.type(c.lines);
         const std::vector<Text> texts = t.texts();
         ASSERT_EQ(texts.size(), c.points.size()) << c.lines[1];
@@ -271,20 +271,20 @@ TEST(TextTyped, LinesStepDownByOnePitch) {
 }
 
 TEST(TextTyped, TypedHeightIsRemembered) {
-    Typed t;
+    TypedText t;
     t.type({"text", "0,0", "4", "", "x", ""});
     ASSERT_EQ(t.texts().size(), 1u);
     EXPECT_EQ(t.texts()[0].height, 4.0);
     EXPECT_EQ(*t.h.drawing().header.get("TEXTSIZE"), HVal{HVal::Real{4.0}});
     // A picked height is not remembered.
-    Typed picked;
+    TypedText picked;
     picked.type({"text", "0,0", "0,3", "", "x", ""});
     EXPECT_EQ(picked.texts()[0].height, 3.0);
     EXPECT_EQ(*picked.h.drawing().header.get("TEXTSIZE"), HVal{HVal::Real{2.5}});
 }
 
 TEST(TextTyped, EnterTakesTheDefaultHeightAtFullPrecision) {
-    Typed t;
+    TypedText t;
     (*t.h.session().doc_mut())->header.set("TEXTSIZE", HVal::Real{2.123456789});
     t.type({"text", "0,0"});
     EXPECT_EQ(t.h.prompt(), "TEXT Specify height <2.1235>:");
@@ -294,7 +294,7 @@ TEST(TextTyped, EnterTakesTheDefaultHeightAtFullPrecision) {
 }
 
 TEST(TextTyped, PromptsAndStartLine) {
-    Typed t;
+    TypedText t;
     t.type({"text"});
     EXPECT_TRUE(t.echoed("Current text style:  \"Standard\"  Text height:  2.5000  Annotative:  No "
                          " Justify:  Left"));
@@ -321,7 +321,7 @@ TEST(TextTyped, PromptsAndStartLine) {
 }
 
 TEST(TextTyped, AnnotativeStyleInTheStartLine) {
-    Typed t;
+    TypedText t;
     {
         zendral_model::Drawing& d = **t.h.session().doc_mut();
         d.header.set("TEXTSTYLE", HVal::Str{"standard"});
@@ -388,7 +388,7 @@ TEST(TextTyped, RefusedAndIgnoredInput) {
         {{"text", "j", "T"}, "", start},
     };
     for (const Case& c : cases) {
-        Typed t;
+        TypedText t;
         t.type(c.lines);
         if (!c.message.empty()) {
             EXPECT_TRUE(t.echoed(c.message)) << c.lines.back();
@@ -397,7 +397,7 @@ TEST(TextTyped, RefusedAndIgnoredInput) {
         EXPECT_TRUE(t.texts().empty());
     }
     // The unknown code left the justification as it was.
-    Typed t;
+    TypedText t;
     t.type({"text", "j", "T", "0,0", "1", "0", "x", ""});
     ASSERT_EQ(t.texts().size(), 1u);
     EXPECT_EQ(t.texts()[0].halign, HAlign::left);
@@ -405,7 +405,7 @@ TEST(TextTyped, RefusedAndIgnoredInput) {
 }
 
 TEST(TextTyped, OneLineWhileLispDrives) {
-    Typed t;
+    TypedText t;
     t.h.session().lisp.busy = [](const zendral_engine::Session&) { return true; };
     t.type({"text", "0,0", "1", "0", "only"});
     EXPECT_EQ(t.texts().size(), 1u);

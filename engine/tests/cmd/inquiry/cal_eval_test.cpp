@@ -22,7 +22,7 @@ using zendral_geom::Vec2;
 const json kNoVars = json::object();
 
 // Of one kind, and equal within 1e-12.
-bool near(const Val& a, const Val& b) {
+bool same_value(const Val& a, const Val& b) {
     if (a.is_point() != b.is_point()) return false;
     if (!a.is_point()) return std::abs(std::get<double>(a.v) - std::get<double>(b.v)) <= 1e-12;
     const Vec2 p = std::get<Vec2>(a.v);
@@ -141,7 +141,7 @@ TEST(CalEval, FunctionsWorkInDegreesAndAnyCase) {
     for (const Case& c : cases) {
         auto v = eval_val(c.expr, kNoVars);
         ASSERT_TRUE(v.ok()) << c.expr << ": " << v.error();
-        EXPECT_TRUE(near(*v, c.want)) << c.expr << " gave " << v->text();
+        EXPECT_TRUE(same_value(*v, c.want)) << c.expr << " gave " << v->text();
     }
 }
 

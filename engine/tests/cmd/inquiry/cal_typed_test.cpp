@@ -15,7 +15,7 @@ namespace {
 using zendral_engine::Input;
 using zendral_geom::Vec2;
 
-struct Typed {
+struct TypedCal {
     zendral_engine::testing::Harness h;
     zendral_engine::Session& s = h.session();
 
@@ -47,7 +47,7 @@ struct Typed {
 using Lines = std::vector<std::string>;
 
 TEST(CalTyped, OneExpressionIsEvaluatedAndEchoed) {
-    Typed t;
+    TypedCal t;
     const auto before = t.s.docs[t.s.current].drawing;
     EXPECT_EQ(t.type({"cal"}), (Lines{"Command: CAL"}));
     EXPECT_EQ(t.h.prompt(), "CAL >> Expression:");
@@ -74,7 +74,7 @@ TEST(CalTyped, OneExpressionIsEvaluatedAndEchoed) {
 }
 
 TEST(CalTyped, RunsWithNoDrawingOpenWhereOtherMachinesAreRefused) {
-    Typed t;
+    TypedCal t;
     (void)t.type({"closeall"});
     ASSERT_FALSE(t.s.has_document());
 
@@ -98,7 +98,7 @@ TEST(CalTyped, RunsWithNoDrawingOpenWhereOtherMachinesAreRefused) {
 }
 
 TEST(CalTyped, TransparentlyItAnswersTheRadiusOfACircle) {
-    Typed t;
+    TypedCal t;
     (void)t.type({"circle", "5,5"});
     ASSERT_EQ(t.h.prompt(), "CIRCLE Specify radius of circle or [Diameter]:");
     EXPECT_EQ(t.type({"'cal"}), (Lines{">>CAL"}));
@@ -118,7 +118,7 @@ TEST(CalTyped, TransparentlyItAnswersTheRadiusOfACircle) {
 }
 
 TEST(CalTyped, TheAnswerKeepsFullPrecisionAndPointsStayPoints) {
-    Typed t;
+    TypedCal t;
     (void)t.type({"circle", "0,0", "'cal"});
     EXPECT_EQ(t.type({"1/3"}).front(), "0.3333333333");
     ASSERT_EQ(t.circles().size(), 1u);
@@ -138,7 +138,7 @@ TEST(CalTyped, TheAnswerKeepsFullPrecisionAndPointsStayPoints) {
 }
 
 TEST(CalTyped, AFailedOrEmptyTransparentCalLeavesThePromptAsItWas) {
-    Typed t;
+    TypedCal t;
     (void)t.type({"circle", "0,0", "'cal"});
     EXPECT_EQ(t.type({"1/0"}), (Lines{"CAL: division by zero", "Resuming CIRCLE command."}));
     EXPECT_EQ(t.h.prompt(), "CIRCLE Specify radius of circle or [Diameter]:");
@@ -154,7 +154,7 @@ constexpr const char* kChoose =
     "VEREDAZUZ.PICK Get from the drawing or [Point/Distance/Angle/Intersection]:";
 
 TEST(VeredazuzTyped, APickAtOnceMeasuresAPoint) {
-    Typed t;
+    TypedCal t;
     EXPECT_EQ(t.type({"veredazuz.pick"}), (Lines{"Command: VEREDAZUZ.PICK"}));
     EXPECT_EQ(t.h.prompt(), kChoose);
     EXPECT_TRUE(t.s.preview({9, 9}).empty());
@@ -168,7 +168,7 @@ TEST(VeredazuzTyped, APickAtOnceMeasuresAPoint) {
 }
 
 TEST(VeredazuzTyped, DistanceAndAngleTakeTwoPointsWithARubberBand) {
-    Typed t;
+    TypedCal t;
     (void)t.type({"veredazuz.pick", "Distance"});
     EXPECT_EQ(t.h.prompt(), "VEREDAZUZ.PICK Specify first point:");
     EXPECT_EQ(t.click({0, 0}), Lines{});
@@ -189,7 +189,7 @@ TEST(VeredazuzTyped, DistanceAndAngleTakeTwoPointsWithARubberBand) {
 }
 
 TEST(VeredazuzTyped, IntersectionAsksForTwoLines) {
-    Typed t;
+    TypedCal t;
     (void)t.type({"veredazuz.pick", "i"});
     const char* prompts[] = {
         "VEREDAZUZ.PICK Specify first point of first line:",
@@ -213,7 +213,7 @@ TEST(VeredazuzTyped, IntersectionAsksForTwoLines) {
 }
 
 TEST(VeredazuzTyped, EnterEndsSilentlyAndLateKeywordsChangeNothing) {
-    Typed t;
+    TypedCal t;
     const auto before = t.s.docs[t.s.current].drawing;
     EXPECT_EQ(t.type({"veredazuz.pick", ""}), (Lines{"Command: VEREDAZUZ.PICK"}));
     EXPECT_EQ(t.h.prompt(), "Command:");

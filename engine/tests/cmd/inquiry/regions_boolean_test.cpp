@@ -78,7 +78,7 @@ std::string hex(Handle h) {
 
 // --- The loop table: two regions A and B, one operation ---
 
-struct Case {
+struct BooleanCase {
     const char* name;
     rg::Op op;
     EntityKind a;
@@ -90,7 +90,7 @@ struct Case {
 };
 
 TEST(RegionBooleans, KeepWholeLoopsByWhereTheyLie) {
-    const Case cases[] = {
+    const BooleanCase cases[] = {
         {"union of disjoint squares", rg::Op::Union, sq({0, 0}, 1), sq({5, 0}, 1), "oo", 2},
         {"union swallows a square inside", rg::Op::Union, sq({0, 0}, 10), sq({2, 2}, 1), "o",
          100},
@@ -112,7 +112,7 @@ TEST(RegionBooleans, KeepWholeLoopsByWhereTheyLie) {
         {"intersect a square inside a circle", rg::Op::Intersect,
          region({circle_loop({0, 0}, 10)}), sq({-1, -1}, 2), "o", 4},
     };
-    for (const Case& c : cases) {
+    for (const BooleanCase& c : cases) {
         SCOPED_TRACE(c.name);
         Session s = session_with_bare();
         const Handle a = add(s, "Walls", c.a);

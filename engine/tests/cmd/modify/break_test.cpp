@@ -12,6 +12,7 @@
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/modify/break.hpp"
 #include "zendral_model/entity_json.hpp"
+#include "../../entity_kinds.hpp"
 
 namespace {
 
@@ -29,12 +30,8 @@ using zendral_model::Vec3;
 constexpr double kQuarter = 1.5707963267948966;
 constexpr double kDeg = 0.017453292519943295;
 
-EntityKind line(Vec2 a, Vec2 b) {
-    return line_kind(a, b);
-}
-EntityKind arc(Vec2 c, double r, double start, double end) {
-    return EntityKind{Arc{{c.x, c.y, 0}, r, start, end}};
-}
+using zendral_engine::test::line;
+using zendral_engine::test::arc;
 EntityKind pline(std::vector<PolyVertex> vertices) {
     LwPolyline pl;
     pl.vertices = std::move(vertices);

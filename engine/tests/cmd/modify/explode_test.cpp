@@ -24,6 +24,7 @@
 #include "zendral_model/block.hpp"
 #include "zendral_model/gdt.hpp"
 #include "zendral_render/tolerance.hpp"
+#include "../../entity_kinds.hpp"
 
 namespace {
 
@@ -102,9 +103,7 @@ EntityKind lwpoly(std::vector<PolyVertex> vertices, bool closed) {
 PolyVertex v(double x, double y, double bulge = 0.0) {
     return {{x, y}, bulge, 0.0, 0.0};
 }
-EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
-}
+using zendral_engine::test::line;
 Common on(std::string layer, Color color = Color::ByLayer{}) {
     Common c;
     c.layer = std::move(layer);

@@ -11,6 +11,7 @@
 
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_geom/vec.hpp"
+#include "../../entity_kinds.hpp"
 
 namespace {
 
@@ -25,12 +26,8 @@ constexpr const char* kKinds = "Fillet works on lines, arcs, circles, elliptical
 const double kRight = std::atan2(3.0, 4.0);
 const double kLeft = kPi - kRight;
 
-EntityKind circle(Vec2 c, double r) {
-    return EntityKind{zendral_model::Circle{{c.x, c.y, 0}, r}};
-}
-EntityKind arc(Vec2 c, double r, double start, double end) {
-    return EntityKind{zendral_model::Arc{{c.x, c.y, 0}, r, start, end}};
-}
+using zendral_engine::test::circle;
+using zendral_engine::test::arc;
 // The ellipse of centre (0, 0) and semi-axes 6 (along x) and 3.
 EntityKind ellipse(double start, double end) {
     return EntityKind{zendral_model::Ellipse{{0, 0, 0}, {6, 0, 0}, 0.5, start, end}};

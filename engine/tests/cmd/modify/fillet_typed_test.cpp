@@ -13,12 +13,12 @@ namespace {
 using namespace zendral_engine::edit_test;
 
 // Two lines meeting at the origin, and a third parallel to the first.
-struct Typed : Sheet {
+struct TypedFillet : Sheet {
     Handle a = line({0, 0}, {10, 0});
     Handle b = line({0, 0}, {0, 10});
     Handle c = line({0, 4}, {10, 4});
 
-    Typed() { h.echoed(); }
+    TypedFillet() { h.echoed(); }
 
     // Echoed lines without the command lines the session writes itself.
     std::vector<std::string> said() {
@@ -56,7 +56,7 @@ TEST(FilletTyped, SettingsLineAtTheStart) {
          "(NOTRIM mode) Current chamfer Length = 2.0000, Angle = 30"},
     };
     for (const Case& c : cases) {
-        Typed t;
+        TypedFillet t;
         for (const auto& [name, value] : c.vars) t.set(name, value);
         t.type({c.command});
         EXPECT_TRUE(t.said(c.line)) << c.command;
@@ -64,7 +64,7 @@ TEST(FilletTyped, SettingsLineAtTheStart) {
 }
 
 TEST(FilletTyped, PromptsOfEachStep) {
-    Typed t;
+    TypedFillet t;
     t.set("FILLETRAD", HVal::Real{1.5});
     t.type({"fillet"});
     EXPECT_EQ(t.h.prompt(), "FILLET Select first object or [Undo/Polyline/Radius/Trim/Multiple]:");
@@ -105,7 +105,7 @@ TEST(FilletTyped, PromptsOfEachStep) {
 }
 
 TEST(FilletTyped, RadiusThenTwoLines) {
-    Typed t;
+    TypedFillet t;
     t.type({"fillet", "r", "2", "5,0", "0,5"});
     EXPECT_EQ(t.real("FILLETRAD"), 2.0);
     EXPECT_EQ(t.h.prompt(), "Command:");
@@ -119,7 +119,7 @@ TEST(FilletTyped, RadiusThenTwoLines) {
 }
 
 TEST(FilletTyped, TrimModeFollowsTheHeader) {
-    Typed t;
+    TypedFillet t;
     t.type({"fillet", "t", "n", "r", "2", "5,0", "0,5"});
     EXPECT_EQ(t.integer("TRIMMODE"), 0);
     EXPECT_TRUE(near(t.ends(t.a).second, {10, 0}));
@@ -127,7 +127,7 @@ TEST(FilletTyped, TrimModeFollowsTheHeader) {
 }
 
 TEST(FilletTyped, MultipleKeepsAskingUntilEnter) {
-    Typed t;
+    TypedFillet t;
     const Handle d = t.line({20, 0}, {30, 0});
     const Handle e = t.line({20, 0}, {20, 10});
     t.type({"fillet", "m", "5,0", "0,5"});
@@ -140,7 +140,7 @@ TEST(FilletTyped, MultipleKeepsAskingUntilEnter) {
 }
 
 TEST(FilletTyped, UndoStepsBackOneCornerAndKeepsSettings) {
-    Typed t;
+    TypedFillet t;
     const Handle d = t.line({20, 0}, {30, 0});
     t.line({20, 0}, {20, 10});
     t.type({"fillet", "u"});
@@ -161,7 +161,7 @@ TEST(FilletTyped, UndoStepsBackOneCornerAndKeepsSettings) {
 }
 
 TEST(ChamferTyped, DistanceAndAngleOptions) {
-    Typed t;
+    TypedFillet t;
     t.type({"chamfer", "d", "1", ""});
     EXPECT_EQ(t.real("CHAMFERA"), 1.0);
     EXPECT_EQ(t.real("CHAMFERB"), 1.0);
@@ -209,7 +209,7 @@ TEST(ChamferTyped, RejectedAnswers) {
          "CHAMFER Specify chamfer angle from the first line <14>:"},
     };
     for (const Case& c : cases) {
-        Typed t;
+        TypedFillet t;
         t.set("CHAMFERD", HVal::Real{0.25});
         t.type(c.lines);
         EXPECT_TRUE(t.said(c.message)) << c.lines.back();
@@ -222,7 +222,7 @@ TEST(ChamferTyped, RejectedAnswers) {
 // back to the selection prompt, with TRIMMODE as it was.
 TEST(FilletTyped, AnUnknownTrimModeWordGoesBackToTheSelection) {
     for (const char* word : {"maybe", "x", "Multiple"}) {
-        Typed t;
+        TypedFillet t;
         t.set("TRIMMODE", HVal::Int{0});
         t.type({"fillet", "t"});
         EXPECT_EQ(t.h.prompt(), "FILLET Enter Trim mode option or [Trim/No trim] <No trim>:");
@@ -243,7 +243,7 @@ TEST(FilletTyped, TrimOptionAnswers) {
     const std::pair<const char*, std::int64_t> cases[] = {{"n", 0}, {"No trim", 0}, {"NOPE", 0},
                                                           {"t", 1}, {"trim", 1},    {"", 7}};
     for (const auto& [answer, expected] : cases) {
-        Typed t;
+        TypedFillet t;
         t.set("TRIMMODE", HVal::Int{7});
         t.type({"fillet", "t", answer});
         EXPECT_EQ(t.integer("TRIMMODE"), expected) << answer;
@@ -253,7 +253,7 @@ TEST(FilletTyped, TrimOptionAnswers) {
 }
 
 TEST(FilletTyped, FailedCornersAndMissesKeepTheCommand) {
-    Typed t;
+    TypedFillet t;
     t.type({"fillet", "50,50"});
     EXPECT_TRUE(t.said("*Invalid selection*"));
     t.type({"5,0", "5,4"}); // a and c run side by side
@@ -271,7 +271,7 @@ TEST(FilletTyped, FailedCornersAndMissesKeepTheCommand) {
 }
 
 TEST(FilletTyped, PolylineOptionCountsTheCorners) {
-    Typed t;
+    TypedFillet t;
     zendral_model::LwPolyline pl;
     for (Vec2 p : {Vec2{40, 0}, Vec2{50, 0}, Vec2{50, 10}})
         pl.vertices.push_back(zendral_geom::PolyVertex::make(p));

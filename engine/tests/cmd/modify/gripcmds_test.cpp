@@ -16,6 +16,7 @@
 
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "../../near.hpp"
 
 namespace {
 
@@ -35,11 +36,9 @@ struct Seg {
     Vec2 a, b;
 };
 
-bool near(Vec2 p, Vec2 q, double eps = 1e-9) {
-    return std::abs(p.x - q.x) <= eps && std::abs(p.y - q.y) <= eps;
-}
+using zendral_engine::test::near;
 
-EntityKind line(Seg s) {
+EntityKind seg_line(Seg s) {
     return EntityKind{m::Line{{s.a.x, s.a.y, 0}, {s.b.x, s.b.y, 0}}};
 }
 
@@ -59,7 +58,7 @@ struct Fixture {
         return *added;
     }
     Handle add(Seg seg, std::string layer = "0", Space space = Space::model()) {
-        return add(line(seg), std::move(layer), std::move(space));
+        return add(seg_line(seg), std::move(layer), std::move(space));
     }
     void lock(const std::string& layer) {
         edit().ensure_layer(layer);
@@ -383,7 +382,7 @@ TEST(GripCommands, SeveralGripsAsCopies) {
     m::Common c;
     c.layer = "Red";
     c.color = m::Color::Index{1};
-    auto added = f.edit().add(Space::paper("Layout1"), c, line({{0, 0}, {4, 0}}));
+    auto added = f.edit().add(Space::paper("Layout1"), c, seg_line({{0, 0}, {4, 0}}));
     ASSERT_TRUE(added);
     const Handle h = *added;
     const json r = f.run(
@@ -422,8 +421,8 @@ TEST(GripCommands, StretchedComputesWithoutWriting) {
     const Handles targets = {a, b};
     const gc::StretchList list = gc::stretched(f.s, grips, targets, {0, 5});
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0], (std::pair{a, line({{0, 0}, {10, 5}})}));
-    EXPECT_EQ(list[1], (std::pair{b, line({{10, 5}, {10, 10}})}));
+    EXPECT_EQ(list[0], (std::pair{a, seg_line({{0, 0}, {10, 5}})}));
+    EXPECT_EQ(list[1], (std::pair{b, seg_line({{10, 5}, {10, 10}})}));
     EXPECT_TRUE(f.is(a, {{0, 0}, {10, 0}}));
     EXPECT_TRUE(gc::stretched(Session::empty(), grips, targets, {0, 5}).empty());
 }

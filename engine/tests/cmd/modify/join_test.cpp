@@ -23,6 +23,7 @@
 #include "test_data_dir.hpp"
 #include "zendral_engine/cmd/modify/join.hpp"
 #include "zendral_geom/vec.hpp"
+#include "../../entity_kinds.hpp"
 
 namespace {
 
@@ -40,9 +41,7 @@ using zendral_model::LwPolyline;
 using zendral_geom::kPi;
 constexpr double kTurn = 6.283185307179586;
 
-EntityKind arc(Vec2 c, double r, double start, double end) {
-    return EntityKind{Arc{{c.x, c.y, 0}, r, start, end}};
-}
+using zendral_engine::test::arc;
 EntityKind ellipse(Vec2 major, double start, double end, Vec2 centre = {0, 0}) {
     return EntityKind{Ellipse{{centre.x, centre.y, 0}, {major.x, major.y, 0}, 0.5, start, end}};
 }

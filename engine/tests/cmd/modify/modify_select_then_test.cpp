@@ -12,6 +12,7 @@
 #include "zendral_engine/cmd/modify/transform.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "../../near.hpp"
 
 namespace {
 
@@ -32,9 +33,7 @@ struct Seg {
     Vec2 a, b;
 };
 
-bool near(Vec2 p, Vec2 q) {
-    return std::abs(p.x - q.x) < 1e-9 && std::abs(p.y - q.y) < 1e-9;
-}
+using zendral_engine::test::near;
 
 std::string joined(const Lines& lines) {
     std::string out;
@@ -44,12 +43,12 @@ std::string joined(const Lines& lines) {
 
 // A new drawing holding the line (1, 0)-(2, 0); "1.5,0" typed at "Select
 // objects" picks it.
-struct Typed {
+struct TypedSelectThen {
     Harness h;
     Session& s = h.session();
     Handle line;
 
-    Typed() {
+    TypedSelectThen() {
         s.settings.pickfirst = false;
         line = add(EntityKind{Line{{1, 0, 0}, {2, 0, 0}}});
     }
@@ -141,7 +140,7 @@ TEST(ModifyTyped, EachRoadEndsWithTheLineWhereItShould) {
         {{"cp", "1.5,0", "", "", ""}, {{1, 0}, {2, 0}}, 1},
     };
     for (const Case& c : cases) {
-        Typed t;
+        TypedSelectThen t;
         t.type(c.lines);
         EXPECT_EQ(t.h.prompt(), "Command:") << joined(c.lines);
         EXPECT_EQ(t.drawing().model.size(), c.entities) << joined(c.lines);
@@ -197,14 +196,14 @@ TEST(ModifyTyped, PromptsOfEachStep) {
         {{"CP", "COPY Select objects:"}},
     };
     for (const auto& road : roads) {
-        Typed t;
+        TypedSelectThen t;
         for (const Step& step : road) {
             ASSERT_TRUE(t.h.type(step.typed).ok()) << step.typed;
             EXPECT_EQ(t.h.prompt(), step.prompt_after) << "after [" << step.typed << "]";
         }
     }
     // Rubber bands start from the point the step measures from.
-    Typed t;
+    TypedSelectThen t;
     t.type({"rotate", "1.5,0", "", "3,4"});
     EXPECT_EQ(t.s.current_prompt()->base, (std::optional<Vec2>(Vec2{3, 4})));
     t.type({"r", "1,1"});
@@ -251,7 +250,7 @@ TEST(ModifyTyped, TypedValuesThatDoNotFitAreRefusedAndAskedAgain) {
          "MIRROR Specify second point of mirror line:"},
     };
     for (const Case& c : cases) {
-        Typed t;
+        TypedSelectThen t;
         t.type(c.lines);
         const std::vector<std::string> messages = t.messages();
         ASSERT_FALSE(messages.empty()) << joined(c.lines);
@@ -262,7 +261,7 @@ TEST(ModifyTyped, TypedValuesThatDoNotFitAreRefusedAndAskedAgain) {
 }
 
 TEST(ModifyTyped, RotateAndScaleDefaultsCarryOverToTheNextRun) {
-    Typed t;
+    TypedSelectThen t;
     t.type({"rotate", "1.5,0", "", "0,0", "90"});
     t.type({"rotate", "0,1.5", "", "0,0"});
     EXPECT_EQ(t.h.prompt(), "ROTATE Specify rotation angle or [Copy/Reference] <90>:");
@@ -273,7 +272,7 @@ TEST(ModifyTyped, RotateAndScaleDefaultsCarryOverToTheNextRun) {
     EXPECT_NEAR(t.s.last_rotation, std::acos(0.0), 1e-12);
 
     // Clockwise angles: 90 typed turns clockwise, and shows as 90 again.
-    Typed cw;
+    TypedSelectThen cw;
     cw.set_header("ANGDIR", 1);
     cw.type({"rotate", "1.5,0", "", "0,0", "90"});
     EXPECT_TRUE(cw.is(cw.line, {{0, -1}, {0, -2}}));
@@ -284,7 +283,7 @@ TEST(ModifyTyped, RotateAndScaleDefaultsCarryOverToTheNextRun) {
     cw.type({""});
     EXPECT_TRUE(cw.is(cw.line, {{-1, 0}, {-2, 0}}));
 
-    Typed sc;
+    TypedSelectThen sc;
     sc.type({"scale", "1.5,0", "", "0,0", "0.5"});
     sc.type({"scale", "0.75,0", "", "0,0"});
     EXPECT_EQ(sc.h.prompt(), "SCALE Specify scale factor or [Copy/Reference] <0.5000>:");
@@ -296,7 +295,7 @@ TEST(ModifyTyped, RotateAndScaleDefaultsCarryOverToTheNextRun) {
 }
 
 TEST(ModifyTyped, CopyOptionEchoesAndKeepsTheSource) {
-    Typed t;
+    TypedSelectThen t;
     t.messages();
     t.type({"rotate", "1.5,0", "", "0,0", "c"});
     EXPECT_EQ(t.messages(),
@@ -310,7 +309,7 @@ TEST(ModifyTyped, CopyOptionEchoesAndKeepsTheSource) {
 
 TEST(ModifyTyped, CopyPlacesOneCopyPerPointAndOneUndoTakesThemAll) {
     for (const char* end : {"", "e", "Exit"}) {
-        Typed t;
+        TypedSelectThen t;
         t.type({"copy", "1.5,0", "", "1,0", "1,1", "1,2", "1,3", end});
         EXPECT_EQ(t.h.prompt(), "Command:") << end;
         const Handles all = t.drawing().model.handles();
@@ -325,7 +324,7 @@ TEST(ModifyTyped, CopyPlacesOneCopyPerPointAndOneUndoTakesThemAll) {
 }
 
 TEST(ModifyTyped, PickFirstSelectionIsUsedAtOnce) {
-    Typed t;
+    TypedSelectThen t;
     const Handle b = t.add(EntityKind{Line{{0, 5, 0}, {1, 5, 0}}});
     const Handle c = t.add(EntityKind{Line{{0, 6, 0}, {1, 6, 0}}});
     t.s.settings.pickfirst = true;
@@ -346,7 +345,7 @@ TEST(ModifyTyped, PickFirstSelectionIsUsedAtOnce) {
     EXPECT_TRUE(t.is(c, {{0, 6}, {1, 6}}));
 
     // Without pick-first the selection is ignored and asked for.
-    Typed off;
+    TypedSelectThen off;
     off.s.set_selection({off.line});
     off.type({"erase"});
     EXPECT_EQ(off.h.prompt(), "ERASE Select objects:");
@@ -356,7 +355,7 @@ TEST(ModifyTyped, PickFirstSelectionIsUsedAtOnce) {
 }
 
 TEST(ModifyTyped, InteractiveCopyOfAPaperSpaceObjectStaysInItsLayout) {
-    Typed t;
+    TypedSelectThen t;
     const Handle paper = t.add(EntityKind{Line{{0, 7, 0}, {1, 7, 0}}}, Space::paper("Layout1"));
     t.s.settings.pickfirst = true;
     t.s.set_selection({paper});
@@ -368,7 +367,7 @@ TEST(ModifyTyped, InteractiveCopyOfAPaperSpaceObjectStaysInItsLayout) {
 
 // What the canvas draws while the cursor moves.
 TEST(ModifyTyped, PreviewShowsAtMost500TargetsWhileTheDragCarriesAll) {
-    Typed t;
+    TypedSelectThen t;
     Handles many;
     for (int i = 0; i < 600; ++i)
         many.push_back(t.add(EntityKind{Line{{0, 10.0 + i, 0}, {1, 10.0 + i, 0}}}));
@@ -393,7 +392,7 @@ TEST(ModifyTyped, PreviewShowsAtMost500TargetsWhileTheDragCarriesAll) {
 }
 
 TEST(ModifyTyped, MirrorDragMirrorsTextsAsShapesUpToAThousand) {
-    Typed t;
+    TypedSelectThen t;
     Handles texts;
     for (int i = 0; i < 1200; ++i) {
         zendral_model::Text text;
@@ -420,7 +419,7 @@ TEST(ModifyTyped, MirrorDragMirrorsTextsAsShapesUpToAThousand) {
 }
 
 TEST(ModifyTyped, ReferencePreviewsFollowTheStep) {
-    Typed t;
+    TypedSelectThen t;
     t.type({"rotate", "1.5,0", "", "0,0", "r", "1,0"});
     // The reference angle is being picked: only the band from its first point.
     auto band = t.s.preview({1, 1});
@@ -435,7 +434,7 @@ TEST(ModifyTyped, ReferencePreviewsFollowTheStep) {
     EXPECT_FALSE(t.s.drag({0, 0}, {0, 5})); // no drag with Reference
     t.h.escape();
 
-    Typed s;
+    TypedSelectThen s;
     s.type({"scale", "1.5,0", "", "0,0", "r", "2"});
     const auto drag = s.s.drag({0, 0}, {0, 6});
     ASSERT_TRUE(drag);

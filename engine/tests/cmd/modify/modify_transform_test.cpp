@@ -16,6 +16,7 @@
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_plane.hpp"
+#include "../../near.hpp"
 
 namespace {
 
@@ -34,9 +35,7 @@ struct Seg {
     Vec2 a, b;
 };
 
-bool near(Vec2 p, Vec2 q) {
-    return std::abs(p.x - q.x) < 1e-9 && std::abs(p.y - q.y) < 1e-9;
-}
+using zendral_engine::test::near;
 
 // A drawing with lines added straight to their space.
 struct Fixture {

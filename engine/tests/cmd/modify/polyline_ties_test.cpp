@@ -168,7 +168,7 @@ json with_handles(json args, const TieSheet& sheet) {
 
 enum class Outline { Rectangle, OpenWithLine };
 
-struct Case {
+struct TiesCase {
     const char* what;
     Outline outline;
     const char* command;
@@ -222,7 +222,7 @@ TEST(PolylineTies, FixturesTieEachEdgeToItsVertices) {
 }
 
 TEST(PolylineTies, DimensionsKeepTheirVerticesThroughEveryVertexChange) {
-    const std::vector<Case> cases = {
+    const std::vector<TiesCase> cases = {
         {"chamfer the corner at (100,0)",
          Outline::Rectangle,
          "chamfer",
@@ -341,7 +341,7 @@ TEST(PolylineTies, DimensionsKeepTheirVerticesThroughEveryVertexChange) {
              {50, {{"p13", "N0", vx(0)}, {"p14", "N0", vx(1)}}},
          }},
     };
-    for (const Case& c : cases) {
+    for (const TiesCase& c : cases) {
         TieSheet f;
         c.outline == Outline::Rectangle ? f.rectangle() : f.open_with_line();
         f.dimension_edges();

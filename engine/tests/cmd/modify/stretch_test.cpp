@@ -351,16 +351,16 @@ TEST(StretchJson, BadArgumentsAreRefusedWithNothingChanged) {
     EXPECT_NE(r.error().text().find("no drawing open"), std::string::npos) << r.error().text();
 }
 
-// --- Typed ---
+// --- TypedStretch ---
 
 // A drawing holding the rectangle polyline (0,0)-(10,5) and the short line
 // (9,2)-(9.5,3) inside its right edge; nothing lies near (12,6) or (8,-1).
-struct Typed : zendral_engine::draw_fixture::Script {
+struct TypedStretch : zendral_engine::draw_fixture::Script {
     Session& s = h.session();
     Handle rect;
     Handle inner;
 
-    Typed() {
+    TypedStretch() {
         s.settings.pickfirst = false;
         rect = add(rectangle());
         inner = add(line(9, 2, 9.5, 3));
@@ -464,7 +464,7 @@ TEST(StretchTyped, EachRoadLeavesTheObjectsWhereTheyShouldBe) {
         {{"stretch", "l", "<enter>", "0,0", "1,1"}, rect, line(10, 3, 10.5, 4)},
     };
     for (const Case& c : cases) {
-        Typed t;
+        TypedStretch t;
         t.type(c.lines);
         EXPECT_EQ(t.h.prompt(), "Command:") << script_of(c.lines);
         EXPECT_EQ(t.kind(t.rect), c.rect) << script_of(c.lines);
@@ -481,7 +481,7 @@ TEST(StretchTyped, EachRoadLeavesTheObjectsWhereTheyShouldBe) {
 }
 
 TEST(StretchTyped, PromptsAndEchoesFollowTheSelection) {
-    Typed t;
+    TypedStretch t;
     t.type({"stretch"});
     EXPECT_TRUE(t.echoed("Select objects to stretch by crossing-window or crossing-polygon..."));
     EXPECT_EQ(t.h.prompt(), "STRETCH Select objects:");
@@ -512,7 +512,7 @@ TEST(StretchTyped, PromptsAndEchoesFollowTheSelection) {
 }
 
 TEST(StretchTyped, LockedObjectsStayAndPicksMoveWhole) {
-    Typed t;
+    TypedStretch t;
     const Handle locked = t.add(line(9, -0.5, 20, -0.5), "Fixed");
     make_mut(t.s.docs[t.s.current].drawing).layer_mut("Fixed")->locked = true;
     t.type({"stretch", "12,6", "8,-1", "<enter>", "0,0", "5,0"});
@@ -522,7 +522,7 @@ TEST(StretchTyped, LockedObjectsStayAndPicksMoveWhole) {
 }
 
 TEST(StretchTyped, TheCanvasWindowReachesTheCommand) {
-    Typed t;
+    TypedStretch t;
     t.type({"stretch"});
     // A click on nothing leaves the first corner where the canvas draws its
     // band, as at any selection prompt; the second click spans the window.
@@ -536,7 +536,7 @@ TEST(StretchTyped, TheCanvasWindowReachesTheCommand) {
     EXPECT_EQ(t.kind(t.rect), rectangle_moved(5));
 
     // A window dragged on the canvas: the press opens it, the release closes it.
-    Typed d;
+    TypedStretch d;
     d.type({"stretch"});
     ASSERT_TRUE(d.s.begin_window({12, 6}));
     EXPECT_EQ(d.h.prompt(), "STRETCH Specify opposite corner:");
@@ -548,7 +548,7 @@ TEST(StretchTyped, TheCanvasWindowReachesTheCommand) {
 }
 
 TEST(StretchTyped, ThePreviewShowsTheWindowThenTheStretchedObjects) {
-    Typed t;
+    TypedStretch t;
     t.type({"stretch", "12,6"});
     const auto band = t.s.preview({8, -1});
     ASSERT_EQ(band.size(), 4u);
@@ -563,7 +563,7 @@ TEST(StretchTyped, ThePreviewShowsTheWindowThenTheStretchedObjects) {
     EXPECT_EQ(moved[2].kind, line(0, 0, 5, 0));
     EXPECT_EQ(t.kind(t.rect), rectangle()); // nothing changed yet
 
-    Typed f;
+    TypedStretch f;
     f.type({"stretch", "cp", "0,0", "4,0"});
     const auto outline = f.s.preview({4, 4});
     ASSERT_EQ(outline.size(), 3u);
@@ -572,7 +572,7 @@ TEST(StretchTyped, ThePreviewShowsTheWindowThenTheStretchedObjects) {
 }
 
 TEST(StretchTyped, AFailureHalfWayLeavesTheDrawingAsItWas) {
-    Typed t;
+    TypedStretch t;
     t.type({"stretch", "12,6", "8,-1", "<enter>", "0,0"});
     // The inner line vanishes while the command waits for its second point.
     ASSERT_TRUE(make_mut(t.s.docs[t.s.current].drawing).remove_entity(t.inner));

@@ -50,20 +50,20 @@ struct Edge {
     Vec2 a, b;
 };
 
-Handle add_with_edges(Sheet& sh, EntityKind object, const std::vector<Edge>& edges) {
+Handle add_with_edges(TrimSheet& sh, EntityKind object, const std::vector<Edge>& edges) {
     const Handle h = sh.add(std::move(object), Space::model(), "Curves");
     for (const Edge& e : edges) sh.line(e.a, e.b);
     return h;
 }
 
-json trim_at(Sheet& sh, Handle h, Vec2 pick) {
+json trim_at(TrimSheet& sh, Handle h, Vec2 pick) {
     auto r = sh.s.execute("trim", {{"handle", h.hex()}, {"pick", {pick.x, pick.y}}});
     EXPECT_TRUE(r.ok()) << r.error().text();
     return r.ok() ? r->get() : json();
 }
 
 // The new pieces a trim result names, as entities.
-std::vector<zendral_model::Entity> pieces(const Sheet& sh, const json& result) {
+std::vector<zendral_model::Entity> pieces(const TrimSheet& sh, const json& result) {
     std::vector<zendral_model::Entity> out;
     for (const json& hex : result.at("handles")) {
         const zendral_model::EntityPtr* e =
@@ -81,7 +81,7 @@ std::vector<zendral_model::Entity> pieces(const Sheet& sh, const json& result) {
     if (!(el->center == zendral_geom::Vec3{0, 0, 0}) || !(el->major == zendral_geom::Vec3{6, 0, 0}) ||
         el->ratio != 0.5)
         return ::testing::AssertionFailure() << "the ellipse itself changed";
-    if (!near(el->start, start) || !near(el->end, end))
+    if (!close_to(el->start, start) || !close_to(el->end, end))
         return ::testing::AssertionFailure()
                << "from " << el->start << " to " << el->end << ", expected " << start << " to "
                << end;
@@ -116,7 +116,7 @@ TEST(TrimCurves, FullEllipseKeepsWhatLiesBeyondTheCutsAroundThePick) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Sheet sh;
+        TrimSheet sh;
         const Handle h = add_with_edges(sh, ellipse(0, kTau), {{{2, -10}, {2, 10}}});
         const auto got = pieces(sh, trim_at(sh, h, c.pick));
         ASSERT_EQ(got.size(), 1u);
@@ -125,16 +125,16 @@ TEST(TrimCurves, FullEllipseKeepsWhatLiesBeyondTheCutsAroundThePick) {
     }
 
     // A circle edge: the cut points are refined onto the circle itself.
-    Sheet sh;
+    TrimSheet sh;
     const Handle h = sh.add(ellipse(0, kTau), Space::model(), "Curves");
     sh.circle({6, 0}, 2);
     const auto got = pieces(sh, trim_at(sh, h, {6, 0}));
     ASSERT_EQ(got.size(), 1u);
     const auto& el = *got[0].kind.get<zendral_model::Ellipse>();
     const zendral_geom::Ellipse g{{0, 0}, {6, 0}, 0.5, el.start, el.end};
-    EXPECT_TRUE(near(g.start_point().dist({6, 0}), 2.0, 1e-12));
-    EXPECT_TRUE(near(g.end_point().dist({6, 0}), 2.0, 1e-12));
-    EXPECT_TRUE(near(el.start + el.end, kTau, 1e-12)) << "the kept part is the left one";
+    EXPECT_TRUE(close_to(g.start_point().dist({6, 0}), 2.0, 1e-12));
+    EXPECT_TRUE(close_to(g.end_point().dist({6, 0}), 2.0, 1e-12));
+    EXPECT_TRUE(close_to(el.start + el.end, kTau, 1e-12)) << "the kept part is the left one";
     EXPECT_GT(g.start_point().y, 0.0);
 }
 
@@ -153,7 +153,7 @@ TEST(TrimCurves, EllipticalArcPiecesAroundThePick) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Sheet sh;
+        TrimSheet sh;
         const Handle h =
             add_with_edges(sh, ellipse(0, kPi), {{{2, -10}, {2, 10}}, {{-2, -10}, {-2, 10}}});
         const auto got = pieces(sh, trim_at(sh, h, c.pick));
@@ -165,29 +165,29 @@ TEST(TrimCurves, EllipticalArcPiecesAroundThePick) {
 
 TEST(TrimCurves, OpenSplinePiecesEndOnTheEdges) {
     {
-        Sheet sh;
+        TrimSheet sh;
         const Handle h = add_with_edges(sh, straight_spline({0, 0}, {10, 0}),
                                         {{{3, -5}, {3, 5}}, {{7, -5}, {7, 5}}});
         const auto got = pieces(sh, trim_at(sh, h, {5, 0}));
         ASSERT_EQ(got.size(), 2u);
         const Spline& first = spline_of(got[0].kind);
         const Spline& second = spline_of(got[1].kind);
-        EXPECT_TRUE(near(start_of(first), {0, 0}));
-        EXPECT_TRUE(near(end_of(first), {3, 0}));
-        EXPECT_TRUE(near(start_of(second), {7, 0}));
-        EXPECT_TRUE(near(end_of(second), {10, 0}));
+        EXPECT_TRUE(close_to(start_of(first), {0, 0}));
+        EXPECT_TRUE(close_to(end_of(first), {3, 0}));
+        EXPECT_TRUE(close_to(start_of(second), {7, 0}));
+        EXPECT_TRUE(close_to(end_of(second), {10, 0}));
         EXPECT_FALSE(first.closed || second.closed);
     }
     // A curved spline crossed once by x = 5, picked before the crossing: the
     // piece from the crossing to the end stays.
-    Sheet sh;
+    TrimSheet sh;
     const Spline curved = Spline::from_control({{0, 0}, {3, 6}, {7, -6}, {10, 0}}, 3);
     const Handle h = add_with_edges(sh, EntityKind{curved}, {{{5, -10}, {5, 10}}});
     const auto got = pieces(sh, trim_at(sh, h, curved.eval(curved.lo() + 0.1)));
     ASSERT_EQ(got.size(), 1u);
     const Spline& piece = spline_of(got[0].kind);
     EXPECT_NEAR(start_of(piece).x, 5.0, 1e-9);
-    EXPECT_TRUE(near(end_of(piece), {10, 0}));
+    EXPECT_TRUE(close_to(end_of(piece), {10, 0}));
 }
 
 TEST(TrimCurves, ClosedSplineBecomesOneOpenSpline) {
@@ -205,7 +205,7 @@ TEST(TrimCurves, ClosedSplineBecomesOneOpenSpline) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Sheet sh;
+        TrimSheet sh;
         const Handle h = add_with_edges(sh, round_spline(), {{{2, -10}, {2, 10}}});
         const auto got = pieces(sh, trim_at(sh, h, c.pick));
         ASSERT_EQ(got.size(), 1u);
@@ -237,7 +237,7 @@ TEST(TrimCurves, ExtendMovesTheNearerEndOfAnEllipticalArc) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Sheet sh;
+        TrimSheet sh;
         const Handle h = add_with_edges(sh, ellipse(0, kPi), c.edges);
         auto r = sh.s.execute("extend", {{"handle", h.hex()}, {"pick", {c.pick.x, c.pick.y}}});
         ASSERT_TRUE(r.ok()) << r.error().text();
@@ -259,14 +259,14 @@ TEST(TrimCurves, ExtendLengthensASplineAlongItsEndTangent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Sheet sh;
+        TrimSheet sh;
         const Handle h = add_with_edges(sh, straight_spline({0, 0}, {10, 0}),
                                         {{{15, -5}, {15, 5}}, {{-5, -5}, {-5, 5}}});
         auto r = sh.s.execute("extend", {{"handle", h.hex()}, {"pick", {c.pick.x, c.pick.y}}});
         ASSERT_TRUE(r.ok()) << r.error().text();
         const Spline& s = spline_of(*sh.kind(h));
-        EXPECT_TRUE(near(start_of(s), c.start));
-        EXPECT_TRUE(near(end_of(s), c.end));
+        EXPECT_TRUE(close_to(start_of(s), c.start));
+        EXPECT_TRUE(close_to(end_of(s), c.end));
         EXPECT_EQ(sh.view().entity(h)->get()->common.layer, "Curves");
     }
 }
@@ -308,7 +308,7 @@ TEST(TrimCurves, RefusalsLeaveTheDrawingAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Sheet sh;
+        TrimSheet sh;
         const Handle h = add_with_edges(sh, c.object, c.edges);
         const auto before = sh.s.docs[sh.s.current].drawing;
         auto r = sh.s.execute(c.extending ? "extend" : "trim",
@@ -320,7 +320,7 @@ TEST(TrimCurves, RefusalsLeaveTheDrawingAsItWas) {
 }
 
 TEST(TrimCurves, TypedTrimOfAnEllipse) {
-    Sheet sh;
+    TrimSheet sh;
     const Handle h = add_with_edges(sh, ellipse(0, kTau), {{{2, -10}, {2, 10}}});
     // Quick mode: every other object cuts; the click lands on the ellipse.
     ASSERT_TRUE(sh.h.type("trim").ok());

@@ -15,13 +15,13 @@ using namespace trim_fixture;
 using json = nlohmann::json;
 namespace te = zendral_engine::cmd::trimextend;
 
-json run(Sheet& sh, std::string_view command, const json& args) {
+json run(TrimSheet& sh, std::string_view command, const json& args) {
     auto r = sh.s.execute(command, args);
     EXPECT_TRUE(r.ok()) << command << " " << args.dump() << ": " << r.error().text();
     return r.ok() ? r->get() : json();
 }
 
-std::string failure(Sheet& sh, std::string_view command, const json& args) {
+std::string failure(TrimSheet& sh, std::string_view command, const json& args) {
     auto r = sh.s.execute(command, args);
     EXPECT_FALSE(r.ok()) << command << " " << args.dump();
     return r.ok() ? std::string() : r.error().text();
@@ -57,7 +57,7 @@ TEST(TrimJson, BadArgumentsAreRefusedAndChangeNothing) {
         {"extend", {{"handle", "2A"}, {"pick", {1}}}, "`pick` ([x, y]) is required"},
     };
     for (const Case& c : cases) {
-        Sheet sh;
+        TrimSheet sh;
         sh.line({0, 0}, {10, 0});
         const auto before = sh.s.docs[sh.s.current].drawing;
         EXPECT_EQ(failure(sh, c.command, c.args),
@@ -67,7 +67,7 @@ TEST(TrimJson, BadArgumentsAreRefusedAndChangeNothing) {
     }
 
     // The object list's own messages pass unchanged.
-    Sheet sh;
+    TrimSheet sh;
     EXPECT_EQ(failure(sh, "trim", {{"handles", "1A"}, {"pick", {0, 0}}}),
               "`handles` must be an array of object handles, got \"1A\"");
     EXPECT_EQ(failure(sh, "trim", {{"handle", "xyz"}, {"pick", {0, 0}}}),
@@ -75,7 +75,7 @@ TEST(TrimJson, BadArgumentsAreRefusedAndChangeNothing) {
 }
 
 TEST(TrimJson, OnePickReportsThePiecesAndOnlyTheFirstObjectIsWorkedOn) {
-    Sheet sh;
+    TrimSheet sh;
     const Handle line = sh.line({0, 0}, {10, 0});
     const Handle other = sh.line({0, 2}, {10, 2});
     sh.line({3, -5}, {3, 5});
@@ -92,7 +92,7 @@ TEST(TrimJson, OnePickReportsThePiecesAndOnlyTheFirstObjectIsWorkedOn) {
 }
 
 TEST(TrimJson, TheSelectionIsTheObjectWhenNoHandleIsGiven) {
-    Sheet sh;
+    TrimSheet sh;
     const Handle line = sh.line({0, 0}, {10, 0});
     sh.line({5, -5}, {5, 5});
     sh.s.set_selection({line});
@@ -109,7 +109,7 @@ TEST(TrimJson, QuickModeErasesAnObjectNoEdgeCrosses) {
     const Case cases[] = {
         {" Quick ", true}, {"quick", true}, {"standard", false}, {nullptr, false}};
     for (const Case& c : cases) {
-        Sheet sh;
+        TrimSheet sh;
         const Handle line = sh.line({0, 0}, {10, 0});
         json args = {{"handle", line.hex()}, {"pick", {5, 0}}, {"mode", c.mode}};
         if (c.erased) {
@@ -121,7 +121,7 @@ TEST(TrimJson, QuickModeErasesAnObjectNoEdgeCrosses) {
         }
     }
     // A locked object is refused, not erased.
-    Sheet sh;
+    TrimSheet sh;
     sh.drawing().layers.push_back(zendral_model::Layer::make("Fixed"));
     sh.drawing().layers.back().locked = true;
     const Handle fixed = sh.line({0, 0}, {10, 0}, Space::model(), "Fixed");
@@ -149,7 +149,7 @@ TEST(TrimJson, EdgesAndEdgeModeChooseTheCuttingEdges) {
         {"3F", "extend", true},                    // not an array: every object
     };
     for (const Case& c : cases) {
-        Sheet sh;
+        TrimSheet sh;
         const Handle line = sh.line({0, 0}, {10, 0});
         sh.line({5, 1}, {5, 2});
         json args = {{"handle", line.hex()}, {"pick", {8, 0}}, {"edgeMode", c.edge_mode}};
@@ -161,7 +161,7 @@ TEST(TrimJson, EdgesAndEdgeModeChooseTheCuttingEdges) {
         }
     }
     // Listed edges: the named one cuts, the others do not.
-    Sheet sh;
+    TrimSheet sh;
     const Handle line = sh.line({0, 0}, {10, 0});
     sh.line({3, -5}, {3, 5});
     const Handle seven = sh.line({7, -5}, {7, 5});
@@ -171,7 +171,7 @@ TEST(TrimJson, EdgesAndEdgeModeChooseTheCuttingEdges) {
 }
 
 TEST(ExtendJson, OnePickAnswersNull) {
-    Sheet sh;
+    TrimSheet sh;
     const Handle line = sh.line({0, 0}, {4, 0});
     sh.line({10, -5}, {10, 5});
     EXPECT_EQ(run(sh, "extend", {{"handle", line.hex()}, {"pick", {3, 0}}, {"mode", "quick"}}),
@@ -185,7 +185,7 @@ TEST(ExtendJson, OnePickAnswersNull) {
 TEST(TrimJson, AFenceTrimsAtEveryCrossingInFenceOrder) {
     // The line (0,0)-(40,0) with short cutting edges at 10, 20 and 30; the
     // fence crosses the line at 5, 15 and 25 and misses the edges.
-    Sheet sh;
+    TrimSheet sh;
     sh.line({0, 0}, {40, 0});
     for (double x : {10.0, 20.0, 30.0}) sh.line({x, -0.5}, {x, 0.5});
     const json fence = {{5, 1}, {5, -1}, {15, -1}, {15, 1}, {25, 1}, {25, -1}};
@@ -194,7 +194,7 @@ TEST(TrimJson, AFenceTrimsAtEveryCrossingInFenceOrder) {
     EXPECT_EQ(lines.size(), 4u);
     EXPECT_TRUE(has_line(lines, {30, 0}, {40, 0}));
     // The same fence extends a line once.
-    Sheet ext;
+    TrimSheet ext;
     ext.line({0, 0}, {8, 0});
     ext.line({20, -1}, {20, 1});
     EXPECT_EQ(run(ext, "extend", {{"fence", {{5, 1}, {5, -1}, {7, -1}, {7, 1}}}}),
@@ -204,16 +204,16 @@ TEST(TrimJson, AFenceTrimsAtEveryCrossingInFenceOrder) {
 
 TEST(TrimJson, FenceOutcomes) {
     // Nothing crossed.
-    Sheet empty;
+    TrimSheet empty;
     empty.line({0, 0}, {10, 0});
     EXPECT_EQ(failure(empty, "trim", {{"fence", {{0, 5}, {10, 5}}}}), "No objects found.");
     // Crossed, but nothing to cut at.
-    Sheet uncut;
+    TrimSheet uncut;
     uncut.line({0, 0}, {10, 0});
     EXPECT_EQ(failure(uncut, "trim", {{"fence", {{5, 1}, {5, -1}}}}),
               "Object does not intersect a cutting edge.");
     // One success among failures counts one.
-    Sheet mixed;
+    TrimSheet mixed;
     mixed.line({0, 0}, {10, 0});
     mixed.line({0, 4}, {10, 4});
     mixed.line({2, -1}, {2, 1});
@@ -222,13 +222,13 @@ TEST(TrimJson, FenceOutcomes) {
     EXPECT_TRUE(has_line(mixed.lines(), {0, 4}, {10, 4}));
     // Two crossings closer than the hit tolerance are one: the fence runs
     // back and forth across the same point.
-    Sheet twice;
+    TrimSheet twice;
     twice.line({0, 0}, {10, 0});
     twice.line({2, -1}, {2, 1});
     twice.line({8, -1}, {8, 1});
     EXPECT_EQ(run(twice, "trim", {{"fence", {{5, 1}, {5, -1}, {5, 1}}}}), (json{{"trimmed", 1}}));
     // A fence wins over a crossing and a pick.
-    Sheet both;
+    TrimSheet both;
     const Handle line = both.line({0, 0}, {10, 0});
     both.line({5, -5}, {5, 5});
     EXPECT_EQ(failure(both, "trim",
@@ -258,7 +258,7 @@ TEST(TrimJson, ACrossingWindowTrimsEachObjectNearItsFirstCorner) {
         {{{12, 1}, {4, -1}}, {0, 0}, {5, 0}},
     };
     for (const Case& c : cases) {
-        Sheet sh;
+        TrimSheet sh;
         sh.line({0, 0}, {10, 0});
         sh.line({5, -5}, {5, 5});
         EXPECT_EQ(run(sh, "trim", {{"crossing", c.corners}}), (json{{"trimmed", 2}}));
@@ -269,7 +269,7 @@ TEST(TrimJson, ACrossingWindowTrimsEachObjectNearItsFirstCorner) {
 }
 
 TEST(TrimJson, PointsFarFromEveryPieceAreSkipped) {
-    Sheet sh;
+    TrimSheet sh;
     const Handle line = sh.line({0, 0}, {10, 0});
     sh.line({5, -5}, {5, 5});
     const te::PickList picks = {{line, {{8, 3}}}};
@@ -291,7 +291,7 @@ TEST(TrimJson, HitTolerance) {
 }
 
 TEST(TrimJson, AnObjectInAnotherLayoutStaysThere) {
-    Sheet sh;
+    TrimSheet sh;
     const Space paper = Space::paper("Layout1");
     const Handle line = sh.line({0, 0}, {10, 0}, paper);
     sh.line({5, -5}, {5, 5}, paper);

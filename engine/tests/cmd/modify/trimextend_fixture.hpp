@@ -23,11 +23,11 @@ using zendral_model::Space;
 using zendral_geom::PolyVertex;
 using zendral_geom::Vec2;
 
-struct Sheet {
+struct TrimSheet {
     zendral_engine::testing::Harness h;
     zendral_engine::Session& s = h.session();
 
-    Sheet() {
+    TrimSheet() {
         // 0.05 units a pixel on an 800-pixel-high canvas.
         EXPECT_TRUE(s.execute("view.set", {{"center", {10.0, 0.0}}, {"height", 40.0}}).ok());
     }
@@ -78,10 +78,11 @@ struct Sheet {
     }
 };
 
-inline bool near(Vec2 a, Vec2 b, double eps = 1e-9) {
+// Within eps of each other: points by their distance.
+inline bool close_to(Vec2 a, Vec2 b, double eps = 1e-9) {
     return a.dist(b) <= eps;
 }
-inline bool near(double a, double b, double eps = 1e-9) {
+inline bool close_to(double a, double b, double eps = 1e-9) {
     return std::fabs(a - b) <= eps;
 }
 
@@ -89,7 +90,7 @@ inline bool near(double a, double b, double eps = 1e-9) {
 // pieces keep the source's direction).
 inline bool has_line(const std::vector<std::pair<Vec2, Vec2>>& lines, Vec2 a, Vec2 b) {
     for (const auto& [p, q] : lines)
-        if (near(p, a, 1e-7) && near(q, b, 1e-7)) return true;
+        if (close_to(p, a, 1e-7) && close_to(q, b, 1e-7)) return true;
     return false;
 }
 

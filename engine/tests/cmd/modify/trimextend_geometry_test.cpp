@@ -39,7 +39,7 @@ TEST(TrimLine, KeepsWhatLiesBeyondTheCutsAroundThePick) {
         {"the nearest cuts only", {2, 4, 6, 8}, {5, 0}, {{{0, 0}, {4, 0}}, {{6, 0}, {10, 0}}}},
     };
     for (const Case& c : cases) {
-        Sheet sh;
+        TrimSheet sh;
         const Handle line = sh.line({0, 0}, {10, 0});
         for (double x : c.edges_x) sh.line({x, -5}, {x, 5});
         const std::uint64_t next = sh.view().next_handle;
@@ -51,14 +51,14 @@ TEST(TrimLine, KeepsWhatLiesBeyondTheCutsAroundThePick) {
             EXPECT_EQ((*r)[i].value, next + i) << c.what;
             const auto* l = sh.kind((*r)[i])->get<zendral_model::Line>();
             ASSERT_NE(l, nullptr) << c.what;
-            EXPECT_TRUE(near(l->a.xy(), c.pieces[i].first) && near(l->b.xy(), c.pieces[i].second))
+            EXPECT_TRUE(close_to(l->a.xy(), c.pieces[i].first) && close_to(l->b.xy(), c.pieces[i].second))
                 << c.what << " piece " << i;
         }
     }
 }
 
 TEST(TrimLine, PiecesCopyTheSourceAndLieFlat) {
-    Sheet sh;
+    TrimSheet sh;
     zendral_model::Common common;
     common.layer = "Walls";
     common.color = zendral_model::Color::Index{3};
@@ -75,7 +75,7 @@ TEST(TrimLine, PiecesCopyTheSourceAndLieFlat) {
 }
 
 TEST(TrimLine, CutsAtItsVeryEndsDoNotCount) {
-    Sheet sh;
+    TrimSheet sh;
     const Handle line = sh.line({0, 0}, {10, 0});
     sh.line({0, -5}, {0, 5});
     sh.line({10, -5}, {10, 5});
@@ -101,7 +101,7 @@ TEST(TrimCircle, LeavesTheArcAwayFromThePick) {
         {{5, 0}, 0.0, kPi},
     };
     for (const Case& c : cases) {
-        Sheet sh;
+        TrimSheet sh;
         const Handle circle = sh.circle({0, 0}, 5);
         sh.line({-10, 0}, {10, 0});
         auto r = te::trim(sh.s, circle, EdgeSet{}, c.pick);
@@ -109,7 +109,7 @@ TEST(TrimCircle, LeavesTheArcAwayFromThePick) {
         ASSERT_EQ(r->size(), 1u);
         const auto* a = sh.kind(r->at(0))->get<zendral_model::Arc>();
         ASSERT_NE(a, nullptr);
-        EXPECT_TRUE(near(a->center.xy(), {0, 0}));
+        EXPECT_TRUE(close_to(a->center.xy(), {0, 0}));
         EXPECT_EQ(a->radius, 5.0);
         EXPECT_NEAR(a->start, c.start, 1e-12) << c.pick.x << "," << c.pick.y;
         EXPECT_NEAR(a->end, c.end, 1e-12) << c.pick.x << "," << c.pick.y;
@@ -128,7 +128,7 @@ TEST(TrimCircle, NeedsTwoDistinctCuts) {
         {"no edge near", {20, 20}, {30, 30}},
     };
     for (const Case& c : cases) {
-        Sheet sh;
+        TrimSheet sh;
         const Handle circle = sh.circle({0, 0}, 5);
         sh.line(c.a, c.b);
         auto r = te::trim(sh.s, circle, EdgeSet{}, {0, -5});
@@ -153,7 +153,7 @@ TEST(TrimArc, KeepsThePiecesBesideThePickedStretch) {
         {"picked in the gap near the start", {5, -0.2}, 0.0, kPi / 2},
     };
     for (const Case& c : cases) {
-        Sheet sh;
+        TrimSheet sh;
         const Handle arc = sh.arc({0, 0}, 5, 0.0, kPi);
         sh.line({0, -10}, {0, 10});
         auto r = te::trim(sh.s, arc, EdgeSet{}, c.pick);
@@ -167,7 +167,7 @@ TEST(TrimArc, KeepsThePiecesBesideThePickedStretch) {
 }
 
 TEST(TrimArc, BetweenTwoCutsGivesTwoArcsAndUncutFails) {
-    Sheet sh;
+    TrimSheet sh;
     const Handle arc = sh.arc({0, 0}, 5, 0.0, kPi);
     sh.line({3, 0}, {3, 10});
     sh.line({-3, 0}, {-3, 10});
@@ -182,7 +182,7 @@ TEST(TrimArc, BetweenTwoCutsGivesTwoArcsAndUncutFails) {
     EXPECT_NEAR(second->start, kPi - at_right, 1e-9);
     EXPECT_NEAR(second->end, kPi, 1e-12);
 
-    Sheet bare;
+    TrimSheet bare;
     const Handle lonely = bare.arc({0, 0}, 5, 0.0, kPi);
     auto none = te::trim(bare.s, lonely, EdgeSet{}, {0, 5});
     ASSERT_FALSE(none.ok());
@@ -200,7 +200,7 @@ std::vector<Vec2> points_of(const EntityKind& kind) {
 void expect_points(const std::vector<Vec2>& got, const std::vector<Vec2>& want, const char* what) {
     ASSERT_EQ(got.size(), want.size()) << what;
     for (std::size_t i = 0; i < got.size(); ++i)
-        EXPECT_TRUE(near(got[i], want[i], 1e-9)) << what << " vertex " << i;
+        EXPECT_TRUE(close_to(got[i], want[i], 1e-9)) << what << " vertex " << i;
 }
 
 TEST(TrimPolyline, OpenPolylineKeepsThePieceAwayFromThePickWithoutWidths) {
@@ -215,7 +215,7 @@ TEST(TrimPolyline, OpenPolylineKeepsThePieceAwayFromThePickWithoutWidths) {
         {"picked before the cut", {2, 0}, {{5, 0}, {10, 0}, {10, 10}}},
     };
     for (const Case& c : cases) {
-        Sheet sh;
+        TrimSheet sh;
         zendral_model::LwPolyline p;
         p.vertices = {PolyVertex{{0, 0}, 0.0, 1.0, 1.0}, PolyVertex{{10, 0}, 0.0, 2.0, 2.0},
                       PolyVertex{{10, 10}, 0.0, 0.0, 0.0}};
@@ -265,7 +265,7 @@ TEST(TrimPolyline, ClosedPolylineBecomesOneOpenPiece) {
          {{5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {5, 0}}},
     };
     for (const Case& c : cases) {
-        Sheet sh;
+        TrimSheet sh;
         const Handle square = sh.polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true);
         for (const auto& [a, b] : c.edges) sh.line(a, b);
         auto r = te::trim(sh.s, square, EdgeSet{}, c.pick);
@@ -277,7 +277,7 @@ TEST(TrimPolyline, ClosedPolylineBecomesOneOpenPiece) {
 
 TEST(TrimPolyline, ArcPiecesKeepTheirBend) {
     // A half circle bulging upwards from (0,0) to (10,0), cut by x = 5 at its top.
-    Sheet sh;
+    TrimSheet sh;
     zendral_model::LwPolyline p;
     p.vertices = {PolyVertex{{0, 0}, -1.0, 0, 0}, PolyVertex::make({10, 0})};
     const Handle pl = sh.add(EntityKind{p});
@@ -286,12 +286,12 @@ TEST(TrimPolyline, ArcPiecesKeepTheirBend) {
     ASSERT_TRUE(r.ok());
     const auto& lw = *sh.kind(r->at(0))->get<zendral_model::LwPolyline>();
     ASSERT_EQ(lw.vertices.size(), 2u);
-    EXPECT_TRUE(near(lw.vertices[1].p, {5, 5}));
+    EXPECT_TRUE(close_to(lw.vertices[1].p, {5, 5}));
     EXPECT_NEAR(lw.vertices[0].bulge, -std::tan(kPi / 8), 1e-12);
 }
 
 TEST(TrimPolyline, PiecesOfOneVertexAreDroppedAndUncutFails) {
-    Sheet sh;
+    TrimSheet sh;
     const Handle pl = sh.polyline({{0, 0}, {10, 0}}, false);
     sh.line({5, -5}, {5, 5});
     sh.line({5, -6}, {5, 6}); // the same cut twice
@@ -299,7 +299,7 @@ TEST(TrimPolyline, PiecesOfOneVertexAreDroppedAndUncutFails) {
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r->size(), 1u);
 
-    Sheet bare;
+    TrimSheet bare;
     const Handle lonely = bare.polyline({{0, 0}, {10, 0}}, false);
     auto none = te::trim(bare.s, lonely, EdgeSet{}, {8, 0});
     ASSERT_FALSE(none.ok());
@@ -328,7 +328,7 @@ TEST(ExtendLine, MovesTheEndNearerThePickToTheNearestEdgeAhead) {
         {"an edge behind the end is ignored", {-3, 2}, {3, 0}, std::nullopt},
     };
     for (const Case& c : cases) {
-        Sheet sh;
+        TrimSheet sh;
         const Handle line = sh.line({0, 0}, {4, 0});
         for (double x : c.edges_x) sh.line({x, -5}, {x, 5});
         auto r = te::extend(sh.s, line, EdgeSet{}, c.pick);
@@ -336,11 +336,11 @@ TEST(ExtendLine, MovesTheEndNearerThePickToTheNearestEdgeAhead) {
         if (!c.result) {
             ASSERT_FALSE(r.ok()) << c.what;
             EXPECT_EQ(r.error().text(), kNoBoundary) << c.what;
-            EXPECT_TRUE(near(l->b.xy(), {4, 0})) << c.what;
+            EXPECT_TRUE(close_to(l->b.xy(), {4, 0})) << c.what;
             continue;
         }
         ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().text();
-        EXPECT_TRUE(near(l->a.xy(), c.result->first) && near(l->b.xy(), c.result->second))
+        EXPECT_TRUE(close_to(l->a.xy(), c.result->first) && close_to(l->b.xy(), c.result->second))
             << c.what;
     }
 }
@@ -360,7 +360,7 @@ TEST(ExtendArc, RunsRoundToTheNearestCrossingOfItsCircle) {
         {{5, 0.5}, lower, kPi / 2}, // near the start: the start runs back clockwise
     };
     for (const Case& c : cases) {
-        Sheet sh;
+        TrimSheet sh;
         const Handle arc = sh.arc({0, 0}, 5, 0.0, kPi / 2);
         sh.line({-3, -10}, {-3, 10});
         auto r = te::extend(sh.s, arc, EdgeSet{}, c.pick);
@@ -372,7 +372,7 @@ TEST(ExtendArc, RunsRoundToTheNearestCrossingOfItsCircle) {
 }
 
 TEST(ExtendPolyline, MovesItsEndVertexAlongTheEndChord) {
-    Sheet sh;
+    TrimSheet sh;
     zendral_model::LwPolyline p;
     p.vertices = {PolyVertex::make({0, 0}), PolyVertex{{4, 0}, 0.0, 1.0, 1.0},
                   PolyVertex::make({4, 4})};
@@ -410,7 +410,7 @@ TEST(TrimExtend, RefusesWhatItCannotChange) {
          "Cannot trim that object."},
     };
     for (const Case& c : cases) {
-        Sheet sh;
+        TrimSheet sh;
         const Handle h = sh.add(c.kind);
         sh.line({-20, 0}, {20, 0});
         sh.line({5, -20}, {5, 20});
@@ -423,7 +423,7 @@ TEST(TrimExtend, RefusesWhatItCannotChange) {
 }
 
 TEST(TrimExtend, LockedMissingAndNoDrawing) {
-    Sheet sh;
+    TrimSheet sh;
     sh.drawing().layers.push_back(zendral_model::Layer::make("Fixed"));
     sh.drawing().layers.back().locked = true;
     const Handle locked = sh.line({0, 0}, {10, 0}, Space::model(), "fixed");
@@ -446,46 +446,46 @@ TEST(TrimExtend, LockedMissingAndNoDrawing) {
 TEST(EdgeSegments, WhichEntitiesCutAndHow) {
     struct Case {
         const char* what;
-        std::function<void(Sheet&)> setup;
+        std::function<void(TrimSheet&)> setup;
         EdgeSet edges;
         bool cuts; // whether the line (0,0)-(10,0) picked at (8,0) is trimmed
     };
-    const auto short_line = [](Sheet& sh) { sh.line({5, 1}, {5, 2}); };
+    const auto short_line = [](TrimSheet& sh) { sh.line({5, 1}, {5, 2}); };
     const Case cases[] = {
         {"an empty edge list",
-         [](Sheet& sh) {
+         [](TrimSheet& sh) {
              sh.line({5, -5}, {5, 5});
          },
          EdgeSet{std::vector<Handle>{}, false}, false},
         {"a short line far off", short_line, EdgeSet{}, false},
         {"a short line far off, extended", short_line, EdgeSet{std::nullopt, true}, true},
         {"an arc above, extended to its circle",
-         [](Sheet& sh) {
+         [](TrimSheet& sh) {
              sh.arc({5, 3}, 4, kPi / 4, 3 * kPi / 4);
          },
          EdgeSet{std::nullopt, true}, true},
         {"an arc above, as it is",
-         [](Sheet& sh) {
+         [](TrimSheet& sh) {
              sh.arc({5, 3}, 4, kPi / 4, 3 * kPi / 4);
          },
          EdgeSet{}, false},
         {"an open polyline's straight end, extended",
-         [](Sheet& sh) {
+         [](TrimSheet& sh) {
              sh.polyline({{5, 2}, {5, 3}, {6, 4}}, false);
          },
          EdgeSet{std::nullopt, true}, true},
         {"a closed polyline is not extended",
-         [](Sheet& sh) {
+         [](TrimSheet& sh) {
              sh.polyline({{4, 1}, {6, 1}, {6, 3}, {4, 3}}, true);
          },
          EdgeSet{std::nullopt, true}, false},
         {"a ray cuts behind its base too",
-         [](Sheet& sh) {
+         [](TrimSheet& sh) {
              sh.add(EntityKind{zendral_model::Ray{{{5, 5, 0}, {0, 1, 0}}}});
          },
          EdgeSet{}, true},
         {"a text is never an edge",
-         [](Sheet& sh) {
+         [](TrimSheet& sh) {
              zendral_model::Text t;
              t.insert = {5, 0, 0};
              t.value = "cut";
@@ -494,20 +494,20 @@ TEST(EdgeSegments, WhichEntitiesCutAndHow) {
          },
          EdgeSet{}, false},
         {"a hidden layer's line is not an edge",
-         [](Sheet& sh) {
+         [](TrimSheet& sh) {
              sh.drawing().layers.push_back(zendral_model::Layer::make("Off"));
              sh.drawing().layers.back().on = false;
              sh.line({5, -5}, {5, 5}, Space::model(), "Off");
          },
          EdgeSet{}, false},
         {"a circle crossing it",
-         [](Sheet& sh) {
+         [](TrimSheet& sh) {
              sh.circle({5, 3}, 4);
          },
          EdgeSet{}, true},
     };
     for (const Case& c : cases) {
-        Sheet sh;
+        TrimSheet sh;
         const Handle line = sh.line({0, 0}, {10, 0});
         c.setup(sh);
         auto r = te::trim(sh.s, line, c.edges, {8, 0});
@@ -519,7 +519,7 @@ TEST(EdgeSegments, WhichEntitiesCutAndHow) {
 }
 
 TEST(EdgeSegments, OnlyTheListedEdgesCut) {
-    Sheet sh;
+    TrimSheet sh;
     const Handle line = sh.line({0, 0}, {10, 0});
     sh.line({3, -5}, {3, 5});
     const Handle seven = sh.line({7, -5}, {7, 5});
@@ -528,13 +528,13 @@ TEST(EdgeSegments, OnlyTheListedEdgesCut) {
     // Without the edge at 3 the piece from the start up to 7 goes.
     ASSERT_EQ(r->size(), 1u);
     const auto* l = sh.kind(r->at(0))->get<zendral_model::Line>();
-    EXPECT_TRUE(near(l->a.xy(), {7, 0}) && near(l->b.xy(), {10, 0}));
+    EXPECT_TRUE(close_to(l->a.xy(), {7, 0}) && close_to(l->b.xy(), {10, 0}));
 }
 
 TEST(TrimSpaces, PiecesStayInTheLayoutOfTheirSource) {
     // The object and its edge lie in a layout while model space is current:
     // the cut happens there and nothing moves into model space.
-    Sheet sh;
+    TrimSheet sh;
     const Space paper = Space::paper("Layout1");
     const Handle line = sh.line({0, 0}, {10, 0}, paper);
     sh.line({5, -5}, {5, 5}, paper);

@@ -24,7 +24,7 @@ constexpr const char* kTrimStandardPrompt =
 constexpr const char* kExtendPrompt = "EXTEND Select object to extend or shift-select to trim or "
                                       "[Boundary edges/Fence/Crossing/mOde/Project/Undo]:";
 
-struct Typed : Sheet {
+struct TypedTrim : TrimSheet {
     void type(const std::vector<std::string>& lines) {
         for (const std::string& l : lines) ASSERT_TRUE(h.type(l).ok()) << l;
     }
@@ -34,7 +34,7 @@ struct Typed : Sheet {
 };
 
 TEST(TrimTyped, QuickModeStartsAtThePickPrompt) {
-    Typed t;
+    TypedTrim t;
     t.type({"trim"});
     EXPECT_EQ(t.h.echoed(),
               (std::vector<std::string>{
@@ -45,7 +45,7 @@ TEST(TrimTyped, QuickModeStartsAtThePickPrompt) {
 }
 
 TEST(TrimTyped, StandardModeAsksForTheEdgesFirst) {
-    Typed t;
+    TypedTrim t;
     t.set("TRIMEXTENDMODE", 0);
     t.set("EDGEMODE", 1);
     t.set("PROJMODE", 2);
@@ -60,7 +60,7 @@ TEST(TrimTyped, StandardModeAsksForTheEdgesFirst) {
 }
 
 TEST(TrimTyped, ChosenEdgesAloneCutInStandardMode) {
-    Typed t;
+    TypedTrim t;
     t.set("TRIMEXTENDMODE", 0);
     const Handle line = t.line({0, 0}, {10, 0});
     t.line({3, -5}, {3, 5});
@@ -79,7 +79,7 @@ TEST(TrimTyped, ChosenEdgesAloneCutInStandardMode) {
 
 TEST(TrimTyped, ImpliedExtensionWorksOnlyInStandardMode) {
     for (const std::int64_t mode : {1, 0}) {
-        Typed t;
+        TypedTrim t;
         t.set("TRIMEXTENDMODE", mode);
         t.set("EDGEMODE", 1);
         const Handle line = t.line({0, 0}, {10, 0});
@@ -101,7 +101,7 @@ TEST(TrimTyped, ImpliedExtensionWorksOnlyInStandardMode) {
 }
 
 TEST(TrimTyped, PicksFailuresAndTheUndoList) {
-    Typed t;
+    TypedTrim t;
     t.set("TRIMEXTENDMODE", 0);
     const Handle line = t.line({0, 0}, {10, 0});
     const Handle loose = t.line({0, 8}, {4, 8});
@@ -132,7 +132,7 @@ TEST(TrimTyped, PicksFailuresAndTheUndoList) {
 }
 
 TEST(TrimTyped, QuickPickErasesAnUncutObjectAndUndoBringsItBack) {
-    Typed t;
+    TypedTrim t;
     const Handle line = t.line({0, 0}, {10, 0});
     const auto start = t.s.docs[t.s.current].drawing;
     t.type({"trim"});
@@ -147,7 +147,7 @@ TEST(TrimTyped, QuickPickErasesAnUncutObjectAndUndoBringsItBack) {
 }
 
 TEST(TrimTyped, AClickOnNothingOpensACrossingWindow) {
-    Typed t;
+    TypedTrim t;
     t.line({0, 0}, {10, 0});
     t.line({5, -5}, {5, 5});
     t.type({"trim"});
@@ -159,15 +159,15 @@ TEST(TrimTyped, AClickOnNothingOpensACrossingWindow) {
     const auto& window = *shapes[0].kind.get<zendral_model::LwPolyline>();
     EXPECT_TRUE(window.closed);
     ASSERT_EQ(window.vertices.size(), 4u);
-    EXPECT_TRUE(near(window.vertices[1].p, {12, -1}));
-    EXPECT_TRUE(near(window.vertices[3].p, {4, 1}));
+    EXPECT_TRUE(close_to(window.vertices[1].p, {12, -1}));
+    EXPECT_TRUE(close_to(window.vertices[3].p, {4, 1}));
     ASSERT_TRUE(t.h.click({12, 1}).ok());
     EXPECT_EQ(t.h.prompt(), kTrimPrompt);
     EXPECT_TRUE(has_line(t.lines(), {5, 0}, {10, 0}));
     EXPECT_TRUE(has_line(t.lines(), {5, 0}, {5, 5}));
 
     // Enter instead of the second corner closes the window without a trim.
-    Typed u;
+    TypedTrim u;
     u.line({0, 0}, {10, 0});
     u.type({"trim", "c"});
     EXPECT_EQ(u.h.prompt(), "TRIM Specify first corner:");
@@ -178,7 +178,7 @@ TEST(TrimTyped, AClickOnNothingOpensACrossingWindow) {
 }
 
 TEST(TrimTyped, FencesTrimOnEnter) {
-    Typed t;
+    TypedTrim t;
     t.set("TRIMEXTENDMODE", 0);
     t.line({0, 0}, {40, 0});
     for (double x : {10.0, 20.0, 30.0}) t.line({x, -0.5}, {x, 0.5});
@@ -204,7 +204,7 @@ TEST(TrimTyped, FencesTrimOnEnter) {
 }
 
 TEST(TrimTyped, ModeOptionReadsTheFirstLetter) {
-    Typed t;
+    TypedTrim t;
     t.type({"trim", "mode"});
     EXPECT_EQ(t.h.prompt(), "TRIM Enter a trim mode option or [Quick/Standard] <Quick>:");
     t.h.echoed();
@@ -228,7 +228,7 @@ TEST(TrimTyped, ModeOptionReadsTheFirstLetter) {
 }
 
 TEST(TrimTyped, QuickForgetsTheChosenEdges) {
-    Typed t;
+    TypedTrim t;
     t.set("TRIMEXTENDMODE", 0);
     const Handle line = t.line({0, 0}, {10, 0});
     t.line({3, -5}, {3, 5});
@@ -245,7 +245,7 @@ TEST(TrimTyped, QuickForgetsTheChosenEdges) {
 }
 
 TEST(TrimTyped, ProjectionAndEdgeOptionsWriteTheirVariables) {
-    Typed t;
+    TypedTrim t;
     t.set("TRIMEXTENDMODE", 0);
     t.type({"trim", "", "p"});
     EXPECT_EQ(t.h.prompt(), "TRIM Enter a projection option or [None/Ucs/View] <Ucs>:");
@@ -269,7 +269,7 @@ TEST(TrimTyped, ProjectionAndEdgeOptionsWriteTheirVariables) {
 }
 
 TEST(TrimTyped, EraseLeavesLockedObjects) {
-    Typed t;
+    TypedTrim t;
     t.drawing().layers.push_back(zendral_model::Layer::make("Fixed"));
     t.drawing().layers.back().locked = true;
     const Handle fixed = t.line({0, 0}, {10, 0}, Space::model(), "Fixed");
@@ -288,7 +288,7 @@ TEST(TrimTyped, EraseLeavesLockedObjects) {
 }
 
 TEST(ExtendTyped, NamesPromptsAndPicks) {
-    Typed t;
+    TypedTrim t;
     const Handle line = t.line({0, 0}, {4, 0});
     t.line({10, -5}, {10, 5});
     t.type({"ex"});

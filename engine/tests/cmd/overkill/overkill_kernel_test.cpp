@@ -65,7 +65,7 @@ Opts with(void (*set)(Opts&)) {
 
 // One drawing: the objects in drawing order, the options, the counts, and
 // what each object is afterwards (none: deleted).
-struct Case {
+struct OverkillCase {
     const char* what;
     std::vector<Obj> objs;
     Opts opts;
@@ -73,7 +73,7 @@ struct Case {
     std::vector<std::optional<EntityKind>> after;
 };
 
-void check(const Case& c) {
+void check(const OverkillCase& c) {
     SCOPED_TRACE(c.what);
     Sheet t;
     std::vector<Handle> handles;
@@ -99,7 +99,7 @@ TEST(OverkillKernel, ExactDuplicatesAndTheirProperties) {
     const EntityKind l = seg({0, 0}, {10, 0});
     const EntityKind c = circle(2, {30, 0});
     const EntityKind text = EntityKind{zendral_model::Text{}};
-    const Case cases[] = {
+    const OverkillCase cases[] = {
         {"the later of two equal lines goes", {{l}, {l}}, {}, {1, 0, 0}, {l, gone}},
         {"three equal circles leave the first", {{c}, {c}, {c}}, {}, {2, 0, 0}, {c, gone, gone}},
         {"kinds without a key of their own compare by their whole form",
@@ -130,7 +130,7 @@ TEST(OverkillKernel, ExactDuplicatesAndTheirProperties) {
          {0, 0, 0},
          {EntityKind{zendral_model::Point{{0, 0, 0}, 0}}, seg({0, 0}, {0, 0})}},
     };
-    for (const Case& k : cases) check(k);
+    for (const OverkillCase& k : cases) check(k);
 }
 
 TEST(OverkillKernel, PropertiesDifferOnlyInWhatIsCompared) {
@@ -209,7 +209,7 @@ TEST(OverkillKernel, CollinearLines) {
     });
     const double ten_up = std::nextafter(10.0, 20.0);
     const Vec2 far170{10 * std::cos(deg(170)), 10 * std::sin(deg(170))};
-    const Case cases[] = {
+    const OverkillCase cases[] = {
         {"a line drawn the other way lies within the first",
          {{seg({0, 0}, {10, 0})}, {seg({10, 0}, {0, 0})}},
          {},
@@ -277,7 +277,7 @@ TEST(OverkillKernel, CollinearLines) {
          {0, 0, 0},
          {seg({0, 0}, {10, 0}), seg({5, 0}, {15, 0})}},
     };
-    for (const Case& k : cases) check(k);
+    for (const OverkillCase& k : cases) check(k);
 }
 
 TEST(OverkillKernel, LinesOffThePlaneOrUnusableAreLeftOutWithoutError) {
@@ -312,7 +312,7 @@ TEST(OverkillKernel, CirclesAndArcsOfOneCircle) {
     const Opts end_to_end = with([](Opts& o) { o.endToEnd = true; });
     const Opts exact = with([](Opts& o) { o.tolerance = 0.0; });
     const EntityKind whole = arc(57.29577951308232, 57.29577951308232); // start = end = 1 rad
-    const Case cases[] = {
+    const OverkillCase cases[] = {
         {"a circle swallows an arc on it",
          {{arc(10, 50)}, {circle()}},
          {},
@@ -364,7 +364,7 @@ TEST(OverkillKernel, CirclesAndArcsOfOneCircle) {
          {0, 0, 0},
          {arc(0, 90), arc(60, 180, 6), circle(5, {1, 0})}},
     };
-    for (const Case& k : cases) check(k);
+    for (const OverkillCase& k : cases) check(k);
 }
 
 TEST(OverkillKernel, CirclesTooFarOrTooSmallForTheKeyAreLeftAlone) {
@@ -391,7 +391,7 @@ TEST(OverkillKernel, PolylineVertices) {
     LwPolyline merged_want = *pline({{0, 0}, {5, 0}, {5, 5}}).get<LwPolyline>();
     merged_want.vertices[1].bulge = 0.25;
     merged_want.vertices[1].end_width = 2.0;
-    const Case cases[] = {
+    const OverkillCase cases[] = {
         {"a closed polyline whose last vertex repeats the first loses it",
          {{pline({{0, 0}, {10, 0}, {10, 10}, {0, 0}}, true)}},
          {},
@@ -443,7 +443,7 @@ TEST(OverkillKernel, PolylineVertices) {
          {0, 0, 0},
          {pline({{0, 0}, {5, 0}, {10, 0}})}},
     };
-    for (const Case& k : cases) check(k);
+    for (const OverkillCase& k : cases) check(k);
 }
 
 TEST(OverkillKernel, ALongRunOfRepeatedVerticesIsReducedInOnePass) {

@@ -375,7 +375,7 @@ TEST(Rename, ExistsLooksInTheTableOfEachKind) {
 // ---- The typed dialogue
 // --------------------------------------------------------------------------
 
-struct Typed : Records {
+struct TypedRename : Records {
     void type(const std::string& line) {
         auto r = line.empty() ? h.enter() : h.type(line);
         ASSERT_TRUE(r.ok()) << line << ": " << r.error().text();
@@ -387,7 +387,7 @@ struct Typed : Records {
 };
 
 TEST(RenameTyped, AsksForTheKindTheOldNameAndTheNewName) {
-    Typed t;
+    TypedRename t;
     t.block("Big Door");
     const Handle door = t.add(insert_of("Big Door"));
     t.type("-rename");
@@ -423,7 +423,7 @@ TEST(RenameTyped, EachKindPassesItsTableToTheRunner) {
     };
     using zendral_engine::cmd::props::rename::exists;
     for (const Case& c : cases) {
-        Typed t;
+        TypedRename t;
         for (const char* line : {"ren", c.typed, c.from, c.to}) t.type(line);
         EXPECT_EQ(t.asking(), "(no command)") << c.typed;
         EXPECT_TRUE(exists(t.drawing(), c.table, c.to)) << c.typed;
@@ -432,7 +432,7 @@ TEST(RenameTyped, EachKindPassesItsTableToTheRunner) {
 }
 
 TEST(RenameTyped, AWordThatIsNoKindIsRefusedAndAskedAgain) {
-    Typed t;
+    TypedRename t;
     t.type("rename");
     t.h.echoed();
     t.type("chair");
@@ -443,7 +443,7 @@ TEST(RenameTyped, AWordThatIsNoKindIsRefusedAndAskedAgain) {
 }
 
 TEST(RenameTyped, AnUnknownOldNameIsRefusedBeforeTheNewNameIsAsked) {
-    Typed t;
+    TypedRename t;
     for (const char* line : {"rename", "LA"}) t.type(line);
     t.h.echoed();
     t.type("  Nope ");
@@ -461,7 +461,7 @@ TEST(RenameTyped, KindsThatCannotBeRenamedSaySoAtTheEnd) {
         {"VP", "Renaming a viewport configuration is not available yet."},
     };
     for (const auto& [typed, message] : cases) {
-        Typed t;
+        TypedRename t;
         for (const char* line : {"rename", typed, "Anything"}) t.type(line);
         EXPECT_EQ(t.asking().substr(0, 10), "\nEnter new") << typed;
         t.h.echoed();
@@ -472,7 +472,7 @@ TEST(RenameTyped, KindsThatCannotBeRenamedSaySoAtTheEnd) {
 }
 
 TEST(RenameTyped, ARefusedNewNameIsAskedForAgain) {
-    Typed t;
+    TypedRename t;
     t.block("Door");
     t.block("Window");
     for (const char* line : {"rename", "B", "Door"}) t.type(line);
@@ -494,7 +494,7 @@ TEST(RenameTyped, ARefusedNewNameIsAskedForAgain) {
 }
 
 TEST(RenameTyped, EnterEndsWithoutRenamingAndBlankAnswersAskAgain) {
-    Typed t;
+    TypedRename t;
     t.block("Door");
     for (const std::vector<std::string>& lines : {std::vector<std::string>{"rename", ""},
                                                   {"rename", "B", ""},
@@ -552,7 +552,7 @@ TEST(RenameHandOver, TextStylesGoToStyleRename) {
 }
 
 TEST(RenameHandOver, TypedLayerAndTextStyleRenames) {
-    Typed t;
+    TypedRename t;
     for (const char* line : {"rename", "LA", "0"}) t.type(line);
     t.h.echoed();
     t.type("Zero");

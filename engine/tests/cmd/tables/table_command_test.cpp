@@ -16,8 +16,8 @@ using namespace zendral_engine::edit_test;
 using nlohmann::json;
 using zendral_model::Table;
 
-struct Tables : EchoSheet {
-    Tables() { (void)h.echoed(); }
+struct TableCommandSheet : EchoSheet {
+    TableCommandSheet() { (void)h.echoed(); }
 
     // The tables of model space, in store order.
     std::vector<const Table*> tables() const {
@@ -91,7 +91,7 @@ TEST(TableJson, CountsFollowTheCellsAndTheGivenKeys) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Tables t;
+        TableCommandSheet t;
         const Table& made = t.made(c.args);
         EXPECT_EQ(made.cells.size(), c.grid_rows);
         EXPECT_EQ(made.rowHeights.size(), c.grid_rows);
@@ -104,7 +104,7 @@ TEST(TableJson, CountsFollowTheCellsAndTheGivenKeys) {
 }
 
 TEST(TableJson, TextsTitleAndHeaderLandInTheirCells) {
-    Tables t;
+    TableCommandSheet t;
     const Table& a = t.made({{"at", {0, 0}}, {"cells", {{"a", "b", "c"}, {"d"}}}});
     EXPECT_EQ(texts(a, 1), (std::vector<std::string>{"d", "", ""}));
 
@@ -135,7 +135,7 @@ TEST(TableJson, TextsTitleAndHeaderLandInTheirCells) {
 }
 
 TEST(TableJson, TheNewTableTakesTheCurrentStyleAndLayer) {
-    Tables t;
+    TableCommandSheet t;
     zendral_model::TableStyle big;
     big.name = "Big";
     big.textHeight = 0.5;
@@ -181,7 +181,7 @@ TEST(TableJson, RefusalsAddNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Tables t;
+        TableCommandSheet t;
         EXPECT_EQ(error_text(t.s.execute("table", c.args)), c.message);
         EXPECT_EQ(t.count(), 0u);
     }
@@ -192,14 +192,14 @@ TEST(TableJson, ATableReachingInfinityIsRefused) {
     for (const json& args : {json{{"at", {1.7e308, 0}}, {"cols", 3}, {"colWidth", 1e308}},
                              json{{"at", {0, 0}}, {"rows", 2000}, {"rowHeight", 1e306}}}) {
         SCOPED_TRACE(args.dump());
-        Tables t;
+        TableCommandSheet t;
         EXPECT_FALSE(t.s.execute("table", args).ok());
         EXPECT_EQ(t.count(), 0u);
     }
 }
 
 TEST(TableJson, TooManyCellRowsAreCutToTheLimit) {
-    Tables t;
+    TableCommandSheet t;
     json cells = json::array();
     for (int i = 0; i < 2500; ++i) cells.push_back({std::to_string(i)});
     const Table& made = t.made({{"at", {0, 0}}, {"cells", cells}});
@@ -215,7 +215,7 @@ TEST(TableJson, TooManyCellRowsAreCutToTheLimit) {
 }
 
 TEST(TableJson, OneUndoStepTakesTheTableAway) {
-    Tables t;
+    TableCommandSheet t;
     (void)t.made({{"at", {0, 0}}, {"cells", {{"a"}}}});
     ASSERT_EQ(t.count(), 1u);
     ASSERT_TRUE(t.s.undo().ok());
@@ -223,7 +223,7 @@ TEST(TableJson, OneUndoStepTakesTheTableAway) {
 }
 
 TEST(TypedTable, EnterTwiceAndAClickPlaceTheStyleDefaultTable) {
-    Tables t;
+    TableCommandSheet t;
     t.run({"table"});
     EXPECT_EQ(t.h.prompt(), "TABLE Enter number of columns <5>:");
     t.run({""});
@@ -274,7 +274,7 @@ TEST(TypedTable, CountsAreRoundedAndOutOfRangeAnswersAskAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        Tables t;
+        TableCommandSheet t;
         t.run({"table", c.typed});
         if (!c.taken) {
             EXPECT_TRUE(t.echoed("Requires an integer between 1 and 200."));
@@ -288,7 +288,7 @@ TEST(TypedTable, CountsAreRoundedAndOutOfRangeAnswersAskAgain) {
         EXPECT_EQ(t.tables()[0]->colWidths.size(), c.cols);
     }
 
-    Tables t;
+    TableCommandSheet t;
     t.run({"table", "2", "2001"});
     EXPECT_TRUE(t.echoed("Requires an integer between 1 and 2000."));
     EXPECT_EQ(t.h.prompt(), "TABLE Enter number of data rows <1>:");
@@ -305,7 +305,7 @@ TEST(TypedTable, CountsAreRoundedAndOutOfRangeAnswersAskAgain) {
 TEST(TypedTable, EnterOrEscapeAtThePointPromptAddsNothing) {
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "escape" : "enter");
-        Tables t;
+        TableCommandSheet t;
         t.run({"table", "2", "2", ""});
         if (escape) {
             t.h.escape();
@@ -318,7 +318,7 @@ TEST(TypedTable, EnterOrEscapeAtThePointPromptAddsNothing) {
 }
 
 TEST(TypedTable, AStyleWithoutTitleAndHeaderMakesDataRowsOnly) {
-    Tables t;
+    TableCommandSheet t;
     zendral_model::TableStyle plain;
     plain.name = "Plain";
     plain.title = false;
@@ -336,7 +336,7 @@ TEST(TypedTable, AStyleWithoutTitleAndHeaderMakesDataRowsOnly) {
 }
 
 TEST(TypedTable, TheColumnWidthIsAskedAndDefaultsFromTheStyle) {
-    Tables t;
+    TableCommandSheet t;
     t.run({"table", "2", "1"});
     EXPECT_EQ(t.h.prompt(), "TABLE Specify column width <62.5000>:");
     // No preview before the width is known.

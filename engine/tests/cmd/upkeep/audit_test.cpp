@@ -101,14 +101,14 @@ std::vector<std::string> layer_names(const Drawing& d) {
     return out;
 }
 
-struct Case {
+struct AuditCase {
     const char* name;
     std::function<void(Drawing&)> damage;
     std::vector<Issue> expected;
     std::function<void(const Drawing&)> check; // the repaired drawing
 };
 
-std::vector<Case> cases() {
+std::vector<AuditCase> cases() {
     using zendral_model::HVal;
     return {
         {"sound drawing",
@@ -578,7 +578,7 @@ std::vector<Case> cases() {
 }
 
 TEST(AuditRepair, EachKindOfDamageIsFoundReportedAndRepaired) {
-    for (const Case& c : cases()) {
+    for (const AuditCase& c : cases()) {
         SCOPED_TRACE(c.name);
         Drawing d = sound();
         c.damage(d);
@@ -651,7 +651,7 @@ Issue numbered(std::size_t i) {
 }
 
 TEST(AuditReport, TextAndJson) {
-    struct Case {
+    struct AuditCase {
         std::vector<Issue> issues;
         bool fixed;
         std::string text;
@@ -659,7 +659,7 @@ TEST(AuditReport, TextAndJson) {
     const Issue about_ff = audit::issue("invalidGeometry", "Model", Handle{255},
                                         "Line has zero length", "removed");
     const Issue table = numbered(1);
-    const Case cases[] = {
+    const AuditCase cases[] = {
         {{}, false, "Audit: 0 errors found, 0 fixed."},
         {{}, true, "Audit: 0 errors found, 0 fixed."},
         {{about_ff}, false,
@@ -671,7 +671,7 @@ TEST(AuditReport, TextAndJson) {
          "Model: object FF: Line has zero length (removed)\ntables: problem 1 (fixed it)\n"
          "Audit: 2 errors found, 2 fixed."},
     };
-    for (const Case& c : cases) {
+    for (const AuditCase& c : cases) {
         const audit::Report report{c.issues, c.fixed};
         EXPECT_EQ(report.message(), c.text);
         const nlohmann::json j = report.to_json().get();

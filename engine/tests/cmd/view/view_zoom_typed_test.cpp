@@ -34,10 +34,10 @@ constexpr const char* kSizePrompt = "ZOOM Specify size of view box <accept>:";
 
 // The fixture of the JSON tests: view (210, 148.5) height 297, a line
 // (0, 0)-(100, 20), limits (0, 0)-(40, 10), canvas 1000 × 500.
-struct Typed {
+struct TypedZoom {
     Harness h;
     zendral_model::Handle line;
-    Typed() { line = zendral_engine::view_test::prepare(h.session()); }
+    TypedZoom() { line = zendral_engine::view_test::prepare(h.session()); }
 
     void type(const std::vector<std::string>& lines) {
         for (const std::string& l : lines) ASSERT_TRUE(h.type(l).ok()) << l;
@@ -80,7 +80,7 @@ TEST(ViewZoomTyped, EachRoadEndsInItsView) {
         {{"zoom", "", ""}, kStart},
     };
     for (const Case& c : cases) {
-        Typed t;
+        TypedZoom t;
         t.type(c.lines);
         std::string script;
         for (const std::string& l : c.lines) script += "[" + l + "]";
@@ -90,7 +90,7 @@ TEST(ViewZoomTyped, EachRoadEndsInItsView) {
 }
 
 TEST(ViewZoomTyped, PromptsOfEachStep) {
-    Typed t;
+    TypedZoom t;
     t.type({"zoom"});
     EXPECT_EQ(t.h.prompt(), kStartPrompt);
     t.type({"3,4"});
@@ -154,7 +154,7 @@ TEST(ViewZoomTyped, UnusableInputIsRejectedAndAskedAgain) {
          kSizePrompt},
     };
     for (const Case& c : cases) {
-        Typed t;
+        TypedZoom t;
         t.type(c.lines);
         const std::vector<std::string> echoed = t.h.echoed();
         ASSERT_FALSE(echoed.empty());
@@ -163,7 +163,7 @@ TEST(ViewZoomTyped, UnusableInputIsRejectedAndAskedAgain) {
     }
 
     // A keyword the start step does not know.
-    Typed t;
+    TypedZoom t;
     t.type({"zoom"});
     t.h.echoed();
     ASSERT_TRUE(t.h.session().input(Input{Input::Keyword{"Bogus"}}).ok());
@@ -176,7 +176,7 @@ TEST(ViewZoomTyped, UnusableInputIsRejectedAndAskedAgain) {
 }
 
 TEST(ViewZoomTyped, PreviousWithNothingSavedSaysNothing) {
-    Typed t;
+    TypedZoom t;
     t.type({"zoom"});
     t.h.echoed();
     t.type({"p"});
@@ -187,14 +187,14 @@ TEST(ViewZoomTyped, PreviousWithNothingSavedSaysNothing) {
 TEST(ViewZoomTyped, ObjectUsesTheSelection) {
     const View around_line{{50.0, 10.0}, 55.0};
     {
-        Typed t;
+        TypedZoom t;
         t.h.session().set_selection({t.line});
         t.type({"zoom", "o"});
         EXPECT_TRUE(same_view(t.view(), around_line));
     }
     {
         // The menu row asks for the objects first.
-        Typed t;
+        TypedZoom t;
         t.type({"zoom.object"});
         EXPECT_EQ(t.h.prompt(), "ZOOM.OBJECT Select objects:");
         ASSERT_TRUE(t.h.session().input(Input{Input::Selection{{t.line}}}).ok());
@@ -221,7 +221,7 @@ TEST(ViewZoomTyped, RealtimeDragsZoomAboutTheCentre) {
         {20.0 * 500.0, 297.0 * 65536.0},
     };
     for (const Case& c : cases) {
-        Typed t;
+        TypedZoom t;
         t.type({"zoom", ""});
         const auto revision = t.h.session().docs[0].revision;
         ASSERT_TRUE(t.h.session().realtime_zoom(c.dy).ok());
@@ -233,7 +233,7 @@ TEST(ViewZoomTyped, RealtimeDragsZoomAboutTheCentre) {
 }
 
 TEST(ViewZoomTyped, RealtimeEndsOnEnterAndPreviousGoesBack) {
-    Typed t;
+    TypedZoom t;
     t.type({"zoom.realtime"});
     const std::string realtime =
         "ZOOM.REALTIME Drag up to zoom in or down to zoom out; press Esc or Enter to exit:";
@@ -256,7 +256,7 @@ TEST(ViewZoomTyped, RealtimeEndsOnEnterAndPreviousGoesBack) {
 }
 
 TEST(ViewZoomTyped, DragsOutsideRealtimeDoNothing) {
-    Typed t;
+    TypedZoom t;
     const auto revision = t.h.session().docs[0].revision;
     ASSERT_TRUE(t.h.session().realtime_zoom(-250.0).ok()); // no command
     t.type({"zoom"});
@@ -279,7 +279,7 @@ TEST(ViewZoomTyped, DragsOutsideRealtimeDoNothing) {
 const View kOverview{{210.0, 148.5}, 356.4};
 
 TEST(ViewZoomTyped, DynamicBoxPlacedAndSized) {
-    Typed t;
+    TypedZoom t;
     t.type({"zoom", "d"});
     EXPECT_EQ(t.h.prompt(), kPlacePrompt);
     EXPECT_TRUE(same_view(t.view(), kOverview));
@@ -298,14 +298,14 @@ TEST(ViewZoomTyped, DynamicBoxPlacedAndSized) {
 }
 
 TEST(ViewZoomTyped, DynamicBoxHasAMinimumWidth) {
-    Typed t;
+    TypedZoom t;
     t.type({"zoom.dynamic", "50,10", "-300,0", ""});
     // Left of the box's left edge: a thousandth of its width, 0.594.
     EXPECT_TRUE(same_view(t.view(), {{-247.0 + 0.297, 10.0}, 0.297}));
 }
 
 TEST(ViewZoomTyped, DynamicAcceptedAtOnceChangesNothing) {
-    Typed t;
+    TypedZoom t;
     t.type({"zoom.dynamic"});
     EXPECT_TRUE(same_view(t.view(), kOverview));
     t.type({""});
@@ -314,7 +314,7 @@ TEST(ViewZoomTyped, DynamicAcceptedAtOnceChangesNothing) {
 }
 
 TEST(ViewZoomTyped, DynamicCancelledStaysAtTheOverview) {
-    Typed t;
+    TypedZoom t;
     t.type({"zoom", "d", "1,1"});
     t.h.escape();
     EXPECT_TRUE(same_view(t.view(), kOverview));
@@ -335,7 +335,7 @@ std::vector<Vec2> corners_of(const zendral_model::Entity& e) {
 }
 
 TEST(ViewZoomTyped, PreviewDrawsTheWindowAndTheBoxes) {
-    Typed t;
+    TypedZoom t;
     t.type({"zoom"});
     EXPECT_TRUE(t.h.session().preview({4.0, 2.0}).empty());
     t.type({"1,1"});
