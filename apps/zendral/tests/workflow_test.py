@@ -292,11 +292,12 @@ class Workflow(channel.AppCase):
 
     def wait_for_fixture(self):
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while time.monotonic() < end:
             reply = self.call("drawing.inspect", {"entities": True})
             if reply["ok"] and reply["result"].get("entities"):
                 return reply["result"]
-            time.sleep(0.3)
+            time.sleep(next(pause))
         self.fail("the fixture was not opened")
 
     def screenshot_of_extents(self):
@@ -384,10 +385,11 @@ class Workflow(channel.AppCase):
         self.assertTrue(self.call("ui.key", {"key": "enter"})["ok"])
         # The keys reach the command line in later frames: GRID flips the setting.
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while time.monotonic() < end:
             if self.run_command("getvar", {"name": "GRIDMODE"})["value"] != grid:
                 break
-            time.sleep(0.2)
+            time.sleep(next(pause))
         self.assertNotEqual(self.run_command("getvar", {"name": "GRIDMODE"})["value"], grid)
         self.assertIsNone(self.call("cmdline.state")["result"]["running"])
         # Escape cancels a running command typed the same way.
@@ -395,13 +397,15 @@ class Workflow(channel.AppCase):
             self.call("ui.text", {"text": ch})
         self.call("ui.key", {"key": "enter"})
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while time.monotonic() < end and self.call("cmdline.state")["result"]["running"] is None:
-            time.sleep(0.2)
+            time.sleep(next(pause))
         self.assertEqual(self.call("cmdline.state")["result"]["running"], "zoom")
         self.call("ui.key", {"key": "escape"})
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while time.monotonic() < end and self.call("cmdline.state")["result"]["running"]:
-            time.sleep(0.2)
+            time.sleep(next(pause))
         self.assertIsNone(self.call("cmdline.state")["result"]["running"])
 
     def test_4_typed_line_command_draws_the_lines(self):
@@ -412,11 +416,12 @@ class Workflow(channel.AppCase):
             self.type_line(text)
         # The keys reach the command line in later frames.
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while time.monotonic() < end:
             state = self.call("cmdline.state")["result"]
             if state["running"] is None and len(self.inspect()["entities"]) == 2:
                 break
-            time.sleep(0.2)
+            time.sleep(next(pause))
         self.assertIsNone(self.call("cmdline.state")["result"]["running"])
         entities = self.inspect()["entities"]
         self.assertEqual([e["type"] for e in entities], ["Line", "Line"], entities)
