@@ -33,7 +33,11 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
     maxDiff = None
 
     def frame(self):
-        return self.ok("ui.inspect")["frame"]
+        """The number of the last frame drawn; the dialog that frame's state
+        holds is kept in `self.shown_dialog`."""
+        state = self.ok("ui.inspect")
+        self.shown_dialog = state["ui"]["dialog"]
+        return state["frame"]
 
     def windows(self):
         return {e["window"] for e in self.ok("ui.elements") if e["visible"]}
@@ -70,8 +74,8 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
                       for label, role, rect, clipped, visible in controls if clipped and visible)
 
     def open(self, name):
-        self.ok("ui.set", {"dialog": name})
-        self.dialog_is(name)
+        """Opens the dialog; the reply is the state that holds it."""
+        self.assertEqual(self.ok("ui.set", {"dialog": name})["dialog"], name)
 
     def speak(self, code):
         return self.ok("engine.execute",
@@ -89,7 +93,10 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
                 before = self.settled_window_names()
                 for name in DIALOGS:
                     self.open(name)
-                    cut += [(code, shown, name) + c for c in self.cut(self.settled_windows(before))]
+                    windows = self.settled_windows(before)
+                    # The windows settled with the dialog still open.
+                    self.assertEqual(self.shown_dialog, name, (code, windows.keys()))
+                    cut += [(code, shown, name) + c for c in self.cut(windows)]
                     if name == "options:selection":
                         self.click(self.button(words, "Visual Effect Settings...", "zd_options"))
                         windows = self.settled_windows(before, "zd_visual_effects")
