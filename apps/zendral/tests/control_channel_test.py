@@ -137,19 +137,23 @@ class App:
             self.tmp.cleanup()
 
 
-def still_between_frames(frame, look):
+def still_between_frames(frame, look, confirm=None):
     """A check for polling: the answer of look() once two looks at different
     frames gave the same true answer, else None. `ui.elements` lists the
     controls of the last frame drawn, whose number frame() gives (ui.inspect's
     "frame"). Each look is followed by that number: a look is of a frame no
     later than the number read after it and no earlier than any number read
     before it, so once the number grew between two looks of the same answer,
-    the later look is known to be of a later frame than the earlier one."""
+    the later look is known to be of a later frame than the earlier one.
+    With `confirm`, look() is a cheaper look that stands in for it until its
+    answers agree: the wait ends on confirm()'s answer when that is the same,
+    and goes on from it when it is not."""
     run = {"answer": None, "first": None, "last": None}  # the looks that agree
 
     def still():
-        now = look()
-        if now and now == run["answer"] and run["last"] > run["first"]:
+        agreed = bool(run["answer"]) and run["last"] > run["first"]
+        now = (confirm or look)() if agreed else look()
+        if agreed and now == run["answer"]:
             return now
         if not now or now != run["answer"]:
             run["answer"], run["first"] = now, None
