@@ -64,6 +64,7 @@ class ClosePrompt(unittest.TestCase):
         holds; fails after a while, or when the program ended."""
         probe = probe or self.inspect
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while True:
             self.assertIsNone(self.app.proc.poll(), what + ": the program ended")
             state = probe()
@@ -71,7 +72,7 @@ class ClosePrompt(unittest.TestCase):
                 return state
             if time.monotonic() > end:
                 self.fail("%s; last seen: %s" % (what, state))
-            time.sleep(0.1)
+            time.sleep(next(pause))
 
     def element(self, label, role):
         found = self.call("ui.elements", {"label": label, "role": role})

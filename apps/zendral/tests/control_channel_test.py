@@ -23,6 +23,25 @@ FIXTURE = None
 # quiet machine needs, so that only a state that never comes fails.
 WAIT_S = 90.0
 DWG_CONVERTER_S = 300
+# How many looks of a wait come one after another, each waiting only for the
+# program's next frame, before the pauses between them grow.
+FRAME_LOOKS = 10
+
+
+def pauses(longest=0.2):
+    """The pauses between the looks of a wait. The program answers a request
+    between two of its frames, so a look already waits for the program's
+    loop: the first looks follow its frames with no pause of their own, as
+    most states come a frame or two after the request that caused them. A
+    state that takes longer (a file written, a drawing read in the
+    background) is looked at after pauses that grow to `longest`, so that a
+    long wait does not keep the program busy answering."""
+    for _ in range(FRAME_LOOKS):
+        yield 0.0
+    pause = 0.01
+    while True:
+        yield pause
+        pause = min(pause * 2, longest)
 
 
 def free_port():
@@ -85,6 +104,7 @@ class App:
                                      errors="replace")
         self.token = None
         end = time.monotonic() + WAIT_S
+        pause = pauses()
         while time.monotonic() < end and self.proc.poll() is None:
             try:
                 # The token is read once the port answers: a reused folder
@@ -94,7 +114,7 @@ class App:
                     self.token = f.read().strip()
                 break
             except OSError:
-                time.sleep(0.2)
+                time.sleep(next(pause))
         if self.token is None:
             self.stop()
             raise RuntimeError("the control channel did not open: " + self.proc.stderr.read())
@@ -117,22 +137,34 @@ class App:
             self.tmp.cleanup()
 
 
-def still_between_frames(frame, look):
+def still_between_frames(frame, look, confirm=None):
     """A check for polling: the answer of look() once two looks at different
     frames gave the same true answer, else None. `ui.elements` lists the
     controls of the last frame drawn, whose number frame() gives (ui.inspect's
-    "frame"): each look is bracketed by the numbers before and after it, so
-    that the second look is known to be of a later frame than the first."""
-    last = [None, None]  # what was seen, and the last frame it can be of
+    "frame"). Each look is followed by that number: a look is of a frame no
+    later than the number read after it and no earlier than any number read
+    before it, so once the number grew between two looks of the same answer,
+    the later look is known to be of a later frame than the earlier one.
+    With `confirm`, look() is a cheaper look that stands in for it until its
+    answers agree: the wait ends on confirm()'s answer when that is the same,
+    and goes on from it when it is not."""
+    run = {"answer": None, "first": None, "last": None}  # the looks that agree
 
     def still():
-        before = frame()
-        now = look()
+        agreed = bool(run["answer"]) and run["last"] > run["first"]
+        now = (confirm or look)() if agreed else look()
+        if agreed and now == run["answer"]:
+            return now
+        if not now or now != run["answer"]:
+            run["answer"], run["first"] = now, None
         after = frame()
-        same = (bool(now) and now == last[0] and before is not None
-                and last[1] is not None and before > last[1])
-        last[0], last[1] = now, after
-        return now if same else None
+        if after is None:
+            run["answer"] = None
+            return None
+        if run["first"] is None:
+            run["first"] = after
+        run["last"] = after
+        return None
 
     return still
 
@@ -157,13 +189,14 @@ class AppCase(unittest.TestCase):
         # The connections of the last test may still hold their places until
         # the server has seen them close: ask again while it says so.
         end = time.monotonic() + WAIT_S
+        pause = pauses()
         while True:
             conn = cls.app.connect()
             reply = cls.app.call(conn, "app.quit")
             conn.close()
             if reply.get("error") != "too many control connections" or time.monotonic() > end:
                 break
-            time.sleep(0.1)
+            time.sleep(next(pause))
         try:
             assert reply == {"id": 1, "ok": True, "result": None}, reply
             code = cls.app.proc.wait(timeout=60)
@@ -232,11 +265,12 @@ class AppCase(unittest.TestCase):
     def wait_until(self, check, seconds=WAIT_S):
         """The first true answer of check, or its last answer after a while."""
         end = time.monotonic() + seconds
+        pause = pauses()
         while True:
             value = check()
             if value or time.monotonic() > end:
                 return value
-            time.sleep(0.2)
+            time.sleep(next(pause))
 
     def visible(self, label, role):
         """The listed controls of that label and role that are on screen."""
@@ -315,11 +349,12 @@ class EmptyDrawingCase(AppCase):
     def assert_drawing_empty(self):
         """Waits until the new drawing is there; it holds nothing."""
         end = time.monotonic() + WAIT_S
+        pause = pauses()
         while time.monotonic() < end:
             reply = self.call("drawing.inspect", {"entities": True})
             if reply["ok"]:
                 break
-            time.sleep(0.3)
+            time.sleep(next(pause))
         self.assertEqual(reply["result"]["entities"], [])
 
 
@@ -402,11 +437,12 @@ class ControlChannel(AppCase):
 
     def wait_for_fixture(self):
         end = time.monotonic() + WAIT_S
+        pause = pauses()
         while time.monotonic() < end:
             inspect = self.call("drawing.inspect", {"entities": True})
             if inspect["ok"] and inspect["result"].get("entities"):
                 return inspect["result"]
-            time.sleep(0.3)
+            time.sleep(next(pause))
         self.fail("the fixture was not opened: %r" % inspect)
 
     def test_inspect_and_entities_of_the_opened_fixture(self):
@@ -509,11 +545,12 @@ class ControlChannel(AppCase):
 
     def elements(self, label, wait_for=True):
         end = time.monotonic() + WAIT_S
+        pause = pauses()
         while True:
             found = self.call("ui.elements", {"label": label})["result"]
             if bool(found) == wait_for or time.monotonic() > end:
                 return found
-            time.sleep(0.1)
+            time.sleep(next(pause))
 
     def test_3d_mouse_without_a_daemon(self):
         self.wait_for_fixture()
@@ -543,9 +580,10 @@ class ControlChannel(AppCase):
         x, y, w, h = box["rect"]
         self.call("ui.click", {"x": x + 8, "y": y + h / 2})
         end = time.monotonic() + WAIT_S
+        pause = pauses()
         while self.spacemouse("ui.spacemouse")["result"]["settings"]["enabled"]:
             self.assertLess(time.monotonic(), end, "the checkbox did not turn navigation off")
-            time.sleep(0.1)
+            time.sleep(next(pause))
         self.assertIsNone(self.spacemouse("ui.spacemouse.navigate",
                                           {"pan": [0.1, 0], "zoom": 1})["result"])
         self.call("ui.key", {"key": "escape"})
@@ -613,13 +651,14 @@ class ControlChannel(AppCase):
                 # Connections of earlier tests free their slots once the server
                 # has seen them close; wait for that rather than race it.
                 end = time.monotonic() + WAIT_S
+                pause = pauses()
                 while True:
                     c = self.app.connect()
                     reply = self.app.call(c, "ping", rid=i)
                     if reply.get("ok") or time.monotonic() > end:
                         break
                     c.close()
-                    time.sleep(0.1)
+                    time.sleep(next(pause))
                 self.assertEqual(reply["result"], "pong")
                 others.append(c)
             extra = self.app.connect()

@@ -56,9 +56,10 @@ def leave_recovery_copies(config):
                 assert reply["ok"], reply
         folder = os.path.join(config, "autosave")
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while len(glob.glob(os.path.join(glob.escape(folder), "*.sv$"))) < 2:
             assert time.monotonic() < end, "the autosave copies were not written"
-            time.sleep(0.2)
+            time.sleep(next(pause))
         conn.close()
     finally:
         first.proc.kill()

@@ -33,7 +33,11 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
     maxDiff = None
 
     def frame(self):
-        return self.ok("ui.inspect")["frame"]
+        """The number of the last frame drawn; the dialog that frame's state
+        holds is kept in `self.shown_dialog`."""
+        state = self.ok("ui.inspect")
+        self.shown_dialog = state["ui"]["dialog"]
+        return state["frame"]
 
     def windows(self):
         return {e["window"] for e in self.ok("ui.elements") if e["visible"]}
@@ -48,18 +52,46 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
         self.assertTrue(found, "the list of shown windows never settled")
         return found
 
-    def settled_windows(self, before, wanted=None):
+    def settled_windows(self, before, key, wanted=None):
         """The controls of the windows that are not among `before`, once two
         frames list the same, by window; with `wanted`, once that window is
-        among them."""
-        def look():
+        among them. The windows that `key` (a dialog) showed in an earlier
+        language are looked at by name, as the whole list, with the main
+        window's many controls, costs the program several times as much to
+        give; a look at the whole list ends the wait, so that a window not
+        seen before is not missed."""
+        def controls(elements):
             shown = {}
-            for e in self.ok("ui.elements"):
+            for e in elements:
                 if e["window"] not in before:
                     shown.setdefault(e["window"], []).append(
                         (e["label"], e["role"], tuple(e["rect"]), e["clipped"], e["visible"]))
             return shown if wanted is None or wanted in shown else None
-        found = self.wait_until(channel.still_between_frames(self.frame, look))
+
+        def everything():
+            shown = controls(self.ok("ui.elements"))
+            if shown:
+                self.known_windows[key] = sorted(shown)
+            return shown
+
+        empty = [0]
+
+        def known():
+            shown = controls([e for window in self.known_windows[key]
+                              for e in self.ok("ui.elements", {"window": window})])
+            if shown:
+                return shown
+            # The first looks may be of frames from before the dialog came
+            # up; when none of its windows comes, the whole list says what
+            # is shown instead.
+            empty[0] += 1
+            return everything() if empty[0] % 4 == 0 else None
+
+        if key in self.known_windows:
+            still = channel.still_between_frames(self.frame, known, everything)
+        else:
+            still = channel.still_between_frames(self.frame, everything)
+        found = self.wait_until(still)
         self.assertTrue(found, "no new window came up" if wanted is None else
                         "window %r did not come up" % wanted)
         return found
@@ -70,14 +102,15 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
                       for label, role, rect, clipped, visible in controls if clipped and visible)
 
     def open(self, name):
-        self.ok("ui.set", {"dialog": name})
-        self.dialog_is(name)
+        """Opens the dialog; the reply is the state that holds it."""
+        self.assertEqual(self.ok("ui.set", {"dialog": name})["dialog"], name)
 
     def speak(self, code):
         return self.ok("engine.execute",
                        {"command": "ui.language", "params": {"lang": code}})["shown"]
 
     def test_every_dialog_in_every_language(self):
+        self.known_windows = {}
         self.assert_drawing_empty()
         cut = []
         try:
@@ -89,10 +122,14 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
                 before = self.settled_window_names()
                 for name in DIALOGS:
                     self.open(name)
-                    cut += [(code, shown, name) + c for c in self.cut(self.settled_windows(before))]
+                    windows = self.settled_windows(before, name)
+                    # The windows settled with the dialog still open.
+                    self.assertEqual(self.shown_dialog, name, (code, windows.keys()))
+                    cut += [(code, shown, name) + c for c in self.cut(windows)]
                     if name == "options:selection":
                         self.click(self.button(words, "Visual Effect Settings...", "zd_options"))
-                        windows = self.settled_windows(before, "zd_visual_effects")
+                        windows = self.settled_windows(before, "visual effects",
+                                                       "zd_visual_effects")
                         cut += [(code, shown, "visual effects") + c for c in self.cut(windows)]
                         self.click(self.button(words, "Close", "zd_visual_effects"))
                 self.ok("ui.set", {"dialog": None})

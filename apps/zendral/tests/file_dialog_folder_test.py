@@ -77,13 +77,14 @@ class FileDialogFolders(unittest.TestCase):
 
     def wait_until(self, check, what):
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while True:
             found = check()
             if found:
                 return found
             if time.monotonic() > end:
                 self.fail(what)
-            time.sleep(0.1)
+            time.sleep(next(pause))
 
     def current_path(self):
         docs = self.ok("ui.inspect")["session"]["documents"]

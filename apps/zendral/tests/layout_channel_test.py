@@ -71,13 +71,14 @@ class LayoutChannel(PointerCase):
 
     def element(self, label):
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while True:
             found = self.call("ui.elements", {"label": label})["result"]
             visible = [w for w in found if w.get("visible", True)]
             if visible:
                 return visible[0]
             self.assertLess(time.monotonic(), end, "no control labelled %r" % label)
-            time.sleep(0.1)
+            time.sleep(next(pause))
 
     def click_element(self, label):
         x, y, w, h = self.element(label)["rect"]
@@ -122,12 +123,13 @@ class LayoutChannel(PointerCase):
         self.click_element("Viewport scale")
         self.click_element("1:50")
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while True:
             g = self.the_viewport()["geometry"]
             if abs(g["height"] / g["viewHeight"] - SCALE) < 1e-9:
                 break
             self.assertLess(time.monotonic(), end, g)
-            time.sleep(0.1)
+            time.sleep(next(pause))
         self.run_command("pspace")
 
     def test_4_a_layer_frozen_in_that_viewport_only(self):

@@ -41,11 +41,12 @@ class Modify(channel.AppCase):
     def entities(self):
         """The fixture's entities by handle, once it has been opened."""
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while time.monotonic() < end:
             reply = self.app.call(self.conn, "drawing.inspect", {"entities": True})
             if reply["ok"] and reply["result"].get("entities"):
                 return {e["handle"]: e for e in reply["result"]["entities"]}
-            time.sleep(0.3)
+            time.sleep(next(pause))
         self.fail("the fixture was not opened")
 
     def line_ends(self):

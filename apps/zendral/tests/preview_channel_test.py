@@ -41,12 +41,13 @@ class PreviewChannel(channel.AppCase):
 
     def wait_for(self, check, what):
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while True:
             value = check()
             if value:
                 return value
             self.assertLess(time.monotonic(), end, what)
-            time.sleep(0.2)
+            time.sleep(next(pause))
 
     def element(self, label, role):
         found = self.ok("ui.elements", {"label": label, "role": role})

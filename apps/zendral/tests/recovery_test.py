@@ -51,6 +51,7 @@ class Run:
         self.token = None
         self.conn = None
         end = time.monotonic() + WAIT_S
+        pause = channel.pauses()
         while time.monotonic() < end and self.proc.poll() is None:
             try:
                 with open(os.path.join(config, "control-token"), encoding="ascii") as f:
@@ -59,7 +60,7 @@ class Run:
                 break
             except OSError:
                 self.token = None
-                time.sleep(0.2)
+                time.sleep(next(pause))
         if self.token is None:
             self.kill()
             raise RuntimeError("the control channel did not open")
@@ -81,11 +82,12 @@ class Run:
 
 def wait_for(probe, limit=WAIT_S):
     end = time.monotonic() + limit
+    pause = channel.pauses()
     while time.monotonic() < end:
         found = probe()
         if found:
             return found
-        time.sleep(0.2)
+        time.sleep(next(pause))
     return None
 
 

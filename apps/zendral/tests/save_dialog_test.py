@@ -11,7 +11,6 @@ import os
 import sys
 import tempfile
 import threading
-import time
 import unittest
 
 import control_channel_test as channel
@@ -20,34 +19,11 @@ NO_DWG_WRITER = "no DWG writer"
 
 
 class SaveDialogThroughTheChannel(channel.AppCase):
-    def wait_for(self, what, probe, limit=30.0):
-        """The first true answer of probe() within the limit."""
-        end = time.monotonic() + limit
-        while time.monotonic() < end:
-            found = probe()
-            if found:
-                return found
-            time.sleep(0.2)
-        self.fail("no %s within %.0f s" % (what, limit))
-
-    def element(self, label, role):
-        reply = self.call("ui.elements", {"label": label, "role": role})
-        self.assertTrue(reply["ok"], reply)
-        return reply["result"][0] if reply["result"] else None
-
-    def click(self, element):
-        x, y, w, h = element["rect"]
-        reply = self.call("ui.click", {"x": x + w / 2, "y": y + h / 2})
-        self.assertTrue(reply["ok"], reply)
-
-    def type_name(self, path):
-        # Ctrl+A selects what the name field holds; the text replaces it. A
-        # pointer move in between lets go of Ctrl, which a text field would
-        # otherwise take as held and ignore the text.
-        self.assertTrue(self.call("ui.key", {"key": "A", "ctrl": True})["ok"])
-        x, y, w, h = self.element("File name", "field")["rect"]
-        self.assertTrue(self.call("ui.move", {"x": x + w / 2, "y": y + h / 2})["ok"])
-        self.assertTrue(self.call("ui.text", {"text": path})["ok"])
+    def wait_for(self, what, probe):
+        """The first true answer of probe(); fails saying what it waited for."""
+        found = self.wait_until(probe)
+        self.assertTrue(found, "waited for %s" % what)
+        return found
 
     def test_dialog_is_driven_through_the_channel(self):
         # The fixture opens after the channel starts answering: wait for its
@@ -71,10 +47,13 @@ class SaveDialogThroughTheChannel(channel.AppCase):
             thread = threading.Thread(target=run_saveas)
             thread.start()
             try:
-                save = self.wait_for("Save button", lambda: self.element("Save", "button"))
+                # The dialog's first frame lists its controls before the
+                # window is shown and placed: the Save button is clicked where
+                # it stands once shown.
+                save = self.settled("Save", "button")
                 # The channel answers while the dialog runs its own loop.
                 self.assertEqual(self.call("ping", rid=5), {"id": 5, "ok": True, "result": "pong"})
-                self.assertIsNotNone(self.element("File name", "field"))
+                self.assertTrue(self.visible("File name", "field"))
                 refused = self.call("engine.execute", {"command": "zoom.extents"})
                 self.assertFalse(refused["ok"])
                 self.assertIn("dialog is open", refused["error"])
@@ -87,7 +66,7 @@ class SaveDialogThroughTheChannel(channel.AppCase):
                 self.assertIsNone(pictured["result"]["shows"]["view"], pictured)
 
                 # A DWG name keeps its extension; this build cannot write it.
-                self.type_name(dwg)
+                self.type_file_name(dwg)
                 self.click(save)
 
                 def error_shown():
@@ -105,8 +84,8 @@ class SaveDialogThroughTheChannel(channel.AppCase):
                 self.assertTrue(thread.is_alive(), "the dialog closed after the failed save")
 
                 # A DXF name is saved as typed, and the dialog closes.
-                self.type_name(dxf)
-                self.click(self.element("Save", "button"))
+                self.type_file_name(dxf)
+                self.click(self.settled("Save", "button"))
                 thread.join(timeout=60)
                 self.assertFalse(thread.is_alive(), "the dialog did not close")
             finally:

@@ -32,12 +32,13 @@ class TrimThroughTheChannel(channel.AppCase):
     def lines(self):
         """Handle → (start, end) of every line once the fixture is open."""
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while time.monotonic() < end:
             reply = self.call("drawing.inspect", {"entities": True})
             if reply["ok"] and reply["result"].get("entities"):
                 return {e["handle"]: line_ends(e["geometry"])
                         for e in reply["result"]["entities"] if e["type"] == "Line"}
-            time.sleep(0.3)
+            time.sleep(next(pause))
         self.fail("the fixture was not opened")
 
     def assert_line(self, ends, start, finish):

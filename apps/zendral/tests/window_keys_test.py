@@ -40,13 +40,14 @@ class WindowAndKeys(channel.AppCase):
     def wait_until(self, check, what):
         """The first inspection for which check holds; fails after a while."""
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         state = self.inspect()
         while not check(state):
             if time.monotonic() > end:
                 self.fail("%s; ui.inspect: window %s, dialog %s, closePrompt %s, documents %s" % (
                     what, state["window"], state["ui"]["dialog"], state["closePrompt"],
                     [(d["title"], d["dirty"]) for d in state["session"]["documents"]]))
-            time.sleep(0.1)
+            time.sleep(next(pause))
             state = self.inspect()
         return state
 
@@ -82,10 +83,11 @@ class WindowAndKeys(channel.AppCase):
                 return (bar, line) if len(bar) == 1 and len(line) == 1 else None
 
             end = time.monotonic() + channel.WAIT_S
+            pause = channel.pauses()
             shown = listed()
             while shown is None:
                 self.assertLess(time.monotonic(), end, "no command line with the CHAMFER prompt")
-                time.sleep(0.1)
+                time.sleep(next(pause))
                 shown = listed()
             (bar,), (line,) = shown
             canvas = self.inspect()["canvasRect"]
@@ -107,10 +109,11 @@ class WindowAndKeys(channel.AppCase):
         x, y, w, h = tab[0]["rect"]
         self.assertTrue(self.call("ui.click", {"x": x + w / 2, "y": y + h / 2})["ok"])
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while not any(l["current"] and l["name"] == "Layout1"
                       for l in self.run_command("layout", {"action": "list"})):
             self.assertLess(time.monotonic(), end, "the tab did not show Layout1")
-            time.sleep(0.1)
+            time.sleep(next(pause))
         reply = self.call("ui.screenshot")
         self.assertTrue(reply["ok"], reply)
         shows = reply["result"]["shows"]
@@ -165,10 +168,11 @@ class WindowAndKeys(channel.AppCase):
         self.call("cmdline.input", {"text": "UNITS"})
         self.wait_until(lambda s: s["ui"]["dialog"] == "units", "UNITS opened nothing")
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         button = []
         while not button and time.monotonic() < end:
             button = self.call("ui.elements", {"label": "Cancel", "role": "button"})["result"]
-            time.sleep(0.1)
+            time.sleep(next(pause))
         self.assertTrue(button, "the dialog shows no Cancel button")
         x, y, w, h = button[0]["rect"]
         self.assertTrue(self.call("ui.click", {"x": x + w / 2, "y": y + h / 2})["ok"])

@@ -7,56 +7,67 @@ Usage: workflow_test.py <zendral executable> <fixture DXF file>
 Run under xvfb-run; without a display the tests are skipped."""
 
 import collections
+import ctypes
+import ctypes.util
 import os
-import struct
 import sys
 import tempfile
 import time
 import unittest
-import zlib
 
 import control_channel_test as channel
 
 RELEASES = [2000, 2004, 2007, 2010, 2013, 2018]
 
 
+class _PngImage(ctypes.Structure):
+    """libpng's simplified reader's record of one image (png.h's png_image)."""
+    _fields_ = [("opaque", ctypes.c_void_p), ("version", ctypes.c_uint32),
+                ("width", ctypes.c_uint32), ("height", ctypes.c_uint32),
+                ("format", ctypes.c_uint32), ("flags", ctypes.c_uint32),
+                ("colormap_entries", ctypes.c_uint32), ("warning_or_error", ctypes.c_uint32),
+                ("message", ctypes.c_char * 64)]
+
+
+_PNG_IMAGE_VERSION = 1
+_PNG_FORMAT_RGBA = 3
+_libpng = []
+
+
+def _png_library():
+    """libpng, which the program itself is built with, loaded once."""
+    if not _libpng:
+        lib = ctypes.CDLL(ctypes.util.find_library("png16") or "libpng16.so.16")
+        image = ctypes.POINTER(_PngImage)
+        lib.png_image_begin_read_from_memory.argtypes = [image, ctypes.c_void_p, ctypes.c_size_t]
+        lib.png_image_finish_read.argtypes = [image, ctypes.c_void_p, ctypes.c_void_p,
+                                              ctypes.c_int32, ctypes.c_void_p]
+        lib.png_image_free.argtypes = [image]
+        _libpng.append(lib)
+    return _libpng[0]
+
+
 def read_png(data):
-    """Width, height and rows of (r, g, b) tuples of an 8-bit RGB or RGBA PNG."""
+    """Width, height and rows of (r, g, b) tuples of a PNG. The pixels are
+    unfiltered by libpng: a whole-window screenshot unfiltered byte by byte
+    in Python took seconds, more than the program took to draw it."""
     assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    pos, idat, width, height, kind = 8, b"", 0, 0, 0
-    while pos < len(data):
-        length, tag = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if tag == b"IHDR":
-            width, height, depth, kind, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert depth == 8 and kind in (2, 6) and interlace == 0
-        elif tag == b"IDAT":
-            idat += body
-        pos += 12 + length
-    bpp = 4 if kind == 6 else 3
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    rows, prev = [], bytearray(stride)
+    lib = _png_library()
+    image = _PngImage(version=_PNG_IMAGE_VERSION)
+    if not lib.png_image_begin_read_from_memory(ctypes.byref(image), data, len(data)):
+        raise AssertionError("libpng does not read the PNG: " + image.message.decode())
+    image.format = _PNG_FORMAT_RGBA
+    width, height, stride = image.width, image.height, image.width * 4
+    pixels = ctypes.create_string_buffer(stride * height)
+    if not lib.png_image_finish_read(ctypes.byref(image), None, pixels, stride, None):
+        message = image.message.decode()
+        lib.png_image_free(ctypes.byref(image))
+        raise AssertionError("libpng did not decode the PNG: " + message)
+    raw = pixels.raw
+    rows = []
     for y in range(height):
-        f = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if f == 1:
-                line[i] = (line[i] + a) & 255
-            elif f == 2:
-                line[i] = (line[i] + b) & 255
-            elif f == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                line[i] = (line[i] + pred) & 255
-        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
-        prev = line
+        line = raw[y * stride:(y + 1) * stride]
+        rows.append(list(zip(line[0::4], line[1::4], line[2::4])))
     return width, height, rows
 
 
@@ -292,11 +303,12 @@ class Workflow(channel.AppCase):
 
     def wait_for_fixture(self):
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while time.monotonic() < end:
             reply = self.call("drawing.inspect", {"entities": True})
             if reply["ok"] and reply["result"].get("entities"):
                 return reply["result"]
-            time.sleep(0.3)
+            time.sleep(next(pause))
         self.fail("the fixture was not opened")
 
     def screenshot_of_extents(self):
@@ -384,10 +396,11 @@ class Workflow(channel.AppCase):
         self.assertTrue(self.call("ui.key", {"key": "enter"})["ok"])
         # The keys reach the command line in later frames: GRID flips the setting.
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while time.monotonic() < end:
             if self.run_command("getvar", {"name": "GRIDMODE"})["value"] != grid:
                 break
-            time.sleep(0.2)
+            time.sleep(next(pause))
         self.assertNotEqual(self.run_command("getvar", {"name": "GRIDMODE"})["value"], grid)
         self.assertIsNone(self.call("cmdline.state")["result"]["running"])
         # Escape cancels a running command typed the same way.
@@ -395,13 +408,15 @@ class Workflow(channel.AppCase):
             self.call("ui.text", {"text": ch})
         self.call("ui.key", {"key": "enter"})
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while time.monotonic() < end and self.call("cmdline.state")["result"]["running"] is None:
-            time.sleep(0.2)
+            time.sleep(next(pause))
         self.assertEqual(self.call("cmdline.state")["result"]["running"], "zoom")
         self.call("ui.key", {"key": "escape"})
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while time.monotonic() < end and self.call("cmdline.state")["result"]["running"]:
-            time.sleep(0.2)
+            time.sleep(next(pause))
         self.assertIsNone(self.call("cmdline.state")["result"]["running"])
 
     def test_4_typed_line_command_draws_the_lines(self):
@@ -412,11 +427,12 @@ class Workflow(channel.AppCase):
             self.type_line(text)
         # The keys reach the command line in later frames.
         end = time.monotonic() + channel.WAIT_S
+        pause = channel.pauses()
         while time.monotonic() < end:
             state = self.call("cmdline.state")["result"]
             if state["running"] is None and len(self.inspect()["entities"]) == 2:
                 break
-            time.sleep(0.2)
+            time.sleep(next(pause))
         self.assertIsNone(self.call("cmdline.state")["result"]["running"])
         entities = self.inspect()["entities"]
         self.assertEqual([e["type"] for e in entities], ["Line", "Line"], entities)
