@@ -1,14 +1,19 @@
 // Recording undo steps on a drawing of one million entities: one command's
 // worth of work (copy-on-write change of one entity, then the push), and the
-// push alone on a stack already at its limit of 2000 steps.
+// push alone on a stack already at its limit of 2000 steps. Then a script's
+// pace on a new drawing: 30,000 steps that each add a circle, the stack at its
+// limit for most of them, through the model alone and through the session
+// (each line typed as a script types it).
 #include <benchmark/benchmark.h>
 
 #include "bench_support.hpp"
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "zendral_engine/session/doc_state.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace {
 
@@ -57,5 +62,55 @@ void BM_PushUndoAtLimit(benchmark::State& state) {
     if (doc.undo.size() != zendral_engine::kMaxUndo) std::abort();
 }
 BENCHMARK(BM_PushUndoAtLimit)->Unit(benchmark::kMicrosecond);
+
+constexpr int kScriptLines = 30'000;
+
+// What each line of a circle script leaves in the model: the drawing taken
+// for writing, a circle added, the drawing before pushed as an undo step
+// (the oldest one dropped once 2000 are kept).
+void BM_CircleStepsOnNewDrawing(benchmark::State& state) {
+    for (auto _ : state) {
+        DocState doc = DocState::make(Drawing::new_metric(), "Drawing1", std::nullopt);
+        for (int i = 0; i < kScriptLines; ++i) {
+            auto before = doc.drawing;
+            auto added = make_mut(doc.drawing)
+                             .add(Space::model(), Common{},
+                                  EntityKind{Circle{{static_cast<double>(i), 0.0, 0.0}, 0.4}});
+            if (!added) std::abort();
+            doc.push_undo(Snapshot{"Circle", {}, std::move(before)});
+        }
+        state.PauseTiming();
+        doc = DocState::make(Drawing::bare(), "Drawing1", std::nullopt);
+        state.ResumeTiming();
+    }
+    state.counters["linesPerSecond"] = benchmark::Counter(
+        static_cast<double>(kScriptLines) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CircleStepsOnNewDrawing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same lines typed into a session as a script types them: the command
+// started, its answers parsed, the after-command work and the undo step.
+void BM_CircleLinesThroughSession(benchmark::State& state) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < kScriptLines; ++i)
+        lines.push_back("circle " + std::to_string(i) + ",0 0.4");
+    for (auto _ : state) {
+        state.PauseTiming();
+        zendral_engine::Session session = zendral_engine::Session::empty();
+        session.new_drawing(true);
+        state.ResumeTiming();
+        for (const std::string& line : lines)
+            if (!session.input_line(line, true)) std::abort();
+        state.PauseTiming();
+        if (session.docs.at(session.current).drawing->model.size() != lines.size()) std::abort();
+        session = zendral_engine::Session::empty();
+        state.ResumeTiming();
+    }
+    state.counters["linesPerSecond"] = benchmark::Counter(
+        static_cast<double>(kScriptLines) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CircleLinesThroughSession)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -151,7 +151,7 @@ std::optional<std::vector<std::string>> layer_state_chunks(const Drawing& drawin
 
 std::optional<std::vector<std::string>> header_text_chunks(const Drawing& drawing) {
     std::string vars = "{";
-    for (const auto& [name, value] : drawing.header.vars) {
+    for (const auto& [name, value] : drawing.header.vars()) {
         if (!name.starts_with(kOwnHeaderPrefix)) continue;
         const auto* text = std::get_if<HVal::Str>(&value.value);
         if (text == nullptr) continue;

@@ -402,7 +402,7 @@ namespace {
 // own record (ZENDRAL_HEADERTEXT) and handles name nothing in a file of a
 // drawing that kept no object of the file it was read from.
 void write_others(W& w, const zendral_model::Header& header, bool kept_objects) {
-    for (const auto& [name, value] : header.vars) {
+    for (const auto& [name, value] : header.vars()) {
         if (std::find(kWrittenApart.begin(), kWrittenApart.end(), name) != kWrittenApart.end() ||
             on_fixed_list(name))
             continue;

@@ -202,7 +202,7 @@ TEST(DxfHeaderRoundTrip, TheRowsCoverEveryVariableANewDrawingOrTheFixedListHas) 
                            [&](const Row& r) { return r.name == name; });
     };
     for (const Header& set : {Header::common(), Header::metric(), Header::imperial()})
-        for (const auto& [name, value] : set.vars) EXPECT_TRUE(covered(name)) << name;
+        for (const auto& [name, value] : set.vars()) EXPECT_TRUE(covered(name)) << name;
     for (const zendral_model::DimVar& v : zendral_model::kDimVars)
         EXPECT_TRUE(covered(v.var)) << v.var;
     // Each once, and none holding what a new drawing starts with.

@@ -320,7 +320,7 @@ Diff compare(const Drawing& a, const Drawing& b, Version release) {
             if (object.handle == *h) return object.kind;
         return {};
     };
-    for (const auto& [name, value] : a.header.vars) {
+    for (const auto& [name, value] : a.header.vars()) {
         if (std::find(std::begin(kWrittenApart), std::end(kWrittenApart), name) !=
             std::end(kWrittenApart))
             continue;

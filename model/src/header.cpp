@@ -1,5 +1,6 @@
 #include "zendral_model/header.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -8,6 +9,7 @@
 #include "zendral_base/json_number.hpp"
 #include "zendral_base/json_string.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_model/make_mut.hpp"
 
 namespace zendral_model {
 
@@ -175,13 +177,68 @@ std::string Header::normalize(std::string_view name) {
     return out;
 }
 
+namespace {
+
+// Whether the name is already in its normal form (no leading '$', no ASCII
+// lower-case letter), so that a lookup needs no normalised copy.
+bool is_normal(std::string_view name) {
+    if (!name.empty() && name.front() == '$') return false;
+    for (char c : name)
+        if (c >= 'a' && c <= 'z') return false;
+    return true;
+}
+
+bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// Whether storing `b` over `a` would change nothing that can be read back:
+// reals compare by their bits, so -0 and 0 differ and a NaN matches itself.
+bool identical(const HVal& a, const HVal& b) {
+    if (a.value.index() != b.value.index()) return false;
+    if (const auto* r = std::get_if<HVal::Real>(&a.value))
+        return same_bits(r->value, std::get<HVal::Real>(b.value).value);
+    if (const auto* p = std::get_if<HVal::Point>(&a.value)) {
+        const auto& q = std::get<HVal::Point>(b.value).value;
+        return same_bits(p->value.x, q.x) && same_bits(p->value.y, q.y) &&
+               same_bits(p->value.z, q.z);
+    }
+    return a == b;
+}
+
+const Header::Vars& no_vars() {
+    static const Header::Vars empty;
+    return empty;
+}
+
+} // namespace
+
+const Header::Vars& Header::vars() const {
+    return vars_ ? *vars_ : no_vars();
+}
+
+bool operator==(const Header& a, const Header& b) {
+    return a.vars_ == b.vars_ || a.vars() == b.vars();
+}
+
 const HVal* Header::get(std::string_view name) const {
-    const auto it = vars.find(normalize(name));
-    return it == vars.end() ? nullptr : &it->second;
+    if (!vars_) return nullptr;
+    const auto it = is_normal(name) ? vars_->find(name) : vars_->find(normalize(name));
+    return it == vars_->end() ? nullptr : &it->second;
 }
 
 std::optional<HVal> Header::set(std::string_view name, HVal value) {
-    auto [it, inserted] = vars.try_emplace(normalize(name), std::move(value));
+    std::string key = normalize(name);
+    if (vars_) {
+        // Setting a variable to the value it has changes nothing, so the map
+        // another copy shares is not copied for it.
+        const auto it = vars_->find(key);
+        if (it != vars_->end() && identical(it->second, value)) return value;
+    } else {
+        vars_ = std::make_shared<Vars>();
+    }
+    Vars& vars = make_mut(vars_);
+    auto [it, inserted] = vars.try_emplace(std::move(key), std::move(value));
     if (inserted) return std::nullopt;
     std::optional<HVal> previous = std::move(it->second);
     it->second = std::move(value);
@@ -193,9 +250,10 @@ void Header::set_str(std::string_view name, std::string_view text) {
 }
 
 bool Header::remove(std::string_view name) {
-    const auto it = vars.find(normalize(name));
-    if (it == vars.end()) return false;
-    vars.erase(it);
+    if (!vars_) return false;
+    const std::string key = normalize(name);
+    if (!vars_->contains(key)) return false;
+    make_mut(vars_).erase(key);
     return true;
 }
 

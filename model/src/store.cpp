@@ -24,20 +24,23 @@ bool sole(const std::shared_ptr<T>& p) {
     return true;
 }
 
-// A private copy of a shared chunk that is about to take one more entity at
-// its end. A plain copy has no room to spare, so the push would move both
-// arrays once more; every command that adds one entity to a drawing whose
-// state before it is kept (as an undo step keeps it) copies the last chunk.
-std::shared_ptr<Chunk> copy_with_room(const Chunk& c) {
+// A private copy of the first `n` entities of a shared chunk, the store's
+// own, about to take more at its end. The copy has room to double (up to a
+// full chunk), and the next appends go in place behind what the other holders
+// see: a store that adds one entity a step while every step is kept (as undo
+// keeps them) copies its last chunk a few times per chunk, not once a step.
+std::shared_ptr<Chunk> copy_own(const Chunk& c, std::size_t n) {
     // Every field is copied by hand here: a chunk that grows one must copy it too.
     static_assert(sizeof(Chunk) == sizeof(std::vector<EntityPtr>) + sizeof(std::vector<Handle>) +
-                                       alignof(std::vector<Handle>));
+                                       2 * alignof(std::vector<Handle>));
+    const std::size_t room = std::max(n + 1, std::min<std::size_t>(2 * n, EntityStore::kChunkFill));
     auto out = std::make_shared<Chunk>();
     out->id = c.id;
-    out->entities.reserve(c.entities.size() + 1);
-    out->entities.assign(c.entities.begin(), c.entities.end());
-    out->handles.reserve(c.handles.size() + 1);
-    out->handles.assign(c.handles.begin(), c.handles.end());
+    const auto end = static_cast<std::ptrdiff_t>(n);
+    out->entities.reserve(room);
+    out->entities.assign(c.entities.begin(), c.entities.begin() + end);
+    out->handles.reserve(room);
+    out->handles.assign(c.handles.begin(), c.handles.begin() + end);
     return out;
 }
 
@@ -55,16 +58,18 @@ EntityPtr make_entity(const Entity& e) {
 
 } // namespace
 
-EntityStore::EntityStore() {
-    for (auto& s : shards_) s = std::make_shared<Shard>();
-}
+// A shard is made on the first write to it: an empty store (a layout that is
+// never drawn in) holds null shards, so that copying it with its drawing, on
+// every undo step, takes and lets go of no count.
+EntityStore::EntityStore() = default;
 
-// The shards of a moved-from store are null; the two functions that touch
+// The shards of a moved-from store are null too; the functions that touch
 // shards read a null shard as empty and replace it on the first write.
 EntityStore::EntityStore(EntityStore&& o) noexcept
     : chunks_(std::move(o.chunks_)), chunk_ids_(std::move(o.chunk_ids_)),
       id_positions_(std::move(o.id_positions_)), shards_(std::move(o.shards_)),
-      count_(std::exchange(o.count_, 0)), next_chunk_id_(std::exchange(o.next_chunk_id_, 0)) {
+      count_(std::exchange(o.count_, 0)), next_chunk_id_(std::exchange(o.next_chunk_id_, 0)),
+      tail_size_(std::exchange(o.tail_size_, 0)) {
     o.chunks_.clear();
     o.chunk_ids_.clear();
     o.id_positions_.clear();
@@ -78,6 +83,7 @@ EntityStore& EntityStore::operator=(EntityStore&& o) noexcept {
         shards_ = std::move(o.shards_);
         count_ = std::exchange(o.count_, 0);
         next_chunk_id_ = std::exchange(o.next_chunk_id_, 0);
+        tail_size_ = std::exchange(o.tail_size_, 0);
         o.chunks_.clear();
         o.chunk_ids_.clear();
         o.id_positions_.clear();
@@ -241,7 +247,7 @@ void EntityStore::index_chunks() {
 std::span<const EntityPtr> EntityStore::chunk_entities(std::uint32_t id) const {
     const auto pos = chunk_position(id);
     if (!pos) return {};
-    return chunks_[*pos]->entities;
+    return {chunks_[*pos]->entities.data(), own_size(*pos)};
 }
 
 void EntityStore::insert_chunk(std::size_t position, std::shared_ptr<Chunk> c) {
@@ -277,16 +283,71 @@ std::optional<std::pair<std::size_t, std::size_t>> EntityStore::locate(Handle h)
     const auto pos = chunk_position(slot.chunk);
     if (!pos) return std::nullopt;
     const auto& v = chunks_[*pos]->handles;
-    if (slot.hint < v.size() && v[slot.hint] == h) return std::pair{*pos, std::size_t{slot.hint}};
-    const auto it = std::find(v.begin(), v.end(), h);
-    if (it == v.end()) return std::nullopt;
+    const std::size_t n = own_size(*pos);
+    if (slot.hint < n && v[slot.hint] == h) return std::pair{*pos, std::size_t{slot.hint}};
+    const auto end = v.begin() + static_cast<std::ptrdiff_t>(n);
+    const auto it = std::find(v.begin(), end, h);
+    if (it == end) return std::nullopt;
     return std::pair{*pos, static_cast<std::size_t>(it - v.begin())};
 }
 
 Chunk& EntityStore::writable_chunk(std::size_t position) {
+    // Called only within changes that sealed the last chunk first, so every
+    // chunk holds exactly this store's entities.
     auto& c = chunks_[position];
     if (!sole(c)) c = std::make_shared<Chunk>(*c);
     return *c;
+}
+
+// Changes call one another (a move removes first): the outermost one seals
+// and settles.
+struct EntityStore::TailGuard {
+    EntityStore& store;
+    bool outermost;
+    explicit TailGuard(EntityStore& s) : store(s), outermost(s.tail_size_ != kExactTail) {
+        if (outermost) store.seal_tail();
+    }
+    ~TailGuard() {
+        if (outermost) store.settle_tail();
+    }
+    TailGuard(const TailGuard&) = delete;
+    TailGuard& operator=(const TailGuard&) = delete;
+};
+
+void EntityStore::seal_tail() {
+    const std::uint32_t own = tail_size_;
+    if (!chunks_.empty()) {
+        std::shared_ptr<Chunk>& tail = chunks_.back();
+        std::uint32_t seen = own;
+        if (sole(tail)) {
+            // What a store dropped since had appended is no one's any more.
+            if (tail->entities.size() != own) {
+                tail->entities.resize(own);
+                tail->handles.resize(own);
+            }
+            tail->claim.store(own | Chunk::kSealed, std::memory_order_relaxed);
+        } else if (!tail->claim.compare_exchange_strong(seen, own | Chunk::kSealed,
+                                                        std::memory_order_acq_rel) &&
+                   seen != (own | Chunk::kSealed)) {
+            // Another holder appended behind this store's entities, or may
+            // still: this store takes its own into a chunk of its own. (A
+            // chunk sealed at this store's length holds exactly its own.)
+            tail = copy_own(*tail, own);
+        }
+    }
+    tail_size_ = kExactTail; // set last: a failed copy leaves the store as it was
+}
+
+void EntityStore::settle_tail() noexcept {
+    if (chunks_.empty()) {
+        tail_size_ = 0;
+        return;
+    }
+    // The last chunk is private now, or sealed, or was an inner chunk: no
+    // other store appends to it, so its length is this store's.
+    const std::shared_ptr<Chunk>& tail = chunks_.back();
+    tail_size_ = static_cast<std::uint32_t>(tail->entities.size());
+    if (sole(tail)) tail->claim.store(tail_size_, std::memory_order_relaxed);
 }
 
 const EntityPtr* EntityStore::get(Handle h) const {
@@ -305,6 +366,7 @@ void EntityStore::push_at(Entity e, bool front) {
     std::uint32_t id;
     std::size_t position = 0;
     if (front) {
+        const TailGuard guard(*this);
         if (chunks_.empty() || chunks_.front()->entities.size() >= kChunkFill)
             insert_chunk(0, new_chunk());
         Chunk& c = writable_chunk(0);
@@ -312,15 +374,35 @@ void EntityStore::push_at(Entity e, bool front) {
         c.handles.insert(c.handles.begin(), h);
         id = c.id;
     } else {
-        if (chunks_.empty() || chunks_.back()->entities.size() >= kChunkFill)
+        if (chunks_.empty() || tail_size_ >= kChunkFill) {
+            seal_tail();
             insert_chunk(chunks_.size(), new_chunk());
+            tail_size_ = 0;
+        }
         std::shared_ptr<Chunk>& tail = chunks_.back();
-        if (!sole(tail)) tail = copy_with_room(*tail);
+        const std::uint32_t own = tail_size_;
+        if (sole(tail)) {
+            if (tail->entities.size() != own) {
+                tail->entities.resize(own);
+                tail->handles.resize(own);
+            }
+        } else {
+            // In place behind the other holders' entities when no holder has
+            // appended at this length and the arrays need not move (the
+            // others read them); else into a copy of this store's own.
+            std::uint32_t seen = own;
+            const bool room = tail->entities.capacity() > own && tail->handles.capacity() > own;
+            if (!room ||
+                !tail->claim.compare_exchange_strong(seen, own + 1, std::memory_order_acq_rel))
+                tail = copy_own(*tail, own);
+        }
         Chunk& c = *tail;
         c.entities.push_back(std::move(ptr));
         c.handles.push_back(h);
         id = c.id;
-        position = c.handles.size() - 1;
+        position = own;
+        tail_size_ = own + 1;
+        if (sole(tail)) c.claim.store(tail_size_, std::memory_order_relaxed);
     }
     set_index(h, id, position);
     ++count_;
@@ -397,6 +479,7 @@ void EntityStore::append(std::vector<Entity> entities) {
 
 void EntityStore::append(std::size_t count, const std::function<Entity(std::size_t)>& make) {
     if (count == 0) return;
+    const TailGuard guard(*this);
 
     // Everything that can fail (the entities, every allocation) comes before
     // the first visible change; a copy of a shared piece made on the way is
@@ -585,6 +668,7 @@ void EntityStore::append(std::size_t count, const std::function<Entity(std::size
 bool EntityStore::replace(Entity e) {
     const auto at = locate(e.handle);
     if (!at) return false;
+    const TailGuard guard(*this);
     writable_chunk(at->first).entities[at->second] = make_entity(std::move(e));
     return true;
 }
@@ -592,6 +676,7 @@ bool EntityStore::replace(Entity e) {
 bool EntityStore::modify(Handle h, const std::function<void(Entity&)>& change) {
     const auto at = locate(h);
     if (!at) return false;
+    const TailGuard guard(*this);
     EntityPtr& slot = writable_chunk(at->first).entities[at->second];
     if (!sole(slot)) slot = make_entity(*slot);
     // make_entity created the object non-const, and this store holds the only
@@ -605,6 +690,7 @@ bool EntityStore::modify(Handle h, const std::function<void(Entity&)>& change) {
 EntityPtr EntityStore::remove(Handle h) {
     const auto at = locate(h);
     if (!at) return nullptr;
+    const TailGuard guard(*this);
     Chunk& c = writable_chunk(at->first);
     EntityPtr removed = std::move(c.entities[at->second]);
     c.entities.erase(c.entities.begin() + static_cast<std::ptrdiff_t>(at->second));
@@ -621,6 +707,7 @@ bool EntityStore::move_next_to(Handle moved, Handle anchor, bool after) {
     // Once the anchor is known to sit in its chunk, that chunk cannot empty
     // when the moved entity leaves, and the insertion below cannot fail.
     if (!locate(anchor) || !locate(moved)) return false;
+    const TailGuard guard(*this);
 
     EntityPtr entity = remove(moved);
     const auto at = locate(anchor);
@@ -640,7 +727,7 @@ std::vector<std::optional<std::size_t>> EntityStore::positions(std::span<const H
     std::size_t at = 0;
     for (std::size_t i = 0; i < chunks_.size(); ++i) {
         start[i] = at;
-        at += chunks_[i]->entities.size();
+        at += own_size(i);
     }
     std::vector<std::optional<std::size_t>> out(hs.size());
     for (std::size_t k = 0; k < hs.size(); ++k)
@@ -651,6 +738,7 @@ std::vector<std::optional<std::size_t>> EntityStore::positions(std::span<const H
 std::size_t EntityStore::move_block(std::span<const Handle> moved, std::optional<Handle> anchor,
                                     bool after, BlockOrder order) {
     if (anchor && !contains(*anchor)) return 0;
+    const TailGuard guard(*this);
     // Where each listed entity sits: chunk position and place in the chunk.
     // The lookups only read, so a long list is looked up on several threads;
     // they are what costs, one miss of the cache each.
@@ -880,19 +968,33 @@ std::vector<Handle> EntityStore::handles() const {
     // order, without a visit to every entity.
     std::vector<Handle> out;
     out.reserve(size());
-    for (const auto& c : chunks_) out.insert(out.end(), c->handles.begin(), c->handles.end());
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+        const auto& v = chunks_[i]->handles;
+        out.insert(out.end(), v.begin(), v.begin() + static_cast<std::ptrdiff_t>(own_size(i)));
+    }
     return out;
 }
 
 std::vector<std::pair<const void*, std::span<const EntityPtr>>> EntityStore::chunk_slices() const {
     std::vector<std::pair<const void*, std::span<const EntityPtr>>> out;
     out.reserve(chunks_.size());
-    for (const auto& c : chunks_)
-        out.emplace_back(c.get(), std::span<const EntityPtr>(c->entities));
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+        const Chunk& c = *chunks_[i];
+        const std::size_t n = own_size(i);
+        // The place of the last entity this store sees: stores that share a
+        // chunk but see different lengths of it (one appended behind the
+        // other's entities) get different identities, stores that see the
+        // same entities the same one. A chunk's array moves only while one
+        // store holds it, and a store holds no empty chunk.
+        const void* identity = n > 0 ? static_cast<const void*>(c.entities.data() + (n - 1))
+                                     : static_cast<const void*>(&c);
+        out.emplace_back(identity, std::span<const EntityPtr>(c.entities.data(), n));
+    }
     return out;
 }
 
 void EntityStore::sort_by_key(const std::function<std::uint64_t(const Entity&)>& key) {
+    const TailGuard guard(*this);
     std::vector<std::pair<std::uint64_t, EntityPtr>> keyed;
     keyed.reserve(size());
     for (const EntityPtr& e : *this) keyed.emplace_back(key(*e), e);

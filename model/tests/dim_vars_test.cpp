@@ -194,7 +194,7 @@ TEST(SyncDimVars, HeaderVariablesTakeTheStyleValueInTheirOwnAlternative) {
             EXPECT_EQ(got, nullptr) << c.label;
         }
         EXPECT_EQ(*h.get("CLAYER"), s("0")) << c.label;
-        EXPECT_EQ(h.vars.size(), c.after ? 2u : 1u) << c.label;
+        EXPECT_EQ(h.vars().size(), c.after ? 2u : 1u) << c.label;
     }
 }
 

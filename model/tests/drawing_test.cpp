@@ -47,7 +47,7 @@ std::shared_ptr<const Block> block_with(std::string name, std::vector<std::uint6
 TEST(Drawing, BareHasTheMinimalTables) {
     const Drawing d = Drawing::bare();
 
-    EXPECT_TRUE(d.header.vars.empty());
+    EXPECT_TRUE(d.header.vars().empty());
     ASSERT_NE(d.foreign, nullptr);
     EXPECT_EQ(*d.foreign, Foreign{});
 

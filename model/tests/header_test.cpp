@@ -42,11 +42,11 @@ TEST(HeaderNames, EverySpellingReachesOneVariable) {
     EXPECT_EQ(*v, HVal(HVal::Str{"0"}));
 
     h = Header::metric();
-    const size_t before = h.vars.size();
+    const size_t before = h.vars().size();
     const auto previous = h.set("dimscale", HVal::Real{2.0});
     EXPECT_EQ(previous, std::optional<HVal>(HVal::Real{1.0}));
-    EXPECT_EQ(h.vars.size(), before);
-    EXPECT_EQ(h.vars.count("DIMSCALE"), 1u);
+    EXPECT_EQ(h.vars().size(), before);
+    EXPECT_EQ(h.vars().count("DIMSCALE"), 1u);
     EXPECT_EQ(*h.get("DIMSCALE"), HVal(HVal::Real{2.0}));
 
     EXPECT_EQ(h.set("NEWVAR", HVal::Int{1}), std::nullopt);
@@ -62,7 +62,7 @@ TEST(HeaderNames, NonAsciiLettersKeepTheirCase) {
     Header h;
     h.set("\xC3\xA9", HVal::Int{1}); // é
     h.set("\xC3\x89", HVal::Int{2}); // É
-    EXPECT_EQ(h.vars.size(), 2u);
+    EXPECT_EQ(h.vars().size(), 2u);
     EXPECT_EQ(h.i64("\xC3\xA9", 0), 1);
     EXPECT_EQ(h.i64("\xC3\x89", 0), 2);
 }
@@ -70,8 +70,8 @@ TEST(HeaderNames, NonAsciiLettersKeepTheirCase) {
 TEST(HeaderNames, DollarOnlyNameIsTheEmptyName) {
     Header h;
     h.set("$$", HVal::Int{5});
-    ASSERT_EQ(h.vars.size(), 1u);
-    EXPECT_EQ(h.vars.begin()->first, "");
+    ASSERT_EQ(h.vars().size(), 1u);
+    EXPECT_EQ(h.vars().begin()->first, "");
     EXPECT_EQ(h.i64("", 0), 5);
 }
 
@@ -82,8 +82,89 @@ TEST(HeaderNames, IterationIsInByteOrder) {
     h.set("_", HVal::Int{3});
     h.set("a1", HVal::Int{4});
     std::string order;
-    for (const auto& [name, value] : h.vars) order += name + ",";
+    for (const auto& [name, value] : h.vars()) order += name + ",";
     EXPECT_EQ(order, "A,A1,B,_,");
+}
+
+// Copies share their variables until one changes; a change through any
+// path reaches that copy alone, whichever side made it.
+TEST(HeaderCopies, ChangeOneCopyOnly) {
+    const Header original = Header::metric();
+    struct Case {
+        const char* label;
+        void (*change)(Header&);
+    };
+    const Case cases[] = {
+        {"set existing", [](Header& h) { h.set("DIMSCALE", HVal::Real{4.0}); }},
+        {"set new", [](Header& h) { h.set("NEWVAR", HVal::Int{1}); }},
+        {"set text", [](Header& h) { h.set_str("clayer", "Walls"); }},
+        {"remove", [](Header& h) { EXPECT_TRUE(h.remove("$textsize")); }},
+    };
+    for (const Case& c : cases) {
+        Header copy = original;
+        EXPECT_EQ(copy, original) << c.label;
+        c.change(copy);
+        EXPECT_NE(copy, original) << c.label;
+        EXPECT_EQ(original, Header::metric()) << c.label;
+
+        // The other way round: the source changes, the copy keeps its values.
+        Header source = Header::metric();
+        const Header kept = source;
+        c.change(source);
+        EXPECT_EQ(kept, Header::metric()) << c.label;
+        EXPECT_EQ(source, copy) << c.label;
+    }
+}
+
+TEST(HeaderCopies, SetGivesBackTheValueOfThisCopy) {
+    Header a = Header::metric();
+    a.set("DIMSCALE", HVal::Real{2.0});
+    Header b = a;
+    EXPECT_EQ(b.set("DIMSCALE", HVal::Real{3.0}), std::optional<HVal>(HVal::Real{2.0}));
+    EXPECT_EQ(a.set("DIMSCALE", HVal::Real{5.0}), std::optional<HVal>(HVal::Real{2.0}));
+    EXPECT_EQ(a.f64("DIMSCALE", 0.0), 5.0);
+    EXPECT_EQ(b.f64("DIMSCALE", 0.0), 3.0);
+}
+
+// Storing the value a variable already has changes nothing, and values that
+// compare equal but read back differently (-0 and 0) are still stored.
+TEST(HeaderCopies, SameValueAgainAndSignedZero) {
+    Header a;
+    a.set("ANGBASE", HVal::Real{0.0});
+    const Header b = a;
+    EXPECT_EQ(a.set("angbase", HVal::Real{0.0}), std::optional<HVal>(HVal::Real{0.0}));
+    EXPECT_EQ(a, b);
+
+    const auto previous = a.set("ANGBASE", HVal::Real{-0.0});
+    ASSERT_TRUE(previous.has_value());
+    EXPECT_FALSE(std::signbit(std::get<HVal::Real>(previous->value).value));
+    EXPECT_TRUE(std::signbit(std::get<HVal::Real>(a.get("ANGBASE")->value).value));
+    EXPECT_FALSE(std::signbit(std::get<HVal::Real>(b.get("ANGBASE")->value).value));
+
+    a.set("INSBASE", HVal::Point{{0.0, 0.0, 0.0}});
+    a.set("INSBASE", HVal::Point{{0.0, -0.0, 0.0}});
+    EXPECT_TRUE(std::signbit(std::get<HVal::Point>(a.get("INSBASE")->value).value.y));
+    a.set("NAN", HVal::Real{kNaN});
+    EXPECT_EQ(a.set("NAN", HVal::Real{kNaN}).has_value(), true);
+    EXPECT_TRUE(std::isnan(std::get<HVal::Real>(a.get("NAN")->value).value));
+}
+
+TEST(HeaderCopies, EmptyAndMovedFromHeadersHoldNothing) {
+    Header a = Header::common();
+    Header b = std::move(a);
+    EXPECT_EQ(b, Header::common());
+    EXPECT_TRUE(a.vars().empty()); // NOLINT(bugprone-use-after-move): a moved-from header is usable
+    EXPECT_EQ(a, Header{});
+    EXPECT_EQ(a.get("CLAYER"), nullptr);
+    EXPECT_FALSE(a.remove("CLAYER"));
+    a.set("CLAYER", HVal::Str{"1"});
+    EXPECT_EQ(a.str("clayer", ""), "1");
+
+    // A header whose every variable was removed equals one that never had any.
+    Header c;
+    c.set("X", HVal::Int{1});
+    EXPECT_TRUE(c.remove("x"));
+    EXPECT_EQ(c, Header{});
 }
 
 struct F64Case {
@@ -208,7 +289,7 @@ TEST(DecimalText, ReadsTheCommonSyntaxOnly) {
 
 TEST(HeaderDefaults, CommonMetricAndImperialSets) {
     const Header common = Header::common();
-    EXPECT_EQ(common.vars.size(), 33u);
+    EXPECT_EQ(common.vars().size(), 33u);
     EXPECT_EQ(*common.get("ACADVER"), HVal(HVal::Str{"AC1032"}));
     EXPECT_EQ(*common.get("CELWEIGHT"), HVal(HVal::Int{-1}));
     EXPECT_EQ(*common.get("SNAPUNIT"), HVal(HVal::Point{{0.5, 0.5, 0.0}}));
@@ -217,7 +298,7 @@ TEST(HeaderDefaults, CommonMetricAndImperialSets) {
     EXPECT_EQ(common.get("MEASUREMENT"), nullptr);
 
     const Header metric = Header::metric();
-    EXPECT_EQ(metric.vars.size(), 40u);
+    EXPECT_EQ(metric.vars().size(), 40u);
     EXPECT_EQ(*metric.get("MEASUREMENT"), HVal(HVal::Int{1}));
     EXPECT_EQ(*metric.get("INSUNITS"), HVal(HVal::Int{4}));
     EXPECT_EQ(*metric.get("TEXTSIZE"), HVal(HVal::Real{2.5}));
@@ -226,7 +307,7 @@ TEST(HeaderDefaults, CommonMetricAndImperialSets) {
     EXPECT_EQ(metric.get("CHAMFERB"), nullptr);
 
     const Header imperial = Header::imperial();
-    EXPECT_EQ(imperial.vars.size(), 42u);
+    EXPECT_EQ(imperial.vars().size(), 42u);
     EXPECT_EQ(*imperial.get("MEASUREMENT"), HVal(HVal::Int{0}));
     EXPECT_EQ(*imperial.get("INSUNITS"), HVal(HVal::Int{1}));
     EXPECT_EQ(*imperial.get("TEXTSIZE"), HVal(HVal::Real{0.2}));
@@ -234,7 +315,7 @@ TEST(HeaderDefaults, CommonMetricAndImperialSets) {
     EXPECT_EQ(*imperial.get("LIMMAX"), HVal(HVal::Point{{12, 9, 0}}));
 
     // Both unit sets keep every common variable.
-    for (const auto& [name, value] : common.vars) {
+    for (const auto& [name, value] : common.vars()) {
         EXPECT_EQ(*metric.get(name), value) << name;
         EXPECT_EQ(*imperial.get(name), value) << name;
     }

@@ -352,15 +352,18 @@ TEST(EntityStore, ChangesInACopyLeaveTheOtherCopyAsItWas) {
     const EntityStore original = filled(1, 3000);
     const std::vector<std::uint64_t> before = range(1, 3000);
 
-    EntityStore pushed = original;
-    pushed.push(line(3001));
-    EXPECT_EQ(differing(chunk_ids(original), chunk_ids(pushed)), 1u); // the end chunk
-    EXPECT_EQ(differing(EntityStoreProbe::shards(original), EntityStoreProbe::shards(pushed)), 1u);
-
+    // (The removal comes first: once a copy has appended behind the end
+    // chunk's entities, a later change of another copy takes its end chunk
+    // private too; see AppendBehindASharedEndChunk.)
     EntityStore removed = original;
     ASSERT_NE(removed.remove(Handle{10}), nullptr);
     EXPECT_EQ(differing(chunk_ids(original), chunk_ids(removed)), 1u);
     EXPECT_EQ(differing(EntityStoreProbe::shards(original), EntityStoreProbe::shards(removed)), 1u);
+
+    EntityStore pushed = original;
+    pushed.push(line(3001));
+    EXPECT_EQ(differing(chunk_ids(original), chunk_ids(pushed)), 1u); // the end chunk
+    EXPECT_EQ(differing(EntityStoreProbe::shards(original), EntityStoreProbe::shards(pushed)), 1u);
 
     EntityStore front = original;
     front.push_front(line(5000));
@@ -386,6 +389,89 @@ TEST(EntityStore, ChangesInACopyLeaveTheOtherCopyAsItWas) {
     for (const EntityStore* s : std::initializer_list<const EntityStore*>{
              &original, &pushed, &removed, &front, &moved, &sorted})
         expect_consistent(*s);
+}
+
+// A step that appends to a store whose state before is kept (an undo step)
+// appends behind the kept copy's entities in the chunk they share: the kept
+// copy sees exactly what it held, the chunk is not copied, and a copy that
+// appends at the same place afterwards gets a chunk of its own.
+TEST(EntityStore, AppendBehindASharedEndChunk) {
+    EntityStore s = filled(1, 1500);
+    std::vector<EntityStore> kept;
+    for (std::uint64_t h = 1501; h <= 1540; ++h) {
+        kept.push_back(s);
+        s.push(line(h));
+    }
+    EXPECT_EQ(order(s), range(1, 1540));
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const std::uint64_t last = 1500 + k;
+        EXPECT_EQ(order(kept[k]), range(1, last)) << k;
+        EXPECT_EQ(kept[k].size(), last) << k;
+        EXPECT_EQ(kept[k].handles(), [&] {
+            std::vector<Handle> out;
+            for (std::uint64_t h = 1; h <= last; ++h) out.push_back(Handle{h});
+            return out;
+        }()) << k;
+        EXPECT_EQ(kept[k].get(Handle{last + 1}), nullptr) << k;
+        EXPECT_FALSE(kept[k].positions(std::vector<Handle>{Handle{last + 1}})[0]) << k;
+        ASSERT_NE(kept[k].get(Handle{last}), nullptr) << k;
+        expect_consistent(kept[k]);
+    }
+    // The arrays grow by doubling, so 40 appends copied the end chunk at most
+    // a few times; the last kept copies share the chunk's storage with `s`
+    // yet see fewer entities, and tell that by a different identity.
+    const auto end_of = [](const EntityStore& e) { return e.chunk_slices().back(); };
+    EXPECT_EQ(end_of(kept.back()).second.data(), end_of(s).second.data());
+    EXPECT_NE(end_of(kept.back()).first, end_of(s).first);
+    EXPECT_EQ(end_of(kept.back()).first, end_of(EntityStore(kept.back())).first);
+
+    // A kept copy that appends a different entity where `s` appended takes
+    // its own chunk and leaves `s` as it was; so do its other changes.
+    EntityStore branch = kept[10];
+    branch.push(line(9000));
+    EXPECT_EQ(order(branch), concat({range(1, 1510), {9000}}));
+    EXPECT_EQ(order(s), range(1, 1540));
+    EntityStore changed = kept[20];
+    ASSERT_TRUE(changed.modify(Handle{1100}, [](Entity& e) { e.kind.get<Line>()->a.x = -1.0; }));
+    ASSERT_NE(changed.remove(Handle{1519}), nullptr);
+    changed.push_front(line(9001));
+    EXPECT_EQ(order(changed), concat({{9001}, range(1, 1518), {1520}}));
+    EXPECT_EQ(order(s), range(1, 1540));
+    EXPECT_EQ(x_of(**s.get(Handle{1100})), 1100.0);
+    for (const EntityStore* e : {&s, &branch, &changed}) expect_consistent(*e);
+
+    // Once `s` and every copy but the oldest kept one are gone, that one
+    // holds the chunk alone: it drops what the others appended and goes on.
+    EntityStore oldest = kept.front();
+    kept.clear();
+    s = EntityStore();
+    branch = EntityStore();
+    changed = EntityStore();
+    oldest.push(line(9002));
+    EXPECT_EQ(order(oldest), concat({range(1, 1500), {9002}}));
+    expect_consistent(oldest);
+}
+
+// Copies appending on several threads at once, each from the same kept
+// state: one may append in place, the others take copies, and every one
+// sees exactly its own entities.
+TEST(EntityStore, CopiesAppendOnSeveralThreads) {
+    const EntityStore base = filled(1, 700);
+    std::vector<EntityStore> copies(8, base);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < copies.size(); ++t) {
+        threads.emplace_back([&copies, t] {
+            for (std::uint64_t k = 0; k < 200; ++k) copies[t].push(line(10'000 * (t + 1) + k));
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(order(base), range(1, 700));
+    for (std::size_t t = 0; t < copies.size(); ++t) {
+        EXPECT_EQ(order(copies[t]),
+                  concat({range(1, 700), range(10'000 * (t + 1), 10'000 * (t + 1) + 199)}))
+            << t;
+        expect_consistent(copies[t]);
+    }
 }
 
 TEST(EntityStore, RemovedEntityStaysWithTheCopiesThatShareIt) {

@@ -294,7 +294,7 @@ json list(const Session& session) {
         if (auto value = get(session, name)) out[std::string(name)] = std::move(*value);
     }
     if (const DocState* doc = current_doc(session)) {
-        for (const auto& [name, value] : doc->drawing->header.vars) {
+        for (const auto& [name, value] : doc->drawing->header.vars()) {
             if (name.starts_with("ZENDRAL_")) continue;
             if (name == "ANGBASE" || name == "SNAPUNIT" || name == "GRIDUNIT")
                 out[name] = get(session, name).value_or(json());

@@ -34,6 +34,7 @@
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/header.hpp"
+#include "zendral_model/make_mut.hpp"
 #include "zendral_model/named_table.hpp"
 #include "zendral_model/plot_style.hpp"
 #include "zendral_model/refedit.hpp"
@@ -127,21 +128,6 @@ struct Foreign {
 
     friend bool operator==(const Foreign&, const Foreign&) = default;
 };
-
-// The piece behind a shared pointer, ready to change: copied first when
-// another holder shares it, so that no other holder sees the change. Pieces
-// must be created mutable (std::make_shared<T>, not <const T>).
-template <class T>
-T& make_mut(std::shared_ptr<const T>& p) {
-    if (p.use_count() == 1) {
-        // Pairs with the release of the other holders' counts, so whatever they
-        // did before letting go is seen before the piece is changed in place.
-        std::atomic_thread_fence(std::memory_order_acquire);
-    } else {
-        p = std::make_shared<T>(*p);
-    }
-    return const_cast<T&>(*p);
-}
 
 class Committed;
 

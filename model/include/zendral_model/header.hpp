@@ -1,5 +1,7 @@
 // The drawing's header variables: a map from variable name to a value that is
 // an integer, a real, a text or a point, with typed readers that never fail.
+// Copies of a header share the map until one of them changes a variable, so
+// copying a drawing (an undo step) copies one pointer, not every variable.
 //
 //   Header h = Header::metric();
 //   h.get("$clayer");                 // Str "0": names lose leading '$' and are upper-cased
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -76,10 +79,13 @@ nlohmann::json to_json_value(const HVal& v);
 void append_json(std::string& out, const HVal& v);
 
 struct Header {
-    // Normalised names (see normalize) in ascending byte order.
-    std::map<std::string, HVal, std::less<>> vars;
+    using Vars = std::map<std::string, HVal, std::less<>>;
 
-    friend bool operator==(const Header&, const Header&) = default;
+    // Every variable: normalised names (see normalize) in ascending byte order.
+    const Vars& vars() const;
+
+    // The same variables with the same values.
+    friend bool operator==(const Header& a, const Header& b);
 
     // Drops every leading '$' and upper-cases the ASCII letters; every other
     // byte, non-ASCII letters included, is kept.
@@ -107,6 +113,11 @@ struct Header {
     static Header metric();
     // common() plus the imperial units, sizes and limits.
     static Header imperial();
+
+  private:
+    // Shared by copies; changed through make_mut. Null holds no variable
+    // (a default or moved-from header).
+    std::shared_ptr<const Vars> vars_;
 };
 
 } // namespace zendral_model

@@ -6,9 +6,16 @@
 // change afterwards copies only the chunk, the index shard and the entity it
 // touches. Pieces are changed in place only while this store holds the sole
 // pointer to them, so a copy handed to another thread never sees a change.
+//
+// The one exception is an append at the end: each store knows how many
+// entities of its last chunk are its own, so a store may append to a last
+// chunk it shares, behind the entities the other holders see, when no holder
+// has appended there before it. A script that adds an entity a step, each
+// step kept for undo, then copies no chunk a step.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -87,6 +94,17 @@ struct Chunk {
     // handles[i] is entities[i]->handle: lookups scan this compact array
     // instead of visiting every entity of the chunk.
     std::vector<Handle> handles;
+    // The length a holder may append at in place while others share the
+    // chunk: the holder that moves it on from the length it sees (a
+    // compare-and-swap) owns the next entry. kSealed is added once no holder
+    // may append in place any more.
+    std::atomic<std::uint32_t> claim{0};
+    static constexpr std::uint32_t kSealed = 0x8000'0000u;
+
+    Chunk() = default;
+    // A copy is private to its maker: it starts with no claim.
+    Chunk(const Chunk& o) : entities(o.entities), id(o.id), handles(o.handles) {}
+    Chunk& operator=(const Chunk&) = delete;
 };
 
 class EntityStore {
@@ -187,7 +205,10 @@ class EntityStore {
         reference operator*() const { return (*chunks_)[chunk_]->entities[pos_]; }
         pointer operator->() const { return &**this; }
         const_iterator& operator++() {
-            if (++pos_ == (*chunks_)[chunk_]->entities.size()) {
+            // The last chunk may hold entities of another store behind ours.
+            const std::size_t n =
+                chunk_ + 1 == chunks_->size() ? tail_ : (*chunks_)[chunk_]->entities.size();
+            if (++pos_ == n) {
                 ++chunk_;
                 pos_ = 0;
             }
@@ -204,14 +225,16 @@ class EntityStore {
 
       private:
         friend class EntityStore;
-        const_iterator(const std::vector<std::shared_ptr<Chunk>>* c, std::size_t chunk)
-            : chunks_(c), chunk_(chunk) {}
+        const_iterator(const std::vector<std::shared_ptr<Chunk>>* c, std::size_t chunk,
+                       std::size_t tail)
+            : chunks_(c), chunk_(chunk), tail_(tail) {}
         const std::vector<std::shared_ptr<Chunk>>* chunks_ = nullptr;
         std::size_t chunk_ = 0;
         std::size_t pos_ = 0;
+        std::size_t tail_ = 0; // the store's own entities in its last chunk
     };
-    const_iterator begin() const { return {&chunks_, 0}; }
-    const_iterator end() const { return {&chunks_, chunks_.size()}; }
+    const_iterator begin() const { return {&chunks_, 0, last_size()}; }
+    const_iterator end() const { return {&chunks_, chunks_.size(), last_size()}; }
 
     struct Range {
         const_iterator b, e;
@@ -252,6 +275,26 @@ class EntityStore {
     // Where the entity with this handle sits: chunk position and slot.
     std::optional<std::pair<std::size_t, std::size_t>> locate(Handle h) const;
     void push_at(Entity e, bool front);
+    // The entities of the chunk at this position that are this store's: all
+    // of them, but for the last chunk, where another store may have appended.
+    // While a change is under way (tail_size_ is kExactTail) every chunk is
+    // the store's own.
+    std::size_t own_size(std::size_t position) const {
+        return position + 1 == chunks_.size() && tail_size_ != kExactTail
+                   ? tail_size_
+                   : chunks_[position]->entities.size();
+    }
+    std::size_t last_size() const { return chunks_.empty() ? 0 : own_size(chunks_.size() - 1); }
+    // Makes the last chunk hold exactly this store's entities, and no holder
+    // able to append to it in place, and sets tail_size_ to kExactTail: every
+    // change but an append at the end starts with this, so that each chunk
+    // it sees holds what it owns.
+    void seal_tail();
+    static constexpr std::uint32_t kExactTail = 0xFFFF'FFFFu;
+    // tail_size_ taken again from the last chunk after such a change.
+    void settle_tail() noexcept;
+    // Seals on entry and settles on exit, whichever way the change leaves.
+    struct TailGuard;
 
     std::vector<std::shared_ptr<Chunk>> chunks_;
     // chunk_ids_[i] is chunks_[i]->id: the scan for a chunk id reads this
@@ -263,6 +306,9 @@ class EntityStore {
     std::array<std::shared_ptr<Shard>, kShardCount> shards_;
     std::uint64_t count_ = 0;
     std::uint32_t next_chunk_id_ = 0;
+    // How many entities of the last chunk are this store's (the first ones),
+    // or kExactTail while a change is under way.
+    std::uint32_t tail_size_ = 0;
 };
 
 } // namespace zendral_model

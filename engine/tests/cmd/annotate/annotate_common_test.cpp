@@ -60,7 +60,7 @@ TEST(AnnotateAddDim, AssociatesUnlessDimassocIsZero) {
                           {HVal::Str{"none"}, true}};
     for (const Case& c : cases) {
         DimSheet sheet;
-        sheet.setup().header.vars.erase("DIMASSOC");
+        sheet.setup().header.remove("DIMASSOC");
         if (c.dimassoc) sheet.set("DIMASSOC", *c.dimassoc);
         sheet.line({0, 0}, {10, 0});
         EXPECT_EQ(an::assoc_enabled(sheet.s), c.associated);

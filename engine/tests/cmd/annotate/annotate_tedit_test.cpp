@@ -244,7 +244,7 @@ TEST(DimTEditTyped, PreviewFollowsTheCursorWithTheScale) {
         ASSERT_TRUE(sheet.setup().modify_entity(sheet.d, [](zendral_model::Entity& e) {
             e.kind.get<Dimension>()->overrides.get()["scale"] = 0;
         }));
-        sheet.setup().header.vars.erase("DIMSCALE");
+        sheet.setup().header.remove("DIMSCALE");
         if (c.dimscale) sheet.set("DIMSCALE", HVal::Real{*c.dimscale});
         EXPECT_TRUE(sheet.s.preview({1, 1}).empty()) << c.what; // nothing running
         sheet.s.set_selection({sheet.d});

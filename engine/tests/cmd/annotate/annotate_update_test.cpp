@@ -47,7 +47,7 @@ TEST(DimUpdate, GivesDimensionsTheCurrentStyle) {
     EXPECT_NE(sheet.kind<zendral_model::Circle>(sheet.ring), nullptr);
 
     // Without DIMSTYLE: "Standard". A handle of nothing is passed over.
-    sheet.setup().header.vars.erase("DIMSTYLE");
+    sheet.setup().header.remove("DIMSTYLE");
     r = sheet.s.execute("dimstyle.update", {{"handles", {"FFFF", sheet.d2.hex()}}});
     ASSERT_TRUE(r.ok()) << error_text(r);
     EXPECT_EQ(r->get(), json({{"updated", 1}}));
