@@ -180,6 +180,54 @@ struct Scan {
     std::uint64_t top = 0;
 };
 
+// The walk through the groups of one record after its 0 group: the own
+// handle is the first 5 or 105 group outside application groups (102 "{...")
+// and before any extended data; 1001 groups name applications.
+struct RecordHead {
+    bool open = false;   // the own handle may still come
+    bool in_app = false; // inside an application group
+    std::string scratch;
+    void start(bool may_have_handle) {
+        open = may_have_handle;
+        in_app = false;
+    }
+};
+
+struct HeadGroup {
+    bool handle_group = false;   // a 5 or 105 group
+    std::optional<Handle> handle; // its value, when it reads as a handle
+    bool own = false;             // the record's own handle group
+};
+
+// What a group other than a 0 group tells: the applications a 1001 group
+// names are added to `names` (an empty name registers nothing).
+HeadGroup head_group(const Tag& t, RecordHead& head, detail::AppNames& names) {
+    HeadGroup out;
+    if (t.code >= 1000) {
+        head.open = false;
+        if (t.code == 1001) {
+            const std::string_view name = trim(text_of(t, head.scratch));
+            if (!name.empty()) names[ascii_upper(name)] = std::string(name);
+        }
+        return out;
+    }
+    if (t.code == 102) {
+        if (head.open) {
+            const std::string_view s = trim(text_of(t, head.scratch));
+            head.in_app = !s.empty() && s.front() == '{';
+        }
+        return out;
+    }
+    if (t.code != 5 && t.code != 105) return out;
+    out.handle_group = true;
+    out.handle = Handle::parse_hex(text_of(t, head.scratch));
+    if (head.open && !head.in_app) {
+        head.open = false;
+        out.own = true;
+    }
+    return out;
+}
+
 // The records written into the bytes that the marker `t` stands for, if any.
 const Outside* outside_at(const Tag& t, std::span<const Outside> outside) {
     const auto* index = std::get_if<zendral_dxf::Value::Int>(&t.value.v);
@@ -194,12 +242,9 @@ Scan scan_written(const Tags& tags, EntityUse use, detail::AppNames& names,
     Scan out;
     const auto at = seed_index(tags);
     std::string section;
-    std::string scratch;
-    // Whether the own handle of the current record may still come, whether
-    // the walk is inside one of its application groups, whether the record
-    // is listed in `recs`, and whether it is an entity's and where it starts.
-    bool head_open = false;
-    bool in_app = false;
+    RecordHead head;
+    // Whether the record is listed in `recs`, and whether it is an entity's
+    // and where it starts.
     bool listed = false;
     bool entity = false;
     std::size_t start = 0;
@@ -208,8 +253,7 @@ Scan scan_written(const Tags& tags, EntityUse use, detail::AppNames& names,
         if (t.code == 0) {
             const auto* text = std::get_if<zendral_dxf::Value::Str>(&t.value.v);
             const bool endsec = text && text->value == "ENDSEC";
-            head_open = true;
-            in_app = false;
+            head.start(true);
             start = i;
             if (use != EntityUse::Records && section == "ENTITIES" && !endsec &&
                 !(text && text->value == "SECTION")) {
@@ -222,13 +266,13 @@ Scan scan_written(const Tags& tags, EntityUse use, detail::AppNames& names,
                     if (use == EntityUse::Positions)
                         for (const std::uint64_t h : o->entities) out.positions.add(h, i);
                     entity = false;
-                    head_open = false;
+                    head.start(false);
                     continue;
                 }
                 const std::string kind = text ? std::string() : t.str();
                 const std::string_view type = text ? std::string_view(text->value) : kind;
                 entity = use == EntityUse::Positions && type != "BLOCK" && type != "ENDBLK";
-                head_open = entity;
+                head.start(entity);
                 continue;
             }
             std::vector<Rec>& recs = out.recs;
@@ -244,32 +288,13 @@ Scan scan_written(const Tags& tags, EntityUse use, detail::AppNames& names,
             listed = true;
             continue;
         }
-        if (t.code >= 1000) {
-            head_open = false;
-            if (t.code == 1001) {
-                const std::string_view name = trim(text_of(t, scratch));
-                // No record can register an empty name.
-                if (!name.empty()) names[ascii_upper(name)] = std::string(name);
-            }
-            continue;
-        }
-        if (t.code == 102) {
-            if (head_open) {
-                const std::string_view s = trim(text_of(t, scratch));
-                in_app = !s.empty() && s.front() == '{';
-            }
-            continue;
-        }
-        if (t.code != 5 && t.code != 105) continue;
-        const auto h = Handle::parse_hex(text_of(t, scratch));
-        if (h && !(at && i == *at)) out.top = std::max(out.top, h->value);
-        if (head_open && !in_app) {
-            head_open = false;
-            if (!h) continue;
-            if (listed) out.handles.back() = h->value;
-            // Handles too long for a number are no entity's the writer gave.
-            if (entity) out.positions.add(h->value, start);
-        }
+        const HeadGroup g = head_group(t, head, names);
+        if (!g.handle_group) continue;
+        if (g.handle && !(at && i == *at)) out.top = std::max(out.top, g.handle->value);
+        if (!g.own || !g.handle) continue;
+        if (listed) out.handles.back() = g.handle->value;
+        // Handles too long for a number are no entity's the writer gave.
+        if (entity) out.positions.add(g.handle->value, start);
     }
     out.positions.seal();
     return out;
@@ -754,12 +779,8 @@ void header_pointers(Tags& tags, const Map& map) {
 } // namespace
 
 void note_outside(std::span<const Tag> records, Outside& out) {
-    // The reading of `scan_written` for the entity records it does not list:
-    // the own handle is the first 5 or 105 group outside application groups
-    // before any extended data.
-    std::string scratch;
-    bool head_open = false;
-    bool in_app = false;
+    // The reading of `scan_written` for the entity records it does not list.
+    RecordHead head;
     bool entity = false;
     for (const Tag& t : records) {
         if (t.code == 0) {
@@ -767,32 +788,12 @@ void note_outside(std::span<const Tag> records, Outside& out) {
             const std::string kind = text ? std::string() : t.str();
             const std::string_view type = text ? std::string_view(text->value) : kind;
             entity = type != "BLOCK" && type != "ENDBLK";
-            head_open = entity;
-            in_app = false;
+            head.start(entity);
             continue;
         }
-        if (t.code >= 1000) {
-            head_open = false;
-            if (t.code == 1001) {
-                const std::string_view name = trim(text_of(t, scratch));
-                if (!name.empty()) out.apps[ascii_upper(name)] = std::string(name);
-            }
-            continue;
-        }
-        if (t.code == 102) {
-            if (head_open) {
-                const std::string_view s = trim(text_of(t, scratch));
-                in_app = !s.empty() && s.front() == '{';
-            }
-            continue;
-        }
-        if (t.code != 5 && t.code != 105) continue;
-        const auto h = Handle::parse_hex(text_of(t, scratch));
-        if (h) out.top = std::max(out.top, h->value);
-        if (head_open && !in_app) {
-            head_open = false;
-            if (h && entity) out.entities.push_back(h->value);
-        }
+        const HeadGroup g = head_group(t, head, out.apps);
+        if (g.handle) out.top = std::max(out.top, g.handle->value);
+        if (g.own && g.handle && entity) out.entities.push_back(g.handle->value);
     }
 }
 

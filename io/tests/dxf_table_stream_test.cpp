@@ -111,8 +111,12 @@ std::size_t first_difference(const std::string& a, const std::string& b) {
     return i;
 }
 
-TEST(DxfTableStream, StreamedFileIsTheFileOfTheWholeList) {
-    for (const auto& [name, d] : drawings()) {
+// Each drawing saved as the program saves it and through the whole list of
+// groups, in three releases, ASCII and binary: the same bytes. `also` checks
+// more of each saved file.
+template <class Drawings, class Also>
+void expect_saves_match_the_list(const Drawings& named, Also&& also) {
+    for (const auto& [name, d] : named) {
         for (const Version v : {Version::R2000, Version::R2007, Version::R2018}) {
             for (const bool binary : {false, true}) {
                 const std::string streamed = dxf_write::file_bytes(d, v, binary);
@@ -121,9 +125,14 @@ TEST(DxfTableStream, StreamedFileIsTheFileOfTheWholeList) {
                 EXPECT_TRUE(streamed == listed)
                     << name << ' ' << v.acadver() << (binary ? " binary" : " ASCII")
                     << ": first difference at byte " << first_difference(streamed, listed);
+                also(std::string_view(name), streamed, v, binary);
             }
         }
     }
+}
+
+TEST(DxfTableStream, StreamedFileIsTheFileOfTheWholeList) {
+    expect_saves_match_the_list(drawings(), [](std::string_view, const std::string&, Version, bool) {});
 }
 
 // The file a small table was saved as before tables were written as the
@@ -243,22 +252,13 @@ std::vector<std::pair<const char*, Drawing>> entity_drawings() {
 }
 
 TEST(DxfEntityStream, EntitiesMadeIntoBytesGiveTheFileOfTheWholeList) {
-    for (const auto& [name, d] : entity_drawings()) {
-        for (const Version v : {Version::R2000, Version::R2007, Version::R2018}) {
-            for (const bool binary : {false, true}) {
-                const std::string streamed = dxf_write::file_bytes(d, v, binary);
-                const std::string listed = list_bytes(d, v, binary);
-                EXPECT_EQ(streamed.size(), listed.size()) << name << ' ' << v.acadver();
-                EXPECT_TRUE(streamed == listed)
-                    << name << ' ' << v.acadver() << (binary ? " binary" : " ASCII")
-                    << ": first difference at byte " << first_difference(streamed, listed);
-                if (std::string_view(name) == "object under a line") {
-                    EXPECT_NE(streamed.find("kept under a line"), std::string::npos)
-                        << v.acadver() << (binary ? " binary" : " ASCII");
-                }
+    expect_saves_match_the_list(
+        entity_drawings(), [](std::string_view name, const std::string& saved, Version v, bool binary) {
+            if (name == "object under a line") {
+                EXPECT_NE(saved.find("kept under a line"), std::string::npos)
+                    << v.acadver() << (binary ? " binary" : " ASCII");
             }
-        }
-    }
+        });
 }
 
 } // namespace
