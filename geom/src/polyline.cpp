@@ -4,7 +4,7 @@
 
 #include "zendral_base/json_number.hpp"
 #include "zendral_geom/curve.hpp"
-#include "zendral_geom/path_piece.hpp"
+#include "zendral_geom/bulge_segment.hpp"
 #include "zendral_geom/polyline_area.hpp"
 
 namespace zendral_geom {
@@ -108,9 +108,9 @@ Segment Segment::reversed() const {
     return arc(a.arc, !a.forward);
 }
 
-std::optional<Segment> path_piece(const PolyVertex& v, Vec2 next) {
+std::optional<Segment> bulge_segment(const PolyVertex& v, Vec2 next) {
     if (std::fabs(v.bulge) < kMinBulge) {
-        // A straight piece. Points more than twice the tolerance apart on an
+        // A straight segment. Points more than twice the tolerance apart on an
         // axis are apart whatever the length measures, so only close ones pay
         // for measuring it (a call of hypot, a tenth of a hatch outline's time).
         const Vec2 d = next - v.p;
@@ -130,7 +130,7 @@ std::vector<Segment> Polyline::segments() const {
     std::vector<Segment> out;
     out.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (auto s = path_piece(vertices[i], vertices[(i + 1) % n].p)) out.push_back(*s);
+        if (auto s = bulge_segment(vertices[i], vertices[(i + 1) % n].p)) out.push_back(*s);
     }
     return out;
 }

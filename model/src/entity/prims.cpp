@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "zendral_model/entity_ops.hpp"
-#include "zendral_geom/path_piece.hpp"
+#include "zendral_geom/bulge_segment.hpp"
 
 namespace zendral_model {
 
@@ -150,19 +150,19 @@ Prims prims(const MLeader& e) {
 
 // The boundary only: no pattern lines, no fill.
 Prims prims(const Hatch& e) {
-    // A closed loop has at most one piece per vertex: room for all of them
+    // A closed loop has at most one segment per vertex: room for all of them
     // at once, so that a hatch of many islands fills one list in one go.
-    std::size_t pieces = 0;
-    for (const HatchLoop& l : e.loops) pieces += l.vertices.size();
+    std::size_t segments = 0;
+    for (const HatchLoop& l : e.loops) segments += l.vertices.size();
     Prims out;
-    out.reserve(pieces);
-    // Each piece goes straight into the list: no copy of the loop's
+    out.reserve(segments);
+    // Each segment goes straight into the list: no copy of the loop's
     // vertices and no list of its segments, which cost two allocations a loop.
     for (const HatchLoop& l : e.loops) {
         const std::size_t n = l.vertices.size();
         for (std::size_t i = 0; i < n; ++i) {
             const Vec2 next = l.vertices[i + 1 < n ? i + 1 : 0].p;
-            if (auto s = zendral_geom::path_piece(l.vertices[i], next)) out.push_back(Prim{*s});
+            if (auto s = zendral_geom::bulge_segment(l.vertices[i], next)) out.push_back(Prim{*s});
         }
     }
     return out;
