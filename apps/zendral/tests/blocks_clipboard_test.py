@@ -12,7 +12,6 @@ Run under xvfb-run; without a display the tests are skipped."""
 import ctypes
 import ctypes.util
 import sys
-import time
 import unittest
 
 import control_channel_test as channel
@@ -88,11 +87,10 @@ def system_clipboard_text(seconds=10.0):
                             x.XInternAtom(display, b"UTF8_STRING", 0), prop, window, 0)
         x.XFlush(display)
         event = _XEvent()
-        end = time.monotonic() + seconds
-        while not x.XCheckTypedWindowEvent(display, window, 31, ctypes.byref(event)):
-            if time.monotonic() > end:
-                return None
-            time.sleep(0.05)
+        # 31 is SelectionNotify: the owner's answer.
+        if not channel.wait_until(
+                lambda: x.XCheckTypedWindowEvent(display, window, 31, ctypes.byref(event)), seconds):
+            return None
         if event.xselection.property == 0:
             return None
         kind, fmt = ctypes.c_ulong(), ctypes.c_int()

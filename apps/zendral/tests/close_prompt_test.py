@@ -13,7 +13,6 @@ import shutil
 import signal
 import sys
 import tempfile
-import time
 import unittest
 
 import ezdxf
@@ -63,16 +62,15 @@ class ClosePrompt(unittest.TestCase):
         """The first answer of probe (ui.inspect by default) for which check
         holds; fails after a while, or when the program ended."""
         probe = probe or self.inspect
-        end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
-        while True:
+
+        def alive_probe():
             self.assertIsNone(self.app.proc.poll(), what + ": the program ended")
-            state = probe()
-            if check(state):
-                return state
-            if time.monotonic() > end:
-                self.fail("%s; last seen: %s" % (what, state))
-            time.sleep(next(pause))
+            return probe()
+
+        state = channel.wait_for(alive_probe, check)
+        if not check(state):
+            self.fail("%s; last seen: %s" % (what, state))
+        return state
 
     def element(self, label, role):
         found = self.call("ui.elements", {"label": label, "role": role})

@@ -44,6 +44,33 @@ def pauses(longest=0.2):
         pause = min(pause * 2, longest)
 
 
+def wait_until(check, seconds=WAIT_S):
+    """The first true answer of check(), or its last answer once `seconds`
+    have passed. Every wait of the window tests for a state of the program,
+    a file or a window goes through here: the looks are spaced by pauses(),
+    and only the deadline, generous on any machine, ends a wait that fails."""
+    end = time.monotonic() + seconds
+    pause = pauses()
+    while True:
+        value = check()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(next(pause))
+
+
+def wait_for(probe, done, seconds=WAIT_S):
+    """The first answer of probe() that done() accepts, or its last answer
+    once `seconds` have passed (for the caller's message)."""
+    last = [None]
+
+    def look():
+        last[0] = probe()
+        return done(last[0])
+
+    wait_until(look, seconds)
+    return last[0]
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -102,19 +129,20 @@ class App:
         self.proc = subprocess.Popen(args, env=env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                      errors="replace")
-        self.token = None
-        end = time.monotonic() + WAIT_S
-        pause = pauses()
-        while time.monotonic() < end and self.proc.poll() is None:
+        def token():
+            # The token is read once the port answers: a reused folder
+            # still holds the token of the process before.
             try:
-                # The token is read once the port answers: a reused folder
-                # still holds the token of the process before.
                 Conn(self.port).close()
                 with open(os.path.join(self.config, "control-token"), encoding="ascii") as f:
-                    self.token = f.read().strip()
-                break
+                    return f.read().strip()
             except OSError:
-                time.sleep(next(pause))
+                return None
+
+        # A program that ended never opens its channel: stop looking then.
+        found = wait_until(lambda: ("ended", None) if self.proc.poll() is not None
+                           else (lambda t: ("open", t) if t is not None else None)(token()))
+        self.token = found[1] if found else None
         if self.token is None:
             self.stop()
             raise RuntimeError("the control channel did not open: " + self.proc.stderr.read())
@@ -188,15 +216,13 @@ class AppCase(unittest.TestCase):
     def tearDownClass(cls):
         # The connections of the last test may still hold their places until
         # the server has seen them close: ask again while it says so.
-        end = time.monotonic() + WAIT_S
-        pause = pauses()
-        while True:
+        def quit_reply():
             conn = cls.app.connect()
             reply = cls.app.call(conn, "app.quit")
             conn.close()
-            if reply.get("error") != "too many control connections" or time.monotonic() > end:
-                break
-            time.sleep(next(pause))
+            return reply
+
+        reply = wait_for(quit_reply, lambda r: r.get("error") != "too many control connections")
         try:
             assert reply == {"id": 1, "ok": True, "result": None}, reply
             code = cls.app.proc.wait(timeout=60)
@@ -264,13 +290,17 @@ class AppCase(unittest.TestCase):
 
     def wait_until(self, check, seconds=WAIT_S):
         """The first true answer of check, or its last answer after a while."""
-        end = time.monotonic() + seconds
-        pause = pauses()
-        while True:
-            value = check()
-            if value or time.monotonic() > end:
-                return value
-            time.sleep(next(pause))
+        return wait_until(check, seconds)
+
+    def wait_for_fixture(self):
+        """drawing.inspect's result once the fixture the program was started
+        with is open."""
+        # The channel's own reply, whatever a test case makes of self.call.
+        inspect = wait_for(lambda: self.app.call(self.conn, "drawing.inspect", {"entities": True}),
+                           lambda r: r["ok"] and r["result"].get("entities"))
+        if inspect["ok"] and inspect["result"].get("entities"):
+            return inspect["result"]
+        self.fail("the fixture was not opened: %r" % inspect)
 
     def visible(self, label, role):
         """The listed controls of that label and role that are on screen."""
@@ -348,13 +378,9 @@ class EmptyDrawingCase(AppCase):
 
     def assert_drawing_empty(self):
         """Waits until the new drawing is there; it holds nothing."""
-        end = time.monotonic() + WAIT_S
-        pause = pauses()
-        while time.monotonic() < end:
-            reply = self.call("drawing.inspect", {"entities": True})
-            if reply["ok"]:
-                break
-            time.sleep(next(pause))
+        reply = wait_for(lambda: self.call("drawing.inspect", {"entities": True}),
+                         lambda r: r["ok"])
+        self.assertTrue(reply["ok"], reply)
         self.assertEqual(reply["result"]["entities"], [])
 
 
@@ -434,16 +460,6 @@ class ControlChannel(AppCase):
         done = self.call("cmdline.key", {"key": "escape"})["result"]
         self.assertIsNone(done["running"])
         self.assertEqual(done["prompt"], "Command:")
-
-    def wait_for_fixture(self):
-        end = time.monotonic() + WAIT_S
-        pause = pauses()
-        while time.monotonic() < end:
-            inspect = self.call("drawing.inspect", {"entities": True})
-            if inspect["ok"] and inspect["result"].get("entities"):
-                return inspect["result"]
-            time.sleep(next(pause))
-        self.fail("the fixture was not opened: %r" % inspect)
 
     def test_inspect_and_entities_of_the_opened_fixture(self):
         result = self.wait_for_fixture()
@@ -543,14 +559,9 @@ class ControlChannel(AppCase):
     def spacemouse(self, command, params=None):
         return self.call("engine.execute", {"command": command, "params": params})
 
-    def elements(self, label, wait_for=True):
-        end = time.monotonic() + WAIT_S
-        pause = pauses()
-        while True:
-            found = self.call("ui.elements", {"label": label})["result"]
-            if bool(found) == wait_for or time.monotonic() > end:
-                return found
-            time.sleep(next(pause))
+    def elements(self, label, present=True):
+        return wait_for(lambda: self.call("ui.elements", {"label": label})["result"],
+                        lambda found: bool(found) == present)
 
     def test_3d_mouse_without_a_daemon(self):
         self.wait_for_fixture()
@@ -579,15 +590,13 @@ class ControlChannel(AppCase):
         self.assertTrue(box["selected"])
         x, y, w, h = box["rect"]
         self.call("ui.click", {"x": x + 8, "y": y + h / 2})
-        end = time.monotonic() + WAIT_S
-        pause = pauses()
-        while self.spacemouse("ui.spacemouse")["result"]["settings"]["enabled"]:
-            self.assertLess(time.monotonic(), end, "the checkbox did not turn navigation off")
-            time.sleep(next(pause))
+        self.assertTrue(wait_until(
+            lambda: not self.spacemouse("ui.spacemouse")["result"]["settings"]["enabled"]),
+            "the checkbox did not turn navigation off")
         self.assertIsNone(self.spacemouse("ui.spacemouse.navigate",
                                           {"pan": [0.1, 0], "zoom": 1})["result"])
         self.call("ui.key", {"key": "escape"})
-        self.assertFalse(self.elements("Calibrate", wait_for=False))
+        self.assertFalse(self.elements("Calibrate", present=False))
 
     def test_render_returns_a_png_of_the_asked_size(self):
         self.wait_for_fixture()
@@ -650,15 +659,14 @@ class ControlChannel(AppCase):
             for i in range(15):
                 # Connections of earlier tests free their slots once the server
                 # has seen them close; wait for that rather than race it.
-                end = time.monotonic() + WAIT_S
-                pause = pauses()
-                while True:
+                def ping(rid=i):
                     c = self.app.connect()
-                    reply = self.app.call(c, "ping", rid=i)
-                    if reply.get("ok") or time.monotonic() > end:
-                        break
-                    c.close()
-                    time.sleep(next(pause))
+                    reply = self.app.call(c, "ping", rid=rid)
+                    if not reply.get("ok"):
+                        c.close()
+                    return c, reply
+
+                c, reply = wait_for(ping, lambda answer: answer[1].get("ok"))
                 self.assertEqual(reply["result"], "pong")
                 others.append(c)
             extra = self.app.connect()

@@ -17,7 +17,6 @@ import os
 import sys
 import tempfile
 import threading
-import time
 import unittest
 
 import control_channel_test as channel
@@ -55,11 +54,9 @@ def leave_recovery_copies(config):
                 reply = first.call(conn, "engine.execute", {"command": command, "params": params})
                 assert reply["ok"], reply
         folder = os.path.join(config, "autosave")
-        end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
-        while len(glob.glob(os.path.join(glob.escape(folder), "*.sv$"))) < 2:
-            assert time.monotonic() < end, "the autosave copies were not written"
-            time.sleep(next(pause))
+        assert channel.wait_until(
+            lambda: len(glob.glob(os.path.join(glob.escape(folder), "*.sv$"))) >= 2), \
+            "the autosave copies were not written"
         conn.close()
     finally:
         first.proc.kill()

@@ -14,7 +14,6 @@ import shutil
 import sys
 import tempfile
 import threading
-import time
 import unittest
 
 import control_channel_test as channel
@@ -76,15 +75,10 @@ class FileDialogFolders(unittest.TestCase):
         return reply["result"]
 
     def wait_until(self, check, what):
-        end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
-        while True:
-            found = check()
-            if found:
-                return found
-            if time.monotonic() > end:
-                self.fail(what)
-            time.sleep(next(pause))
+        found = channel.wait_until(check)
+        if not found:
+            self.fail(what)
+        return found
 
     def current_path(self):
         docs = self.ok("ui.inspect")["session"]["documents"]

@@ -9,7 +9,6 @@ Usage: layout_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
 
 import sys
-import time
 import unittest
 
 import control_channel_test as channel
@@ -70,15 +69,11 @@ class LayoutChannel(PointerCase):
         self.ok("ui.click", self.window_point(view, canvas, *point))
 
     def element(self, label):
-        end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
-        while True:
-            found = self.call("ui.elements", {"label": label})["result"]
-            visible = [w for w in found if w.get("visible", True)]
-            if visible:
-                return visible[0]
-            self.assertLess(time.monotonic(), end, "no control labelled %r" % label)
-            time.sleep(next(pause))
+        visible = self.wait_until(lambda: [
+            w for w in self.call("ui.elements", {"label": label})["result"]
+            if w.get("visible", True)])
+        self.assertTrue(visible, "no control labelled %r" % label)
+        return visible[0]
 
     def click_element(self, label):
         x, y, w, h = self.element(label)["rect"]
@@ -122,14 +117,9 @@ class LayoutChannel(PointerCase):
         self.run_command("mspace", {"handle": vp["handle"]})
         self.click_element("Viewport scale")
         self.click_element("1:50")
-        end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
-        while True:
-            g = self.the_viewport()["geometry"]
-            if abs(g["height"] / g["viewHeight"] - SCALE) < 1e-9:
-                break
-            self.assertLess(time.monotonic(), end, g)
-            time.sleep(next(pause))
+        g = channel.wait_for(lambda: self.the_viewport()["geometry"],
+                             lambda g: abs(g["height"] / g["viewHeight"] - SCALE) < 1e-9)
+        self.assertLess(abs(g["height"] / g["viewHeight"] - SCALE), 1e-9, g)
         self.run_command("pspace")
 
     def test_4_a_layer_frozen_in_that_viewport_only(self):

@@ -8,7 +8,6 @@ Run under xvfb-run; without a display the tests are skipped."""
 
 import os
 import sys
-import time
 import unittest
 
 import control_channel_test as channel
@@ -40,14 +39,7 @@ class Modify(channel.AppCase):
 
     def entities(self):
         """The fixture's entities by handle, once it has been opened."""
-        end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
-        while time.monotonic() < end:
-            reply = self.app.call(self.conn, "drawing.inspect", {"entities": True})
-            if reply["ok"] and reply["result"].get("entities"):
-                return {e["handle"]: e for e in reply["result"]["entities"]}
-            time.sleep(next(pause))
-        self.fail("the fixture was not opened")
+        return {e["handle"]: e for e in self.wait_for_fixture()["entities"]}
 
     def line_ends(self):
         return ends(self.entities()["2A"]["geometry"])

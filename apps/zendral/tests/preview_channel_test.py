@@ -12,7 +12,6 @@ display or the drawing the tests are skipped."""
 
 import os
 import sys
-import time
 import unittest
 
 import control_channel_test as channel
@@ -40,14 +39,9 @@ class PreviewChannel(channel.AppCase):
         return self.ok("ui.inspect")
 
     def wait_for(self, check, what):
-        end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
-        while True:
-            value = check()
-            if value:
-                return value
-            self.assertLess(time.monotonic(), end, what)
-            time.sleep(next(pause))
+        value = channel.wait_until(check)
+        self.assertTrue(value, what)
+        return value
 
     def element(self, label, role):
         found = self.ok("ui.elements", {"label": label, "role": role})

@@ -48,19 +48,18 @@ class Run:
         self.err = open(os.path.join(logs, "stderr-%d.txt" % self.port), "w")
         self.proc = subprocess.Popen([ZENDRAL, "--control", str(self.port)], env=env,
                                      stdout=subprocess.DEVNULL, stderr=self.err)
-        self.token = None
-        self.conn = None
-        end = time.monotonic() + WAIT_S
-        pause = channel.pauses()
-        while time.monotonic() < end and self.proc.poll() is None:
+        def connected():
             try:
                 with open(os.path.join(config, "control-token"), encoding="ascii") as f:
-                    self.token = f.read().strip()
-                self.conn = channel.Conn(self.port)
-                break
+                    token = f.read().strip()
+                return token, channel.Conn(self.port)
             except OSError:
-                self.token = None
-                time.sleep(next(pause))
+                return None
+
+        # A program that ended never opens its channel: stop looking then.
+        found = channel.wait_until(
+            lambda: (None, None) if self.proc.poll() is not None else connected(), WAIT_S)
+        self.token, self.conn = found if found else (None, None)
         if self.token is None:
             self.kill()
             raise RuntimeError("the control channel did not open")
@@ -81,14 +80,7 @@ class Run:
 
 
 def wait_for(probe, limit=WAIT_S):
-    end = time.monotonic() + limit
-    pause = channel.pauses()
-    while time.monotonic() < end:
-        found = probe()
-        if found:
-            return found
-        time.sleep(next(pause))
-    return None
+    return channel.wait_until(probe, limit) or None
 
 
 class Recovery(unittest.TestCase):

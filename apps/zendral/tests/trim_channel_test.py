@@ -9,7 +9,6 @@ Run under xvfb-run; without a display the tests are skipped."""
 
 import os
 import sys
-import time
 import unittest
 
 import control_channel_test as channel
@@ -31,15 +30,8 @@ def line_ends(geometry):
 class TrimThroughTheChannel(channel.AppCase):
     def lines(self):
         """Handle → (start, end) of every line once the fixture is open."""
-        end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
-        while time.monotonic() < end:
-            reply = self.call("drawing.inspect", {"entities": True})
-            if reply["ok"] and reply["result"].get("entities"):
-                return {e["handle"]: line_ends(e["geometry"])
-                        for e in reply["result"]["entities"] if e["type"] == "Line"}
-            time.sleep(next(pause))
-        self.fail("the fixture was not opened")
+        return {e["handle"]: line_ends(e["geometry"])
+                for e in self.wait_for_fixture()["entities"] if e["type"] == "Line"}
 
     def assert_line(self, ends, start, finish):
         self.assertIsNotNone(ends)

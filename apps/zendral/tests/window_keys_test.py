@@ -10,7 +10,6 @@ pixels (WIDTHxHEIGHT); without a display the tests are skipped."""
 
 import os
 import sys
-import time
 import unittest
 
 import control_channel_test as channel
@@ -39,16 +38,11 @@ class WindowAndKeys(channel.AppCase):
 
     def wait_until(self, check, what):
         """The first inspection for which check holds; fails after a while."""
-        end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
-        state = self.inspect()
-        while not check(state):
-            if time.monotonic() > end:
-                self.fail("%s; ui.inspect: window %s, dialog %s, closePrompt %s, documents %s" % (
-                    what, state["window"], state["ui"]["dialog"], state["closePrompt"],
-                    [(d["title"], d["dirty"]) for d in state["session"]["documents"]]))
-            time.sleep(next(pause))
-            state = self.inspect()
+        state = channel.wait_for(self.inspect, check)
+        if not check(state):
+            self.fail("%s; ui.inspect: window %s, dialog %s, closePrompt %s, documents %s" % (
+                what, state["window"], state["ui"]["dialog"], state["closePrompt"],
+                [(d["title"], d["dirty"]) for d in state["session"]["documents"]]))
         return state
 
     def key(self, name, **mods):
@@ -82,13 +76,8 @@ class WindowAndKeys(channel.AppCase):
                         and e["label"].startswith("CHAMFER ")]
                 return (bar, line) if len(bar) == 1 and len(line) == 1 else None
 
-            end = time.monotonic() + channel.WAIT_S
-            pause = channel.pauses()
-            shown = listed()
-            while shown is None:
-                self.assertLess(time.monotonic(), end, "no command line with the CHAMFER prompt")
-                time.sleep(next(pause))
-                shown = listed()
+            shown = channel.wait_until(listed)
+            self.assertIsNotNone(shown, "no command line with the CHAMFER prompt")
             (bar,), (line,) = shown
             canvas = self.inspect()["canvasRect"]
             # Between the docked palettes: the canvas's width less a margin.
@@ -108,12 +97,10 @@ class WindowAndKeys(channel.AppCase):
         self.assertEqual(len(tab), 1, tab)
         x, y, w, h = tab[0]["rect"]
         self.assertTrue(self.call("ui.click", {"x": x + w / 2, "y": y + h / 2})["ok"])
-        end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
-        while not any(l["current"] and l["name"] == "Layout1"
-                      for l in self.run_command("layout", {"action": "list"})):
-            self.assertLess(time.monotonic(), end, "the tab did not show Layout1")
-            time.sleep(next(pause))
+        self.assertTrue(channel.wait_until(
+            lambda: any(l["current"] and l["name"] == "Layout1"
+                        for l in self.run_command("layout", {"action": "list"}))),
+            "the tab did not show Layout1")
         reply = self.call("ui.screenshot")
         self.assertTrue(reply["ok"], reply)
         shows = reply["result"]["shows"]
@@ -167,12 +154,8 @@ class WindowAndKeys(channel.AppCase):
         # Its Cancel button closes it too.
         self.call("cmdline.input", {"text": "UNITS"})
         self.wait_until(lambda s: s["ui"]["dialog"] == "units", "UNITS opened nothing")
-        end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
-        button = []
-        while not button and time.monotonic() < end:
-            button = self.call("ui.elements", {"label": "Cancel", "role": "button"})["result"]
-            time.sleep(next(pause))
+        button = channel.wait_until(
+            lambda: self.call("ui.elements", {"label": "Cancel", "role": "button"})["result"])
         self.assertTrue(button, "the dialog shows no Cancel button")
         x, y, w, h = button[0]["rect"]
         self.assertTrue(self.call("ui.click", {"x": x + w / 2, "y": y + h / 2})["ok"])

@@ -301,16 +301,6 @@ class Workflow(channel.AppCase):
     def documents(self):
         return self.call("ui.inspect")["result"]["session"]["documents"]
 
-    def wait_for_fixture(self):
-        end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
-        while time.monotonic() < end:
-            reply = self.call("drawing.inspect", {"entities": True})
-            if reply["ok"] and reply["result"].get("entities"):
-                return reply["result"]
-            time.sleep(next(pause))
-        self.fail("the fixture was not opened")
-
     def screenshot_of_extents(self):
         """Zooms to the extents, takes a screenshot and returns two readers of
         it in drawing coordinates: the colour at a point, and whether a pixel
@@ -395,28 +385,17 @@ class Workflow(channel.AppCase):
             self.assertTrue(self.call("ui.text", {"text": ch})["ok"])
         self.assertTrue(self.call("ui.key", {"key": "enter"})["ok"])
         # The keys reach the command line in later frames: GRID flips the setting.
-        end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
-        while time.monotonic() < end:
-            if self.run_command("getvar", {"name": "GRIDMODE"})["value"] != grid:
-                break
-            time.sleep(next(pause))
+        self.wait_until(lambda: self.run_command("getvar", {"name": "GRIDMODE"})["value"] != grid)
         self.assertNotEqual(self.run_command("getvar", {"name": "GRIDMODE"})["value"], grid)
         self.assertIsNone(self.call("cmdline.state")["result"]["running"])
         # Escape cancels a running command typed the same way.
         for ch in "zoom":
             self.call("ui.text", {"text": ch})
         self.call("ui.key", {"key": "enter"})
-        end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
-        while time.monotonic() < end and self.call("cmdline.state")["result"]["running"] is None:
-            time.sleep(next(pause))
+        self.wait_until(lambda: self.call("cmdline.state")["result"]["running"] is not None)
         self.assertEqual(self.call("cmdline.state")["result"]["running"], "zoom")
         self.call("ui.key", {"key": "escape"})
-        end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
-        while time.monotonic() < end and self.call("cmdline.state")["result"]["running"]:
-            time.sleep(next(pause))
+        self.wait_until(lambda: not self.call("cmdline.state")["result"]["running"])
         self.assertIsNone(self.call("cmdline.state")["result"]["running"])
 
     def test_4_typed_line_command_draws_the_lines(self):
@@ -426,13 +405,8 @@ class Workflow(channel.AppCase):
         for text in ("line", "0,0", "40,0", "#40,30", ""):
             self.type_line(text)
         # The keys reach the command line in later frames.
-        end = time.monotonic() + channel.WAIT_S
-        pause = channel.pauses()
-        while time.monotonic() < end:
-            state = self.call("cmdline.state")["result"]
-            if state["running"] is None and len(self.inspect()["entities"]) == 2:
-                break
-            time.sleep(next(pause))
+        self.wait_until(lambda: self.call("cmdline.state")["result"]["running"] is None
+                        and len(self.inspect()["entities"]) == 2)
         self.assertIsNone(self.call("cmdline.state")["result"]["running"])
         entities = self.inspect()["entities"]
         self.assertEqual([e["type"] for e in entities], ["Line", "Line"], entities)
