@@ -11,10 +11,17 @@
 // programs write them) is read by the tokenizer and by the floor: a minimal
 // reader of code and value lines that converts each real with
 // std::from_chars and nothing else.
+// The tokenizer and the floor are also timed in pairs, one right after the
+// other on the same file and in turns as to which goes first, so that the
+// two see the same load: the median of the pairs' ratios is the counter
+// over_floor (thread CPU time, which a busy machine's waits do not count).
 // Targets: the tokenizer at least 400 MB/s, the whole read at most twice the
 // tokenizer's time, the tokenizer within 1.3 times the floor on both files.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +29,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "dxf_gen.hpp"
 #include "zendral_dxf/codepage.hpp"
@@ -130,6 +138,49 @@ void BM_FloorExactLines(benchmark::State& state) {
     per_byte(state, bytes);
 }
 BENCHMARK(BM_FloorExactLines)->Unit(benchmark::kMillisecond);
+
+// The CPU time this thread has used, in seconds.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+void tokenizer_over_floor(benchmark::State& state, const std::string& bytes) {
+    std::vector<double> ratios;
+    bool floor_first = false;
+    for (auto _ : state) {
+        double tokenizer = 0.0, floor = 0.0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const double start = thread_seconds();
+            if ((turn == 0) == floor_first) {
+                benchmark::DoNotOptimize(minimal_tokenize(bytes));
+                floor = thread_seconds() - start;
+            } else {
+                benchmark::DoNotOptimize(read_all(bytes, nullptr));
+                tokenizer = thread_seconds() - start;
+            }
+        }
+        floor_first = !floor_first;
+        if (floor > 0.0) ratios.push_back(tokenizer / floor);
+    }
+    if (!ratios.empty()) {
+        const auto mid = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+        std::nth_element(ratios.begin(), mid, ratios.end());
+        state.counters["over_floor"] = *mid;
+    }
+    state.counters["file_bytes"] = static_cast<double>(bytes.size());
+}
+
+void BM_LinesTokenizerOverFloor(benchmark::State& state) {
+    tokenizer_over_floor(state, lines_file());
+}
+BENCHMARK(BM_LinesTokenizerOverFloor)->Unit(benchmark::kMillisecond);
+
+void BM_ExactLinesTokenizerOverFloor(benchmark::State& state) {
+    tokenizer_over_floor(state, exact_lines_file());
+}
+BENCHMARK(BM_ExactLinesTokenizerOverFloor)->Unit(benchmark::kMillisecond);
 
 void BM_TokenizeLinesCodesOnly(benchmark::State& state) {
     const std::string& bytes = lines_file();

@@ -254,6 +254,57 @@ bool quick_code(std::string_view text, size_t& pos, std::int32_t& code) {
     return true;
 }
 
+// How many of the eight bytes of `w`, from the first (in the lowest bits),
+// are ASCII digits before one that is not, 0 to 8. A byte is below '0' when
+// taking 0x30 from it with its high bit set clears that bit, above '9' when
+// adding 0x46 sets it; a byte with its high bit set is no digit either. A
+// carry out of one byte only disturbs the bytes after it, past the one that
+// stops the run.
+unsigned leading_digits(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const std::uint64_t below = ~((w | kHigh) - kOnes * '0');
+    const std::uint64_t above = w + kOnes * 0x46;
+    const std::uint64_t other = (below | above | w) & kHigh;
+    return other == 0 ? 8u : static_cast<unsigned>(std::countr_zero(other)) / 8;
+}
+
+// The number the first `n` bytes of `w` spell, all of them digits, n from 0
+// to 8. The bytes after them are shifted out before anything they could
+// borrow reaches the digits (in two steps, so that n = 0 shifts all out);
+// the room they leave reads as leading zeros. Pairs, then fours, then all
+// eight, by multiplications that keep each part in its own bytes.
+std::uint64_t digits_value(std::uint64_t w, unsigned n) {
+    const unsigned half = 32 - 4 * n;
+    std::uint64_t v = ((w - 0x3030303030303030ull) << half) << half;
+    v = v * 10 + (v >> 8);
+    return (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+            (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+           32;
+}
+
+// The digits of a fraction from `p` added to `digits` (wrapping past 64
+// bits, which the caller refuses by the count); returns where they stop.
+// A fraction's length varies from real to real, which a loop byte by byte
+// pays for with a mispredicted branch at its end: its digits are counted and
+// converted eight bytes at a time instead, without a branch on their number.
+const char* fraction_digits(const char* p, const char* end, std::uint64_t& digits) {
+    static constexpr std::uint64_t kScale[] = {1,      10,      100,      1000,     10000,
+                                               100000, 1000000, 10000000, 100000000};
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p, 8);
+            const unsigned n = leading_digits(w);
+            digits = digits * kScale[n] + digits_value(w, n);
+            p += n;
+            if (n < 8) return p;
+        }
+    }
+    while (p != end && is_digit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    return p;
+}
+
 // A real as files write it: an optional minus sign, a decimal and an
 // optional exponent, read as `detail::parse_f64` reads one.
 bool quick_real(std::string_view text, size_t& pos, double& out) {
@@ -268,8 +319,7 @@ bool quick_real(std::string_view text, size_t& pos, double& out) {
     size_t after_point = 0;
     if (p != end && *p == '.') {
         const char* const fraction_start = ++p;
-        while (p != end && is_digit(*p))
-            digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
+        p = fraction_digits(p, end, digits);
         after_point = static_cast<size_t>(p - fraction_start);
         count += after_point;
     }
@@ -320,6 +370,43 @@ bool quick_int(std::string_view text, size_t& pos, std::int64_t& out) {
     return true;
 }
 
+// `n` bytes copied from `from` to `to`, which do not overlap, eight at a
+// time and the last eight (or four) over the end of the ones before: the
+// few bytes of a group's text in a handful of moves, without a call.
+void copy_short(char* to, const char* from, size_t n) {
+    if (n >= 8) {
+        std::uint64_t w = 0;
+        for (size_t at = 0; at + 8 < n; at += 8) {
+            std::memcpy(&w, from + at, 8);
+            std::memcpy(to + at, &w, 8);
+        }
+        std::memcpy(&w, from + n - 8, 8);
+        std::memcpy(to + n - 8, &w, 8);
+    } else if (n >= 4) {
+        std::uint32_t w = 0;
+        std::memcpy(&w, from, 4);
+        std::memcpy(to, &w, 4);
+        std::memcpy(&w, from + n - 4, 4);
+        std::memcpy(to + n - 4, &w, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+}
+
+// The `n` bytes at `from` (outside `text`) as `text`. The text a reused tag
+// holds is often at least as long: it is then cut to the length, which
+// needs no call into the library, and the bytes copied over in place; a
+// shorter one is appended to, which the library does.
+void copy_short_text(std::string& text, const char* from, size_t n) {
+    if (text.size() < n) {
+        text.clear();
+        text.append(from, n);
+        return;
+    }
+    text.erase(n);
+    copy_short(text.data(), from, n);
+}
+
 // A text line as files write it, ending in a line feed (CRs before it are
 // not part of the text) within the next 32 bytes and holding no backslash,
 // copied into the text `out` holds when it holds one: what `ascii_value`
@@ -352,11 +439,7 @@ bool quick_text(std::string_view text, size_t& pos, Value& out) {
             while (e != begin && e[-1] == '\r') --e;
             auto* held = std::get_if<Value::Str>(&out.v);
             if (!held) held = &out.v.emplace<Value::Str>();
-            // Cleared and appended rather than assigned: the text a reused
-            // tag holds has the room nearly always, and appending into it is
-            // a copy where assigning first works out whether the two overlap.
-            held->value.clear();
-            held->value.append(begin, static_cast<size_t>(e - begin));
+            copy_short_text(held->value, begin, static_cast<size_t>(e - begin));
             pos = static_cast<size_t>(at - text.data()) + 1;
             return true;
         }

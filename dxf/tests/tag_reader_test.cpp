@@ -146,6 +146,40 @@ TEST(TagReader, SeekReadsTheSameGroupsAgain) {
     }
 }
 
+// The tag a reader reads into is used again for the next group: each text
+// must come out whole whatever the one before left in it, longer or shorter,
+// and after a real. Every pair of lengths from 0 to 40, CRs before the line
+// end dropped, with LF and CRLF line ends.
+TEST(TagReader, AReusedTagTakesEveryTextWhateverItHeld) {
+    std::string file;
+    Tags want;
+    const auto text_of = [](std::size_t n, char c) {
+        std::string t;
+        for (std::size_t k = 0; k < n; ++k) t += static_cast<char>(c + k % 7);
+        return t;
+    };
+    for (std::size_t a = 0; a <= 40; ++a) {
+        for (std::size_t b = 0; b <= 40; ++b) {
+            file += "  1\n" + text_of(a, 'a') + "\n  3\n" + text_of(b, 'K') + "\r\n";
+            want.push_back(test::S(1, text_of(a, 'a')));
+            want.push_back(test::S(3, text_of(b, 'K')));
+        }
+        file += " 10\n2.5\n";
+        want.push_back(test::R(10, 2.5));
+    }
+    file += "  0\nEOF\n";
+    want.push_back(test::S(0, "EOF"));
+    std::string crlf;
+    for (const char c : file) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const std::string& bytes : {file, crlf}) {
+        const Pulled pulled = pull(bytes);
+        EXPECT_EQ(pulled.error, "");
+        ASSERT_EQ(pulled.tags.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(pulled.tags[i], want[i]) << "group " << i;
+    }
+}
+
 TEST(TagReader, UnwantedValuesAreLeftEmpty) {
     for (const std::string& bytes :
          {binary_file(), std::string("0\nTEXT\n5\n2A\n10\n1.5\n1\nabc\n0\nEOF\n")}) {

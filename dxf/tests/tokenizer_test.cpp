@@ -225,6 +225,42 @@ TEST(AsciiTokenizer, RealsReadAsTheCorrectlyRoundedConversion) {
     EXPECT_EQ(parse_ok(" 10\n-1e-400\n  0\nEOF\n")[0], R(10, -0.0));
 }
 
+// Fractions of every length up to past 19 digits, each ended by what may
+// follow a fraction: the line end, spaces, an exponent, the bytes just below
+// and above the digits, a letter, a byte past ASCII, or the end of the file
+// (at every distance from it). Each reads as the correctly rounded conversion
+// of its whole text when that is a number, else as 0.0.
+TEST(AsciiTokenizer, FractionsOfEveryLengthWhateverEndsThem) {
+    const char* const ends[] = {"\n", "\r\n", "  \n", "e2\n", "E-3\r\n", "/\n",
+                                ":\n", "x\n",  "\xC3\xA9\n", "5/\n", ""};
+    for (const char* whole : {"0", "7", "-1234", "123456789"}) {
+        for (std::size_t n = 0; n <= 24; ++n) {
+            std::string fraction;
+            for (std::size_t k = 0; k < n; ++k) fraction += static_cast<char>('1' + (k * 7 + n) % 9);
+            const std::string number = std::string(whole) + "." + fraction;
+            for (const char* end : ends) {
+                std::string text = number + end;
+                while (!text.empty() && (text.back() == '\n' || text.back() == '\r' ||
+                                         text.back() == ' '))
+                    text.pop_back();
+                const bool negative = text[0] == '-';
+                double want = 0.0;
+                const char* const first = text.data() + (negative ? 1 : 0);
+                const char* const last = text.data() + text.size();
+                const auto got = std::from_chars(first, last, want);
+                if (got.ptr != last || got.ec != std::errc{}) want = 0.0;
+                else if (negative) want = -want;
+                const Tags read = parse_ok(" 10\n" + number + end);
+                ASSERT_EQ(read.size(), 1u) << text;
+                const auto* r = std::get_if<Value::Real>(&read[0].value.v);
+                ASSERT_NE(r, nullptr) << text;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(r->value), std::bit_cast<std::uint64_t>(want))
+                    << text << " read as " << r->value;
+            }
+        }
+    }
+}
+
 // Many random decimals of 16 to 19 digits with the point anywhere, and
 // decimals cut from the exact half-way points between neighbouring doubles
 // (the hardest to round), all in one file: each real must be the double
