@@ -11,9 +11,12 @@
 #include <compare>
 #include <cstdint>
 #include <numbers>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "zendral_geom/bulge_segment.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/hatch.hpp"
@@ -123,27 +126,36 @@ struct HashedKey {
 // Sorts by the low bits of the hash that are `bits` or more, keeping the
 // order of equal bits (least significant digit first): a few passes over the
 // list, each streaming through it into few places at once, so that the cost
-// per key stays the same however many keys there are. Returns the mask of
-// the bits sorted by.
+// per key stays the same however many keys there are. The digits are as
+// wide as three passes need, up to kMaxBits: a list that needs a few more
+// bits takes digits a little wider rather than a whole pass more over every
+// key. Returns the mask of the bits sorted by.
 std::uint64_t radix_sort(std::vector<HashedKey>& v, std::vector<HashedKey>& spare,
                          unsigned bits) {
-    constexpr unsigned kBits = 8;
-    constexpr std::size_t kDigits = std::size_t{1} << kBits;
-    const unsigned passes = std::min(64u, bits + kBits - 1) / kBits;
+    // 2,048 counters fill 16 KB, and as many places written at once still
+    // stream through the caches.
+    constexpr unsigned kMaxBits = 11;
+    constexpr unsigned kPasses = 3;
+    bits = std::clamp(bits, 1u, 64u);
+    const unsigned digit = std::min(kMaxBits, (bits + kPasses - 1) / kPasses);
+    const unsigned passes = (bits + digit - 1) / digit;
+    const std::uint64_t digit_mask = (std::uint64_t{1} << digit) - 1;
     spare.resize(v.size());
-    std::array<std::size_t, kDigits> count{};
+    std::array<std::size_t, std::size_t{1} << kMaxBits> count{};
+    const auto used = count.begin() + static_cast<std::ptrdiff_t>(digit_mask + 1);
     for (unsigned pass = 0; pass < passes; ++pass) {
-        const unsigned shift = pass * kBits;
-        count.fill(0);
-        for (const HashedKey& k : v) ++count[(k.hash >> shift) & (kDigits - 1)];
+        const unsigned shift = pass * digit;
+        std::fill(count.begin(), used, 0);
+        for (const HashedKey& k : v) ++count[(k.hash >> shift) & digit_mask];
         // A digit that every key shares moves nothing.
-        if (std::find(count.begin(), count.end(), v.size()) != count.end()) continue;
+        if (std::find(count.begin(), used, v.size()) != used) continue;
         std::size_t sum = 0;
-        for (std::size_t& c : count) sum += std::exchange(c, sum);
-        for (const HashedKey& k : v) spare[count[(k.hash >> shift) & (kDigits - 1)]++] = k;
+        for (auto c = count.begin(); c != used; ++c) sum += std::exchange(*c, sum);
+        for (const HashedKey& k : v) spare[count[(k.hash >> shift) & digit_mask]++] = k;
         v.swap(spare);
     }
-    return passes * kBits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (passes * kBits)) - 1;
+    const unsigned sorted = passes * digit;
+    return sorted >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << sorted) - 1;
 }
 
 // A ring's keys in the list of keys: those of the cells its corner reaches
@@ -358,20 +370,52 @@ SweepScratch& sweep_scratch() {
     return scratch;
 }
 
+// The points of a closed loop, the same as Polyline::tessellate gives them,
+// into `out`: made straight from the vertices, where the polyline would take
+// a copy of them and a list of its segments, and each ring would grow its
+// list a few times. A hatch of many islands does this for every loop each
+// time it is filled or drawn.
+void loop_points(std::span<const zendral_geom::PolyVertex> vertices, double tolerance,
+                 std::vector<Vec2>& piece, std::vector<Vec2>& out) {
+    out.clear();
+    const std::size_t n = vertices.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::optional<zendral_geom::Segment> s =
+            zendral_geom::bulge_segment(vertices[i], vertices[(i + 1) % n].p);
+        if (!s) continue;
+        piece.clear();
+        s->tessellate(tolerance, piece);
+        auto from = piece.begin();
+        // Neighbouring pieces share their joint; keep it once. Points more
+        // than twice the distance apart on an axis are apart, whatever the
+        // length measures.
+        if (!out.empty() && !piece.empty()) {
+            const Vec2 d = piece.front() - out.back();
+            const bool apart = std::fabs(d.x) > 2.0 * zendral_geom::kUnitEps ||
+                               std::fabs(d.y) > 2.0 * zendral_geom::kUnitEps;
+            if (!apart && piece.front().dist(out.back()) <= zendral_geom::kUnitEps) ++from;
+        }
+        out.insert(out.end(), from, piece.end());
+    }
+    if (out.empty() && n > 0) out.push_back(vertices.front().p);
+}
+
 } // namespace
 
 std::vector<Polygon> fill_loops(const Hatch& hatch, double tolerance) {
     // The rings of the loops with three points or more, in their order.
     std::vector<Polygon> kept;
     kept.reserve(hatch.loops.size());
+    std::vector<Vec2> piece;
+    std::vector<Vec2> ring;
     for (const zendral_model::HatchLoop& loop : hatch.loops) {
-        Polygon pts = zendral_geom::Polyline{loop.vertices, true}.tessellate(tolerance);
+        loop_points(loop.vertices, tolerance, piece, ring);
         // The ring closes by itself; the repeated first point would only add
         // an edge of length 0 and spoil the comparison of loops.
-        if (pts.size() > 1 && pts.back().x == pts.front().x && pts.back().y == pts.front().y)
-            pts.pop_back();
-        if (pts.size() < 3) continue;
-        kept.push_back(std::move(pts));
+        std::size_t m = ring.size();
+        if (m > 1 && ring.back().x == ring.front().x && ring.back().y == ring.front().y) --m;
+        if (m < 3) continue;
+        kept.emplace_back(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(m));
     }
 
     // Repeated loops are looked up by their point count and a cell of their
