@@ -16,13 +16,18 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
+
+#include "box_grid.hpp"
 
 namespace zendral_render::hatch {
 namespace {
 
 // Children of one node of the tree.
 constexpr std::size_t kFan = 16;
+// Loops in one cell of the grid past which the grid is not used.
+constexpr std::size_t kMaxInCell = 64;
 
 struct Box {
     double x0 = 0.0;
@@ -175,7 +180,34 @@ std::vector<bool> nesting_filter(const std::vector<Polygon>& loops, std::size_t 
             unbounded.push_back(i);
         }
     }
-    const Tree tree = build(boxes, in_tree);
+    // Loops of boxes that are small beside the span of them all are found
+    // through a grid of about one cell per loop, in one step for each probe;
+    // the large ones (a hatch's outer loop, rings around rings) go in the
+    // tree, where they would otherwise widen every node on their way up and
+    // so be passed through by every probe. A grid that crowds too many
+    // loops into one cell (a far loop stretching it) is left aside and the
+    // tree takes every loop.
+    std::vector<Bounds2> bounds(boxes.size());
+    for (std::size_t k = 0; k < boxes.size(); ++k)
+        bounds[k] = {{boxes[k].x0, boxes[k].y0}, {boxes[k].x1, boxes[k].y1}};
+    box_grid::Grid grid = box_grid::make(bounds);
+    std::size_t crowded = 0;
+    for (std::size_t c = 0; c < grid.cell_count(); ++c)
+        crowded = std::max(crowded, grid.starts[c + 1] - grid.starts[c]);
+    std::vector<Box> large;
+    std::vector<std::size_t> large_loops;
+    if (crowded > kMaxInCell) {
+        grid = box_grid::Grid{};
+        grid.starts.assign(2, 0);
+        large = std::move(boxes);
+        large_loops = std::move(in_tree);
+    } else {
+        for (const std::size_t k : grid.big) {
+            large.push_back(boxes[k]);
+            large_loops.push_back(in_tree[k]);
+        }
+    }
+    const Tree tree = build(large, large_loops);
     const std::size_t top = tree.levels.size() - 2;
 
     // The nodes still to open, as (level, place in the level): one stack
@@ -199,6 +231,11 @@ std::vector<bool> nesting_filter(const std::vector<Polygon>& loops, std::size_t 
             work += static_cast<double>(loops[j].size());
             if (inside_ring(p, loops[j])) ++around;
         };
+        if (!grid.members.empty()) {
+            const std::span<const std::size_t> near = grid.at(p);
+            for (auto it = near.begin(); it != near.end() && around <= allowed; ++it)
+                if (boxes[*it].holds(p)) test(in_tree[*it]);
+        }
         std::size_t open = 0;
         for (std::size_t k = tree.levels[top + 1] - tree.levels[top]; k-- > 0;) {
             stack[open] = {top, k};
