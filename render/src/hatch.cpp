@@ -283,11 +283,10 @@ constexpr double kRepeatReach = 2e-4;
 // points) reaches within `reach` each way: one, two or four. A loop without
 // a finite point (or one so far out that a cell is not finite) sits in cell
 // (0, 0) alone.
-void corner_cells(const Polygon& loop, double reach, std::vector<std::pair<double, double>>& out) {
+// The corner is that of `box`, the box of the loop's finite points, which
+// its caller makes once for both of the loop's reaches.
+void corner_cells(const Bounds2& box, double reach, std::vector<std::pair<double, double>>& out) {
     out.clear();
-    Bounds2 box;
-    for (Vec2 p : loop)
-        if (p.is_finite()) box.add(p);
     if (!box.is_empty()) {
         const double x0 = std::floor((box.min.x - reach) / kRepeatCell);
         const double x1 = std::floor((box.min.x + reach) / kRepeatCell);
@@ -433,10 +432,13 @@ std::vector<Polygon> fill_loops(const Hatch& hatch, double tolerance) {
     for (const Polygon& ring : kept) {
         RingKeys& at = s.rings.emplace_back();
         at.begin = s.keys.size();
-        corner_cells(ring, kRepeatReach, s.cells);
+        Bounds2 box;
+        for (Vec2 p : ring)
+            if (p.is_finite()) box.add(p);
+        corner_cells(box, kRepeatReach, s.cells);
         for (const auto& [cx, cy] : s.cells) s.keys.push_back({ring.size(), cx, cy});
         at.reach_end = s.keys.size();
-        corner_cells(ring, 0.0, s.cells);
+        corner_cells(box, 0.0, s.cells);
         const RepeatKey own{ring.size(), s.cells[0].first, s.cells[0].second};
         at.own = at.begin;
         while (at.own < at.reach_end && !(s.keys[at.own] == own)) ++at.own;
