@@ -117,10 +117,28 @@ bool key_less(const RepeatKey& a, const RepeatKey& b) {
     return a.cy < b.cy;
 }
 
-// A key's hash beside the place of the key in the list of keys.
-struct HashedKey {
-    std::uint64_t hash = 0;
-    std::size_t at = 0;
+// A key's hash beside the place of the key in the list of keys. The list
+// is sorted by the hash a few times over, so its entries are made as small
+// as the list allows: the upper half of the hash and the place in one word
+// while the places fit in 32 bits (every list of keys there is room for),
+// the whole hash and place beside it otherwise.
+struct PackedKey {
+    std::uint64_t word = 0;
+    static constexpr unsigned kHashBits = 32;
+    static PackedKey make(std::uint64_t hash, std::size_t at) {
+        return {(hash & ~std::uint64_t{0xFFFF'FFFF}) | static_cast<std::uint64_t>(at)};
+    }
+    std::uint64_t hash() const { return word >> 32; }
+    std::size_t at() const { return static_cast<std::size_t>(word & 0xFFFF'FFFF); }
+};
+
+struct WideKey {
+    std::uint64_t full_hash = 0;
+    std::size_t place = 0;
+    static constexpr unsigned kHashBits = 64;
+    static WideKey make(std::uint64_t hash, std::size_t at) { return {hash, at}; }
+    std::uint64_t hash() const { return full_hash; }
+    std::size_t at() const { return place; }
 };
 
 // Sorts by the low bits of the hash that are `bits` or more, keeping the
@@ -130,13 +148,14 @@ struct HashedKey {
 // wide as three passes need, up to kMaxBits: a list that needs a few more
 // bits takes digits a little wider rather than a whole pass more over every
 // key. Returns the mask of the bits sorted by.
+template <class HashedKey>
 std::uint64_t radix_sort(std::vector<HashedKey>& v, std::vector<HashedKey>& spare,
                          unsigned bits) {
     // 2,048 counters fill 16 KB, and as many places written at once still
     // stream through the caches.
     constexpr unsigned kMaxBits = 11;
     constexpr unsigned kPasses = 3;
-    bits = std::clamp(bits, 1u, 64u);
+    bits = std::clamp(bits, 1u, HashedKey::kHashBits);
     const unsigned digit = std::min(kMaxBits, (bits + kPasses - 1) / kPasses);
     const unsigned passes = (bits + digit - 1) / digit;
     const std::uint64_t digit_mask = (std::uint64_t{1} << digit) - 1;
@@ -146,12 +165,12 @@ std::uint64_t radix_sort(std::vector<HashedKey>& v, std::vector<HashedKey>& spar
     for (unsigned pass = 0; pass < passes; ++pass) {
         const unsigned shift = pass * digit;
         std::fill(count.begin(), used, 0);
-        for (const HashedKey& k : v) ++count[(k.hash >> shift) & digit_mask];
+        for (const HashedKey& k : v) ++count[(k.hash() >> shift) & digit_mask];
         // A digit that every key shares moves nothing.
         if (std::find(count.begin(), used, v.size()) != used) continue;
         std::size_t sum = 0;
         for (auto c = count.begin(); c != used; ++c) sum += std::exchange(*c, sum);
-        for (const HashedKey& k : v) spare[count[(k.hash >> shift) & digit_mask]++] = k;
+        for (const HashedKey& k : v) spare[count[(k.hash() >> shift) & digit_mask]++] = k;
         v.swap(spare);
     }
     const unsigned sorted = passes * digit;
@@ -205,8 +224,10 @@ struct Link {
 struct RepeatScratch {
     std::vector<RepeatKey> keys;
     std::vector<RingKeys> rings;
-    std::vector<HashedKey> order;
-    std::vector<HashedKey> spare;
+    std::vector<PackedKey> order;
+    std::vector<PackedKey> spare;
+    std::vector<WideKey> wide_order;
+    std::vector<WideKey> wide_spare;
     std::vector<std::size_t> group;
     std::vector<std::size_t> chain_first;
     std::vector<std::size_t> chain_last;
@@ -214,8 +235,9 @@ struct RepeatScratch {
     std::vector<std::pair<double, double>> cells;
 
     void release_if_large() {
-        ::zendral_render::hatch::release_if_large(keys, rings, order, spare, group, chain_first,
-                                         chain_last, links, cells);
+        ::zendral_render::hatch::release_if_large(keys, rings, order, spare, wide_order,
+                                                  wide_spare, group, chain_first, chain_last,
+                                                  links, cells);
     }
 };
 
@@ -230,43 +252,54 @@ RepeatScratch& repeat_scratch() {
 // and keys first met together get numbers close together, so that the
 // chains they name are mostly visited in order. Returns how many keys
 // differ.
-std::size_t number_keys(RepeatScratch& s) {
+template <class HashedKey>
+void group_keys(RepeatScratch& s, std::vector<HashedKey>& order, std::vector<HashedKey>& spare) {
     const std::size_t n = s.keys.size();
-    s.order.resize(n);
-    for (std::size_t i = 0; i < n; ++i) s.order[i] = {RepeatKeyHash{}(s.keys[i]), i};
+    order.resize(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = HashedKey::make(RepeatKeyHash{}(s.keys[i]), i);
     // Eight bits more than the places need leave few different keys sharing
     // the bits sorted by.
     const std::uint64_t mask =
-        radix_sort(s.order, s.spare, static_cast<unsigned>(std::bit_width(n)) + 8);
+        radix_sort(order, spare, static_cast<unsigned>(std::bit_width(n)) + 8);
     // Each place first points at the first place of its key.
     s.group.resize(n);
     for (std::size_t a = 0; a < n;) {
-        const std::uint64_t bits = s.order[a].hash & mask;
+        const std::uint64_t bits = order[a].hash() & mask;
         std::size_t b = a + 1;
-        while (b < n && (s.order[b].hash & mask) == bits) ++b;
+        while (b < n && (order[b].hash() & mask) == bits) ++b;
         const auto same = [&](std::size_t x, std::size_t y) {
-            return s.order[x].hash == s.order[y].hash &&
-                   s.keys[s.order[x].at] == s.keys[s.order[y].at];
+            return order[x].hash() == order[y].hash() &&
+                   s.keys[order[x].at()] == s.keys[order[y].at()];
         };
         bool one_key = true;
         for (std::size_t k = a + 1; k < b && one_key; ++k) one_key = same(a, k);
         // Different keys among the run: it is ordered by key, equal keys in
         // their order in the list.
         if (!one_key)
-            std::stable_sort(s.order.begin() + static_cast<std::ptrdiff_t>(a),
-                             s.order.begin() + static_cast<std::ptrdiff_t>(b),
+            std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(a),
+                             order.begin() + static_cast<std::ptrdiff_t>(b),
                              [&](const HashedKey& x, const HashedKey& y) {
-                                 return key_less(s.keys[x.at], s.keys[y.at]);
+                                 return key_less(s.keys[x.at()], s.keys[y.at()]);
                              });
         // The first of a key's places is the smallest: the sorts kept
         // their order.
         std::size_t first = a;
         for (std::size_t k = a; k < b; ++k) {
-            if (k != first && !(s.keys[s.order[k - 1].at] == s.keys[s.order[k].at])) first = k;
-            s.group[s.order[k].at] = s.order[first].at;
+            if (k != first && !(s.keys[order[k - 1].at()] == s.keys[order[k].at()])) first = k;
+            s.group[order[k].at()] = order[first].at();
         }
         a = b;
     }
+}
+
+// The numbering itself, once group_keys has pointed each place at the first
+// place of its key.
+std::size_t number_keys(RepeatScratch& s) {
+    const std::size_t n = s.keys.size();
+    if (n <= std::size_t{0xFFFF'FFFF})
+        group_keys(s, s.order, s.spare);
+    else
+        group_keys(s, s.wide_order, s.wide_spare);
     // Then the number of its key: a first place takes the next number, any
     // other place that of its first place, numbered already.
     std::size_t next = 0;
