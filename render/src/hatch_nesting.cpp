@@ -220,21 +220,35 @@ std::vector<bool> nesting_filter(const std::vector<Polygon>& loops, std::size_t 
         std::size_t place = 0;
     };
     std::vector<Open> stack(kFan * tree.levels.size() + 1);
+    // The loops found around the last probe are tried first: loops next
+    // to each other in a hatch mostly lie in the same ones, so that a probe
+    // nested too deep (a ring inside rings) is decided by them at once,
+    // without a search. The search then passes over them.
+    std::vector<std::size_t> recent;
+    std::vector<std::size_t> found;
     double work = 0.0;
     for (std::size_t i = 0; i < n && work <= kMaxIslandWork; ++i) {
         const std::optional<Vec2> probe = probe_point(loops[i]);
         if (!probe) continue;
         const Vec2 p = *probe;
         std::size_t around = 0;
+        found.clear();
         const auto test = [&](std::size_t j) {
             if (j == i) return;
             work += static_cast<double>(loops[j].size());
-            if (inside_ring(p, loops[j])) ++around;
+            if (inside_ring(p, loops[j])) {
+                ++around;
+                found.push_back(j);
+            }
         };
+        const auto fresh = [&](std::size_t j) {
+            return std::find(recent.begin(), recent.end(), j) == recent.end();
+        };
+        for (auto it = recent.begin(); it != recent.end() && around <= allowed; ++it) test(*it);
         if (!grid.members.empty()) {
             const std::span<const std::size_t> near = grid.at(p);
             for (auto it = near.begin(); it != near.end() && around <= allowed; ++it)
-                if (boxes[*it].holds(p)) test(in_tree[*it]);
+                if (boxes[*it].holds(p) && fresh(in_tree[*it])) test(in_tree[*it]);
         }
         std::size_t open = 0;
         for (std::size_t k = tree.levels[top + 1] - tree.levels[top]; k-- > 0;) {
@@ -244,7 +258,7 @@ std::vector<bool> nesting_filter(const std::vector<Polygon>& loops, std::size_t 
         while (open > 0 && around <= allowed) {
             const Open at = stack[--open];
             if (at.level == 0) {
-                test(tree.loop[at.place]);
+                if (fresh(tree.loop[at.place])) test(tree.loop[at.place]);
                 continue;
             }
             // Children are put on the stack last first, so that they are
@@ -257,8 +271,9 @@ std::vector<bool> nesting_filter(const std::vector<Polygon>& loops, std::size_t 
             }
         }
         for (auto it = unbounded.begin(); it != unbounded.end() && around <= allowed; ++it)
-            test(*it);
+            if (fresh(*it)) test(*it);
         keep[i] = around <= allowed;
+        recent.swap(found);
     }
     return keep;
 }

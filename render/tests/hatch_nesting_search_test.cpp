@@ -90,6 +90,9 @@ TEST(HatchNestingSearch, OuterStyleKeepsWhatEveryPairWouldKeep) {
         // Two rings around the outer square leave only those two.
         {"rings around the islands", {12, 2, false}, 2},
         {"rings, islands and a far loop", {12, 2, true}, 2 + 1},
+        // Each ring is decided by the two rings found around the ring before.
+        {"rings inside rings", {0, 40, false}, 2},
+        {"rings inside rings and a far loop", {0, 40, true}, 2 + 1},
     };
     for (const Case& c : cases) {
         const Hatch h = hatch_of(c.layout);
