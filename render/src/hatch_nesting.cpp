@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -166,6 +167,10 @@ std::vector<bool> nesting_filter(const std::vector<Polygon>& loops, std::size_t 
     boxes.reserve(n);
     in_tree.reserve(n);
     std::vector<std::size_t> unbounded;
+    // Every loop's box, that of a loop with a point that is not finite
+    // holding every point.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    std::vector<Box> box_of(n, Box{-kInf, -kInf, kInf, kInf});
     for (std::size_t i = 0; i < n; ++i) {
         Bounds2 box;
         bool finite = !loops[i].empty();
@@ -176,6 +181,7 @@ std::vector<bool> nesting_filter(const std::vector<Polygon>& loops, std::size_t 
         if (finite) {
             boxes.push_back({box.min.x, box.min.y, box.max.x, box.max.y});
             in_tree.push_back(i);
+            box_of[i] = boxes.back();
         } else {
             unbounded.push_back(i);
         }
@@ -244,7 +250,8 @@ std::vector<bool> nesting_filter(const std::vector<Polygon>& loops, std::size_t 
         const auto fresh = [&](std::size_t j) {
             return std::find(recent.begin(), recent.end(), j) == recent.end();
         };
-        for (auto it = recent.begin(); it != recent.end() && around <= allowed; ++it) test(*it);
+        for (auto it = recent.begin(); it != recent.end() && around <= allowed; ++it)
+            if (box_of[*it].holds(p)) test(*it);
         if (!grid.members.empty()) {
             const std::span<const std::size_t> near = grid.at(p);
             for (auto it = near.begin(); it != near.end() && around <= allowed; ++it)

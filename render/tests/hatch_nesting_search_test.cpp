@@ -104,4 +104,36 @@ TEST(HatchNestingSearch, OuterStyleKeepsWhatEveryPairWouldKeep) {
     }
 }
 
+// The loops found around one probe are tried first for the next only where
+// their boxes hold it: a ring of many points around every other loop, the
+// loops after it inside and outside it by turns, is tested for the probes
+// inside it alone. Testing it for the others too would pass the limit of
+// points tested half way and keep the rest of the loops undecided.
+TEST(HatchNestingSearch, LoopsFoundBeforeAreTriedOnlyWhereTheirBoxesHold) {
+    constexpr std::size_t kRingPoints = 100'000;
+    constexpr std::size_t kPairs = 150;
+    static_assert(static_cast<double>(kRingPoints * kPairs) <=
+                  zendral_render::hatch::kMaxIslandWork);
+    static_assert(static_cast<double>(2 * kRingPoints * kPairs) >
+                  zendral_render::hatch::kMaxIslandWork);
+    Hatch h;
+    h.style = 2;
+    HatchLoop ring;
+    for (std::size_t t = 0; t + 2 < kRingPoints; ++t)
+        ring.vertices.push_back(zendral_geom::PolyVertex::make(
+            {10.0 * static_cast<double>(t) / static_cast<double>(kRingPoints), 0.0}));
+    ring.vertices.push_back(zendral_geom::PolyVertex::make({10.0, 10.0}));
+    ring.vertices.push_back(zendral_geom::PolyVertex::make({0.0, 10.0}));
+    h.loops.push_back(ring);
+    for (std::size_t i = 0; i < kPairs; ++i) {
+        const Vec2 at{0.5 + 0.7 * static_cast<double>(i % 12),
+                      0.5 + 0.7 * static_cast<double>(i / 12)};
+        h.loops.push_back(square(at, 0.5));
+        h.loops.push_back(square(at + Vec2{20.0, 0.0}, 0.5));
+    }
+    const std::vector<Polygon> got = zendral_render::hatch::fill_loops(h, 0.01);
+    ASSERT_EQ(got.size(), 1 + kPairs);
+    for (std::size_t k = 1; k < got.size(); ++k) EXPECT_GE(got[k][0].x, 20.0) << "loop " << k;
+}
+
 } // namespace
