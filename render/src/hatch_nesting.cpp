@@ -1,14 +1,15 @@
-// Island nesting through a packed R-tree of the loops' boxes: a loop can
-// only contain a point inside its box, so each probe meets only the loops
-// whose boxes hold it, found in about log n steps, and the search stops as
-// soon as the probe is known to be nested too deep. Every other loop is
+// Island nesting: a loop can only contain a point inside its box, so each
+// probe meets only the loops whose boxes hold it, and the search stops as
+// soon as the probe is known to be nested too deep. Loops of small boxes are
+// found through a grid of about one cell per loop, in one step; the large
+// ones through a packed R-tree, in about log n steps. Every other loop is
 // never looked at, however the boxes overlap.
 //
 // The tree is our own rather than a general one: its boxes are ordered once
 // along a space-filling curve and grouped level by level, and it is searched
-// with one stack kept for all the probes,
-// where a general tree's step-by-step search made a few allocations for
-// every probe and cost several times the probe's own test.
+// with one stack kept for all the probes, where a general tree's
+// step-by-step search made a few allocations for every probe and cost
+// several times the probe's own test.
 
 #include "hatch_nesting.hpp"
 
