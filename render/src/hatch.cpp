@@ -11,9 +11,12 @@
 #include <compare>
 #include <cstdint>
 #include <numbers>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "zendral_geom/bulge_segment.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/hatch.hpp"
@@ -114,36 +117,64 @@ bool key_less(const RepeatKey& a, const RepeatKey& b) {
     return a.cy < b.cy;
 }
 
-// A key's hash beside the place of the key in the list of keys.
-struct HashedKey {
-    std::uint64_t hash = 0;
-    std::size_t at = 0;
+// A key's hash beside the place of the key in the list of keys. The list
+// is sorted by the hash a few times over, so its entries are made as small
+// as the list allows: the upper half of the hash and the place in one word
+// while the places fit in 32 bits (every list of keys there is room for),
+// the whole hash and place beside it otherwise.
+struct PackedKey {
+    std::uint64_t word = 0;
+    static constexpr unsigned kHashBits = 32;
+    static PackedKey make(std::uint64_t hash, std::size_t at) {
+        return {(hash & ~std::uint64_t{0xFFFF'FFFF}) | static_cast<std::uint64_t>(at)};
+    }
+    std::uint64_t hash() const { return word >> 32; }
+    std::size_t at() const { return static_cast<std::size_t>(word & 0xFFFF'FFFF); }
+};
+
+struct WideKey {
+    std::uint64_t full_hash = 0;
+    std::size_t place = 0;
+    static constexpr unsigned kHashBits = 64;
+    static WideKey make(std::uint64_t hash, std::size_t at) { return {hash, at}; }
+    std::uint64_t hash() const { return full_hash; }
+    std::size_t at() const { return place; }
 };
 
 // Sorts by the low bits of the hash that are `bits` or more, keeping the
 // order of equal bits (least significant digit first): a few passes over the
 // list, each streaming through it into few places at once, so that the cost
-// per key stays the same however many keys there are. Returns the mask of
-// the bits sorted by.
+// per key stays the same however many keys there are. The digits are as
+// wide as three passes need, up to kMaxBits: a list that needs a few more
+// bits takes digits a little wider rather than a whole pass more over every
+// key. Returns the mask of the bits sorted by.
+template <class HashedKey>
 std::uint64_t radix_sort(std::vector<HashedKey>& v, std::vector<HashedKey>& spare,
                          unsigned bits) {
-    constexpr unsigned kBits = 8;
-    constexpr std::size_t kDigits = std::size_t{1} << kBits;
-    const unsigned passes = std::min(64u, bits + kBits - 1) / kBits;
+    // 2,048 counters fill 16 KB, and as many places written at once still
+    // stream through the caches.
+    constexpr unsigned kMaxBits = 11;
+    constexpr unsigned kPasses = 3;
+    bits = std::clamp(bits, 1u, HashedKey::kHashBits);
+    const unsigned digit = std::min(kMaxBits, (bits + kPasses - 1) / kPasses);
+    const unsigned passes = (bits + digit - 1) / digit;
+    const std::uint64_t digit_mask = (std::uint64_t{1} << digit) - 1;
     spare.resize(v.size());
-    std::array<std::size_t, kDigits> count{};
+    std::array<std::size_t, std::size_t{1} << kMaxBits> count{};
+    const auto used = count.begin() + static_cast<std::ptrdiff_t>(digit_mask + 1);
     for (unsigned pass = 0; pass < passes; ++pass) {
-        const unsigned shift = pass * kBits;
-        count.fill(0);
-        for (const HashedKey& k : v) ++count[(k.hash >> shift) & (kDigits - 1)];
+        const unsigned shift = pass * digit;
+        std::fill(count.begin(), used, 0);
+        for (const HashedKey& k : v) ++count[(k.hash() >> shift) & digit_mask];
         // A digit that every key shares moves nothing.
-        if (std::find(count.begin(), count.end(), v.size()) != count.end()) continue;
+        if (std::find(count.begin(), used, v.size()) != used) continue;
         std::size_t sum = 0;
-        for (std::size_t& c : count) sum += std::exchange(c, sum);
-        for (const HashedKey& k : v) spare[count[(k.hash >> shift) & (kDigits - 1)]++] = k;
+        for (auto c = count.begin(); c != used; ++c) sum += std::exchange(*c, sum);
+        for (const HashedKey& k : v) spare[count[(k.hash() >> shift) & digit_mask]++] = k;
         v.swap(spare);
     }
-    return passes * kBits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (passes * kBits)) - 1;
+    const unsigned sorted = passes * digit;
+    return sorted >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << sorted) - 1;
 }
 
 // A ring's keys in the list of keys: those of the cells its corner reaches
@@ -193,8 +224,10 @@ struct Link {
 struct RepeatScratch {
     std::vector<RepeatKey> keys;
     std::vector<RingKeys> rings;
-    std::vector<HashedKey> order;
-    std::vector<HashedKey> spare;
+    std::vector<PackedKey> order;
+    std::vector<PackedKey> spare;
+    std::vector<WideKey> wide_order;
+    std::vector<WideKey> wide_spare;
     std::vector<std::size_t> group;
     std::vector<std::size_t> chain_first;
     std::vector<std::size_t> chain_last;
@@ -202,8 +235,9 @@ struct RepeatScratch {
     std::vector<std::pair<double, double>> cells;
 
     void release_if_large() {
-        ::zendral_render::hatch::release_if_large(keys, rings, order, spare, group, chain_first,
-                                         chain_last, links, cells);
+        ::zendral_render::hatch::release_if_large(keys, rings, order, spare, wide_order,
+                                                  wide_spare, group, chain_first, chain_last,
+                                                  links, cells);
     }
 };
 
@@ -218,43 +252,54 @@ RepeatScratch& repeat_scratch() {
 // and keys first met together get numbers close together, so that the
 // chains they name are mostly visited in order. Returns how many keys
 // differ.
-std::size_t number_keys(RepeatScratch& s) {
+template <class HashedKey>
+void group_keys(RepeatScratch& s, std::vector<HashedKey>& order, std::vector<HashedKey>& spare) {
     const std::size_t n = s.keys.size();
-    s.order.resize(n);
-    for (std::size_t i = 0; i < n; ++i) s.order[i] = {RepeatKeyHash{}(s.keys[i]), i};
+    order.resize(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = HashedKey::make(RepeatKeyHash{}(s.keys[i]), i);
     // Eight bits more than the places need leave few different keys sharing
     // the bits sorted by.
     const std::uint64_t mask =
-        radix_sort(s.order, s.spare, static_cast<unsigned>(std::bit_width(n)) + 8);
+        radix_sort(order, spare, static_cast<unsigned>(std::bit_width(n)) + 8);
     // Each place first points at the first place of its key.
     s.group.resize(n);
     for (std::size_t a = 0; a < n;) {
-        const std::uint64_t bits = s.order[a].hash & mask;
+        const std::uint64_t bits = order[a].hash() & mask;
         std::size_t b = a + 1;
-        while (b < n && (s.order[b].hash & mask) == bits) ++b;
+        while (b < n && (order[b].hash() & mask) == bits) ++b;
         const auto same = [&](std::size_t x, std::size_t y) {
-            return s.order[x].hash == s.order[y].hash &&
-                   s.keys[s.order[x].at] == s.keys[s.order[y].at];
+            return order[x].hash() == order[y].hash() &&
+                   s.keys[order[x].at()] == s.keys[order[y].at()];
         };
         bool one_key = true;
         for (std::size_t k = a + 1; k < b && one_key; ++k) one_key = same(a, k);
         // Different keys among the run: it is ordered by key, equal keys in
         // their order in the list.
         if (!one_key)
-            std::stable_sort(s.order.begin() + static_cast<std::ptrdiff_t>(a),
-                             s.order.begin() + static_cast<std::ptrdiff_t>(b),
+            std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(a),
+                             order.begin() + static_cast<std::ptrdiff_t>(b),
                              [&](const HashedKey& x, const HashedKey& y) {
-                                 return key_less(s.keys[x.at], s.keys[y.at]);
+                                 return key_less(s.keys[x.at()], s.keys[y.at()]);
                              });
         // The first of a key's places is the smallest: the sorts kept
         // their order.
         std::size_t first = a;
         for (std::size_t k = a; k < b; ++k) {
-            if (k != first && !(s.keys[s.order[k - 1].at] == s.keys[s.order[k].at])) first = k;
-            s.group[s.order[k].at] = s.order[first].at;
+            if (k != first && !(s.keys[order[k - 1].at()] == s.keys[order[k].at()])) first = k;
+            s.group[order[k].at()] = order[first].at();
         }
         a = b;
     }
+}
+
+// The numbering itself, once group_keys has pointed each place at the first
+// place of its key.
+std::size_t number_keys(RepeatScratch& s) {
+    const std::size_t n = s.keys.size();
+    if (n <= std::size_t{0xFFFF'FFFF})
+        group_keys(s, s.order, s.spare);
+    else
+        group_keys(s, s.wide_order, s.wide_spare);
     // Then the number of its key: a first place takes the next number, any
     // other place that of its first place, numbered already.
     std::size_t next = 0;
@@ -271,11 +316,10 @@ constexpr double kRepeatReach = 2e-4;
 // points) reaches within `reach` each way: one, two or four. A loop without
 // a finite point (or one so far out that a cell is not finite) sits in cell
 // (0, 0) alone.
-void corner_cells(const Polygon& loop, double reach, std::vector<std::pair<double, double>>& out) {
+// The corner is that of `box`, the box of the loop's finite points, which
+// its caller makes once for both of the loop's reaches.
+void corner_cells(const Bounds2& box, double reach, std::vector<std::pair<double, double>>& out) {
     out.clear();
-    Bounds2 box;
-    for (Vec2 p : loop)
-        if (p.is_finite()) box.add(p);
     if (!box.is_empty()) {
         const double x0 = std::floor((box.min.x - reach) / kRepeatCell);
         const double x1 = std::floor((box.min.x + reach) / kRepeatCell);
@@ -358,20 +402,52 @@ SweepScratch& sweep_scratch() {
     return scratch;
 }
 
+// The points of a closed loop, the same as Polyline::tessellate gives them,
+// into `out`: made straight from the vertices, where the polyline would take
+// a copy of them and a list of its segments, and each ring would grow its
+// list a few times. A hatch of many islands does this for every loop each
+// time it is filled or drawn.
+void loop_points(std::span<const zendral_geom::PolyVertex> vertices, double tolerance,
+                 std::vector<Vec2>& piece, std::vector<Vec2>& out) {
+    out.clear();
+    const std::size_t n = vertices.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::optional<zendral_geom::Segment> s =
+            zendral_geom::bulge_segment(vertices[i], vertices[(i + 1) % n].p);
+        if (!s) continue;
+        piece.clear();
+        s->tessellate(tolerance, piece);
+        auto from = piece.begin();
+        // Neighbouring pieces share their joint; keep it once. Points more
+        // than twice the distance apart on an axis are apart, whatever the
+        // length measures.
+        if (!out.empty() && !piece.empty()) {
+            const Vec2 d = piece.front() - out.back();
+            const bool apart = std::fabs(d.x) > 2.0 * zendral_geom::kUnitEps ||
+                               std::fabs(d.y) > 2.0 * zendral_geom::kUnitEps;
+            if (!apart && piece.front().dist(out.back()) <= zendral_geom::kUnitEps) ++from;
+        }
+        out.insert(out.end(), from, piece.end());
+    }
+    if (out.empty() && n > 0) out.push_back(vertices.front().p);
+}
+
 } // namespace
 
 std::vector<Polygon> fill_loops(const Hatch& hatch, double tolerance) {
     // The rings of the loops with three points or more, in their order.
     std::vector<Polygon> kept;
     kept.reserve(hatch.loops.size());
+    std::vector<Vec2> piece;
+    std::vector<Vec2> ring;
     for (const zendral_model::HatchLoop& loop : hatch.loops) {
-        Polygon pts = zendral_geom::Polyline{loop.vertices, true}.tessellate(tolerance);
+        loop_points(loop.vertices, tolerance, piece, ring);
         // The ring closes by itself; the repeated first point would only add
         // an edge of length 0 and spoil the comparison of loops.
-        if (pts.size() > 1 && pts.back().x == pts.front().x && pts.back().y == pts.front().y)
-            pts.pop_back();
-        if (pts.size() < 3) continue;
-        kept.push_back(std::move(pts));
+        std::size_t m = ring.size();
+        if (m > 1 && ring.back().x == ring.front().x && ring.back().y == ring.front().y) --m;
+        if (m < 3) continue;
+        kept.emplace_back(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(m));
     }
 
     // Repeated loops are looked up by their point count and a cell of their
@@ -389,10 +465,13 @@ std::vector<Polygon> fill_loops(const Hatch& hatch, double tolerance) {
     for (const Polygon& ring : kept) {
         RingKeys& at = s.rings.emplace_back();
         at.begin = s.keys.size();
-        corner_cells(ring, kRepeatReach, s.cells);
+        Bounds2 box;
+        for (Vec2 p : ring)
+            if (p.is_finite()) box.add(p);
+        corner_cells(box, kRepeatReach, s.cells);
         for (const auto& [cx, cy] : s.cells) s.keys.push_back({ring.size(), cx, cy});
         at.reach_end = s.keys.size();
-        corner_cells(ring, 0.0, s.cells);
+        corner_cells(box, 0.0, s.cells);
         const RepeatKey own{ring.size(), s.cells[0].first, s.cells[0].second};
         at.own = at.begin;
         while (at.own < at.reach_end && !(s.keys[at.own] == own)) ++at.own;
