@@ -651,6 +651,22 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
                rx.mtext_borders.contains(p.entity.handle);
     };
 
+    // A body's entities go into their store in one append: the store then
+    // takes room for as many as the body holds, where pushing them one at a
+    // time would open a chunk of room for many for the one line of a layout.
+    std::vector<zendral_model::Entity> body_entities;
+    const auto move_body = [&](BlockBody& body, zendral_model::EntityStore& store, bool model) {
+        body_entities.clear();
+        body_entities.reserve(body.entities.size());
+        body.entities.consume([&](PendingEntity& p) {
+            if (model) ensure_layer(p.entity.common.layer);
+            if (border(p)) return;
+            queue_mleader(p, rx);
+            body_entities.push_back(std::move(p.entity));
+        });
+        if (!body_entities.empty()) store.append(std::move(body_entities));
+    };
+
     // Block bodies: model space, a layout's paper space, or a definition.
     for (auto& body : bodies) {
         const std::string u = detail::ascii_upper(body.name);
@@ -663,22 +679,11 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
             continue;
         body.entities.for_each_from(0, [&](std::size_t, PendingEntity& p) { keep_handle(p); });
         if (u == "*MODEL_SPACE") {
-            body.entities.consume([&](PendingEntity& p) {
-                ensure_layer(p.entity.common.layer);
-                if (border(p)) return;
-                queue_mleader(p, rx);
-                d.model.push(std::move(p.entity));
-            });
+            move_body(body, d.model, true);
             continue;
         }
         if (u.starts_with("*PAPER_SPACE")) {
-            if (Layout* l = paper_target(u)) {
-                body.entities.consume([&](PendingEntity& p) {
-                    if (border(p)) return;
-                    queue_mleader(p, rx);
-                    l->entities.push(std::move(p.entity));
-                });
-            }
+            if (Layout* l = paper_target(u)) move_body(body, l->entities, false);
             continue;
         }
 
@@ -693,11 +698,7 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
             block->path = std::string();
             block->overlay = (body.xref_flags & 8) != 0;
         } else {
-            body.entities.consume([&](PendingEntity& p) {
-                if (border(p)) return;
-                queue_mleader(p, rx);
-                block->entities.push(std::move(p.entity));
-            });
+            move_body(body, block->entities, false);
         }
         // Array parameters are kept only when the block holds exactly the item
         // references they describe; the check also takes the block names as
