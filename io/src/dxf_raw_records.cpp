@@ -270,6 +270,8 @@ std::unordered_map<std::string, Identity> identities(const std::vector<Record>& 
                                                      const std::vector<Record>& blocks,
                                                      const std::vector<Record>& objects) {
     std::unordered_map<std::string, Identity> map;
+    // About one identity a record: sized once rather than rehashed as it grows.
+    map.reserve(tables.size() + blocks.size() + objects.size());
     const auto claim = [&](const std::optional<std::string>& handle, std::string table,
                            std::string name) {
         if (handle) map.try_emplace(*handle, std::move(table), std::move(name));
@@ -294,15 +296,27 @@ std::unordered_map<std::string, Identity> identities(const std::vector<Record>& 
     if (objects.empty() || !is_dictionary(objects.front().type)) return map;
     const Record& root = objects.front();
     claim(head(root.body).handle, "NOD", "");
+    // Only the records the root names are looked for, the first of each
+    // handle, and the walk stops once every one is found: the root names a
+    // few dictionaries among what may be many thousands of objects.
+    const std::vector<Entry> root_entries = entries(root.body);
     std::unordered_map<std::string, const Record*> by_handle;
-    for (const Record& r : objects) {
-        if (auto h = head(r.body).handle) by_handle.try_emplace(std::move(*h), &r);
+    by_handle.reserve(root_entries.size());
+    for (const Entry& e : root_entries) by_handle.try_emplace(e.handle, nullptr);
+    std::size_t missing = by_handle.size();
+    for (std::size_t k = 0; k < objects.size() && missing > 0; ++k) {
+        const std::optional<std::string> h = head(objects[k].body).handle;
+        if (!h) continue;
+        const auto it = by_handle.find(*h);
+        if (it == by_handle.end() || it->second) continue;
+        it->second = &objects[k];
+        --missing;
     }
-    for (const Entry& e : entries(root.body)) {
+    for (const Entry& e : root_entries) {
         const std::string root_name = ascii_upper(trim(e.name));
         map.try_emplace(e.handle, "NOD", root_name);
         const auto it = by_handle.find(e.handle);
-        if (it == by_handle.end() || !is_dictionary(it->second->type)) continue;
+        if (it == by_handle.end() || !it->second || !is_dictionary(it->second->type)) continue;
         for (const Entry& sub : entries(it->second->body))
             map.try_emplace(sub.handle, "NOD/" + root_name, ascii_upper(trim(sub.name)));
     }
