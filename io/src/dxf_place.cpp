@@ -668,8 +668,13 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
     };
 
     // Block bodies: model space, a layout's paper space, or a definition.
+    // The upper-case name is made in one buffer: the names of the paper
+    // spaces past the thousandth are too long for a string's own room.
+    std::string u;
     for (auto& body : bodies) {
-        const std::string u = detail::ascii_upper(body.name);
+        u.assign(body.name);
+        for (char& c : u)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         const bool space = u == "*MODEL_SPACE" || u.starts_with("*PAPER_SPACE");
         // Table graphics are drawn by the tables themselves, and arrowheads
         // nothing uses are defined again when something does: the writer

@@ -632,6 +632,7 @@ void Capture::finish(Drawing& d) {
         if (h.handle && h.xdictionary && f.written_object(*h.handle))
             f.xdictionaries.try_emplace(*h.handle, *h.xdictionary);
 
+    f.object_at.reserve(f.objects.size());
     for (std::size_t i = 0; i < f.objects.size(); ++i) {
         const auto& h = f.object_heads[i].handle;
         if (!h || !valid_handle(*h) || f.proxy_flag(*h)) continue;
