@@ -165,8 +165,12 @@ std::string lossy(std::string_view bytes) {
     while (i < bytes.size()) {
         const unsigned char b0 = at(i);
         if (b0 < 0x80) {
-            out += static_cast<char>(b0);
-            ++i;
+            // A run of ASCII is copied whole: texts of tens of megabytes are
+            // mostly such runs, and a byte at a time was most of their read.
+            std::size_t end = i + 1;
+            while (end < bytes.size() && at(end) < 0x80) ++end;
+            out.append(bytes.data() + i, end - i);
+            i = end;
             continue;
         }
         // The number of continuation bytes, and the range of the first one

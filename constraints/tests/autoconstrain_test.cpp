@@ -102,8 +102,14 @@ struct Case {
 };
 
 TEST(AutoConstrain, KeepsWhatAddingEachProposalInTurnKeeps) {
+    // Each `add` of the comparison solves and ranks the whole component, the
+    // greater part of the test's time. Twelve true steps (48 unknowns) take
+    // the components past the solver's change from dense to sparse steps at
+    // 24 rows and repeat the pattern of lengths and directions (six steps
+    // long) twice; thirty steps, which took five times as long, met no other
+    // bound of either path.
     const std::vector<Case> cases{
-        {"a staircase drawn true", [](Board& b) { staircase(b, 30, 0.0); }, {}},
+        {"a staircase drawn true", [](Board& b) { staircase(b, 12, 0.0); }, {}},
         {"a staircase out of true", [](Board& b) { staircase(b, 12, 0.01); }, {}},
         {"squares with circles and arcs", [](Board& b) { squares(b, 2); }, {}},
         {"only some kinds", [](Board& b) { squares(b, 2); },

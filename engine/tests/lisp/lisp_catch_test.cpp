@@ -43,7 +43,7 @@ TEST(LispCatch, CatchAllApply) {
         {"(vl-catch-all-apply '+)", "error: too few arguments"},
         {"(vl-catch-all-apply '+ nil nil)", "error: too many arguments"},
         // Deep recursion ends with a catchable error, caught here.
-        {"(defun r (n) (if (< 0 n) (r (- n 1)) 0)) (vl-catch-all-apply 'r '(150000))",
+        {"(defun r (n) (if (< 0 n) (r (- n 1)) 0)) (vl-catch-all-apply 'r '(100001))",
          "(*VL-CATCH-ALL-APPLY-ERROR* . \"internal stack limit reached\")"},
     };
     expect_cases(cases);

@@ -269,13 +269,15 @@ TEST(LispEval, CostlyBuiltInsCountTheWorkTheyDo) {
     Env env = test_env();
     const TextBudget saved_text = string_bytes();
     set_string_bytes({0, kDefaultTextLimit});
-    // A list of 20,000 elements and its copy, 2,000 short strings, and a
-    // text of 262,144 bytes.
-    ASSERT_EQ(eval_text(env, "(setq l nil) (repeat 20000 (setq l (cons 1 l))) "
+    // A list of 5,000 elements and its copy, 2,000 short strings, and a
+    // text of 65,536 bytes. The work is counted in proportion to the size,
+    // so these sizes and a budget to match show an uncounted call as well as
+    // larger ones would, in a quarter of the time.
+    ASSERT_EQ(eval_text(env, "(setq l nil) (repeat 5000 (setq l (cons 1 l))) "
                              "(setq l2 (reverse l)) "
                              "(setq sl nil) (repeat 2000 (setq sl (cons \"ab\" sl))) "
-                             "(setq s \"x\") (repeat 18 (setq s (strcat s s))) (strlen s)"),
-              "262144");
+                             "(setq s \"x\") (repeat 16 (setq s (strcat s s))) (strlen s)"),
+              "65536");
     struct Costly {
         const char* call;
         bool cheap;
@@ -285,7 +287,7 @@ TEST(LispEval, CostlyBuiltInsCountTheWorkTheyDo) {
         {"(reverse l)", false},
         {"(append l l)", false},
         {"(length l)", false},
-        {"(nth 19999 l)", false},
+        {"(nth 4999 l)", false},
         {"(last l)", false},
         {"(member 2 l)", false},
         {"(assoc 2 l)", false},
@@ -301,14 +303,14 @@ TEST(LispEval, CostlyBuiltInsCountTheWorkTheyDo) {
         {"(strlen s)", false},
         {"(strcase s)", false},
         {"(strcat s s)", false},
-        {"(substr s 262000 10)", false},
+        {"(substr s 65000 10)", false},
         {"(vl-string-search \"y\" s)", false},
         {"(vl-string-subst \"y\" \"z\" s)", false},
         {"(vl-string-translate \"x\" \"y\" s)", false},
         {"(vl-string-trim \"z\" s)", false},
         {"(wcmatch s \"*y\")", false},
     };
-    constexpr std::uint64_t kBudget = 400'000;
+    constexpr std::uint64_t kBudget = 100'000;
     for (const Costly& c : cases) {
         Machine m = machine_for(std::string("(setq k 0) (while t (setq k (1+ k)) ") + c.call + ")");
         Ctx ctx{nullptr, &env};
@@ -317,10 +319,10 @@ TEST(LispEval, CostlyBuiltInsCountTheWorkTheyDo) {
         const Value turns = lookup(env, Sym::make("K"));
         const Int* k = turns.get<Int>();
         ASSERT_NE(k, nullptr) << c.call;
-        // A call over 20,000 elements or 262,144 bytes is worth at least
-        // 4,096 steps; a call of car a handful.
+        // A call over 5,000 elements or 65,536 bytes is worth at least
+        // 1,024 steps; a call of car a handful.
         if (c.cheap)
-            EXPECT_GT(k->value, 10'000) << c.call;
+            EXPECT_GT(k->value, 2'500) << c.call;
         else
             EXPECT_LE(k->value, 100) << c.call;
         EXPECT_GE(m.steps_used, kBudget) << c.call;

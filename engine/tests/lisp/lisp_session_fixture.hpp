@@ -43,6 +43,16 @@ struct LispSession {
 
     std::uint64_t doc_id() const { return s.docs[s.current].id; }
 
+    // Makes every slice of a program one chunk of steps, however fast the
+    // machine: a program of a few chunks then spans as many frames, where
+    // the default slice (at least 400,000 steps) needs programs a hundred
+    // times longer to show the same.
+    void chunk_slices() {
+        zendral_engine::SlicePace& pace = s.lisp_state->pace;
+        pace.min_us = pace.max_us = 0;
+        pace.min_steps = 0;
+    }
+
     // The current drawing's environment with the test built-ins bound.
     void with_test_builtins() {
         lisp::Env env = lisp::Env::fresh();

@@ -145,6 +145,7 @@ TEST(LispSession, ARunIsOneUndoStepAndAFailedRunLeavesTheDrawing) {
 
 TEST(LispSession, AnEndlessLoopRunsASliceAFrameUntilCancelled) {
     LispSession t;
+    t.chunk_slices();
     t.type({"(setq a 1)", "(defun f (a / b) (setq b 2) (while t))"});
     EXPECT_EQ(t.type({"(f 5)"}), Lines{});
     EXPECT_TRUE(t.s.lisp_state->busy);
@@ -168,13 +169,15 @@ TEST(LispSession, AnEndlessLoopRunsASliceAFrameUntilCancelled) {
 
 TEST(LispSession, ABatchRunStopsAfterItsStepLimitWithItsBindingsRestored) {
     LispSession t;
-    t.s.lisp_state->step_limit = 800'000;
+    // Five slices' worth: the limit holds across slices.
+    t.chunk_slices();
+    t.s.lisp_state->step_limit = 50'000;
     t.type({"(setq a 1)", "(defun f (a) (while t))"});
     auto r = t.s.lisp_eval("(f 2)", false, true, {});
     ASSERT_TRUE(r.ok());
     ASSERT_TRUE(r->has_value());
-    EXPECT_EQ(std::get<std::string>((*r)->outcome), "routine stopped after 800000 steps");
-    EXPECT_EQ(t.s.history.back(), "; error: routine stopped after 800000 steps");
+    EXPECT_EQ(std::get<std::string>((*r)->outcome), "routine stopped after 50000 steps");
+    EXPECT_EQ(t.s.history.back(), "; error: routine stopped after 50000 steps");
     EXPECT_EQ(t.var("A"), "1");
     EXPECT_FALSE(t.s.lisp_state->busy);
 }
@@ -187,6 +190,7 @@ TEST(LispSession, WhileRunsYieldABatchRunGoesOnBetweenFrames) {
     using nlohmann::json;
     LispSession t;
     t.s.yield_runs = true;
+    t.chunk_slices();
     const auto start = [&](const char* command, json args) {
         auto r = t.s.execute(command, args);
         EXPECT_TRUE(r.ok()) << (r ? "" : r.error().text());
@@ -214,20 +218,20 @@ TEST(LispSession, WhileRunsYieldABatchRunGoesOnBetweenFrames) {
 
     // A program that ends after a few frames answers with its value; its
     // load is reported only then.
-    auto counted = start("appload", {{"text", "(setq i 0) (repeat 300000 (setq i (1+ i))) i"}});
+    auto counted = start("appload", {{"text", "(setq i 0) (repeat 30000 (setq i (1+ i))) i"}});
     EXPECT_NE(t.s.history.back(), "untitled.lsp successfully loaded.");
     // However slow the machine, the run ends after finitely many slices.
     while (t.s.lisp_state->busy) t.s.lisp_tick();
     EXPECT_EQ(answer_of(counted),
-              (json{{"output", {"untitled.lsp successfully loaded."}}, {"value", "300000"}}));
+              (json{{"output", {"untitled.lsp successfully loaded."}}, {"value", "30000"}}));
 
     // The step limit still holds.
-    t.s.lisp_state->step_limit = 800'000;
+    t.s.lisp_state->step_limit = 50'000;
     auto limited = start("lisp", {{"code", "(while t)"}});
     while (t.s.lisp_state->busy) t.s.lisp_tick();
     EXPECT_EQ(answer_of(limited),
-              (json{{"error", "routine stopped after 800000 steps"},
-                    {"output", {"; error: routine stopped after 800000 steps"}}}));
+              (json{{"error", "routine stopped after 50000 steps"},
+                    {"output", {"; error: routine stopped after 50000 steps"}}}));
 }
 
 // A slice of a run between frames ends by its time, not after a count of
@@ -278,13 +282,15 @@ TEST(LispSession, ASliceBetweenFramesEndsByTimeOrWhenTheWindowHasSomethingWaitin
 // of reverses of a long list.
 TEST(LispSession, ABoundedLoopOfCostlyCallsReachesTheStepLimit) {
     LispSession t;
-    t.s.lisp_state->step_limit = 2'000'000;
-    auto r = t.s.lisp_eval("(setq l nil) (repeat 100000 (setq l (cons 1 l))) "
+    // A tenth of the list and of the limit: the reverses the limit leaves
+    // room for are as few, and uncounted ones would all run.
+    t.s.lisp_state->step_limit = 200'000;
+    auto r = t.s.lisp_eval("(setq l nil) (repeat 10000 (setq l (cons 1 l))) "
                            "(setq n 0) (repeat 1000 (reverse l) (setq n (1+ n)))",
                            false, true, {});
     ASSERT_TRUE(r.ok());
     ASSERT_TRUE(r->has_value());
-    EXPECT_EQ(std::get<std::string>((*r)->outcome), "routine stopped after 2000000 steps");
+    EXPECT_EQ(std::get<std::string>((*r)->outcome), "routine stopped after 200000 steps");
     const lisp::Value n = t.s.lisp_var("N");
     ASSERT_NE(n.get<lisp::Int>(), nullptr);
     EXPECT_LT(n.get<lisp::Int>()->value, 10);
@@ -362,10 +368,11 @@ TEST(LispSession, StartupFilesRunOncePerDrawingAndAcadOnce) {
 // ended, however many frames that takes.
 TEST(LispSession, WhileRunsYieldStartupFilesRunOneAfterAnother) {
     StartupFolder folder;
-    folder.write("acad.lsp", "(setq i 0) (repeat 300000 (setq i (1+ i))) (princ \"acad\")");
+    folder.write("acad.lsp", "(setq i 0) (repeat 30000 (setq i (1+ i))) (princ \"acad\")");
     folder.write("acaddoc.lsp", "(princ \"doc\") (defun s::startup () (princ i))");
     LispSession t;
     t.s.yield_runs = true;
+    t.chunk_slices();
     t.s.lisp_state->folder = folder.path;
     t.mark = t.s.history.size();
     t.s.lisp_tick();
@@ -373,7 +380,7 @@ TEST(LispSession, WhileRunsYieldStartupFilesRunOneAfterAnother) {
     EXPECT_EQ(t.since(), Lines{});
     // However slow the machine, they end after finitely many slices.
     while (t.s.lisp_state->busy || !t.s.lisp_state->startup.empty()) t.s.lisp_tick();
-    EXPECT_EQ(t.since(), (Lines{"acad", "doc", "300000"}));
+    EXPECT_EQ(t.since(), (Lines{"acad", "doc", "30000"}));
 }
 
 TEST(LispSession, AStartupFileThatDoesNotReadIsNamedAndTheNextOneRuns) {

@@ -23,15 +23,31 @@ using zendral_render::DPrim;
 // Millimetres to points.
 constexpr float kPointsPerMm = 3.78f;
 
-void put_f32(std::vector<std::uint8_t>& out, float v) {
-    std::uint8_t b[4];
-    std::memcpy(b, &v, 4); // the GPU reads little-endian floats, as this machine stores them
-    out.insert(out.end(), b, b + 4);
-}
+// An element is put together on the stack and appended with one copy: a
+// vector insert for each float and colour was most of a mesh build's time
+// in a debug build.
+template <std::size_t N>
+struct Element {
+    std::uint8_t bytes[N];
+    std::size_t at = 0;
 
-void put_rgba(std::vector<std::uint8_t>& out, std::array<std::uint8_t, 4> c) {
-    out.insert(out.end(), c.begin(), c.end());
-}
+    // The GPU reads little-endian floats, as this machine stores them.
+    Element& f32(float v) {
+        std::memcpy(bytes + at, &v, 4);
+        at += 4;
+        return *this;
+    }
+    Element& rgba(std::array<std::uint8_t, 4> c) {
+        std::memcpy(bytes + at, c.data(), 4);
+        at += 4;
+        return *this;
+    }
+    void append_to(std::vector<std::uint8_t>& out) const {
+        const std::size_t end = out.size();
+        out.resize(end + N);
+        std::memcpy(out.data() + end, bytes, N);
+    }
+};
 
 std::array<float, 2> rel(Vec2 p, Vec2 origin) {
     return {static_cast<float>(p.x - origin.x), static_cast<float>(p.y - origin.y)};
@@ -40,20 +56,14 @@ std::array<float, 2> rel(Vec2 p, Vec2 origin) {
 void put_vertex(std::vector<std::uint8_t>& out, Vec2 p, Vec2 origin,
                 std::array<std::uint8_t, 4> c) {
     const auto q = rel(p, origin);
-    put_f32(out, q[0]);
-    put_f32(out, q[1]);
-    put_rgba(out, c);
+    Element<kLineStride> e;
+    e.f32(q[0]).f32(q[1]).rgba(c).append_to(out);
 }
 
 void put_quad(std::vector<std::uint8_t>& out, std::array<float, 2> a, std::array<float, 2> b,
               std::array<std::uint8_t, 4> c, float width, float start) {
-    put_f32(out, a[0]);
-    put_f32(out, a[1]);
-    put_f32(out, b[0]);
-    put_f32(out, b[1]);
-    put_rgba(out, c);
-    put_f32(out, width);
-    put_f32(out, start);
+    Element<kQuadStride> e;
+    e.f32(a[0]).f32(a[1]).f32(b[0]).f32(b[1]).rgba(c).f32(width).f32(start).append_to(out);
 }
 
 // The vertices of a primitive; empty when its range leaves its list.

@@ -223,8 +223,14 @@ TEST(GpuMeshParallel, IsTheWholeListsMeshByteForByte) {
                 for (const auto& background : backgrounds) {
                     const MeshData whole =
                         build_mesh(list, background, lineweights, origin, dt.detail);
+                    // The largest size cuts the list in two pieces, the
+                    // first two thirds of it: the program's own piece size
+                    // is larger than these lists, which it would mesh as
+                    // one piece on the calling thread.
+                    const std::size_t largest = list.prims.size() * 2 / 3;
+                    ASSERT_LT(largest, list.prims.size());
                     for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64},
-                                                    kMeshPiece}) {
+                                                    largest}) {
                         SCOPED_TRACE(std::string(dt.name) + (lineweights ? ", lineweights" : "") +
                                      ", pieces of " + std::to_string(piece));
                         const MeshData side = build_mesh_parallel(list, background, lineweights,

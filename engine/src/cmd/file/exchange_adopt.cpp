@@ -49,13 +49,16 @@ NameMap block_names(const Drawing& source, std::set<std::string> taken) {
         const bool anonymous = block->anonymous || name.starts_with('*');
         if (!anonymous) continue;
         const std::string prefix = name.substr(0, name.find_first_of("0123456789"));
-        std::uint64_t& n = next_number.try_emplace(utf8::ascii_upper(prefix), 1).first->second;
+        const std::string upper_prefix = utf8::ascii_upper(prefix);
+        std::uint64_t& n = next_number.try_emplace(upper_prefix, 1).first->second;
+        // The search may walk up to a million taken numbers: each step makes
+        // only the upper-case key (digits have no case), and the name itself
+        // is spelt once a free number is found.
         for (; n <= kMostAnonymousNumber; ++n) {
-            const std::string candidate = prefix + std::to_string(n);
-            const std::string key = utf8::ascii_upper(candidate);
+            std::string key = upper_prefix + std::to_string(n);
             if (taken.contains(key)) continue;
-            taken.insert(key);
-            names.add(name, candidate);
+            taken.insert(std::move(key));
+            names.add(name, prefix + std::to_string(n));
             break;
         }
     }

@@ -197,7 +197,17 @@ std::shared_ptr<const Counts> Expander::expand(std::string_view name, std::uint3
             const std::shared_ptr<const Counts> sub = expand(child, depth - 1);
             visited = sat_add(visited, sat_add(sub->size(), 1));
             add(*result, child, mult);
-            for (const auto& [g, n] : *sub) add(*result, g, sat_mul(mult, n));
+            // Both maps are in name order: each name of the child's counts is
+            // looked for just past the one before, which finds it at once
+            // when the result already holds it, as it does from the second
+            // reference to a block on. A search from the root for each name
+            // made the string comparisons most of a large count's time.
+            auto at = result->begin();
+            for (const auto& [g, n] : *sub) {
+                at = result->try_emplace(at, g, 0);
+                at->second = sat_add(at->second, sat_mul(mult, n));
+                ++at;
+            }
         }
     }
     std::shared_ptr<const Counts> stored = std::move(result);

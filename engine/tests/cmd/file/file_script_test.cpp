@@ -411,11 +411,16 @@ TEST_F(Script, WhileRunsYieldItRunsASliceAFrameUntilItEndsOrEscape) {
 TEST_F(Script, WhileRunsYieldALispLineIsWaitedFor) {
     Session& s = h.session();
     s.yield_runs = true;
+    // One chunk of steps a slice, so that a short program computes for
+    // several frames on any machine.
+    zendral_engine::SlicePace& pace = s.lisp_state->pace;
+    pace.min_us = pace.max_us = 0;
+    pace.min_steps = 0;
     const auto tick = [&] {
         s.lisp_tick();
         s.script_tick();
     };
-    ASSERT_TRUE(s.script("(setq i 0) (repeat 300000 (setq i (1+ i)))\ncircle 0,0 1\n"));
+    ASSERT_TRUE(s.script("(setq i 0) (repeat 30000 (setq i (1+ i)))\ncircle 0,0 1\n"));
     EXPECT_EQ(kind_count(h, "circle"), 0u);
     for (int frame = 0; frame < 1'000'000 && s.script_running; ++frame) {
         EXPECT_EQ(kind_count(h, "circle"), 0u) << frame;
@@ -423,7 +428,7 @@ TEST_F(Script, WhileRunsYieldALispLineIsWaitedFor) {
     }
     EXPECT_FALSE(s.script_running);
     EXPECT_EQ(kind_count(h, "circle"), 1u);
-    EXPECT_EQ(zendral_engine::lisp::to_text(s.lisp_var("I"), true), "300000");
+    EXPECT_EQ(zendral_engine::lisp::to_text(s.lisp_var("I"), true), "30000");
 
     ASSERT_TRUE(s.script("(while t)\ncircle 0,0 1\n"));
     tick();

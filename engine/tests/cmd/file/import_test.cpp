@@ -13,6 +13,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -337,15 +338,35 @@ TEST(ImportMerge, AnonymousBlocksTakeTheFirstFreeNumbersOfTheirPrefix) {
     }
 }
 
+// `name` and every name it begins with followed by up to `digits` more
+// digits, in byte order: each goes in at the end of the set without a search.
+void add_numbered(std::set<std::string>& out, std::string& name, int digits) {
+    out.insert(out.end(), name);
+    if (digits == 0) return;
+    for (char d = '0'; d <= '9'; ++d) {
+        name.push_back(d);
+        add_numbered(out, name, digits - 1);
+        name.pop_back();
+    }
+}
+
 TEST(ImportMerge, AnAnonymousNameWithNoFreeNumberStaysBehind) {
     Drawing source = Drawing::bare();
     add_block(source, "*X", {});
+    // *X and *X1 to *X999999.
     std::set<std::string> taken{"*X"};
-    for (int i = 1; i <= 1'000'000; ++i) taken.insert("*X" + std::to_string(i));
-    EXPECT_TRUE(exchange::block_names(source, taken).names.empty());
-    taken.erase("*X1000000");
+    for (char first = '1'; first <= '9'; ++first) {
+        std::string name = std::string("*X") + first;
+        add_numbered(taken, name, 5);
+    }
+    ASSERT_EQ(taken.size(), 1'000'000u);
+    ASSERT_TRUE(taken.contains("*X999999") && !taken.contains("*X0"));
     EXPECT_EQ(exchange::block_names(source, taken).names,
               (std::map<std::string, std::string>{{"*X", "*X1000000"}}));
+    // The last number taken too: the name stays behind. The set is handed
+    // over rather than copied: copying a million names is much of the test.
+    taken.insert("*X1000000");
+    EXPECT_TRUE(exchange::block_names(source, std::move(taken)).names.empty());
 }
 
 TEST(ImportPlacement, ScaleAndOffsetMoveThePlacedEntitiesOnly) {

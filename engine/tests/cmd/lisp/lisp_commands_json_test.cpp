@@ -132,10 +132,11 @@ TEST(LispCommand, BadArgumentsAreRefusedAndChangeNothing) {
 
 TEST(LispCommand, ABatchRunStopsAtTheStepLimit) {
     LispSession f;
-    f.s.lisp_state->step_limit = 1'000'000;
+    // Five chunks of steps: a limit the run reaches within the call.
+    f.s.lisp_state->step_limit = 50'000;
     const json r = lisp_cmd_call(f.s, "lisp", {{"code", "(setq n 0) (while t (setq n (1+ n)))"}});
-    EXPECT_EQ(r, (json{{"output", {"; error: routine stopped after 1000000 steps"}},
-                       {"error", "routine stopped after 1000000 steps"}}));
+    EXPECT_EQ(r, (json{{"output", {"; error: routine stopped after 50000 steps"}},
+                       {"error", "routine stopped after 50000 steps"}}));
     EXPECT_FALSE(f.s.lisp_state->busy);
     // The next call runs normally.
     EXPECT_EQ(lisp_cmd_call(f.s, "lisp", {{"code", "(> n 0)"}}), (json{{"output", json::array()}, {"value", "T"}}));
