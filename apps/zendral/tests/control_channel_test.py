@@ -44,13 +44,14 @@ def pauses(longest=0.2):
         pause = min(pause * 2, longest)
 
 
-def wait_until(check, seconds=WAIT_S):
+def wait_until(check, seconds=WAIT_S, longest=0.2):
     """The first true answer of check(), or its last answer once `seconds`
     have passed. Every wait of the window tests for a state of the program,
     a file or a window goes through here: the looks are spaced by pauses(),
-    and only the deadline, generous on any machine, ends a wait that fails."""
+    growing to `longest`, and only the deadline, generous on any machine,
+    ends a wait that fails."""
     end = time.monotonic() + seconds
-    pause = pauses()
+    pause = pauses(longest)
     while True:
         value = check()
         if value or time.monotonic() > end:
@@ -140,8 +141,12 @@ class App:
                 return None
 
         # A program that ended never opens its channel: stop looking then.
+        # Until the port is open a look is a refused connection, which costs
+        # the program nothing: the looks stay close together, as a pause
+        # grown long would mostly be waited through after the port opened.
         found = wait_until(lambda: ("ended", None) if self.proc.poll() is not None
-                           else (lambda t: ("open", t) if t is not None else None)(token()))
+                           else (lambda t: ("open", t) if t is not None else None)(token()),
+                           longest=0.02)
         self.token = found[1] if found else None
         if self.token is None:
             self.stop()

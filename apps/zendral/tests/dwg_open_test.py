@@ -86,8 +86,10 @@ class DwgOpen(channel.EmptyDrawingCase):
         self.assertFalse(auditor.has_errors, [str(e) for e in auditor.errors])
         self.assertEqual(len(doc.modelspace().query("LINE")), counts["Line"])
 
+    # The two tests below convert only the DWG file they are about: the
+    # drawing they work on is whichever one is open (each conversion of the
+    # corpus drawing costs the program seconds in the sanitized build).
     def test_a_dwg_file_inserted_as_a_block(self):
-        self.open_copy("host.dwg")
         before = len(self.entities())
         source = os.path.join(self.tmp, "part.dwg")
         shutil.copyfile(self.drawing, source)
@@ -98,8 +100,12 @@ class DwgOpen(channel.EmptyDrawingCase):
         self.assertIn("part", [b["name"] for b in blocks], blocks)
 
     def test_a_damaged_dwg_gives_the_converters_error(self):
-        self.open_copy("good.dwg")
+        # A line, so that a drawing emptied or replaced by the failed open
+        # would show.
+        self.run_command("line", {"points": [[0.0, 0.0], [10.0, 5.0]]})
         before = self.entities()
+        self.assertTrue(before)
+        documents = len(self.ok("ui.inspect")["session"]["documents"])
         broken = os.path.join(self.tmp, "broken.dwg")
         with open(self.drawing, "rb") as f:
             head = f.read(300000)
@@ -109,6 +115,7 @@ class DwgOpen(channel.EmptyDrawingCase):
         self.assertFalse(reply["ok"], reply)
         self.assertIn("the DWG reader failed with error code", reply["error"])
         self.assertEqual(self.entities(), before)
+        self.assertEqual(len(self.ok("ui.inspect")["session"]["documents"]), documents)
 
 
 if __name__ == "__main__":

@@ -161,9 +161,14 @@ class MTextEditor(channel.EmptyDrawingCase):
         for n in range(9):
             self.ok("ui.text", {"text": "line %d" % n})
             self.ok("ui.key", {"key": "enter"})
-        grown = self.wait_until(lambda: self.settled("mtext_editor_text", "field")["rect"][3]
-                                > field["rect"][3] + 40 and
-                                self.settled("mtext_editor_text", "field"))
+        def taller():
+            found = self.visible("mtext_editor_text", "field")
+            return (found[0] if len(found) == 1 and found[0]["rect"][3] > field["rect"][3] + 40
+                    else None)
+
+        # The grown text area once it stands still between two frames.
+        grown = self.wait_until(
+            channel.still_between_frames(lambda: self.ok("ui.inspect")["frame"], taller))
         self.assertTrue(grown, "waited for the text area to grow: %s" % field)
         field = grown
         for label in ("OK", "Cancel"):

@@ -47,10 +47,51 @@ def _png_library():
     return _libpng[0]
 
 
+class PixelRow:
+    """One row of a decoded picture, read as a list of (r, g, b) tuples: a
+    pixel or a slice of them is made when it is asked for. Most checks read
+    a few hundred pixels of a picture of a million, and making a tuple of
+    every pixel of every screenshot took longer than the program took to
+    take it."""
+
+    __slots__ = ("_raw", "_start", "_width")
+
+    def __init__(self, raw, start, width):
+        self._raw, self._start, self._width = raw, start, width
+
+    def __len__(self):
+        return self._width
+
+    def __getitem__(self, i):
+        raw = self._raw
+        if isinstance(i, slice):
+            a, b, step = i.indices(self._width)
+            if step != 1:
+                return [self[k] for k in range(a, b, step)]
+            part = raw[self._start + a * 4:self._start + max(a, b) * 4]
+            return list(zip(part[0::4], part[1::4], part[2::4]))
+        if i < 0:
+            i += self._width
+        if not 0 <= i < self._width:
+            raise IndexError("pixel %d of a row of %d" % (i, self._width))
+        at = self._start + i * 4
+        return (raw[at], raw[at + 1], raw[at + 2])
+
+    def __iter__(self):
+        return iter(self[:])
+
+    def __eq__(self, other):
+        return list(self) == list(other)
+
+    def __repr__(self):
+        return repr(self[:])
+
+
 def read_png(data):
-    """Width, height and rows of (r, g, b) tuples of a PNG. The pixels are
-    unfiltered by libpng: a whole-window screenshot unfiltered byte by byte
-    in Python took seconds, more than the program took to draw it."""
+    """Width, height and rows (PixelRow, read as lists of (r, g, b) tuples)
+    of a PNG. The pixels are unfiltered by libpng: a whole-window screenshot
+    unfiltered byte by byte in Python took seconds, more than the program
+    took to draw it."""
     assert data[:8] == b"\x89PNG\r\n\x1a\n"
     lib = _png_library()
     image = _PngImage(version=_PNG_IMAGE_VERSION)
@@ -64,11 +105,7 @@ def read_png(data):
         lib.png_image_free(ctypes.byref(image))
         raise AssertionError("libpng did not decode the PNG: " + message)
     raw = pixels.raw
-    rows = []
-    for y in range(height):
-        line = raw[y * stride:(y + 1) * stride]
-        rows.append(list(zip(line[0::4], line[1::4], line[2::4])))
-    return width, height, rows
+    return width, height, [PixelRow(raw, y * stride, width) for y in range(height)]
 
 
 def screenshot(case):
