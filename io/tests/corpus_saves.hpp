@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -101,6 +103,40 @@ inline const std::vector<CorpusSave>& corpus_saves(const std::string& relative) 
     return out;
 }
 
+// The releases whose saves of the corpus drawings more than one test reads
+// back: the multileader checks read the saves in the first release that has
+// multileader records and in the newest, which the corpus round trip and the
+// fixed point of each save read back too.
+inline constexpr zendral_dxf::Version kSharedReadBackReleases[] = {zendral_dxf::Version::R2007,
+                                                                   zendral_dxf::Version::R2018};
+
+inline bool shared_read_back(const CorpusSave& save) {
+    return std::find(std::begin(kSharedReadBackReleases), std::end(kSharedReadBackReleases),
+                     save.release.version) != std::end(kSharedReadBackReleases);
+}
+
+// The drawing a save reads back as; none when it does not read back. Reading
+// a large save back costs a good part of a second under the sanitizers: the
+// saves in kSharedReadBackReleases are read once per test program and kept
+// (a few megabytes each), the others are read each time they are asked for.
+inline std::shared_ptr<const zendral_model::Drawing> read_back(const CorpusSave& save) {
+    const auto read_now = [&]() -> std::shared_ptr<const zendral_model::Drawing> {
+        auto r = dxf_read::read(file_bytes(save.path));
+        if (!r) return nullptr;
+        return std::make_shared<const zendral_model::Drawing>(std::move(*r));
+    };
+    if (!shared_read_back(save)) return read_now();
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const zendral_model::Drawing>> kept;
+    {
+        const std::lock_guard lock(mutex);
+        if (const auto it = kept.find(save.path.string()); it != kept.end()) return it->second;
+    }
+    auto drawing = read_now();
+    const std::lock_guard lock(mutex);
+    return kept.emplace(save.path.string(), std::move(drawing)).first->second;
+}
+
 // The lines of a text.
 inline std::vector<std::string_view> text_lines(std::string_view text) {
     std::vector<std::string_view> out;
@@ -150,10 +186,10 @@ inline std::optional<std::string> fixed_point_difference(
         if (const auto it = found.find(save.path.string()); it != found.end()) return it->second;
     }
     const std::string saved = file_bytes(save.path);
-    std::optional<zendral_model::Drawing> read_now;
+    std::shared_ptr<const zendral_model::Drawing> read_now;
     if (read_back == nullptr) {
-        if (auto r = dxf_read::read(saved)) read_now = std::move(*r);
-        read_back = read_now ? &*read_now : nullptr;
+        read_now = test::read_back(save);
+        read_back = read_now.get();
     }
     std::optional<std::string> difference;
     if (read_back != nullptr) {
