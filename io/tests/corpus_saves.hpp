@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -217,46 +218,63 @@ struct CorpusReport {
     std::string failure;
 };
 
-// The report, from one run of Python over every save of every corpus file
-// (written first, where not yet written). None without the independent
-// reader.
-inline const std::optional<CorpusReport>& corpus_save_report() {
-    static const std::optional<CorpusReport> report = []() -> std::optional<CorpusReport> {
-        if (!independent_reader_present()) return std::nullopt;
+// The report of one run of Python over the saves of every corpus file, by
+// the original each was saved from; none without the independent reader.
+inline std::optional<CorpusReport> corpus_save_report_of(const std::vector<std::string>& pairs) {
+    if (!independent_reader_present()) return std::nullopt;
+    std::set<std::string> saves;
+    for (const std::string& pair : pairs) saves.insert(pair.substr(pair.find('=') + 1));
+    CorpusReport out;
+    const auto run = run_dxf_audit(zendral_test::data_dir() / "dxf_corpus_compare.py", pairs);
+    if (!run) {
+        out.failure = "the independent reader did not start";
+        return out;
+    }
+    std::string other;
+    // Each line the script prints about a save starts with its path and
+    // a colon.
+    std::size_t at = 0;
+    while (at < run->output.size()) {
+        std::size_t end = run->output.find('\n', at);
+        if (end == std::string::npos) end = run->output.size();
+        const std::string_view line(run->output.data() + at, end - at);
+        const std::size_t colon = line.find(": ");
+        const std::string path(line.substr(0, colon == line.npos ? 0 : colon));
+        (saves.contains(path) ? out.by_save[path] : other) += std::string(line) + "\n";
+        at = end + 1;
+    }
+    // It exits with 1 when it found something about a save; the script
+    // failing on its own is an exception's trace, or a failure with
+    // nothing said about any save.
+    if (run->status != 0 &&
+        (out.by_save.empty() || other.find("Traceback (most recent call last)") != other.npos))
+        out.failure = other + "(exit status " + std::to_string(run->status) + ")\n";
+    return out;
+}
+
+// The independent reader's run over every save of every corpus file, started
+// once per test program: the saves are written first, where not yet written,
+// and Python then reads them on a thread of its own, while the tests that
+// read the saves back with our reader go on beside it (each side takes the
+// better part of a minute under the sanitizers).
+inline const std::shared_future<std::optional<CorpusReport>>& corpus_save_report_run() {
+    static const std::shared_future<std::optional<CorpusReport>> run = [] {
         std::vector<std::string> pairs;
         for (const std::string& file : corpus_dxf_files())
             for (const CorpusSave& s : corpus_saves(file))
                 pairs.push_back((corpus_dir() / file).string() + "=" + s.path.string());
-        std::set<std::string> saves;
-        for (const std::string& pair : pairs) saves.insert(pair.substr(pair.find('=') + 1));
-        CorpusReport out;
-        const auto run = run_dxf_audit(zendral_test::data_dir() / "dxf_corpus_compare.py", pairs);
-        if (!run) {
-            out.failure = "the independent reader did not start";
-            return out;
-        }
-        std::string other;
-        // Each line the script prints about a save starts with its path and
-        // a colon.
-        std::size_t at = 0;
-        while (at < run->output.size()) {
-            std::size_t end = run->output.find('\n', at);
-            if (end == std::string::npos) end = run->output.size();
-            const std::string_view line(run->output.data() + at, end - at);
-            const std::size_t colon = line.find(": ");
-            const std::string path(line.substr(0, colon == line.npos ? 0 : colon));
-            (saves.contains(path) ? out.by_save[path] : other) += std::string(line) + "\n";
-            at = end + 1;
-        }
-        // It exits with 1 when it found something about a save; the script
-        // failing on its own is an exception's trace, or a failure with
-        // nothing said about any save.
-        if (run->status != 0 &&
-            (out.by_save.empty() || other.find("Traceback (most recent call last)") != other.npos))
-            out.failure = other + "(exit status " + std::to_string(run->status) + ")\n";
-        return out;
+        return std::async(std::launch::async, corpus_save_report_of, std::move(pairs)).share();
     }();
-    return report;
+    return run;
+}
+
+inline void start_corpus_save_report() {
+    (void)corpus_save_report_run();
+}
+
+// The report, once the run is over.
+inline const std::optional<CorpusReport>& corpus_save_report() {
+    return corpus_save_report_run().get();
 }
 
 } // namespace zendral_io::test

@@ -532,6 +532,9 @@ const std::vector<Saved>& saved_files() {
 }
 
 TEST(DxfRoundTrip, CorpusDrawingsComeBackInEveryReleaseAndEncoding) {
+    // The independent reader reads the corpus saves while ours reads them
+    // back here.
+    test::start_corpus_save_report();
     for (const auto& s : saved_files()) {
         // A corpus save is read back once for every test that reads it back.
         std::shared_ptr<const Drawing> back;
