@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -101,6 +104,40 @@ inline const std::vector<CorpusSave>& corpus_saves(const std::string& relative) 
     return out;
 }
 
+// The releases whose saves of the corpus drawings more than one test reads
+// back: the multileader checks read the saves in the first release that has
+// multileader records and in the newest, which the corpus round trip and the
+// fixed point of each save read back too.
+inline constexpr zendral_dxf::Version kSharedReadBackReleases[] = {zendral_dxf::Version::R2007,
+                                                                   zendral_dxf::Version::R2018};
+
+inline bool shared_read_back(const CorpusSave& save) {
+    return std::find(std::begin(kSharedReadBackReleases), std::end(kSharedReadBackReleases),
+                     save.release.version) != std::end(kSharedReadBackReleases);
+}
+
+// The drawing a save reads back as; none when it does not read back. Reading
+// a large save back costs a good part of a second under the sanitizers: the
+// saves in kSharedReadBackReleases are read once per test program and kept
+// (a few megabytes each), the others are read each time they are asked for.
+inline std::shared_ptr<const zendral_model::Drawing> read_back(const CorpusSave& save) {
+    const auto read_now = [&]() -> std::shared_ptr<const zendral_model::Drawing> {
+        auto r = dxf_read::read(file_bytes(save.path));
+        if (!r) return nullptr;
+        return std::make_shared<const zendral_model::Drawing>(std::move(*r));
+    };
+    if (!shared_read_back(save)) return read_now();
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const zendral_model::Drawing>> kept;
+    {
+        const std::lock_guard lock(mutex);
+        if (const auto it = kept.find(save.path.string()); it != kept.end()) return it->second;
+    }
+    auto drawing = read_now();
+    const std::lock_guard lock(mutex);
+    return kept.emplace(save.path.string(), std::move(drawing)).first->second;
+}
+
 // The lines of a text.
 inline std::vector<std::string_view> text_lines(std::string_view text) {
     std::vector<std::string_view> out;
@@ -150,10 +187,10 @@ inline std::optional<std::string> fixed_point_difference(
         if (const auto it = found.find(save.path.string()); it != found.end()) return it->second;
     }
     const std::string saved = file_bytes(save.path);
-    std::optional<zendral_model::Drawing> read_now;
+    std::shared_ptr<const zendral_model::Drawing> read_now;
     if (read_back == nullptr) {
-        if (auto r = dxf_read::read(saved)) read_now = std::move(*r);
-        read_back = read_now ? &*read_now : nullptr;
+        read_now = test::read_back(save);
+        read_back = read_now.get();
     }
     std::optional<std::string> difference;
     if (read_back != nullptr) {
@@ -181,46 +218,63 @@ struct CorpusReport {
     std::string failure;
 };
 
-// The report, from one run of Python over every save of every corpus file
-// (written first, where not yet written). None without the independent
-// reader.
-inline const std::optional<CorpusReport>& corpus_save_report() {
-    static const std::optional<CorpusReport> report = []() -> std::optional<CorpusReport> {
-        if (!independent_reader_present()) return std::nullopt;
+// The report of one run of Python over the saves of every corpus file, by
+// the original each was saved from; none without the independent reader.
+inline std::optional<CorpusReport> corpus_save_report_of(const std::vector<std::string>& pairs) {
+    if (!independent_reader_present()) return std::nullopt;
+    std::set<std::string> saves;
+    for (const std::string& pair : pairs) saves.insert(pair.substr(pair.find('=') + 1));
+    CorpusReport out;
+    const auto run = run_dxf_audit(zendral_test::data_dir() / "dxf_corpus_compare.py", pairs);
+    if (!run) {
+        out.failure = "the independent reader did not start";
+        return out;
+    }
+    std::string other;
+    // Each line the script prints about a save starts with its path and
+    // a colon.
+    std::size_t at = 0;
+    while (at < run->output.size()) {
+        std::size_t end = run->output.find('\n', at);
+        if (end == std::string::npos) end = run->output.size();
+        const std::string_view line(run->output.data() + at, end - at);
+        const std::size_t colon = line.find(": ");
+        const std::string path(line.substr(0, colon == line.npos ? 0 : colon));
+        (saves.contains(path) ? out.by_save[path] : other) += std::string(line) + "\n";
+        at = end + 1;
+    }
+    // It exits with 1 when it found something about a save; the script
+    // failing on its own is an exception's trace, or a failure with
+    // nothing said about any save.
+    if (run->status != 0 &&
+        (out.by_save.empty() || other.find("Traceback (most recent call last)") != other.npos))
+        out.failure = other + "(exit status " + std::to_string(run->status) + ")\n";
+    return out;
+}
+
+// The independent reader's run over every save of every corpus file, started
+// once per test program: the saves are written first, where not yet written,
+// and Python then reads them on a thread of its own, while the tests that
+// read the saves back with our reader go on beside it (each side takes the
+// better part of a minute under the sanitizers).
+inline const std::shared_future<std::optional<CorpusReport>>& corpus_save_report_run() {
+    static const std::shared_future<std::optional<CorpusReport>> run = [] {
         std::vector<std::string> pairs;
         for (const std::string& file : corpus_dxf_files())
             for (const CorpusSave& s : corpus_saves(file))
                 pairs.push_back((corpus_dir() / file).string() + "=" + s.path.string());
-        std::set<std::string> saves;
-        for (const std::string& pair : pairs) saves.insert(pair.substr(pair.find('=') + 1));
-        CorpusReport out;
-        const auto run = run_dxf_audit(zendral_test::data_dir() / "dxf_corpus_compare.py", pairs);
-        if (!run) {
-            out.failure = "the independent reader did not start";
-            return out;
-        }
-        std::string other;
-        // Each line the script prints about a save starts with its path and
-        // a colon.
-        std::size_t at = 0;
-        while (at < run->output.size()) {
-            std::size_t end = run->output.find('\n', at);
-            if (end == std::string::npos) end = run->output.size();
-            const std::string_view line(run->output.data() + at, end - at);
-            const std::size_t colon = line.find(": ");
-            const std::string path(line.substr(0, colon == line.npos ? 0 : colon));
-            (saves.contains(path) ? out.by_save[path] : other) += std::string(line) + "\n";
-            at = end + 1;
-        }
-        // It exits with 1 when it found something about a save; the script
-        // failing on its own is an exception's trace, or a failure with
-        // nothing said about any save.
-        if (run->status != 0 &&
-            (out.by_save.empty() || other.find("Traceback (most recent call last)") != other.npos))
-            out.failure = other + "(exit status " + std::to_string(run->status) + ")\n";
-        return out;
+        return std::async(std::launch::async, corpus_save_report_of, std::move(pairs)).share();
     }();
-    return report;
+    return run;
+}
+
+inline void start_corpus_save_report() {
+    (void)corpus_save_report_run();
+}
+
+// The report, once the run is over.
+inline const std::optional<CorpusReport>& corpus_save_report() {
+    return corpus_save_report_run().get();
 }
 
 } // namespace zendral_io::test

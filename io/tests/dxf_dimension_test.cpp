@@ -21,6 +21,7 @@
 #include "io_test_util.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tokenizer.hpp"
+#include "zendral_geom/vec.hpp"
 #include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_walker.hpp"
@@ -35,10 +36,8 @@ using zendral_model::DimKind;
 using zendral_model::Handle;
 using zendral_model::Leader;
 using zendral_model::Tolerance;
+using zendral_geom::kPi;
 using zendral_geom::Vec3;
-
-constexpr double kDeg = 0.017453292519943295;
-constexpr double kPi = 3.14159265358979323846;
 
 // ----------------------------------------------------------------- DIMENSION
 

@@ -27,10 +27,6 @@ using zendral_geom::Spline;
 using zendral_geom::Vec2;
 using zendral_geom::Vec3;
 
-constexpr double kDeg = kPi / 180.0;
-
-const Groups kDown = {g(210, 0.0), g(220, 0.0), g(230, -1.0)};
-
 TEST(DxfEntityLine, EndsAsWrittenWithoutConversion) {
     Groups groups;
     add_point(groups, 10, 1, 2, 3);

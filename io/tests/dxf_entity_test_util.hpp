@@ -50,6 +50,12 @@ inline void add_point(Groups& out, std::int32_t code, double x, double y, double
     out.push_back(g(code + 20, z));
 }
 
+// One degree in radians, as files give angles in degrees.
+inline constexpr double kDeg = 0.017453292519943295;
+
+// The extrusion of an entity drawn in the plane seen from below.
+inline const Groups kDown = {g(210, 0.0), g(220, 0.0), g(230, -1.0)};
+
 inline Groups concat(Groups a, const Groups& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;

@@ -19,10 +19,6 @@ using zendral_geom::kPi;
 using zendral_geom::kTau;
 using zendral_geom::Vec3;
 
-constexpr double kDeg = kPi / 180.0;
-
-const Groups kDown = {g(210, 0.0), g(220, 0.0), g(230, -1.0)};
-
 // The text every field of which took its default.
 Text default_text() {
     Text t;

@@ -29,8 +29,6 @@ using zendral_model::Wipeout;
 using zendral_geom::Vec2;
 using zendral_geom::Vec3;
 
-constexpr double kDeg = 0.017453292519943295;
-
 void expect_near(Vec3 got, Vec3 want, double tol = 1e-12) {
     EXPECT_NEAR(got.x, want.x, tol);
     EXPECT_NEAR(got.y, want.y, tol);

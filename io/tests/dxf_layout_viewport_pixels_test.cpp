@@ -56,27 +56,39 @@ struct ReaderViewport {
     double view_height = 0.0;
 };
 
-std::optional<std::vector<ReaderViewport>> reader_viewports(const std::filesystem::path& file) {
-    const auto json =
-        test::reader_array(zendral_test::data_dir() / "dxf_layout_viewports.py", file);
-    if (!json) return std::nullopt;
-    std::vector<ReaderViewport> out;
-    for (const auto& layout : *json)
-        for (const auto& v : layout.at("viewports")) {
-            // The layout's own paper view and viewports switched off show
-            // no model space.
-            if (v.at("id").get<int>() == 1 || v.at("off").get<bool>() || v.at("status") == 0)
-                continue;
-            ReaderViewport r;
-            r.layout = layout.at("name").get<std::string>();
-            r.handle = v.at("handle").get<std::string>();
-            r.center = {v.at("center")[0].get<double>(), v.at("center")[1].get<double>()};
-            r.size = {v.at("width").get<double>(), v.at("height").get<double>()};
-            r.view_center = {v.at("view_center")[0].get<double>(),
-                             v.at("view_center")[1].get<double>()};
-            r.view_height = v.at("view_height").get<double>();
-            out.push_back(r);
+// The viewports the independent reader finds in each of the files, from one
+// run of Python for all of them (starting it and importing the reader costs
+// more than many a reading); none for a file it fails on, which is a test
+// failure that names the file.
+std::vector<std::optional<std::vector<ReaderViewport>>>
+reader_viewports(const std::vector<std::string>& files) {
+    const auto found =
+        test::reader_arrays(zendral_test::data_dir() / "dxf_layout_viewports.py", files);
+    std::vector<std::optional<std::vector<ReaderViewport>>> out;
+    for (const auto& json : found) {
+        if (!json) {
+            out.emplace_back();
+            continue;
         }
+        std::vector<ReaderViewport> viewports;
+        for (const auto& layout : *json)
+            for (const auto& v : layout.at("viewports")) {
+                // The layout's own paper view and viewports switched off
+                // show no model space.
+                if (v.at("id").get<int>() == 1 || v.at("off").get<bool>() || v.at("status") == 0)
+                    continue;
+                ReaderViewport r;
+                r.layout = layout.at("name").get<std::string>();
+                r.handle = v.at("handle").get<std::string>();
+                r.center = {v.at("center")[0].get<double>(), v.at("center")[1].get<double>()};
+                r.size = {v.at("width").get<double>(), v.at("height").get<double>()};
+                r.view_center = {v.at("view_center")[0].get<double>(),
+                                 v.at("view_center")[1].get<double>()};
+                r.view_height = v.at("view_height").get<double>();
+                viewports.push_back(r);
+            }
+        out.push_back(std::move(viewports));
+    }
     return out;
 }
 
@@ -154,17 +166,24 @@ std::optional<SheetPair> sheet_pair(const Drawing& d, const ReaderViewport& v) {
 TEST(DxfLayoutViewportPixels, CorpusViewportsShowTheirModelWindow) {
     if (!test::independent_reader_present())
         GTEST_SKIP() << "python3-ezdxf is not installed (apt install python3-ezdxf)";
-    const std::vector<std::string> files = test::sample_dxf_names();
-    if (files.empty()) GTEST_SKIP() << "no corpus at " << test::corpus_dir();
-    for (const std::string& file : files) {
-        SCOPED_TRACE(file);
-        // Release 12 keeps a viewport's view in extended data, which the
-        // independent reader leaves unread: it has no window to compare with.
+    const std::vector<std::string> samples = test::sample_dxf_names();
+    if (samples.empty()) GTEST_SKIP() << "no corpus at " << test::corpus_dir();
+    // Release 12 keeps a viewport's view in extended data, which the
+    // independent reader leaves unread: it has no window to compare with.
+    std::vector<std::string> files;
+    std::vector<std::string> paths;
+    for (const std::string& file : samples) {
         if (file.starts_with("sample_AC1009")) continue;
-        const std::filesystem::path path = test::corpus_dir() / file;
-        const std::optional<Drawing> d = test::read_file(path);
+        files.push_back(file);
+        paths.push_back((test::corpus_dir() / file).string());
+    }
+    const auto read_by_them = reader_viewports(paths);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        SCOPED_TRACE(file);
+        const std::optional<Drawing> d = test::read_file(paths[i]);
         ASSERT_TRUE(d);
-        const auto theirs = reader_viewports(path);
+        const auto& theirs = read_by_them[i];
         ASSERT_TRUE(theirs) << "the independent reader did not read it";
         // Three layouts with one viewport each.
         EXPECT_EQ(theirs->size(), 3u);

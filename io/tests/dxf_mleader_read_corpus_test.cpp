@@ -153,14 +153,14 @@ TEST(DxfMLeaderCorpus, SamplesOpenWithTheirMultileadersDrawnAndSavedAgain) {
         // The releases that hold MULTILEADER records; earlier ones carry a
         // multileader as separate leaders, text and block references. The
         // saves are those the corpus round trip looks at, written once per
-        // test program.
+        // test program, and read back once for both.
         std::size_t saves = 0;
         for (const test::CorpusSave& save : test::corpus_saves(sample.file)) {
             const Version release = save.release.version;
             if (release != Version::R2007 && release != Version::R2018) continue;
             ++saves;
             SCOPED_TRACE(std::string(save.binary ? "binary " : "ASCII ") + save.release.name);
-            auto back = dxf_read::read(test::file_bytes(save.path));
+            const auto back = test::read_back(save);
             ASSERT_TRUE(back);
             const MlFound again = ml_found(*back);
             EXPECT_EQ(again.proxies, 0u);

@@ -29,8 +29,6 @@ using zendral_model::MTextColumnType;
 using zendral_geom::kPi;
 using zendral_geom::Vec3;
 
-constexpr double kDeg = kPi / 180.0;
-
 // The multiline text every field of which took its default.
 MText default_mtext() {
     MText m;

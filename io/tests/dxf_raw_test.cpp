@@ -20,6 +20,8 @@
 
 namespace zendral_io {
 namespace {
+// Named as well: the test sources may be compiled together.
+namespace raw_test {
 
 using test::append;
 using zendral_model::Block;
@@ -496,5 +498,6 @@ TEST(DxfRawRoundTrip, ProxyEntityReadFromAFileComesBackOnSave) {
     EXPECT_EQ(own, (std::vector<RawTag>{{90, "499"}, {1, "kept text"}}));
 }
 
+} // namespace raw_test
 } // namespace
 } // namespace zendral_io

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -531,14 +532,24 @@ const std::vector<Saved>& saved_files() {
 }
 
 TEST(DxfRoundTrip, CorpusDrawingsComeBackInEveryReleaseAndEncoding) {
+    // The independent reader reads the corpus saves while ours reads them
+    // back here.
+    test::start_corpus_save_report();
     for (const auto& s : saved_files()) {
-        auto back = dxf_read::read(test::file_bytes(s.path));
+        // A corpus save is read back once for every test that reads it back.
+        std::shared_ptr<const Drawing> back;
+        if (s.of_corpus != nullptr) {
+            back = test::read_back(*s.of_corpus);
+        } else if (auto r = dxf_read::read(test::file_bytes(s.path))) {
+            back = std::make_shared<const Drawing>(std::move(*r));
+        }
         ASSERT_TRUE(back) << s.label << " does not read back";
         const Diff diff = compare(*s.source, *back, s.release);
         EXPECT_TRUE(diff.lines.empty()) << s.label << ":\n" << diff.text();
         // The corpus round trip saves what was read back again; it is read
         // back here already.
-        if (s.compared && !s.of_corpus->binary) test::fixed_point_difference(*s.of_corpus, &*back);
+        if (s.compared && !s.of_corpus->binary)
+            test::fixed_point_difference(*s.of_corpus, back.get());
     }
 }
 

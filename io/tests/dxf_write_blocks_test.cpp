@@ -19,6 +19,8 @@
 
 namespace zendral_io {
 namespace {
+// Named as well: the test sources may be compiled together.
+namespace write_blocks_test {
 
 using dxf_write::Ctx;
 using dxf_write::GeneratedBlock;
@@ -294,5 +296,6 @@ TEST(DxfWriteBlocks, ArrayBlockRecordCarriesItsArrayData) {
     EXPECT_EQ(rec, expected);
 }
 
+} // namespace write_blocks_test
 } // namespace
 } // namespace zendral_io

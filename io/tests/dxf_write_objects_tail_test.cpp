@@ -21,6 +21,8 @@
 
 namespace zendral_io {
 namespace {
+// Named as well: the test sources may be compiled together.
+namespace write_objects_tail_test {
 
 using dxf_write::AssocObj;
 using dxf_write::Ctx;
@@ -109,7 +111,7 @@ struct Fixture {
 
     std::vector<Record> write() {
         dxf_write::write_objects_tail(w, ctx, prep);
-        return zendral_io::records(w.tags); // not zendral_dxf::records, found by ADL
+        return write_objects_tail_test::records(w.tags); // not zendral_dxf::records, found by ADL
     }
 
     // The LAYOUT record of the paper layout of this name.
@@ -616,5 +618,6 @@ TEST(DxfWriteObjectsTail, DimassocOfP14AloneReadsBackAsP14) {
                               {"p14", *line, {zendral_model::AssocSnap::Mid{}}}}));
 }
 
+} // namespace write_objects_tail_test
 } // namespace
 } // namespace zendral_io

@@ -21,6 +21,8 @@
 
 namespace zendral_io {
 namespace {
+// Named as well: the test sources may be compiled together.
+namespace write_objects_test {
 
 using dxf_write::Ctx;
 using dxf_write::TablesState;
@@ -493,5 +495,6 @@ TEST_F(DxfWriteObjects, TableStyleWithoutCustomCellStylesHasNoExtendedData) {
     }
 }
 
+} // namespace write_objects_test
 } // namespace
 } // namespace zendral_io

@@ -23,6 +23,8 @@
 
 namespace zendral_io {
 namespace {
+// Named as well: the test sources may be compiled together.
+namespace write_prepare_test {
 
 using dxf_write::Ctx;
 using dxf_write::GeneratedBlock;
@@ -779,5 +781,6 @@ TEST(DxfWritePrepare, EntityListHoldsSpacesThenBlocksInNameOrder) {
     EXPECT_EQ(r->ctx.block_handles.at("B"), r->prep.user_blocks[0].handle);
 }
 
+} // namespace write_prepare_test
 } // namespace
 } // namespace zendral_io

@@ -18,6 +18,8 @@
 
 namespace zendral_io {
 namespace {
+// Named as well: the test sources may be compiled together.
+namespace write_styles_test {
 
 using dxf_write::Ctx;
 using dxf_write::PendingStyleRef;
@@ -883,5 +885,6 @@ TEST(DxfWriteStyleTables, ReaderGetsTheSameStylesViewsAndDimensionStyles) {
     }
 }
 
+} // namespace write_styles_test
 } // namespace
 } // namespace zendral_io

@@ -16,6 +16,8 @@
 
 namespace zendral_io {
 namespace {
+// Named as well: the test sources may be compiled together.
+namespace write_tables_test {
 
 using dxf_write::Ctx;
 using dxf_write::TablesState;
@@ -609,5 +611,6 @@ TEST(DxfWriteTables, ReaderGetsTheSameLayersAndLinetypes) {
     EXPECT_EQ(back->vport_configs, d.vport_configs);
 }
 
+} // namespace write_tables_test
 } // namespace
 } // namespace zendral_io

@@ -24,6 +24,8 @@
 
 namespace zendral_io {
 namespace {
+// Named as well: the test sources may be compiled together.
+namespace write_text_test {
 
 using dxf_write::Ctx;
 using dxf_write::W;
@@ -601,5 +603,6 @@ TEST(DxfWriteTextRecords, EachKindReadsBackEqual) {
     }
 }
 
+} // namespace write_text_test
 } // namespace
 } // namespace zendral_io

@@ -13,6 +13,8 @@
 
 namespace zendral_io {
 namespace {
+// Named as well: the test sources may be compiled together.
+namespace xref_test {
 
 using zendral_model::Block;
 using zendral_model::Drawing;
@@ -180,5 +182,6 @@ TEST(DxfXref, DependentStylesGoEvenWhenCurrent) {
     EXPECT_EQ(names(d.table_styles).size(), 1u);
 }
 
+} // namespace xref_test
 } // namespace
 } // namespace zendral_io
