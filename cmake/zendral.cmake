@@ -1,11 +1,15 @@
 # zendral_library(<name> DEPS <libs...> [PRIVATE_DEPS ...] [TEST_DEPS ...] [TEST_WRAPPER cmd...]
-#                 [TEST_SHARDS n] [TEST_GROUPS <group>=<filter>...])
+#                 [TEST_SHARDS n] [TEST_GROUPS <group>=<filter>...]
+#                 [PCH <header>...] [TEST_PCH <header>...])
 # TEST_WRAPPER runs the test binary through a command (the virtual-display wrapper for
 # tests that open windows). TEST_SHARDS splits the test executable into that many
 # CTest tests, each running one share of its cases. TEST_GROUPS runs the cases a
 # GoogleTest filter (positive patterns only) selects as one CTest test of their
 # own, <name>_<group>, and leaves them out of the shards: cases that share what
-# they read or build once per process then share it.
+# they read or build once per process then share it. PCH names the headers, in
+# angle brackets, that the library's sources read precompiled; TEST_PCH those
+# its test program reads precompiled besides the test framework's and the
+# standard library's (see zendral_precompile).
 # One library per folder: headers in include/<name>/, sources in src/, tests in tests/.
 
 option(ZENDRAL_UNITY "Compile each library's sources in batches: much faster full builds" OFF)
@@ -159,8 +163,10 @@ endfunction()
 # framework, the JSON library and the standard library's heavy headers, and
 # most objects of a library parse its own common headers: parsed once per
 # program into a precompiled header, each object reads the parsed result
-# instead. A program of one or two objects would spend more on building the
-# precompiled header than it saves, so only programs of more objects get one.
+# instead. Most of an object's time is spent generating code, not parsing, so
+# an object saves only a few seconds while the precompiled header costs five to
+# twelve to build: measured cold, a library of 37 objects builds 7% faster, one
+# of six objects no faster, so only programs of eight objects or more get one.
 # The headers are named in angle brackets, so the generated header that
 # includes them holds no path of the checkout, and a clone at another path
 # hits the compiler cache for the precompiled header and for every object
@@ -174,7 +180,7 @@ option(ZENDRAL_PCH "Precompile the heavy headers every object of a program inclu
 # as errors of the build: it stays an ordinary header. The outside libraries'
 # headers are system headers by where they are installed.
 set(CMAKE_PCH_PROLOGUE "")
-set(ZENDRAL_PCH_MIN_OBJECTS 3)
+set(ZENDRAL_PCH_MIN_OBJECTS 8)
 set(ZENDRAL_TEST_PCH <gtest/gtest.h> <nlohmann/json.hpp> <algorithm> <cmath> <cstdint> <filesystem>
     <fstream> <functional> <limits> <map> <memory> <optional> <set> <sstream> <string> <string_view>
     <utility> <variant> <vector>)
