@@ -164,9 +164,10 @@ endfunction()
 # most objects of a library parse its own common headers: parsed once per
 # program into a precompiled header, each object reads the parsed result
 # instead. Most of an object's time is spent generating code, not parsing, so
-# an object saves only a few seconds while the precompiled header costs five to
-# twelve to build: measured cold, a library of 37 objects builds 7% faster, one
-# of six objects no faster, so only programs of eight objects or more get one.
+# an object saves only two to four seconds while the precompiled header costs
+# five to fifteen to build: measured cold, the engine library (37 objects then)
+# built 7% faster, the file library's test program (9 objects) and the model
+# library (6) no faster, so only programs of twelve objects or more get one.
 # The headers are named in angle brackets, so the generated header that
 # includes them holds no path of the checkout, and a clone at another path
 # hits the compiler cache for the precompiled header and for every object
@@ -180,7 +181,7 @@ option(ZENDRAL_PCH "Precompile the heavy headers every object of a program inclu
 # as errors of the build: it stays an ordinary header. The outside libraries'
 # headers are system headers by where they are installed.
 set(CMAKE_PCH_PROLOGUE "")
-set(ZENDRAL_PCH_MIN_OBJECTS 8)
+set(ZENDRAL_PCH_MIN_OBJECTS 12)
 set(ZENDRAL_TEST_PCH <gtest/gtest.h> <nlohmann/json.hpp> <algorithm> <cmath> <cstdint> <filesystem>
     <fstream> <functional> <limits> <map> <memory> <optional> <set> <sstream> <string> <string_view>
     <utility> <variant> <vector>)
