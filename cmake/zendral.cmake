@@ -1,11 +1,15 @@
 # zendral_library(<name> DEPS <libs...> [PRIVATE_DEPS ...] [TEST_DEPS ...] [TEST_WRAPPER cmd...]
-#                 [TEST_SHARDS n] [TEST_GROUPS <group>=<filter>...])
+#                 [TEST_SHARDS n] [TEST_GROUPS <group>=<filter>...]
+#                 [PCH <header>...] [TEST_PCH <header>...])
 # TEST_WRAPPER runs the test binary through a command (the virtual-display wrapper for
 # tests that open windows). TEST_SHARDS splits the test executable into that many
 # CTest tests, each running one share of its cases. TEST_GROUPS runs the cases a
 # GoogleTest filter (positive patterns only) selects as one CTest test of their
 # own, <name>_<group>, and leaves them out of the shards: cases that share what
-# they read or build once per process then share it.
+# they read or build once per process then share it. PCH names the headers, in
+# angle brackets, that the library's sources read precompiled; TEST_PCH those
+# its test program reads precompiled besides the test framework's and the
+# standard library's (see zendral_precompile).
 # One library per folder: headers in include/<name>/, sources in src/, tests in tests/.
 
 option(ZENDRAL_UNITY "Compile each library's sources in batches: much faster full builds" OFF)
@@ -151,11 +155,66 @@ const char* data_dir_text() { return \"${folder}\"; }
 } // namespace zendral_test
 " @ONLY)
     target_sources(${target} PRIVATE "${_file}")
+    set_source_files_properties("${_file}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/test_support")
 endfunction()
 
+# Precompiled headers. Every object of a test program parses the test
+# framework, the JSON library and the standard library's heavy headers, and
+# most objects of a library parse its own common headers: parsed once per
+# program into a precompiled header, each object reads the parsed result
+# instead. Most of an object's time is spent generating code, not parsing, so
+# an object saves only two to four seconds while the precompiled header costs
+# five to fifteen to build: measured cold, the engine library (37 objects then)
+# built 7% faster, the file library's test program (9 objects) and the model
+# library (6) no faster, so only programs of twelve objects or more get one.
+# The headers are named in angle brackets, so the generated header that
+# includes them holds no path of the checkout, and a clone at another path
+# hits the compiler cache for the precompiled header and for every object
+# that reads it (the launcher's cache settings are in the top-level
+# CMakeLists.txt). Sources still include what they use: a build without
+# ZENDRAL_PCH, and scripts/check-standalone.sh, compile them without the
+# forced include.
+option(ZENDRAL_PCH "Precompile the heavy headers every object of a program includes" ON)
+# CMake marks its precompiled header as a system header, which would silence
+# every warning of our own headers in it, and so hide them from the warnings
+# as errors of the build: it stays an ordinary header. The outside libraries'
+# headers are system headers by where they are installed.
+set(CMAKE_PCH_PROLOGUE "")
+set(ZENDRAL_PCH_MIN_OBJECTS 12)
+set(ZENDRAL_TEST_PCH <gtest/gtest.h> <nlohmann/json.hpp> <algorithm> <cmath> <cstdint> <filesystem>
+    <fstream> <functional> <limits> <map> <memory> <optional> <set> <sstream> <string> <string_view>
+    <utility> <variant> <vector>)
+# The libraries' sources share the standard library's heavy headers and the
+# JSON library, which the base library gives every library; each library adds
+# its own common headers (its PCH argument).
+set(ZENDRAL_LIBRARY_PCH <nlohmann/json.hpp> <algorithm> <cmath> <cstdint> <functional> <map>
+    <memory> <optional> <string> <string_view> <utility> <variant> <vector>)
+
+# zendral_precompile(<target> <headers...>)
+# Gives the target's compiled sources a precompiled header of the headers, when
+# it has enough objects to pay for it. Generated sources of one function (the
+# fixture folder's) skip it.
+function(zendral_precompile target)
+    if(NOT ZENDRAL_PCH OR NOT ARGN)
+        return()
+    endif()
+    get_target_property(_sources ${target} SOURCES)
+    set(_objects 0)
+    foreach(_src IN LISTS _sources)
+        get_source_file_property(_header_only "${_src}" HEADER_FILE_ONLY)
+        if(_src MATCHES "\\.cpp$" AND NOT _header_only)
+            math(EXPR _objects "${_objects} + 1")
+        endif()
+    endforeach()
+    if(_objects LESS ZENDRAL_PCH_MIN_OBJECTS)
+        return()
+    endif()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+endfunction()
+
 function(zendral_library name)
-    cmake_parse_arguments(ARG "" "TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_WRAPPER;TEST_GROUPS"
+    cmake_parse_arguments(ARG "" "TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_WRAPPER;TEST_GROUPS;PCH;TEST_PCH"
                           ${ARGN})
     file(GLOB_RECURSE _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
     if(_sources)
@@ -163,6 +222,7 @@ function(zendral_library name)
         add_library(${name} STATIC ${_compiled})
         target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
         target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+        zendral_precompile(${name} ${ARG_PCH})
     else()
         # A library of headers only, so far.
         add_library(${name} INTERFACE)
@@ -178,6 +238,7 @@ function(zendral_library name)
             add_executable(${name}_tests ${_compiled})
             target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main)
             zendral_test_compile_options(${name}_tests)
+            zendral_precompile(${name}_tests ${ZENDRAL_TEST_PCH} ${ARG_TEST_PCH})
             # The fixture folder reaches the tests through one generated source
             # per test program, the only unit that holds the checkout's
             # absolute path; the header the tests include

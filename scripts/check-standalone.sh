@@ -74,19 +74,36 @@ def configure(build, fresh):
         sys.exit(f"configuring {build} failed:\n{r.stdout}{r.stderr}")
 
 
+def is_pch_include(args, i):
+    """Whether args[i] forces the build's precompiled header in: CMake's
+    `-include <folder>/cmake_pch.hxx`."""
+    return (args[i] == "-include" and i + 1 < len(args)
+            and os.path.basename(args[i + 1]).startswith("cmake_pch."))
+
+
 def parse_only(args, source):
     """A compile command turned into a parse of `source`: the output, the
-    dependency files and the compiler launcher go; the compiled file becomes
-    `source`."""
-    out, skip = [], False
+    dependency files, the compiler launcher (and the environment it is started
+    through) and the forced include of the precompiled header go, so the source
+    has only its own includes; the compiled file becomes `source`."""
+    out, skip = [], 0
+    # The launcher: ccache, possibly started by `cmake -E env NAME=value...`.
+    start = 0
+    if len(args) > 2 and os.path.basename(args[0]).startswith("cmake") and args[1:3] == ["-E", "env"]:
+        start = 3
+        while start < len(args) and "=" in args[start] and not args[start].startswith("-"):
+            start += 1
+    if start < len(args) and os.path.basename(args[start]) == "ccache":
+        start += 1
+    args = args[start:]
     for i, a in enumerate(args):
         if skip:
-            skip = False
+            skip -= 1
         elif a in ("-o", "-MT", "-MF", "-MQ"):
-            skip = True
-        elif a in ("-MD", "-MMD"):
-            continue
-        elif i == 0 and os.path.basename(a) == "ccache":
+            skip = 1
+        elif is_pch_include(args, i):
+            skip = 1
+        elif a in ("-MD", "-MMD", "-Winvalid-pch"):
             continue
         else:
             out.append(a)

@@ -35,12 +35,18 @@ def parse_commands(build, only):
         if "/unity/" not in e["file"] or only not in e["file"]:
             continue
         args, skip = [], False
-        for a in shlex.split(e["command"]):
+        words = shlex.split(e["command"])
+        for i, a in enumerate(words):
             if skip:
                 skip = False
             elif a in ("-o", "-MT", "-MF"):
                 skip = True
-            elif a == "-MD" or a.endswith("ccache") or a.startswith(("-fsanitize", "-fno-sanitize")):
+            elif a == "-include" and os.path.basename(words[i + 1]).startswith("cmake_pch."):
+                # The precompiled header is built with the sanitizers this
+                # parse leaves out, so it would not be read; the batch's
+                # sources include what they need themselves.
+                skip = True
+            elif a in ("-MD", "-Winvalid-pch") or a.endswith("ccache") or a.startswith(("-fsanitize", "-fno-sanitize")):
                 continue
             else:
                 args.append(a)
