@@ -13,6 +13,8 @@
 #include "zendral_model/entity/hatch.hpp"
 #include "zendral_render/hatch.hpp"
 
+#include "hatch_pairwise.hpp"
+
 namespace {
 
 using zendral_geom::Vec2;
@@ -55,29 +57,6 @@ Hatch hatch_of(const Layout& l) {
     return h;
 }
 
-// The loops inside at most one other, found by testing every pair.
-std::vector<Polygon> by_every_pair(const std::vector<Polygon>& rings) {
-    const auto inside = [](Vec2 p, const Polygon& ring) {
-        bool in = false;
-        for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-            const Vec2 a = ring[i];
-            const Vec2 b = ring[j];
-            if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
-                in = !in;
-        }
-        return in;
-    };
-    std::vector<Polygon> kept;
-    for (std::size_t i = 0; i < rings.size(); ++i) {
-        const Vec2 probe = (rings[i][0] + rings[i][1]) * 0.5;
-        std::size_t around = 0;
-        for (std::size_t j = 0; j < rings.size(); ++j)
-            if (j != i && inside(probe, rings[j])) ++around;
-        if (around <= 1) kept.push_back(rings[i]);
-    }
-    return kept;
-}
-
 TEST(HatchNestingSearch, OuterStyleKeepsWhatEveryPairWouldKeep) {
     struct Case {
         std::string name;
@@ -100,7 +79,10 @@ TEST(HatchNestingSearch, OuterStyleKeepsWhatEveryPairWouldKeep) {
         parity.style = 0;
         const std::vector<Polygon> got = zendral_render::hatch::fill_loops(h, 0.01);
         EXPECT_EQ(got.size(), c.kept) << c.name;
-        EXPECT_EQ(got, by_every_pair(zendral_render::hatch::fill_loops(parity, 0.01))) << c.name;
+        // At most one loop around: what the outer style keeps.
+        EXPECT_EQ(got, zendral_render::test::kept_pairwise(
+                           zendral_render::hatch::fill_loops(parity, 0.01), 1))
+            << c.name;
     }
 }
 

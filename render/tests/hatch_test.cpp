@@ -20,6 +20,8 @@
 #include "zendral_model/header.hpp"
 #include "zendral_render/hatch.hpp"
 
+#include "hatch_pairwise.hpp"
+
 namespace zendral_render::hatch_sweep_test {
 namespace {
 
@@ -266,31 +268,6 @@ TEST(HatchFillLoops, IslandStylesNestManyLoopsCorrectly) {
     }
 }
 
-// The pairwise answer to the island styles: every loop tested against every
-// other at the midpoint of its first edge, with the same even-odd rule, so
-// that only the choice of the loops worth testing can differ.
-std::vector<Pts> kept_pairwise(const std::vector<Pts>& loops, std::size_t allowed) {
-    const auto inside = [](Vec2 p, const Pts& ring) {
-        bool in = false;
-        for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-            const Vec2 a = ring[i];
-            const Vec2 b = ring[j];
-            if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
-                in = !in;
-        }
-        return in;
-    };
-    std::vector<Pts> kept;
-    for (std::size_t i = 0; i < loops.size(); ++i) {
-        const Vec2 probe = (loops[i][0] + loops[i][1]) * 0.5;
-        std::size_t around = 0;
-        for (std::size_t j = 0; j < loops.size(); ++j)
-            if (j != i && inside(probe, loops[j])) ++around;
-        if (around <= allowed) kept.push_back(loops[i]);
-    }
-    return kept;
-}
-
 TEST(HatchFillLoops, IslandStylesMatchThePairwiseNesting) {
     std::vector<Pts> loops;
     // One C-shaped loop whose box holds everything though its ring holds
@@ -335,7 +312,7 @@ TEST(HatchFillLoops, IslandStylesMatchThePairwiseNesting) {
     for (const std::size_t allowed : {std::size_t{0}, std::size_t{1}}) {
         Hatch h = hatch_of(loops);
         h.style = allowed == 1 ? 1 : 2;
-        const std::vector<Pts> want = kept_pairwise(loops, allowed);
+        const std::vector<Pts> want = test::kept_pairwise(loops, allowed);
         // The fixture nests deeply enough to drop loops, and keeps some.
         ASSERT_GT(want.size(), 2u);
         ASSERT_LT(want.size(), loops.size());
