@@ -84,11 +84,17 @@ inline bool display_or_skip(benchmark::State& state) {
     return false;
 }
 
+// The program built with the benchmarks. Its path is the checkout's own, so
+// it is given by one small generated source of each benchmark instead of a
+// definition on every compile, which would key each benchmark's objects in
+// the compiler cache to the checkout's folder.
+const char* built_app_path();
+
 // The program measured: ZENDRAL_BENCH_APP when set (to compare two builds),
-// else `built`, the one built with the benchmark.
-inline const char* app_path(const char* built) {
+// else the one built with the benchmark.
+inline const char* app_path() {
     const char* own = std::getenv("ZENDRAL_BENCH_APP");
-    return own != nullptr && *own != '\0' ? own : built;
+    return own != nullptr && *own != '\0' ? own : built_app_path();
 }
 
 // A port that was free a moment ago.

@@ -47,7 +47,7 @@ Run plot_once(const fs::path& drawing) {
 
     const auto t0 = Clock::now();
     const auto give_up = t0 + std::chrono::seconds(120);
-    app_channel::App app = app_channel::start(app_channel::app_path(ZENDRAL_APP_PATH), config,
+    app_channel::App app = app_channel::start(app_channel::app_path(), config,
                                               {drawing.string()}, give_up);
     const std::string title = "\"title\":\"" + drawing.filename().string() + "\"";
     bool shown = false;

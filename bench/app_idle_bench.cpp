@@ -66,7 +66,7 @@ void BM_IdleWindowWithADrawing(benchmark::State& state) {
             return;
         }
         const auto give_up = Clock::now() + std::chrono::seconds(300);
-        app_channel::App app = app_channel::start(app_channel::app_path(ZENDRAL_APP_PATH),
+        app_channel::App app = app_channel::start(app_channel::app_path(),
                                                   scratch.path / "config", {}, give_up);
         if (!app.error.empty()) {
             state.SkipWithError(app.error.c_str());

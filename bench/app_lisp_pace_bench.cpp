@@ -83,7 +83,7 @@ struct Program {
             return;
         }
         const auto give_up = Clock::now() + std::chrono::seconds(300);
-        app = app_channel::start(app_channel::app_path(ZENDRAL_APP_PATH), scratch.path / "config",
+        app = app_channel::start(app_channel::app_path(), scratch.path / "config",
                                  {}, give_up);
         if (!app.error.empty()) {
             error = app.error;

@@ -52,7 +52,7 @@ OpenRun open_once(const fs::path& file) {
     const fs::path config = scratch.path / "config";
     const auto give_up = Clock::now() + std::chrono::seconds(300);
     app_channel::App app =
-        app_channel::start(app_channel::app_path(ZENDRAL_APP_PATH), config, {}, give_up);
+        app_channel::start(app_channel::app_path(), config, {}, give_up);
     if (!app.error.empty()) {
         run.error = app.error;
         app_channel::end(app);

@@ -42,7 +42,7 @@ Run start_once() {
     const auto t0 = Clock::now();
     const auto give_up = t0 + std::chrono::seconds(60);
     app_channel::App app =
-        app_channel::start(app_channel::app_path(ZENDRAL_APP_PATH), config, {"--sample"}, give_up);
+        app_channel::start(app_channel::app_path(), config, {"--sample"}, give_up);
     if (!app.error.empty()) {
         run.error = app.error;
         app_channel::end(app);

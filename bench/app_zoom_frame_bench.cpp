@@ -59,7 +59,7 @@ ZoomRun zoom_once(const fs::path& file) {
         return run;
     }
     const auto give_up = Clock::now() + std::chrono::seconds(600);
-    app_channel::App app = app_channel::start(app_channel::app_path(ZENDRAL_APP_PATH),
+    app_channel::App app = app_channel::start(app_channel::app_path(),
                                               scratch.path / "config", {}, give_up);
     if (!app.error.empty()) {
         run.error = app.error;
