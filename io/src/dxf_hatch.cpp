@@ -5,6 +5,10 @@
 // Counts read from the file only bound loops: nothing is reserved ahead of the
 // groups that are actually there, so a hostile count cannot make the reader
 // allocate more than the record itself holds.
+//
+// A file's reader streams the record in (hatch_record): the paths are read
+// by the same code from a window over the groups as they come, so that a
+// hatch of many islands takes the memory of its loops, not of its groups.
 
 #include "dxf_hatch.hpp"
 
@@ -13,10 +17,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "read_util.hpp"
@@ -73,10 +80,25 @@ constexpr auto kFirstSlots = [] {
     return slots;
 }();
 
+// The points of curved edges one hatch turns into vertices, shared by its
+// paths.
+struct CurveBudget {
+    std::size_t curve_points = 0; // taken so far
+
+    // Whether `n` more curve points fit the hatch's budget; takes them if so.
+    bool take_curve_points(std::size_t n) {
+        if (curve_points >= kMaxCurvePoints || n > kMaxCurvePoints - curve_points) {
+            curve_points = kMaxCurvePoints;
+            return false;
+        }
+        curve_points += n;
+        return true;
+    }
+};
+
 // Positional access: the group list is read by position as much as by code.
-struct Pos {
+struct Pos : CurveBudget {
     std::span<const Tag> g;
-    mutable std::size_t curve_points = 0; // points of curved edges taken so far
     // The place of the first group of each of kFirstCodes, size() when there
     // is none: found in one pass over the record, where looking for each in
     // turn would pass through a record of many loops once per code.
@@ -96,17 +118,15 @@ struct Pos {
         }
     }
 
-    // Whether `n` more curve points fit the hatch's budget; takes them if so.
-    bool take_curve_points(std::size_t n) const {
-        if (curve_points >= kMaxCurvePoints || n > kMaxCurvePoints - curve_points) {
-            curve_points = kMaxCurvePoints;
-            return false;
-        }
-        curve_points += n;
-        return true;
-    }
-
     std::size_t size() const { return g.size(); }
+    // Whether the record holds a group at k.
+    bool has(std::size_t k) const { return k < g.size(); }
+    // k, or the record's end when that comes first.
+    std::size_t end_at(std::size_t k) const { return std::min(k, g.size()); }
+    // The groups before k are not looked at again: nothing to do for a
+    // record held whole.
+    void release(std::size_t) const {}
+    std::string str(std::size_t k) const { return k < g.size() ? g[k].str() : std::string(); }
     // The code at k, or -1 past the end (no group has that code).
     std::int32_t code(std::size_t k) const { return k < g.size() ? g[k].code : -1; }
     double real(std::size_t k) const { return k < g.size() ? g[k].f64() : 0.0; }
@@ -139,19 +159,21 @@ Vec2 rotate(Vec2 v, double a) {
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
-void line_edge(const Pos& r, std::size_t k, std::vector<PolyVertex>& vs) {
+template <class R>
+void line_edge(R& r, std::size_t k, std::vector<PolyVertex>& vs) {
     append_unless_same(vs, {r.real(k + 1), r.real(k + 2)});
     vs.push_back(PolyVertex::make({r.real(k + 3), r.real(k + 4)}));
 }
 
 // A circular arc becomes its end points with the bulge of the sweep on the
 // first; a whole circle needs a middle point, as one bulge cannot close it.
-void arc_edge(const Pos& r, std::size_t k, std::vector<PolyVertex>& vs) {
+template <class R>
+void arc_edge(R& r, std::size_t k, std::vector<PolyVertex>& vs) {
     const Vec2 c{r.real(k + 1), r.real(k + 2)};
     const double radius = r.real(k + 3);
     const double a0 = r.real(k + 4) * kDegToRad;
     const double a1 = r.real(k + 5) * kDegToRad;
-    const bool ccw = k + 6 >= r.size() || r.integer(k + 6) != 0;
+    const bool ccw = !r.has(k + 6) || r.integer(k + 6) != 0;
     const double reduced = norm_angle(a1 - a0);
     const double turn = reduced <= 1e-9 ? kTau : reduced;
     const double start = ccw ? a0 : -a0;
@@ -170,7 +192,8 @@ void arc_edge(const Pos& r, std::size_t k, std::vector<PolyVertex>& vs) {
 }
 
 // Returns the position after the groups the edge reads.
-std::size_t ellipse_edge(const Pos& r, std::size_t k, std::vector<PolyVertex>& vs) {
+template <class R>
+std::size_t ellipse_edge(R& r, std::size_t k, std::vector<PolyVertex>& vs) {
     zendral_geom::Ellipse e;
     e.center = {r.real(k + 1), r.real(k + 2)};
     e.major = {r.real(k + 3), r.real(k + 4)};
@@ -185,16 +208,17 @@ std::size_t ellipse_edge(const Pos& r, std::size_t k, std::vector<PolyVertex>& v
     if (cw) std::reverse(pts.begin(), pts.end());
     if (!r.take_curve_points(pts.size())) pts = {e.point_at(cw ? e.start : e.end)};
     for (const Vec2& p : pts) vs.push_back(PolyVertex::make(p));
-    return std::min(k + (has_flag ? 9 : 8), r.size());
+    return r.end_at(k + (has_flag ? 9 : 8));
 }
 
 // Returns the position after the groups the edge reads.
-std::size_t spline_edge(const Pos& r, std::size_t k, std::vector<PolyVertex>& vs) {
+template <class R>
+std::size_t spline_edge(R& r, std::size_t k, std::vector<PolyVertex>& vs) {
     std::size_t i = k + 1;
     std::size_t degree = 3;
     std::size_t knot_count = 0;
     std::size_t control_count = 0;
-    for (; i < r.size(); ++i) {
+    for (; r.has(i); ++i) {
         const std::int32_t c = r.code(i);
         if (c == 94)
             degree = static_cast<std::size_t>(clamp_count(r.integer(i), kMaxEdgeDegree));
@@ -227,7 +251,7 @@ std::size_t spline_edge(const Pos& r, std::size_t k, std::vector<PolyVertex>& vs
             i += 2;
         }
     }
-    i = std::min(i, r.size());
+    i = r.end_at(i);
 
     if (weights.size() != control.size()) weights.clear();
 
@@ -255,43 +279,46 @@ std::size_t spline_edge(const Pos& r, std::size_t k, std::vector<PolyVertex>& vs
     return i;
 }
 
-// The count group of a path's source objects, or size() when the path names
+// The count group of a path's source objects, or none when the path names
 // none. A spline edge's fit-point count is also a 97; the group after a
 // source count (a handle, the next path or the island style) tells them apart.
-std::size_t source_count_at(const Pos& r, std::size_t from) {
+template <class R>
+std::optional<std::size_t> source_count_at(R& r, std::size_t from) {
     std::size_t i = from;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        while (i < r.size() && r.code(i) != 97) {
-            if (r.code(i) == 75 || r.code(i) == 92) return r.size();
+        while (r.has(i) && r.code(i) != 97) {
+            if (r.code(i) == 75 || r.code(i) == 92) return std::nullopt;
             ++i;
         }
-        if (i >= r.size()) return r.size();
+        if (!r.has(i)) return std::nullopt;
         const std::int32_t after = r.code(i + 1);
-        if (i + 1 == r.size() || after == 330 || after == 92 || after == 75) return i;
+        if (!r.has(i + 1) || after == 330 || after == 92 || after == 75) return i;
         ++i;
     }
-    return r.size();
+    return std::nullopt;
 }
 
 // One boundary path from its 92 group at j; the position after it, or
 // nothing when the path is incomplete.
-std::optional<std::size_t> read_path(const Pos& r, std::size_t j, HatchLoop& loop) {
+template <class R>
+std::optional<std::size_t> read_path(R& r, std::size_t j, HatchLoop& loop) {
     const std::int64_t flags = r.integer(j);
     loop.outer = (flags & 1) != 0;
     std::vector<PolyVertex>& vs = loop.vertices;
     std::size_t pos = j + 1;
 
     if ((flags & 2) != 0) {
-        if (pos >= r.size()) return std::nullopt;
+        if (!r.has(pos)) return std::nullopt;
         const bool bulges = r.code(pos) == 72 && r.integer(pos) != 0;
         const std::size_t q = r.next(93, pos);
-        if (q >= r.size()) return std::nullopt;
+        if (!r.has(q)) return std::nullopt;
         const std::int64_t count = clamp_count(r.integer(q), kMaxVertices);
         pos = q + 1;
         for (std::int64_t n = 0; n < count; ++n) {
+            r.release(pos);
             // Groups between vertices (a bulge that is not read) are passed by.
             pos = r.next(10, pos);
-            if (pos >= r.size() || r.code(pos + 1) != 20) return std::nullopt;
+            if (!r.has(pos) || r.code(pos + 1) != 20) return std::nullopt;
             PolyVertex v = PolyVertex::make({r.real(pos), r.real(pos + 1)});
             pos += 2;
             if (bulges && r.code(pos) == 42) v.bulge = r.real(pos++);
@@ -299,12 +326,13 @@ std::optional<std::size_t> read_path(const Pos& r, std::size_t j, HatchLoop& loo
         }
     } else {
         const std::size_t q = r.next(93, pos);
-        if (q >= r.size()) return std::nullopt;
+        if (!r.has(q)) return std::nullopt;
         const std::int64_t count = clamp_count(r.integer(q), kMaxEdges);
         pos = q + 1;
         for (std::int64_t n = 0; n < count; ++n) {
+            r.release(pos);
             const std::size_t k = r.next(72, pos);
-            if (k >= r.size()) return std::nullopt;
+            if (!r.has(k)) return std::nullopt;
             switch (r.integer(k)) {
             case 1:
                 line_edge(r, k, vs);
@@ -324,19 +352,18 @@ std::optional<std::size_t> read_path(const Pos& r, std::size_t j, HatchLoop& loo
                 pos = k + 1;
                 break;
             }
-            pos = std::min(pos, r.size());
+            pos = r.end_at(pos);
         }
     }
 
     // The loop closes on its own; a repeated first point is not kept.
     if (vs.size() >= 2 && vs.back().p.dist(vs.front().p) <= kSame) vs.pop_back();
 
-    const std::size_t c = source_count_at(r, pos);
-    if (c < r.size()) {
-        const std::size_t count = static_cast<std::size_t>(clamp_count(r.integer(c), kMaxSources));
-        pos = c + 1;
+    if (const std::optional<std::size_t> c = source_count_at(r, pos)) {
+        const std::size_t count = static_cast<std::size_t>(clamp_count(r.integer(*c), kMaxSources));
+        pos = *c + 1;
         while (loop.sources.size() < count && r.code(pos) == 330) {
-            if (auto h = Handle::parse_hex(r.g[pos].str())) loop.sources.push_back(*h);
+            if (auto h = Handle::parse_hex(r.str(pos))) loop.sources.push_back(*h);
             ++pos;
         }
     }
@@ -489,10 +516,274 @@ std::vector<PatternLine> pattern_lines(const Pos& r, const Hatch& h,
     return out;
 }
 
+// The boundary paths from `pos` on, `paths` of them, each handed to `take`
+// as it is read; false when one of them is incomplete.
+template <class R, class Take>
+bool read_paths(R& r, std::size_t pos, std::int64_t paths, Take take) {
+    // One loop's room, used again for each path: `take` copies what it keeps.
+    HatchLoop loop;
+    for (std::int64_t n = 0; n < paths; ++n) {
+        r.release(pos);
+        const std::size_t j = r.next(92, pos);
+        if (!r.has(j)) return false;
+        loop.vertices.clear();
+        loop.sources.clear();
+        const std::optional<std::size_t> after = read_path(r, j, loop);
+        if (!after) return false;
+        pos = *after;
+        take(std::as_const(loop));
+    }
+    r.release(pos);
+    return true;
+}
+
+// The record a hatch is streamed into holds its boundary, read, in one group
+// of this code right after its path count. A file cannot give such a group:
+// the code's values are integers there, never bytes.
+constexpr std::int32_t kPackedCode = 289;
+
+bool is_packed(const Tag& t) {
+    return t.code == kPackedCode && std::holds_alternative<zendral_dxf::Value::Binary>(t.value.v);
+}
+
+// The codes the boundary paths read, one bit each.
+int path_bit(std::int32_t code) {
+    switch (code) {
+    case 10: return 0;
+    case 11: return 1;
+    case 20: return 2;
+    case 21: return 3;
+    case 40: return 4;
+    case 42: return 5;
+    case 50: return 6;
+    case 51: return 7;
+    case 72: return 8;
+    case 73: return 9;
+    case 74: return 10;
+    case 92: return 11;
+    case 93: return 12;
+    case 94: return 13;
+    case 95: return 14;
+    case 96: return 15;
+    case 97: return 16;
+    case 330: return 17;
+    default: return -1;
+    }
+}
+
+template <class V>
+void put(std::string& out, V v) {
+    char bytes[sizeof(V)];
+    std::memcpy(bytes, &v, sizeof(V));
+    out.append(bytes, sizeof(V));
+}
+
+// The packed boundary: whether it is complete (1) or a path was cut short
+// (0), the number of loops, then each loop: outer (1 or 0), its vertices
+// (point and bulge: the reader gives no widths) and its source handles.
+void pack_loop(std::string& out, const HatchLoop& loop) {
+    out.push_back(loop.outer ? '\1' : '\0');
+    put<std::uint64_t>(out, loop.vertices.size());
+    for (const PolyVertex& v : loop.vertices) {
+        put(out, v.p.x);
+        put(out, v.p.y);
+        put(out, v.bulge);
+    }
+    put<std::uint64_t>(out, loop.sources.size());
+    for (const Handle s : loop.sources) put(out, s.value);
+}
+
+// Reads the packed bytes, never past their end.
+struct Unpack {
+    std::string_view in;
+    bool ok = true;
+
+    template <class V>
+    V get() {
+        V v{};
+        if (in.size() < sizeof(V)) {
+            ok = false;
+            return v;
+        }
+        std::memcpy(&v, in.data(), sizeof(V));
+        in.remove_prefix(sizeof(V));
+        return v;
+    }
+    // A count of items of `each` bytes that the rest of the bytes can hold.
+    std::size_t count(std::size_t each) {
+        const auto n = get<std::uint64_t>();
+        if (!ok || n > in.size() / each) ok = false;
+        return ok ? static_cast<std::size_t>(n) : 0;
+    }
+};
+
+// The boundary of a packed group: the loops, or nothing when a path was cut
+// short; `ok` false when the bytes are not a packed boundary.
+std::optional<std::vector<HatchLoop>> unpack_loops(const Tag& t, bool& ok) {
+    Unpack u{std::get<zendral_dxf::Value::Binary>(t.value.v).value};
+    const auto complete = u.get<std::uint8_t>();
+    const std::size_t n = u.count(1 + 2 * sizeof(std::uint64_t));
+    std::vector<HatchLoop> loops;
+    loops.reserve(n);
+    for (std::size_t k = 0; k < n && u.ok; ++k) {
+        HatchLoop& loop = loops.emplace_back();
+        loop.outer = u.get<std::uint8_t>() != 0;
+        const std::size_t vertices = u.count(3 * sizeof(double));
+        loop.vertices.reserve(vertices);
+        for (std::size_t v = 0; v < vertices; ++v) {
+            const double x = u.get<double>();
+            const double y = u.get<double>();
+            const double bulge = u.get<double>();
+            loop.vertices.push_back({{x, y}, bulge, 0.0, 0.0});
+        }
+        const std::size_t sources = u.count(sizeof(std::uint64_t));
+        loop.sources.reserve(sources);
+        for (std::size_t s = 0; s < sources; ++s) loop.sources.push_back(Handle{u.get<std::uint64_t>()});
+    }
+    ok = u.ok && u.in.empty() && complete <= 1;
+    if (!ok || complete == 0) return std::nullopt;
+    return loops;
+}
+
+// Positional access to a record's groups as they come: only the groups from
+// where the path being read stands are held. The groups passed are handed to
+// the record, but for those of the boundary, of which it keeps only the first
+// of each code (a reader looking for the first group of a code finds the same
+// one); from the first group of any other code on (a subclass marker, an
+// application group, extended data, or a group another reader looks for),
+// every group is kept as it came.
+class Window : public CurveBudget {
+  public:
+    Window(const HatchGroupSource& next, std::vector<Tag>& record) : next_(next), record_(record) {}
+
+    bool has(std::size_t k) { return k < base_ + (end_ - begin_) || pull(k); }
+    std::size_t end_at(std::size_t k) { return has(k) ? k : base_ + (end_ - begin_); }
+    std::int32_t code(std::size_t k) { return has(k) ? at(k).code : -1; }
+    double real(std::size_t k) { return has(k) ? at(k).f64() : 0.0; }
+    std::int64_t integer(std::size_t k) { return has(k) ? at(k).value.as_i64() : 0; }
+    std::string str(std::size_t k) { return has(k) ? at(k).str() : std::string(); }
+    std::size_t next(std::int32_t c, std::size_t k) {
+        while (has(k) && at(k).code != c) ++k;
+        return k;
+    }
+
+    // The groups before k are not looked at again.
+    void release(std::size_t k) {
+        while (base_ < k && begin_ < end_) {
+            pass(held_[begin_]);
+            ++begin_;
+            ++base_;
+        }
+        if (begin_ == end_) begin_ = end_ = 0;
+    }
+
+    // The groups held and the rest of the record, as they come.
+    void finish() {
+        for (std::size_t k = begin_; k < end_; ++k) record_.push_back(std::move(held_[k]));
+        begin_ = end_ = 0;
+        if (ended_) return;
+        Tag t;
+        while (next_(t)) record_.push_back(std::move(t));
+        ended_ = true;
+    }
+
+  private:
+    const Tag& at(std::size_t k) const { return held_[begin_ + (k - base_)]; }
+
+    // Reads groups until k is held or the record ends; whether k is held.
+    bool pull(std::size_t k) {
+        while (!ended_ && k >= base_ + (end_ - begin_)) {
+            if (end_ == held_.size()) {
+                if (begin_ > 0) {
+                    // The places before the first group held are free again.
+                    std::move(held_.begin() + static_cast<std::ptrdiff_t>(begin_),
+                              held_.begin() + static_cast<std::ptrdiff_t>(end_), held_.begin());
+                    end_ -= begin_;
+                    begin_ = 0;
+                } else {
+                    held_.emplace_back();
+                }
+            }
+            // Read into a place an earlier group held: a value of the kind
+            // it holds is set in place.
+            if (next_(held_[end_])) {
+                ++end_;
+            } else {
+                ended_ = true;
+            }
+        }
+        return k < base_ + (end_ - begin_);
+    }
+
+    void pass(const Tag& t) {
+        if (!whole_) {
+            const int bit = path_bit(t.code);
+            if (bit < 0) {
+                whole_ = true;
+            } else {
+                const std::uint32_t mask = 1u << static_cast<unsigned>(bit);
+                if ((seen_ & mask) != 0) return;
+                seen_ |= mask;
+            }
+        }
+        record_.push_back(t);
+    }
+
+    const HatchGroupSource& next_;
+    std::vector<Tag>& record_;
+    // The groups held are held_[begin_, end_); the places after them are
+    // kept for the room of their values.
+    std::vector<Tag> held_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    std::size_t base_ = 0; // the place of the first group held, from the boundary's start
+    bool ended_ = false;
+    bool whole_ = false;     // every group passed is kept
+    std::uint32_t seen_ = 0; // the boundary codes passed
+};
+
 } // namespace
 
+void hatch_record(const HatchGroupSource& next, std::vector<Tag>& record) {
+    record.clear();
+    // The boundary is read as it comes only where no other reader of the
+    // record looks: in the hatch's own part, outside every application
+    // group. Anywhere else the record is kept whole.
+    bool own_part = false;
+    bool group_open = false;
+    Tag t;
+    for (;;) {
+        if (!next(t)) return;
+        if (t.code == 91) break;
+        if (t.code == 100) own_part = t.str() == "AcDbHatch";
+        if (t.code == 102) group_open = t.str().find('{') != std::string::npos;
+        record.push_back(std::move(t));
+    }
+    const std::int64_t paths = clamp_count(t.value.as_i64(), kMaxPaths);
+    record.push_back(std::move(t));
+    if (!own_part || group_open) {
+        while (next(t)) record.push_back(std::move(t));
+        return;
+    }
+    const std::size_t packed_at = record.size();
+    record.emplace_back();
+    std::string bytes;
+    bytes.push_back('\0');
+    put<std::uint64_t>(bytes, 0);
+    std::uint64_t loops = 0;
+    Window w(next, record);
+    const bool complete = read_paths(w, 0, paths, [&](const HatchLoop& loop) {
+        pack_loop(bytes, loop);
+        ++loops;
+    });
+    w.finish();
+    bytes[0] = complete ? '\1' : '\0';
+    std::memcpy(bytes.data() + 1, &loops, sizeof loops);
+    record[packed_at] = Tag{kPackedCode, zendral_dxf::Value{zendral_dxf::Value::Binary{std::move(bytes)}}};
+}
+
 std::optional<Hatch> hatch(std::span<const Tag> groups, std::span<const Tag> xdata_groups) {
-    const Pos r(groups);
+    Pos r(groups);
     Hatch h;
 
     // The system's own data: only the extended data is copied for the lookup,
@@ -528,16 +819,19 @@ std::optional<Hatch> hatch(std::span<const Tag> groups, std::span<const Tag> xda
 
     const std::size_t p91 = r.first(91);
     if (p91 >= r.size()) return std::nullopt;
-    const std::int64_t paths = clamp_count(r.integer(p91), kMaxPaths);
-    std::size_t pos = p91 + 1;
-    for (std::int64_t n = 0; n < paths; ++n) {
-        const std::size_t j = r.next(92, pos);
-        if (j >= r.size()) return std::nullopt;
-        HatchLoop loop;
-        const std::optional<std::size_t> after = read_path(r, j, loop);
-        if (!after) return std::nullopt;
-        pos = *after;
-        h.loops.push_back(std::move(loop));
+    // A record streamed in holds its boundary read already.
+    bool packed = p91 + 1 < r.size() && is_packed(groups[p91 + 1]);
+    if (packed) {
+        std::optional<std::vector<HatchLoop>> loops = unpack_loops(groups[p91 + 1], packed);
+        if (packed && !loops) return std::nullopt;
+        if (packed) h.loops = std::move(*loops);
+    }
+    if (!packed) {
+        const std::int64_t paths = clamp_count(r.integer(p91), kMaxPaths);
+        const bool complete = read_paths(r, p91 + 1, paths, [&](const HatchLoop& loop) {
+            h.loops.push_back(loop);
+        });
+        if (!complete) return std::nullopt;
     }
 
     const std::size_t p41 = r.first(41);

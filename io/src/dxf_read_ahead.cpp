@@ -31,6 +31,7 @@
 
 #include <tbb/parallel_for.h>
 
+#include "dxf_hatch.hpp"
 #include "zendral_dxf/tag_reader.hpp"
 #include "zendral_io/dxf_walker.hpp"
 #include "zendral_model/handle.hpp"
@@ -299,6 +300,39 @@ AheadPiece read_piece(std::string_view text, std::size_t start, std::size_t stop
         std::size_t n = 0;
         bool read = true;
         bool sized = false;
+        // The largest handle, as the read's scan takes it from every group.
+        const auto note_handle = [&largest](const Tag& t) {
+            if (t.code != 5 && t.code != 105) return;
+            const auto* text = std::get_if<zendral_dxf::Value::Str>(&t.value.v);
+            const auto h = text ? zendral_model::Handle::parse_hex(text->value)
+                                : zendral_model::Handle::parse_hex(t.str());
+            if (h) largest = std::max(largest.value_or(0), h->value);
+        };
+        // A hatch's boundary paths are read as they come, never held all
+        // at once.
+        if (type == "HATCH") {
+            hatch_record(
+                [&](Tag& t) {
+                    const Mark before{r.offset(), r.line(), r.count()};
+                    if (r.step(t) != TagReader::Step::group) {
+                        read = false;
+                        return false;
+                    }
+                    if (t.code == 0) {
+                        head = std::move(t);
+                        at = before;
+                        return false;
+                    }
+                    note_handle(t);
+                    return true;
+                },
+                rec.tags);
+            if (!read) {
+                piece.finish(entity_at, entity_first);
+                break;
+            }
+            continue;
+        }
         for (;;) {
             const Mark before{r.offset(), r.line(), r.count()};
             if (n == rec.tags.size()) {
@@ -320,13 +354,7 @@ AheadPiece read_piece(std::string_view text, std::size_t start, std::size_t stop
                 at = before;
                 break;
             }
-            // The largest handle, as the read's scan takes it from every group.
-            if (slot.code == 5 || slot.code == 105) {
-                const auto* text = std::get_if<zendral_dxf::Value::Str>(&slot.value.v);
-                const auto h = text ? zendral_model::Handle::parse_hex(text->value)
-                                    : zendral_model::Handle::parse_hex(slot.str());
-                if (h) largest = std::max(largest.value_or(0), h->value);
-            }
+            note_handle(slot);
             ++n;
         }
         rec.tags.erase(rec.tags.begin() + static_cast<std::ptrdiff_t>(n), rec.tags.end());

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dxf_acad_table.hpp"
+#include "dxf_hatch.hpp"
 #include "dxf_mtext.hpp"
 #include "dxf_read_ahead.hpp"
 #include "read_util.hpp"
@@ -440,6 +441,19 @@ RecordSource body_records(BodyReader& in) {
                 cells.add(std::move(t), rec.tags);
             }
             cells.end(rec.tags);
+            return true;
+        }
+        // A hatch's boundary paths are read as they come, never held all
+        // at once.
+        if (rec.name == "HATCH") {
+            hatch_record(
+                [&in, &head](Tag& t) {
+                    if (!in.next(t)) return false;
+                    if (t.code != 0) return true;
+                    *head = std::move(t);
+                    return false;
+                },
+                rec.tags);
             return true;
         }
         // Most records hold a few groups: one allocation for them, when the
