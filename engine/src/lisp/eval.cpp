@@ -261,6 +261,12 @@ struct Stepper {
         return std::nullopt;
     }
 
+    StepError step() {
+        if (auto* r = std::get_if<state::Return>(&m.state)) return step_return(std::move(r->value));
+        if (auto* e = std::get_if<state::Eval>(&m.state)) return step_eval(std::move(e->form));
+        return step_apply(std::move(std::get<state::Apply>(m.state)));
+    }
+
     StepError step_eval(Value form) {
         if (const Sym* symbol = form.get<Sym>()) {
             give(lookup(env(), *symbol));
@@ -360,6 +366,12 @@ struct Stepper {
         if (a.args.size() < f.params.size()) return too_few();
         if (a.args.size() > f.params.size()) return too_many();
         frame::Bindings bindings;
+        // A vector kept from an earlier call, so that a call does not
+        // allocate one every time.
+        if (!m.spare_bindings.empty()) {
+            bindings.saved = std::move(m.spare_bindings.back());
+            m.spare_bindings.pop_back();
+        }
         bindings.saved.reserve(f.params.size() + f.locals.size());
         for (std::size_t i = 0; i < f.params.size(); ++i) {
             bindings.saved.push_back(save_binding(env(), f.params[i]));
@@ -502,6 +514,9 @@ struct Stepper {
                 ;
         } else if (auto* f = std::get_if<frame::Bindings>(&top)) {
             restore(env(), f->saved);
+            if (f->saved.capacity() > 0 && f->saved.capacity() <= kSpareArgRoom &&
+                m.spare_bindings.size() < kSpareArgVectors)
+                m.spare_bindings.push_back(std::move(f->saved));
             give(std::move(v));
         } else if (auto* f = std::get_if<frame::Map>(&top)) {
             f->results.push_back(std::move(v));
@@ -562,15 +577,10 @@ Outcome Machine::run(Ctx& ctx, std::uint64_t budget) {
         // The step takes what it needs out of the state and sets the next
         // state itself (an error leaves that to unwind), so the state is not
         // swapped out and reset on every step.
-        StepError error;
-        if (auto* r = std::get_if<state::Return>(&state)) {
-            if (frames.empty()) return outcome::Done{std::exchange(r->value, Value())};
-            error = stepper.step_return(std::move(r->value));
-        } else if (auto* e = std::get_if<state::Eval>(&state)) {
-            error = stepper.step_eval(std::move(e->form));
-        } else {
-            error = stepper.step_apply(std::move(std::get<state::Apply>(state)));
-        }
+        if (auto* r = std::get_if<state::Return>(&state); r && frames.empty())
+            return outcome::Done{std::exchange(r->value, Value())};
+        // Initialised from the step's result rather than assigned to.
+        StepError error = stepper.step();
         // The cell count is compared here and the error made only when it
         // is over: check_cells would build and copy an empty error each step.
         if (!error && live_cells() > cell_limit()) error = check_cells();
