@@ -25,6 +25,27 @@ Value t_symbol() {
     return Value::sym("T");
 }
 
+// Forms are read through their cells in place: car() and cdr() hand out
+// copies, each a reference-count change and a variant copy, on every step.
+const Cons* cell_of(const Value& v) {
+    const List* list = v.get<List>();
+    return list ? list->cell.get() : nullptr;
+}
+const Value& nil_value() {
+    static const Value nil;
+    return nil;
+}
+// The car (cdr) of a LIST, nil for every other kind, as a reference that
+// lives as long as the cell does.
+const Value& car_of(const Value& v) {
+    const Cons* cell = cell_of(v);
+    return cell ? cell->car : nil_value();
+}
+const Value& cdr_of(const Value& v) {
+    const Cons* cell = cell_of(v);
+    return cell ? cell->cdr : nil_value();
+}
+
 bool is_lambda_list(const Value& x) {
     const Value car = x.car();
     const Sym* head = car.get<Sym>();
@@ -48,11 +69,15 @@ struct Stepper {
     Ctx& ctx;
 
     Env& env() { return *ctx.env; }
-    // The next state is built in place: the value is moved once, with no
-    // temporary state to move from and destroy. The arguments are taken by
-    // value, so they never alias the state being replaced.
-    void give(Value v) { m.state.emplace<state::Return>(std::move(v)); }
-    void eval(Value form) { m.state.emplace<state::Eval>(std::move(form)); }
+    // The next state is built in place: the value is moved (or copied) once,
+    // with no temporary state or parameter to move from and destroy. What is
+    // passed never aliases the state being replaced: every step takes its
+    // input out of the state before it sets the next one, so the references
+    // are to locals, frames or list cells that outlive the call.
+    void give(Value&& v) { m.state.emplace<state::Return>(std::move(v)); }
+    void give(const Value& v) { m.state.emplace<state::Return>(v); }
+    void eval(Value&& form) { m.state.emplace<state::Eval>(std::move(form)); }
+    void eval(const Value& form) { m.state.emplace<state::Eval>(form); }
     void apply(std::vector<Value> args, Value func) {
         m.state.emplace<state::Apply>(std::move(args), std::move(func));
     }
@@ -71,35 +96,40 @@ struct Stepper {
         eval(cell.car);
     }
 
+    // `pairs` is never a member of a frame: the push below cannot move it.
     StepError setq(const Value& pairs, Value last) {
-        if (pairs.kind() != Kind::List) {
+        const Cons* pair = cell_of(pairs);
+        if (!pair) {
             give(std::move(last));
             return std::nullopt;
         }
-        Value target = pairs.car();
-        const Sym* symbol = target.get<Sym>();
-        if (!symbol) return LispError::bad_arg("symbolp", target);
-        Value rest = pairs.cdr();
-        if (rest.kind() != Kind::List) return too_few();
-        push(frame::Setq{*symbol, rest.cdr()});
-        eval(rest.car());
+        const Sym* symbol = pair->car.get<Sym>();
+        if (!symbol) return LispError::bad_arg("symbolp", pair->car);
+        const Cons* rest = cell_of(pair->cdr);
+        if (!rest) return too_few();
+        push(frame::Setq{*symbol, rest->cdr});
+        eval(rest->car);
         return std::nullopt;
     }
 
+    // `clauses` and `forms` below are read only through their cells, which
+    // stay where they are when a push moves the frames.
     void cond(const Value& clauses) {
-        if (clauses.kind() != Kind::List) return give(Value());
-        Value clause = clauses.car();
-        push(frame::Cond{clause.cdr(), clauses.cdr()});
-        eval(clause.car());
+        const Cons* cell = cell_of(clauses);
+        if (!cell) return give(Value());
+        const Value& clause = cell->car;
+        push(frame::Cond{cdr_of(clause), cell->cdr});
+        eval(car_of(clause));
     }
 
     void and_or(const Value& forms, bool is_and) {
-        if (forms.kind() != Kind::List) return give(is_and ? t_symbol() : Value());
+        const Cons* cell = cell_of(forms);
+        if (!cell) return give(is_and ? t_symbol() : Value());
         if (is_and)
-            push(frame::And{forms.cdr()});
+            push(frame::And{cell->cdr});
         else
-            push(frame::Or{forms.cdr()});
-        eval(forms.car());
+            push(frame::Or{cell->cdr});
+        eval(cell->car);
     }
 
     void repeat(Value body, std::int64_t remaining, Value last) {
@@ -124,7 +154,7 @@ struct Stepper {
     StepError special(std::uint8_t number, const Value& args) {
         switch (number) {
         case 0: // QUOTE
-            give(args.car());
+            give(car_of(args));
             return std::nullopt;
         case 1: { // FUNCTION
             Value x = args.car();
@@ -141,23 +171,27 @@ struct Stepper {
             if (args.is_nil()) return too_few();
             return setq(args, Value());
         case 3: { // IF
-            std::vector<Value> parts = args.to_vec();
-            if (parts.size() < 2) return too_few();
-            if (parts.size() > 3) return too_many();
-            push(frame::If{parts[1], parts.size() == 3 ? parts[2] : Value()});
-            eval(std::move(parts[0]));
+            // Test, then and an optional else; the tail of a dotted list
+            // counts for nothing.
+            const Cons* test = cell_of(args);
+            const Cons* then = test ? cell_of(test->cdr) : nullptr;
+            if (!then) return too_few();
+            const Cons* other = cell_of(then->cdr);
+            if (other && cell_of(other->cdr)) return too_many();
+            push(frame::If{then->car, other ? other->car : Value()});
+            eval(test->car);
             return std::nullopt;
         }
         case 4: // COND
             cond(args);
             return std::nullopt;
         case 5: // WHILE
-            push(frame::WhileTest{args.car(), args.cdr(), Value()});
-            eval(args.car());
+            push(frame::WhileTest{car_of(args), cdr_of(args), Value()});
+            eval(car_of(args));
             return std::nullopt;
         case 6: // REPEAT
-            push(frame::RepeatCount{args.cdr()});
-            eval(args.car());
+            push(frame::RepeatCount{cdr_of(args)});
+            eval(car_of(args));
             return std::nullopt;
         case 7: { // FOREACH
             Value name = args.car();
@@ -217,13 +251,20 @@ struct Stepper {
         if (const Subr* subr = f.get<Subr>(); subr && subr->row->kind == kSpecialForm)
             return special(subr->row->number, args);
         if (f.kind() != Kind::Subr && f.kind() != Kind::Usubr) return bad_function(f);
-        if (args.kind() == Kind::List) {
-            push(frame::Args{take_args(), f, args.cdr()});
-            eval(args.car());
+        if (const Cons* cell = cell_of(args)) {
+            // Built in place: this frame is pushed for nearly every call.
+            m.frames.emplace_back(std::in_place_type<frame::Args>, take_args(), f, cell->cdr);
+            eval(cell->car);
         } else {
             apply({}, f);
         }
         return std::nullopt;
+    }
+
+    StepError step() {
+        if (auto* r = std::get_if<state::Return>(&m.state)) return step_return(std::move(r->value));
+        if (auto* e = std::get_if<state::Eval>(&m.state)) return step_eval(std::move(e->form));
+        return step_apply(std::move(std::get<state::Apply>(m.state)));
     }
 
     StepError step_eval(Value form) {
@@ -325,6 +366,12 @@ struct Stepper {
         if (a.args.size() < f.params.size()) return too_few();
         if (a.args.size() > f.params.size()) return too_many();
         frame::Bindings bindings;
+        // A vector kept from an earlier call, so that a call does not
+        // allocate one every time.
+        if (!m.spare_bindings.empty()) {
+            bindings.saved = std::move(m.spare_bindings.back());
+            m.spare_bindings.pop_back();
+        }
         bindings.saved.reserve(f.params.size() + f.locals.size());
         for (std::size_t i = 0; i < f.params.size(); ++i) {
             bindings.saved.push_back(save_binding(env(), f.params[i]));
@@ -467,6 +514,9 @@ struct Stepper {
                 ;
         } else if (auto* f = std::get_if<frame::Bindings>(&top)) {
             restore(env(), f->saved);
+            if (f->saved.capacity() > 0 && f->saved.capacity() <= kSpareArgRoom &&
+                m.spare_bindings.size() < kSpareArgVectors)
+                m.spare_bindings.push_back(std::move(f->saved));
             give(std::move(v));
         } else if (auto* f = std::get_if<frame::Map>(&top)) {
             f->results.push_back(std::move(v));
@@ -527,16 +577,13 @@ Outcome Machine::run(Ctx& ctx, std::uint64_t budget) {
         // The step takes what it needs out of the state and sets the next
         // state itself (an error leaves that to unwind), so the state is not
         // swapped out and reset on every step.
-        StepError error;
-        if (auto* r = std::get_if<state::Return>(&state)) {
-            if (frames.empty()) return outcome::Done{std::exchange(r->value, Value())};
-            error = stepper.step_return(std::move(r->value));
-        } else if (auto* e = std::get_if<state::Eval>(&state)) {
-            error = stepper.step_eval(std::move(e->form));
-        } else {
-            error = stepper.step_apply(std::move(std::get<state::Apply>(state)));
-        }
-        if (!error) error = check_cells();
+        if (auto* r = std::get_if<state::Return>(&state); r && frames.empty())
+            return outcome::Done{std::exchange(r->value, Value())};
+        // Initialised from the step's result rather than assigned to.
+        StepError error = stepper.step();
+        // The cell count is compared here and the error made only when it
+        // is over: check_cells would build and copy an empty error each step.
+        if (!error && live_cells() > cell_limit()) error = check_cells();
         if (!error && frames.size() > kFrameLimit)
             error = LispError::catchable(std::string(kStackLimit));
         if (error) {

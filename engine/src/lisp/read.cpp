@@ -109,7 +109,7 @@ bool is_nil_token(std::string_view t) {
            (t[2] == 'l' || t[2] == 'L');
 }
 
-Value token_value(const std::string& t) {
+Value token_value(const std::string& t, std::unordered_map<std::string, Sym>& names) {
     if (const auto n = integer_token(t)) {
         if (*n >= std::numeric_limits<std::int32_t>::min() &&
             *n <= std::numeric_limits<std::int32_t>::max())
@@ -118,7 +118,9 @@ Value token_value(const std::string& t) {
     }
     if (const auto x = real_token(t)) return Value::real(*x);
     if (is_nil_token(t)) return Value();
-    return Value::sym(t);
+    Sym symbol = Sym::make(t);
+    const auto [at, added] = names.try_emplace(std::string(symbol.name()), symbol);
+    return added ? Value(std::move(symbol)) : Value(at->second);
 }
 
 } // namespace
@@ -215,7 +217,7 @@ zendral_base::Result<std::optional<Value>, LispError> Reader::datum() {
                     continue;
                 }
             }
-            done = token_value(token);
+            done = token_value(token, names);
         }
 
         // A completed datum: pending quote marks wrap it, then it goes into

@@ -42,23 +42,29 @@ void drain(std::vector<Value>& work) {
     while (!work.empty()) {
         Value top = std::move(work.back());
         work.pop_back();
-        if (const List* list = top.get<List>()) {
-            if (list->cell.use_count() == 1) {
-                std::atomic_thread_fence(std::memory_order_acquire);
-                // The cell is made mutable by its maker (make_shared of a
-                // non-const Cons); only the last owner takes it apart.
-                Cons& cell = const_cast<Cons&>(*list->cell);
-                take_out(cell.car, work);
-                take_out(cell.cdr, work);
-            }
-        } else if (const Usubr* usubr = top.get<Usubr>()) {
+        // Along a cdr chain the next cell is taken over here instead of going
+        // through the work stack, so a long list is freed a cell a turn with
+        // no push and pop for each.
+        while (const List* list = top.get<List>()) {
+            if (list->cell.use_count() != 1) break;
+            std::atomic_thread_fence(std::memory_order_acquire);
+            // The cell is made mutable by its maker (make_shared of a
+            // non-const Cons); only the last owner takes it apart.
+            Cons& cell = const_cast<Cons&>(*list->cell);
+            take_out(cell.car, work);
+            Value next = std::move(cell.cdr);
+            cell.cdr = Value();
+            // Frees the emptied cell, which finds nothing left to free.
+            top = std::move(next);
+        }
+        if (const Usubr* usubr = top.get<Usubr>()) {
             if (usubr->func.use_count() == 1) {
                 std::atomic_thread_fence(std::memory_order_acquire);
                 Func& func = const_cast<Func&>(*usubr->func);
                 take_out(func.body, work);
             }
         }
-        // `top` goes out of scope here and frees the emptied cell or function.
+        // `top` goes out of scope here and frees the emptied function.
     }
 }
 

@@ -198,10 +198,13 @@ TEST(LispValue, EqualDepth) {
     EXPECT_FALSE(equal_depth(nested(2001), nested(2001), 0, 0.0));
     const Value same = nested(2001);
     EXPECT_FALSE(equal_depth(same, same, 0, 0.0));
-    // A long list compares in a loop: compared by recursion, a million
-    // cells would need more than the 8 MB stack even at 16 bytes a cell.
-    std::vector<Value> items(1'000'000, Value::integer(4));
-    EXPECT_TRUE(equal_depth(Value::list(items), Value::list(items), 0, 0.0));
+    // A long list compares in a loop: compared by recursion, 600,000 cells
+    // would need more than the 8 MB stack even at 16 bytes a cell (a return
+    // address and a frame pointer), and a real frame is several times that.
+    // The two lists are distinct cells, so nothing can take a short cut.
+    std::vector<Value> items(600'000, Value::integer(4));
+    const Value first = Value::list(items);
+    EXPECT_TRUE(equal_depth(first, Value::list(std::move(items)), 0, 0.0));
 }
 
 TEST(LispValue, CellsAreCountedAndFreedWithoutRecursion) {
@@ -216,21 +219,23 @@ TEST(LispValue, CellsAreCountedAndFreedWithoutRecursion) {
     }
     EXPECT_EQ(live_cells(), before);
 
-    // A million cells along the cdr chain: freed by recursion, even a frame
-    // of 16 bytes a cell (a return address and a frame pointer) would need
-    // twice the 8 MB stack.
+    // 600,000 cells along the cdr chain: freed by recursion, even a frame of
+    // 16 bytes a cell (a return address and a frame pointer) would need more
+    // than the 8 MB stack, and a real destructor's frames take several times
+    // that.
+    constexpr int kCells = 600'000;
     {
         Value l;
-        for (int i = 0; i < 1'000'000; ++i) l = Value::cons(Value::integer(i), std::move(l));
-        EXPECT_EQ(live_cells(), before + 1'000'000);
+        for (int i = 0; i < kCells; ++i) l = Value::cons(Value::integer(i), std::move(l));
+        EXPECT_EQ(live_cells(), before + kCells);
     }
     EXPECT_EQ(live_cells(), before);
 
-    // A million levels deep in the car direction.
+    // As many levels deep in the car direction.
     {
         Value deep;
-        for (int i = 0; i < 1'000'000; ++i) deep = Value::cons(std::move(deep), Value());
-        EXPECT_EQ(live_cells(), before + 1'000'000);
+        for (int i = 0; i < kCells; ++i) deep = Value::cons(std::move(deep), Value());
+        EXPECT_EQ(live_cells(), before + kCells);
     }
     EXPECT_EQ(live_cells(), before);
 

@@ -233,6 +233,9 @@ struct Machine {
     // Emptied argument vectors of finished calls, kept for the next calls'
     // arguments so that a call does not allocate a vector every time.
     std::vector<std::vector<Value>> spare_args;
+    // Emptied binding lists of finished user-function calls, kept the same
+    // way for the next calls.
+    std::vector<std::vector<SavedBinding>> spare_bindings;
 
     // A machine that evaluates the forms in order; its value is the last
     // one's, nil for none.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "zendral_base/result.hpp"
@@ -29,6 +30,10 @@ struct Reader {
     // index of the next one to read.
     std::u32string chars;
     std::size_t pos = 0;
+    // The symbols read so far by upper-case name. Every later occurrence of
+    // a name shares the first one's text, so the environment finds a variable
+    // of the program by comparing text pointers instead of the names' bytes.
+    std::unordered_map<std::string, Sym> names;
 
     explicit Reader(std::string_view text);
 
