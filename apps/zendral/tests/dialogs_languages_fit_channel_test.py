@@ -6,7 +6,9 @@ none cut by the edge of its window, column or clip region (`ui.elements`
 reports `clipped`). A language the machine's fonts cannot show falls back to
 English; the dialogs are then checked in what is shown.
 
-Usage: dialogs_languages_fit_channel_test.py <zendral executable>
+Usage: dialogs_languages_fit_channel_test.py <zendral executable> [1|2]
+With 1 or 2 only that half of the languages is checked, so that two programs
+share the work; without it every language.
 Run under cmake/with_display.sh; without a display the tests are skipped."""
 
 import sys
@@ -16,6 +18,10 @@ import control_channel_test as channel
 import dialogs_languages_channel_test
 
 LANGUAGES = ["en", "uk", "pt-BR", "de", "es", "cs", "ru", "fr", "zh", "it", "ko", "sv", "ar"]
+# The languages of each half; each half starts a program of its own.
+HALVES = {"1": LANGUAGES[:7], "2": LANGUAGES[7:]}
+# The languages this run checks.
+CHECKED = LANGUAGES
 
 # The open-dialog names of the dialog host, each opened as the interface
 # state's open dialog; the Options window once per tab.
@@ -27,6 +33,43 @@ DIALOGS = [
     "options:display", "options:files", "options:drafting", "options:selection",
     "options:preferences", "options:profiles",
 ]
+
+
+def same_at_two_frames(frame, look, confirm):
+    """A check for polling, like channel.still_between_frames with one look
+    fewer: confirm()'s answer once it equals the true answer of an earlier
+    look and the frame number read after that look has grown before confirm()
+    looks. A look is of a frame no later than the number read after it and no
+    earlier than any number read before it, so the two looks are of different
+    frames. A frame number is read before the first look, so that a window
+    that has just come up has one more frame to find its place. When
+    confirm() differs, its answer is the first look of the next try."""
+    # A true answer and the frame number read after it; `waited` once the
+    # frame before the first look has been read.
+    run = {"answer": None, "after": None, "waited": False}
+
+    def first(answer):
+        after = frame() if answer else None
+        run["answer"], run["after"] = (answer, after) if after is not None else (None, None)
+
+    def still():
+        if not run["waited"]:
+            run["waited"] = True
+            frame()
+            return None
+        if run["after"] is None:
+            first(look())
+            return None
+        later = frame()
+        if later is None or later <= run["after"]:
+            return None
+        answer = confirm()
+        if answer == run["answer"]:
+            return answer
+        first(answer)
+        return None
+
+    return still
 
 
 class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
@@ -55,11 +98,12 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
     def settled_windows(self, before, key, wanted=None):
         """The controls of the windows that are not among `before`, once two
         frames list the same, by window; with `wanted`, once that window is
-        among them. The windows that `key` (a dialog) showed in an earlier
-        language are looked at by name, as the whole list, with the main
-        window's many controls, costs the program several times as much to
-        give; a look at the whole list ends the wait, so that a window not
-        seen before is not missed."""
+        among them. Once a look at the whole list has found the windows that
+        `key` (a dialog) shows, in this language or an earlier one, they are
+        looked at by name, as the whole list, with the main window's many
+        controls, costs the program several times as much to give; a look at
+        the whole list ends the wait, so that a window not seen before is not
+        missed."""
         def controls(elements):
             shown = {}
             for e in elements:
@@ -87,11 +131,10 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
             empty[0] += 1
             return everything() if empty[0] % 4 == 0 else None
 
-        if key in self.known_windows:
-            still = channel.still_between_frames(self.frame, known, everything)
-        else:
-            still = channel.still_between_frames(self.frame, everything)
-        found = self.wait_until(still)
+        def look():
+            return known() if key in self.known_windows else everything()
+
+        found = self.wait_until(same_at_two_frames(self.frame, look, everything))
         self.assertTrue(found, "no new window came up" if wanted is None else
                         "window %r did not come up" % wanted)
         return found
@@ -114,7 +157,7 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
         self.assert_drawing_empty()
         cut = []
         try:
-            for code in LANGUAGES:
+            for code in CHECKED:
                 shown = self.speak(code)
                 words = dialogs_languages_channel_test.catalog(shown) if shown != "en" else {}
                 self.ok("ui.set", {"dialog": None})
@@ -127,31 +170,30 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
                     self.assertEqual(self.shown_dialog, name, (code, windows.keys()))
                     cut += [(code, shown, name) + c for c in self.cut(windows)]
                     if name == "options:selection":
-                        self.click(self.button(words, "Visual Effect Settings...", "zd_options"))
+                        self.click(self.button(windows, words, "Visual Effect Settings...",
+                                               "zd_options"))
                         windows = self.settled_windows(before, "visual effects",
                                                        "zd_visual_effects")
                         cut += [(code, shown, "visual effects") + c for c in self.cut(windows)]
-                        self.click(self.button(words, "Close", "zd_visual_effects"))
+                        self.click(self.button(windows, words, "Close", "zd_visual_effects"))
                 self.ok("ui.set", {"dialog": None})
         finally:
             self.speak("en")
         self.assertEqual(cut, [], "controls cut off: (language, shown, dialog, window, "
                                   "label, role, rect)")
 
-    def button(self, words, english, window):
-        """The one button of that English text, in the language's words, in
-        the window, once it stands still."""
+    def button(self, windows, words, english, window):
+        """The one shown button of that English text, in the language's
+        words, among the settled controls of the window."""
         label = words.get(english, english)
-
-        def one():
-            found = [e for e in self.ok("ui.elements", {"label": label, "role": "button",
-                                                        "window": window}) if e["visible"]]
-            return found[0] if len(found) == 1 else None
-        element = self.wait_until(channel.still_between_frames(self.frame, one))
-        self.assertIsNotNone(element, "no button %r in window %r" % (label, window))
-        return element
+        found = [rect for text, role, rect, clipped, visible in windows.get(window, [])
+                 if text == label and role == "button" and visible]
+        self.assertEqual(len(found), 1, "no one button %r in window %r" % (label, window))
+        return {"rect": found[0]}
 
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]
+    if len(sys.argv) > 2:
+        CHECKED = HALVES[sys.argv[2]]
     unittest.main(argv=[sys.argv[0]], verbosity=2)
