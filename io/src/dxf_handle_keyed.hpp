@@ -60,9 +60,7 @@ class HandleKeyed {
             texts_.try_emplace(std::string(text), std::move(value));
     }
     // A handle by its number: the key of its written form.
-    void add(std::uint64_t number, V value) {
-        numbers_.push_back(Entry{number, std::move(value)});
-    }
+    void add(std::uint64_t number, V value) { numbers_.push_back(Entry{number, std::move(value)}); }
 
     // Sorts the entries by number; of a number added more than once, the
     // first added stays.
@@ -85,9 +83,9 @@ class HandleKeyed {
         const std::uint64_t offset = number - numbers_.front().number;
         if (offset < numbers_.size() && numbers_[offset].number == number)
             return &numbers_[offset].value;
-        const auto it = std::lower_bound(
-            numbers_.begin(), numbers_.end(), number,
-            [](const Entry& e, std::uint64_t n) { return e.number < n; });
+        const auto it =
+            std::lower_bound(numbers_.begin(), numbers_.end(), number,
+                             [](const Entry& e, std::uint64_t n) { return e.number < n; });
         if (it == numbers_.end() || it->number != number) return nullptr;
         return &it->value;
     }
@@ -96,8 +94,10 @@ class HandleKeyed {
     // Every entry once, numbers first (ascending), then texts.
     template <class F>
     void each(F&& f) const {
-        for (const Entry& e : numbers_) f(std::optional<std::uint64_t>(e.number), std::string_view(), e.value);
-        for (const auto& [text, value] : texts_) f(std::optional<std::uint64_t>(), std::string_view(text), value);
+        for (const Entry& e : numbers_)
+            f(std::optional<std::uint64_t>(e.number), std::string_view(), e.value);
+        for (const auto& [text, value] : texts_)
+            f(std::optional<std::uint64_t>(), std::string_view(text), value);
     }
 
   private:

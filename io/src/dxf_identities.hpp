@@ -61,9 +61,9 @@ class IdentityIndex {
     const std::vector<Record>& tables_;
     const std::vector<Record>& blocks_;
     std::vector<Entry> root_entries_;
-    std::vector<std::string> root_names_;          // trimmed, upper-case, by root entry
-    std::vector<std::string> sub_tables_;          // "NOD/" + root name, by root entry
-    std::vector<std::vector<Entry>> sub_entries_;  // of the dictionary each root entry names
+    std::vector<std::string> root_names_;         // trimmed, upper-case, by root entry
+    std::vector<std::string> sub_tables_;         // "NOD/" + root name, by root entry
+    std::vector<std::vector<Entry>> sub_entries_; // of the dictionary each root entry names
     detail::HandleKeyed<IdentityRef> by_handle_;
 };
 
