@@ -582,8 +582,15 @@ constexpr std::size_t kPlaceRun = 4096;
 
 void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodies,
            PendingList entities, const std::vector<SortTable>& sort_tables, Drawing& d, Rx& rx) {
-    // Layouts, in tab order; equal tab orders keep file order.
-    std::unordered_map<std::string, std::string> paper_blocks; // upper-case block -> layout
+    // Layouts, in tab order; equal tab orders keep file order. Each paper
+    // space block names the layout of the last layout record that names it,
+    // and that name the first layout of the name: the layout is found once,
+    // when the list is complete, rather than by name for every block.
+    struct PaperBlock {
+        const std::string* layout = nullptr;
+        Layout* target = nullptr;
+    };
+    std::unordered_map<std::string, PaperBlock> paper_blocks; // upper-case block -> layout
     std::vector<const LayoutRecord*> sorted;
     sorted.reserve(layouts.size());
     for (const auto& l : layouts) sorted.push_back(&l);
@@ -598,11 +605,12 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         l.page = rec->page;
         d.layouts.push_back(std::move(l));
         const auto it = rx.block_names.find(rec->block_record);
-        if (it != rx.block_names.end()) paper_blocks[detail::ascii_upper(it->second)] = rec->name;
+        if (it != rx.block_names.end())
+            paper_blocks[detail::ascii_upper(it->second)].layout = &rec->name;
     }
     if (d.layouts.empty()) {
         d.layouts.push_back(Layout::make("Layout1", 1));
-        paper_blocks["*PAPER_SPACE"] = "Layout1";
+        paper_blocks["*PAPER_SPACE"].layout = &d.layouts.front().name;
     }
     // Every paper-space entity looks its layout up by name: through an index
     // of the first layout of each name, not a walk over all the layouts. The
@@ -610,12 +618,14 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
     std::unordered_map<std::string_view, Layout*> layout_by_name;
     layout_by_name.reserve(d.layouts.size());
     for (Layout& l : d.layouts) layout_by_name.emplace(l.name, &l);
+    for (auto& [block, paper] : paper_blocks) {
+        const auto named = layout_by_name.find(*paper.layout);
+        paper.target = named != layout_by_name.end() ? named->second : nullptr;
+    }
     Layout* const default_layout = &d.layouts.front();
     auto paper_target = [&](const std::string& upper_block) -> Layout* {
         const auto it = paper_blocks.find(upper_block);
-        if (it == paper_blocks.end()) return default_layout;
-        const auto named = layout_by_name.find(it->second);
-        return named != layout_by_name.end() ? named->second : nullptr;
+        return it == paper_blocks.end() ? default_layout : it->second.target;
     };
 
     // Each name of a layer is looked up in the drawing's layers once: a

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "dxf_handle_keyed.hpp"
+#include "dxf_identities.hpp"
 #include "dxf_mtext.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/block.hpp"
@@ -438,9 +440,9 @@ struct Finish {
     // Entity handle -> whether the entity is a proxy, for the handles the
     // kept data asks about; the first entity with a handle counts.
     std::unordered_map<Handle, bool> entities;
-    std::unordered_map<std::string, Identity> identity;
+    std::optional<IdentityIndex> identity;
     std::unordered_map<std::string, std::string> xdictionaries; // record -> its dictionary
-    std::unordered_map<std::string, std::size_t> object_at;     // handle -> OBJECTS position
+    detail::HandleKeyed<std::size_t> object_at;                 // handle -> OBJECTS position
     std::optional<std::string> root;
     std::vector<Entry> root_entries;
     std::unordered_map<std::string, std::string> root_name_of; // handle -> first entry name
@@ -460,11 +462,14 @@ struct Finish {
     // named by a root-dictionary entry it writes itself, or by an entry of
     // such a dictionary (the "Standard" table style, say).
     bool written_object(const std::string& handle) const {
-        const auto it = identity.find(handle);
-        if (it == identity.end()) return false;
-        const std::string& table = it->second.first;
-        if (table == "NOD") return !it->second.second.empty() && is_written_root_entry(it->second.second);
-        return table.starts_with("NOD/") && is_written_root_entry(std::string_view(table).substr(4));
+        const IdentityRef* id = identity->find(handle);
+        if (!id) return false;
+        const std::string_view table = identity->table(*id);
+        if (table == "NOD") {
+            const std::string name = identity->name(*id);
+            return !name.empty() && is_written_root_entry(name);
+        }
+        return table.starts_with("NOD/") && is_written_root_entry(table.substr(4));
     }
 
     // The OBJECTS record at `p` is the extension dictionary that an entity,
@@ -477,15 +482,15 @@ struct Finish {
         const auto it = xdictionaries.find(*h.owner);
         if (it == xdictionaries.end() || it->second != *h.handle) return false;
         if (object_at.contains(*h.owner)) return written_object(*h.owner);
-        return proxy_flag(*h.owner).has_value() || identity.contains(*h.owner);
+        return proxy_flag(*h.owner).has_value() || identity->contains(*h.owner);
     }
 
     // An identified table record that owns the object directly, as a
     // viewport record owns its sun.
     bool table_record_owner(const std::string& owner) const {
         if (object_at.contains(owner)) return false;
-        const auto it = identity.find(owner);
-        return it != identity.end() && is_table_record(it->second);
+        const IdentityRef* id = identity->find(owner);
+        return id && is_table_record(identity->table(*id));
     }
 
     const std::vector<Entry>& entries_of(std::size_t p) {
@@ -513,8 +518,8 @@ struct Finish {
             if (c >= objects.size()) return decide(false);
             const Head& h = object_heads[c];
             if (!h.handle || !h.owner) return decide(false);
-            const auto at = object_at.find(*h.handle);
-            if (at == object_at.end() || at->second != c) return decide(false);
+            const std::size_t* at = object_at.find(*h.handle);
+            if (!at || *at != c) return decide(false);
 
             if (root && *h.owner == *root) {
                 const auto entry = root_name_of.find(*h.handle);
@@ -529,8 +534,8 @@ struct Finish {
                     return trim(e.name).empty() || !is_system_entry(e.name);
                 }));
             }
-            if (const auto owner = object_at.find(*h.owner); owner != object_at.end()) {
-                const std::size_t p = owner->second;
+            if (const std::size_t* owner = object_at.find(*h.owner)) {
+                const std::size_t p = *owner;
                 if (modelled_xdictionary(p)) {
                     for (const Entry& e : entries_of(p)) {
                         if (e.handle != *h.handle || trim(e.name).empty()) continue;
@@ -574,9 +579,9 @@ void note_references(const std::vector<RawTag>& groups, const Finish& f,
         if (!pointer_code(g.code)) continue;
         const std::string t = norm(g.value);
         if (f.kept.contains(t)) continue;
-        const auto it = f.identity.find(t);
-        if (it == f.identity.end()) continue;
-        if (const auto h = valid_handle(t)) out[*h] = it->second;
+        const IdentityRef* id = f.identity->find(t);
+        if (!id) continue;
+        if (const auto h = valid_handle(t)) out[*h] = f.identity->identity(*id);
     }
 }
 
@@ -617,7 +622,7 @@ void Capture::finish(Drawing& d) {
                 f.entities.try_emplace(e.handle, e.kind.id() == zendral_model::KindId::Unknown);
         });
     }
-    f.identity = identities(f.tables, block_records, f.objects);
+    f.identity.emplace(f.tables, block_records, f.objects);
 
     // The extension dictionary each record declares: table records, then
     // block definitions and their entities, then ENTITIES.
@@ -636,8 +641,9 @@ void Capture::finish(Drawing& d) {
     for (std::size_t i = 0; i < f.objects.size(); ++i) {
         const auto& h = f.object_heads[i].handle;
         if (!h || !valid_handle(*h) || f.proxy_flag(*h)) continue;
-        f.object_at.try_emplace(*h, i);
+        f.object_at.add(*h, i);
     }
+    f.object_at.seal();
     if (!f.objects.empty() && is_dictionary(f.objects.front().type)) {
         f.root = f.object_heads.front().handle;
         f.root_entries = entries(f.objects.front().body);
@@ -707,11 +713,11 @@ void Capture::finish(Drawing& d) {
     for (const Record& r : f.tables) {
         const auto h = head(r.body).handle;
         if (!h) continue;
-        const auto id = f.identity.find(*h);
-        if (id == f.identity.end()) continue;
+        const IdentityRef* id = f.identity->find(*h);
+        if (!id) continue;
         ForeignExtra e = extra(r.type, r.body, r.type == "BLOCK", false, f.kept);
         if (r.type != "LAYER" && r.type != "BLOCK") owned_links(r.body, f.kept, e.groups);
-        if (any(e)) store.by_name.try_emplace(id->second, std::move(e));
+        if (any(e)) store.by_name.try_emplace(f.identity->identity(*id), std::move(e));
     }
     // Objects the writer produces again keep their links to kept objects.
     for (std::size_t j = 0; j < f.objects.size(); ++j) {
@@ -719,15 +725,17 @@ void Capture::finish(Drawing& d) {
         if (!h.handle || !f.written_object(*h.handle)) continue;
         ForeignExtra e;
         links(h.xdictionary, h.reactors, f.kept, e);
-        if (any(e)) store.by_name.try_emplace(f.identity.at(*h.handle), std::move(e));
+        if (any(e))
+            store.by_name.try_emplace(f.identity->identity(*f.identity->find(*h.handle)),
+                                      std::move(e));
     }
     for (const Candidate& c : blocks_) {
         if (!c.block || !c.handle) continue;
-        const auto id = f.identity.find(*c.handle);
-        if (id == f.identity.end()) continue;
+        const IdentityRef* id = f.identity->find(*c.handle);
+        if (!id) continue;
         ForeignExtra e = c.own;
         links(c.xdictionary, c.reactors, f.kept, e);
-        if (any(e)) store.by_name.try_emplace(id->second, std::move(e));
+        if (any(e)) store.by_name.try_emplace(f.identity->identity(*id), std::move(e));
     }
 
     // The types the kept data uses, and what proxies and kept extended data

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "dxf_identities.hpp"
+#include "dxf_raw_internal.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_model/header.hpp"
@@ -266,66 +269,151 @@ std::unordered_set<std::string> unknown_handles(const zendral_model::Drawing& dr
     return out;
 }
 
-std::unordered_map<std::string, Identity> identities(const std::vector<Record>& tables,
-                                                     const std::vector<Record>& blocks,
-                                                     const std::vector<Record>& objects) {
-    std::unordered_map<std::string, Identity> map;
-    // About one identity a record: sized once rather than rehashed as it grows.
-    map.reserve(tables.size() + blocks.size() + objects.size());
-    const auto claim = [&](const std::optional<std::string>& handle, std::string table,
-                           std::string name) {
-        if (handle) map.try_emplace(*handle, std::move(table), std::move(name));
+namespace {
+
+// Whether the record has a name as `record_name` reads it, with no text made.
+bool has_record_name(Body body) {
+    std::string scratch;
+    for (const Tag& t : body) {
+        if (t.code >= 1000) break;
+        if (t.code == 2) return !trim(text_of(t, scratch)).empty();
+    }
+    return false;
+}
+
+// Positions as an identity holds them: the lists a file fills hold far fewer
+// than 2^32 records.
+std::uint32_t position(std::size_t i) {
+    return static_cast<std::uint32_t>(i);
+}
+
+} // namespace
+
+IdentityIndex::IdentityIndex(const std::vector<Record>& tables, const std::vector<Record>& blocks,
+                             const std::vector<Record>& objects)
+    : tables_(tables), blocks_(blocks) {
+    // About one identity a record.
+    by_handle_.reserve(tables.size() + blocks.size() + objects.size());
+    // A record's handle is nearly always a number, which keys it as the
+    // text it is written as; only other texts are made.
+    const auto claim = [&](Body body, IdentityRef ref) {
+        if (const auto n = detail::own_handle_number(body))
+            by_handle_.add(*n, ref);
+        else if (const auto text = detail::own_handle(body))
+            by_handle_.add(*text, ref);
     };
 
-    for (const Record& r : tables) {
-        std::string name = record_name(r.body);
-        if (name.empty() && r.type != "TABLE") continue;
-        claim(head(r.body).handle, r.type, std::move(name));
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        const Record& r = tables[i];
+        if (r.type != "TABLE" && !has_record_name(r.body)) continue;
+        claim(r.body, {IdentityRef::From::table, position(i), 0});
     }
 
-    std::string block;
-    for (const Record& r : blocks) {
+    std::uint32_t block = IdentityRef::kNone;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const Record& r = blocks[i];
         if (r.type == "BLOCK") {
-            block = record_name(r.body);
-            claim(head(r.body).handle, "BLOCK", block);
+            block = position(i);
+            claim(r.body, {IdentityRef::From::block, block, 0});
         } else if (r.type == "ENDBLK") {
-            claim(head(r.body).handle, "ENDBLK", block);
+            claim(r.body, {IdentityRef::From::block_end, block, 0});
         }
     }
 
-    if (objects.empty() || !is_dictionary(objects.front().type)) return map;
-    const Record& root = objects.front();
-    claim(head(root.body).handle, "NOD", "");
-    // Only the records the root names are looked for, the first of each
-    // handle, and the walk stops once every one is found: the root names a
-    // few dictionaries among what may be many thousands of objects.
-    const std::vector<Entry> root_entries = entries(root.body);
-    std::unordered_map<std::string, const Record*> by_handle;
-    by_handle.reserve(root_entries.size());
-    for (const Entry& e : root_entries) by_handle.try_emplace(e.handle, nullptr);
-    std::size_t missing = by_handle.size();
-    for (std::size_t k = 0; k < objects.size() && missing > 0; ++k) {
-        const std::optional<std::string> h = head(objects[k].body).handle;
-        if (!h) continue;
-        const auto it = by_handle.find(*h);
-        if (it == by_handle.end() || it->second) continue;
-        it->second = &objects[k];
-        --missing;
+    if (!objects.empty() && is_dictionary(objects.front().type)) {
+        const Record& root = objects.front();
+        if (const auto h = head(root.body).handle) by_handle_.add(*h, {IdentityRef::From::root, 0, 0});
+        // Only the records the root names are looked for, the first of each
+        // handle, and the walk stops once every one is found: the root names
+        // a few dictionaries among what may be many thousands of objects.
+        root_entries_ = entries(root.body);
+        std::unordered_map<std::string, const Record*> named;
+        named.reserve(root_entries_.size());
+        for (const Entry& e : root_entries_) named.try_emplace(e.handle, nullptr);
+        std::size_t missing = named.size();
+        for (std::size_t k = 0; k < objects.size() && missing > 0; ++k) {
+            const std::optional<std::string> h = head(objects[k].body).handle;
+            if (!h) continue;
+            const auto it = named.find(*h);
+            if (it == named.end() || it->second) continue;
+            it->second = &objects[k];
+            --missing;
+        }
+        root_names_.reserve(root_entries_.size());
+        sub_tables_.reserve(root_entries_.size());
+        sub_entries_.resize(root_entries_.size());
+        for (std::size_t k = 0; k < root_entries_.size(); ++k) {
+            const Entry& e = root_entries_[k];
+            root_names_.push_back(ascii_upper(trim(e.name)));
+            sub_tables_.push_back("NOD/" + root_names_.back());
+            by_handle_.add(e.handle, {IdentityRef::From::root_entry, position(k), 0});
+            const auto it = named.find(e.handle);
+            if (it == named.end() || !it->second || !is_dictionary(it->second->type)) continue;
+            sub_entries_[k] = entries(it->second->body);
+            for (std::size_t m = 0; m < sub_entries_[k].size(); ++m)
+                by_handle_.add(sub_entries_[k][m].handle,
+                               {IdentityRef::From::sub_entry, position(k), position(m)});
+        }
     }
-    for (const Entry& e : root_entries) {
-        const std::string root_name = ascii_upper(trim(e.name));
-        map.try_emplace(e.handle, "NOD", root_name);
-        const auto it = by_handle.find(e.handle);
-        if (it == by_handle.end() || !it->second || !is_dictionary(it->second->type)) continue;
-        for (const Entry& sub : entries(it->second->body))
-            map.try_emplace(sub.handle, "NOD/" + root_name, ascii_upper(trim(sub.name)));
+    by_handle_.seal();
+}
+
+std::string_view IdentityIndex::table(const IdentityRef& r) const {
+    switch (r.from) {
+    case IdentityRef::From::table:
+        return tables_[r.at].type;
+    case IdentityRef::From::block:
+        return "BLOCK";
+    case IdentityRef::From::block_end:
+        return "ENDBLK";
+    case IdentityRef::From::root:
+    case IdentityRef::From::root_entry:
+        return "NOD";
+    case IdentityRef::From::sub_entry:
+        return sub_tables_[r.at];
     }
+    return {};
+}
+
+std::string IdentityIndex::name(const IdentityRef& r) const {
+    switch (r.from) {
+    case IdentityRef::From::table:
+        return record_name(tables_[r.at].body);
+    case IdentityRef::From::block:
+        return record_name(blocks_[r.at].body);
+    case IdentityRef::From::block_end:
+        return r.at == IdentityRef::kNone ? std::string() : record_name(blocks_[r.at].body);
+    case IdentityRef::From::root:
+        return {};
+    case IdentityRef::From::root_entry:
+        return root_names_[r.at];
+    case IdentityRef::From::sub_entry:
+        return ascii_upper(trim(sub_entries_[r.at][r.sub].name));
+    }
+    return {};
+}
+
+std::unordered_map<std::string, Identity> IdentityIndex::all() const {
+    std::unordered_map<std::string, Identity> map;
+    by_handle_.each([&](std::optional<std::uint64_t> number, std::string_view text,
+                        const IdentityRef& r) {
+        map.try_emplace(number ? Handle{*number}.hex() : std::string(text), identity(r));
+    });
     return map;
 }
 
+std::unordered_map<std::string, Identity> identities(const std::vector<Record>& tables,
+                                                     const std::vector<Record>& blocks,
+                                                     const std::vector<Record>& objects) {
+    return IdentityIndex(tables, blocks, objects).all();
+}
+
+bool is_table_record(std::string_view table) {
+    return !table.starts_with("NOD") && table != "BLOCK" && table != "ENDBLK" && table != "TABLE";
+}
+
 bool is_table_record(const Identity& id) {
-    return !id.first.starts_with("NOD") && id.first != "BLOCK" && id.first != "ENDBLK" &&
-           id.first != "TABLE";
+    return is_table_record(std::string_view(id.first));
 }
 
 } // namespace zendral_io::dxf_raw

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "../src/dxf_handle_keyed.hpp"
 #include "../src/dxf_handle_table.hpp"
+#include "../src/dxf_identities.hpp"
 #include "dxf_test_util.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tag.hpp"
@@ -174,10 +176,66 @@ TEST(DxfRawRecords, IdentitiesNameRecordsWhateverTheirHandles) {
     EXPECT_EQ(at("E"), (Identity{"NOD", "MINE"}));
     EXPECT_EQ(at("1A0"), (Identity{"NOD/ACAD_GROUP", "GROUP1"}));
 
+    // The index the reader asks gives the same, its first text without the name made.
+    const std::vector<Record> t = split(tables), b = split(blocks), o = split(objects);
+    const IdentityIndex index(t, b, o);
+    for (const auto& [handle, id] : ids) {
+        const IdentityRef* r = index.find(handle);
+        ASSERT_NE(r, nullptr) << handle;
+        EXPECT_EQ(index.table(*r), id.first) << handle;
+        EXPECT_EQ(index.identity(*r), id) << handle;
+    }
+    EXPECT_EQ(index.find("30"), nullptr);
+
+    // Handles that are no number keep their texts as keys; one that only
+    // differs in case or leading zeros from a number's text is that number.
+    const std::vector<Tag> odd{S(0, "LAYER"), S(5, " g1 "), S(2, "A"), S(0, "LAYER"),
+                               S(5, "01b"),   S(2, "B"),    S(0, "LAYER"), S(5, "1B"),
+                               S(2, "C"),     S(0, "LAYER"), S(5, "0"),    S(2, "D")};
+    const auto odd_ids = identities(split(odd), {}, {});
+    EXPECT_EQ(odd_ids.size(), 3u);
+    EXPECT_EQ(odd_ids.at("G1"), (Identity{"LAYER", "A"}));
+    EXPECT_EQ(odd_ids.at("1B"), (Identity{"LAYER", "B"}));
+    EXPECT_EQ(odd_ids.at("0"), (Identity{"LAYER", "D"}));
+
     // No root dictionary first: no identity from OBJECTS at all.
     const std::vector<Tag> no_root{S(0, "XRECORD"), S(5, "E"), S(0, "DICTIONARY"), S(5, "C"),
                                    S(3, "A"), S(350, "D")};
     EXPECT_TRUE(identities({}, {}, split(no_root)).empty());
+}
+
+// Handle texts keyed by number where the text is the number's written form:
+// two texts share an entry only when they are equal, as in a map of texts.
+TEST(DxfHandleKeyed, TextsShareAnEntryOnlyWhenEqual) {
+    detail::HandleKeyed<int> k;
+    k.add("1A", 1);
+    k.add("01A", 2); // no written form: held by its text
+    k.add("ZZ", 3);
+    k.add(std::uint64_t{0x1A}, 4); // the number of "1A": the first added stays
+    k.add("ZZ", 5);
+    k.add("0", 6);
+    k.add("FFFFFFFFFFFFFFFF", 7);
+    k.add("10000000000000000", 8); // past 64 bits
+    k.add("1b", 9);                // lower case is no written form
+    k.seal();
+    const auto at = [&](const char* text) -> std::optional<int> {
+        const int* v = k.find(text);
+        return v ? std::optional<int>(*v) : std::nullopt;
+    };
+    EXPECT_EQ(at("1A"), 1);
+    EXPECT_EQ(at("01A"), 2);
+    EXPECT_EQ(at("ZZ"), 3);
+    EXPECT_EQ(at("0"), 6);
+    EXPECT_EQ(at("00"), std::nullopt);
+    EXPECT_EQ(at("FFFFFFFFFFFFFFFF"), 7);
+    EXPECT_EQ(at("10000000000000000"), 8);
+    EXPECT_EQ(at("1b"), 9);
+    EXPECT_EQ(at("1B"), std::nullopt);
+    EXPECT_EQ(at("1a"), std::nullopt);
+    EXPECT_EQ(at(""), std::nullopt);
+    EXPECT_EQ(detail::written_number("1A"), std::uint64_t{0x1A});
+    EXPECT_EQ(detail::written_number("01A"), std::nullopt);
+    EXPECT_EQ(detail::written_number("0"), std::uint64_t{0});
 }
 
 // The table from handle numbers to positions that the kept-data writer finds

@@ -63,6 +63,25 @@ EntityPtr make_entity(const Entity& e) {
 // every undo step, takes and lets go of no count.
 EntityStore::EntityStore() = default;
 
+// A copy shares every shard, each held by its own pointer.
+EntityStore::EntityStore(const EntityStore& o)
+    : chunks_(o.chunks_), chunk_ids_(o.chunk_ids_), id_positions_(o.id_positions_),
+      shards_(o.shards_ ? std::make_unique<Shards>(*o.shards_) : nullptr), count_(o.count_),
+      next_chunk_id_(o.next_chunk_id_), tail_size_(o.tail_size_) {}
+
+EntityStore& EntityStore::operator=(const EntityStore& o) {
+    if (this != &o) {
+        EntityStore copy(o);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+EntityStore::Shards& EntityStore::shards() {
+    if (!shards_) shards_ = std::make_unique<Shards>();
+    return *shards_;
+}
+
 // The shards of a moved-from store are null too; the functions that touch
 // shards read a null shard as empty and replace it on the first write.
 EntityStore::EntityStore(EntityStore&& o) noexcept
@@ -200,7 +219,7 @@ std::shared_ptr<Chunk> EntityStore::new_chunk() {
 }
 
 void EntityStore::set_index(Handle h, std::optional<std::uint32_t> id, std::size_t position) {
-    auto& shard = shards_[shard_of(h)];
+    auto& shard = shards()[shard_of(h)];
     if (!shard)
         shard = std::make_shared<Shard>();
     else if (!sole(shard))
@@ -213,7 +232,7 @@ void EntityStore::set_index(Handle h, std::optional<std::uint32_t> id, std::size
 }
 
 std::optional<std::uint32_t> EntityStore::chunk_id(Handle h) const {
-    const auto& shard = shards_[shard_of(h)];
+    const Shard* shard = shard_at(shard_of(h));
     if (!shard) return std::nullopt;
     const auto slot = shard->find(h);
     if (!slot) return std::nullopt;
@@ -275,7 +294,7 @@ void EntityStore::erase_chunk(std::size_t position) {
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> EntityStore::locate(Handle h) const {
-    const auto& shard = shards_[shard_of(h)];
+    const Shard* shard = shard_at(shard_of(h));
     if (!shard) return std::nullopt;
     const auto found = shard->find(h);
     if (!found) return std::nullopt;
@@ -413,7 +432,7 @@ void EntityStore::reserve(std::size_t count) {
     // Handles spread evenly over the shards; a shard that gets more than
     // its share grows as usual.
     const std::size_t share = count / kShardCount + count / (8 * kShardCount) + 8;
-    for (auto& shard : shards_) {
+    for (auto& shard : shards()) {
         if (!shard)
             shard = std::make_shared<Shard>();
         else if (!sole(shard))
@@ -527,11 +546,13 @@ void EntityStore::append(std::size_t count, const std::function<Entity(std::size
         if (x.handle != y.handle) return x.handle < y.handle;
         return x.k < y.k;
     };
+    // Made before the parts run: they write their shards side by side.
+    Shards& all = shards();
     each_part(kShardCount, count, [&](std::size_t s) {
         const auto b = keys.begin() + static_cast<std::ptrdiff_t>(first[s]);
         const auto e = keys.begin() + static_cast<std::ptrdiff_t>(first[s + 1]);
         if (b == e) return;
-        auto& sh = shards_[s];
+        auto& sh = all[s];
         // An empty shard gains at least the first handle: it is sized before
         // the sort, which then already follows its final array.
         const bool empty = !sh || sh->size() == 0;
@@ -653,7 +674,7 @@ void EntityStore::append(std::size_t count, const std::function<Entity(std::size
     // array; the shards were sized for them above.
     each_part(kShardCount, count, [&](std::size_t s) {
         if (fresh_in[s] == 0) return;
-        Shard& sh = *shards_[s];
+        Shard& sh = *all[s];
         for (std::size_t i = first[s]; i < first[s + 1]; ++i) {
             const std::size_t k = keys[i].k;
             if (fate[k] != Fate::fresh) continue;
@@ -931,9 +952,10 @@ void EntityStore::set_slots(const std::vector<std::pair<Handle, Slot>>& slots) {
     std::array<std::size_t, kShardCount> next{};
     for (std::size_t s = 0; s < kShardCount; ++s) next[s] = first[s];
     for (const auto& hs : slots) grouped[next[shard_of(hs.first)]++] = hs;
+    Shards& all = shards();
     each_part(kShardCount, slots.size(), [&](std::size_t s) {
         if (first[s] == first[s + 1]) return;
-        auto& shard = shards_[s];
+        auto& shard = all[s];
         if (!shard)
             shard = std::make_shared<Shard>();
         else if (!sole(shard))

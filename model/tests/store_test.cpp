@@ -19,7 +19,7 @@ namespace zendral_model {
 struct EntityStoreProbe {
     static std::vector<const void*> shards(const EntityStore& s) {
         std::vector<const void*> out;
-        for (const auto& p : s.shards_) out.push_back(p.get());
+        for (std::size_t i = 0; i < EntityStore::kShardCount; ++i) out.push_back(s.shard_at(i));
         return out;
     }
 };
@@ -326,6 +326,35 @@ TEST(EntityStore, CopySharesEveryPiece) {
     EXPECT_EQ(EntityStoreProbe::shards(a), EntityStoreProbe::shards(b));
     auto ia = a.begin();
     for (const EntityPtr& e : b) EXPECT_EQ(e.get(), (ia++)->get());
+}
+
+TEST(EntityStore, AssignedCopySharesEveryPieceAndDropsWhatWasThere) {
+    const EntityStore a = filled(1, 3000);
+    EntityStore b = filled(5000, 5100);
+    b = a;
+    EXPECT_EQ(order(b), range(1, 3000));
+    EXPECT_FALSE(b.get(Handle{5000}));
+    EXPECT_EQ(chunk_ids(a), chunk_ids(b));
+    EXPECT_EQ(EntityStoreProbe::shards(a), EntityStoreProbe::shards(b));
+    expect_consistent(b);
+
+    const EntityStore& same = b;
+    b = same;
+    EXPECT_EQ(order(b), range(1, 3000));
+    expect_consistent(b);
+
+    // An empty store has no shards to share: writing to a copy of it, or to
+    // a store it was assigned over, leaves the other empty.
+    const EntityStore empty;
+    EntityStore c = empty;
+    b = empty;
+    c.push(line(7));
+    b.push(line(8));
+    EXPECT_TRUE(empty.empty());
+    EXPECT_FALSE(empty.get(Handle{7}));
+    EXPECT_EQ(order(c), (std::vector<std::uint64_t>{7}));
+    EXPECT_EQ(order(b), (std::vector<std::uint64_t>{8}));
+    EXPECT_EQ(order(a), range(1, 3000));
 }
 
 TEST(EntityStore, ModifyAfterCopyCopiesExactlyOneChunkAndNoShard) {

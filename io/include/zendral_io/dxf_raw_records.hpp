@@ -166,5 +166,7 @@ std::unordered_map<std::string, Identity> identities(const std::vector<Record>& 
 // Whether an identity names a table record: not a table header ("TABLE"), a
 // block definition ("BLOCK", "ENDBLK") or an object ("NOD"...).
 bool is_table_record(const Identity& id);
+// The same, told by the identity's first text alone.
+bool is_table_record(std::string_view table);
 
 } // namespace zendral_io::dxf_raw

@@ -115,8 +115,8 @@ class EntityStore {
 
     EntityStore();
     // A copy shares every chunk, index shard and entity with its source.
-    EntityStore(const EntityStore&) = default;
-    EntityStore& operator=(const EntityStore&) = default;
+    EntityStore(const EntityStore& o);
+    EntityStore& operator=(const EntityStore& o);
     // A moved-from store is empty and usable.
     EntityStore(EntityStore&& o) noexcept;
     EntityStore& operator=(EntityStore&& o) noexcept;
@@ -303,7 +303,16 @@ class EntityStore {
     // (id, position in chunks_) of every chunk, sorted by id; kept in step
     // with chunk_ids_ by every change of the chunk list.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> id_positions_;
-    std::array<std::shared_ptr<Shard>, kShardCount> shards_;
+    // The index shards, held apart and made on the first write: a drawing of
+    // many layouts holds a store for each, most of them with one entity or
+    // none, and the 64 pointers held inline made every store a kilobyte to
+    // build, move and copy.
+    using Shards = std::array<std::shared_ptr<Shard>, kShardCount>;
+    std::unique_ptr<Shards> shards_;
+    // The shards, made (all null) when the store has none yet.
+    Shards& shards();
+    // Shard `s`, or null when it or every shard is absent.
+    const Shard* shard_at(std::size_t s) const { return shards_ ? (*shards_)[s].get() : nullptr; }
     std::uint64_t count_ = 0;
     std::uint32_t next_chunk_id_ = 0;
     // How many entities of the last chunk are this store's (the first ones),

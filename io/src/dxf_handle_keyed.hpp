@@ -1,0 +1,112 @@
+// A table keyed by handle texts in normal form (as `norm` makes them), held
+// by number where it can be: a file of many thousands of records names each
+// by a handle, and a hash map of texts makes a node and hashes a string for
+// each, where one array sorted by number is filled once and, for handles that
+// follow one another, finds an entry where its number says.
+//
+// A text is held by its number only when it is exactly the text that number
+// is written as (upper-case digits, no leading zero); any other text (a
+// damaged handle kept as upper-cased text, say) is held by its text. Two
+// texts therefore share an entry only when they are equal, as in a map of
+// texts.
+//
+//   HandleKeyed<std::size_t> at;
+//   at.reserve(records);
+//   at.add(text, i);  // in any order; the first added of a key stays
+//   at.seal();        // before the first find
+//   if (const std::size_t* p = at.find(text)) ...
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace zendral_io::dxf_raw::detail {
+
+// The number a handle text is the written form of, or none when the text is
+// anything else.
+inline std::optional<std::uint64_t> written_number(std::string_view text) {
+    if (text.empty() || text.size() > 16 || (text.front() == '0' && text.size() > 1))
+        return std::nullopt;
+    std::uint64_t v = 0;
+    for (const char c : text) {
+        std::uint64_t digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<std::uint64_t>(c - '0');
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<std::uint64_t>(c - 'A' + 10);
+        else
+            return std::nullopt;
+        v = (v << 4) | digit;
+    }
+    return v;
+}
+
+template <class V>
+class HandleKeyed {
+  public:
+    void reserve(std::size_t n) { numbers_.reserve(n); }
+
+    void add(std::string_view text, V value) {
+        if (const auto n = written_number(text))
+            add(*n, std::move(value));
+        else
+            texts_.try_emplace(std::string(text), std::move(value));
+    }
+    // A handle by its number: the key of its written form.
+    void add(std::uint64_t number, V value) { numbers_.push_back(Entry{number, std::move(value)}); }
+
+    // Sorts the entries by number; of a number added more than once, the
+    // first added stays.
+    void seal() {
+        const auto by_number = [](const Entry& a, const Entry& b) { return a.number < b.number; };
+        if (!std::is_sorted(numbers_.begin(), numbers_.end(), by_number))
+            std::stable_sort(numbers_.begin(), numbers_.end(), by_number);
+        const auto same = [](const Entry& a, const Entry& b) { return a.number == b.number; };
+        numbers_.erase(std::unique(numbers_.begin(), numbers_.end(), same), numbers_.end());
+    }
+
+    const V* find(std::string_view text) const {
+        if (const auto n = written_number(text)) return find(*n);
+        const auto it = texts_.find(std::string(text));
+        return it == texts_.end() ? nullptr : &it->second;
+    }
+    const V* find(std::uint64_t number) const {
+        if (numbers_.empty() || number < numbers_.front().number) return nullptr;
+        // Where the numbers run without a gap, the entry is at its offset.
+        const std::uint64_t offset = number - numbers_.front().number;
+        if (offset < numbers_.size() && numbers_[offset].number == number)
+            return &numbers_[offset].value;
+        const auto it =
+            std::lower_bound(numbers_.begin(), numbers_.end(), number,
+                             [](const Entry& e, std::uint64_t n) { return e.number < n; });
+        if (it == numbers_.end() || it->number != number) return nullptr;
+        return &it->value;
+    }
+    bool contains(std::string_view text) const { return find(text) != nullptr; }
+
+    // Every entry once, numbers first (ascending), then texts.
+    template <class F>
+    void each(F&& f) const {
+        for (const Entry& e : numbers_)
+            f(std::optional<std::uint64_t>(e.number), std::string_view(), e.value);
+        for (const auto& [text, value] : texts_)
+            f(std::optional<std::uint64_t>(), std::string_view(text), value);
+    }
+
+  private:
+    struct Entry {
+        std::uint64_t number = 0;
+        V value;
+    };
+    std::vector<Entry> numbers_;
+    std::unordered_map<std::string, V> texts_;
+};
+
+} // namespace zendral_io::dxf_raw::detail

@@ -1,0 +1,70 @@
+// The identities of records (see `identities`) indexed by handle, each kept
+// as where it comes from and made into its texts only when asked: a file of
+// many thousands of layouts has an identity for every block record, block,
+// block end and layout, and nearly all are only ever asked whether they are
+// there.
+//
+//   const IdentityIndex ids(tables, blocks, objects); // the lists must outlive it
+//   if (const IdentityRef* r = ids.find(handle_text)) {
+//       if (is_table_record(ids.table(*r))) ...
+//       store.by_name.try_emplace(ids.identity(*r), ...);
+//   }
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dxf_handle_keyed.hpp"
+#include "zendral_io/dxf_raw_records.hpp"
+
+namespace zendral_io::dxf_raw {
+
+struct IdentityRef {
+    enum class From : std::uint8_t {
+        table,      // the table record `at` of the tables: (its type, its name)
+        block,      // the BLOCK record `at` of the blocks: ("BLOCK", its name)
+        block_end,  // an ENDBLK after the BLOCK record `at` ("ENDBLK", its name), or
+                    // before any (`at` is kNone): ("ENDBLK", "")
+        root,       // the root dictionary: ("NOD", "")
+        root_entry, // the root's entry `at`: ("NOD", its name)
+        sub_entry,  // entry `sub` of the dictionary that the root's entry `at` names:
+                    // ("NOD/" + the root entry's name, its name)
+    };
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    From from = From::root;
+    // Positions in lists that a file's groups fill: far fewer than 2^32.
+    std::uint32_t at = 0;
+    std::uint32_t sub = 0;
+};
+
+class IdentityIndex {
+  public:
+    // The same identities as `identities` of the same lists.
+    IdentityIndex(const std::vector<Record>& tables, const std::vector<Record>& blocks,
+                  const std::vector<Record>& objects);
+
+    // By handle text in normal form.
+    const IdentityRef* find(std::string_view handle) const { return by_handle_.find(handle); }
+    bool contains(std::string_view handle) const { return by_handle_.contains(handle); }
+
+    // The identity's first text (the table, "BLOCK", "NOD", ...) and second (the name).
+    std::string_view table(const IdentityRef& r) const;
+    std::string name(const IdentityRef& r) const;
+    Identity identity(const IdentityRef& r) const { return {std::string(table(r)), name(r)}; }
+
+    // Every handle with its identity, as `identities` gives them.
+    std::unordered_map<std::string, Identity> all() const;
+
+  private:
+    const std::vector<Record>& tables_;
+    const std::vector<Record>& blocks_;
+    std::vector<Entry> root_entries_;
+    std::vector<std::string> root_names_;         // trimmed, upper-case, by root entry
+    std::vector<std::string> sub_tables_;         // "NOD/" + root name, by root entry
+    std::vector<std::vector<Entry>> sub_entries_; // of the dictionary each root entry names
+    detail::HandleKeyed<IdentityRef> by_handle_;
+};
+
+} // namespace zendral_io::dxf_raw
