@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "zendral_ui/gpu/frame_picture.hpp"
 #include "zendral_ui/menus/shortcuts.hpp"
 #include "zendral_ui/dialogs/text_focus.hpp"
 #include "zendral_ui/chrome/theme.hpp"
@@ -474,6 +475,7 @@ void narrow_font_texture(ImFontAtlas& atlas) {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     ImGui::MemFree(atlas.TexPixelsRGBA32);
     atlas.TexPixelsRGBA32 = nullptr;
+    gpu::picture_changed();
 }
 
 } // namespace
@@ -594,6 +596,8 @@ ModalEnd modal(const std::function<bool()>& body,
     // The modal renderer replaced the shared atlas's texture with its own and
     // dropped it on shutdown; the main renderer's texture is still alive.
     atlas->SetTexID(main_texture);
+    // The window shows the modal's last frame, not the main loop's.
+    gpu::picture_changed();
 
     // The main loop gets what the modal did not use: the close request first,
     // then releases for what was held down when the modal opened (the modal
@@ -801,8 +805,15 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     std::vector<std::uint64_t> shots;
     bool icon_given = false;
     bool rested = false; // `first_rest` was called
-    std::uint64_t frames_drawn = 0;
+    std::uint64_t frames_run = 0;
     int settle = 0;
+    // What the window shows (the last frame drawn) and what this frame would
+    // draw; a frame that would draw what is shown neither clears, draws nor
+    // swaps. A window event (exposed, resized, shown again) draws in any case:
+    // the window system may have lost what was shown.
+    gpu::FramePicture shown_picture;
+    gpu::FramePicture next_picture;
+    bool must_draw = true;
 
     for (;;) {
         // Wait for something to do: an event (input, the control channel, a
@@ -814,7 +825,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         // The icon waits for the first moment with nothing to do, or for a
         // second of frames that never gave one: its megabyte of pixels is
         // decoded and sent to the display server off the start's path.
-        if (!icon_given && frames_drawn > 0 &&
+        if (!icon_given && frames_run > 0 &&
             (!busy || SDL_GetPerformanceCounter() - start >= freq)) {
             icon_given = true;
             if (options.icon) give_icon(res.window, options.icon());
@@ -823,7 +834,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
             // back to the system rather than staying in an idle window's heap.
             malloc_trim(0);
         }
-        if (!rested && frames_drawn > 0 && !busy) {
+        if (!rested && frames_run > 0 && !busy) {
             rested = true;
             if (app.first_rest) app.first_rest();
         }
@@ -852,6 +863,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
                      : SDL_WaitEvent(&e);
             if (got != 0) {
                 woken = true;
+                if (e.type == SDL_WINDOWEVENT) must_draw = true;
                 translate(e, window_id, queue);
             }
             const std::uint64_t now = SDL_GetPerformanceCounter();
@@ -884,6 +896,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         }
         while (SDL_PollEvent(&e) != 0) {
             woken = true;
+            if (e.type == SDL_WINDOWEVENT) must_draw = true;
             translate(e, window_id, queue);
         }
         if (!queue.empty()) woken = true;
@@ -924,9 +937,13 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         // first frame the renderer has made no texture yet; it makes one
         // from the rebuilt atlas with its other objects.
         const bool uploaded = io.Fonts->TexID != ImTextureID{}; // building clears it
-        if (theme::apply_pending_fonts() && uploaded) {
-            ImGui_ImplOpenGL3_DestroyFontsTexture();
-            ImGui_ImplOpenGL3_CreateFontsTexture();
+        if (theme::apply_pending_fonts()) {
+            // The new atlas's texture may get the name of the old one.
+            gpu::picture_changed();
+            if (uploaded) {
+                ImGui_ImplOpenGL3_DestroyFontsTexture();
+                ImGui_ImplOpenGL3_CreateFontsTexture();
+            }
         }
         ImGui_ImplOpenGL3_NewFrame(); // the first one uploads the atlas
         narrow_font_texture(*io.Fonts);
@@ -935,18 +952,32 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         if (app.ui) app.ui(frame);
         text_focus::end_frame();
         ImGui::Render();
-        glViewport(0, 0, fw, fh);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glStencilMask(0xFF);
-        glClearStencil(0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        // Most frames (the settle frames, a request answered) draw the
+        // picture already on screen, and with a rasteriser on the processor
+        // drawing is nearly all a frame costs: only a frame that would show
+        // something else is drawn. The toolkit's pass above runs all the
+        // same. A screenshot due reads this frame, so that one is drawn.
+        gpu::take_picture(*ImGui::GetDrawData(), fw, fh, next_picture);
+        const bool draw = must_draw || !shots.empty() ||
+                          !gpu::same_picture(shown_picture, next_picture) ||
+                          !gpu::canvas_paints_as_before();
+        if (draw) {
+            glViewport(0, 0, fw, fh);
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glStencilMask(0xFF);
+            glClearStencil(0);
+            glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            gpu::canvas_painted();
+            std::swap(shown_picture, next_picture);
+            must_draw = false;
+        }
         // Asked for in the frame before: this frame shows what those
         // requests did.
         for (std::uint64_t id : shots) queue.push_back(read_back(id, fw, fh, frame.input.frame));
         shots = std::move(frame.screenshots);
-        SDL_GL_SwapWindow(res.window);
-        ++frames_drawn;
+        if (draw) SDL_GL_SwapWindow(res.window);
+        ++frames_run;
         show_pointer(frame.pointer);
         if (app.after_frame) app.after_frame();
 

@@ -20,6 +20,7 @@
 
 #include "zendral_base/log.hpp"
 #include "zendral_ui/gpu/gpu_canvas.hpp"
+#include "zendral_ui/gpu/frame_picture.hpp"
 #include "zendral_ui/gpu/gpu_faults.hpp"
 #include "zendral_ui/gpu/gpu_line_picture.hpp"
 #include "zendral_ui/gpu/gpu_mesh.hpp"
@@ -33,6 +34,10 @@ namespace {
 // installed into a (possibly new) context, so that a buffer of an ended
 // context is never deleted by name in another one.
 std::atomic<std::uint64_t> g_context{1};
+
+// The installed pipelines, whose paint the window asks about before it
+// draws a frame. Only the interface thread makes and drops them.
+std::vector<Resources*> g_installed;
 
 bool context_alive(std::uint64_t context) {
     return context == g_context.load() && SDL_GL_GetCurrentContext() != nullptr;
@@ -932,6 +937,7 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
             // whole picture of the layer (with the overlay of the edit
             // patched into it) or, without one, what is drawn so far.
             res.unfinished_frame = res.frames;
+            res.painting_unfinished = true;
             shell::wake();
             Resources::Picture* last =
                 cb.scene == 0 ? nullptr
@@ -958,7 +964,8 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
     glDisable(GL_STENCIL_TEST);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    check_gl(res.faults.get(), "the canvas draw");
+    // A kept picture that failed is drawn again in the next frame.
+    if (check_gl(res.faults.get(), "the canvas draw")) res.painting_unfinished = true;
 }
 
 void callback(const ImDrawList*, const ImDrawCmd* cmd) {
@@ -966,7 +973,51 @@ void callback(const ImDrawList*, const ImDrawCmd* cmd) {
     if (rec != nullptr) paint(*rec->first, rec->second, *cmd);
 }
 
+// Whether painting would take a mesh that waits in `slot` into `layer`.
+bool mesh_waits(const Layer& layer, const std::shared_ptr<MeshSlot>& slot, std::uint64_t key) {
+    if ((layer.valid && layer.key == key) || !slot) return false;
+    const std::lock_guard lock(slot->mutex);
+    return slot->mesh.has_value();
+}
+
 } // namespace
+
+bool paints_as_before(const Resources& res) {
+    if (!res.last_whole || res.frame.size() != res.last_painted.size()) return false;
+    std::size_t i = 0;
+    for (const auto& [owner, cb] : res.frame) {
+        if (!(cb == res.last_painted[i++]) || cb.layer >= kLayers) return false;
+        if (mesh_waits(res.layers[cb.layer], cb.pending, cb.key)) return false;
+        if (cb.patch && cb.clip == ClipMode::None &&
+            (mesh_waits(res.layers[kRegionLayer], cb.patch->region, cb.patch->key) ||
+             mesh_waits(res.layers[kOverlayLayer], cb.patch->overlay, cb.patch->key + 1))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void painted(Resources& res) {
+    res.last_painted.clear();
+    for (const auto& [owner, cb] : res.frame) res.last_painted.push_back(cb);
+    res.last_whole = !res.painting_unfinished;
+    res.painting_unfinished = false;
+}
+
+bool canvas_paints_as_before() {
+    for (const Resources* res : g_installed) {
+        if (!paints_as_before(*res)) return false;
+    }
+    return true;
+}
+
+void canvas_painted() {
+    for (Resources* res : g_installed) painted(*res);
+}
+
+std::uintptr_t canvas_callback_id() {
+    return reinterpret_cast<std::uintptr_t>(&callback);
+}
 
 std::array<float, 20> view_uniform(const CanvasCallback& cb, float target_width,
                                    float target_height, float pixels_per_point, bool linear) {
@@ -993,6 +1044,8 @@ std::array<float, 20> view_uniform(const CanvasCallback& cb, float target_width,
 }
 
 Resources::~Resources() {
+    std::erase(g_installed, this);
+    picture_changed();
     if (!context_alive(context)) return;
     for (Layer& l : layers) {
         if (l.view_buffer != 0) glDeleteBuffers(1, &l.view_buffer);
@@ -1046,6 +1099,8 @@ install(std::shared_ptr<GpuFaults> faults) {
         }
     }
     res->faults = std::move(faults);
+    g_installed.push_back(res.get());
+    picture_changed();
     std::string error;
     res->line_program = link(kLineVertex, error);
     if (res->line_program == 0) return zendral_base::fail(error);

@@ -20,6 +20,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
+#include "zendral_ui/gpu/frame_picture.hpp"
 #include "zendral_ui/platform/clipboard.hpp"
 #include "zendral_ui/control/control.hpp"
 
@@ -214,6 +215,8 @@ Texture::Texture(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t he
                  static_cast<GLsizei>(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     name_ = made;
+    // The name may be that of a texture dropped before, with other pixels.
+    gpu::picture_changed();
 }
 
 Texture::Texture(Texture&& other) noexcept : name_(std::exchange(other.name_, 0)) {}

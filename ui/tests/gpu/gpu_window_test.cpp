@@ -88,15 +88,16 @@ TEST(GpuCanvasWindow, DrawsTheListThroughItsPipelinesAndMovingTheViewUploadsNoth
                    shown = *app.canvas.view;
                    f.screenshots.push_back(1);
                }},
-              // Frames that change nothing build and upload nothing, and the
-              // GPU copies the kept picture instead of drawing the list.
+              // Frames that change nothing build and upload nothing: the one
+              // the screenshot reads copies the kept picture instead of
+              // drawing the list, the others draw nothing at all.
               {nullptr,
                [&](Frame&) {
                    EXPECT_EQ(app.canvas.mesh_builds, builds);
                    EXPECT_EQ(res()->uploads, uploads);
                    EXPECT_EQ(res()->installs, installs);
                    EXPECT_EQ(res()->pictures_drawn, pictures);
-                   EXPECT_GE(res()->pictures_copied, copies + 3);
+                   EXPECT_GE(res()->pictures_copied, copies + 1);
                }},
               // A pan draws the same mesh with a new view.
               {[](RawInput& raw) { raw.events.push_back(PointerMove{{400, 300}}); }, nullptr},
@@ -222,8 +223,9 @@ TEST(GpuCanvasWindow, ListsDrawnInFinishedPiecesShowEveryLine) {
           },
           &shot);
     ASSERT_TRUE(shot);
-    // 80 vertices six at a time: at least 14 draws a frame.
-    EXPECT_GE(calls_later - calls, 14u * test::kFramesPerStep);
+    // 80 vertices six at a time: at least 14 draws in the frame the
+    // screenshot reads (the frames after it draw what is on screen already).
+    EXPECT_GE(calls_later - calls, 14u);
     const canvas::ViewMap& m = *app.canvas.view;
     const double px = test::pixels_per_point(*shot);
     for (int i = 0; i < kLines; ++i) {
@@ -489,9 +491,11 @@ TEST(GpuCanvasWindow, AStretchedFrameShowsTheKeptPictureScaledToTheNewView) {
     EXPECT_TRUE(red_at(235, 165));
     EXPECT_FALSE(red_at(150, 200));
     EXPECT_FALSE(red_at(250, 250));
-    // Shown from the picture, not drawn again.
+    // Shown from the picture, not drawn again: in the zoom's first frame and
+    // in the one the screenshot reads; the frames between would show what
+    // is on screen already and are not drawn.
     EXPECT_EQ(bare.res->pictures_drawn, drawn);
-    EXPECT_GE(bare.res->pictures_stretched, 3u);
+    EXPECT_GE(bare.res->pictures_stretched, 2u);
 }
 
 TEST(GpuCanvasWindow, AnEditPatchClearsItsRectanglesRedrawsWhatElseLiesThereAndLaysTheAddedOver) {
@@ -540,7 +544,9 @@ TEST(GpuCanvasWindow, AnEditPatchClearsItsRectanglesRedrawsWhatElseLiesThereAndL
     EXPECT_TRUE(near({5, 7}, green));
     EXPECT_TRUE(near({5, 5}, green)); // drawn again inside the cleared rectangle
     EXPECT_TRUE(near({2, 8}, blue));
-    EXPECT_GE(bare.res->pictures_patched, 4u);
+    // Patched in the first frame of the edit and again in the one the
+    // screenshot reads, over the same kept picture.
+    EXPECT_GE(bare.res->pictures_patched, 2u);
     EXPECT_EQ(bare.res->pictures_drawn, 1u); // the picture was kept and patched
 }
 

@@ -81,6 +81,8 @@ struct CanvasCallback {
     // place; 0, or none of it: the part drawn so far.
     std::uint64_t scene = 0;
     std::shared_ptr<const PatchDraw> patch; // none: the layer as it is
+
+    bool operator==(const CanvasCallback&) const = default;
 };
 
 // The layer slots: what each keeps between frames. The hover highlight has
@@ -202,6 +204,12 @@ struct Resources {
     // The callbacks of the frame being drawn; their addresses go to the draw
     // list, so they stay until the next frame begins.
     std::deque<std::pair<Resources*, CanvasCallback>> frame;
+    // The callbacks of the last frame drawn, and whether what they painted
+    // was whole: a picture left half drawn, or a GL error, is painted again
+    // in the next frame, so that frame is drawn even if nothing else changed.
+    std::vector<CanvasCallback> last_painted;
+    bool last_whole = false;
+    bool painting_unfinished = false; // set while this frame paints
 
     // Work done, for the canvas's own accounting.
     std::uint64_t uploads = 0;   // meshes uploaded by the callback
@@ -245,6 +253,13 @@ void begin_frame(Resources& res);
 // Draws `cb` where the draw list is at this point, clipped to its clip
 // rectangle; the toolkit's own render state is restored after it.
 void add_callback(ImDrawList* dl, Resources& res, CanvasCallback cb);
+
+// Whether painting the callbacks of the frame being made would draw what
+// the last frame drawn drew: the same callbacks in the same order, each
+// layer's mesh installed (none waiting in its slot), and nothing left half
+// drawn or failed by that frame. `painted` records a frame drawn.
+bool paints_as_before(const Resources& res);
+void painted(Resources& res);
 
 // The view uniform of a callback: five vectors a, b, c, d, e of four floats.
 std::array<float, 20> view_uniform(const CanvasCallback& cb, float target_width,

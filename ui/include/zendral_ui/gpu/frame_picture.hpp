@@ -1,0 +1,77 @@
+// What a frame draws, kept from the last frame drawn, so that a frame whose
+// picture is the one already on screen neither clears, draws nor swaps.
+//
+// A frame's picture is its draw lists (vertices, indices, commands with their
+// clip rectangles and textures), the display and framebuffer sizes, and what
+// the commands read besides the lists: the textures they name and the GL
+// drawing callbacks do. Whatever changes such a texture or the state a
+// callback draws from without changing the lists calls `picture_changed`.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct ImDrawData;
+
+namespace zendral_ui::gpu {
+
+// One draw command of a list, as the renderer reads it.
+struct DrawCommand {
+    std::array<float, 4> clip{};
+    std::uintptr_t texture = 0;
+    std::uint32_t vertex_offset = 0;
+    std::uint32_t index_offset = 0;
+    std::uint32_t elements = 0;
+    std::uintptr_t callback = 0;
+    std::uintptr_t callback_data = 0;
+
+    bool operator==(const DrawCommand&) const = default;
+};
+
+struct DrawListCopy {
+    std::vector<std::uint8_t> vertices; // the list's vertices, byte for byte
+    std::vector<std::uint8_t> indices;
+    std::vector<DrawCommand> commands;
+
+    bool operator==(const DrawListCopy&) const = default;
+};
+
+struct FramePicture {
+    bool taken = false; // false: no frame yet
+    std::array<int, 2> framebuffer{};
+    std::array<float, 2> display_pos{};
+    std::array<float, 2> display_size{};
+    std::array<float, 2> scale{};
+    std::uint64_t changes = 0; // `picture_changes()` when it was taken
+    // A callback is among the commands whose drawing nothing here can tell
+    // (neither the renderer's state reset nor the canvas's paint).
+    bool unknown_callback = false;
+    // The first `count` are this frame's; the rest keep their memory for
+    // the frames after.
+    std::vector<DrawListCopy> lists;
+    std::size_t count = 0;
+};
+
+// Whether `next` would draw the picture that drawing `last` left on screen.
+bool same_picture(const FramePicture& last, const FramePicture& next);
+
+// Copies what `data` draws into a framebuffer of `width` by `height` pixels
+// into `out`, reusing its memory.
+void take_picture(const ImDrawData& data, int width, int height, FramePicture& out);
+
+// Says that a texture or other GL state that draw commands read changed.
+// Callable from any thread.
+void picture_changed();
+std::uint64_t picture_changes();
+
+// The canvas's paint callbacks: whether the callbacks of the frame being made
+// would draw what they drew in the last frame drawn (the same callbacks, no
+// mesh waiting to be installed, no picture left half drawn), and the word
+// that this frame was drawn. Defined with the canvas's pipelines.
+bool canvas_paints_as_before();
+void canvas_painted();
+std::uintptr_t canvas_callback_id();
+
+} // namespace zendral_ui::gpu

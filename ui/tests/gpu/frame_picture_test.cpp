@@ -1,0 +1,225 @@
+// A frame that would draw what the last drawn frame drew is told from one
+// that would not: the lists, the sizes and the word that a texture changed.
+#include "zendral_ui/gpu/frame_picture.hpp"
+#include "zendral_ui/gpu/gpu_canvas.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zendral_ui::gpu {
+namespace {
+
+// Two lists of a few vertices and commands, one with a callback.
+FramePicture sample() {
+    FramePicture p;
+    p.taken = true;
+    p.framebuffer = {1600, 1000};
+    p.display_size = {1600.0f, 1000.0f};
+    p.scale = {1.0f, 1.0f};
+    p.changes = 7;
+    DrawListCopy a;
+    a.vertices = std::vector<std::uint8_t>(3 * sizeof(ImDrawVert), 0x11);
+    a.indices = {0, 0, 1, 0, 2, 0};
+    a.commands.push_back(DrawCommand{{0.0f, 0.0f, 1600.0f, 1000.0f}, 1, 0, 0, 3, 0, 0});
+    DrawListCopy b;
+    b.vertices = std::vector<std::uint8_t>(4 * sizeof(ImDrawVert), 0x22);
+    b.indices = {0, 0, 1, 0, 2, 0, 2, 0, 3, 0, 0, 0};
+    b.commands.push_back(DrawCommand{{224.0f, 82.0f, 1296.0f, 974.0f}, 1, 0, 0, 6, 0, 0});
+    b.commands.push_back(DrawCommand{{224.0f, 82.0f, 1296.0f, 974.0f}, 0, 0, 6, 0, 5, 9});
+    p.lists = {a, b};
+    p.count = 2;
+    return p;
+}
+
+TEST(FramePicture, OnlyTheSamePictureIsTheSame) {
+    struct Case {
+        const char* what;
+        std::function<void(FramePicture&)> change;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", [](FramePicture&) {}, true},
+        {"spare lists past the count",
+         [](FramePicture& p) {
+             p.lists.push_back(DrawListCopy{{1}, {}, {}});
+         },
+         true},
+        {"one vertex byte", [](FramePicture& p) { p.lists[1].vertices[5] ^= 1; }, false},
+        {"one index", [](FramePicture& p) { p.lists[0].indices[2] = 2; }, false},
+        {"a clip rectangle", [](FramePicture& p) { p.lists[1].commands[0].clip[3] = 973.0f; },
+         false},
+        {"a texture", [](FramePicture& p) { p.lists[0].commands[0].texture = 2; }, false},
+        {"an element count", [](FramePicture& p) { p.lists[1].commands[0].elements = 3; }, false},
+        {"a callback's data", [](FramePicture& p) { p.lists[1].commands[1].callback_data = 10; },
+         false},
+        {"a command more", [](FramePicture& p) { p.lists[0].commands.push_back({}); }, false},
+        {"a list fewer", [](FramePicture& p) { p.count = 1; }, false},
+        {"a texture marked changed", [](FramePicture& p) { ++p.changes; }, false},
+        {"the framebuffer size", [](FramePicture& p) { p.framebuffer[0] = 1599; }, false},
+        {"the display size", [](FramePicture& p) { p.display_size[1] = 999.0f; }, false},
+        {"the pixel scale",
+         [](FramePicture& p) {
+             p.scale = {2.0f, 2.0f};
+         },
+         false},
+        {"a callback nothing can tell", [](FramePicture& p) { p.unknown_callback = true; }, false},
+        {"no frame", [](FramePicture& p) { p.taken = false; }, false},
+    };
+    const FramePicture last = sample();
+    for (const Case& c : cases) {
+        FramePicture next = sample();
+        c.change(next);
+        EXPECT_EQ(same_picture(last, next), c.same) << c.what;
+        EXPECT_EQ(same_picture(next, last), c.same) << c.what << ", the other way";
+    }
+}
+
+// The lists of a toolkit frame, copied, compare as the frames do; a copy
+// into a picture that held a larger frame keeps nothing of it.
+TEST(FramePicture, TakesWhatTheToolkitsListsDraw) {
+    ImDrawList first(nullptr);
+    ImDrawList second(nullptr);
+    const auto fill = [](ImDrawList& l, float x, ImU32 col, ImTextureID tex) {
+        l.VtxBuffer.clear();
+        l.IdxBuffer.clear();
+        l.CmdBuffer.clear();
+        for (int i = 0; i < 3; ++i) {
+            ImDrawVert v{};
+            v.pos = ImVec2(x + static_cast<float>(i), 2.0f * static_cast<float>(i));
+            v.col = col;
+            l.VtxBuffer.push_back(v);
+            l.IdxBuffer.push_back(static_cast<ImDrawIdx>(i));
+        }
+        ImDrawCmd cmd;
+        cmd.ClipRect = ImVec4(0.0f, 0.0f, 640.0f, 480.0f);
+        cmd.TextureId = tex;
+        cmd.ElemCount = 3;
+        l.CmdBuffer.push_back(cmd);
+    };
+    ImDrawList* lists[] = {&first, &second};
+    ImDrawData data;
+    data.Valid = true;
+    data.CmdLists = lists;
+    data.CmdListsCount = 2;
+    data.DisplaySize = ImVec2(640.0f, 480.0f);
+    data.FramebufferScale = ImVec2(1.0f, 1.0f);
+    const auto tex = reinterpret_cast<ImTextureID>(std::intptr_t{3});
+
+    fill(first, 1.0f, 0xff0000ffu, tex);
+    fill(second, 5.0f, 0xff00ff00u, tex);
+    FramePicture shown;
+    take_picture(data, 640, 480, shown);
+    FramePicture next;
+    take_picture(data, 640, 480, next);
+    EXPECT_TRUE(same_picture(shown, next));
+
+    second.VtxBuffer[1].col = 0xff00fe00u;
+    take_picture(data, 640, 480, next);
+    EXPECT_FALSE(same_picture(shown, next)) << "a vertex's colour";
+    fill(second, 5.0f, 0xff00ff00u, tex);
+
+    take_picture(data, 640, 481, next);
+    EXPECT_FALSE(same_picture(shown, next)) << "the framebuffer's height";
+
+    picture_changed();
+    take_picture(data, 640, 480, next);
+    EXPECT_FALSE(same_picture(shown, next)) << "a texture marked changed";
+    take_picture(data, 640, 480, shown);
+    EXPECT_TRUE(same_picture(shown, next));
+
+    // One list fewer, taken into the picture that held two.
+    data.CmdListsCount = 1;
+    take_picture(data, 640, 480, next);
+    EXPECT_FALSE(same_picture(shown, next));
+    FramePicture one;
+    take_picture(data, 640, 480, one);
+    EXPECT_TRUE(same_picture(one, next));
+
+    // A callback that is neither the renderer's state reset nor the canvas's
+    // paint: what it draws cannot be told, so the frame is drawn.
+    ImDrawCmd own;
+    own.UserCallback = [](const ImDrawList*, const ImDrawCmd*) {};
+    first.CmdBuffer.push_back(own);
+    take_picture(data, 640, 480, next);
+    FramePicture again;
+    take_picture(data, 640, 480, again);
+    EXPECT_FALSE(same_picture(next, again));
+}
+
+// The canvas's callbacks paint what they painted only when they are the
+// same, their meshes are in place and the frame drawn left nothing to finish.
+TEST(FramePicture, TheCanvasPaintsAsBeforeOnlyWhenNothingWaits) {
+    const auto main_slot = std::make_shared<MeshSlot>();
+    const auto hover_slot = std::make_shared<MeshSlot>();
+    const auto patch = std::make_shared<PatchDraw>();
+    patch->key = 40;
+    struct Case {
+        const char* what;
+        std::function<void(Resources&)> change;
+        bool as_before;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", [](Resources&) {}, true},
+        {"a mesh for the key the layer holds", [&](Resources&) { main_slot->put(MeshData{}); },
+         true},
+        {"another view", [](Resources& r) { r.frame[0].second.scale = 3.0f; }, false},
+        {"another key", [](Resources& r) { r.frame[1].second.key = 12; }, false},
+        {"a stretched picture for a sharp one",
+         [](Resources& r) { r.frame[0].second.stretch = true; }, false},
+        {"a callback fewer", [](Resources& r) { r.frame.pop_back(); }, false},
+        {"a mesh waiting for a layer that lacks it",
+         [&](Resources& r) {
+             r.layers[kHoverLayer].valid = false;
+             hover_slot->put(MeshData{});
+         },
+         false},
+        {"the patch's overlay mesh waiting",
+         [&](Resources& r) {
+             r.frame[0].second.patch = patch;
+             r.last_painted[0].patch = patch;
+             patch->overlay->put(MeshData{});
+         },
+         false},
+        {"a picture left half drawn by the frame drawn",
+         [](Resources& r) {
+             r.painting_unfinished = true;
+             painted(r);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Resources res;
+        res.layers[kMainLayer].valid = true;
+        res.layers[kMainLayer].key = 10;
+        res.layers[kHoverLayer].valid = true;
+        res.layers[kHoverLayer].key = 11;
+        CanvasCallback main;
+        main.pending = main_slot;
+        main.key = 10;
+        main.scale = 2.0f;
+        CanvasCallback hover;
+        hover.pending = hover_slot;
+        hover.key = 11;
+        hover.layer = kHoverLayer;
+        res.frame.emplace_back(&res, main);
+        res.frame.emplace_back(&res, hover);
+        EXPECT_FALSE(paints_as_before(res)) << "nothing painted yet";
+        painted(res);
+        ASSERT_TRUE(paints_as_before(res));
+        c.change(res);
+        EXPECT_EQ(paints_as_before(res), c.as_before) << c.what;
+        // What waits is taken by the next paint; the slots start empty.
+        main_slot->mesh.reset();
+        hover_slot->mesh.reset();
+        patch->overlay->mesh.reset();
+    }
+}
+
+} // namespace
+} // namespace zendral_ui::gpu
