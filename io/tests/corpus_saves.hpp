@@ -35,19 +35,11 @@
 
 namespace zendral_io::test {
 
-// Every DXF file of the corpus but the hostile ones (they must stay
-// responsive, not round-trip), relative to the corpus folder, sorted.
+// The corpus files this run saves and compares: every DXF file of the corpus
+// but the hostile ones, those of this run's part (in_corpus_part), sorted.
 inline std::vector<std::string> corpus_dxf_files() {
-    std::vector<std::string> out;
-    const auto dir = corpus_dir();
-    if (!std::filesystem::exists(dir)) return out;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-        if (entry.path().extension() != ".dxf") continue;
-        const auto rel = std::filesystem::relative(entry.path(), dir);
-        if (rel.begin()->string() == "hostile") continue;
-        out.push_back(rel.string());
-    }
-    std::sort(out.begin(), out.end());
+    std::vector<std::string> out = all_corpus_dxf_files();
+    std::erase_if(out, [](const std::string& file) { return !in_corpus_part(file); });
     return out;
 }
 

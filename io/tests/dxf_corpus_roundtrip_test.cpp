@@ -10,8 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -78,6 +82,64 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusRoundTrip, ::testing::ValuesIn(test::corp
                              return name;
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusRoundTrip);
+
+// The corpus tests run as parts side by side; a drawing that no part took
+// would go unchecked without any test failing.
+TEST(CorpusParts, PartNamesReadOnlyAsKOfN) {
+    const struct {
+        const char* text;
+        std::optional<std::pair<std::size_t, std::size_t>> part;
+    } cases[] = {{"1/2", {{1, 2}}}, {"2/2", {{2, 2}}}, {"1/1", {{1, 1}}}, {"3/7", {{3, 7}}},
+                 {"0/2", {}},       {"3/2", {}},       {"2", {}},         {"1-2", {}},
+                 {"1/2x", {}},      {"", {}},          {"a/2", {}},       {"-1/2", {}}};
+    for (const auto& c : cases) {
+        const auto part = test::corpus_part_named(c.text);
+        ASSERT_EQ(part.has_value(), c.part.has_value()) << '"' << c.text << '"';
+        if (part) {
+            EXPECT_EQ(std::pair(part->k, part->n), *c.part) << '"' << c.text << '"';
+        }
+    }
+}
+
+TEST(CorpusParts, EveryFileFallsInOnePartWithItsOtherCopy) {
+    std::vector<std::string> made = {"a/one.dxf",
+                                     "a/two.dxf",
+                                     "geo.dxf",
+                                     "geo_AC1021.dxf",
+                                     "sample_AC1009_ascii.dxf",
+                                     "sample_AC1009_binary.dxf",
+                                     "sample_AC1015_ascii.dxf",
+                                     "sample_AC1015_binary.dxf",
+                                     "sample_AC1018_binary.dxf"};
+    for (const std::vector<std::string>& files : {made, test::all_corpus_dxf_files()}) {
+        std::set<std::string> drawings;
+        for (const std::string& f : files) drawings.insert(test::corpus_drawing_of(f));
+        for (std::size_t n = 1; n <= 4; ++n) {
+            std::map<std::string, std::set<std::size_t>> parts_of_drawing;
+            std::vector<std::set<std::string>> drawings_of_part(n);
+            for (const std::string& f : files) {
+                std::size_t holding = 0;
+                for (std::size_t k = 1; k <= n; ++k) {
+                    if (!test::corpus_part_holds(files, {k, n}, f)) continue;
+                    ++holding;
+                    parts_of_drawing[test::corpus_drawing_of(f)].insert(k);
+                    drawings_of_part[k - 1].insert(test::corpus_drawing_of(f));
+                }
+                EXPECT_EQ(holding, 1u) << f << " in " << n << " parts";
+            }
+            for (const auto& [drawing, parts] : parts_of_drawing)
+                EXPECT_EQ(parts.size(), 1u) << drawing << "'s copies in " << n << " parts";
+            // Dealt in turn: the parts differ by one drawing at most.
+            for (const auto& held : drawings_of_part)
+                EXPECT_LE(held.size(), (drawings.size() + n - 1) / n) << n << " parts";
+        }
+        // A file that is not among them is looked at once, in the first part.
+        EXPECT_TRUE(test::corpus_part_holds(files, {1, 2}, "elsewhere.dxf"));
+        EXPECT_FALSE(test::corpus_part_holds(files, {2, 2}, "elsewhere.dxf"));
+    }
+    EXPECT_EQ(test::corpus_drawing_of("sample_AC1015_binary.dxf"), "sample_AC1015");
+    EXPECT_EQ(test::corpus_drawing_of("a/one.dxf"), "a/one.dxf");
+}
 
 } // namespace
 } // namespace zendral_io

@@ -133,6 +133,8 @@ TEST(DxfMLeaderCorpus, SamplesOpenWithTheirMultileadersDrawnAndSavedAgain) {
     std::size_t files = 0;
     for (const auto& sample : kSampleMultileaders) {
         SCOPED_TRACE(sample.file);
+        // The saves are those of this run's part of the corpus.
+        if (!test::in_corpus_part(sample.file)) continue;
         if (test::file_bytes(dir / sample.file).empty()) continue;
         ++files;
         const auto read = test::read_file(dir / sample.file);

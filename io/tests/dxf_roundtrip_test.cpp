@@ -453,7 +453,7 @@ struct RoundTripFixture {
 };
 
 // The fixture drawings: a drawing of every kind and every DXF file of the
-// corpus (when it is there), but the binary copies of
+// corpus (when it is there) that this run looks at, but the binary copies of
 // the ASCII samples (the same drawings; reading both is the reader's test)
 // and the hostile drawings: those hold blocks that insert each other or
 // themselves, which the independent reader rightly reports in the originals
@@ -467,7 +467,8 @@ const std::vector<RoundTripFixture>& fixtures() {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
                 if (entry.path().extension() == ".dxf" &&
                     entry.path().filename().string().find("_binary") == std::string::npos &&
-                    entry.path().parent_path().filename() != "hostile")
+                    entry.path().parent_path().filename() != "hostile" &&
+                    test::in_corpus_part(std::filesystem::relative(entry.path(), dir).string()))
                     files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         const std::vector<std::string> compared = test::corpus_dxf_files();

@@ -105,15 +105,92 @@ inline std::filesystem::path corpus_dir() {
     return "/work/shared/corpus";
 }
 
+// Every DXF file of the corpus but the hostile ones (they must stay
+// responsive, not round-trip), relative to the corpus folder, sorted.
+inline std::vector<std::string> all_corpus_dxf_files() {
+    std::vector<std::string> out;
+    const auto dir = corpus_dir();
+    if (!std::filesystem::exists(dir)) return out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (entry.path().extension() != ".dxf") continue;
+        const auto rel = std::filesystem::relative(entry.path(), dir);
+        if (rel.begin()->string() == "hostile") continue;
+        out.push_back(rel.string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A corpus file without the "_ascii" or "_binary" of its name: the ASCII and
+// the binary copy of a drawing have the same.
+inline std::string corpus_drawing_of(std::string_view relative) {
+    std::string out(relative);
+    for (const std::string_view copy : {"_ascii.dxf", "_binary.dxf"})
+        if (out.ends_with(copy)) return out.substr(0, out.size() - copy.size());
+    return out;
+}
+
+// Which part of the corpus a run looks at: the k-th of n, k from 1.
+struct CorpusPart {
+    std::size_t k = 1;
+    std::size_t n = 1;
+};
+
+// The part "k/n" names; none when the text is not of that form.
+inline std::optional<CorpusPart> corpus_part_named(std::string_view text) {
+    std::size_t k = 0, n = 0;
+    char slash = 0;
+    std::istringstream in{std::string(text)};
+    if (!(in >> k >> slash >> n) || slash != '/' || k < 1 || k > n) return std::nullopt;
+    if (in.peek() != std::istringstream::traits_type::eof()) return std::nullopt;
+    return CorpusPart{k, n};
+}
+
+// Whether part `part` of the corpus files `files` (sorted) holds `relative`:
+// the part takes the k-th of every n drawings in name order, the ASCII and
+// the binary copy of a drawing together. A file that is not among them goes
+// with the first part.
+inline bool corpus_part_holds(const std::vector<std::string>& files, CorpusPart part,
+                              std::string_view relative) {
+    std::vector<std::string> drawings;
+    for (const std::string& file : files) drawings.push_back(corpus_drawing_of(file));
+    drawings.erase(std::unique(drawings.begin(), drawings.end()), drawings.end());
+    const std::string drawing = corpus_drawing_of(relative);
+    const auto at = std::lower_bound(drawings.begin(), drawings.end(), drawing);
+    if (at == drawings.end() || *at != drawing) return part.k == 1;
+    return static_cast<std::size_t>(at - drawings.begin()) % part.n == part.k - 1;
+}
+
+// Whether this run looks at a corpus file (relative to the corpus folder).
+// Saving every corpus drawing in every release, reading the saves back and
+// having the independent reader compare them takes minutes under the
+// sanitizers, so the tests that do it run as parts side by side:
+// ZENDRAL_CORPUS_PART "k/n" (set where the tests are registered) names the
+// part (corpus_part_holds). Unset, or not of that form, a run takes every
+// file.
+inline bool in_corpus_part(std::string_view relative) {
+    static const std::optional<CorpusPart> part = []() -> std::optional<CorpusPart> {
+        const char* text = std::getenv("ZENDRAL_CORPUS_PART");
+        if (text == nullptr) return std::nullopt;
+        return corpus_part_named(text);
+    }();
+    if (!part) return true;
+    static const std::vector<std::string> files = all_corpus_dxf_files();
+    return corpus_part_holds(files, *part, relative);
+}
+
 // The names of the sample drawings saved in every release, ASCII and
-// binary (sample_*.dxf of the corpus), sorted; none without the corpus.
+// binary (sample_*.dxf of the corpus) that this run looks at
+// (in_corpus_part), sorted; none without the corpus.
 inline std::vector<std::string> sample_dxf_names() {
     std::vector<std::string> out;
     const auto dir = corpus_dir();
     if (!std::filesystem::exists(dir)) return out;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        if (entry.path().extension() == ".dxf" && name.starts_with("sample_")) out.push_back(name);
+        if (entry.path().extension() == ".dxf" && name.starts_with("sample_") &&
+            in_corpus_part(name))
+            out.push_back(name);
     }
     std::sort(out.begin(), out.end());
     return out;
