@@ -906,7 +906,9 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
                 if (!pic->partial) {
                     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
                     glClear(GL_COLOR_BUFFER_BIT);
-                    pic->partial.emplace();
+                    // Not emplace(): clang does not count a nested struct with
+                    // member initialisers as default-constructible for it.
+                    pic->partial = Resources::Picture::Progress{};
                 }
                 send_waiting(res, layer);
                 // An edit patch is drawn into a whole picture only.

@@ -170,7 +170,11 @@ TEST(HatchDlgEdit, GradientNamesReadWithTheirInversion) {
                           {"INV", "LINEAR", true}};
     for (const Case& c : cases) {
         Sheet d;
-        const auto s = edit_state(d.drawing(), 1, {d.gradient(c.stored)});
+        // The hatch is added before the drawing is read: an edit replaces
+        // the document's drawing, and the order in which a call's arguments
+        // are evaluated differs between compilers.
+        const Handle h = d.gradient(c.stored);
+        const auto s = edit_state(d.drawing(), 1, {h});
         ASSERT_TRUE(s);
         EXPECT_TRUE(s->fill.is_gradient);
         EXPECT_EQ(s->fill.gradient_name, c.shape) << c.stored;
@@ -275,7 +279,10 @@ TEST(HatchDlgCall, HatchEditSendsOnlyWhatChanged) {
 
 TEST(HatchDlgCall, AGradientTurnedBackToAPatternSendsThePattern) {
     Sheet d;
-    HatchDlgState s = *edit_state(d.drawing(), 1, {d.gradient("LINEAR")});
+    const Handle h = d.gradient("LINEAR");
+    const std::optional<HatchDlgState> edited = edit_state(d.drawing(), 1, {h});
+    ASSERT_TRUE(edited);
+    HatchDlgState s = *edited;
     EXPECT_FALSE(ok_call(s));
     s.fill.is_gradient = false;
     EXPECT_EQ(ok_call(s)->second["pattern"], "ANSI31");

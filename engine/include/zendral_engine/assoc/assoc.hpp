@@ -25,7 +25,7 @@ struct Drawing;
 }
 
 namespace zendral_engine {
-struct Session;
+class Session;
 }
 
 namespace zendral_engine::assoc {

@@ -251,8 +251,8 @@ struct Parser {
             ChainExpr chain{std::make_unique<Expr>(std::move(out)), {}};
             while (at_op('+') || at_op('-')) {
                 const char op = toks[pos++].op;
-                chain.rest.emplace_back(op, Expr{});
-                if (!term(chain.rest.back().second)) return false;
+                chain.rest.push_back(ChainStep{op, Expr{}});
+                if (!term(chain.rest.back().operand)) return false;
             }
             out.v = std::move(chain);
         }
@@ -266,8 +266,8 @@ struct Parser {
         ChainExpr chain{std::make_unique<Expr>(std::move(out)), {}};
         while (at_op('*') || at_op('/')) {
             const char op = toks[pos++].op;
-            chain.rest.emplace_back(op, Expr{});
-            if (!power(chain.rest.back().second)) return false;
+            chain.rest.push_back(ChainStep{op, Expr{}});
+            if (!power(chain.rest.back().operand)) return false;
         }
         out.v = std::move(chain);
         return true;

@@ -72,11 +72,12 @@ TEST(DimConstraint, ReferencesOfEachFamily) {
          {{"h1", a.hex()}, {"p1", "end"}, {"p2", json::array({0, -1})}},
          "Aligned",
          {ref(a, "end"), ref(a, "start")}},
-        // The second handle of a radius is not used.
+        // The second handle of a radius is not used. One reference in
+        // braces would be that reference itself, not an array, for clang.
         {"dcradius",
          {{"h1", c2.hex()}, {"h2", a.hex()}, {"expr", "3"}},
          "Radius",
-         {ref(c2, "whole")}},
+         json::array({ref(c2, "whole")})},
         {"dimconstraint",
          {{"type", "angle"}, {"h1", a.hex()}, {"h2", b.hex()}},
          "Angular",

@@ -281,7 +281,7 @@ TEST(StylesManager, NewTablesTakeTheirKindsExtensionAndShadowBuiltInOnes) {
         EXPECT_EQ(sh.last_undo_label(), "Plot Style Manager...");
         ASSERT_EQ(sh.drawing().plot_style_tables.size(), 1u);
         const PlotStyleTable& made = sh.drawing().plot_style_tables[0];
-        EXPECT_EQ(made.name, c.summary["name"]);
+        EXPECT_EQ(made.name, c.summary["name"].get<std::string>());
         std::vector<std::string> names = style_names(made);
         names.resize(std::min<std::size_t>(names.size(), 3));
         EXPECT_EQ(names, c.first_styles) << args.dump();

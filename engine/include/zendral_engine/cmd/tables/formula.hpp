@@ -110,10 +110,13 @@ struct BadRefExpr {};
 struct NegateExpr {
     std::unique_ptr<Expr> operand;
 };
+struct ChainStep;
 // One precedence level: + and -, or * and /.
 struct ChainExpr {
     std::unique_ptr<Expr> first;
-    std::vector<std::pair<char, Expr>> rest;
+    // A vector of a type completed later is allowed; a std::pair of one is
+    // not (its members are instantiated at once), hence ChainStep.
+    std::vector<ChainStep> rest;
 };
 // Two or more operands joined by ^, evaluated from the right.
 struct PowerExpr {
@@ -128,6 +131,12 @@ struct Expr {
     std::variant<NumberExpr, CellExpr, RangeExpr, BadRefExpr, NegateExpr, ChainExpr, PowerExpr,
                  CallExpr>
         v;
+};
+
+// The operator before an operand of a chain and that operand.
+struct ChainStep {
+    char op = 0;
+    Expr operand;
 };
 
 // The whole reading of a stored formula: trimmed, one leading "=" dropped.
