@@ -42,6 +42,10 @@ set(ZENDRAL_UNITY_TEST_BATCH 32)
 # are in group 0. scripts/unity_clashes.py finds every clash of a configured
 # build by parsing its batches, and records it.
 file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/unity_groups.txt" _zendral_unity_lines REGEX "^[^#]")
+# A change to the list makes the build configure again, so that the batches
+# follow it.
+set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${CMAKE_CURRENT_LIST_DIR}/unity_groups.txt")
 foreach(_line IN LISTS _zendral_unity_lines)
     if(_line MATCHES "^apart:([A-Za-z_][A-Za-z0-9_]*) +(.+)$")
         string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_2}" _key)
@@ -265,6 +269,8 @@ set(ZENDRAL_TEST_ENV "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.s
 # The order CTest starts tests in: the costliest first, by the seconds that
 # cmake/test_costs.txt gives each program.
 file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/test_costs.txt" _zendral_cost_lines REGEX "^[^#]")
+set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${CMAKE_CURRENT_LIST_DIR}/test_costs.txt")
 foreach(_line IN LISTS _zendral_cost_lines)
     if(_line MATCHES "^([^ ]+) +([0-9]+)$")
         set(ZENDRAL_TEST_COST_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
