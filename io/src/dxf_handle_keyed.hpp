@@ -29,11 +29,10 @@
 
 namespace zendral_io::dxf_raw::detail {
 
-// The number a handle text is the written form of, or none when the text is
-// anything else.
-inline std::optional<std::uint64_t> written_number(std::string_view text) {
-    if (text.empty() || text.size() > 16 || (text.front() == '0' && text.size() > 1))
-        return std::nullopt;
+// The value of one to sixteen hexadecimal digits (upper case, and lower case
+// too with `lower`), or none when the text is anything else.
+inline std::optional<std::uint64_t> hex_digits_value(std::string_view text, bool lower) {
+    if (text.empty() || text.size() > 16) return std::nullopt;
     std::uint64_t v = 0;
     for (const char c : text) {
         std::uint64_t digit = 0;
@@ -41,11 +40,20 @@ inline std::optional<std::uint64_t> written_number(std::string_view text) {
             digit = static_cast<std::uint64_t>(c - '0');
         else if (c >= 'A' && c <= 'F')
             digit = static_cast<std::uint64_t>(c - 'A' + 10);
+        else if (lower && c >= 'a' && c <= 'f')
+            digit = static_cast<std::uint64_t>(c - 'a' + 10);
         else
             return std::nullopt;
         v = (v << 4) | digit;
     }
     return v;
+}
+
+// The number a handle text is the written form of, or none when the text is
+// anything else.
+inline std::optional<std::uint64_t> written_number(std::string_view text) {
+    if (text.size() > 1 && text.front() == '0') return std::nullopt;
+    return hex_digits_value(text, false);
 }
 
 template <class V>

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dxf_acad_table.hpp"
+#include "dxf_handle_keyed.hpp"
 #include "dxf_hatch.hpp"
 #include "dxf_mtext.hpp"
 #include "dxf_read_ahead.hpp"
@@ -55,21 +56,9 @@ bool has_text(const Tag& t, std::string_view text) {
 // it: every entity record has one, and nearly all are one to sixteen bare
 // digits, read here directly; any other text takes the full rule.
 std::optional<zendral_model::Handle> handle_value(std::string_view text) {
-    if (text.empty() || text.size() > 16) return zendral_model::Handle::parse_hex(text);
-    std::uint64_t v = 0;
-    for (const char c : text) {
-        std::uint64_t digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<std::uint64_t>(c - '0');
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<std::uint64_t>(c - 'A' + 10);
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<std::uint64_t>(c - 'a' + 10);
-        else
-            return zendral_model::Handle::parse_hex(text);
-        v = (v << 4) | digit;
-    }
-    return zendral_model::Handle{v};
+    if (const auto v = dxf_raw::detail::hex_digits_value(text, true))
+        return zendral_model::Handle{*v};
+    return zendral_model::Handle::parse_hex(text);
 }
 
 // A section of the file: its name and where its body starts.
