@@ -42,8 +42,13 @@ void append_string_value(std::string& out, std::string_view text, bool utf8) {
         escape_unicode(text, out);
 }
 
+// The n low bytes of v, least significant first, appended in one piece: a
+// binary file is mostly codes and numbers, and a byte at a time paid the
+// string's room check for each.
 void append_le(std::string& out, std::uint64_t v, size_t n) {
-    for (size_t i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    char bytes[8];
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    out.append(bytes, n);
 }
 
 std::int64_t clamp_i64(std::int64_t v, std::int64_t lo, std::int64_t hi) {
@@ -234,9 +239,13 @@ void append_binary(std::string& out, std::span<const Tag> tags, bool utf8) {
             do {
                 const size_t piece = std::min<size_t>(255, n - i);
                 append_le(out, code_word, 2);
-                out += static_cast<char>(piece);
-                for (size_t k = i; k < i + piece; ++k)
-                    out += static_cast<char>((digits[2 * k] << 4) | digits[2 * k + 1]);
+                char bytes[256];
+                bytes[0] = static_cast<char>(piece);
+                for (size_t k = 0; k < piece; ++k) {
+                    const size_t at = 2 * (i + k);
+                    bytes[1 + k] = static_cast<char>((digits[at] << 4) | digits[at + 1]);
+                }
+                out.append(bytes, piece + 1);
                 i += piece;
             } while (i < n);
             break;
