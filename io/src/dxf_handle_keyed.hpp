@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "dxf_handle_table.hpp"
+
 namespace zendral_io::dxf_raw::detail {
 
 // The value of one to sixteen hexadecimal digits (upper case, and lower case
@@ -68,52 +70,32 @@ class HandleKeyed {
             texts_.try_emplace(std::string(text), std::move(value));
     }
     // A handle by its number: the key of its written form.
-    void add(std::uint64_t number, V value) { numbers_.push_back(Entry{number, std::move(value)}); }
+    void add(std::uint64_t number, V value) { numbers_.add(number, std::move(value)); }
 
     // Sorts the entries by number; of a number added more than once, the
     // first added stays.
-    void seal() {
-        const auto by_number = [](const Entry& a, const Entry& b) { return a.number < b.number; };
-        if (!std::is_sorted(numbers_.begin(), numbers_.end(), by_number))
-            std::stable_sort(numbers_.begin(), numbers_.end(), by_number);
-        const auto same = [](const Entry& a, const Entry& b) { return a.number == b.number; };
-        numbers_.erase(std::unique(numbers_.begin(), numbers_.end(), same), numbers_.end());
-    }
+    void seal() { numbers_.seal(); }
 
     const V* find(std::string_view text) const {
         if (const auto n = written_number(text)) return find(*n);
         const auto it = texts_.find(std::string(text));
         return it == texts_.end() ? nullptr : &it->second;
     }
-    const V* find(std::uint64_t number) const {
-        if (numbers_.empty() || number < numbers_.front().number) return nullptr;
-        // Where the numbers run without a gap, the entry is at its offset.
-        const std::uint64_t offset = number - numbers_.front().number;
-        if (offset < numbers_.size() && numbers_[offset].number == number)
-            return &numbers_[offset].value;
-        const auto it =
-            std::lower_bound(numbers_.begin(), numbers_.end(), number,
-                             [](const Entry& e, std::uint64_t n) { return e.number < n; });
-        if (it == numbers_.end() || it->number != number) return nullptr;
-        return &it->value;
-    }
+    const V* find(std::uint64_t number) const { return numbers_.find(number); }
     bool contains(std::string_view text) const { return find(text) != nullptr; }
 
     // Every entry once, numbers first (ascending), then texts.
     template <class F>
     void each(F&& f) const {
-        for (const Entry& e : numbers_)
-            f(std::optional<std::uint64_t>(e.number), std::string_view(), e.value);
+        numbers_.each([&](std::uint64_t number, const V& value) {
+            f(std::optional<std::uint64_t>(number), std::string_view(), value);
+        });
         for (const auto& [text, value] : texts_)
             f(std::optional<std::uint64_t>(), std::string_view(text), value);
     }
 
   private:
-    struct Entry {
-        std::uint64_t number = 0;
-        V value;
-    };
-    std::vector<Entry> numbers_;
+    SortedHandles<V> numbers_;
     std::unordered_map<std::string, V> texts_;
 };
 

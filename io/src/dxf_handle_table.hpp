@@ -17,18 +17,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zendral_io::dxf_raw::detail {
 
-class HandleTable {
+// Values by handle number in one array sorted by number; the array under
+// HandleTable and under the numbered handles of HandleKeyed.
+template <class V>
+class SortedHandles {
   public:
     void reserve(std::size_t n) { entries_.reserve(n); }
 
-    void add(std::uint64_t handle, std::size_t at) { entries_.push_back(Entry{handle, at}); }
+    void add(std::uint64_t handle, V value) { entries_.push_back(Entry{handle, std::move(value)}); }
 
     // Sorts the entries by handle; of a handle added more than once, the
-    // first position added stays.
+    // first value added stays.
     void seal() {
         const auto by_handle = [](const Entry& a, const Entry& b) { return a.handle < b.handle; };
         if (!std::is_sorted(entries_.begin(), entries_.end(), by_handle))
@@ -37,28 +41,56 @@ class HandleTable {
         entries_.erase(std::unique(entries_.begin(), entries_.end(), same), entries_.end());
     }
 
-    std::optional<std::size_t> find(std::uint64_t handle) const {
-        if (entries_.empty() || handle < entries_.front().handle) return std::nullopt;
+    const V* find(std::uint64_t handle) const {
+        if (entries_.empty() || handle < entries_.front().handle) return nullptr;
         // Where the handles run without a gap, the entry is at its offset.
         const std::uint64_t offset = handle - entries_.front().handle;
         if (offset < entries_.size() && entries_[offset].handle == handle)
-            return entries_[offset].at;
+            return &entries_[offset].value;
         const auto it = std::lower_bound(
             entries_.begin(), entries_.end(), handle,
             [](const Entry& e, std::uint64_t h) { return e.handle < h; });
-        if (it == entries_.end() || it->handle != handle) return std::nullopt;
-        return it->at;
+        if (it == entries_.end() || it->handle != handle) return nullptr;
+        return &it->value;
     }
-    bool contains(std::uint64_t handle) const { return find(handle).has_value(); }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
+
+    // Every entry once, by ascending handle.
+    template <class F>
+    void each(F&& f) const {
+        for (const Entry& e : entries_) f(e.handle, e.value);
+    }
 
   private:
     struct Entry {
         std::uint64_t handle = 0;
-        std::size_t at = 0;
+        V value;
     };
     std::vector<Entry> entries_;
+};
+
+class HandleTable {
+  public:
+    void reserve(std::size_t n) { table_.reserve(n); }
+
+    void add(std::uint64_t handle, std::size_t at) { table_.add(handle, at); }
+
+    // Sorts the entries by handle; of a handle added more than once, the
+    // first position added stays.
+    void seal() { table_.seal(); }
+
+    std::optional<std::size_t> find(std::uint64_t handle) const {
+        const std::size_t* at = table_.find(handle);
+        if (at == nullptr) return std::nullopt;
+        return *at;
+    }
+    bool contains(std::uint64_t handle) const { return table_.find(handle) != nullptr; }
+    std::size_t size() const { return table_.size(); }
+    bool empty() const { return table_.empty(); }
+
+  private:
+    SortedHandles<std::size_t> table_;
 };
 
 } // namespace zendral_io::dxf_raw::detail
