@@ -312,8 +312,15 @@ class PointerCase(channel.EmptyDrawingCase):
         center = self.view_center if center is None else center
         height = self.view_height if height is None else height
         self.run_command("zoom", {"mode": "center", "center": list(center), "height": height})
+        # The window's first frames still lay it out (its second frame gives
+        # the canvas less height than its first), and a busy machine answers
+        # many requests before drawing them: a point worked out on a canvas
+        # that then changes lands somewhere else.
+        canvas = self.wait_until(channel.still_between_frames(
+            lambda: self.ok("ui.inspect")["frame"], lambda: self.ok("ui.inspect")["canvasRect"]))
+        self.assertTrue(canvas, "waited for the canvas to keep its place between two frames")
         view = self.run_command("view.get")
-        return view, self.ok("ui.inspect")["canvasRect"]
+        return view, canvas
 
     def window_point(self, view, canvas, wx, wy):
         x0, y0, w, h = canvas
