@@ -6,6 +6,7 @@
 #include <link.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -133,6 +134,14 @@ void App::save() {
 }
 
 void App::on_exit() {
+    // The reply to the request that ended the run (a script's app.quit) may
+    // still be on its way out when the loop ends: the process would take it
+    // along. Requests queued and never run are answered as such when the
+    // queue goes; a client that stopped reading holds the exit only so long.
+    if (cad.control) {
+        cad.control.reset();
+        (void)control_server::finish_replies(std::chrono::seconds(5));
+    }
     persist_workspace(true);
     // Waits for writes in flight, then deletes this run's copies and lock:
     // only an abnormal end leaves them for the recovery prompt.

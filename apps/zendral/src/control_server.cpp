@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,38 @@ namespace zlog = zendral_base::log;
 namespace {
 
 constexpr const char* kTarget = "zendral::control_server";
+
+// Requests handed to the interface thread whose reply line is not written
+// yet, over every connection: `finish_replies` waits for none to be left.
+struct Flights {
+    std::mutex mutex;
+    std::condition_variable landed;
+    int open = 0;
+};
+
+Flights& flights() {
+    static Flights f;
+    return f;
+}
+
+// One request from the moment it is queued until its reply is written or
+// its connection gives up on it.
+class InFlight {
+  public:
+    InFlight() {
+        std::lock_guard lock(flights().mutex);
+        ++flights().open;
+    }
+    ~InFlight() {
+        {
+            std::lock_guard lock(flights().mutex);
+            --flights().open;
+        }
+        flights().landed.notify_all();
+    }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+};
 
 std::string dump(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -404,6 +437,7 @@ void serve(int stream, Queue queue, const std::string& token, const Repaint& rep
 
         auto [request, pending] =
             zendral_ui::ControlRequest::make(std::move(method), JsonBox(std::move(params)));
+        const InFlight flight;
         if (!queue.send(std::move(request))) break;
         if (repaint) repaint();
         JsonBox reply = std::move(pending).wait(kReplyWait);
@@ -424,6 +458,11 @@ void serve(int stream, Queue queue, const std::string& token, const Repaint& rep
 }
 
 } // namespace
+
+bool finish_replies(std::chrono::milliseconds limit) {
+    std::unique_lock lock(flights().mutex);
+    return flights().landed.wait_for(lock, limit, [] { return flights().open == 0; });
+}
 
 void accept_loop(int listener, Queue queue, std::string token, Repaint repaint, Limits limits) {
     auto gate = std::make_shared<Gate>();

@@ -210,6 +210,33 @@ TEST_F(ControlServer, BlankAndBadLinesKeepTheConnection) {
     EXPECT_FALSE(c.line());
 }
 
+// A program that quits right after answering must not take the reply with
+// it: finish_replies waits while any request is queued or running, or its
+// reply not yet written, and lets the program go once each is written.
+TEST_F(ControlServer, FinishRepliesWaitsForEveryReplyLine) {
+    Client answered(port_);
+    Client dropped(port_);
+    ASSERT_TRUE(answered.connected() && dropped.connected());
+    answered.send(request({{"id", 1}, {"method", "hold"}, {"params", {{"answer", true}}}}));
+    dropped.send(request({{"id", 2}, {"method", "hold"}, {"params", {{"answer", false}}}}));
+    ASSERT_TRUE(wait_held(2)) << "waited for both requests to reach the interface thread";
+    EXPECT_FALSE(finish_replies(0ms)) << "two requests wait for their replies";
+    {
+        // One is answered; the other is dropped unanswered, which ends its
+        // connection's wait at once.
+        std::lock_guard lock(held_mutex_);
+        for (zendral_ui::ControlRequest& req : held_) {
+            if (req.params.get().value("answer", false))
+                req.reply.send(zendral_base::JsonBox(json{{"ok", true}, {"result", "last"}}));
+        }
+        held_.clear();
+    }
+    ASSERT_TRUE(finish_replies(60s)) << "waited for every reply line to be written";
+    EXPECT_EQ(answered.line(), std::optional<std::string>(R"({"id":1,"ok":true,"result":"last"})"));
+    EXPECT_EQ(dropped.line(), std::optional<std::string>(
+                                  R"({"error":"timeout","id":2,"ok":false,"state":"may-have-run"})"));
+}
+
 TEST_F(ControlServer, RefusedRequestsCloseTheConnection) {
     struct Case {
         const char* name;

@@ -115,4 +115,11 @@ zendral_base::Receiver<zendral_ui::ControlRequest> start(std::uint16_t port, std
 // request; a new one beyond that closes the oldest of them.
 void accept_loop(int listener, Queue queue, std::string token, Repaint repaint, Limits limits = {});
 
+// Waits up to `limit` until every request handed to the interface thread has
+// had its reply line written: true when none is left. A program that quits
+// calls it after dropping its end of the queue (which answers the requests it
+// never ran), so that the reply to the request that made it quit is not lost
+// with the process.
+bool finish_replies(std::chrono::milliseconds limit);
+
 } // namespace zendral::control_server
