@@ -403,11 +403,14 @@ TEST(DwgConverter, TheRealConverterGivesCrLfTextOfTheFilesRelease) {
     EXPECT_EQ(r->dxf.find("\n"), r->dxf.find("\r\n") + 1);
     EXPECT_EQ(r->dxf.substr(r->dxf.size() - 10), "  0\r\nEOF\r\n");
     EXPECT_TRUE(r->notes.empty()) << r->notes[0];
-    // Its text past a small limit: the bridge's size message.
-    const auto big = dwg_to_dxf_noted(f, bytes, 512u << 20, 100000);
+    // A text past a small limit: the bridge's size message. A small drawing
+    // (0.1 MB, 0.3 MB of text) converts in half the time of the sample.
+    const std::string small = corpus_file("svg/export_sample.dwg");
+    ASSERT_FALSE(small.empty()) << "svg/export_sample.dwg is not in the corpus";
+    const auto big = dwg_to_dxf_noted(f, small, 512u << 20, 100000);
     ASSERT_FALSE(big);
     EXPECT_EQ(big.error(),
-              "DWG: converting this 1.0 MB file produced more than 0.1 MB of drawing data (the "
+              "DWG: converting this 0.1 MB file produced more than 0.1 MB of drawing data (the "
               "limit); the file is probably damaged, or uses objects the DWG reader misreads");
     EXPECT_EQ(s.leftovers(), 0u);
 }

@@ -6,6 +6,7 @@
 // less of say which kinds it did not convert. Skipped, saying why, where the
 // converter is not installed (scripts/install-deps.sh installs it).
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -84,12 +86,41 @@ Counts kinds(const zendral_model::Drawing& d) {
 // conversions, and each conversion of a sample runs the converter for
 // seconds. Reading is deterministic, so a later test sees what a fresh read
 // would give.
+std::map<fs::path, IoResult<zendral_model::Drawing>>& read_before() {
+    static std::map<fs::path, IoResult<zendral_model::Drawing>> read;
+    return read;
+}
+
 const IoResult<zendral_model::Drawing>& read_path(const fs::path& path) {
-    static std::map<fs::path, IoResult<zendral_model::Drawing>> read_before;
-    auto it = read_before.find(path);
-    if (it == read_before.end())
-        it = read_before.emplace(path, read(test::file_bytes(path), path.string())).first;
+    auto it = read_before().find(path);
+    if (it == read_before().end())
+        it = read_before().emplace(path, read(test::file_bytes(path), path.string())).first;
     return it->second;
+}
+
+// Reads those of the files not read before, two at a time, for read_path to
+// give: a conversion is a converter process that mostly waits on its own
+// work, and the reading of one file's text overlaps the next one's
+// conversion. Two, not more: every conversion holds a converter's memory.
+void read_ahead(const std::vector<fs::path>& paths) {
+    std::vector<fs::path> missing;
+    for (const fs::path& path : paths) {
+        if (!read_before().contains(path) &&
+            std::find(missing.begin(), missing.end(), path) == missing.end())
+            missing.push_back(path);
+    }
+    std::vector<std::optional<IoResult<zendral_model::Drawing>>> got(missing.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < missing.size(); i = next++)
+            got[i].emplace(read(test::file_bytes(missing[i]), missing[i].string()));
+    };
+    {
+        std::jthread other(work);
+        work();
+    }
+    for (std::size_t i = 0; i < missing.size(); ++i)
+        read_before().emplace(missing[i], std::move(*got[i]));
 }
 
 std::string show(const Counts& c) {
@@ -160,9 +191,15 @@ TEST(DwgCorpus, HoldsTheFilesOfEveryRelease) {
 
 TEST(DwgCorpus, EntityKindsMatchTheDxfSampleOfTheSameRelease) {
     SKIP_WITHOUT_CONVERTER();
+    const fs::path dir = test::corpus_dir();
+    std::vector<fs::path> samples;
+    for (const char* release : {"AC1015", "AC1021", "AC1024", "AC1027"}) {
+        samples.push_back(dir / ("sample_" + std::string(release) + ".dwg"));
+        samples.push_back(dir / ("sample_" + std::string(release) + "_ascii.dxf"));
+    }
+    read_ahead(samples);
     for (const char* release : {"AC1015", "AC1021", "AC1024", "AC1027"}) {
         SCOPED_TRACE(release);
-        const fs::path dir = test::corpus_dir();
         const auto& dwg = read_path(dir / ("sample_" + std::string(release) + ".dwg"));
         ASSERT_TRUE(dwg) << dwg.error().display();
         const auto& dxf = read_path(dir / ("sample_" + std::string(release) + "_ascii.dxf"));
@@ -224,6 +261,9 @@ TEST(DwgCorpus, LayersArriveAsTheDxfTwinHasThem) {
         if (fs::exists(dxf)) twins.emplace_back(dwg, dxf);
     }
     ASSERT_GE(twins.size(), 7u);
+    std::vector<fs::path> files;
+    for (const auto& [dwg, dxf] : twins) files.insert(files.end(), {dwg, dxf});
+    read_ahead(files);
     std::size_t off_in_twins = 0;
     for (const auto& [dwg_path, dxf_path] : twins) {
         SCOPED_TRACE(dwg_path.filename().string());
@@ -247,6 +287,11 @@ TEST(DwgCorpus, LayersArriveAsTheDxfTwinHasThem) {
 
 TEST(DwgCorpus, OnlyKindsReallyLostAreNamed) {
     SKIP_WITHOUT_CONVERTER();
+    std::vector<fs::path> files;
+    for (const std::string& name : dwg_files()) {
+        if (!name.starts_with("aec_objects/")) files.push_back(test::corpus_dir() / name);
+    }
+    read_ahead(files);
     // R14: the file holds multileaders, tables, meshes, a wipeout and an
     // underlay that the converter drops; its class list also names kinds
     // (LWPOLYLINE, HATCH and more) that are converted or that it holds none of.

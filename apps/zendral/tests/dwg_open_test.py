@@ -39,8 +39,12 @@ class DwgOpen(channel.EmptyDrawingCase):
     @classmethod
     def setUpClass(cls):
         cls.drawing = os.path.join(CORPUS or "", "sample_AC1027.dwg")
-        if not os.path.exists(cls.drawing):
-            raise unittest.SkipTest("the corpus drawing is not here")
+        # A small drawing (178 lines) for the insert: it goes through the
+        # same reading in half the time of the sample, whose thousands of
+        # entities would also all be copied into the block.
+        cls.small = os.path.join(CORPUS or "", "svg", "export_sample.dwg")
+        if not os.path.exists(cls.drawing) or not os.path.exists(cls.small):
+            raise unittest.SkipTest("the corpus drawings are not here")
         if not converter_installed():
             raise unittest.SkipTest("the DWG converter is not installed "
                                     "(scripts/install-deps.sh installs it)")
@@ -92,7 +96,7 @@ class DwgOpen(channel.EmptyDrawingCase):
     def test_a_dwg_file_inserted_as_a_block(self):
         before = len(self.entities())
         source = os.path.join(self.tmp, "part.dwg")
-        shutil.copyfile(self.drawing, source)
+        shutil.copyfile(self.small, source)
         placed = self.run_command("insert", {"file": source, "at": [0, 0]})
         self.assertIn("handle", placed)
         self.assertEqual(len(self.entities()), before + 1)
