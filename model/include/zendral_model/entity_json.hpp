@@ -21,6 +21,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zendral_base/result.hpp"
@@ -75,6 +76,29 @@ nlohmann::json to_json_value(const EntityKind& kind);
 // elements kept, and `cut` says whether any was left out. The time is linear
 // in the kind, the memory in what is kept.
 nlohmann::json to_json_value(const EntityKind& kind, std::uint64_t& items, bool& cut);
+// The kind's JSON value told token by token, for a caller that digests the
+// value without building it (a signature, say). The members of the kind and
+// of its nested records come in the text form's order; points, colours and
+// the spline come as the members of their own JSON values, keys in byte
+// order. Numbers are told as stored, infinite and NaN ones included (the
+// value holds null for those); the two integer calls are the value's two
+// integer types. An interface because the walk is a template of this
+// library's own and the caller must not see it.
+struct JsonTokenSink {
+    virtual ~JsonTokenSink() = default;
+    virtual void begin_object() = 0;
+    virtual void end_object() = 0;
+    virtual void begin_array() = 0;
+    virtual void end_array() = 0;
+    virtual void key(std::string_view k) = 0;
+    virtual void number(double v) = 0;
+    virtual void uint(std::uint64_t v) = 0;
+    virtual void sint(std::int64_t v) = 0;
+    virtual void boolean(bool b) = 0;
+    virtual void null() = 0;
+    virtual void text(std::string_view t) = 0;
+};
+void walk_json(const EntityKind& kind, JsonTokenSink& sink);
 // The common properties as their own object, starting with "layer".
 void append_json(std::string& out, const Common& common);
 nlohmann::json to_json_value(const Common& common);

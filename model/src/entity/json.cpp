@@ -366,6 +366,53 @@ class Check {
 
 } // namespace finite
 
+// Hands the walk on to a caller's token sink; the values with forms of their
+// own go as the members of those forms' JSON values.
+class TokenForwarder {
+  public:
+    explicit TokenForwarder(JsonTokenSink& sink) : sink_(&sink) {}
+    static constexpr bool stopped() { return false; }
+
+    void begin_object() { sink_->begin_object(); }
+    void end_object() { sink_->end_object(); }
+    void begin_array() { sink_->begin_array(); }
+    void end_array() { sink_->end_array(); }
+    void key(std::string_view k) { sink_->key(k); }
+    void number(double v) { sink_->number(v); }
+    void uint(std::uint64_t v) { sink_->uint(v); }
+    void sint(std::int64_t v) { sink_->sint(v); }
+    void boolean(bool b) { sink_->boolean(b); }
+    void null() { sink_->null(); }
+    void text(std::string_view t) { sink_->text(t); }
+
+    // The point forms are {"x":..,"y":..} and {"x":..,"y":..,"z":..}.
+    void vec(Vec2 v) {
+        sink_->begin_object();
+        sink_->key("x");
+        sink_->number(v.x);
+        sink_->key("y");
+        sink_->number(v.y);
+        sink_->end_object();
+    }
+    void vec(Vec3 v) {
+        sink_->begin_object();
+        sink_->key("x");
+        sink_->number(v.x);
+        sink_->key("y");
+        sink_->number(v.y);
+        sink_->key("z");
+        sink_->number(v.z);
+        sink_->end_object();
+    }
+    void color(const Color& c) { json_walk::walk(*this, zendral_color::to_json_value(c)); }
+    void spline(const zendral_geom::Spline& sp) {
+        json_walk::walk(*this, zendral_geom::to_json_value(sp));
+    }
+
+  private:
+    JsonTokenSink* sink_;
+};
+
 template <class T>
 void write_text(std::string& out, const T& v) {
     TextWriter w(out);
@@ -431,6 +478,10 @@ void append_json(std::string& out, const EntityKind& kind) {
 }
 json to_json_value(const EntityKind& kind) {
     return build_value(kind);
+}
+void walk_json(const EntityKind& kind, JsonTokenSink& sink) {
+    TokenForwarder f(sink);
+    json_walk::put(f, kind);
 }
 json to_json_value(const EntityKind& kind, std::uint64_t& items, bool& cut) {
     BoundedBuilder b(items);

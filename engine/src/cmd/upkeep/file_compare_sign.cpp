@@ -74,15 +74,124 @@ void append_scale(std::string& out, double scale) {
     out.append(buf, r.ptr);
 }
 
+// Feeds a kind's JSON value into a hash as it is walked, with every number
+// rounded as round() rounds it, so that two kinds hash alike exactly when
+// their rounded values are alike, without building or printing the value.
+// Each token goes in with a tag and texts with their length, so that no two
+// token runs feed the same bytes. The value's printed form would tell apart
+// exactly what the tokens tell apart: distinct doubles print differently,
+// and the two integer types of one number print alike, so they are fed
+// alike. A text goes in as it would be printed (an invalid byte becomes the
+// replacement character), so texts that print alike stay alike. Members come
+// in the walk's order, which the kind and the members present fix.
+//
 // A dimension's measured value, its anonymous block and an automatically
-// placed text never make two dimensions differ.
-void drop_dimension_noise(const zendral_model::Entity& entity, nlohmann::json& value) {
-    const auto* dim = entity.kind.get<zendral_model::Dimension>();
-    if (dim == nullptr || !value.is_object()) return;
-    value.erase("block");
-    value.erase("measurement");
-    if (!dim->userTextPos) value.erase("textMid");
-}
+// placed text never make two dimensions differ: those members are skipped.
+class RoundedHashSink final : public zendral_model::JsonTokenSink {
+  public:
+    RoundedHashSink(Hasher& h, const zendral_model::Dimension* dim) : h_(&h), dim_(dim) {}
+
+    void begin_object() override { open('o'); }
+    void end_object() override { close('O'); }
+    void begin_array() override { open('a'); }
+    void end_array() override { close('A'); }
+    void key(std::string_view k) override {
+        if (skip_ > 0) return;
+        if (dim_ != nullptr && level_ == 1 &&
+            (k == "block" || k == "measurement" || (k == "textMid" && !dim_->userTextPos))) {
+            skip_next_ = true;
+            return;
+        }
+        h_->u8('k');
+        printed_text(k);
+    }
+    void number(double v) override {
+        if (skipped_scalar()) return;
+        // Past the nesting round() goes into, numbers stay as they are.
+        double r = v;
+        if (level_ <= 64) {
+            r = std::round(v * 1'000'000.0) / 1'000'000.0;
+            if (r == 0.0) r = 0.0; // -0 joins 0
+        }
+        if (!std::isfinite(r)) {
+            h_->u8('z');
+            return;
+        }
+        h_->u8('f').f64(r);
+    }
+    void uint(std::uint64_t v) override {
+        if (skipped_scalar()) return;
+        h_->u8('n').u8(0).u64(v);
+    }
+    void sint(std::int64_t v) override {
+        if (skipped_scalar()) return;
+        if (v >= 0) {
+            h_->u8('n').u8(0).u64(static_cast<std::uint64_t>(v));
+        } else {
+            h_->u8('n').u8(1).u64(0 - static_cast<std::uint64_t>(v));
+        }
+    }
+    void boolean(bool b) override {
+        if (skipped_scalar()) return;
+        h_->u8('b').u8(b ? 1 : 0);
+    }
+    void null() override {
+        if (skipped_scalar()) return;
+        h_->u8('z');
+    }
+    void text(std::string_view t) override {
+        if (skipped_scalar()) return;
+        h_->u8('s');
+        printed_text(t);
+    }
+
+  private:
+    // Whether a scalar is (part of) a skipped member.
+    bool skipped_scalar() {
+        if (skip_ > 0) return true;
+        if (!skip_next_) return false;
+        skip_next_ = false;
+        return true;
+    }
+    void open(char tag) {
+        if (skip_ > 0 || skip_next_) {
+            skip_next_ = false;
+            ++skip_;
+            return;
+        }
+        h_->u8(static_cast<std::uint8_t>(tag));
+        ++level_;
+    }
+    void close(char tag) {
+        if (skip_ > 0) {
+            --skip_;
+            return;
+        }
+        h_->u8(static_cast<std::uint8_t>(tag));
+        --level_;
+    }
+    // The text as the printed value holds it between its quotes. Printable
+    // ASCII without a quote or backslash prints as itself; anything else
+    // takes the printer's own escapes and replacements.
+    void printed_text(std::string_view t) {
+        const bool plain = std::all_of(t.begin(), t.end(), [](char c) {
+            return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
+        });
+        if (plain) {
+            h_->u64(t.size()).bytes(t.data(), t.size());
+            return;
+        }
+        const std::string printed = nlohmann::json(std::string(t)).dump(
+            -1, ' ', false, nlohmann::json::error_handler_t::replace);
+        h_->u64(printed.size() - 2).bytes(printed.data() + 1, printed.size() - 2);
+    }
+
+    Hasher* h_;
+    const zendral_model::Dimension* dim_;
+    std::uint32_t level_ = 0;  // containers open around the next token
+    std::uint32_t skip_ = 0;   // containers open inside a skipped member
+    bool skip_next_ = false;   // the next value is a skipped member's
+};
 
 } // namespace
 
@@ -107,17 +216,15 @@ void round(nlohmann::json& value, std::uint32_t depth) {
 }
 
 std::uint64_t Signer::geometry(const zendral_model::Entity& entity, std::uint32_t depth) {
-    nlohmann::json value;
-    try {
-        value = zendral_model::to_json_value(entity.kind);
-    } catch (const nlohmann::json::exception&) {
-        value = nullptr;
-    }
-    drop_dimension_noise(entity, value);
-    round(value);
     Hasher h;
-    // Keys in byte order (the value's objects keep them so), no blanks.
-    h.text(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    try {
+        RoundedHashSink sink(h, entity.kind.get<zendral_model::Dimension>());
+        zendral_model::walk_json(entity.kind, sink);
+    } catch (const nlohmann::json::exception&) {
+        // A kind whose value can't be built signs as a null value.
+        h = Hasher{};
+        h.u8('z');
+    }
 
     if (const auto* ins = entity.kind.get<zendral_model::Insert>()) {
         std::string key = ascii_lower(ins->block);

@@ -323,6 +323,12 @@ TEST(ImportMerge, AnonymousBlocksTakeTheFirstFreeNumbersOfTheirPrefix) {
         // Case is ignored in the comparison and kept in the new name.
         {{"*u1", "*D12"}, {"*U1", "*d12x"}, {{"*U1", "*U2"}, {"*d12x", "*d12x"}}},
         {{"*D12X", "*D1"}, {"*d12x"}, {{"*d12x", "*d2"}}},
+        // A name of the source that joins after a search is seen by the next
+        // search of its prefix; a number written with a leading zero is not
+        // that number.
+        {{"*U", "*U1", "*U2", "*U03"},
+         {"*U", "*U4", "*u1"},
+         {{"*U", "*U3"}, {"*U4", "*U4"}, {"*u1", "*u5"}}},
         // A named block the drawing has stays the drawing's.
         {{"Door"}, {"DOOR", "Frame"}, {{"Frame", "Frame"}}},
         {{}, {"*Model_Space", "*PAPER_SPACE", "*paper_space12"}, {}},

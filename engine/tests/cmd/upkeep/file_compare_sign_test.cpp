@@ -2,15 +2,21 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "io_test_util.hpp"
 #include "zendral_engine/cmd/upkeep/compare.hpp"
+#include "zendral_geom/mat.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/entity_json.hpp"
 
 namespace {
 
@@ -265,3 +271,84 @@ TEST(CompareSignature, SelfReferencingBlockEnds) {
 }
 
 } // namespace
+
+namespace {
+
+// The value a geometry signature stands for: the kind's JSON value without a
+// dimension's measurement, block and automatic text position, every number
+// rounded, printed with its keys in byte order.
+std::string rounded_form(const Entity& e) {
+    json v = zendral_model::to_json_value(e.kind);
+    if (const auto* dim = e.kind.get<Dimension>()) {
+        v.erase("block");
+        v.erase("measurement");
+        if (!dim->userTextPos) v.erase("textMid");
+    }
+    cmp::round(v);
+    return v.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+Entity of_kind(EntityKind kind) {
+    Entity e;
+    e.kind = std::move(kind);
+    return e;
+}
+
+} // namespace
+
+// Two kinds sign alike exactly when their rounded values print alike: over
+// every entity of a real drawing (model space and block contents), each also
+// nudged below and above the rounding, mirrored (negative zeros) and with
+// texts that print alike only through replacement.
+TEST(CompareSignature, AlikeExactlyWhenTheRoundedValuesAre) {
+    std::vector<Entity> pool;
+    const auto path = zendral_io::test::corpus_dir() / "sample_AC1032_binary.dxf";
+    if (const auto drawing = zendral_io::test::read_file(path)) {
+        for (const auto& e : drawing->model) pool.push_back(*e);
+        for (const auto& [name, block] : drawing->blocks)
+            for (const auto& e : block->entities) pool.push_back(*e);
+    } else {
+        ADD_FAILURE() << "could not read " << path;
+    }
+    const std::size_t read = pool.size();
+    const zendral_geom::Mat3 changes[] = {
+        zendral_geom::Mat3::translate({1e-8, 0.0}), zendral_geom::Mat3::translate({0.0, 3e-7}),
+        zendral_geom::Mat3::translate({1e-3, 0.0}), zendral_geom::Mat3::scale(-1.0, 1.0)};
+    for (std::size_t i = 0; i < read; ++i) {
+        for (const zendral_geom::Mat3& m : changes) {
+            Entity moved = pool[i];
+            moved.kind.transform(m);
+            pool.push_back(std::move(moved));
+        }
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double x : {0.0, -0.0, 4e-7, -4e-7, 1e303, -1e303, nan, inf, 1.0000004, 1.0})
+        pool.push_back(of_kind(EntityKind{zendral_model::Point{{x, 0.0, 0.0}, 0.0}}));
+    for (const char* value : {"a\xFF", "a\xFE", "a\xEF\xBF\xBD", "a\"b", "a\nb", "a\\b", "\xC3\xA9"}) {
+        zendral_model::Text t;
+        t.value = value;
+        pool.push_back(of_kind(EntityKind{t}));
+    }
+
+    // Signed in a drawing without blocks: a reference's block counts by the
+    // name its value holds already.
+    const Drawing bare = Drawing::bare();
+    cmp::Signer signer(bare);
+    std::map<std::string, std::uint64_t> by_form;
+    std::map<std::uint64_t, std::string> by_signature;
+    std::set<std::string> kinds;
+    for (const Entity& e : pool) {
+        const std::string form = rounded_form(e);
+        const std::uint64_t sig = signer.geometry(e, 0);
+        kinds.insert(e.kind.type_name());
+        const auto [f, form_new] = by_form.emplace(form, sig);
+        EXPECT_EQ(f->second, sig) << "alike values signed apart: " << form;
+        const auto [g, sig_new] = by_signature.emplace(sig, form);
+        EXPECT_EQ(g->second, form) << "values signed alike: " << form << " and " << g->second;
+    }
+    // The pool holds many kinds, and values that are alike as well as apart.
+    EXPECT_GE(kinds.size(), 10u);
+    EXPECT_LT(by_form.size(), pool.size());
+    EXPECT_GT(by_form.size(), read);
+}
