@@ -34,6 +34,11 @@ constexpr std::size_t kPayloadDepth = 256;
 // whole and carries the version 1 as an integer.
 std::optional<json> payload_object(std::string_view text) {
     if (text.size() > kMaxPayloadBytes) return std::nullopt;
+    // Padding after the value reads the same whether the parser walks it or
+    // not; left in, a text padded to its size limit costs a pass through the
+    // parser's lexer for every blank.
+    const auto end = text.find_last_not_of(" \t\n\r");
+    text = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
     auto value = zendral_base::parse_json(text, {.max_depth = kPayloadDepth});
     if (!value || !value->is_object()) return std::nullopt;
     const auto version = value->find("version");
