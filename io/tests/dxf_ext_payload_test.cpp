@@ -495,14 +495,14 @@ TEST(DxfExtPayload, LayerStateAndPlotStyleListsAtTheirLimits) {
 // list, and the name written with an escape is still the payload's list.
 TEST(DxfExtPayload, ListLimitCountsOnlyTheListsOwnItems) {
     constexpr std::size_t kMax = dxf_ext::kMaxPlotStyleTables;
-    const std::string item = R"({"name":"t, [\"x\", {y}],\\","kind":"named","note":[1,[2,3]]})";
+    const std::string item = R"({"name":"t],[\"],[\",\\","kind":"named","note":[1,[2,3]]})";
     const auto payload = [&](std::string_view middle, std::size_t n, std::string_view after = "") {
         return R"({"version":1,)" + std::string(middle) + json_list(item, n) + std::string(after) + "}";
     };
     const auto at_limit = dxf_ext::parse_plot_styles(payload(R"("tables":)", kMax));
     ASSERT_TRUE(at_limit.has_value());
     EXPECT_EQ(at_limit->size(), kMax);
-    EXPECT_EQ(at_limit->front().name, R"(t, ["x", {y}],\)");
+    EXPECT_EQ(at_limit->front().name, R"(t],["],[",\)");
     EXPECT_FALSE(dxf_ext::parse_plot_styles(payload(R"("tables":)", kMax + 1)).has_value());
     EXPECT_FALSE(dxf_ext::parse_plot_styles(payload(R"("t\u0061bles":)", kMax + 1)).has_value());
 
