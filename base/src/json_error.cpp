@@ -1,7 +1,6 @@
 #include "zendral_base/json_error.hpp"
 
 #include <nlohmann/json.hpp>
-#include <set>
 #include <vector>
 
 #include "zendral_base/json_number.hpp"
@@ -94,9 +93,12 @@ std::string position(std::string_view text, size_t offset) {
     return " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
-// Builds the value while watching for keys repeated within one object, which
-// the plain parser would silently keep the last of, and for nesting deeper
-// than the options allow.
+// Builds the value in place while watching for keys repeated within one
+// object, which the plain parser would silently keep the last of, and for
+// nesting deeper than the options allow. Each value goes straight into its
+// container: large documents (lists of a million records) are read without
+// moving every finished container into its parent or keeping a second set of
+// each object's keys, the object itself tells whether a key came before.
 class StrictSax : public nlohmann::json_sax<nlohmann::json> {
   public:
     StrictSax(std::string_view text, const JsonParseOptions& options)
@@ -107,17 +109,21 @@ class StrictSax : public nlohmann::json_sax<nlohmann::json> {
     bool number_integer(number_integer_t v) override { return put(v); }
     bool number_unsigned(number_unsigned_t v) override { return put(v); }
     bool number_float(number_float_t v, const string_t&) override { return put(v); }
-    bool string(string_t& v) override { return put(v); }
+    // The parser clears its text before the next token, so the text can be
+    // taken rather than copied.
+    bool string(string_t& v) override { return put(std::move(v)); }
     bool binary(binary_t& v) override { return put(nlohmann::json::binary(v)); }
 
     bool start_object(std::size_t) override { return open(nlohmann::json::object()); }
     bool key(string_t& k) override {
-        Frame& f = stack_.back();
-        if (!options_.last_duplicate_wins && !f.keys.insert(k).second) {
-            error_ = json_error::duplicate_field(k);
+        auto& object = *stack_.back()->get_ptr<nlohmann::json::object_t*>();
+        // A key's value is in the object before the next key is read.
+        auto [it, added] = object.try_emplace(std::move(k));
+        if (!added && !options_.last_duplicate_wins) {
+            error_ = json_error::duplicate_field(it->first);
             return false;
         }
-        f.key = k;
+        slot_ = &it->second;
         return true;
     }
     bool end_object() override { return close(); }
@@ -139,42 +145,49 @@ class StrictSax : public nlohmann::json_sax<nlohmann::json> {
     std::string error_;
 
   private:
-    struct Frame {
-        nlohmann::json value;
-        std::set<std::string> keys;
-        std::string key;
-    };
+    // Where the next value goes: the whole result, the slot of the key just
+    // read, or the end of the innermost array.
+    nlohmann::json* place(nlohmann::json&& v) {
+        if (stack_.empty()) {
+            result = std::move(v);
+            return &result;
+        }
+        nlohmann::json& container = *stack_.back();
+        if (container.is_object()) {
+            // The last of repeated keys replaces the earlier value.
+            *slot_ = std::move(v);
+            return slot_;
+        }
+        auto& array = *container.get_ptr<nlohmann::json::array_t*>();
+        array.push_back(std::move(v));
+        return &array.back();
+    }
 
     // The parser does not say where the nesting went too deep; the count of
-    // opened values says enough.
+    // opened values says enough. An open container's address holds while it
+    // is open: only the innermost one grows.
     bool open(nlohmann::json v) {
         if (options_.max_depth != 0 && stack_.size() >= options_.max_depth) {
             error_ = "recursion limit exceeded (more than " + std::to_string(options_.max_depth) +
                      " nested arrays and objects)";
             return false;
         }
-        stack_.push_back(Frame{std::move(v), {}, {}});
+        stack_.push_back(place(std::move(v)));
         return true;
     }
     bool put(nlohmann::json v) {
-        if (stack_.empty()) {
-            result = std::move(v);
-        } else if (stack_.back().value.is_object()) {
-            stack_.back().value[stack_.back().key] = std::move(v);
-        } else {
-            stack_.back().value.push_back(std::move(v));
-        }
+        place(std::move(v));
         return true;
     }
     bool close() {
-        nlohmann::json v = std::move(stack_.back().value);
         stack_.pop_back();
-        return put(std::move(v));
+        return true;
     }
 
     std::string_view text_;
     JsonParseOptions options_;
-    std::vector<Frame> stack_;
+    std::vector<nlohmann::json*> stack_;
+    nlohmann::json* slot_ = nullptr;
 };
 
 } // namespace

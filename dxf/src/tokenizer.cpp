@@ -463,11 +463,13 @@ std::int64_t read_signed(const unsigned char* p, size_t n) {
 
 std::string upper_hex(const unsigned char* p, size_t n) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(2 * n);
+    // Written through a plain pointer: binary files carry megabytes of
+    // binary chunks, and a call per appended digit shows in unoptimised builds.
+    std::string out(2 * n, '\0');
+    char* d = out.data();
     for (size_t i = 0; i < n; ++i) {
-        out += kDigits[p[i] >> 4];
-        out += kDigits[p[i] & 0x0F];
+        d[2 * i] = kDigits[p[i] >> 4];
+        d[2 * i + 1] = kDigits[p[i] & 0x0F];
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <utility>
@@ -30,10 +31,76 @@ constexpr std::size_t kCannoscaleBytes = 256;
 // can make the parser hold.
 constexpr std::size_t kPayloadDepth = 256;
 
+// A list of the payload's top-level object and the most items it may have.
+struct ListLimit {
+    std::string_view key;
+    std::size_t limit;
+};
+
+// Whether one of the top-level object's lists has more items than its limit,
+// told from the text's brackets and commas alone, before the text is parsed:
+// a list of a million and one records is refused without building every
+// record first. The count is right for any valid JSON text; a text that is
+// not valid is refused by the parser whatever this answers, and a key spelled
+// with escapes is left for the parser's own count.
+bool list_over_limit(std::string_view text, std::span<const ListLimit> lists) {
+    std::size_t depth = 0;
+    bool top_is_object = false;
+    std::string_view key;               // the last key of the top-level object
+    const ListLimit* counted = nullptr; // the list being counted
+    std::size_t commas = 0;
+    // Plain pointer reads: the scan runs over texts of many megabytes.
+    const char* const s = text.data();
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        switch (s[i]) {
+        case '"': {
+            std::size_t j = i + 1;
+            while (j < n && s[j] != '"') j += s[j] == '\\' ? 2 : 1;
+            if (depth == 1) key = std::string_view(s + i + 1, std::min(j, n) - (i + 1));
+            i = j;
+            break;
+        }
+        case '{':
+        case '[':
+            if (depth == 0) top_is_object = s[i] == '{';
+            ++depth;
+            if (depth == 2 && top_is_object && s[i] == '[') {
+                const auto it = std::find_if(lists.begin(), lists.end(),
+                                             [&](const ListLimit& l) { return l.key == key; });
+                if (it != lists.end()) {
+                    counted = &*it;
+                    commas = 0;
+                }
+            }
+            break;
+        case '}':
+        case ']':
+            if (depth == 2) counted = nullptr;
+            if (depth > 0) --depth;
+            break;
+        case ',':
+            // Items are one more than the commas between them.
+            if (depth == 2 && counted != nullptr && ++commas >= counted->limit) return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 // The payload's top-level object, when the text is within its size, parses
-// whole and carries the version 1 as an integer.
-std::optional<json> payload_object(std::string_view text) {
+// whole and carries the version 1 as an integer, and none of its `lists` is
+// longer than its limit.
+std::optional<json> payload_object(std::string_view text, std::span<const ListLimit> lists = {}) {
     if (text.size() > kMaxPayloadBytes) return std::nullopt;
+    // Padding after the value reads the same whether the parser walks it or
+    // not; left in, a text padded to its size limit costs a pass through the
+    // parser's lexer for every blank.
+    const auto end = text.find_last_not_of(" \t\n\r");
+    text = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    if (list_over_limit(text, lists)) return std::nullopt;
     auto value = zendral_base::parse_json(text, {.max_depth = kPayloadDepth});
     if (!value || !value->is_object()) return std::nullopt;
     const auto version = value->find("version");
@@ -74,7 +141,8 @@ bool annotative_kind(const zendral_model::Entity& e) {
 } // namespace
 
 std::optional<AnnoPayload> parse_anno(std::string_view text) {
-    const auto object = payload_object(text);
+    static constexpr ListLimit kLists[] = {{"blocks", kMaxAnnoBlocks}, {"objects", kMaxAnnoObjects}};
+    const auto object = payload_object(text, kLists);
     if (!object) return std::nullopt;
     AnnoPayload p;
 
@@ -108,7 +176,8 @@ std::optional<AnnoPayload> parse_anno(std::string_view text) {
 }
 
 std::optional<Payload> parse_constraints(std::string_view text) {
-    const auto object = payload_object(text);
+    static constexpr ListLimit kLists[] = {{"constraints", kMaxConstraints}};
+    const auto object = payload_object(text, kLists);
     if (!object) return std::nullopt;
     Payload p;
     const auto list = list_at(*object, "constraints", kMaxConstraints);
@@ -125,7 +194,8 @@ std::optional<Payload> parse_constraints(std::string_view text) {
 }
 
 std::optional<std::vector<zendral_model::LayerState>> parse_layer_states(std::string_view text) {
-    const auto object = payload_object(text);
+    static constexpr ListLimit kLists[] = {{"states", kMaxLayerStates}};
+    const auto object = payload_object(text, kLists);
     if (!object) return std::nullopt;
     const auto list = list_at(*object, "states", kMaxLayerStates);
     if (!list) return std::nullopt;
@@ -151,7 +221,8 @@ parse_header_texts(std::string_view text) {
 }
 
 std::optional<std::vector<zendral_model::PlotStyleTable>> parse_plot_styles(std::string_view text) {
-    const auto object = payload_object(text);
+    static constexpr ListLimit kLists[] = {{"tables", kMaxPlotStyleTables}};
+    const auto object = payload_object(text, kLists);
     if (!object) return std::nullopt;
     const auto list = list_at(*object, "tables", kMaxPlotStyleTables);
     if (!list) return std::nullopt;

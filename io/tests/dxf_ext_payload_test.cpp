@@ -489,6 +489,34 @@ TEST(DxfExtPayload, LayerStateAndPlotStyleListsAtTheirLimits) {
     EXPECT_FALSE(dxf_ext::parse_plot_styles(tables(dxf_ext::kMaxPlotStyleTables + 1)).has_value());
 }
 
+// A list's items are counted before the text is parsed; brackets, commas and
+// quotes inside texts or nested values are not items, a list of the same name
+// deeper down or after a text that reads like the name is not the payload's
+// list, and the name written with an escape is still the payload's list.
+TEST(DxfExtPayload, ListLimitCountsOnlyTheListsOwnItems) {
+    constexpr std::size_t kMax = dxf_ext::kMaxPlotStyleTables;
+    const std::string item = R"({"name":"t],[\"],[\",\\","kind":"named","note":[1,[2,3]]})";
+    const auto payload = [&](std::string_view middle, std::size_t n, std::string_view after = "") {
+        return R"({"version":1,)" + std::string(middle) + json_list(item, n) + std::string(after) + "}";
+    };
+    const auto at_limit = dxf_ext::parse_plot_styles(payload(R"("tables":)", kMax));
+    ASSERT_TRUE(at_limit.has_value());
+    EXPECT_EQ(at_limit->size(), kMax);
+    EXPECT_EQ(at_limit->front().name, R"(t],["],[",\)");
+    EXPECT_FALSE(dxf_ext::parse_plot_styles(payload(R"("tables":)", kMax + 1)).has_value());
+    EXPECT_FALSE(dxf_ext::parse_plot_styles(payload(R"("t\u0061bles":)", kMax + 1)).has_value());
+
+    for (const auto& [middle, after] : std::vector<std::pair<std::string, std::string>>{
+             {R"("other":{"tables":)", "}"},
+             {R"("note":"tables","other":)", ""},
+             {R"("tables":[],"other":)", ""},
+         }) {
+        const auto other = dxf_ext::parse_plot_styles(payload(middle, kMax + 1, after));
+        ASSERT_TRUE(other.has_value()) << middle;
+        EXPECT_TRUE(other->empty()) << middle;
+    }
+}
+
 TEST(DxfExtPayload, TextsAtTheSizeLimit) {
     std::string text = R"({"version":1})";
     text.resize(dxf_ext::kMaxPayloadBytes, ' ');
