@@ -463,11 +463,14 @@ std::int64_t read_signed(const unsigned char* p, size_t n) {
 
 std::string upper_hex(const unsigned char* p, size_t n) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(2 * n);
+    // Written through a pointer into text sized at once: appending a digit
+    // at a time is a library call per digit in an unoptimised build, and
+    // binary files hold long runs of these bytes.
+    std::string out(2 * n, '\0');
+    char* digit = out.data();
     for (size_t i = 0; i < n; ++i) {
-        out += kDigits[p[i] >> 4];
-        out += kDigits[p[i] & 0x0F];
+        *digit++ = kDigits[p[i] >> 4];
+        *digit++ = kDigits[p[i] & 0x0F];
     }
     return out;
 }
