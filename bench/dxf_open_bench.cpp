@@ -1,5 +1,8 @@
 // Opening DXF files: a 16 MB file of 100,000 lines and a 13 MB drawing of
-// 50,000 entities of mixed kinds, both generated in memory before timing.
+// 50,000 entities of mixed kinds, both generated in memory before timing;
+// and the 2018 sample drawing of the corpus, ASCII and binary, whose tables
+// and binary values the generated files do not hold (skipped without the
+// corpus).
 // Besides the time per open, every read reports its peak memory: the most
 // bytes live at once during the read above what was live before it
 // (`peak_bytes`), and that peak over the file size (`peak_over_file`). The
@@ -10,6 +13,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -34,8 +41,20 @@ const std::string& mixed_file() {
     return text;
 }
 
+// A file of the corpus (ZENDRAL_CORPUS, else /work/shared/corpus); empty
+// when it is not there.
+std::string corpus_file(const std::string& name) {
+    const char* dir = std::getenv("ZENDRAL_CORPUS");
+    std::ifstream in(std::string(dir ? dir : "/work/shared/corpus") + "/" + name,
+                     std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // Times one read per iteration; the drawing is freed outside the timing.
-void open(benchmark::State& state, const std::string& bytes, std::size_t entities) {
+// `entities` is what model space must hold; without it, what the first
+// read finds is reported.
+void open(benchmark::State& state, const std::string& bytes,
+          std::optional<std::size_t> entities) {
     std::size_t peak = 0;
     std::size_t kept = 0;
     {
@@ -47,12 +66,13 @@ void open(benchmark::State& state, const std::string& bytes, std::size_t entitie
             state.SkipWithError("the generated file does not read");
             return;
         }
-        if (r->model.size() != entities) {
+        if (entities && r->model.size() != *entities) {
             const std::string msg = "model space holds " + std::to_string(r->model.size()) +
-                                    " entities, not " + std::to_string(entities);
+                                    " entities, not " + std::to_string(*entities);
             state.SkipWithError(msg.c_str());
             return;
         }
+        entities = r->model.size();
     }
     for (auto _ : state) {
         const std::size_t before = alloc_count::start();
@@ -68,7 +88,7 @@ void open(benchmark::State& state, const std::string& bytes, std::size_t entitie
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(bytes.size()));
     state.counters["file_bytes"] = size;
-    state.counters["entities"] = static_cast<double>(entities);
+    state.counters["entities"] = static_cast<double>(entities.value_or(0));
     state.counters["peak_bytes"] = static_cast<double>(peak);
     state.counters["peak_over_file"] = static_cast<double>(peak) / size;
     // What the drawing itself holds after the read: the floor of the peak.
@@ -84,5 +104,20 @@ void BM_DxfOpenMixed(benchmark::State& state) {
     open(state, mixed_file(), kMixed);
 }
 BENCHMARK(BM_DxfOpenMixed)->Unit(benchmark::kMillisecond);
+
+void BM_DxfOpenSample(benchmark::State& state, const char* name) {
+    static std::map<std::string, std::string> files;
+    auto [at, added] = files.try_emplace(name);
+    if (added) at->second = corpus_file(name);
+    if (at->second.empty()) {
+        state.SkipWithError((std::string("no corpus: ") + name + " is missing").c_str());
+        return;
+    }
+    open(state, at->second, std::nullopt);
+}
+BENCHMARK_CAPTURE(BM_DxfOpenSample, ascii_2018, "sample_AC1032_ascii.dxf")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DxfOpenSample, binary_2018, "sample_AC1032_binary.dxf")
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

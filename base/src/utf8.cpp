@@ -125,6 +125,13 @@ std::string_view trim_start(std::string_view text) {
 
 std::string_view trim(std::string_view text) {
     text = trim_start(text);
+    // Nearly all text ends in a character that is not white space, and an
+    // ASCII byte is always a character of its own: such text is trimmed
+    // already, without decoding it all to find its last character.
+    if (!text.empty()) {
+        const auto last = static_cast<unsigned char>(text.back());
+        if (last < 0x80 && !is_white_space(last)) return text;
+    }
     size_t end = 0;
     for (size_t pos = 0; pos < text.size();) {
         const char32_t cp = decode(text, pos);

@@ -69,6 +69,14 @@ TEST(Utf8, TrimsUnicodeWhiteSpace) {
               "\xE2\x80\x8B"
               "a"); // zero-width space is not white space
     EXPECT_EQ(utf8::trim("   "), "");
+    // Ending in a letter after a broken sequence, or in white space that is
+    // not ASCII, or in ASCII white space after a letter that is not.
+    EXPECT_EQ(utf8::trim(" x\xE2\x80"
+                         "a"),
+              "x\xE2\x80"
+              "a");
+    EXPECT_EQ(utf8::trim("a\xC2\xA0"), "a");
+    EXPECT_EQ(utf8::trim("\xC3\x89 \n"), "\xC3\x89");
     EXPECT_EQ(utf8::ascii_lower("ByLayer \xC3\x89"), "bylayer \xC3\x89");
 }
 

@@ -58,16 +58,22 @@ std::int64_t clamp_i64(std::int64_t v, std::int64_t lo, std::int64_t hi) {
 } // namespace
 
 std::vector<std::uint8_t> hex_bytes(std::string_view text) {
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size());
-    for (const char c : text) {
+    // Written through a pointer into room taken at once, then cut to the
+    // digits found: a push_back per digit is a library call each in an
+    // unoptimised build, and binary values run to many kilobytes.
+    std::vector<std::uint8_t> out(text.size());
+    std::uint8_t* digit = out.data();
+    const char* const end = text.data() + text.size();
+    for (const char* at = text.data(); at != end; ++at) {
+        const char c = *at;
         if (c >= '0' && c <= '9')
-            out.push_back(static_cast<std::uint8_t>(c - '0'));
+            *digit++ = static_cast<std::uint8_t>(c - '0');
         else if (c >= 'a' && c <= 'f')
-            out.push_back(static_cast<std::uint8_t>(c - 'a' + 10));
+            *digit++ = static_cast<std::uint8_t>(c - 'a' + 10);
         else if (c >= 'A' && c <= 'F')
-            out.push_back(static_cast<std::uint8_t>(c - 'A' + 10));
+            *digit++ = static_cast<std::uint8_t>(c - 'A' + 10);
     }
+    out.resize(static_cast<std::size_t>(digit - out.data()));
     return out;
 }
 
@@ -241,10 +247,9 @@ void append_binary(std::string& out, std::span<const Tag> tags, bool utf8) {
                 append_le(out, code_word, 2);
                 char bytes[256];
                 bytes[0] = static_cast<char>(piece);
-                for (size_t k = 0; k < piece; ++k) {
-                    const size_t at = 2 * (i + k);
-                    bytes[1 + k] = static_cast<char>((digits[at] << 4) | digits[at + 1]);
-                }
+                const std::uint8_t* pair = digits.data() + 2 * i;
+                for (size_t k = 0; k < piece; ++k, pair += 2)
+                    bytes[1 + k] = static_cast<char>((pair[0] << 4) | pair[1]);
                 out.append(bytes, piece + 1);
                 i += piece;
             } while (i < n);

@@ -793,11 +793,28 @@ read_once(std::string_view bytes, std::size_t batch, std::size_t piece_bytes) {
     return st.finish(scan.outside, std::nullopt, 0);
 }
 
+// Whether the bytes look as if they name a block as the blocks that draw
+// tables are named: a value that starts with "*T" or "*t", on a line of its
+// own in an ASCII file or after a group code 2 in a binary one. A read in one
+// pass gives up at such a block, after reading everything before it, and
+// the file is read again in two passes; a file that looks so is read in two
+// passes from the start. The look only decides how long the reading takes:
+// both readings give the same drawing.
+bool looks_to_name_table_blocks(std::string_view bytes) {
+    for (std::size_t at = bytes.find('*'); at != std::string_view::npos;
+         at = bytes.find('*', at + 1)) {
+        if (at + 1 >= bytes.size() || (bytes[at + 1] != 'T' && bytes[at + 1] != 't')) continue;
+        if (at >= 1 && bytes[at - 1] == '\n') return true;
+        if (at >= 2 && bytes[at - 2] == '\x02' && bytes[at - 1] == '\0') return true;
+    }
+    return false;
+}
+
 zendral_base::Result<Drawing, IoError> read_dxf_bytes(std::string_view bytes, std::size_t batch,
                                                       std::size_t piece_bytes, bool past_damage) {
     // A damaged file is read up to the record the damage cuts into, which
     // only a first pass can tell.
-    if (!past_damage) {
+    if (!past_damage && !looks_to_name_table_blocks(bytes)) {
         if (auto once = read_once(bytes, batch, piece_bytes)) return std::move(*once);
     }
     return read_twice(bytes, batch, piece_bytes, past_damage);

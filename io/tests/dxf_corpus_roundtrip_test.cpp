@@ -136,6 +136,9 @@ TEST(CorpusParts, EveryFileFallsInOnePartWithItsOtherCopy) {
         // A file that is not among them is looked at once, in the first part.
         EXPECT_TRUE(test::corpus_part_holds(files, {1, 2}, "elsewhere.dxf"));
         EXPECT_FALSE(test::corpus_part_holds(files, {2, 2}, "elsewhere.dxf"));
+        // No name at all is how a run asks whether it is the first part.
+        EXPECT_TRUE(test::corpus_part_holds(files, {1, 3}, ""));
+        EXPECT_FALSE(test::corpus_part_holds(files, {3, 3}, ""));
     }
     EXPECT_EQ(test::corpus_drawing_of("sample_AC1015_binary.dxf"), "sample_AC1015");
     EXPECT_EQ(test::corpus_drawing_of("a/one.dxf"), "a/one.dxf");

@@ -130,6 +130,10 @@ std::string ml_difference(const MLeader& a, const MLeader& b) {
 TEST(DxfMLeaderCorpus, SamplesOpenWithTheirMultileadersDrawnAndSavedAgain) {
     const std::filesystem::path dir = test::corpus_dir();
     if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no sample corpus at " << dir;
+    // The first test to look at the saves writes them all and starts the
+    // independent reader's comparison of them, which then reads them while
+    // this test and the corpus round trip read them back with ours.
+    test::start_corpus_save_report();
     std::size_t files = 0;
     for (const auto& sample : kSampleMultileaders) {
         SCOPED_TRACE(sample.file);

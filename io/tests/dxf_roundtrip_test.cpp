@@ -479,6 +479,9 @@ const std::vector<RoundTripFixture>& fixtures() {
             if (auto d = test::read_file(path))
                 out.push_back({path.filename().string(), std::move(*d), file, in_compared});
         }
+        // The drawings made here are the same in every part of the corpus:
+        // one part saves, reads back and audits them.
+        if (!test::in_first_corpus_part()) return out;
         out.push_back({"a drawing of every kind", test::every_kind_drawing(), {}, false});
         out.push_back({"a drawing of table extras", test::table_extras_drawing(), {}, false});
         out.push_back({"a drawing with the system's own records", payload_drawing(), {}, false});

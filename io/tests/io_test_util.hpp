@@ -179,6 +179,13 @@ inline bool in_corpus_part(std::string_view relative) {
     return corpus_part_holds(files, *part, relative);
 }
 
+// Whether this run looks at what every part would look at alike, such as
+// the drawings the tests make themselves: the run of the first part (where
+// a file that is no corpus file goes), or a run of the whole corpus.
+inline bool in_first_corpus_part() {
+    return in_corpus_part("");
+}
+
 // The names of the sample drawings saved in every release, ASCII and
 // binary (sample_*.dxf of the corpus) that this run looks at
 // (in_corpus_part), sorted; none without the corpus.
