@@ -367,8 +367,12 @@ void Capture::tables(std::vector<Tag> body) {
     tables_ = std::move(body);
 }
 
-void Capture::objects(std::vector<Tag> body) {
-    objects_ = std::move(body);
+void Capture::object(std::string type, std::vector<Tag> groups) {
+    objects_.push_back({std::move(type), std::move(groups)});
+}
+
+void Capture::objects(std::span<const Tag> body) {
+    for (const Record& r : split(body)) object(r.type, {r.body.begin(), r.body.end()});
 }
 
 bool Capture::data_store(const Tag& t) {
@@ -596,7 +600,9 @@ void each_store(Drawing& d, F&& f) {
 void Capture::finish(Drawing& d) {
     Finish f(limits_);
     f.tables = split(tables_);
-    f.objects = split(objects_);
+    f.objects.reserve(objects_.size());
+    for (Object& o : objects_)
+        f.objects.push_back(Record{std::move(o.type), f.objects.size(), o.groups});
     const std::vector<Record> block_records = split(block_names_);
 
     f.object_heads.reserve(f.objects.size());
