@@ -526,6 +526,12 @@ class PlotStyleNames {
     std::unordered_map<std::string, std::string> out_;
 };
 
+// The groups moved into a list of their own size: the list they leave keeps
+// its room for the next record.
+std::vector<Tag> owned(std::vector<Tag>& groups) {
+    return {std::make_move_iterator(groups.begin()), std::make_move_iterator(groups.end())};
+}
+
 // Calls `f(head, groups)` for each record of a section body as its groups
 // come: its code-0 group and the groups after it, which `f` may move from.
 // Groups before the first code-0 group belong to no record.
@@ -611,9 +617,14 @@ struct Reading {
         if (name == "HEADER") {
             header_section(groups_of(in, room()), d.header);
         } else if (name == "TABLES") {
-            std::vector<Tag> groups = groups_of(in, room());
-            tables(groups, d, rx);
-            if (part == dxf_raw::Part::tables) capture.tables(std::move(groups));
+            // Record by record, each record in a list of its own: the
+            // section holds a block record for every layout.
+            std::vector<SectionRecord> records;
+            each_record(in, [&](const Tag& head, std::vector<Tag>& groups) {
+                records.push_back({head.str(), owned(groups)});
+            });
+            tables(records, d, rx);
+            if (part == dxf_raw::Part::tables) capture.tables(std::move(records));
         } else if (name == "BLOCKS") {
             blocks_section(capture.watch(part, body_records(in)), d, rx, bodies, seen_handles,
                            dropped, batch);
@@ -631,11 +642,8 @@ struct Reading {
                 const std::string type = head.str();
                 object_record(type, groups, objects, layout_records);
                 if (plot_styles) styles.record(head, groups);
-                // Moved into a list of its own size: the one `groups` reads
-                // into keeps its room for the next record.
                 if (part == dxf_raw::Part::objects)
-                    capture.object(type, {std::make_move_iterator(groups.begin()),
-                                          std::make_move_iterator(groups.end())});
+                    capture.object({type, owned(groups)});
             });
             if (plot_styles) *plot_styles = styles.take();
         } else if (part == dxf_raw::Part::classes) {
