@@ -234,6 +234,41 @@ void wipeout_variables_record(Span tags, Objects& objects) {
 
 } // namespace
 
+void object_record(std::string_view type, Span r, Objects& objects,
+                   std::vector<LayoutRecord>& layouts) {
+    const Tag* h = first_in(r, 5);
+    std::string handle = h ? detail::handle_key(h->str()) : std::string();
+    if (type == "SCALE") {
+        scale_record(r, objects);
+    } else if (type == "GROUP") {
+        keep(objects.groups, std::move(handle), r);
+    } else if (type == "TABLESTYLE") {
+        keep(objects.table_styles, std::move(handle), r);
+    } else if (type == "MLEADERSTYLE") {
+        keep(objects.mleader_styles, std::move(handle), r);
+    } else if (type == "MLINESTYLE") {
+        if (objects.mline_styles.size() < dxf_mline::kMaxStyleRecords)
+            objects.mline_styles.emplace_back(r.begin(), r.end());
+    } else if (type == "IMAGEDEF") {
+        keep(objects.image_defs, std::move(handle), r);
+    } else if (type == "DIMASSOC") {
+        if (objects.dim_assocs.size() < kObjectsCap)
+            objects.dim_assocs.emplace_back(r.begin(), r.end());
+    } else if (type == "XRECORD") {
+        if (objects.xrecords.size() < kObjectsCap)
+            objects.xrecords.insert_or_assign(std::move(handle),
+                                              std::vector<Tag>(r.begin(), r.end()));
+    } else if (type == "DICTIONARY") {
+        dictionary_record(r, objects);
+    } else if (type == "WIPEOUTVARIABLES") {
+        wipeout_variables_record(r, objects);
+    } else if (type == "SORTENTSTABLE") {
+        sort_table_record(r, objects);
+    } else if (type == "LAYOUT") {
+        layout_record(r, objects, layouts);
+    }
+}
+
 void objects_section(const std::vector<Tag>& tags, Objects& objects,
                      std::vector<LayoutRecord>& layouts) {
     // Records are cut in place, so that only the kinds kept whole are copied.
@@ -243,40 +278,8 @@ void objects_section(const std::vector<Tag>& tags, Objects& objects,
         const std::string type = tags[i].str();
         std::size_t end = i + 1;
         while (end < tags.size() && tags[end].code != 0) ++end;
-        const Span r = Span(tags).subspan(i + 1, end - (i + 1));
+        object_record(type, Span(tags).subspan(i + 1, end - (i + 1)), objects, layouts);
         i = end;
-
-        const Tag* h = first_in(r, 5);
-        std::string handle = h ? detail::handle_key(h->str()) : std::string();
-        if (type == "SCALE") {
-            scale_record(r, objects);
-        } else if (type == "GROUP") {
-            keep(objects.groups, std::move(handle), r);
-        } else if (type == "TABLESTYLE") {
-            keep(objects.table_styles, std::move(handle), r);
-        } else if (type == "MLEADERSTYLE") {
-            keep(objects.mleader_styles, std::move(handle), r);
-        } else if (type == "MLINESTYLE") {
-            if (objects.mline_styles.size() < dxf_mline::kMaxStyleRecords)
-                objects.mline_styles.emplace_back(r.begin(), r.end());
-        } else if (type == "IMAGEDEF") {
-            keep(objects.image_defs, std::move(handle), r);
-        } else if (type == "DIMASSOC") {
-            if (objects.dim_assocs.size() < kObjectsCap)
-                objects.dim_assocs.emplace_back(r.begin(), r.end());
-        } else if (type == "XRECORD") {
-            if (objects.xrecords.size() < kObjectsCap)
-                objects.xrecords.insert_or_assign(std::move(handle),
-                                                  std::vector<Tag>(r.begin(), r.end()));
-        } else if (type == "DICTIONARY") {
-            dictionary_record(r, objects);
-        } else if (type == "WIPEOUTVARIABLES") {
-            wipeout_variables_record(r, objects);
-        } else if (type == "SORTENTSTABLE") {
-            sort_table_record(r, objects);
-        } else if (type == "LAYOUT") {
-            layout_record(r, objects, layouts);
-        }
     }
 }
 

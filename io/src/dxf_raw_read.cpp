@@ -363,12 +363,41 @@ void Capture::classes(std::vector<Tag> body) {
     classes_ = std::move(body);
 }
 
-void Capture::tables(std::vector<Tag> body) {
-    tables_ = std::move(body);
+namespace {
+
+// The records of a whole section body, each copied into a list of its own.
+std::vector<dxf_read::SectionRecord> own_records(std::span<const Tag> body) {
+    std::vector<dxf_read::SectionRecord> out;
+    for (const Record& r : split(body)) out.push_back({r.type, {r.body.begin(), r.body.end()}});
+    return out;
 }
 
-void Capture::objects(std::vector<Tag> body) {
-    objects_ = std::move(body);
+// The records as `split` gives them, each a view of its own list; the
+// types are moved out.
+std::vector<Record> views(std::vector<dxf_read::SectionRecord>& records) {
+    std::vector<Record> out;
+    out.reserve(records.size());
+    for (dxf_read::SectionRecord& r : records)
+        out.push_back(Record{std::move(r.type), out.size(), r.groups});
+    return out;
+}
+
+} // namespace
+
+void Capture::tables(std::vector<dxf_read::SectionRecord> records) {
+    tables_ = std::move(records);
+}
+
+void Capture::tables(std::span<const Tag> body) {
+    tables_ = own_records(body);
+}
+
+void Capture::object(dxf_read::SectionRecord record) {
+    objects_.push_back(std::move(record));
+}
+
+void Capture::objects(std::span<const Tag> body) {
+    for (dxf_read::SectionRecord& r : own_records(body)) object(std::move(r));
 }
 
 bool Capture::data_store(const Tag& t) {
@@ -595,8 +624,8 @@ void each_store(Drawing& d, F&& f) {
 
 void Capture::finish(Drawing& d) {
     Finish f(limits_);
-    f.tables = split(tables_);
-    f.objects = split(objects_);
+    f.tables = views(tables_);
+    f.objects = views(objects_);
     const std::vector<Record> block_records = split(block_names_);
 
     f.object_heads.reserve(f.objects.size());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -386,12 +387,6 @@ std::vector<Tag> groups_of(BodyReader& in, std::size_t room = 0) {
     return out;
 }
 
-std::vector<Tag> body_groups(TagReader& r, const TagReader::Position& body,
-                             std::optional<std::size_t> stop) {
-    BodyReader in(r, body, stop);
-    return groups_of(in);
-}
-
 // The records of a section body one at a time, as `zendral_dxf::records`
 // cuts them: groups before the first code-0 group are dropped.
 constexpr std::size_t kRecordGroups = 16;
@@ -468,16 +463,96 @@ RecordSource body_records(BodyReader& in) {
     };
 }
 
-// A record of a section's groups, where it stands among them: its code-0
-// group and the groups after it.
-struct RecordSpan {
-    const Tag* head = nullptr;
-    std::size_t from = 0; // where its groups start
-    std::span<const Tag> groups;
+// The plot style names of an OBJECTS section from its records, shown one at a
+// time in file order: the first DICTIONARY record is the root, and the first
+// DICTIONARY or ACDBDICTIONARYWDFLT record whose handle its ACAD_PLOTSTYLENAME
+// entry names lists them, wherever it stands. Of the records before the root,
+// only those of the second kind are held until the root comes.
+class PlotStyleNames {
+  public:
+    // One record: its code-0 group and the groups after it.
+    void record(const Tag& head, std::span<const Tag> groups) {
+        if (done_) return;
+        const bool dictionary = has_text(head, "DICTIONARY");
+        if (!dictionary && !has_text(head, "ACDBDICTIONARYWDFLT")) return;
+        if (!root_seen_) {
+            if (!dictionary) {
+                early_.emplace_back(groups.begin(), groups.end());
+                return;
+            }
+            root_seen_ = true;
+            detail::dictionary_entries(groups, [&](std::string name, std::string handle) {
+                if (!zendral_base::utf8::ascii_iequal(name, "ACAD_PLOTSTYLENAME")) return true;
+                target_ = std::move(handle);
+                return false;
+            });
+            std::vector<std::vector<Tag>> early = std::move(early_);
+            early_.clear();
+            if (!target_) {
+                done_ = true;
+                return;
+            }
+            for (const auto& e : early)
+                if (list(e)) return;
+        }
+        list(groups);
+    }
 
-    // Whether its type, as `zendral_dxf::records` names it, is `type`.
-    bool is(std::string_view type) const { return has_text(*head, type); }
+    std::unordered_map<std::string, std::string> take() { return std::move(out_); }
+
+  private:
+    // Takes the names of the dictionary when it is the one the root names.
+    bool list(std::span<const Tag> groups) {
+        const auto h = std::find_if(groups.begin(), groups.end(),
+                                    [](const Tag& t) { return t.code == 5; });
+        if (h == groups.end() ||
+            !zendral_base::utf8::ascii_iequal(zendral_base::utf8::trim(h->str()), *target_))
+            return false;
+        std::size_t entries = 0;
+        detail::dictionary_entries(groups, [&](std::string name, std::string handle) {
+            if (!zendral_base::utf8::trim(name).empty())
+                out_[std::move(handle)] =
+                    std::string(zendral_base::utf8::first_chars(name, kMaxPlotStyleNameChars));
+            return ++entries < kMaxPlotStyleEntries;
+        });
+        done_ = true;
+        return true;
+    }
+
+    bool root_seen_ = false;
+    bool done_ = false;
+    std::optional<std::string> target_;
+    std::vector<std::vector<Tag>> early_;
+    std::unordered_map<std::string, std::string> out_;
 };
+
+// The groups moved into a list of their own size: the list they leave keeps
+// its room for the next record.
+std::vector<Tag> owned(std::vector<Tag>& groups) {
+    return {std::make_move_iterator(groups.begin()), std::make_move_iterator(groups.end())};
+}
+
+// Calls `f(head, groups)` for each record of a section body as its groups
+// come: its code-0 group and the groups after it, which `f` may move from.
+// Groups before the first code-0 group belong to no record.
+template <class F>
+void each_record(BodyReader& in, F&& f) {
+    Tag t;
+    std::optional<Tag> head;
+    std::vector<Tag> groups;
+    while (in.next(t)) {
+        if (t.code != 0) {
+            if (head) groups.push_back(std::move(t));
+            continue;
+        }
+        if (head) {
+            f(*head, groups);
+            groups.clear();
+        }
+        head = std::move(t);
+    }
+    if (head) f(*head, groups);
+}
 
 void raise_past(std::uint64_t& counter, std::uint64_t h) {
     if (h < counter) return;
@@ -488,61 +563,20 @@ void raise_past(std::uint64_t& counter, std::uint64_t h) {
 
 std::unordered_map<std::string, std::string>
 plot_style_names(const std::vector<Section>& sections) {
-    std::unordered_map<std::string, std::string> out;
-    const Section* objects = nullptr;
-    for (const auto& s : sections) {
-        if (s.name == "OBJECTS") {
-            objects = &s;
-            break;
-        }
-    }
-    if (!objects) return out;
-    // The records as `zendral_dxf::records` cuts them, looked at where they
-    // stand: the section holds a record for every layout and more, and only
-    // dictionaries are read.
+    const auto objects = std::find_if(sections.begin(), sections.end(),
+                                      [](const Section& s) { return s.name == "OBJECTS"; });
+    if (objects == sections.end()) return {};
     const std::vector<Tag>& tags = objects->tags;
-    std::vector<RecordSpan> recs;
-    for (std::size_t i = 0; i < tags.size(); ++i) {
-        if (tags[i].code != 0) continue;
-        if (!recs.empty()) recs.back().groups = {tags.data() + recs.back().from, i - recs.back().from};
-        recs.push_back({&tags[i], i + 1, {}});
+    PlotStyleNames names;
+    std::size_t i = 0;
+    while (i < tags.size() && tags[i].code != 0) ++i;
+    while (i < tags.size()) {
+        std::size_t end = i + 1;
+        while (end < tags.size() && tags[end].code != 0) ++end;
+        names.record(tags[i], std::span<const Tag>(tags).subspan(i + 1, end - (i + 1)));
+        i = end;
     }
-    if (!recs.empty())
-        recs.back().groups = {tags.data() + recs.back().from, tags.size() - recs.back().from};
-    const RecordSpan* root = nullptr;
-    for (const auto& r : recs) {
-        if (r.is("DICTIONARY")) {
-            root = &r;
-            break;
-        }
-    }
-    if (!root) return out;
-
-    std::optional<std::string> target;
-    detail::dictionary_entries(root->groups, [&](std::string name, std::string handle) {
-        if (!zendral_base::utf8::ascii_iequal(name, "ACAD_PLOTSTYLENAME")) return true;
-        target = std::move(handle);
-        return false;
-    });
-    if (!target) return out;
-
-    for (const auto& r : recs) {
-        if (!r.is("DICTIONARY") && !r.is("ACDBDICTIONARYWDFLT")) continue;
-        const auto h = std::find_if(r.groups.begin(), r.groups.end(),
-                                    [](const Tag& t) { return t.code == 5; });
-        if (h == r.groups.end() ||
-            !zendral_base::utf8::ascii_iequal(zendral_base::utf8::trim(h->str()), *target))
-            continue;
-        std::size_t entries = 0;
-        detail::dictionary_entries(r.groups, [&](std::string name, std::string handle) {
-            if (!zendral_base::utf8::trim(name).empty())
-                out[std::move(handle)] =
-                    std::string(zendral_base::utf8::first_chars(name, kMaxPlotStyleNameChars));
-            return ++entries < kMaxPlotStyleEntries;
-        });
-        break;
-    }
-    return out;
+    return names.take();
 }
 
 namespace {
@@ -583,9 +617,14 @@ struct Reading {
         if (name == "HEADER") {
             header_section(groups_of(in, room()), d.header);
         } else if (name == "TABLES") {
-            std::vector<Tag> groups = groups_of(in, room());
-            tables(groups, d, rx);
-            if (part == dxf_raw::Part::tables) capture.tables(std::move(groups));
+            // Record by record, each record in a list of its own: the
+            // section holds a block record for every layout.
+            std::vector<SectionRecord> records;
+            each_record(in, [&](const Tag& head, std::vector<Tag>& groups) {
+                records.push_back({head.str(), owned(groups)});
+            });
+            tables(records, d, rx);
+            if (part == dxf_raw::Part::tables) capture.tables(std::move(records));
         } else if (name == "BLOCKS") {
             blocks_section(capture.watch(part, body_records(in)), d, rx, bodies, seen_handles,
                            dropped, batch);
@@ -596,16 +635,17 @@ struct Reading {
             entities_section(capture.watch(part, body_records(in)), d, rx, entities, seen_handles,
                              dropped, batch, std::move(ahead));
         } else if (name == "OBJECTS") {
-            std::vector<Tag> groups = groups_of(in, room());
-            if (plot_styles) {
-                // Moved in and out: a list made from braces would copy them.
-                std::vector<Section> objects_only;
-                objects_only.push_back(Section{name, std::move(groups)});
-                *plot_styles = plot_style_names(objects_only);
-                groups = std::move(objects_only.front().tags);
-            }
-            objects_section(groups, objects, layout_records);
-            if (part == dxf_raw::Part::objects) capture.objects(std::move(groups));
+            // Record by record: the section holds a record for every layout
+            // and more, and nothing here needs it whole.
+            PlotStyleNames styles;
+            each_record(in, [&](const Tag& head, std::vector<Tag>& groups) {
+                const std::string type = head.str();
+                object_record(type, groups, objects, layout_records);
+                if (plot_styles) styles.record(head, groups);
+                if (part == dxf_raw::Part::objects)
+                    capture.object({type, owned(groups)});
+            });
+            if (plot_styles) *plot_styles = styles.take();
         } else if (part == dxf_raw::Part::classes) {
             capture.classes(groups_of(in, room()));
         } else if (part == dxf_raw::Part::data_store) {
@@ -706,9 +746,12 @@ zendral_base::Result<Drawing, IoError> read_twice(std::string_view bytes, std::s
     st.rx.ahead_table_blocks = file.table_blocks;
     for (const auto& s : file.sections) {
         if (s.name != "OBJECTS") continue;
-        std::vector<Section> objects_only;
-        objects_only.push_back(Section{s.name, body_groups(reader, s.body, file.stop)});
-        st.rx.plot_style_names = plot_style_names(objects_only);
+        BodyReader in(reader, s.body, file.stop);
+        PlotStyleNames styles;
+        each_record(in, [&](const Tag& head, const std::vector<Tag>& groups) {
+            styles.record(head, groups);
+        });
+        st.rx.plot_style_names = styles.take();
         break;
     }
     // A file that stores its own seed names the next free handle there; its

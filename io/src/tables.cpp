@@ -498,8 +498,9 @@ void vport_record(Drawing& d, const std::vector<Tag>& tags) {
     vport_tile(d, tags);
 }
 
-void tables(const std::vector<Tag>& tags, Drawing& d, Rx& rx) {
-    const std::vector<Record> recs = records_of(tags);
+namespace {
+
+void read_tables(const std::vector<Record>& recs, Drawing& d, Rx& rx) {
     const ShapeStyles shapes = shape_styles(recs);
     handle_maps(recs, rx);
 
@@ -526,6 +527,19 @@ void tables(const std::vector<Tag>& tags, Drawing& d, Rx& rx) {
         }
     }
     clean_vport_configs(d);
+}
+
+} // namespace
+
+void tables(const std::vector<Tag>& tags, Drawing& d, Rx& rx) {
+    read_tables(records_of(tags), d, rx);
+}
+
+void tables(const std::vector<SectionRecord>& records, Drawing& d, Rx& rx) {
+    std::vector<Record> recs;
+    recs.reserve(records.size());
+    for (const SectionRecord& r : records) recs.push_back({r.type, Tags(r.groups)});
+    read_tables(recs, d, rx);
 }
 
 } // namespace zendral_io::dxf_read

@@ -61,6 +61,23 @@ Groups read_once_plot_styles(const std::string& root) {
                                {350, "A1"}});
 }
 
+// The plot-style dictionary stands before the root that names it, and a
+// later one claims its handle: the first in the file lists the names.
+Groups plot_styles_before_the_root() {
+    return section("OBJECTS", {{0, "ACDBDICTIONARYWDFLT"},
+                               {5, "A0"},
+                               {3, "Thin"},
+                               {350, "A1"},
+                               {0, "DICTIONARY"},
+                               {5, "C"},
+                               {3, "ACAD_PLOTSTYLENAME"},
+                               {350, "A0"},
+                               {0, "ACDBDICTIONARYWDFLT"},
+                               {5, "a0"},
+                               {3, "Thick"},
+                               {350, "A1"}});
+}
+
 const zendral_model::Entity* read_once_entity(const Drawing& d, std::size_t at) {
     std::size_t k = 0;
     for (const auto& e : d.model)
@@ -120,6 +137,22 @@ TEST(DxfReadOnce, KnowledgeThatComesAfterTheEntities) {
              ASSERT_NE(d.layer("B"), nullptr);
              EXPECT_EQ(d.layer("A")->plotStyle, "Thin");
              EXPECT_EQ(d.layer("B")->plotStyle, "Normal");
+         }},
+        {"a layer's plot style listed by a dictionary before the root, its handle again after",
+         join({section("TABLES", {{0, "LAYER"}, {2, "A"}, {390, "A1"}}),
+               section("ENTITIES", read_once_line("5A0")),
+               plot_styles_before_the_root()}),
+         [](const Drawing& d) {
+             ASSERT_NE(d.layer("A"), nullptr);
+             EXPECT_EQ(d.layer("A")->plotStyle, "Thin");
+         }},
+        {"an entity's plot style listed by a dictionary before the root",
+         join({section("ENTITIES", read_once_line("5A0", {{390, "A1"}})),
+               plot_styles_before_the_root()}),
+         [](const Drawing& d) {
+             const auto* line = read_once_entity(d, 0);
+             ASSERT_NE(line, nullptr);
+             EXPECT_EQ(line->common.plotStyle, "Thin");
          }},
         {"plot style names no entity asks for",
          join({section("ENTITIES", read_once_line("5A0")), read_once_plot_styles("C")}),

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,6 +63,11 @@ inline constexpr std::size_t kScalesCap = 1000;
 // layout record per LAYOUT object to `layouts`.
 void objects_section(const std::vector<zendral_dxf::Tag>& tags, Objects& objects,
                      std::vector<LayoutRecord>& layouts);
+// The same for one record of the section: its type (the text of its 0
+// group) and the groups after that group, so that a section read record by
+// record is never held whole.
+void object_record(std::string_view type, std::span<const zendral_dxf::Tag> groups,
+                   Objects& objects, std::vector<LayoutRecord>& layouts);
 
 // The text of the xrecord that a dictionary lists under `entry_name` (exact
 // comparison): its code-1 and code-3 texts joined in order, stopping once

@@ -6,12 +6,13 @@
 //
 // The reader streams the BLOCKS and ENTITIES sections and never holds them,
 // so the capture takes their records one at a time as they pass and keeps
-// only what a record has worth keeping; the other sections it needs are
-// handed over whole. Once the drawing is complete, `finish` decides what is
-// kept and fills the drawing's foreign store:
+// only what a record has worth keeping; TABLES and OBJECTS come a record at
+// a time, each record in a list of its own, and CLASSES whole. Once the
+// drawing is complete, `finish` decides what is kept and fills the drawing's
+// foreign store:
 //
 //   Capture capture;
-//   if (capture.open(name) == Part::tables) capture.tables(std::move(groups));
+//   if (capture.open(name) == Part::tables) capture.tables(std::move(records));
 //   ... blocks_section(capture.watch(Part::blocks, source), ...) ...
 //   capture.finish(drawing);
 //
@@ -21,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -85,10 +87,19 @@ class Capture {
     // does not read, or a later section of a name already met).
     Part open(std::string_view section_name);
 
-    // Whole section bodies: CLASSES, TABLES and OBJECTS.
+    // A whole CLASSES body.
     void classes(std::vector<zendral_dxf::Tag> body);
-    void tables(std::vector<zendral_dxf::Tag> body);
-    void objects(std::vector<zendral_dxf::Tag> body);
+    // The records of TABLES in file order, each in a list of its own, or a
+    // whole TABLES body cut into its records.
+    void tables(std::vector<dxf_read::SectionRecord> records);
+    void tables(std::span<const zendral_dxf::Tag> body);
+    // One record of OBJECTS after another, in file order. The section holds a
+    // record for every layout and more; taken a record at a time, it is never
+    // held as one list.
+    void object(dxf_read::SectionRecord record);
+    // A whole OBJECTS body, cut into its records (groups before the first 0
+    // group belong to none).
+    void objects(std::span<const zendral_dxf::Tag> body);
     // One group of the ACDSDATA section after another; false once no more
     // are wanted.
     bool data_store(const zendral_dxf::Tag& t);
@@ -130,8 +141,8 @@ class Capture {
     Limits limits_;
     unsigned opened_ = 0; // one bit per part met
     std::vector<zendral_dxf::Tag> classes_;
-    std::vector<zendral_dxf::Tag> tables_;
-    std::vector<zendral_dxf::Tag> objects_;
+    std::vector<dxf_read::SectionRecord> tables_;
+    std::vector<dxf_read::SectionRecord> objects_;
     std::vector<zendral_model::RawTag> data_store_;
     // The BLOCK and ENDBLK records as groups that name them (0 type, 5
     // handle, 2 name): all the identities need of the BLOCKS section.

@@ -140,6 +140,16 @@ void apply_handle_seed(zendral_model::Drawing& d, std::optional<std::string_view
 // drawing's records by the rules of each table.
 void tables(const std::vector<zendral_dxf::Tag>& tags, zendral_model::Drawing& d, Rx& rx);
 
+// One record of a section read a record at a time: the text of its code-0
+// group and the groups after that group, in a list of its own.
+struct SectionRecord {
+    std::string type;
+    std::vector<zendral_dxf::Tag> groups;
+};
+// The same for a TABLES section read a record at a time: its records in file
+// order, so that the section is never held as one list.
+void tables(const std::vector<SectionRecord>& records, zendral_model::Drawing& d, Rx& rx);
+
 // One VPORT table record as a tile of a viewport configuration; a record that
 // does not qualify changes nothing.
 void vport_record(zendral_model::Drawing& d, const std::vector<zendral_dxf::Tag>& tags);
