@@ -319,7 +319,10 @@ class PointerCase(channel.EmptyDrawingCase):
         height = self.view_height if height is None else height
         self.run_command("zoom", {"mode": "center", "center": list(center), "height": height})
         view = self.run_command("view.get")
-        return view, self.ok("ui.inspect")["canvasRect"]
+        # Until a frame has laid the canvas out there is no rectangle to give.
+        canvas = self.wait_until(lambda: self.ok("ui.inspect")["canvasRect"])
+        self.assertIsNotNone(canvas, "waited for a frame with the canvas")
+        return view, canvas
 
     def window_point(self, view, canvas, wx, wy):
         x0, y0, w, h = canvas
