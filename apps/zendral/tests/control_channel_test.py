@@ -174,29 +174,37 @@ def still_between_frames(frame, look, confirm=None):
     """A check for polling: the answer of look() once two looks at different
     frames gave the same true answer, else None. `ui.elements` lists the
     controls of the last frame drawn, whose number frame() gives (ui.inspect's
-    "frame"). Each look is followed by that number: a look is of a frame no
-    later than the number read after it and no earlier than any number read
-    before it, so once the number grew between two looks of the same answer,
-    the later look is known to be of a later frame than the earlier one.
-    With `confirm`, look() is a cheaper look that stands in for it until its
-    answers agree: the wait ends on confirm()'s answer when that is the same,
-    and goes on from it when it is not."""
-    run = {"answer": None, "first": None, "last": None}  # the looks that agree
+    "frame"). A look is of a frame no later than the number read after it and
+    no earlier than any number read before it, so a true answer is followed
+    by a frame number, and once a number read later has grown past that one,
+    the next look is known to be of a later frame than the answer's: when it
+    gives the same answer, the wait ends. Two looks and two frame numbers
+    each time: a look in between, which could be of the first look's frame,
+    would prove nothing. With `confirm`, look() is a cheaper look that stands
+    in for it until the second look: the wait ends on confirm()'s answer
+    when that is the same, and confirm()'s answer is the first look of the
+    next try when it is not."""
+    # A true answer and the frame number read after it.
+    run = {"answer": None, "after": None}
+
+    def first(answer):
+        after = frame() if answer else None
+        run["answer"], run["after"] = (answer, after) if after is not None else (None, None)
 
     def still():
-        agreed = bool(run["answer"]) and run["last"] > run["first"]
-        now = (confirm or look)() if agreed else look()
-        if agreed and now == run["answer"]:
-            return now
-        if not now or now != run["answer"]:
-            run["answer"], run["first"] = now, None
-        after = frame()
-        if after is None:
-            run["answer"] = None
+        if run["after"] is None:
+            first(look())
             return None
-        if run["first"] is None:
-            run["first"] = after
-        run["last"] = after
+        later = frame()
+        if later is None:
+            run["answer"], run["after"] = None, None
+            return None
+        if later <= run["after"]:
+            return None
+        now = (confirm or look)()
+        if now == run["answer"]:
+            return now
+        first(now)
         return None
 
     return still

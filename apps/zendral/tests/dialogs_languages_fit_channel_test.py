@@ -35,43 +35,6 @@ DIALOGS = [
 ]
 
 
-def same_at_two_frames(frame, look, confirm):
-    """A check for polling, like channel.still_between_frames with one look
-    fewer: confirm()'s answer once it equals the true answer of an earlier
-    look and the frame number read after that look has grown before confirm()
-    looks. A look is of a frame no later than the number read after it and no
-    earlier than any number read before it, so the two looks are of different
-    frames. A frame number is read before the first look, so that a window
-    that has just come up has one more frame to find its place. When
-    confirm() differs, its answer is the first look of the next try."""
-    # A true answer and the frame number read after it; `waited` once the
-    # frame before the first look has been read.
-    run = {"answer": None, "after": None, "waited": False}
-
-    def first(answer):
-        after = frame() if answer else None
-        run["answer"], run["after"] = (answer, after) if after is not None else (None, None)
-
-    def still():
-        if not run["waited"]:
-            run["waited"] = True
-            frame()
-            return None
-        if run["after"] is None:
-            first(look())
-            return None
-        later = frame()
-        if later is None or later <= run["after"]:
-            return None
-        answer = confirm()
-        if answer == run["answer"]:
-            return answer
-        first(answer)
-        return None
-
-    return still
-
-
 class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
     maxDiff = None
 
@@ -134,7 +97,10 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
         def look():
             return known() if key in self.known_windows else everything()
 
-        found = self.wait_until(same_at_two_frames(self.frame, look, everything))
+        # A frame number read before the first look gives a window that has
+        # just come up one more frame to find its place.
+        self.frame()
+        found = self.wait_until(channel.still_between_frames(self.frame, look, everything))
         self.assertTrue(found, "no new window came up" if wanted is None else
                         "window %r did not come up" % wanted)
         return found

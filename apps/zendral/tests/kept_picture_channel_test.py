@@ -44,14 +44,15 @@ def kept_picture_grid_dxf():
 class KeptPicture(PointerCase):
     def settled_canvas(self):
         """The settled frame of the drawing as it stands in the present view:
-        the canvas's pixels and the screen to read it in drawing units."""
+        the canvas's rows, each its pixels' bytes (four a pixel), and the
+        screen to read it in drawing units."""
         view = self.run_command("view.get")
         _, _, rows, shows = frame_shot(self, view)
         self.assertTrue(shows["settled"], shows)
         # The command line floats over the foot of the canvas, where REGEN
         # leaves its message: the drawing is compared above it.
         x0, y0, w, h = (int(v) for v in shows["canvasRect"])
-        canvas = [row[x0:x0 + w] for row in rows[y0:y0 + h * 4 // 5]]
+        canvas = [row.raw(x0, x0 + w) for row in rows[y0:y0 + h * 4 // 5]]
         return canvas, Screen(rows, shows["view"], shows["canvasRect"])
 
     def assert_as_fresh_draw(self, canvas, what):
@@ -60,7 +61,10 @@ class KeptPicture(PointerCase):
         self.run_command("regen")
         fresh, _ = self.settled_canvas()
         self.assertEqual(len(fresh), len(canvas))
-        differing = sum(1 for a, b in zip(canvas, fresh) for p, q in zip(a, b) if p != q)
+        # Pixels differ where red, green or blue do; a row whose bytes are
+        # the same has none that differ.
+        differing = sum(1 for a, b in zip(canvas, fresh) if a != b
+                        for i in range(0, len(a), 4) if a[i:i + 3] != b[i:i + 3])
         self.assertEqual(differing, 0, what)
 
     def test_a_zoom_and_edits_settle_to_what_a_fresh_draw_shows(self):
