@@ -83,6 +83,12 @@ class PixelRow:
     def __eq__(self, other):
         return list(self) == list(other)
 
+    def raw(self, a, b):
+        """The bytes of pixels a to b, four a pixel (red, green, blue,
+        alpha): for comparing whole rows, which as tuples of pixels took
+        longer than the program took to draw them."""
+        return self._raw[self._start + a * 4:self._start + b * 4]
+
     def __repr__(self):
         return repr(self[:])
 
