@@ -9,9 +9,7 @@ Usage: frame_reuse_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
 
 import ctypes
-import os
 import sys
-import tempfile
 import unittest
 
 import control_channel_test as channel
@@ -130,11 +128,7 @@ class FrameReuse(PointerCase):
         return self.wait_until(lambda: self.ok("ui.inspect")["loopBefore"] == "resting")
 
     def test_requests_that_change_nothing_keep_the_picture_and_a_change_reaches_the_screen(self):
-        with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, "grid.dxf")
-            with open(path, "w", encoding="ascii") as f:
-                f.write(kept_picture_grid_dxf())
-            self.ok("app.open", {"path": path})
+        self.open_text(kept_picture_grid_dxf(), "grid.dxf")
         first_view = self.run_command("view.get")
         width, height, rows, shows = frame_shot(self, first_view)
         at = self.screen.window_at(width, height)

@@ -10,9 +10,7 @@ blinking stops and it rests once more.
 Usage: idle_frames_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
 
-import os
 import sys
-import tempfile
 import unittest
 
 import control_channel_test as channel
@@ -31,11 +29,7 @@ class IdleFrames(PointerCase):
         return self.wait_until(lambda: self.loop_before() == "resting")
 
     def test_an_idle_window_draws_no_frames_until_something_happens(self):
-        with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, "grid.dxf")
-            with open(path, "w", encoding="ascii") as f:
-                f.write(kept_picture_grid_dxf())
-            self.ok("app.open", {"path": path})
+        self.open_text(kept_picture_grid_dxf(), "grid.dxf")
         view = self.run_command("view.get")
         frame_shot(self, view)
         self.assertTrue(self.rested(), "the window never stopped drawing frames")

@@ -10,9 +10,7 @@ moved or erased one is no longer where it was.
 Usage: kept_picture_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
 
-import os
 import sys
-import tempfile
 import unittest
 
 import control_channel_test as channel
@@ -68,11 +66,7 @@ class KeptPicture(PointerCase):
         self.assertEqual(differing, 0, what)
 
     def test_a_zoom_and_edits_settle_to_what_a_fresh_draw_shows(self):
-        with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, "grid.dxf")
-            with open(path, "w", encoding="ascii") as f:
-                f.write(kept_picture_grid_dxf())
-            self.ok("app.open", {"path": path})
+        self.open_text(kept_picture_grid_dxf(), "grid.dxf")
         self.run_command("zoom", {"mode": "extents"})
         self.settled_canvas()
         perf = self.ok("ui.inspect")["perf"]

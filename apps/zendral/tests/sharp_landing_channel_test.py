@@ -10,9 +10,7 @@ shows.
 Usage: sharp_landing_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
 
-import os
 import sys
-import tempfile
 import time
 import unittest
 
@@ -51,11 +49,7 @@ class SharpLanding(PointerCase):
     assert_as_fresh_draw = KeptPicture.assert_as_fresh_draw
 
     def test_the_window_answers_in_frame_after_frame_while_a_zoom_is_drawn_sharp(self):
-        with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, "grid.dxf")
-            with open(path, "w", encoding="ascii") as f:
-                f.write(grid_dxf())
-            self.ok("app.open", {"path": path})
+        self.open_text(grid_dxf(), "grid.dxf")
         self.run_command("zoom", {"mode": "extents"})
         self.settled_canvas()
         self.assertEqual(self.ok("ui.inspect")["perf"]["prims"], COLUMNS * ROWS)

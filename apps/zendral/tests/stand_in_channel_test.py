@@ -8,9 +8,7 @@ screen.
 Usage: stand_in_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
 
-import os
 import sys
-import tempfile
 import unittest
 
 import control_channel_test as channel
@@ -38,13 +36,9 @@ def grid_dxf():
 
 class StandIn(PointerCase):
     def test_a_screenshot_after_the_open_shows_the_full_list(self):
-        with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, "grid.dxf")
-            with open(path, "w", encoding="ascii") as f:
-                f.write(grid_dxf())
-            self.ok("app.open", {"path": path})
-            view = self.run_command("view.get")
-            _, _, rows, shows = frame_shot(self, view)
+        self.open_text(grid_dxf(), "grid.dxf")
+        view = self.run_command("view.get")
+        _, _, rows, shows = frame_shot(self, view)
         self.assertTrue(shows["settled"], shows)
         perf = self.ok("ui.inspect")["perf"]
         self.assertFalse(perf["standIn"], perf)

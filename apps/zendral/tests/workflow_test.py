@@ -328,6 +328,16 @@ class PointerCase(channel.EmptyDrawingCase):
         view = self.run_command("view.get")
         return view, canvas
 
+    def open_text(self, text, name="drawing.dxf"):
+        """Opens a drawing written from `text` into a folder of the test's
+        own, which goes when the test ends."""
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        path = os.path.join(folder.name, name)
+        with open(path, "w", encoding="ascii") as f:
+            f.write(text)
+        self.ok("app.open", {"path": path})
+
     def window_point(self, view, canvas, wx, wy):
         x0, y0, w, h = canvas
         scale = h / view["height"]
