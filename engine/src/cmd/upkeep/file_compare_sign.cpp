@@ -74,6 +74,16 @@ void append_scale(std::string& out, double scale) {
     out.append(buf, r.ptr);
 }
 
+// Numbers nested deeper than this stay as they are.
+constexpr std::uint32_t kRoundDepth = 64;
+
+// A number as signatures compare it: to a millionth, -0 joined to 0 (an
+// infinite or NaN result stays so; callers take it for null).
+double to_millionth(double v) {
+    const double r = std::round(v * 1'000'000.0) / 1'000'000.0;
+    return r == 0.0 ? 0.0 : r;
+}
+
 // Feeds a kind's JSON value into a hash as it is walked, with every number
 // rounded as round() rounds it, so that two kinds hash alike exactly when
 // their rounded values are alike, without building or printing the value.
@@ -108,11 +118,7 @@ class RoundedHashSink final : public zendral_model::JsonTokenSink {
     void number(double v) override {
         if (skipped_scalar()) return;
         // Past the nesting round() goes into, numbers stay as they are.
-        double r = v;
-        if (level_ <= 64) {
-            r = std::round(v * 1'000'000.0) / 1'000'000.0;
-            if (r == 0.0) r = 0.0; // -0 joins 0
-        }
+        const double r = level_ <= kRoundDepth ? to_millionth(v) : v;
         if (!std::isfinite(r)) {
             h_->u8('z');
             return;
@@ -196,14 +202,14 @@ class RoundedHashSink final : public zendral_model::JsonTokenSink {
 } // namespace
 
 void round(nlohmann::json& value, std::uint32_t depth) {
-    if (depth > 64) return;
+    if (depth > kRoundDepth) return;
     switch (value.type()) {
     case nlohmann::json::value_t::number_float: {
-        const double r = std::round(value.get<double>() * 1'000'000.0) / 1'000'000.0;
+        const double r = to_millionth(value.get<double>());
         if (!std::isfinite(r))
             value = nullptr;
         else
-            value = r == 0.0 ? 0.0 : r; // -0 joins 0
+            value = r;
         return;
     }
     case nlohmann::json::value_t::array:
