@@ -202,6 +202,8 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext& context)
     // Scripts and the Lisp programs of commands and start-up files run a
     // slice a frame, so that the window stays usable while they run.
     cad.session.yield_runs = true;
+    if (launch.options.caret_blink_seconds)
+        cad.cmdline.blink_seconds = *launch.options.caret_blink_seconds;
     if (launch.options.present_mode == zendral_ui::gpu::PresentMode::AutoNoVsync)
         cad.frame_cap = zendral_ui::gpu::FrameCap{kMinFrameIntervalNs, std::nullopt};
 

@@ -1,6 +1,7 @@
 #include "zendral_app/startup.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/utsname.h>
@@ -181,6 +182,9 @@ Environment:
   ZENDRAL_AUTOSAVE_SECONDS
                         for tests: the autosave interval in seconds in place
                         of the SAVETIME minutes
+  ZENDRAL_CARET_BLINK_SECONDS
+                        for tests: how long the caret blinks after input, in
+                        whole seconds (1 to 600), in place of ten
   ZENDRAL_SYSTEM_CURSOR anything but 0, off or false: show the system's
                         pointer over the drawing
   VT_NO_SPLASH          anything but 0: no start-up splash
@@ -197,6 +201,23 @@ std::optional<fs::path> config_dir() {
         return fs::path(*xdg) / "VtCAD";
     if (auto home = env("HOME", true)) return fs::path(*home) / ".config" / "VtCAD";
     return std::nullopt;
+}
+
+std::optional<std::uint32_t> caret_blink_seconds_from(std::optional<std::string_view> value) {
+    if (!value) return std::nullopt;
+    std::uint32_t seconds = 0;
+    const char* end = value->data() + value->size();
+    const auto [last, ec] = std::from_chars(value->data(), end, seconds);
+    if (ec != std::errc() || last != end || seconds == 0 || seconds > 600) {
+        zlog::warn(kTarget, "ZENDRAL_CARET_BLINK_SECONDS must be a whole number from 1 to 600");
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+std::optional<std::uint32_t> caret_blink_seconds_from_env() {
+    const std::optional<std::string> v = env("ZENDRAL_CARET_BLINK_SECONDS", false);
+    return caret_blink_seconds_from(v ? std::optional<std::string_view>(*v) : std::nullopt);
 }
 
 zendral_ui::gpu::SurfaceConfig surface_config_from_env() {
@@ -286,6 +307,7 @@ Launch start_up(std::span<const std::string> args) {
     launch.config = config_dir();
     if (logger != nullptr) attach_log_file(*logger, launch.config);
     launch.options.present_mode = surface_config_from_env().present_mode;
+    launch.options.caret_blink_seconds = caret_blink_seconds_from_env();
     return launch;
 }
 

@@ -118,6 +118,7 @@ TEST(Usage, NamesEveryOptionAndVariableTheProgramReads) {
         "ZENDRAL_DWG_CONVERTER",
         zendral_dwg::converter::kTimeLimitVariable,
         "XDG_DATA_HOME",
+        "ZENDRAL_CARET_BLINK_SECONDS",
         "ZENDRAL_SYSTEM_CURSOR",
         vt_splash::kNoSplashVariable,
         "DISPLAY",
@@ -195,6 +196,37 @@ TEST(ControlPort, IsReadFromTheEnvironment) {
     }
     EXPECT_EQ(log.take(), Records{"WARN zendral: ZENDRAL_CONTROL_PORT: \"8\xEF\xBF\xBD\" is not a "
                                   "port number; the control channel is off"});
+}
+
+TEST(CaretBlinkSeconds, TakesWholeSecondsFromOneTo600AndWarnsAboutTheRest) {
+    auto& log = captured();
+    const std::pair<const char*, std::uint32_t> good[] = {
+        {"1", 1}, {"2", 2}, {"600", 600}, {"010", 10}};
+    for (const auto& [text, seconds] : good)
+        EXPECT_EQ(zendral::caret_blink_seconds_from(text), seconds) << text;
+    EXPECT_TRUE(log.take().empty());
+
+    const char* const bad[] = {"0",  "601", "4294967297", "ten", "",   "2s",
+                               "2 ", " 2",  "+2",         "-1",  "1.5"};
+    for (const char* text : bad) {
+        EXPECT_EQ(zendral::caret_blink_seconds_from(text), std::nullopt) << text;
+        EXPECT_EQ(log.take(),
+                  Records{"WARN zendral: ZENDRAL_CARET_BLINK_SECONDS must be a whole number "
+                          "from 1 to 600"})
+            << text;
+    }
+    EXPECT_EQ(zendral::caret_blink_seconds_from(std::nullopt), std::nullopt);
+    EXPECT_TRUE(log.take().empty());
+
+    {
+        EnvVar v("ZENDRAL_CARET_BLINK_SECONDS", "3");
+        EXPECT_EQ(zendral::caret_blink_seconds_from_env(), 3u);
+    }
+    {
+        EnvVar v("ZENDRAL_CARET_BLINK_SECONDS", nullptr);
+        EXPECT_EQ(zendral::caret_blink_seconds_from_env(), std::nullopt);
+    }
+    EXPECT_TRUE(log.take().empty());
 }
 
 TEST(ConfigDir, FollowsTheVariablesInOrder) {

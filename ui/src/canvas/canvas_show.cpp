@@ -675,8 +675,10 @@ void show(CadApp& app, Frame& frame) {
             [](const InputEvent& ev) { return !std::holds_alternative<Screenshot>(ev); });
         if (input) app.cmdline.blink_from = ImGui::GetTime();
         cmdline::show(app, to_cmdline(canvas_rect));
-        if (auto next = cmdline::caret_blink(ImGui::GetTime(), app.cmdline.blink_from).next)
-            frame.request_repaint(*next);
+        const cmdline::CmdLine& line = app.cmdline;
+        const auto blink =
+            cmdline::caret_blink(ImGui::GetTime(), line.blink_from, line.blink_seconds);
+        if (blink.next) frame.request_repaint(*blink.next);
     }
     draw_pointer(app, frame, canvas_rect);
 }

@@ -235,14 +235,14 @@ void history_window(ImDrawList* dl, const theme::Tokens& tk, Rect window,
 
 } // namespace
 
-CaretBlink caret_blink(double time, double since) {
+CaretBlink caret_blink(double time, double since, double length) {
     const double age = std::max(time - since, 0.0);
-    if (age >= kCaretBlinkSeconds) return {};
+    if (age >= length) return {};
     // Lit for the first half of every second from the input on, so that the
     // caret shows at once where the user typed or pointed.
     const double half = std::floor(2.0 * age);
     const bool lit = static_cast<long long>(half) % 2 == 0;
-    const double change = std::min((half + 1.0) * 0.5, kCaretBlinkSeconds);
+    const double change = std::min((half + 1.0) * 0.5, length);
     return {lit, std::max(change - age, 1e-3)};
 }
 
@@ -467,7 +467,7 @@ void show(CadApp& app, Rect canvas) {
     }
 
     // The caret blinks once a second for a while after the last input.
-    if (caret_blink(ImGui::GetTime(), line.blink_from).lit) {
+    if (caret_blink(ImGui::GetTime(), line.blink_from, line.blink_seconds).lit) {
         dl->AddLine(v(x + 1.0, y0 + 5.0), v(x + 1.0, y1 - 5.0), col(tk.text), 1.0f);
     }
 

@@ -331,5 +331,35 @@ TEST(CmdLineCommands, CaretBlinksAfterInputThenStaysLit) {
     }
 }
 
+TEST(CmdLineCommands, AShorterSpellBlinksTheSameWayAndStopsAtItsEnd) {
+    struct Case {
+        double length, time, since;
+        bool lit;
+        std::optional<double> next;
+    };
+    const Case cases[] = {
+        {2.0, 3.0, 3.0, true, 0.5},
+        {2.0, 3.6, 3.0, false, 0.4},
+        {2.0, 4.2, 3.0, true, 0.3},
+        {2.0, 4.9, 3.0, false, 0.1}, // the last change comes at the end of the spell
+        {2.0, 5.0, 3.0, true, std::nullopt},
+        {2.0, 12.9, 3.0, true, std::nullopt}, // where the ten-second spell still blinks
+        {2.0, 1.0, 3.0, true, 0.5},
+        {1.0, 3.4, 3.0, true, 0.1},
+        {1.0, 3.9, 3.0, false, 0.1},
+        {1.0, 4.0, 3.0, true, std::nullopt},
+        {600.0, 602.9, 3.0, false, 0.1},
+        {600.0, 603.0, 3.0, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const CaretBlink b = caret_blink(c.time, c.since, c.length);
+        EXPECT_EQ(b.lit, c.lit) << c.length << " " << c.time;
+        ASSERT_EQ(b.next.has_value(), c.next.has_value()) << c.length << " " << c.time;
+        if (c.next) {
+            EXPECT_NEAR(*b.next, *c.next, 1e-9) << c.length << " " << c.time;
+        }
+    }
+}
+
 } // namespace
 } // namespace zendral_ui::cmdline::test

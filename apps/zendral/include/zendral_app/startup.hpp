@@ -34,6 +34,9 @@ struct StartOptions {
     // The control channel's port; absent keeps the channel off.
     std::optional<std::uint16_t> control_port;
     bool sample = false;
+    // For tests: how long the caret blinks after input, in seconds; absent
+    // keeps the interface's ten.
+    std::optional<std::uint32_t> caret_blink_seconds;
 };
 
 // The port in `value` (trimmed; decimal digits with an optional leading "+";
@@ -77,6 +80,15 @@ std::string unknown_option_message(std::string_view option);
 // Nothing is created.
 std::optional<std::filesystem::path> config_dir();
 
+// The caret's blink length in `value` of ZENDRAL_CARET_BLINK_SECONDS: whole
+// seconds in decimal digits, 1 to 600. No value gives none silently; any
+// other value gives none after the warning "ZENDRAL_CARET_BLINK_SECONDS must
+// be a whole number from 1 to 600".
+std::optional<std::uint32_t> caret_blink_seconds_from(std::optional<std::string_view> value);
+
+// The blink length from ZENDRAL_CARET_BLINK_SECONDS.
+std::optional<std::uint32_t> caret_blink_seconds_from_env();
+
 // The options for ZENDRAL_VSYNC (absent or not UTF-8 counts as unset).
 zendral_ui::gpu::SurfaceConfig surface_config_from_env();
 
@@ -117,7 +129,7 @@ struct Launch {
 // The start-up steps before the file hooks and the window: installs the
 // logger, reads the control port, walks the arguments (stopping at the version
 // or help flag or an unknown option, before any log file), attaches the log
-// file and reads the vertical-sync setting.
+// file and reads the vertical-sync setting and the caret's blink length.
 Launch start_up(std::span<const std::string> args);
 
 } // namespace zendral

@@ -71,6 +71,10 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// How long after the last input the caret keeps blinking; then it stays lit,
+// so that a window nobody works in draws no frames for it.
+inline constexpr double kCaretBlinkSeconds = 10.0;
+
 // The command line's state, owned by the application object.
 struct CmdLine {
     std::string buffer; // the text being typed (UTF-8), edited at its end only
@@ -94,6 +98,9 @@ struct CmdLine {
     // When the user last gave input, in toolkit seconds: the caret blinks
     // from then on for a while and then stays lit.
     double blink_from = 0.0;
+    // How long the caret blinks after input; tests that wait for a window at
+    // rest start the program with a shorter spell.
+    double blink_seconds = kCaretBlinkSeconds;
 
     // The second dynamic-input value is locked while the buffer is unchanged
     // since Tab locked it.
@@ -273,16 +280,14 @@ bool takes_pointer(CadApp& app, Rect canvas, Vec2 point);
 // The top of what the panel keeps over the canvas: its bar and the inline
 // history lines above it (not the passing suggestion list or history window).
 double panel_top(CadApp& app, Rect canvas);
-// How long after the last input the caret keeps blinking; then it stays lit,
-// so that a window nobody works in draws no frames for it.
-inline constexpr double kCaretBlinkSeconds = 10.0;
-// The caret at `time` when the last input came at `since`: whether it is
-// lit, and the seconds until it changes (none once it has stopped blinking).
+// The caret at `time` when the last input came at `since` and it blinks for
+// `length` seconds: whether it is lit, and the seconds until it changes
+// (none once it has stopped blinking).
 struct CaretBlink {
     bool lit = true;
     std::optional<double> next;
 };
-CaretBlink caret_blink(double time, double since);
+CaretBlink caret_blink(double time, double since, double length = kCaretBlinkSeconds);
 
 } // namespace cmdline
 } // namespace zendral_ui
