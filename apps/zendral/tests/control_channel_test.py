@@ -106,13 +106,14 @@ class App:
     """One zendral process with its own configuration folder and port. Given a
     configuration folder, the process uses that one instead and leaves it in
     place when it stops, so that a later process starts from what this one
-    stored."""
+    stored. The variables in `env` are set for the process on top of the
+    test's own environment."""
 
-    def __init__(self, config=None):
+    def __init__(self, config=None, env=None):
         self.tmp = None if config else tempfile.TemporaryDirectory()
         self.config = config or os.path.join(self.tmp.name, "config")
         self.port = free_port()
-        env = dict(os.environ)
+        env = dict(os.environ, **(env or {}))
         env["ZENDRAL_CONFIG_DIR"] = self.config
         env.pop("ZENDRAL_CONTROL_TOKEN", None)
         env.pop("ZENDRAL_CONTROL_PORT", None)
@@ -219,11 +220,14 @@ class AppCase(unittest.TestCase):
     """One running program for the whole class and a fresh connection for each
     test; the program must quit cleanly at the end."""
 
+    # Variables the class's program starts with, on top of the test's own.
+    app_env = {}
+
     @classmethod
     def setUpClass(cls):
         if not os.environ.get("DISPLAY"):
             raise unittest.SkipTest("no display")
-        cls.app = App()
+        cls.app = App(env=cls.app_env)
 
     @classmethod
     def tearDownClass(cls):
@@ -256,7 +260,7 @@ class AppCase(unittest.TestCase):
         self.conn.close()
         self.assertEqual(self.app.proc.wait(timeout=60), 0)
         self.app.stop()
-        self.__class__.app = App(self.app.config)
+        self.__class__.app = App(self.app.config, env=self.app_env)
         self.conn = self.app.connect()
         self.assert_drawing_empty()
 
@@ -427,7 +431,7 @@ class OwnConfigCase(EmptyDrawingCase):
         FIXTURE = None
         cls.home = tempfile.TemporaryDirectory()
         cls.config = os.path.join(cls.home.name, "config")
-        cls.app = App(cls.config)
+        cls.app = App(cls.config, env=cls.app_env)
 
     @classmethod
     def tearDownClass(cls):

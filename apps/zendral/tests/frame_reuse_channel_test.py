@@ -117,6 +117,10 @@ def rgb_of(rows, width, height):
 
 
 class FrameReuse(PointerCase):
+    # The caret blinks for two seconds after input rather than ten, so that
+    # the waits for the loop to rest are short.
+    app_env = {"ZENDRAL_CARET_BLINK_SECONDS": "2"}
+
     def setUp(self):
         super().setUp()
         self.screen = Screen()

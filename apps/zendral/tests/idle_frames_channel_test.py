@@ -19,6 +19,10 @@ from workflow_test import PointerCase, frame_shot
 
 
 class IdleFrames(PointerCase):
+    # The caret blinks for two seconds after input rather than ten, so that
+    # the waits for the loop to rest are short; what is checked stays.
+    app_env = {"ZENDRAL_CARET_BLINK_SECONDS": "2"}
+
     def loop_before(self):
         """What the window's loop did before the frame that answers this."""
         return self.ok("ui.inspect")["loopBefore"]
