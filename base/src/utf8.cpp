@@ -66,7 +66,18 @@ void append(std::string& out, char32_t cp) {
 
 size_t count(std::string_view text) {
     size_t n = 0;
-    for (size_t pos = 0; pos < text.size(); ++n) decode(text, pos);
+    for (size_t pos = 0; pos < text.size(); ++n) {
+        // Runs of ASCII, one character a byte, eight bytes at a time.
+        std::uint64_t word = 0;
+        while (pos + 8 <= text.size()) {
+            std::memcpy(&word, text.data() + pos, 8);
+            if (word & 0x8080808080808080ull) break;
+            pos += 8;
+            n += 8;
+        }
+        if (pos >= text.size()) break;
+        decode(text, pos);
+    }
     return n;
 }
 

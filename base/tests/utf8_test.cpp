@@ -16,6 +16,33 @@ TEST(Utf8, CountsCodePoints) {
     EXPECT_EQ(utf8::count("\xFF\xC3"), 2u);          // two malformed bytes
 }
 
+TEST(Utf8, CountsLongAsciiRunsAroundEverySequence) {
+    // Runs of ASCII are counted eight bytes at a time: a sequence, whole,
+    // malformed or cut off at the end, at every place around those steps.
+    struct Piece {
+        std::string bytes;
+        size_t chars;
+    };
+    const Piece pieces[] = {
+        {"\xC3\xA9", 1}, {"\xE2\x82\xAC", 1}, {"\xF0\x9F\x98\x80", 1}, {"\xFF", 1},
+        {"\x80\x80", 2}, {"\xE2\x82", 2},        {"\x7F", 1},
+    };
+    for (const Piece& piece : pieces) {
+        for (size_t before = 0; before <= 17; ++before) {
+            for (size_t after : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}}) {
+                SCOPED_TRACE(testing::Message() << piece.bytes.size() << " bytes after " << before
+                                                << ", " << after << " after");
+                const std::string text = std::string(before, 'a') + piece.bytes + std::string(after, 'b');
+                EXPECT_EQ(utf8::count(text), before + piece.chars + after);
+            }
+        }
+    }
+    // A sequence cut at the very end after a long run: its lead byte alone
+    // is one malformed character.
+    EXPECT_EQ(utf8::count(std::string(24, 'x') + "\xF0\x9F"), 26u);
+    EXPECT_EQ(utf8::count(std::string(3'000'000, 'x') + "\xE2\x80\xA6"), 3'000'001u);
+}
+
 TEST(Utf8, FirstCharsNeverCutsASequence) {
     EXPECT_EQ(utf8::first_chars("\xC3\xA9t\xC3\xA9", 2), "\xC3\xA9t"); // été -> ét
     EXPECT_EQ(utf8::first_chars("\xF0\x9F\x98\x80x", 1), "\xF0\x9F\x98\x80");

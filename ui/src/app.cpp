@@ -74,7 +74,12 @@ std::pair<std::string_view, std::string_view> first_word(std::string_view line) 
     std::size_t start = std::string_view::npos;
     while (pos < line.size()) {
         const std::size_t at = pos;
-        const char32_t cp = utf8::decode(line, pos);
+        // An ASCII byte is a character of its own, told without decoding.
+        char32_t cp = static_cast<unsigned char>(line[pos]);
+        if (cp < 0x80)
+            ++pos;
+        else
+            cp = utf8::decode(line, pos);
         const bool white = utf8::is_white_space(cp);
         if (start == std::string_view::npos) {
             if (!white) start = at;
@@ -180,7 +185,7 @@ namespace {
 // while a script runs is refused there, as any other.
 std::optional<std::string> typed_dwg_open(const zendral_engine::Session& session,
                                           std::string_view word, std::string_view rest) {
-    if (session.script_feed || utf8::ascii_lower(word) != "open" || !rest.starts_with('{'))
+    if (session.script_feed || !utf8::ascii_iequal(word, "open") || !rest.starts_with('{'))
         return std::nullopt;
     const nlohmann::json args = nlohmann::json::parse(rest, nullptr, false);
     if (!args.is_object() || args.size() != 1) return std::nullopt;
@@ -226,9 +231,9 @@ zendral_base::Result<void, std::string> CadApp::run_cmdline(std::string_view lin
         }
     }
     if (auto r = session.cmdline(line); !r) {
-        const std::string text = r.error().text();
+        std::string text = r.error().text();
         echo_error(session, text);
-        return fail(text);
+        return fail(std::move(text));
     }
     return {};
 }

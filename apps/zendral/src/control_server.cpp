@@ -420,7 +420,9 @@ void serve(int stream, Queue queue, const std::string& token, const Repaint& rep
             if (auto it = parsed->find("id"); it != parsed->end()) id = *it;
             if (auto it = parsed->find("method"); it != parsed->end() && it->is_string())
                 method = it->get<std::string>();
-            if (auto it = parsed->find("params"); it != parsed->end()) params = *it;
+            // Taken out of the request, not copied: a typed line in it may
+            // be millions of characters long.
+            if (auto it = parsed->find("params"); it != parsed->end()) params = std::move(*it);
             if (auto it = parsed->find("token"); it != parsed->end() && it->is_string())
                 given = it->get<std::string>();
         }

@@ -89,14 +89,23 @@ class Conn:
         self.sock.sendall(data)
 
     def line(self):
-        """One reply line as text; None when the server closed."""
-        while b"\n" not in self.buf:
+        """One reply line as text; None when the server closed. The bytes come
+        in pieces joined once, and only the newest piece is searched for the
+        line's end: a reply of many megabytes takes time in step with its
+        length."""
+        pieces = [self.buf]
+        end = self.buf.find(b"\n")
+        while end < 0:
             chunk = self.sock.recv(65536)
             if not chunk:
+                self.buf = b"".join(pieces)
                 return None
-            self.buf += chunk
-        line, self.buf = self.buf.split(b"\n", 1)
-        return line.decode("utf-8")
+            pieces.append(chunk)
+            end = chunk.find(b"\n")
+        last = pieces.pop()
+        pieces.append(last[:end])
+        self.buf = last[end + 1:]
+        return b"".join(pieces).decode("utf-8")
 
     def close(self):
         self.sock.close()

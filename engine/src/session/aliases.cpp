@@ -1,5 +1,6 @@
 #include "zendral_engine/session/aliases.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 #include "zendral_base/utf8.hpp"
@@ -92,7 +93,28 @@ bool set_within(std::string alias, std::string command, std::size_t limit) {
     return true;
 }
 
+std::size_t longest_key() {
+    UserTable& t = user_table();
+    std::lock_guard guard(t.lock);
+    std::size_t longest = 0;
+    for (const auto& [alias, command] : t.map) longest = std::max(longest, alias.size());
+    return longest;
+}
+
 } // namespace pgp::store
+
+std::size_t longest_alias_word() {
+    // The table never changes once built; the user's aliases may at any time.
+    static const std::size_t table_longest = [] {
+        std::size_t longest = 0;
+        for (const CommandSpec& spec : command_specs()) {
+            longest = std::max(longest, spec.name.size());
+            for (std::string_view alias : spec.aliases) longest = std::max(longest, alias.size());
+        }
+        return longest;
+    }();
+    return std::max(table_longest, pgp::store::longest_key());
+}
 
 std::string resolve_alias(std::string_view word) {
     const std::string lowered = zendral_base::utf8::ascii_lower(word);

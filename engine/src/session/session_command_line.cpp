@@ -330,10 +330,18 @@ EngineResult<void> Session::start(std::string_view word) {
     const bool transparent = a.starts_with('\'');
     if (transparent) a.remove_prefix(1);
 
-    const std::string n1 = utf8::ascii_lower(strip_leading(a, "_."));
-    const std::string n2 = utf8::ascii_lower(strip_leading(a, "-._"));
-    const CommandSpec* spec = find_spec(resolve_alias(n1));
-    if (spec == nullptr) spec = find_spec(resolve_alias(n2));
+    // A word longer than every name and alias resolves to itself, which no
+    // row is named: it is not lowered and looked up at all (a typed line may
+    // be millions of characters long).
+    std::size_t longest = longest_alias_word();
+    for (const CommandSpec& extra : extra_commands) longest = std::max(longest, extra.name.size());
+    const auto named = [&](std::string_view w) -> const CommandSpec* {
+        return w.size() > longest ? nullptr : find_spec(resolve_alias(w));
+    };
+    const std::string_view w2 = strip_leading(a, "-._");
+    const std::string n2 = utf8::ascii_lower(w2);
+    const CommandSpec* spec = named(strip_leading(a, "_."));
+    if (spec == nullptr) spec = named(w2);
     if (spec != nullptr) return launch(*spec, transparent, n2);
 
     // A Lisp command function C:NAME.

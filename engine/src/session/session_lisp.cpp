@@ -533,7 +533,11 @@ void install_host(LispHost& host) {
         return typed_value(std::get<Value>((*result)->outcome));
     };
     host.has_command_function = [](const Session& s, std::string_view name) {
-        return is_function(s.lisp_var("C:" + utf8::ascii_upper(name)));
+        // The symbol raises the name's letters itself: one copy of a typed
+        // word that may be millions of characters long.
+        std::string symbol = "C:";
+        symbol += name;
+        return is_function(s.lisp_var(symbol));
     };
     host.start_command_function = [](Session& s, std::string_view name) -> EngineResult<bool> {
         const std::string upper = utf8::ascii_upper(name);

@@ -3,11 +3,15 @@
 // at the idle prompt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_base/utf8.hpp"
+#include "zendral_engine/command_table.hpp"
+#include "zendral_engine/session/aliases.hpp"
 #include "zendral_engine/session/session.hpp"
 
 #include "session_probe.hpp"
@@ -240,6 +244,91 @@ TEST_F(CommandLine, NamesResolveThroughPrefixesAndAliases) {
         EXPECT_EQ(echoed.empty() ? std::string() : echoed.front(), c.echoed);
     }
     EXPECT_EQ(s.last_command, "trefuse");
+}
+
+TEST_F(CommandLine, NamesAtTheLongestLengthResolveAndLongerWordsAreUnknown) {
+    namespace utf8 = zendral_base::utf8;
+    // A word longer than every name and alias is refused before it is
+    // lowered: the table's longest row, a row of the session's own and a
+    // user's alias, each longer than the table's, must still be found at
+    // exactly their length, in upper case, and one letter more names nothing.
+    const std::span<const CommandSpec> table = command_specs();
+    const CommandSpec& longest_row = *std::max_element(
+        table.begin(), table.end(),
+        [](const CommandSpec& a, const CommandSpec& b) { return a.name.size() < b.name.size(); });
+    EXPECT_EQ(find_command(utf8::ascii_upper(longest_row.name)), &longest_row);
+    EXPECT_EQ(find_command(std::string(longest_row.name) + "s"), nullptr);
+
+    const std::size_t longest = longest_alias_word();
+    const std::string own = "tlong" + std::string(longest, 'n');
+    const std::string alias = "talias" + std::string(own.size(), 'a');
+    s.extra_commands.push_back(json_row(own, "Long", &run_record));
+    pgp::store::set(alias, "tline");
+    struct Forget {
+        std::string alias;
+        ~Forget() { pgp::store::remove(alias); }
+    } forget{alias};
+    EXPECT_EQ(longest_alias_word(), alias.size());
+
+    struct Case {
+        std::string word;
+        std::string echoed; // the "Command:" line, empty for none
+        std::string error;  // the error's text, empty for none
+    };
+    const Case cases[] = {
+        {"_." + utf8::ascii_upper(own), "Command: " + utf8::ascii_upper(own), ""},
+        {own + "n", "", "unknown command `" + own + "n`"},
+        {utf8::ascii_upper(alias), "Command: TLINE", ""},
+        {"-" + alias, "Command: TLINE", ""},
+        {alias + "A", "", "unknown command `" + alias + "A`"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word.substr(0, 12));
+        s.cancel();
+        const std::size_t from = s.history.size();
+        auto r = s.cmdline(c.word);
+        EXPECT_EQ(r ? std::string() : r.error().text(), c.error);
+        const Strings echoed = since(s, from);
+        EXPECT_EQ(echoed.empty() ? std::string() : echoed.front(), c.echoed);
+    }
+    s.cancel();
+    s.extra_commands.pop_back();
+}
+
+TEST_F(CommandLine, LongLinesAreTrimmedAndNamedAsTyped) {
+    // A word of millions of characters between blanks is one unknown word,
+    // named as typed, its case kept; its message in the history is cut with a
+    // note of its whole length.
+    std::string word;
+    for (int i = 0; i < 1'000'000; ++i) word += "Xq\xC3\xA9";
+    const auto r = s.cmdline(" \t " + word + " \t\r\n");
+    ASSERT_FALSE(r);
+    const std::string message = r.error().text();
+    EXPECT_EQ(message, "unknown command `" + word + "`");
+    EXPECT_TRUE(s.history.empty());
+    EXPECT_FALSE(s.running);
+    s.echo(message);
+    ASSERT_EQ(s.history.size(), 1u);
+    const std::string kept = "unknown command `" + word.substr(0, (kMaxHistoryChars - 17) / 3 * 4) +
+                             "\xE2\x80\xA6 (cut: 3,000,018 characters)";
+    EXPECT_EQ(s.history.back().size(), kept.size());
+    EXPECT_TRUE(s.history.back() == kept);
+
+    // The JSON form takes a long object whole, blanks around it dropped.
+    const std::string value(3'000'000, 'v');
+    ASSERT_TRUE(s.cmdline("  TJSON \t {\"a\": \"" + value + "\"}  "));
+    ASSERT_EQ(runner_calls().size(), 1u);
+    EXPECT_TRUE(runner_calls().back() == (nlohmann::json{{"a", value}}));
+
+    // A line of blanks alone is no word: its first empty token is Enter,
+    // which repeats the last command, and the next one ends that.
+    ASSERT_TRUE(s.cmdline("tline 0,0 1,1 "));
+    const std::size_t from = s.history.size();
+    ASSERT_TRUE(s.cmdline(" \t"));
+    EXPECT_EQ(since(s, from), (Strings{"Command: TLINE"}));
+    EXPECT_EQ(script<kLine>().begun, 2);
+    EXPECT_EQ(script<kLine>().inputs.back(), enter());
+    EXPECT_FALSE(s.running);
 }
 
 TEST_F(CommandLine, StartWithoutADrawingFailsAfterTheEcho) {

@@ -205,11 +205,11 @@ std::optional<std::string> command_of(const json& params) {
 }
 
 // The command-line state with what the action printed, and its error.
-json with_output(const CadApp& app, std::uint64_t before, const std::optional<std::string>& error) {
+json with_output(const CadApp& app, std::uint64_t before, std::optional<std::string> error) {
     json state = cmdline_state(app);
     if (!state.is_object()) return state;
     state["output"] = output_since(app, before);
-    if (error) state["error"] = *error;
+    if (error) state["error"] = std::move(*error);
     return state;
 }
 
@@ -306,7 +306,7 @@ JsonBox cmdline_key(CadApp& app, const json& params) {
         error = r.error().text();
         app.session.echo(*error);
     }
-    return ok(with_output(app, before, error));
+    return ok(with_output(app, before, std::move(error)));
 }
 
 JsonBox ui_set(CadApp& app, const json& params) {
@@ -450,7 +450,12 @@ ControlOutcome handle(CadApp& app, Frame& frame, const ControlRequest& request, 
     if (m == "ping") return ok("pong");
     if (m == "cmdline.input") {
         const std::uint64_t before = app.session.echoes;
-        const std::string line = text_param(p, "text").value_or("");
+        // The typed text is read where the request holds it: it may be
+        // millions of characters long.
+        const auto text = p.is_object() ? p.find("text") : p.end();
+        const std::string_view line = text != p.end() && text->is_string()
+                                          ? std::string_view(text->get_ref<const std::string&>())
+                                          : std::string_view();
         auto r = app.run_cmdline(line);
         return ok(with_output(app, before, r ? std::nullopt : std::optional(r.error())));
     }

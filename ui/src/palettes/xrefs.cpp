@@ -365,7 +365,9 @@ void section(CadApp& app) {
 }
 
 std::optional<RunResult> route(CadApp& app, std::string_view id, const json& args) {
-    if (!args.is_null()) return std::nullopt;
+    // A word longer than every name and alias resolves to itself, neither of
+    // these two.
+    if (!args.is_null() || id.size() > zendral_engine::longest_alias_word()) return std::nullopt;
     const std::string name = zendral_engine::resolve_alias(id);
     if (name == "xref") return open_palette(app);
     if (name == "xattach") return attach_through_dialog(app);

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../control_rig.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/session/lisp_state.hpp"
 
 namespace zendral_ui {
@@ -113,6 +115,28 @@ TEST(ControlDispatch, CommandLineInputReportsStateOutputAndErrors) {
     EXPECT_FALSE(error.empty());
     const json output = bad["result"]["output"];
     EXPECT_NE(std::find(output.begin(), output.end(), json(error)), output.end());
+}
+
+TEST(ControlDispatch, ALongTypedLineIsOneUnknownWordCutInTheHistory) {
+    // Two megabytes of one word between ideographic spaces and blanks: the
+    // error names the word whole, as typed, without the white space around
+    // it; the history's line of it is cut with a note of its length.
+    Rig rig;
+    std::string word;
+    for (int i = 0; i < 500'000; ++i) word += "aB\xC3\xA9";
+    const std::string ideographic = "\xE3\x80\x80";
+    const json reply =
+        rig.result("cmdline.input", {{"text", ideographic + "  " + word + ideographic + " \t"}});
+    const std::string error = "unknown command `" + word + "`";
+    ASSERT_TRUE(reply.contains("error"));
+    EXPECT_TRUE(reply["error"] == error);
+    ASSERT_EQ(reply["output"].size(), 1u);
+    const std::string line = reply["output"][0];
+    const std::string note = "\xE2\x80\xA6 (cut: 1,500,018 characters)";
+    ASSERT_TRUE(line.ends_with(note)) << line.substr(line.size() - 60);
+    EXPECT_EQ(zendral_base::utf8::count(line.substr(0, line.size() - note.size())),
+              zendral_engine::kMaxHistoryChars);
+    EXPECT_TRUE(error.starts_with(line.substr(0, line.size() - note.size())));
 }
 
 TEST(ControlDispatch, CommandLineKeyCancelsOrEnters) {

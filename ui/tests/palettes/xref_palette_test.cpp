@@ -20,6 +20,7 @@
 #include "../file_hooks_rig.hpp"
 #include "../palette_rig.hpp"
 #include "../panel_notation.hpp"
+#include "zendral_engine/session/aliases.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
@@ -439,6 +440,25 @@ TEST(XrefRoute, XrefDocksAnAbsentPaletteBelowTheLayers) {
                                     "| [externalReferences])))")
             << word;
     }
+}
+
+TEST(XrefRoute, AUserAliasLongerThanEveryNameOpensThePalette) {
+    // Words longer than every name and alias are passed over unresolved: the
+    // user's aliases count among those names.
+    namespace store = zendral_engine::pgp::store;
+    const std::string alias = "xr" + std::string(zendral_engine::longest_alias_word(), 'x');
+    store::set(alias, "xref");
+    struct Forget {
+        std::string alias;
+        ~Forget() { zendral_engine::pgp::store::remove(alias); }
+    } forget{alias};
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    EXPECT_FALSE(route(app, alias + "x", nullptr));
+    auto r = route(app, alias, nullptr);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(*r) << r->error();
+    EXPECT_TRUE(app.ui_state.docking.layout.contains(Panel::ExternalReferences));
 }
 
 TEST(XrefRoute, XrefOnlyOpensAPaletteAlreadyInTheWorkspace) {

@@ -15,6 +15,11 @@ namespace zendral_engine {
 // step; a word that is neither a name nor an alias comes back lowered.
 std::string resolve_alias(std::string_view word);
 
+// The length of the longest command name, built-in alias or user's alias: a
+// longer word resolves to itself lowered, so that it names no command of the
+// table and can be refused before any copy of it is made.
+std::size_t longest_alias_word();
+
 // The user's alias table: one process-wide map from alias to command name,
 // filled and changed by the alias commands, with the alias file loaded last.
 // Every access holds its lock only for that access.
@@ -34,6 +39,8 @@ std::optional<std::string> lookup(std::string_view alias);
 AliasMap snapshot();
 // Replaces the whole table.
 void replace(AliasMap aliases);
+// The length of the longest alias in the table; 0 when it is empty.
+std::size_t longest_key();
 // Adds or changes one entry.
 void set(std::string alias, std::string command);
 // Removes one entry; whether it was there.
