@@ -58,9 +58,9 @@ EntityPtr make_entity(const Entity& e) {
 
 } // namespace
 
-// A shard is made on the first write to it: an empty store (a layout that is
-// never drawn in) holds null shards, so that copying it with its drawing, on
-// every undo step, takes and lets go of no count.
+// A new store has no index, so that making, copying and freeing one that
+// holds a few entities (a layout, on every undo step) takes and lets go of no
+// count of a shard.
 EntityStore::EntityStore() = default;
 
 // A copy shares every shard, each held by its own pointer.
@@ -77,13 +77,9 @@ EntityStore& EntityStore::operator=(const EntityStore& o) {
     return *this;
 }
 
-EntityStore::Shards& EntityStore::shards() {
-    if (!shards_) shards_ = std::make_unique<Shards>();
-    return *shards_;
-}
-
-// The shards of a moved-from store are null too; the functions that touch
-// shards read a null shard as empty and replace it on the first write.
+// A moved-from store has no index, as a new one; within an index, the
+// functions that touch shards read a null shard as empty and replace it on
+// the first write.
 EntityStore::EntityStore(EntityStore&& o) noexcept
     : chunks_(std::move(o.chunks_)), chunk_ids_(std::move(o.chunk_ids_)),
       id_positions_(std::move(o.id_positions_)), shards_(std::move(o.shards_)),
@@ -218,8 +214,31 @@ std::shared_ptr<Chunk> EntityStore::new_chunk() {
     return c;
 }
 
+void EntityStore::build_index() {
+    if (shards_) return;
+    // Filled aside and put in place whole, so that a failure to allocate
+    // leaves the store without an index, as it was.
+    auto fresh = std::make_unique<Shards>();
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+        const Chunk& c = *chunks_[i];
+        const std::size_t n = own_size(i);
+        for (std::size_t k = 0; k < n; ++k) {
+            auto& shard = (*fresh)[shard_of(c.handles[k])];
+            if (!shard) shard = std::make_shared<Shard>();
+            shard->set(c.handles[k], Slot{c.id, static_cast<std::uint32_t>(k)});
+        }
+    }
+    shards_ = std::move(fresh);
+}
+
+void EntityStore::index_for(std::size_t count) {
+    if (!shards_ && count_ + count > kIndexFrom) build_index();
+}
+
 void EntityStore::set_index(Handle h, std::optional<std::uint32_t> id, std::size_t position) {
-    auto& shard = shards()[shard_of(h)];
+    // Without an index the chunks alone say where each entity is.
+    if (!shards_) return;
+    auto& shard = (*shards_)[shard_of(h)];
     if (!shard)
         shard = std::make_shared<Shard>();
     else if (!sole(shard))
@@ -232,6 +251,11 @@ void EntityStore::set_index(Handle h, std::optional<std::uint32_t> id, std::size
 }
 
 std::optional<std::uint32_t> EntityStore::chunk_id(Handle h) const {
+    if (!shards_) {
+        const auto at = locate(h);
+        if (!at) return std::nullopt;
+        return chunk_ids_[at->first];
+    }
     const Shard* shard = shard_at(shard_of(h));
     if (!shard) return std::nullopt;
     const auto slot = shard->find(h);
@@ -294,6 +318,17 @@ void EntityStore::erase_chunk(std::size_t position) {
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> EntityStore::locate(Handle h) const {
+    if (!shards_) {
+        // A store without an index holds a few entities: their handles are
+        // read where they are, in draw order.
+        for (std::size_t i = 0; i < chunks_.size(); ++i) {
+            const auto& v = chunks_[i]->handles;
+            const auto end = v.begin() + static_cast<std::ptrdiff_t>(own_size(i));
+            const auto it = std::find(v.begin(), end, h);
+            if (it != end) return std::pair{i, static_cast<std::size_t>(it - v.begin())};
+        }
+        return std::nullopt;
+    }
     const Shard* shard = shard_at(shard_of(h));
     if (!shard) return std::nullopt;
     const auto found = shard->find(h);
@@ -380,6 +415,7 @@ void EntityStore::push_at(Entity e, bool front) {
         replace(std::move(e));
         return;
     }
+    index_for(1);
     const Handle h = e.handle;
     EntityPtr ptr = make_entity(std::move(e));
     std::uint32_t id;
@@ -429,15 +465,18 @@ void EntityStore::push_at(Entity e, bool front) {
 
 void EntityStore::reserve(std::size_t count) {
     if (count == 0) return;
+    index_for(count);
     // Handles spread evenly over the shards; a shard that gets more than
     // its share grows as usual.
     const std::size_t share = count / kShardCount + count / (8 * kShardCount) + 8;
-    for (auto& shard : shards()) {
-        if (!shard)
-            shard = std::make_shared<Shard>();
-        else if (!sole(shard))
-            shard = std::make_shared<Shard>(*shard);
-        shard->reserve(shard->size() + share);
+    if (shards_) {
+        for (auto& shard : *shards_) {
+            if (!shard)
+                shard = std::make_shared<Shard>();
+            else if (!sole(shard))
+                shard = std::make_shared<Shard>(*shard);
+            shard->reserve(shard->size() + share);
+        }
     }
     const std::size_t chunks = count / kChunkFill + 1;
     chunks_.reserve(chunks_.size() + chunks);
@@ -546,13 +585,32 @@ void EntityStore::append(std::size_t count, const std::function<Entity(std::size
         if (x.handle != y.handle) return x.handle < y.handle;
         return x.k < y.k;
     };
-    // Made before the parts run: they write their shards side by side.
-    Shards& all = shards();
+    // Made before the parts run: they write their shards side by side. A
+    // batch that leaves the store small makes none, and finds the handles
+    // already here by reading the chunks.
+    index_for(count);
+    Shards* const all = shards_.get();
     each_part(kShardCount, count, [&](std::size_t s) {
         const auto b = keys.begin() + static_cast<std::ptrdiff_t>(first[s]);
         const auto e = keys.begin() + static_cast<std::ptrdiff_t>(first[s + 1]);
         if (b == e) return;
-        auto& sh = all[s];
+        if (!all) {
+            std::sort(b, e, by_start);
+            for (auto it = b; it != e; ++it) {
+                if (it != b && std::prev(it)->handle == it->handle) {
+                    fate[it->k] = Fate::repeats;
+                    repeats_in[s] = true;
+                } else if (const auto at = locate(Handle{it->handle})) {
+                    fate[it->k] = Fate::replaces;
+                    found[it->k] = Slot{chunk_ids_[at->first], static_cast<std::uint32_t>(at->second)};
+                } else {
+                    fate[it->k] = Fate::fresh;
+                    ++fresh_in[s];
+                }
+            }
+            return;
+        }
+        auto& sh = (*all)[s];
         // An empty shard gains at least the first handle: it is sized before
         // the sort, which then already follows its final array.
         const bool empty = !sh || sh->size() == 0;
@@ -673,8 +731,8 @@ void EntityStore::append(std::size_t count, const std::function<Entity(std::size
     // The fresh handles into their shards, each shard in the order of its
     // array; the shards were sized for them above.
     each_part(kShardCount, count, [&](std::size_t s) {
-        if (fresh_in[s] == 0) return;
-        Shard& sh = *all[s];
+        if (!all || fresh_in[s] == 0) return;
+        Shard& sh = *(*all)[s];
         for (std::size_t i = first[s]; i < first[s + 1]; ++i) {
             const std::size_t k = keys[i].k;
             if (fate[k] != Fate::fresh) continue;
@@ -943,6 +1001,7 @@ std::size_t EntityStore::move_block(std::span<const Handle> moved, std::optional
 }
 
 void EntityStore::set_slots(const std::vector<std::pair<Handle, Slot>>& slots) {
+    if (!shards_) return; // the chunks alone say where each entity is
     // Grouped by shard, each group in the order of its shard's array, so
     // that a shard's writes walk its array front to back.
     std::array<std::size_t, kShardCount + 1> first{};
@@ -952,7 +1011,7 @@ void EntityStore::set_slots(const std::vector<std::pair<Handle, Slot>>& slots) {
     std::array<std::size_t, kShardCount> next{};
     for (std::size_t s = 0; s < kShardCount; ++s) next[s] = first[s];
     for (const auto& hs : slots) grouped[next[shard_of(hs.first)]++] = hs;
-    Shards& all = shards();
+    Shards& all = *shards_;
     each_part(kShardCount, slots.size(), [&](std::size_t s) {
         if (first[s] == first[s + 1]) return;
         auto& shard = all[s];
@@ -1023,6 +1082,7 @@ void EntityStore::sort_by_key(const std::function<std::uint64_t(const Entity&)>&
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     *this = EntityStore();
+    index_for(keyed.size());
     for (auto& [k, e] : keyed) {
         if (chunks_.empty() || chunks_.back()->entities.size() >= kChunkFill)
             insert_chunk(chunks_.size(), new_chunk());

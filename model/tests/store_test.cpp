@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -775,6 +776,267 @@ TEST(EntityStore, MovedFromStoreIsEmptyAndUsable) {
     EXPECT_TRUE(b.empty()); // NOLINT(bugprone-use-after-move)
     b.push_front(line(1));
     EXPECT_EQ(order(b), (std::vector<std::uint64_t>{1}));
+}
+
+// A store builds its index only once it grows past kIndexFrom entities, and
+// keeps it however few remain. The tests below take stores across that size
+// by every change there is and check each step against a plain list of
+// (handle, x): the order and values, each entity found by its handle as the
+// very pointer the walk shows, in the chunk and at the place the walk shows,
+// and no handle found that the list does not hold.
+using Listed = std::vector<std::pair<std::uint64_t, double>>;
+
+constexpr std::size_t kSmall = EntityStore::kIndexFrom;
+
+bool has_index(const EntityStore& s) {
+    const auto shards = EntityStoreProbe::shards(s);
+    return std::any_of(shards.begin(), shards.end(), [](const void* p) { return p != nullptr; });
+}
+
+void expect_holds(const EntityStore& s, const Listed& want) {
+    std::vector<std::uint64_t> hs;
+    std::vector<double> want_xs;
+    for (const auto& [h, x] : want) {
+        hs.push_back(h);
+        want_xs.push_back(x);
+    }
+    EXPECT_EQ(order(s), hs);
+    EXPECT_EQ(xs(s), want_xs);
+    EXPECT_EQ(s.size(), want.size());
+    EXPECT_EQ(s.empty(), want.empty());
+    expect_consistent(s);
+    const auto ids = s.chunk_ids();
+    const auto slices = s.chunk_slices();
+    ASSERT_EQ(ids.size(), slices.size());
+    std::vector<Handle> handles;
+    for (std::size_t c = 0; c < slices.size(); ++c)
+        for (const EntityPtr& e : slices[c].second) {
+            EXPECT_EQ(s.chunk_id(e->handle), ids[c]) << e->handle.debug();
+            handles.push_back(e->handle);
+        }
+    const auto places = s.positions(handles);
+    for (std::size_t i = 0; i < places.size(); ++i) EXPECT_EQ(places[i], i) << hs[i];
+    for (std::uint64_t h = 0; h <= 300; ++h) {
+        const bool held = std::find(hs.begin(), hs.end(), h) != hs.end();
+        ASSERT_EQ(s.contains(Handle{h}), held) << h;
+        ASSERT_EQ(s.get(Handle{h}) != nullptr, held) << h;
+    }
+}
+
+TEST(EntityStore, GrowsPastTheSizeThatBuildsItsIndexByEveryChange) {
+    struct Case {
+        const char* what;
+        // Step k changes the store and the list alike.
+        std::function<void(EntityStore&, Listed&, std::size_t)> step;
+        // Whether the index comes exactly when the store grows past the
+        // size: room made ahead, or a batch that may add several, may build
+        // it a few entities early.
+        bool exact = true;
+    };
+    const auto at_end = [](EntityStore& s, Listed& l, std::size_t k) {
+        s.push(line(100 + k, static_cast<double>(k)));
+        l.emplace_back(100 + k, static_cast<double>(k));
+    };
+    const Case cases[] = {
+        {"pushed at the end", at_end},
+        {"pushed at the front",
+         [](EntityStore& s, Listed& l, std::size_t k) {
+             s.push_front(line(100 + k, static_cast<double>(k)));
+             l.insert(l.begin(), {100 + k, static_cast<double>(k)});
+         }},
+        {"appended one at a time",
+         [](EntityStore& s, Listed& l, std::size_t k) {
+             std::vector<Entity> one;
+             one.push_back(line(100 + k, static_cast<double>(k)));
+             s.append(std::move(one));
+             l.emplace_back(100 + k, static_cast<double>(k));
+         }},
+        {"appended in batches with repeats and handles already here",
+         [](EntityStore& s, Listed& l, std::size_t k) {
+             // Two new handles, the second listed twice, and the first
+             // handle held given a new value.
+             const std::uint64_t a = 100 + 2 * k;
+             std::vector<Entity> batch;
+             batch.push_back(line(a, 1.0));
+             batch.push_back(line(a + 1, 2.0));
+             batch.push_back(line(a + 1, 3.0));
+             if (!l.empty()) batch.push_back(line(l.front().first, -static_cast<double>(k)));
+             s.append(std::move(batch));
+             if (!l.empty()) l.front().second = -static_cast<double>(k);
+             l.emplace_back(a, 1.0);
+             l.emplace_back(a + 1, 3.0);
+         },
+         false},
+        {"room made first",
+         [at_end](EntityStore& s, Listed& l, std::size_t k) {
+             s.reserve(3);
+             at_end(s, l, k);
+         },
+         false},
+        {"pushed, then moved to the front",
+         [at_end](EntityStore& s, Listed& l, std::size_t k) {
+             at_end(s, l, k);
+             if (l.size() < 2) return;
+             ASSERT_TRUE(s.move_next_to(Handle{100 + k}, Handle{l.front().first}, false));
+             l.insert(l.begin(), l.back());
+             l.pop_back();
+         }},
+        {"pushed, then the first two moved to the end as a block",
+         [at_end](EntityStore& s, Listed& l, std::size_t k) {
+             at_end(s, l, k);
+             if (l.size() < 3) return;
+             const Handle block[] = {Handle{l[1].first}, Handle{l[0].first}};
+             ASSERT_EQ(s.move_block(block, std::nullopt, true), 2u);
+             const auto first = l[0], second = l[1];
+             l.erase(l.begin(), l.begin() + 2);
+             l.push_back(second);
+             l.push_back(first);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EntityStore s;
+        Listed l;
+        for (std::size_t k = 0; l.size() <= 2 * kSmall + 2; ++k) {
+            c.step(s, l, k);
+            SCOPED_TRACE(k);
+            expect_holds(s, l);
+            if (c.exact || l.size() > kSmall) {
+                EXPECT_EQ(has_index(s), l.size() > kSmall);
+            }
+            // A held handle is replaced in place, not added again.
+            const auto [h, x] = l[l.size() / 2];
+            s.push(line(h, x));
+            ASSERT_EQ(s.size(), l.size());
+            ASSERT_EQ(x_of(**s.get(Handle{h})), x);
+        }
+        // Sorting rebuilds the store, and its index with it.
+        s.sort_by_key([](const Entity& e) { return UINT64_MAX - e.handle.value; });
+        std::sort(l.begin(), l.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        expect_holds(s, l);
+        EXPECT_TRUE(has_index(s));
+    }
+}
+
+TEST(EntityStore, RemovalsOnEitherSideOfTheSizeThatBuildsItsIndex) {
+    for (const std::size_t start : {kSmall - 2, kSmall + 1, 3 * kSmall}) {
+        SCOPED_TRACE(start);
+        EntityStore s;
+        Listed l;
+        for (std::uint64_t h = 1; h <= start; ++h) {
+            s.push(line(h, static_cast<double>(h)));
+            l.emplace_back(h, static_cast<double>(h));
+        }
+        // Scattered removals down to none, a missing handle refused on the
+        // way; the index, once made, stays and keeps finding what is left.
+        const bool indexed = has_index(s);
+        std::uint64_t pick = 7;
+        while (!l.empty()) {
+            pick = (pick * 5 + 3) % l.size();
+            const std::uint64_t h = l[pick].first;
+            const EntityPtr removed = s.remove(Handle{h});
+            ASSERT_NE(removed, nullptr) << h;
+            EXPECT_EQ(removed->handle.value, h);
+            EXPECT_EQ(s.remove(Handle{h}), nullptr) << h;
+            l.erase(l.begin() + static_cast<std::ptrdiff_t>(pick));
+            SCOPED_TRACE(h);
+            expect_holds(s, l);
+            EXPECT_EQ(has_index(s), indexed);
+        }
+        // And it grows again from empty.
+        for (std::uint64_t h = 200; h < 200 + 2 * kSmall; ++h) {
+            s.push(line(h, 1.0));
+            l.emplace_back(h, 1.0);
+        }
+        expect_holds(s, l);
+    }
+}
+
+TEST(EntityStore, CopiesOnEitherSideOfTheSizeThatBuildsItsIndex) {
+    const auto grown = [](EntityStore s, Listed& l, std::uint64_t first, std::size_t count) {
+        for (std::uint64_t h = first; h < first + count; ++h) {
+            s.push(line(h, static_cast<double>(h)));
+            l.emplace_back(h, static_cast<double>(h));
+        }
+        return s;
+    };
+
+    // A copy of a small store grown past the size, the other left as it was
+    // and then grown by other handles behind the same entities.
+    Listed small_l;
+    const EntityStore small = grown(EntityStore(), small_l, 1, kSmall - 1);
+    Listed copy_l = small_l;
+    EntityStore copy = grown(small, copy_l, 50, kSmall);
+    EXPECT_TRUE(has_index(copy));
+    EXPECT_FALSE(has_index(small));
+    expect_holds(small, small_l);
+    expect_holds(copy, copy_l);
+    Listed other_l = small_l;
+    EntityStore other = grown(small, other_l, 150, kSmall + 3);
+    expect_holds(other, other_l);
+    expect_holds(copy, copy_l);
+    expect_holds(small, small_l);
+
+    // A store whose end chunk a copy appended behind builds its index from
+    // its own entities only, whichever change builds it.
+    Listed base_l;
+    const EntityStore base = grown(EntityStore(), base_l, 1, kSmall);
+    Listed ahead_l = base_l;
+    const EntityStore ahead = grown(base, ahead_l, 90, 1);
+    EntityStore front = base;
+    front.push_front(line(95, 95.0));
+    Listed front_l = base_l;
+    front_l.insert(front_l.begin(), {95, 95.0});
+    expect_holds(front, front_l);
+    EntityStore reserved = base;
+    reserved.reserve(4);
+    EXPECT_TRUE(has_index(reserved));
+    expect_holds(reserved, base_l);
+    expect_holds(ahead, ahead_l);
+    expect_holds(base, base_l);
+
+    // A copy of a store with its index shares it; the copy shrunk below
+    // the size and grown again leaves the original as it was.
+    Listed large_l;
+    const EntityStore large = grown(EntityStore(), large_l, 1, 2 * kSmall);
+    EntityStore shrunk = large;
+    EXPECT_EQ(EntityStoreProbe::shards(shrunk), EntityStoreProbe::shards(large));
+    Listed shrunk_l = large_l;
+    while (shrunk_l.size() > 2) {
+        ASSERT_NE(shrunk.remove(Handle{shrunk_l.back().first}), nullptr);
+        shrunk_l.pop_back();
+    }
+    expect_holds(shrunk, shrunk_l);
+    shrunk = grown(shrunk, shrunk_l, 250, 5);
+    expect_holds(shrunk, shrunk_l);
+    expect_holds(large, large_l);
+
+    // Assignment over a larger or a smaller store takes the source's state
+    // whole, index or none, and each grows on its own afterwards.
+    EntityStore target = large;
+    target = small;
+    expect_holds(target, small_l);
+    EXPECT_FALSE(has_index(target));
+    Listed target_l = small_l;
+    target = grown(target, target_l, 80, kSmall);
+    expect_holds(target, target_l);
+    expect_holds(small, small_l);
+    target = large;
+    expect_holds(target, large_l);
+    target_l = large_l;
+    target = grown(target, target_l, 120, 3);
+    expect_holds(target, target_l);
+    expect_holds(large, large_l);
+
+    // A small store moved: the moved-to store finds what it held, the
+    // moved-from one is empty and grows past the size as a new one.
+    EntityStore from = small;
+    EntityStore to = std::move(from);
+    expect_holds(to, small_l);
+    expect_holds(from, {}); // NOLINT(bugprone-use-after-move)
+    Listed from_l;
+    from = grown(std::move(from), from_l, 60, kSmall + 1);
+    expect_holds(from, from_l);
 }
 
 TEST(EntityStore, ACopyReadOnAnotherThreadSeesNoChange) {

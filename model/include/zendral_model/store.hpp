@@ -4,7 +4,9 @@
 // are shared between copies of the store, and a 64-way sharded index maps each
 // handle to its chunk. Copying a store copies two short arrays of pointers; a
 // change afterwards copies only the chunk, the index shard and the entity it
-// touches. Pieces are changed in place only while this store holds the sole
+// touches. A store of a few entities (a layout's paper space, a small block)
+// has no index: a lookup reads its chunks' handles, and the index is built
+// the first time the store grows past kIndexFrom entities. Pieces are changed in place only while this store holds the sole
 // pointer to them, so a copy handed to another thread never sees a change.
 //
 // The one exception is an append at the end: each store knows how many
@@ -112,6 +114,10 @@ class EntityStore {
     static constexpr std::size_t kShardCount = 64;
     static constexpr std::size_t kChunkFill = 1024;
     static constexpr std::size_t kSplitThreshold = 2048;
+    // The most entities a store holds before it builds its index. Scanning
+    // this many handles costs about what one probe of a shard does, and a
+    // drawing of many layouts holds a store of one entity or none for each.
+    static constexpr std::size_t kIndexFrom = 16;
 
     EntityStore();
     // A copy shares every chunk, index shard and entity with its source.
@@ -303,14 +309,22 @@ class EntityStore {
     // (id, position in chunks_) of every chunk, sorted by id; kept in step
     // with chunk_ids_ by every change of the chunk list.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> id_positions_;
-    // The index shards, held apart and made on the first write: a drawing of
-    // many layouts holds a store for each, most of them with one entity or
-    // none, and the 64 pointers held inline made every store a kilobyte to
-    // build, move and copy.
+    // The index shards, held apart and made only once the store holds more
+    // than kIndexFrom entities: a drawing of many layouts holds a store for
+    // each, most of them with one entity or none, and the 64 pointers and a
+    // shard for its one handle made every such store a kilobyte or more to
+    // build, copy and free. Null means the store has no index (it has then
+    // held no more than kIndexFrom entities since it was made, emptied or
+    // moved from); once made, the index holds every handle of the store,
+    // however few remain.
     using Shards = std::array<std::shared_ptr<Shard>, kShardCount>;
     std::unique_ptr<Shards> shards_;
-    // The shards, made (all null) when the store has none yet.
-    Shards& shards();
+    // Builds the index of every entity here, when there is none yet; the
+    // store is as it was if that throws.
+    void build_index();
+    // Builds the index when `count` more entities would take the store
+    // past kIndexFrom.
+    void index_for(std::size_t count);
     // Shard `s`, or null when it or every shard is absent.
     const Shard* shard_at(std::size_t s) const { return shards_ ? (*shards_)[s].get() : nullptr; }
     std::uint64_t count_ = 0;
