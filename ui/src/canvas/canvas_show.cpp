@@ -104,7 +104,9 @@ void paint_sheet(Shapes& out, const ViewMap& paper, const zendral_render::paper:
     std::vector<Vec2> outline = {paper.to_screen(pr.min), paper.to_screen({pr.max.x, pr.min.y}),
                                  paper.to_screen(pr.max), paper.to_screen({pr.min.x, pr.max.y}),
                                  paper.to_screen(pr.min)};
-    dashed_path(out, outline, 4.0, 4.0, 1.0f, Color32{150, 150, 150, 255});
+    // Dashed only near the canvas: zoomed into a sheet, its outline runs on
+    // for thousands of dashes nobody sees, each one a path to draw.
+    dashed_path(out, outline, 4.0, 4.0, 1.0f, Color32{150, 150, 150, 255}, &r);
 }
 
 // Names the highlight of these entities in the main list of a generation.

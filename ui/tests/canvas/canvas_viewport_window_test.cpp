@@ -1,10 +1,13 @@
 // The active paper viewport's content drawn apart from the sheet, in a
 // window: inside the viewport only, and moved with the viewport's view
-// without being built again.
+// without being built again; and the sheet's outline dashed near the canvas.
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -143,6 +146,36 @@ TEST(CanvasDragWindow, TheDraggedEntitiesFollowThePointerFromOneMesh) {
     EXPECT_FALSE(inked(*shot, view.to_screen({25, 5}), bg));
     // The line itself stays where it is until the move ends.
     EXPECT_TRUE(inked(*shot, view.to_screen({5, 5}), bg));
+}
+
+// A layout's first look shows a corner of its sheet many times the canvas's
+// size: the printable outline's dashes are made only near the canvas, not
+// all along the outline, which took some 25 000 unseen vertices a frame.
+TEST(CanvasSheetWindow, TheSheetsOutlineIsDashedOnlyNearTheCanvas) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = CadApp::make(zendral_engine::Session::empty());
+    app.ui_state.showStatusBar = false;
+    app.ui_state.showFileTabs = false;
+    app.ui_state.showCommandLine = false;
+    zendral_engine::Session& s = app.session;
+    s.new_drawing(true); // a metric sheet, hundreds of millimetres
+    s.docs[s.current].layout = "Layout1";
+    std::optional<std::size_t> vertices; // of the canvas panel's window
+    drive(app, {
+                   {[](RawInput& raw) { raw.events.push_back(PointerGone{}); },
+                    [&](Frame&) {
+                        const ImGuiContext& g = *ImGui::GetCurrentContext();
+                        for (const ImGuiWindow* w : g.Windows)
+                            if (w->WasActive && std::string_view(w->Name).find("dock-canvas") !=
+                                                    std::string_view::npos)
+                                vertices = static_cast<std::size_t>(w->DrawList->VtxBuffer.Size);
+                    }},
+               });
+    ASSERT_TRUE(vertices) << "no canvas panel was drawn";
+    // The sheet's fills and the dashes along the canvas's stretch of outline
+    // are a few hundred.
+    EXPECT_GT(*vertices, 0u);
+    EXPECT_LT(*vertices, 4000u);
 }
 
 } // namespace

@@ -371,21 +371,35 @@ void use_stand_in(CadApp& app) {
 
 TEST(VpScaleWindow, ThePadlockSendsTheOppositeLock) {
     if (!have_display()) GTEST_SKIP() << "no display";
+    zendral_model::Handle h;
+    CadApp app = layout_app(false, h);
+    use_stand_in(app);
+    // The stand-in changes nothing: the viewport is locked in the drawing
+    // between the two clicks, in the same window.
+    const auto lock_in_drawing = [&] {
+        auto& d = app.session.docs[app.session.current];
+        auto drawing = std::make_shared<zendral_model::Drawing>(*d.drawing);
+        ASSERT_TRUE(drawing->modify_entity(h, [](zendral_model::Entity& e) {
+            e.kind.get<zendral_model::Viewport>()->locked = true;
+        }));
+        d.drawing = drawing;
+        g_viewport_args = nullptr;
+    };
+    std::vector<Step> steps;
     for (const bool locked : {false, true}) {
-        zendral_model::Handle h;
-        CadApp app = layout_app(locked, h);
-        use_stand_in(app);
+        // A first frame lists the controls, and after the lock a frame lists
+        // the padlock's new label.
+        steps.push_back({nullptr, nullptr});
         const char* label = locked ? "Unlock viewport" : "Lock viewport";
-        drive(app, {
-                       {nullptr, nullptr},
-                       {[&](RawInput& raw) { click_control(raw, label); },
-                        [&](Frame&) {
-                            EXPECT_EQ(g_viewport_args.dump(),
-                                      vpscale::lock_args(h, !locked).dump());
-                            EXPECT_FALSE(app.status) << app.status->text;
-                        }},
-                   });
+        steps.push_back({[&, label](RawInput& raw) { click_control(raw, label); },
+                         [&, locked](Frame&) {
+                             SCOPED_TRACE(locked ? "locked" : "unlocked");
+                             EXPECT_EQ(g_viewport_args.dump(), vpscale::lock_args(h, !locked).dump());
+                             EXPECT_FALSE(app.status) << app.status->text;
+                             if (!locked) lock_in_drawing();
+                         }});
     }
+    drive(app, steps);
 }
 
 TEST(VpScaleWindow, AFailedChangeShowsInTheStatusLine) {

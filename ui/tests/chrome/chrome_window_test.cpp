@@ -393,48 +393,58 @@ int title_ink(const Screenshot& shot, const control::Widget& tab) {
 TEST(ChromeWindow, ATabTitleInCyrillicAndChineseIsDrawnWithItsOwnGlyphs) {
     if (!have_display()) GTEST_SKIP() << "no display";
     ASSERT_TRUE(theme::can_show("zh")) << "the CJK interface font is not installed";
-    // Draws one drawing's tab with that title; its ink, and whether the
-    // interface font has a glyph of its own for every character.
-    const auto shown = [](const std::string& title, bool& all_glyphs) {
-        CadApp app = app_with(1);
-        app.session.docs[0].name = title;
-        std::optional<Screenshot> shot;
+    // One drawing's tab shows each title in turn, in one window: for each,
+    // its ink in a screenshot and whether the interface font has a glyph of
+    // its own for every character.
+    const std::vector<std::string> titles = {"План 平面图", " ", "??????", "平面图平面图"};
+    struct Shown {
         std::optional<control::Widget> tab;
-        drive(app,
-              {
-                  {nullptr, nullptr},
-                  {nullptr,
-                   [&](CadApp&, Frame& f) {
-                       tab = widget(title, "tab");
-                       all_glyphs = true;
-                       const ImFont* font = ImGui::GetFont();
-                       const char* at = title.c_str();
-                       const char* end = at + title.size();
-                       while (at < end) {
-                           unsigned int c = 0;
-                           at += ImTextCharFromUtf8(&c, at, end);
-                           if (font->FindGlyphNoFallback(static_cast<ImWchar>(c)) == nullptr)
-                               all_glyphs = false;
-                       }
-                       f.screenshots.push_back(1);
-                   }},
-                  {nullptr, nullptr},
-              },
-              &shot);
-        EXPECT_TRUE(shot && tab);
-        return shot && tab ? title_ink(*shot, *tab) : 0;
+        bool all_glyphs = false;
+        int ink = -1;
     };
-    bool glyphs = false;
-    EXPECT_GT(shown("План 平面图", glyphs), 0);
-    EXPECT_TRUE(glyphs);
+    std::vector<Shown> shown(titles.size());
+    CadApp app = app_with(1);
+    std::optional<Screenshot> shot;
+    // A step begins only once the screenshot asked for before it came: the
+    // title before has its picture by then.
+    const auto take_ink = [&](std::size_t i) {
+        ASSERT_TRUE(shot && shown[i].tab) << titles[i];
+        shown[i].ink = title_ink(*shot, *shown[i].tab);
+        shot.reset();
+    };
+    std::vector<Step> steps{{nullptr, nullptr}};
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        steps.push_back(
+            {[&, i](CadApp& a, RawInput&) {
+                 if (i > 0) take_ink(i - 1);
+                 a.session.docs[0].name = titles[i];
+             },
+             [&, i](CadApp&, Frame& f) {
+                 shown[i].tab = widget(titles[i], "tab");
+                 shown[i].all_glyphs = true;
+                 const ImFont* font = ImGui::GetFont();
+                 const char* at = titles[i].c_str();
+                 const char* end = at + titles[i].size();
+                 while (at < end) {
+                     unsigned int c = 0;
+                     at += ImTextCharFromUtf8(&c, at, end);
+                     if (font->FindGlyphNoFallback(static_cast<ImWchar>(c)) == nullptr)
+                         shown[i].all_glyphs = false;
+                 }
+                 f.screenshots.push_back(i + 1);
+             }});
+    }
+    steps.push_back({[&](CadApp&, RawInput&) { take_ink(titles.size() - 1); }, nullptr});
+    drive(app, steps, &shot);
 
+    EXPECT_GT(shown[0].ink, 0);
+    EXPECT_TRUE(shown[0].all_glyphs);
     // A character without a glyph is drawn as "?": the Chinese title must
     // carry clearly more ink than the same number of question marks.
-    bool unused = false;
-    const int blank = shown(" ", unused);
-    const int marks = shown("??????", unused) - blank;
-    const int chinese = shown("平面图平面图", glyphs) - blank;
-    EXPECT_TRUE(glyphs);
+    const int blank = shown[1].ink;
+    const int marks = shown[2].ink - blank;
+    const int chinese = shown[3].ink - blank;
+    EXPECT_TRUE(shown[3].all_glyphs);
     EXPECT_GT(marks, 0);
     EXPECT_GT(chinese, marks * 3 / 2) << "question marks " << marks << ", Chinese " << chinese;
 }

@@ -44,33 +44,47 @@ struct Outcome {
     int main_frames_after = 0;
 };
 
-// One window whose first frame opens the browser modally from inside a
-// window of the main context, as a menu item would; the script reaches the
-// modal from its fourth frame on.
-Outcome browse(FileBrowser browser, std::vector<InputEvent> script, const SaveAttempt& attempt = {},
-               std::vector<InputEvent> later = {}) {
-    Outcome out;
-    bool opened = false;
-    bool returned = false;
+// One browser run: the script reaches the modal from its fourth frame on,
+// `later` from its twentieth.
+struct Browse {
+    FileBrowser browser;
+    std::vector<InputEvent> script;
+    SaveAttempt attempt = {};
+    std::vector<InputEvent> later = {};
+};
+
+// One window that opens the browsers modally one after another from inside a
+// window of the main context, as a menu item would: the first in its first
+// frame, each next one in the main frame after the one before returned. A
+// run that ends in a close request ends the window with it.
+std::vector<Outcome> browse_each(std::vector<Browse> runs) {
+    std::vector<Outcome> outs(runs.size());
+    std::size_t opened = 0;
+    bool returned = false; // the browser opened last
     const auto result = shell::run(ShellOptions{}, [&](const CreationContext&) {
         ShellApp app;
         app.logic = [&](Frame& f) {
+            if (opened == 0) return;
+            Outcome& out = outs[opened - 1];
             if (returned) ++out.main_frames_after;
             if (f.close_requested) out.main_saw_close = true;
-            if (returned && !f.close_requested) f.close = true;
+            if (returned && opened == runs.size() && !f.close_requested) f.close = true;
         };
         app.ui = [&](Frame&) {
             ImGui::Begin("zd_test_main");
-            if (!opened) {
-                opened = true;
+            if (opened < runs.size() && (opened == 0 || returned)) {
+                Browse& run = runs[opened];
+                Outcome& out = outs[opened];
+                ++opened;
+                returned = false;
                 int frame = 0;
-                out.chosen = run_file_browser(browser, "Browse###zd_test_browser", attempt,
+                out.chosen = run_file_browser(run.browser, "Browse###zd_test_browser", run.attempt,
                                               [&](RawInput& raw) {
                                                   if (++frame == 4)
-                                                      for (const InputEvent& e : script)
+                                                      for (const InputEvent& e : run.script)
                                                           raw.events.push_back(e);
                                                   if (frame == 20)
-                                                      for (const InputEvent& e : later)
+                                                      for (const InputEvent& e : run.later)
                                                           raw.events.push_back(e);
                                                   // A browser that never ends fails the test
                                                   // instead of hanging it.
@@ -86,7 +100,15 @@ Outcome browse(FileBrowser browser, std::vector<InputEvent> script, const SaveAt
         return app;
     });
     EXPECT_TRUE(result) << result.error();
-    return out;
+    EXPECT_EQ(opened, runs.size()) << "the window ended before every browser opened";
+    return outs;
+}
+
+Outcome browse(FileBrowser browser, std::vector<InputEvent> script, const SaveAttempt& attempt = {},
+               std::vector<InputEvent> later = {}) {
+    std::vector<Browse> one;
+    one.push_back({std::move(browser), std::move(script), attempt, std::move(later)});
+    return browse_each(std::move(one)).front();
 }
 
 const std::vector<BrowserFilter> kDrawings = {{"Drawing (DXF)", {"dxf"}}, {"All files", {"*"}}};
@@ -107,13 +129,20 @@ TEST(Modal, TypingANameAndEnterGivesThePath) {
         {BrowserMode::Save, "Plan", "", Key::KeypadEnter, "Plan.dxf"},
         {BrowserMode::Open, "", "plan.dxf", Key::Enter, "plan.dxf"},
     };
+    // The cases' browsers open one after another in one window.
+    std::vector<Browse> runs;
     for (const Case& c : cases) {
         std::vector<InputEvent> script;
         if (!c.typed.empty()) script.push_back(TextInput{c.typed});
         script.push_back(key(c.enter, true));
         script.push_back(key(c.enter, false));
-        const Outcome out =
-            browse(FileBrowser::open_at(tmp.path, c.mode, kDrawings, c.preset), script);
+        runs.push_back({FileBrowser::open_at(tmp.path, c.mode, kDrawings, c.preset), script});
+    }
+    const std::vector<Outcome> outs = browse_each(std::move(runs));
+    ASSERT_EQ(outs.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const Outcome& out = outs[i];
         EXPECT_EQ(out.chosen, (tmp.path / c.expected).string()) << c.expected;
         EXPECT_FALSE(out.main_saw_close);
         EXPECT_GE(out.main_frames_after, 1); // the main loop went on afterwards
@@ -127,11 +156,18 @@ TEST(Modal, EscapeCancelsAndACloseRequestCancelsAndReachesTheMainLoop) {
         return FileBrowser::open_at(tmp.path, BrowserMode::Save, kDrawings, "kept");
     };
 
-    const Outcome escaped = browse(start(), {key(Key::Escape, true), key(Key::Escape, false)});
+    // In one window: Escape in the first browser, a close request, which
+    // ends the window, in the second.
+    std::vector<Browse> runs;
+    runs.push_back({start(), {key(Key::Escape, true), key(Key::Escape, false)}});
+    runs.push_back({start(), {TextInput{"x"}, CloseRequested{}}});
+    const std::vector<Outcome> outs = browse_each(std::move(runs));
+    ASSERT_EQ(outs.size(), 2u);
+    const Outcome& escaped = outs[0];
     EXPECT_EQ(escaped.chosen, std::nullopt);
     EXPECT_FALSE(escaped.main_saw_close);
 
-    const Outcome closed = browse(start(), {TextInput{"x"}, CloseRequested{}});
+    const Outcome& closed = outs[1];
     EXPECT_EQ(closed.chosen, std::nullopt);
     EXPECT_TRUE(closed.main_saw_close);
 }

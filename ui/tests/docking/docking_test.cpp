@@ -88,13 +88,21 @@ TEST(DockingWorkspace, ReadingFailsOnTheWrongShapes) {
 
     // Hostile depths: a tree far deeper than any valid layout is refused
     // while reading, and a deep value where none is read is not walked.
+    // Each level is put together member by member: a braced list makes and
+    // converts a temporary array for every pair, which for 20000 levels took
+    // most of this test's time.
     json tree = json::parse(R"({"Tabs": {"active": 0, "panels": []}})");
-    for (int i = 0; i < 20000; ++i)
-        tree = {{"Split",
-                 {{"axis", "Vertical"},
-                  {"size", {{"Ratio", 0.5}}},
-                  {"first", std::move(tree)},
-                  {"second", {{"Stack", {{"entries", json::array()}}}}}}}};
+    const json size = {{"Ratio", 0.5}};
+    const json second = {{"Stack", {{"entries", json::array()}}}};
+    for (int i = 0; i < 20000; ++i) {
+        json split = json::object();
+        split["axis"] = "Vertical";
+        split["size"] = size;
+        split["first"] = std::move(tree);
+        split["second"] = second;
+        tree = json::object();
+        tree["Split"] = std::move(split);
+    }
     auto r =
         workspace_from_json({{"layout", {{"floating", json::array()}, {"root", std::move(tree)}}}});
     ASSERT_FALSE(r);
