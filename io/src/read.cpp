@@ -500,6 +500,10 @@ class PlotStyleNames {
 
     std::unordered_map<std::string, std::string> take() { return std::move(out_); }
 
+    // Whether the names are settled: the records still to come change
+    // nothing.
+    bool done() const { return done_; }
+
   private:
     // Takes the names of the dictionary when it is the one the root names.
     bool list(std::span<const Tag> groups) {
@@ -748,8 +752,12 @@ zendral_base::Result<Drawing, IoError> read_twice(std::string_view bytes, std::s
         if (s.name != "OBJECTS") continue;
         BodyReader in(reader, s.body, file.stop);
         PlotStyleNames styles;
+        // The first pass has read every group of the section already; once
+        // the names are settled the rest of it (most of a large file's
+        // objects) is not read for them again.
         each_record(in, [&](const Tag& head, const std::vector<Tag>& groups) {
             styles.record(head, groups);
+            if (styles.done()) in.ended = true;
         });
         st.rx.plot_style_names = styles.take();
         break;
