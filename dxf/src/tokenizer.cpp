@@ -683,42 +683,44 @@ TagReader::Step TagReader::next_binary(Tag& out, Want want) {
     const bool keep = code == 0 || !want || want(code);
     const size_t left = size - p;
     const unsigned char* at = data + p;
-    Value value;
+    // The value goes straight into `out`, into the room of a value of the
+    // same kind it holds, as the text reader does: no value is made and
+    // moved in for every group. A group not kept reads as empty text.
     switch (kind_of(code)) {
     case ValueKind::Real: {
         if (left < 8) return eof();
         const std::uint64_t bits = read_le(at, 8);
         double d = 0.0;
         std::memcpy(&d, &bits, sizeof d);
-        if (keep) value = Value::Real{d};
+        if (keep) set_number<Value::Real>(out.value, d);
         p += 8;
         break;
     }
     case ValueKind::Int16:
         if (left < 2) return eof();
-        if (keep) value = Value::Int{read_signed(at, 2)};
+        if (keep) set_number<Value::Int>(out.value, read_signed(at, 2));
         p += 2;
         break;
     case ValueKind::Int32:
         if (left < 4) return eof();
-        if (keep) value = Value::Int{read_signed(at, 4)};
+        if (keep) set_number<Value::Int>(out.value, read_signed(at, 4));
         p += 4;
         break;
     case ValueKind::Int64:
         if (left < 8) return eof();
-        if (keep) value = Value::Int{read_signed(at, 8)};
+        if (keep) set_number<Value::Int>(out.value, read_signed(at, 8));
         p += 8;
         break;
     case ValueKind::Bool:
         if (left < 1) return eof();
-        if (keep) value = Value::Bool{*at != 0};
+        if (keep) set_number<Value::Bool>(out.value, *at != 0);
         p += 1;
         break;
     case ValueKind::Binary: {
         if (left < 1) return eof();
         const size_t n = *at;
         if (left - 1 < n) return eof();
-        if (keep) value = Value::Binary{upper_hex(at + 1, n)};
+        if (keep) out.value = Value::Binary{upper_hex(at + 1, n)};
         p += 1 + n;
         break;
     }
@@ -729,16 +731,23 @@ TagReader::Step TagReader::next_binary(Tag& out, Want want) {
         const std::string_view raw(reinterpret_cast<const char*>(at), n);
         // Every string goes through the text state, wanted or not: a later
         // string's code page depends on the header values before it.
-        std::string text = at_.text.string(code, raw);
-        if (keep) value = Value::Str{unescape_unicode(text)};
+        const std::string text = at_.text.string(code, raw);
+        if (keep) {
+            // Escapes start with a backslash: a text without one is itself.
+            auto* held = std::get_if<Value::Str>(&out.value.v);
+            if (held && text.find('\\') == std::string::npos)
+                held->value.assign(text);
+            else
+                out.value = Value::Str{unescape_unicode(text)};
+        }
         p += n + 1;
         break;
     }
     }
+    if (!keep) set_empty_text(out.value);
 
     at_.pos = p;
     out.code = code;
-    out.value = std::move(value);
     if (++at_.count > limit_) return failed(DxfError{DxfError::TooLarge{at_.count, limit_}});
     if (is_eof(out) || p == size)
         at_.done = true;

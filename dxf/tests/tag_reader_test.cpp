@@ -180,6 +180,42 @@ TEST(TagReader, AReusedTagTakesEveryTextWhateverItHeld) {
     }
 }
 
+// The binary reader fills the same reused group: every text whole whatever
+// the one before left in it, longer or shorter, a text with an escape
+// decoded where a text stood, and every text after a number, a chunk and a
+// flag have taken the group's place. Every pair of lengths from 0 to 40.
+TEST(TagReader, AReusedTagTakesEveryBinaryValueWhateverItHeld) {
+    const auto text_of = [](std::size_t n, char c) {
+        std::string t;
+        for (std::size_t k = 0; k < n; ++k) t += static_cast<char>(c + k % 7);
+        return t;
+    };
+    BinaryBytes b;
+    b.sentinel();
+    Tags want;
+    for (std::size_t x = 0; x <= 40; ++x) {
+        for (std::size_t y = 0; y <= 40; ++y) {
+            b.str(1, text_of(x, 'a')).str(3, text_of(y, 'K'));
+            want.push_back(test::S(1, text_of(x, 'a')));
+            want.push_back(test::S(3, text_of(y, 'K')));
+        }
+        b.str(1, "x\\U+00E9y").real(10, 2.5).code(70).le(7, 2);
+        b.code(310).le(2, 1).raw("\x01\xFF").code(290).le(1, 1);
+        want.push_back(test::S(1, "x\xC3\xA9y"));
+        want.push_back(test::R(10, 2.5));
+        want.push_back(test::I(70, 7));
+        want.push_back(test::X(310, "01FF"));
+        want.push_back(test::B(290, true));
+    }
+    b.str(0, "EOF");
+    want.push_back(test::S(0, "EOF"));
+    const Pulled pulled = pull(b.bytes);
+    EXPECT_EQ(pulled.error, "");
+    ASSERT_EQ(pulled.tags.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(pulled.tags[i], want[i]) << "group " << i;
+}
+
 TEST(TagReader, UnwantedValuesAreLeftEmpty) {
     for (const std::string& bytes :
          {binary_file(), std::string("0\nTEXT\n5\n2A\n10\n1.5\n1\nabc\n0\nEOF\n")}) {

@@ -916,7 +916,14 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
             classes_done = true;
         }
         if (r.kind == "ENDSEC"sv && r.section == "OBJECTS"sv && !objects_done) {
+            // Room for every kept object at once: a large file keeps tens of
+            // thousands of groups here, which grown a step at a time were
+            // moved again at each step.
+            std::size_t room = 0;
+            for (std::size_t j = 0; j < foreign.objects.size(); ++j)
+                if (survival.written[j]) room += 1 + foreign.objects[j].tags.size();
             Tags groups;
+            groups.reserve(room);
             for (std::size_t j = 0; j < foreign.objects.size(); ++j) {
                 if (!survival.written[j]) continue;
                 const ForeignObject& kept = foreign.objects[j];

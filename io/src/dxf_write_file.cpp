@@ -271,6 +271,12 @@ void write_run(Run& run, const Drawing& drawing, Version header_release, Version
                 more += 8 + 3 * loop.vertices.size();
         }
     }
+    // So does what goes back in once the sections are listed: the objects
+    // kept from the file read, and a sort table's two groups for each
+    // record of its space. Growing the finished list for them moved every
+    // group of it once more.
+    for (const zendral_model::ForeignObject& o : saved.foreign->objects) more += 1 + o.tags.size();
+    if (!prep.sort_ents.empty()) more += 2 * prep.entity_list.size();
     w.tags.reserve(w.tags.size() + 4096 + 32 * (listed + made) + more);
     zendral_base::advise_huge_pages(w.tags.data(), w.tags.capacity() * sizeof(Tag));
     // Computed once: the header and the viewport table both need them.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -408,8 +409,9 @@ void fill_sort_tables(std::vector<zendral_dxf::Tag>& tags, const Prep& prep) {
             entries.push_back({331, zendral_dxf::Value{zendral_dxf::Value::Str{order[i].hex()}}});
             entries.push_back({5, zendral_dxf::Value{zendral_dxf::Value::Str{sorted[i].hex()}}});
         }
-        tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(at), entries.begin(),
-                    entries.end());
+        tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(at),
+                    std::make_move_iterator(entries.begin()),
+                    std::make_move_iterator(entries.end()));
     }
 }
 

@@ -500,6 +500,10 @@ class PlotStyleNames {
 
     std::unordered_map<std::string, std::string> take() { return std::move(out_); }
 
+    // Whether the names are settled: the records still to come change
+    // nothing.
+    bool done() const { return done_; }
+
   private:
     // Takes the names of the dictionary when it is the one the root names.
     bool list(std::span<const Tag> groups) {
@@ -528,30 +532,35 @@ class PlotStyleNames {
 
 // The groups moved into a list of their own size: the list they leave keeps
 // its room for the next record.
-std::vector<Tag> owned(std::vector<Tag>& groups) {
+std::vector<Tag> owned(std::span<Tag> groups) {
     return {std::make_move_iterator(groups.begin()), std::make_move_iterator(groups.end())};
 }
 
 // Calls `f(head, groups)` for each record of a section body as its groups
 // come: its code-0 group and the groups after it, which `f` may move from.
-// Groups before the first code-0 group belong to no record.
+// Groups before the first code-0 group belong to no record. Each group is
+// read straight into its place in a list kept from record to record, over
+// what an earlier record left there, as body_records reads: a value of the
+// kind a place already holds is set in place, without making one and
+// moving it in.
 template <class F>
 void each_record(BodyReader& in, F&& f) {
-    Tag t;
     std::optional<Tag> head;
     std::vector<Tag> groups;
-    while (in.next(t)) {
-        if (t.code != 0) {
-            if (head) groups.push_back(std::move(t));
+    std::size_t n = 0; // the groups of the record open
+    for (;;) {
+        if (n == groups.size()) groups.emplace_back();
+        Tag& slot = groups[n];
+        if (!in.next(slot)) break;
+        if (slot.code != 0) {
+            if (head) ++n;
             continue;
         }
-        if (head) {
-            f(*head, groups);
-            groups.clear();
-        }
-        head = std::move(t);
+        if (head) f(*head, std::span<Tag>(groups.data(), n));
+        head = std::move(slot);
+        n = 0;
     }
-    if (head) f(*head, groups);
+    if (head) f(*head, std::span<Tag>(groups.data(), n));
 }
 
 void raise_past(std::uint64_t& counter, std::uint64_t h) {
@@ -620,7 +629,7 @@ struct Reading {
             // Record by record, each record in a list of its own: the
             // section holds a block record for every layout.
             std::vector<SectionRecord> records;
-            each_record(in, [&](const Tag& head, std::vector<Tag>& groups) {
+            each_record(in, [&](const Tag& head, std::span<Tag> groups) {
                 records.push_back({head.str(), owned(groups)});
             });
             tables(records, d, rx);
@@ -638,7 +647,7 @@ struct Reading {
             // Record by record: the section holds a record for every layout
             // and more, and nothing here needs it whole.
             PlotStyleNames styles;
-            each_record(in, [&](const Tag& head, std::vector<Tag>& groups) {
+            each_record(in, [&](const Tag& head, std::span<Tag> groups) {
                 const std::string type = head.str();
                 object_record(type, groups, objects, layout_records);
                 if (plot_styles) styles.record(head, groups);
@@ -748,8 +757,12 @@ zendral_base::Result<Drawing, IoError> read_twice(std::string_view bytes, std::s
         if (s.name != "OBJECTS") continue;
         BodyReader in(reader, s.body, file.stop);
         PlotStyleNames styles;
-        each_record(in, [&](const Tag& head, const std::vector<Tag>& groups) {
+        // The first pass has read every group of the section already; once
+        // the names are settled the rest of it (most of a large file's
+        // objects) is not read for them again.
+        each_record(in, [&](const Tag& head, std::span<const Tag> groups) {
             styles.record(head, groups);
+            if (styles.done()) in.ended = true;
         });
         st.rx.plot_style_names = styles.take();
         break;
