@@ -138,9 +138,25 @@ endfunction()
 # fixtures, the test framework's templates) is most of the build's time, and
 # -O0 -g0 compiles a test batch about a quarter faster. The test code is still
 # checked by both sanitizers; its frames in a report carry function names.
+#
+# The inline functions and templates that the tests and the library both use
+# (variants, shared pointers, containers of the library's own types) are
+# compiled into both, and the linker keeps the first copy it loads: the test
+# objects come first on the link line, so without more the library would call
+# the tests' unoptimised copies, and its busiest paths (Lisp cells, the
+# evaluator's steps) ran three to four times slower. The tested library, when
+# given, is therefore loaded whole ahead of the test objects, and its own
+# optimised copies are the ones kept.
 function(zendral_test_compile_options target)
     if(ZENDRAL_SANITIZE)
         target_compile_options(${target} PRIVATE -O0 -g0)
+        if(ARGC GREATER 1 AND TARGET ${ARGV1})
+            get_target_property(_type ${ARGV1} TYPE)
+            if(_type STREQUAL "STATIC_LIBRARY")
+                target_link_options(${target} PRIVATE
+                    "LINKER:--whole-archive" "$<TARGET_FILE:${ARGV1}>" "LINKER:--no-whole-archive")
+            endif()
+        endif()
     endif()
 endfunction()
 
@@ -241,7 +257,7 @@ function(zendral_library name)
             zendral_unity_sources(${name}_tests _compiled ${_tests})
             add_executable(${name}_tests ${_compiled})
             target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main)
-            zendral_test_compile_options(${name}_tests)
+            zendral_test_compile_options(${name}_tests ${name})
             zendral_precompile(${name}_tests ${ZENDRAL_TEST_PCH} ${ARG_TEST_PCH})
             # The fixture folder reaches the tests through one generated source
             # per test program, the only unit that holds the checkout's

@@ -111,6 +111,14 @@ Vec2 Spline::eval(double t) const {
     return eval_valid(t);
 }
 
+std::vector<Vec2> Spline::eval_each(const std::vector<double>& params) const {
+    if (!is_valid()) return std::vector<Vec2>(params.size(), control.empty() ? Vec2{} : control.front());
+    std::vector<Vec2> out;
+    out.reserve(params.size());
+    for (double t : params) out.push_back(eval_valid(t));
+    return out;
+}
+
 Vec2 Spline::eval_valid(double t) const {
     // A NaN parameter passes the clamp and yields a NaN point.
     t = clamp_param(t, lo(), hi());

@@ -167,6 +167,28 @@ TEST(SplineEval, MissingWeightsCountAsOne) {
     EXPECT_GT(full_w.eval(0.25).y, plain.eval(0.25).y);
 }
 
+TEST(SplineEval, EachParameterGivesWhatEvalGives) {
+    // A rational cubic with a repeated inner knot, parameters inside, on and
+    // outside its domain; then splines that fail the validity test, whose
+    // every point is the stated fallback.
+    const Spline rational = make_spline(3, {0, 0, 0, 0, 0.4, 0.4, 1, 1, 1, 1},
+                                        {{0, 0}, {1, 3}, {3, 3}, {4, 0}, {6, 1}, {7, 4}},
+                                        {1, 2, 0.5, 1, 3, 1});
+    const std::vector<double> params = {-1.0, 0.0, 0.1, 0.4, 0.55, 0.999, 1.0, 2.0, kInf};
+    const Spline splines[] = {
+        rational,
+        arch(),
+        make_spline(2, {0, 0, 0, 1, 1}, {{4, 5}, {6, 7}}),
+        make_spline(1, {0, 0, 1, 1}, {}),
+    };
+    for (const Spline& s : splines) {
+        std::vector<Vec2> want;
+        for (double t : params) want.push_back(s.eval(t));
+        EXPECT_EQ(s.eval_each(params), want) << s.control.size() << " control points";
+        EXPECT_TRUE(s.eval_each({}).empty());
+    }
+}
+
 TEST(SplineDerivative, QuadraticBezier) {
     const Spline s = arch();
     const std::pair<double, Vec2> cases[] = {

@@ -36,6 +36,9 @@ struct Spline {
     double hi() const;
 
     Vec2 eval(double t) const;
+    // eval at each parameter in turn, with the spline checked once for them
+    // all rather than once a point.
+    std::vector<Vec2> eval_each(const std::vector<double>& params) const;
     Vec2 derivative(double t) const;
     Vec2 unit_tangent(double t) const;
     std::vector<Vec2> tessellate(double tolerance) const;

@@ -145,12 +145,13 @@ std::vector<PolyVertex> spline_vertices(std::span<const PolyVertex> vertices, bo
     const double lo = deg < spline.knots.size() ? spline.knots[deg] : 0.0;
     const double hi = n < spline.knots.size() ? spline.knots[n] : 1.0;
     const std::size_t total = std::min(per_span * (n - 1), kMaxSamples);
+    std::vector<double> params;
+    params.reserve(total + 1);
+    for (std::size_t j = 0; j <= total; ++j)
+        params.push_back(j == total ? hi
+                                    : lo + (hi - lo) * static_cast<double>(j) / static_cast<double>(total));
     out.reserve(total + 1);
-    for (std::size_t j = 0; j <= total; ++j) {
-        const double t =
-            j == total ? hi : lo + (hi - lo) * static_cast<double>(j) / static_cast<double>(total);
-        out.push_back(PolyVertex::make(spline.eval(t)));
-    }
+    for (const Vec2& p : spline.eval_each(params)) out.push_back(PolyVertex::make(p));
     return out;
 }
 

@@ -346,12 +346,14 @@ zendral_model::LwPolyline spline_to_poly(const Spline& spline,
     const double t0 = spline.degree < spline.knots.size() ? spline.knots[spline.degree] : 0.0;
     const double t1 = n < spline.knots.size() ? spline.knots[n] : 1.0;
     const std::size_t segments = std::min<std::size_t>(pr * (n >= 3 ? n : 2), kFitLimit);
+    std::vector<double> params;
+    params.reserve(segments + 1);
+    for (std::size_t i = 0; i <= segments; ++i)
+        params.push_back((static_cast<double>(i) * (t1 - t0)) / static_cast<double>(segments) + t0);
     zendral_model::LwPolyline pl;
     pl.vertices.reserve(segments + 1);
-    for (std::size_t i = 0; i <= segments; ++i) {
-        const double t = (static_cast<double>(i) * (t1 - t0)) / static_cast<double>(segments) + t0;
-        pl.vertices.push_back(zendral_geom::PolyVertex::make(spline.eval(t)));
-    }
+    for (const zendral_geom::Vec2& p : spline.eval_each(params))
+        pl.vertices.push_back(zendral_geom::PolyVertex::make(p));
     if (spline.closed && pl.vertices.size() > 2) pl.vertices.pop_back();
     pl.closed = spline.closed;
     return pl;
