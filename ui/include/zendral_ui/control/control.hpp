@@ -106,8 +106,9 @@ inline constexpr std::string_view kModalOpen =
     "a dialog is open; answer it first (ui.elements lists its controls; ui.click, ui.text and "
     "ui.key reach it)";
 
-// {"ok":true,"result":value}
-zendral_base::JsonBox ok(const nlohmann::json& value);
+// {"ok":true,"result":value}; a result handed over as a temporary is moved
+// into the reply, not copied.
+zendral_base::JsonBox ok(nlohmann::json value);
 // {"error":message,"ok":false}
 zendral_base::JsonBox err(std::string_view message);
 // `ok` of a value, `err` of an error text.
