@@ -126,8 +126,9 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
             for code in CHECKED:
                 shown = self.speak(code)
                 words = dialogs_languages_channel_test.catalog(shown) if shown != "en" else {}
-                self.ok("ui.set", {"dialog": None})
-                self.dialog_is(None)
+                # The reply is the state that holds no dialog; the windows
+                # are then taken from frames drawn after it.
+                self.open(None)
                 before = self.settled_window_names()
                 for name in DIALOGS:
                     self.open(name)

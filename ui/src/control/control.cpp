@@ -129,8 +129,14 @@ bool history_expanded(const CadApp& app) {
 
 using namespace detail;
 
-JsonBox ok(const json& value) {
-    return JsonBox(json{{"ok", true}, {"result", value}});
+JsonBox ok(json value) {
+    // Built member by member: a list of pairs would copy the result, which
+    // for the whole list of controls is large.
+    json reply(json::value_t::object);
+    json::object_t& members = *reply.get_ptr<json::object_t*>();
+    members.emplace("ok", true);
+    members.emplace("result", std::move(value));
+    return JsonBox(std::move(reply));
 }
 
 JsonBox err(std::string_view message) {

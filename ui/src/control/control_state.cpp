@@ -72,11 +72,9 @@ json inspect(const CadApp& app, const Frame& frame) {
                   {"role", nullptr}};
     if (focused) {
         focus["id"] = hex_id(*focused);
-        for (const Widget& w : widgets()) {
-            if (w.id != *focused) continue;
-            focus["label"] = w.label;
-            focus["role"] = w.role;
-            break;
+        if (const std::optional<Widget> w = find_widget(*focused)) {
+            focus["label"] = w->label;
+            focus["role"] = w->role;
         }
     }
     out["focus"] = std::move(focus);

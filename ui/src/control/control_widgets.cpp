@@ -170,6 +170,13 @@ std::vector<Widget> widgets() {
     return g_widgets;
 }
 
+std::optional<Widget> find_widget(std::uint64_t id) {
+    std::lock_guard lock(g_mutex);
+    for (const Widget& w : g_widgets)
+        if (w.id == id) return w;
+    return std::nullopt;
+}
+
 std::optional<std::uint64_t> focused_widget() {
     ImGuiContext* g = ImGui::GetCurrentContext();
     if (g == nullptr || g->ActiveId == 0) return std::nullopt;
@@ -177,22 +184,29 @@ std::optional<std::uint64_t> focused_widget() {
 }
 
 json widget_json(const Widget& w, std::optional<std::uint64_t> focused) {
-    json rect = json::array();
-    for (float v : w.rect) rect.push_back(static_cast<double>(v));
-    return {{"clipped", w.clipped},
-            {"enabled", w.enabled},
-            {"focused", focused && *focused == w.id},
-            {"id", hex_id(w.id)},
-            {"label", w.label},
-            {"rect", std::move(rect)},
-            {"role", w.role},
-            {"selected", w.selected ? json(*w.selected) : json(nullptr)},
-            {"visible", w.visible},
-            {"window", w.window}};
+    // Built member by member: a list of key and value pairs would first be
+    // made as arrays, one for each pair, and the whole list of controls is
+    // asked for often.
+    json rect(json::value_t::array);
+    json::array_t& xywh = *rect.get_ptr<json::array_t*>();
+    xywh.reserve(w.rect.size());
+    for (float v : w.rect) xywh.emplace_back(static_cast<double>(v));
+    json out(json::value_t::object);
+    json::object_t& o = *out.get_ptr<json::object_t*>();
+    o.emplace("clipped", w.clipped);
+    o.emplace("enabled", w.enabled);
+    o.emplace("focused", focused && *focused == w.id);
+    o.emplace("id", hex_id(w.id));
+    o.emplace("label", w.label);
+    o.emplace("rect", std::move(rect));
+    o.emplace("role", w.role);
+    o.emplace("selected", w.selected ? json(*w.selected) : json(nullptr));
+    o.emplace("visible", w.visible);
+    o.emplace("window", w.window);
+    return out;
 }
 
 json elements(const json& params, std::optional<std::uint64_t> focused) {
-    const std::vector<Widget> list = widgets();
     std::optional<std::string> label;
     std::optional<std::string> role;
     std::optional<bool> want_focus;
@@ -208,7 +222,10 @@ json elements(const json& params, std::optional<std::uint64_t> focused) {
             want_focus = it->get<bool>();
     }
     json out = json::array();
-    for (const Widget& w : list) {
+    // The registry is read in place: a look at one window or one label
+    // copies none of the other controls, and the whole list none twice.
+    std::lock_guard lock(g_mutex);
+    for (const Widget& w : g_widgets) {
         if (label && w.label != *label) continue;
         if (role && *role != w.role) continue;
         if (want_focus && *want_focus != (focused && *focused == w.id)) continue;

@@ -133,6 +133,21 @@ TEST_F(ControlWidgets, SameIdReplacesInPlaceAndTheListIsCapped) {
     EXPECT_TRUE(widgets().empty());
 }
 
+TEST_F(ControlWidgets, OneControlFoundByItsIdAsItWasLastRecorded) {
+    rec(1, {0, 0, 5, 5}, "one");
+    rec(2, {0, 0, 5, 5}, "two", "tab");
+    rec(1, {1, 1, 9, 9}, "one again", "field");
+    const std::optional<Widget> one = find_widget(1);
+    ASSERT_TRUE(one.has_value());
+    EXPECT_EQ(one->label, "one again");
+    EXPECT_STREQ(one->role, "field");
+    ASSERT_TRUE(find_widget(2).has_value());
+    EXPECT_EQ(find_widget(2)->label, "two");
+    EXPECT_FALSE(find_widget(3).has_value());
+    begin_frame();
+    EXPECT_FALSE(find_widget(1).has_value());
+}
+
 TEST_F(ControlWidgets, LabelsAreCutToFiveHundredTwelveCharacters) {
     std::string label;
     for (int i = 0; i < 600; ++i) label += "é"; // two bytes, one character

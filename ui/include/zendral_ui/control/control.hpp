@@ -106,8 +106,9 @@ inline constexpr std::string_view kModalOpen =
     "a dialog is open; answer it first (ui.elements lists its controls; ui.click, ui.text and "
     "ui.key reach it)";
 
-// {"ok":true,"result":value}
-zendral_base::JsonBox ok(const nlohmann::json& value);
+// {"ok":true,"result":value}; a result handed over as a temporary is moved
+// into the reply, not copied.
+zendral_base::JsonBox ok(nlohmann::json value);
 // {"error":message,"ok":false}
 zendral_base::JsonBox err(std::string_view message);
 // `ok` of a value, `err` of an error text.
@@ -201,6 +202,9 @@ WidgetRegion current_region();
 void begin_frame();
 // A copy of the registry, first recorded first.
 std::vector<Widget> widgets();
+// The first recorded control of that id, if any: a look for one control
+// without a copy of the whole registry.
+std::optional<Widget> find_widget(std::uint64_t id);
 // {"clipped","enabled","focused","id","label","rect","role","selected","visible","window"}
 nlohmann::json widget_json(const Widget& widget, std::optional<std::uint64_t> focused);
 // The `ui.elements` result for the request's parameters (filters "label",
