@@ -202,6 +202,11 @@ void Session::lisp_drive() {
         }
 
         lisp::Env env = take_env(st, run->doc);
+        // The limits are the thread's: the run's own hold for its slice only,
+        // and whatever Lisp runs on this thread afterwards gets back the ones
+        // found here rather than this run's.
+        const std::uint64_t thread_cell_limit = lisp::cell_limit();
+        const lisp::TextBudget thread_text_budget = lisp::string_bytes();
         lisp::set_string_bytes({run->text_used, st.text_limit});
         lisp::set_cell_limit(std::max(st.cell_limit, run->cells_at_start));
 
@@ -219,6 +224,8 @@ void Session::lisp_drive() {
             outcome = lisp::outcome::Failed{LispError::fatal("internal error: " + what)};
         }
         run->text_used = lisp::string_bytes().used;
+        lisp::set_cell_limit(thread_cell_limit);
+        lisp::set_string_bytes(thread_text_budget);
         run->steps = add_saturated(run->steps, used);
 
         lisp_flush(env, false);

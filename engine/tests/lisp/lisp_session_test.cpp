@@ -430,6 +430,7 @@ TEST(LispSession, FileKeys) {
 TEST(LispSession, AnEndlessListEndsWithTheCellLimitAndFreesItsCells) {
     LispSession t;
     const std::uint64_t before = zendral_engine::lisp::live_cells();
+    const std::uint64_t thread_limit = zendral_engine::lisp::cell_limit();
     t.s.lisp_state->cell_limit = before + 20'000;
     t.type({"(setq keep 'yes)", "(defun grow (/ l) (while t (setq l (cons 1 l))))"});
     t.mark = t.s.history.size();
@@ -443,6 +444,9 @@ TEST(LispSession, AnEndlessListEndsWithTheCellLimitAndFreesItsCells) {
     EXPECT_LT(zendral_engine::lisp::live_cells(), before + 1'000);
     // The next program runs normally.
     EXPECT_EQ(t.type({"(length (list 1 2 3))"}), (Lines{"3"}));
+    // The session's limit held for its runs only: other Lisp on this thread
+    // is held to the limit it had before.
+    EXPECT_EQ(zendral_engine::lisp::cell_limit(), thread_limit);
 }
 
 } // namespace
