@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 
 #include "zendral_app/file_dialogs.hpp"
 #include "zendral_app/file_io.hpp"
+#include "zendral_app/startup.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/log.hpp"
 #include "zendral_dwg/converter.hpp"
@@ -57,15 +57,8 @@ void pin_system_libraries() {
 // interval in whole seconds (1 to 86400) in place of SAVETIME's minutes.
 std::optional<std::uint32_t> autosave_test_seconds() {
     const char* text = std::getenv("ZENDRAL_AUTOSAVE_SECONDS");
-    if (text == nullptr) return std::nullopt;
-    std::uint32_t value = 0;
-    const std::string_view digits(text);
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || end != digits.data() + digits.size() || value == 0 || value > 86400) {
-        zlog::warn(kTarget, "ZENDRAL_AUTOSAVE_SECONDS must be a whole number from 1 to 86400");
-        return std::nullopt;
-    }
-    return value;
+    return test_seconds_from("ZENDRAL_AUTOSAVE_SECONDS",
+                             text ? std::optional<std::string_view>(text) : std::nullopt, 86400);
 }
 
 } // namespace

@@ -203,16 +203,23 @@ std::optional<fs::path> config_dir() {
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> caret_blink_seconds_from(std::optional<std::string_view> value) {
+std::optional<std::uint32_t> test_seconds_from(std::string_view variable,
+                                               std::optional<std::string_view> value,
+                                               std::uint32_t most) {
     if (!value) return std::nullopt;
     std::uint32_t seconds = 0;
     const char* end = value->data() + value->size();
     const auto [last, ec] = std::from_chars(value->data(), end, seconds);
-    if (ec != std::errc() || last != end || seconds == 0 || seconds > 600) {
-        zlog::warn(kTarget, "ZENDRAL_CARET_BLINK_SECONDS must be a whole number from 1 to 600");
+    if (ec != std::errc() || last != end || seconds == 0 || seconds > most) {
+        zlog::warn(kTarget, std::string(variable) + " must be a whole number from 1 to " +
+                                std::to_string(most));
         return std::nullopt;
     }
     return seconds;
+}
+
+std::optional<std::uint32_t> caret_blink_seconds_from(std::optional<std::string_view> value) {
+    return test_seconds_from("ZENDRAL_CARET_BLINK_SECONDS", value, 600);
 }
 
 std::optional<std::uint32_t> caret_blink_seconds_from_env() {

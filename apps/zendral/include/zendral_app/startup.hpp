@@ -80,10 +80,15 @@ std::string unknown_option_message(std::string_view option);
 // Nothing is created.
 std::optional<std::filesystem::path> config_dir();
 
-// The caret's blink length in `value` of ZENDRAL_CARET_BLINK_SECONDS: whole
-// seconds in decimal digits, 1 to 600. No value gives none silently; any
-// other value gives none after the warning "ZENDRAL_CARET_BLINK_SECONDS must
-// be a whole number from 1 to 600".
+// A test variable's whole seconds in `value`: decimal digits, 1 to `most`.
+// No value gives none silently; any other value gives none after the warning
+// "<variable> must be a whole number from 1 to <most>".
+std::optional<std::uint32_t> test_seconds_from(std::string_view variable,
+                                               std::optional<std::string_view> value,
+                                               std::uint32_t most);
+
+// The caret's blink length in `value` of ZENDRAL_CARET_BLINK_SECONDS, 1 to
+// 600 seconds, as test_seconds_from reads it.
 std::optional<std::uint32_t> caret_blink_seconds_from(std::optional<std::string_view> value);
 
 // The blink length from ZENDRAL_CARET_BLINK_SECONDS.
