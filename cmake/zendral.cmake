@@ -16,17 +16,18 @@ option(ZENDRAL_UNITY "Compile each library's sources in batches: much faster ful
 # Sources per batch. Each batch compiles once the templates its sources share
 # (the JSON library, the test framework's assertions, the drawing's containers
 # and visitors); under the sanitizers that code generation, not parsing, is
-# most of a batch's cost, so larger batches build faster: sixteen test sources
-# in one batch take a fifth less processor time than the same sources in two
-# batches of eight, and a batch of sixteen still compiles in well under 3 GB.
-# Test programs batch twice as many: their sources are compiled without
+# most of a batch's cost, so larger batches build faster: the engine library's
+# 32 first sources take 45 s in one batch and 61 s in two of sixteen. Test
+# programs batch twice as many: their sources are compiled without
 # optimisation, so the templates and headers they share are a larger part of
-# each batch, and 32 engine test sources in one batch take 22% less processor
-# time than in two batches of sixteen while needing 2.1 GB where one of the
-# two needed 1.9 GB. Plain variables, not cache entries, so that every build
-# folder batches the same way and shares the compiler cache.
-set(ZENDRAL_UNITY_BATCH 16)
-set(ZENDRAL_UNITY_TEST_BATCH 32)
+# each batch. With batches of 32 and 64 (and the collector setting of the
+# sanitizer build) a full sanitizer build takes 2,950 compile job-seconds
+# where batches of 16 and 32 took 4,050; an engine test batch then needs
+# 5.2 GB, which the test batches' job pool below allows for. Plain variables,
+# not cache entries, so that every build folder batches the same way and
+# shares the compiler cache.
+set(ZENDRAL_UNITY_BATCH 32)
+set(ZENDRAL_UNITY_TEST_BATCH 64)
 # Sources that define, in an anonymous namespace, a name that other sources
 # define too ("apart:<name> <source>" in unity_groups.txt, one line for each
 # such name) never share a batch with one another: each batch takes the next
@@ -132,6 +133,17 @@ function(zendral_unity_sources target out_var)
     set(${out_var} ${_result} ${ARGN} PARENT_SCOPE)
 endfunction()
 
+# A test batch can need over 5 GB to compile under the sanitizers (the
+# engine's: 5.2 GB), so as many at once as a machine has cores can run it out
+# of memory. Test batches share a pool of one job for each 6 GB of memory;
+# the rest of the build still runs as wide as ninja goes.
+cmake_host_system_information(RESULT _zendral_memory_mb QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR _zendral_test_jobs "${_zendral_memory_mb} / 6144")
+if(_zendral_test_jobs LESS 1)
+    set(_zendral_test_jobs 1)
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS zendral_test_batches=${_zendral_test_jobs})
+
 # The sources of test programs are compiled without optimisation and without
 # line tables in the sanitizer build. What the tests exercise is the
 # libraries' code, which keeps -Og -g1; the tests' own code (assertions,
@@ -150,6 +162,7 @@ endfunction()
 function(zendral_test_compile_options target)
     if(ZENDRAL_SANITIZE)
         target_compile_options(${target} PRIVATE -O0 -g0)
+        set_property(TARGET ${target} PROPERTY JOB_POOL_COMPILE zendral_test_batches)
         if(ARGC GREATER 1 AND TARGET ${ARGV1})
             get_target_property(_type ${ARGV1} TYPE)
             if(_type STREQUAL "STATIC_LIBRARY")
