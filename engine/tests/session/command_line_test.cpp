@@ -116,6 +116,17 @@ class CommandLine : public ::testing::Test {
 
     std::string running_name() const { return s.running ? s.running->name : "(none)"; }
 
+    // Types `word` with nothing running and checks the error it gives and the
+    // "Command:" line it echoes first (each empty for none).
+    void expect_typed(const std::string& word, const std::string& echoed, const std::string& error) {
+        s.cancel();
+        const std::size_t from = s.history.size();
+        auto r = s.cmdline(word);
+        EXPECT_EQ(r ? std::string() : r.error().text(), error);
+        const Strings lines = since(s, from);
+        EXPECT_EQ(lines.empty() ? std::string() : lines.front(), echoed);
+    }
+
     Session s = Session::empty();
 };
 
@@ -236,12 +247,7 @@ TEST_F(CommandLine, NamesResolveThroughPrefixesAndAliases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
-        s.cancel();
-        const std::size_t from = s.history.size();
-        auto r = s.cmdline(c.word);
-        EXPECT_EQ(r ? std::string() : r.error().text(), c.error);
-        const Strings echoed = since(s, from);
-        EXPECT_EQ(echoed.empty() ? std::string() : echoed.front(), c.echoed);
+        expect_typed(c.word, c.echoed, c.error);
     }
     EXPECT_EQ(s.last_command, "trefuse");
 }
@@ -284,12 +290,7 @@ TEST_F(CommandLine, NamesAtTheLongestLengthResolveAndLongerWordsAreUnknown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word.substr(0, 12));
-        s.cancel();
-        const std::size_t from = s.history.size();
-        auto r = s.cmdline(c.word);
-        EXPECT_EQ(r ? std::string() : r.error().text(), c.error);
-        const Strings echoed = since(s, from);
-        EXPECT_EQ(echoed.empty() ? std::string() : echoed.front(), c.echoed);
+        expect_typed(c.word, c.echoed, c.error);
     }
     s.cancel();
     s.extra_commands.pop_back();
