@@ -126,6 +126,12 @@ ShapeStyles shape_styles(const std::vector<Record>& recs) {
 }
 
 void handle_maps(const std::vector<Record>& recs, Rx& rx) {
+    // A drawing of many layouts has as many block records: their two maps
+    // are sized for them once rather than rehashed as they fill.
+    const auto block_records = static_cast<std::size_t>(std::count_if(
+        recs.begin(), recs.end(), [](const Record& r) { return r.name == "BLOCK_RECORD"; }));
+    rx.block_names.reserve(rx.block_names.size() + block_records);
+    rx.block_props.reserve(rx.block_props.size() + block_records);
     for (const auto& r : recs) {
         const Tag* h = first(r.tags, 5);
         const Tag* n = first(r.tags, 2);
