@@ -285,6 +285,16 @@ void objects_section(const std::vector<Tag>& tags, Objects& objects,
 
 std::optional<std::string> xrecord_text(const Objects& objects, std::string_view entry_name) {
     if (objects.xrecords.empty()) return std::nullopt;
+    // Only an entry that lists an xrecord gives a text: when none of the
+    // few xrecords is listed under the name, the walk below over every
+    // entry (a drawing of many layouts lists each of them) finds none either.
+    const bool listed = std::any_of(objects.xrecords.begin(), objects.xrecords.end(),
+                                    [&](const auto& rec) {
+                                        const auto e = objects.entry_names.find(rec.first);
+                                        return e != objects.entry_names.end() &&
+                                               e->second == entry_name;
+                                    });
+    if (!listed) return std::nullopt;
     const auto entry = std::find_if(objects.entry_names.begin(), objects.entry_names.end(),
                                     [&](const auto& e) { return e.second == entry_name; });
     if (entry == objects.entry_names.end()) return std::nullopt;

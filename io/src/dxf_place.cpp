@@ -56,6 +56,15 @@ double real_of(const std::vector<Tag>& tags, std::int32_t code) {
     return t ? t->f64() : 0.0;
 }
 
+// The name upper-cased (ASCII letters) into `out`, whose room is kept from
+// name to name: the names of the paper spaces past the thousandth are too
+// long for a string's own room, and a drawing of many layouts has as many.
+void upper_into(std::string_view name, std::string& out) {
+    out.assign(name);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
 // A placed multileader's waiting record goes to the list of those to
 // complete after OBJECTS, under the handle the entity ends up with.
 void queue_mleader(const PendingEntity& p, Rx& rx) {
@@ -448,8 +457,9 @@ std::map<std::string, std::size_t> references_to(const Drawing& d,
 // other readers would otherwise repair by deleting the references.
 void define_listed_blocks(Drawing& d, const Rx& rx) {
     std::map<std::string, std::string> missing; // upper-case name -> name as listed
+    std::string u;
     for (const auto& [handle, name] : rx.block_names) {
-        const std::string u = detail::ascii_upper(name);
+        upper_into(name, u);
         // Arrowheads are made anew by the writer when something uses them.
         if (u == "*MODEL_SPACE" || u.starts_with("*PAPER_SPACE") || is_arrowhead(name)) continue;
         if (!rx.used_blocks.contains(u) || rx.table_blocks.contains(u)) continue;
@@ -516,6 +526,7 @@ void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector
     };
 
     Section r;
+    std::string u; // the upper-case name of the block begun, in room kept from block to block
     while (records(r)) {
         // Every BLOCK record names its external reference, inside a body or not.
         if (r.name == "BLOCK") {
@@ -539,12 +550,10 @@ void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector
         }
         body.emplace();
         body->name = text_of(r.tags, 2);
-        {
-            const std::string u = detail::ascii_upper(body->name);
-            // Placement keeps the spaces whatever names them.
-            const bool space = u == "*MODEL_SPACE" || u.starts_with("*PAPER_SPACE");
-            if (!space && rx.ahead_table_blocks.contains(u)) table.emplace();
-        }
+        upper_into(body->name, u);
+        // Placement keeps the spaces whatever names them.
+        const bool space = u == "*MODEL_SPACE" || u.starts_with("*PAPER_SPACE");
+        if (!space && rx.ahead_table_blocks.contains(u)) table.emplace();
         body->description = text_of(r.tags, 4);
         body->base = {real_of(r.tags, 10), real_of(r.tags, 20), real_of(r.tags, 30)};
         if (const Tag* flags = detail::first(r.tags, 70))
@@ -580,52 +589,48 @@ void entities_section(const RecordSource& records, Drawing& d, Rx& rx, PendingLi
 // How many pending entities go into model space at once, at the least.
 constexpr std::size_t kPlaceRun = 4096;
 
-void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodies,
+void place(std::vector<LayoutRecord> layouts, std::vector<BlockBody> bodies,
            PendingList entities, const std::vector<SortTable>& sort_tables, Drawing& d, Rx& rx) {
     // Layouts, in tab order; equal tab orders keep file order. Each paper
     // space block names the layout of the last layout record that names it,
-    // and that name the first layout of the name: the layout is found once,
-    // when the list is complete, rather than by name for every block.
-    struct PaperBlock {
-        const std::string* layout = nullptr;
-        Layout* target = nullptr;
-    };
-    std::unordered_map<std::string, PaperBlock> paper_blocks; // upper-case block -> layout
-    std::vector<const LayoutRecord*> sorted;
+    // and that name the first layout of the name. A layout's record is met
+    // after the first layout of its name is in the list, which does not
+    // move (it is sized once: a layout moved as the list grows moves its
+    // entity store), so each block takes its layout as its record is met.
+    std::unordered_map<std::string, Layout*> paper_blocks; // upper-case block -> layout
+    std::vector<LayoutRecord*> sorted;
     sorted.reserve(layouts.size());
-    for (const auto& l : layouts) sorted.push_back(&l);
+    for (auto& l : layouts) sorted.push_back(&l);
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const auto* a, const auto* b) { return a->tab_order < b->tab_order; });
-    // Sized once: a layout moved as the list grows moves its entity store.
     d.layouts.reserve(d.layouts.size() + sorted.size());
     paper_blocks.reserve(sorted.size());
-    for (const LayoutRecord* rec : sorted) {
+    // The first layout of each name: every paper-space block finds its
+    // layout through it, not a walk over all the layouts.
+    std::unordered_map<std::string_view, Layout*> layout_by_name;
+    layout_by_name.reserve(d.layouts.size() + sorted.size());
+    for (Layout& l : d.layouts) layout_by_name.emplace(l.name, &l);
+    std::string upper_block;
+    for (LayoutRecord* rec : sorted) {
         if (zendral_base::utf8::ascii_iequal(rec->name, "model")) continue;
-        Layout l = Layout::make(rec->name, rec->tab_order);
-        l.page = rec->page;
+        Layout l = Layout::make(std::move(rec->name), rec->tab_order);
+        l.page = std::move(rec->page);
         d.layouts.push_back(std::move(l));
+        Layout& added = d.layouts.back();
+        Layout* const named = layout_by_name.emplace(added.name, &added).first->second;
         const auto it = rx.block_names.find(rec->block_record);
-        if (it != rx.block_names.end())
-            paper_blocks[detail::ascii_upper(it->second)].layout = &rec->name;
+        if (it == rx.block_names.end()) continue;
+        upper_into(it->second, upper_block);
+        paper_blocks.insert_or_assign(upper_block, named);
     }
     if (d.layouts.empty()) {
         d.layouts.push_back(Layout::make("Layout1", 1));
-        paper_blocks["*PAPER_SPACE"].layout = &d.layouts.front().name;
-    }
-    // Every paper-space entity looks its layout up by name: through an index
-    // of the first layout of each name, not a walk over all the layouts. The
-    // list does not change from here on, so the places stay valid.
-    std::unordered_map<std::string_view, Layout*> layout_by_name;
-    layout_by_name.reserve(d.layouts.size());
-    for (Layout& l : d.layouts) layout_by_name.emplace(l.name, &l);
-    for (auto& [block, paper] : paper_blocks) {
-        const auto named = layout_by_name.find(*paper.layout);
-        paper.target = named != layout_by_name.end() ? named->second : nullptr;
+        paper_blocks["*PAPER_SPACE"] = &d.layouts.front();
     }
     Layout* const default_layout = &d.layouts.front();
     auto paper_target = [&](const std::string& upper_block) -> Layout* {
         const auto it = paper_blocks.find(upper_block);
-        return it == paper_blocks.end() ? default_layout : it->second.target;
+        return it == paper_blocks.end() ? default_layout : it->second;
     };
 
     // Each name of a layer is looked up in the drawing's layers once: a
@@ -678,13 +683,9 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
     };
 
     // Block bodies: model space, a layout's paper space, or a definition.
-    // The upper-case name is made in one buffer: the names of the paper
-    // spaces past the thousandth are too long for a string's own room.
     std::string u;
     for (auto& body : bodies) {
-        u.assign(body.name);
-        for (char& c : u)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        upper_into(body.name, u);
         const bool space = u == "*MODEL_SPACE" || u.starts_with("*PAPER_SPACE");
         // Table graphics are drawn by the tables themselves, and arrowheads
         // nothing uses are defined again when something does: the writer

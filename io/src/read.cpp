@@ -699,7 +699,7 @@ struct Reading {
     Drawing finish(std::uint64_t outside, const std::optional<std::string>& damage,
                    std::uint64_t groups) {
         detail::count_dropped(dropped, kNoSection, outside);
-        place(layout_records, std::move(bodies), std::move(entities), objects.sort_tables, d, rx);
+        place(std::move(layout_records), std::move(bodies), std::move(entities), objects.sort_tables, d, rx);
         mtext_dxf::join_column_sets(d, rx.mtext_columns);
 
         resolve(objects, rx, d);

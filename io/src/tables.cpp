@@ -126,6 +126,11 @@ ShapeStyles shape_styles(const std::vector<Record>& recs) {
 }
 
 void handle_maps(const std::vector<Record>& recs, Rx& rx) {
+    // A drawing of many layouts has as many block records: their names are
+    // held in a map sized for them once rather than rehashed as it fills.
+    const auto block_records = static_cast<std::size_t>(std::count_if(
+        recs.begin(), recs.end(), [](const Record& r) { return r.name == "BLOCK_RECORD"; }));
+    rx.block_names.reserve(rx.block_names.size() + block_records);
     for (const auto& r : recs) {
         const Tag* h = first(r.tags, 5);
         const Tag* n = first(r.tags, 2);
@@ -145,10 +150,13 @@ void handle_maps(const std::vector<Record>& recs, Rx& rx) {
                 units && *units >= 0 && *units <= 255 ? static_cast<std::uint8_t>(*units) : 0;
             const auto explode = int_of(r.tags, 280);
             props.explodable = !explode || *explode != 0;
-            rx.block_props[detail::ascii_upper(name)] = props;
+            const std::string upper = detail::ascii_upper(name);
+            // Placement reads the props of definitions only: the paper
+            // spaces, one for each layout, keep none.
+            if (!upper.starts_with("*PAPER_SPACE")) rx.block_props[upper] = props;
             // The array's parameters wait here until the block they belong to is read.
             if (auto params = dxf_ext::read_array(r.tags))
-                rx.array_params[detail::ascii_upper(name)] = std::move(*params);
+                rx.array_params[upper] = std::move(*params);
             rx.block_names[std::move(key)] = std::move(name);
         }
     }

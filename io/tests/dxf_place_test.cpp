@@ -197,6 +197,39 @@ TEST(DxfPlace, LayoutsFromLayoutRecords) {
     EXPECT_TRUE(d.model.empty());
 }
 
+// A paper block that two layout records name goes to the one later in tab
+// order, and there to the first layout of that record's name, a layout the
+// drawing already had included.
+TEST(DxfPlace, PaperBlockOfTwoRecordsGoesToTheFirstLayoutOfTheLaterName) {
+    using dxf_read::LayoutRecord;
+    Drawing d = Drawing::bare();
+    d.layouts.clear();
+    d.layouts.push_back(zendral_model::Layout::make("Kept", 1));
+    dxf_read::Rx rx;
+    rx.block_names = {{"1F", "*Paper_Space"}, {"30", "*paper_space7"}};
+    const std::vector<LayoutRecord> recs = {
+        {"Kept", 9, "30", {}}, {"Late", 5, "30", {}}, {"Late", 4, "", {}}, {"Early", 2, "30", {}},
+        {"Plain", 3, "1F", {}},
+    };
+    std::vector<dxf_read::BlockBody> bodies(2);
+    bodies[0].name = "*PAPER_SPACE7";
+    bodies[0].entities.push_back({std::nullopt, false, {Handle{0x40}, {}, {}}});
+    bodies[1].name = "*PAPER_SPACE";
+    bodies[1].entities.push_back({std::nullopt, false, {Handle{0x41}, {}, {}}});
+    std::vector<dxf_read::PendingEntity> ents;
+    ents.push_back({"30", false, {Handle{0x42}, {}, {}}});
+
+    dxf_read::place(recs, std::move(bodies), std::move(ents), {}, d, rx);
+    std::vector<std::string> names;
+    for (const auto& l : d.layouts) names.push_back(l.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Kept", "Early", "Plain", "Late", "Late", "Kept"}));
+    // "Kept" at tab 9 is the last record naming block 30: its block and the
+    // entity it owns go to the layout the drawing had, not the one read.
+    EXPECT_EQ(handles(d.layouts[0].entities), (std::vector<std::uint64_t>{0x40, 0x42}));
+    EXPECT_EQ(handles(d.layouts[2].entities), (std::vector<std::uint64_t>{0x41}));
+    for (const std::size_t i : {1u, 3u, 4u, 5u}) EXPECT_TRUE(d.layouts[i].entities.empty()) << i;
+}
+
 TEST(DxfPlace, PaperSpaceOfManyLayoutsFindsItsLayoutByName) {
     // 2,000 layouts, each with a paper block of its own holding one entity
     // and owning one entity of ENTITIES; two more layouts named like the

@@ -201,7 +201,7 @@ std::unordered_set<std::string> table_blocks_ahead(std::string_view bytes);
 // the next-handle counter ends one past the largest handle of the entities
 // kept (never below `rx.counter_before_walk`): the entities of dropped table
 // graphics and unused arrowhead blocks do not raise it.
-void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodies,
+void place(std::vector<LayoutRecord> layouts, std::vector<BlockBody> bodies,
            PendingList entities, const std::vector<SortTable>& sort_tables, zendral_model::Drawing& d,
            Rx& rx);
 

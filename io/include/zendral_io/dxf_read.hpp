@@ -53,7 +53,7 @@ struct Rx {
     std::unordered_map<std::string, std::string> block_names;      // block-record handle -> name
     std::unordered_map<std::string, std::string> linetype_names;   // handle -> name
     std::unordered_map<std::string, std::string> layer_names;      // handle -> name
-    std::unordered_map<std::string, BlockProps> block_props;       // block name -> props
+    std::unordered_map<std::string, BlockProps> block_props; // block name -> props; none of a paper space
     std::unordered_set<std::string> table_blocks;                  // named by table entities
     // The blocks that the table entities of the file name (group 2 of every
     // ACAD_TABLE record the entity walks will read), found by the first pass
