@@ -369,6 +369,18 @@ void use_stand_in(CadApp& app) {
     g_viewport_args = nullptr;
 }
 
+// Locks viewport `h` in the drawing itself, as a command other than the
+// stand-in would, and forgets what the stand-in last received.
+void lock_in_drawing(CadApp& app, zendral_model::Handle h) {
+    auto& d = app.session.docs[app.session.current];
+    auto drawing = std::make_shared<zendral_model::Drawing>(*d.drawing);
+    ASSERT_TRUE(drawing->modify_entity(h, [](zendral_model::Entity& e) {
+        e.kind.get<zendral_model::Viewport>()->locked = true;
+    }));
+    d.drawing = drawing;
+    g_viewport_args = nullptr;
+}
+
 TEST(VpScaleWindow, ThePadlockSendsTheOppositeLock) {
     if (!have_display()) GTEST_SKIP() << "no display";
     zendral_model::Handle h;
@@ -376,15 +388,6 @@ TEST(VpScaleWindow, ThePadlockSendsTheOppositeLock) {
     use_stand_in(app);
     // The stand-in changes nothing: the viewport is locked in the drawing
     // between the two clicks, in the same window.
-    const auto lock_in_drawing = [&] {
-        auto& d = app.session.docs[app.session.current];
-        auto drawing = std::make_shared<zendral_model::Drawing>(*d.drawing);
-        ASSERT_TRUE(drawing->modify_entity(h, [](zendral_model::Entity& e) {
-            e.kind.get<zendral_model::Viewport>()->locked = true;
-        }));
-        d.drawing = drawing;
-        g_viewport_args = nullptr;
-    };
     std::vector<Step> steps;
     for (const bool locked : {false, true}) {
         // A first frame lists the controls, and after the lock a frame lists
@@ -396,7 +399,7 @@ TEST(VpScaleWindow, ThePadlockSendsTheOppositeLock) {
                              SCOPED_TRACE(locked ? "locked" : "unlocked");
                              EXPECT_EQ(g_viewport_args.dump(), vpscale::lock_args(h, !locked).dump());
                              EXPECT_FALSE(app.status) << app.status->text;
-                             if (!locked) lock_in_drawing();
+                             if (!locked) lock_in_drawing(app, h);
                          }});
     }
     drive(app, steps);
@@ -477,13 +480,7 @@ TEST(VpScaleWindow, AChosenScaleIsSentEvenWhenCurrentAndALockedViewportOpensNoLi
                [&](Frame&) {
                    EXPECT_EQ(g_viewport_args.dump(), vpscale::scale_args(h, 0.02).dump());
                    // Locked now: the same button opens nothing.
-                   auto& d = app.session.docs[app.session.current];
-                   auto drawing = std::make_shared<zendral_model::Drawing>(*d.drawing);
-                   ASSERT_TRUE(drawing->modify_entity(h, [](zendral_model::Entity& e) {
-                       e.kind.get<zendral_model::Viewport>()->locked = true;
-                   }));
-                   d.drawing = drawing;
-                   g_viewport_args = nullptr;
+                   lock_in_drawing(app, h);
                }},
               {[&](RawInput& raw) { click_control(raw, "Viewport scale"); },
                [&](Frame&) {
