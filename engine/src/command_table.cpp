@@ -1,5 +1,6 @@
 #include "zendral_engine/command_table.hpp"
 
+#include "zendral_base/utf8.hpp"
 #include <nlohmann/json.hpp>
 
 namespace zendral_engine {
@@ -24,20 +25,10 @@ std::span<const CommandSpec> command_specs() {
 }
 
 const CommandSpec* find_command(std::string_view name) {
-    // Compared byte by byte with the name lowered on the fly: a typed word may
-    // be millions of characters long, and no lowered copy of it is needed to
-    // see that it names no row.
-    const auto named = [&](std::string_view row) {
-        if (row.size() != name.size()) return false;
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            char c = name[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != row[i]) return false;
-        }
-        return true;
-    };
+    // Compared without a lowered copy: a typed word may be millions of
+    // characters long, and the rows' names are all lower case.
     for (const CommandSpec& spec : command_specs()) {
-        if (named(spec.name)) return &spec;
+        if (zendral_base::utf8::ascii_iequal(spec.name, name)) return &spec;
     }
     return nullptr;
 }

@@ -6,8 +6,9 @@
 // change afterwards copies only the chunk, the index shard and the entity it
 // touches. A store of a few entities (a layout's paper space, a small block)
 // has no index: a lookup reads its chunks' handles, and the index is built
-// the first time the store grows past kIndexFrom entities. Pieces are changed in place only while this store holds the sole
-// pointer to them, so a copy handed to another thread never sees a change.
+// the first time the store grows past kIndexFrom entities. Pieces are changed
+// in place only while this store holds the sole pointer to them, so a copy
+// handed to another thread never sees a change.
 //
 // The one exception is an append at the end: each store knows how many
 // entities of its last chunk are its own, so a store may append to a last

@@ -202,8 +202,9 @@ WidgetRegion current_region();
 void begin_frame();
 // A copy of the registry, first recorded first.
 std::vector<Widget> widgets();
-// The first recorded control of that id, if any: a look for one control
-// without a copy of the whole registry.
+// The control recorded under that id (as it was recorded last: a control
+// recorded again replaces its entry), if any; a look for one control without
+// a copy of the whole registry.
 std::optional<Widget> find_widget(std::uint64_t id);
 // {"clipped","enabled","focused","id","label","rect","role","selected","visible","window"}
 nlohmann::json widget_json(const Widget& widget, std::optional<std::uint64_t> focused);
