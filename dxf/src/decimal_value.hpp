@@ -15,11 +15,13 @@ namespace zendral_dxf::detail {
 //   and one division rounds correctly;
 // - a whole number converts correctly rounded as it is;
 // - otherwise the quotient of the rounded digits is within a few units in
-//   the last place of the true value, and it is taken only when the true
-//   value lies strictly inside the half-unit interval around it, checked in
-//   exact integer arithmetic: lo * 10^k < digits * 2^s < hi * 10^k, the
-//   bounds scaled by the power of two of the quotient.
-inline std::optional<double> decimal_value(std::uint64_t digits, unsigned after_point) {
+//   the last place of the true value, and it (or its neighbour on the side
+//   of the true value) is taken only when the true value lies strictly
+//   inside the half-unit interval around it, checked in exact integer
+//   arithmetic, digits * 2^s against (2m +- 1) * 10^k, scaled by the power
+//   of two of the quotient.
+[[gnu::always_inline]] inline std::optional<double> decimal_value(std::uint64_t digits,
+                                                                  unsigned after_point) {
     static constexpr std::uint64_t kWholeTens[] = {1ull,
                                                    10ull,
                                                    100ull,
@@ -56,24 +58,35 @@ inline std::optional<double> decimal_value(std::uint64_t digits, unsigned after_
     const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1));
     if (biased == 0 || mantissa == 0) return std::nullopt;
     const std::uint64_t m = mantissa | (std::uint64_t{1} << 52);
-    // q = m * 2^e; its interval is (2m - 1, 2m + 1) * 2^(e - 1).
+    // q = m * 2^e, the true value digits / ten; q is the nearest double when
+    // |digits * 2^(1 - e) - 2m * ten| < ten, in units of ten scaled by the
+    // power of two on whichever side keeps both integers.
     const int half_exp = biased - 1075 - 1;
     __extension__ using U128 = unsigned __int128;
     U128 value = digits;
-    const std::uint64_t ten = kWholeTens[after_point];
-    U128 lo = static_cast<U128>(2 * m - 1) * ten;
-    U128 hi = static_cast<U128>(2 * m + 1) * ten;
+    U128 unit = kWholeTens[after_point];
     if (half_exp < 0) {
         if (half_exp < -63) return std::nullopt;
         value <<= -half_exp;
     } else {
-        // The bounds are near the digits, below 2^65, so a small shift fits.
+        // The quotient is below 2^64, so a small shift fits.
         if (half_exp > 8) return std::nullopt;
-        lo <<= half_exp;
-        hi <<= half_exp;
+        unit <<= half_exp;
     }
-    if (lo < value && value < hi) return q;
-    return std::nullopt;
+    const U128 centre = static_cast<U128>(2 * m) * unit;
+    const bool above = value > centre;
+    const U128 off = above ? value - centre : centre - value;
+    if (off < unit) return q;
+    // The digits were rounded before the division, so the quotient is now
+    // and then one unit in the last place off: the neighbour on the side of
+    // the true value is taken when the value lies strictly inside its
+    // interval, (1, 3) units away, and the neighbour is neither a power of
+    // two nor in another binade (which would change its interval). A tie,
+    // one unit away, is left to the general conversion.
+    if (off == unit || off >= 3 * unit) return std::nullopt;
+    const std::uint64_t next = above ? m + 1 : m - 1;
+    if (next <= (std::uint64_t{1} << 52) || next >= (std::uint64_t{1} << 53)) return std::nullopt;
+    return std::bit_cast<double>(above ? bits + 1 : bits - 1);
 }
 
 } // namespace zendral_dxf::detail

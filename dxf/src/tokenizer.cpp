@@ -187,7 +187,9 @@ std::optional<std::int32_t> plain_code(std::string_view line) {
 // The fast readings below take a line only when it ends in a line feed (a
 // CR right before it allowed) and holds nothing but what they read; any
 // other line is left to the general rules, which give the same value for
-// the lines taken here.
+// the lines taken here. They are inlined into the reading nearly every
+// group takes: through a call each, every group would pay for the calls and
+// for the registers they save.
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -216,7 +218,8 @@ size_t line_feed_in_word(const char* p) {
 }
 
 // A code line as files write it: spaces, one to nine digits, spaces.
-bool quick_code(std::string_view text, size_t& pos, std::int32_t& code) {
+[[gnu::always_inline]] inline bool quick_code(std::string_view text, size_t& pos,
+                                              std::int32_t& code) {
     const char* p = text.data() + pos;
     const char* const end = text.data() + text.size();
     // Nearly every code line is shorter than eight bytes with its line end:
@@ -288,7 +291,8 @@ std::uint64_t digits_value(std::uint64_t w, unsigned n) {
 // A fraction's length varies from real to real, which a loop byte by byte
 // pays for with a mispredicted branch at its end: its digits are counted and
 // converted eight bytes at a time instead, without a branch on their number.
-const char* fraction_digits(const char* p, const char* end, std::uint64_t& digits) {
+[[gnu::always_inline]] inline const char* fraction_digits(const char* p, const char* end,
+                                                          std::uint64_t& digits) {
     static constexpr std::uint64_t kScale[] = {1,      10,      100,      1000,     10000,
                                                100000, 1000000, 10000000, 100000000};
     if constexpr (std::endian::native == std::endian::little) {
@@ -307,7 +311,7 @@ const char* fraction_digits(const char* p, const char* end, std::uint64_t& digit
 
 // A real as files write it: an optional minus sign, a decimal and an
 // optional exponent, read as `detail::parse_f64` reads one.
-bool quick_real(std::string_view text, size_t& pos, double& out) {
+[[gnu::always_inline]] inline bool quick_real(std::string_view text, size_t& pos, double& out) {
     const char* p = text.data() + pos;
     const char* const end = text.data() + text.size();
     const bool negative = p != end && *p == '-';
@@ -354,7 +358,8 @@ bool quick_real(std::string_view text, size_t& pos, double& out) {
 
 // An integer as files write it: an optional minus sign and one to 17 digits,
 // read as `detail::parse_i64` reads one.
-bool quick_int(std::string_view text, size_t& pos, std::int64_t& out) {
+[[gnu::always_inline]] inline bool quick_int(std::string_view text, size_t& pos,
+                                             std::int64_t& out) {
     const char* p = text.data() + pos;
     const char* const end = text.data() + text.size();
     const bool negative = p != end && *p == '-';
@@ -397,7 +402,7 @@ void copy_short(char* to, const char* from, size_t n) {
 // holds is often at least as long: it is then cut to the length, which
 // needs no call into the library, and the bytes copied over in place; a
 // shorter one is appended to, which the library does.
-void copy_short_text(std::string& text, const char* from, size_t n) {
+[[gnu::always_inline]] inline void copy_short_text(std::string& text, const char* from, size_t n) {
     if (text.size() < n) {
         text.clear();
         text.append(from, n);
@@ -412,7 +417,7 @@ void copy_short_text(std::string& text, const char* from, size_t n) {
 // copied into the text `out` holds when it holds one: what `ascii_value`
 // makes of such a line. The line end and any backslash are looked for
 // together, eight bytes at a time.
-bool quick_text(std::string_view text, size_t& pos, Value& out) {
+[[gnu::always_inline]] inline bool quick_text(std::string_view text, size_t& pos, Value& out) {
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t kOnes = 0x0101010101010101ull;
         constexpr std::uint64_t kHigh = 0x8080808080808080ull;
@@ -445,6 +450,41 @@ bool quick_text(std::string_view text, size_t& pos, Value& out) {
         }
     }
     return false;
+}
+
+// The value of a group of code `code` when a quick reading takes its line
+// whole: into `out`, in place when it holds a value of that kind, `pos`
+// moved past the line. False, with nothing changed, for any other line.
+[[gnu::always_inline]] inline bool quick_value(std::int32_t code, std::string_view text,
+                                               size_t& pos, Value& out) {
+    switch (detail::kind_of_code(code)) {
+    case ValueKind::Real: {
+        double v = 0.0;
+        if (!quick_real(text, pos, v)) return false;
+        set_number<Value::Real>(out, v);
+        return true;
+    }
+    case ValueKind::Int16:
+    case ValueKind::Int32:
+    case ValueKind::Int64: {
+        std::int64_t v = 0;
+        if (!quick_int(text, pos, v)) return false;
+        set_number<Value::Int>(out, v);
+        return true;
+    }
+    case ValueKind::Str:
+        return quick_text(text, pos, out);
+    default:
+        return false;
+    }
+}
+
+// `quick_value` through a call, for the general reading: inlined there as
+// well, it would make that reading too large for the compiler to inline the
+// line search that every group of it takes.
+[[gnu::noinline]] bool quick_value_apart(std::int32_t code, std::string_view text, size_t& pos,
+                                         Value& out) {
+    return quick_value(code, text, pos, out);
 }
 
 // Little-endian reads from a byte range whose length the caller has checked.
@@ -554,7 +594,8 @@ zendral_base::Result<bool, DxfError> TagReader::next(Tag& out, Want want) {
 
 TagReader::Step TagReader::step(Tag& out, Want want) {
     if (at_.done) return Step::end;
-    return binary_ ? next_binary(out, want) : next_ascii(out, want);
+    if (binary_) return next_binary(out, want);
+    return want ? next_ascii_general(out, want) : next_ascii(out);
 }
 
 TagReader::Step TagReader::failed(DxfError e) {
@@ -562,7 +603,46 @@ TagReader::Step TagReader::failed(DxfError e) {
     return Step::failed;
 }
 
-TagReader::Step TagReader::next_ascii(Tag& out, Want want) {
+// The group just read is counted, and the end noted after 0/EOF. Inlined at
+// each of its calls: the reading of nearly every group ends here.
+[[gnu::always_inline]] inline TagReader::Step
+TagReader::group_read(Tag& out, std::int32_t code, size_t pos, std::uint64_t line) {
+    at_.pos = pos;
+    at_.line = line;
+    out.code = code;
+    if (++at_.count > limit_) return too_large();
+    if (is_eof(out)) at_.done = true;
+    return Step::group;
+}
+
+TagReader::Step TagReader::too_large() {
+    return failed(DxfError{DxfError::TooLarge{at_.count, limit_}});
+}
+
+// The value line of a group whose quick reading did not take it, by the
+// general rules.
+TagReader::Step TagReader::value_line(Tag& out, std::int32_t code, size_t pos, std::uint64_t line) {
+    Lines lines{data_, pos, line};
+    const auto value = lines.next();
+    if (!value) return failed(DxfError{DxfError::UnexpectedEof{}});
+    ascii_value(code, detail::kind_of_code(code), *value, out.value);
+    return group_read(out, code, lines.pos, lines.number);
+}
+
+// The group as nearly every group of a file is written, with every value
+// wanted: a code line of digits and a value line that a quick reading takes
+// whole. Whatever else a group holds goes to the general rules, which give
+// the same group for the lines taken here; they are kept out of this path so
+// that it carries none of their state.
+TagReader::Step TagReader::next_ascii(Tag& out) {
+    size_t pos = at_.pos;
+    std::int32_t code = 0;
+    if (!quick_code(data_, pos, code)) return next_ascii_general(out, nullptr);
+    if (!quick_value(code, data_, pos, out.value)) return value_line(out, code, pos, at_.line + 1);
+    return group_read(out, code, pos, at_.line + 2);
+}
+
+TagReader::Step TagReader::next_ascii_general(Tag& out, Want want) {
     size_t pos = at_.pos;
     std::uint64_t line = at_.line;
     std::int32_t code = 0;
@@ -596,37 +676,8 @@ TagReader::Step TagReader::next_ascii(Tag& out, Want want) {
     }
 
     const bool wanted = code == 0 || !want || want(code);
-    const ValueKind kind = detail::kind_of_code(code);
-    // A number as files write it is read while its line's end is looked for.
-    bool done = false;
-    if (wanted) {
-        switch (kind) {
-        case ValueKind::Real: {
-            double v = 0.0;
-            if (quick_real(data_, pos, v)) {
-                set_number<Value::Real>(out.value, v);
-                done = true;
-            }
-            break;
-        }
-        case ValueKind::Int16:
-        case ValueKind::Int32:
-        case ValueKind::Int64: {
-            std::int64_t v = 0;
-            if (quick_int(data_, pos, v)) {
-                set_number<Value::Int>(out.value, v);
-                done = true;
-            }
-            break;
-        }
-        case ValueKind::Str:
-            done = quick_text(data_, pos, out.value);
-            break;
-        default:
-            break;
-        }
-    }
-    if (done) {
+    // A value as files write it is read while its line's end is looked for.
+    if (wanted && quick_value_apart(code, data_, pos, out.value)) {
         ++line;
     } else {
         Lines lines{data_, pos, line};
@@ -635,16 +686,11 @@ TagReader::Step TagReader::next_ascii(Tag& out, Want want) {
         pos = lines.pos;
         line = lines.number;
         if (wanted)
-            ascii_value(code, kind, *value_line, out.value);
+            ascii_value(code, detail::kind_of_code(code), *value_line, out.value);
         else
             set_empty_text(out.value);
     }
-    at_.pos = pos;
-    at_.line = line;
-    out.code = code;
-    if (++at_.count > limit_) return failed(DxfError{DxfError::TooLarge{at_.count, limit_}});
-    if (is_eof(out)) at_.done = true;
-    return Step::group;
+    return group_read(out, code, pos, line);
 }
 
 TagReader::Step TagReader::next_binary(Tag& out, Want want) {

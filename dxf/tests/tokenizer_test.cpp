@@ -192,7 +192,21 @@ TEST(AsciiTokenizer, RealsReadAsTheCorrectlyRoundedConversion) {
         "2.2250738585072011e-308", "4.9406564584124654e-324", "2.4703282292062328e-324", "1e-310",
         "1.7976931348623157e308", "179769313486231570000000000000000000000.0",
         "0.1", "1234.5678", "5.", ".5", "-.5", "-0.0", "00000000000000000000.5",
-        "12345678.12345678", "1234567.", "0.12345678", "87654321.87654321"};
+        "12345678.12345678", "1234567.", "0.12345678", "87654321.87654321",
+        // The quotient of the digits one unit low and one unit high (17 and
+        // 19 digits), values just past and just short of a power of two.
+        "9493.012028926441", "960.5529063715511", "26.59038445741052378", "17442612.71789719421",
+        "64.00000000000000611", "1.9999999999999999", "0.99999999999999994",
+        "4503599627370495.5", "9007199254740991.0", "9007199254740992.5", // around 2^52 and 2^53
+        "0.00000000000000000", "-0.00000000000000000", "000000000000000012.5",
+        "0000123.45678901234567", "-0004503599627370497.5",
+        "12345678901234567890", "1234567890.1234567890", // 20 digits
+        "1.7976931348623158e308", // rounds down to the largest double, written in full below
+        "179769313486231570814527423731704356798070567525844996598917476803157260780028538760589558632"
+        "766878171540458953514382464234321326889464182768467546703537516986049910576551282076245490090"
+        "389328944075868508455133942304583236903222948165808559332123348274797826204144723168738177180"
+        "919299881250404026184124858368.0",
+        "2.2250738585072014e-308", "2.2250738585072009e-308"}; // the smallest normal, the largest subnormal
     for (const char* text : texts) {
         double want = 0.0;
         const std::string_view digits = text[0] == '-' ? std::string_view(text + 1) : text;
@@ -261,6 +275,28 @@ TEST(AsciiTokenizer, FractionsOfEveryLengthWhateverEndsThem) {
     }
 }
 
+// Every text as the value of its own group of one file, read once: each
+// real must be the double std::from_chars reads from its text.
+void expect_reals_as_from_chars(const std::vector<std::string>& texts) {
+    std::string file;
+    for (const std::string& t : texts) file += " 10\n" + t + "\n";
+    file += "  0\nEOF\n";
+    const Tags read = parse_ok(file);
+    ASSERT_EQ(read.size(), texts.size() + 1);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& t = texts[i];
+        const bool negative = t[0] == '-';
+        double want = 0.0;
+        const auto got = std::from_chars(t.data() + (negative ? 1 : 0), t.data() + t.size(), want);
+        ASSERT_EQ(got.ec, std::errc{}) << t;
+        if (negative) want = -want;
+        const auto* r = std::get_if<Value::Real>(&read[i].value.v);
+        ASSERT_NE(r, nullptr) << t;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(r->value), std::bit_cast<std::uint64_t>(want))
+            << t << " read as " << r->value;
+    }
+}
+
 // Many random decimals of 16 to 19 digits with the point anywhere, and
 // decimals cut from the exact half-way points between neighbouring doubles
 // (the hardest to round), all in one file: each real must be the double
@@ -323,22 +359,75 @@ TEST(AsciiTokenizer, LongDecimalsMatchTheCorrectlyRoundedConversion) {
         else ++text[k];
         texts.push_back(text);
     }
-    std::string file;
-    for (const std::string& t : texts) file += " 10\n" + t + "\n";
-    file += "  0\nEOF\n";
-    const Tags read = parse_ok(file);
-    ASSERT_EQ(read.size(), texts.size() + 1);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const std::string& t = texts[i];
-        const bool negative = t[0] == '-';
-        double want = 0.0;
-        std::from_chars(t.data() + (negative ? 1 : 0), t.data() + t.size(), want);
-        if (negative) want = -want;
-        const auto* r = std::get_if<Value::Real>(&read[i].value.v);
-        ASSERT_NE(r, nullptr) << t;
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(r->value), std::bit_cast<std::uint64_t>(want))
-            << t << " read as " << r->value;
+    expect_reals_as_from_chars(texts);
+}
+
+// The digits of a double as other programs write every real, 17 significant
+// ones in positional form, for random doubles of every size from 1e-6 to
+// 1e15 (also as the shortest digits that read back, and as printf's %.17g
+// writes them, with an exponent for the smallest); and the doubles at and
+// next to powers of two, where the spacing of doubles halves below, written
+// with 17 to 19 digits and with one more and one less in the last place.
+TEST(AsciiTokenizer, SeventeenDigitRealsMatchTheCorrectlyRoundedConversion) {
+    std::uint64_t state = 0x2545F4914F6CDD1Dull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const auto write = [](double v, std::chars_format format, int precision) {
+        char buf[400];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, format, precision).ptr);
+    };
+    // `digits` with the decimal point after `whole` of them (zeros filled in
+    // on either side when that is outside them).
+    const auto positional = [](std::string digits, int whole) {
+        if (whole <= 0) return "0." + std::string(static_cast<std::size_t>(-whole), '0') + digits;
+        if (static_cast<std::size_t>(whole) >= digits.size())
+            return digits + std::string(static_cast<std::size_t>(whole) - digits.size(), '0') +
+                   ".0";
+        digits.insert(static_cast<std::size_t>(whole), ".");
+        return digits;
+    };
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20000; ++i) {
+        const double unit = static_cast<double>(next() >> 11) * 0x1p-53;
+        double x = unit * std::pow(10.0, static_cast<int>(next() % 22) - 6);
+        if (next() & 1) x = -x;
+        const std::string g = write(x, std::chars_format::general, 17);
+        texts.push_back(g);
+        char buf[400];
+        texts.emplace_back(buf,
+                           std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed).ptr);
+        // The 17 digits in positional form whatever the size.
+        const std::string sci = write(std::fabs(x), std::chars_format::scientific, 16);
+        const std::size_t e = sci.find('e');
+        const std::string digits = sci.substr(0, 1) + sci.substr(2, e - 2);
+        texts.push_back((x < 0 ? "-" : "") + positional(digits, std::stoi(sci.substr(e + 1)) + 1));
     }
+    for (int power = -12; power <= 62; ++power) {
+        const double two = std::ldexp(1.0, power);
+        for (const double x : {std::nextafter(two, 0.0), two, std::nextafter(two, 4 * two)}) {
+            for (int count = 17; count <= 19; ++count) {
+                const std::string sci = write(x, std::chars_format::scientific, count - 1);
+                const std::size_t e = sci.find('e');
+                const int whole = std::stoi(sci.substr(e + 1)) + 1;
+                std::string digits = sci.substr(0, 1) + sci.substr(2, e - 2);
+                texts.push_back(positional(digits, whole));
+                std::string up = digits, down = digits;
+                std::size_t k = up.size();
+                while (k-- > 0 && up[k] == '9') up[k] = '0';
+                if (k != std::string::npos) ++up[k];
+                texts.push_back(positional(up, whole));
+                k = down.size();
+                while (k-- > 0 && down[k] == '0') down[k] = '9';
+                if (k != std::string::npos) --down[k];
+                texts.push_back(positional(down, whole));
+            }
+        }
+    }
+    expect_reals_as_from_chars(texts);
 }
 
 // Texts without a backslash whose line ends within a few words are copied as

@@ -79,7 +79,14 @@ class TagReader {
   private:
     TagReader(std::string_view data, bool binary, std::uint64_t limit)
         : data_(data), binary_(binary), limit_(limit) {}
-    Step next_ascii(Tag& out, Want want);
+    // A group with every value wanted, read the quick way when it can be.
+    Step next_ascii(Tag& out);
+    Step next_ascii_general(Tag& out, Want want);
+    // The rest of a group whose code line ends before `pos`, at line `line`:
+    // its value line by the general rules, then the group is counted.
+    Step value_line(Tag& out, std::int32_t code, std::size_t pos, std::uint64_t line);
+    Step group_read(Tag& out, std::int32_t code, std::size_t pos, std::uint64_t line);
+    Step too_large();
     Step next_binary(Tag& out, Want want);
     Step failed(DxfError e);
 
