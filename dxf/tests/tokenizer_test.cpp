@@ -275,6 +275,17 @@ TEST(AsciiTokenizer, FractionsOfEveryLengthWhateverEndsThem) {
     }
 }
 
+// A seeded stream of random 64-bit words, the same on every run.
+struct Xorshift {
+    std::uint64_t state;
+    std::uint64_t operator()() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
+
 // Every text as the value of its own group of one file, read once: each
 // real must be the double std::from_chars reads from its text.
 void expect_reals_as_from_chars(const std::vector<std::string>& texts) {
@@ -302,13 +313,7 @@ void expect_reals_as_from_chars(const std::vector<std::string>& texts) {
 // (the hardest to round), all in one file: each real must be the double
 // std::from_chars reads from its text.
 TEST(AsciiTokenizer, LongDecimalsMatchTheCorrectlyRoundedConversion) {
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    const auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    Xorshift next{0x9E3779B97F4A7C15ull};
     std::vector<std::string> texts;
     for (int i = 0; i < 20000; ++i) {
         const unsigned count = 16 + static_cast<unsigned>(next() % 4);
@@ -369,13 +374,7 @@ TEST(AsciiTokenizer, LongDecimalsMatchTheCorrectlyRoundedConversion) {
 // next to powers of two, where the spacing of doubles halves below, written
 // with 17 to 19 digits and with one more and one less in the last place.
 TEST(AsciiTokenizer, SeventeenDigitRealsMatchTheCorrectlyRoundedConversion) {
-    std::uint64_t state = 0x2545F4914F6CDD1Dull;
-    const auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    Xorshift next{0x2545F4914F6CDD1Dull};
     const auto write = [](double v, std::chars_format format, int precision) {
         char buf[400];
         return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, format, precision).ptr);
