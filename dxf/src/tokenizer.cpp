@@ -547,6 +547,23 @@ bool no_value(std::int32_t) {
     return false;
 }
 
+// The line feeds of the bytes, counted 255 bytes at a time into a one-byte
+// count that cannot overflow within them: the compiler then compares and adds
+// whole vector registers of bytes, where std::count widens every byte's
+// result to a 64-bit count and takes twice as long over a large file.
+std::uint64_t line_feeds(std::string_view bytes) {
+    constexpr std::size_t kRun = 255;
+    std::uint64_t n = 0;
+    std::size_t i = 0;
+    for (; bytes.size() - i >= kRun; i += kRun) {
+        std::uint8_t run = 0;
+        for (std::size_t k = 0; k < kRun; ++k) run += bytes[i + k] == '\n' ? 1 : 0;
+        n += run;
+    }
+    for (; i < bytes.size(); ++i) n += bytes[i] == '\n' ? 1 : 0;
+    return n;
+}
+
 } // namespace
 
 TagReader TagReader::ascii(std::string_view text, std::uint64_t limit) {
@@ -571,7 +588,7 @@ TagReader::open(std::string_view bytes, std::uint64_t limit, codepage::Decoded& 
     // file has no more line feeds than bytes, so one whose size keeps the
     // estimate within the limit needs no count.
     if ((static_cast<std::uint64_t>(bytes.size()) + 1) / 2 > limit) {
-        const auto lfs = static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+        const std::uint64_t lfs = line_feeds(bytes);
         const std::uint64_t estimate = (lfs + 1) / 2;
         if (estimate > limit) return fail(DxfError{DxfError::TooLarge{estimate, limit}});
     }

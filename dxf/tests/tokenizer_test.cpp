@@ -552,6 +552,15 @@ TEST(AsciiTokenizer, GroupLimitCountsLineFeedsFirst) {
     // Blank lines count in the estimate although they hold no group.
     EXPECT_EQ(parse_err(std::string(20, '\n') + "  0\nEOF\n", n),
               (DxfError{DxfError::TooLarge{11, n}}));
+    // Files long enough that the line feeds are counted in runs of bytes:
+    // the limit holds to the group, and a run of nothing but line feeds
+    // counts every one of them.
+    constexpr std::uint64_t many = 1000;
+    EXPECT_EQ(parse_with_limit(ascii_of_lines(2 * many), many)->size(), many);
+    EXPECT_EQ(parse_err(ascii_of_lines(2 * many + 1), many),
+              (DxfError{DxfError::TooLarge{many + 1, many}}));
+    EXPECT_EQ(parse_err(std::string(3 * 255 + 7, '\n') + "  0\nEOF\n", 100),
+              (DxfError{DxfError::TooLarge{387, 100}}));
 }
 
 TEST(AsciiTokenizer, GroupLimitWhileReadingText) {

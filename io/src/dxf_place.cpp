@@ -14,7 +14,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -64,6 +63,69 @@ void upper_into(std::string_view name, std::string& out) {
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
+
+// The names of a list grouped by name through one array of (hash of the
+// name, position) sorted once: a drawing of many layouts names as many
+// layouts and paper-space blocks, and a hash map of names makes a node for
+// each, finds it at a random place in memory and frees it again. Each name
+// is answered by the first or the last position of that name (`keep`).
+class SameNames {
+  public:
+    enum class Keep { first, last };
+
+    // `names` outlives the grouping.
+    SameNames(std::span<const std::string_view> names, Keep keep) : names_(names) {
+        by_hash_.reserve(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) by_hash_.emplace_back(hash(names[i]), i);
+        std::sort(by_hash_.begin(), by_hash_.end());
+        kept_.assign(names.size(), 0);
+        // Within a run of one hash the positions ascend; names that only
+        // share the hash are told apart by comparing them.
+        std::vector<std::size_t> distinct;
+        for (std::size_t b = 0, e = 0; b < by_hash_.size(); b = e) {
+            while (e < by_hash_.size() && by_hash_[e].first == by_hash_[b].first) ++e;
+            distinct.clear();
+            for (std::size_t k = 0; k < e - b; ++k) {
+                const std::size_t pos = by_hash_[keep == Keep::first ? b + k : e - 1 - k].second;
+                const auto same = std::find_if(distinct.begin(), distinct.end(),
+                                               [&](std::size_t d) { return names_[d] == names_[pos]; });
+                if (same != distinct.end()) {
+                    kept_[pos] = *same;
+                } else {
+                    kept_[pos] = pos;
+                    distinct.push_back(pos);
+                }
+            }
+        }
+    }
+
+    // The position that answers the name at `i`.
+    std::size_t kept(std::size_t i) const { return kept_[i]; }
+
+    // The position that answers `name`, none when the list does not hold it.
+    // The name at `hint` is tried first; the hint moves past the name found,
+    // so that names asked for in list order are found without a search.
+    std::optional<std::size_t> find(std::string_view name, std::size_t& hint) const {
+        if (hint < names_.size() && names_[hint] == name) return kept_[hint++];
+        const std::uint64_t h = hash(name);
+        auto it = std::lower_bound(by_hash_.begin(), by_hash_.end(), std::pair(h, std::size_t{0}));
+        for (; it != by_hash_.end() && it->first == h; ++it) {
+            if (names_[it->second] != name) continue;
+            hint = it->second + 1;
+            return kept_[it->second];
+        }
+        return std::nullopt;
+    }
+
+  private:
+    static std::uint64_t hash(std::string_view name) {
+        return static_cast<std::uint64_t>(std::hash<std::string_view>{}(name));
+    }
+
+    std::span<const std::string_view> names_;
+    std::vector<std::pair<std::uint64_t, std::size_t>> by_hash_;
+    std::vector<std::size_t> kept_;
+};
 
 // A placed multileader's waiting record goes to the list of those to
 // complete after OBJECTS, under the handle the entity ends up with.
@@ -593,44 +655,70 @@ void place(std::vector<LayoutRecord> layouts, std::vector<BlockBody> bodies,
            PendingList entities, const std::vector<SortTable>& sort_tables, Drawing& d, Rx& rx) {
     // Layouts, in tab order; equal tab orders keep file order. Each paper
     // space block names the layout of the last layout record that names it,
-    // and that name the first layout of the name. A layout's record is met
-    // after the first layout of its name is in the list, which does not
-    // move (it is sized once: a layout moved as the list grows moves its
-    // entity store), so each block takes its layout as its record is met.
-    std::unordered_map<std::string, Layout*> paper_blocks; // upper-case block -> layout
+    // and that name the first layout of the name. The list of layouts is
+    // sized once, so that a layout added is never moved (a move of a layout
+    // moves its entity store).
     std::vector<LayoutRecord*> sorted;
     sorted.reserve(layouts.size());
     for (auto& l : layouts) sorted.push_back(&l);
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const auto* a, const auto* b) { return a->tab_order < b->tab_order; });
     d.layouts.reserve(d.layouts.size() + sorted.size());
-    paper_blocks.reserve(sorted.size());
-    // The first layout of each name: every paper-space block finds its
-    // layout through it, not a walk over all the layouts.
-    std::unordered_map<std::string_view, Layout*> layout_by_name;
-    layout_by_name.reserve(d.layouts.size() + sorted.size());
-    for (Layout& l : d.layouts) layout_by_name.emplace(l.name, &l);
-    std::string upper_block;
+    // Each layout added, by its place in the list, with the name of the
+    // block record its record names when one is listed.
+    std::vector<std::pair<std::size_t, const std::string*>> added;
+    added.reserve(sorted.size());
     for (LayoutRecord* rec : sorted) {
         if (zendral_base::utf8::ascii_iequal(rec->name, "model")) continue;
         Layout l = Layout::make(std::move(rec->name), rec->tab_order);
         l.page = std::move(rec->page);
         d.layouts.push_back(std::move(l));
-        Layout& added = d.layouts.back();
-        Layout* const named = layout_by_name.emplace(added.name, &added).first->second;
         const auto it = rx.block_names.find(rec->block_record);
-        if (it == rx.block_names.end()) continue;
-        upper_into(it->second, upper_block);
-        paper_blocks.insert_or_assign(upper_block, named);
+        added.emplace_back(d.layouts.size() - 1,
+                           it == rx.block_names.end() ? nullptr : &it->second);
+    }
+    std::vector<std::string_view> layout_names;
+    layout_names.reserve(d.layouts.size());
+    for (const Layout& l : d.layouts) layout_names.push_back(l.name);
+    const SameNames first_layout(layout_names, SameNames::Keep::first);
+    // The upper-case names of the paper-space blocks, in the order the
+    // layout records name them, one after another in one text.
+    std::string paper_text;
+    std::vector<std::size_t> paper_ends;
+    std::vector<Layout*> paper_layouts;
+    paper_ends.reserve(added.size());
+    paper_layouts.reserve(added.size());
+    for (const auto& [at, block] : added) {
+        if (block == nullptr) continue;
+        const std::size_t named = first_layout.kept(at);
+        const std::size_t from = paper_text.size();
+        paper_text += *block;
+        for (std::size_t k = from; k < paper_text.size(); ++k) {
+            char& c = paper_text[k];
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        paper_ends.push_back(paper_text.size());
+        paper_layouts.push_back(&d.layouts[named]);
     }
     if (d.layouts.empty()) {
         d.layouts.push_back(Layout::make("Layout1", 1));
-        paper_blocks["*PAPER_SPACE"] = &d.layouts.front();
+        paper_text += "*PAPER_SPACE";
+        paper_ends.push_back(paper_text.size());
+        paper_layouts.push_back(&d.layouts.front());
     }
+    std::vector<std::string_view> paper_names;
+    paper_names.reserve(paper_ends.size());
+    for (std::size_t k = 0; k < paper_ends.size(); ++k) {
+        const std::size_t from = k == 0 ? 0 : paper_ends[k - 1];
+        paper_names.push_back(std::string_view(paper_text).substr(from, paper_ends[k] - from));
+    }
+    const SameNames paper_blocks(paper_names, SameNames::Keep::last);
     Layout* const default_layout = &d.layouts.front();
+    // Paper-space blocks nearly always come in the order of their records.
+    std::size_t paper_hint = 0;
     auto paper_target = [&](const std::string& upper_block) -> Layout* {
-        const auto it = paper_blocks.find(upper_block);
-        return it == paper_blocks.end() ? default_layout : it->second;
+        const auto at = paper_blocks.find(upper_block, paper_hint);
+        return at ? paper_layouts[*at] : default_layout;
     };
 
     // Each name of a layer is looked up in the drawing's layers once: a

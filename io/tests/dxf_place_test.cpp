@@ -280,6 +280,60 @@ TEST(DxfPlace, PaperSpaceOfManyLayoutsFindsItsLayoutByName) {
     EXPECT_TRUE(d.model.empty());
 }
 
+// Paper blocks find their layouts in whatever order the blocks come: as the
+// records list them, backwards, or mixed with blocks that no layout names. Two
+// records ("*Paper_Space2" and "*PAPER_SPACE2") spell one block name: its
+// block goes to the layout of the later one in tab order.
+TEST(DxfPlace, PaperBlocksInAnyOrderFindTheirLayouts) {
+    using dxf_read::LayoutRecord;
+    const std::vector<std::pair<std::string, std::string>> records = {
+        {"20", "*Paper_Space"}, {"21", "*Paper_Space1"}, {"22", "*Paper_Space2"},
+        {"23", "*Paper_Space3"}, {"24", "*PAPER_SPACE2"}};
+    // (name of the block, handle of its one entity)
+    const std::vector<std::pair<std::string, std::uint64_t>> blocks = {
+        {"*Paper_Space", 0x40}, {"*Paper_Space1", 0x41}, {"*Paper_Space2", 0x42},
+        {"*Paper_Space3", 0x43}, {"*Paper_Space9", 0x44}};
+    const std::vector<std::vector<std::size_t>> orders = {
+        {0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {2, 4, 0, 3, 1}, {1, 1, 3, 0, 2}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        Drawing d = Drawing::bare();
+        d.layouts.clear();
+        dxf_read::Rx rx;
+        for (const auto& [h, n] : records) rx.block_names[h] = n;
+        const std::vector<LayoutRecord> recs = {{"A", 1, "20", {}}, {"B", 2, "21", {}},
+                                                {"C", 3, "22", {}}, {"D", 4, "23", {}},
+                                                {"E", 5, "24", {}}};
+        std::vector<dxf_read::BlockBody> bodies;
+        for (const std::size_t i : order) {
+            dxf_read::BlockBody body;
+            body.name = blocks[i].first;
+            body.entities.push_back(
+                {std::nullopt, false, {Handle{blocks[i].second + 0x10 * bodies.size()}, {}, {}}});
+            bodies.push_back(std::move(body));
+        }
+        dxf_read::place(recs, std::move(bodies), {}, {}, d, rx);
+        ASSERT_EQ(d.layouts.size(), 5u);
+        // Each layout's entities, by the block each came from (its handle
+        // less the block's place in the file).
+        std::map<std::string, std::vector<std::uint64_t>> got;
+        for (const auto& l : d.layouts)
+            for (const auto& e : l.entities) got[l.name].push_back(e->handle.value & 0xF);
+        std::map<std::string, std::vector<std::uint64_t>> want;
+        for (const std::size_t i : order) {
+            const std::uint64_t block = blocks[i].second & 0xF;
+            const std::string layout = block == 0   ? "A"
+                                       : block == 1 ? "B"
+                                       : block == 2 ? "E"
+                                       : block == 3 ? "D"
+                                                    : "A"; // no layout names it
+            want[layout].push_back(block);
+        }
+        EXPECT_EQ(got, want);
+        EXPECT_TRUE(d.layouts[2].entities.empty());
+    }
+}
+
 Groups layout_object(const std::string& name, const std::string& tab, const std::string& block,
                      Groups plot = {}) {
     Groups g = {{0, "LAYOUT"}, {100, "AcDbPlotSettings"}};

@@ -4,6 +4,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cassert>
 #include <limits>
@@ -535,8 +536,92 @@ void EntityStore::append(std::vector<Entity> entities) {
     append(entities.size(), [&entities](std::size_t k) { return std::move(entities[k]); });
 }
 
+// A batch that leaves the store without an index (a layout's line or two,
+// say) finds its handles by reading the chunks, as a push does: the grouping
+// by shard below would make some ten lists for so few entities, and a
+// drawing of many layouts appends one such batch to each layout's store.
+void EntityStore::append_small(std::size_t count,
+                               const std::function<Entity(std::size_t)>& make) {
+    const TailGuard guard(*this);
+    std::vector<EntityPtr> made;
+    made.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) made.push_back(make_entity(make(k)));
+
+    std::array<Fate, kIndexFrom> fate{};
+    // (chunk position, position in the chunk) of each: found here for one
+    // that replaces, taken from the first in the batch for one that repeats.
+    std::array<std::pair<std::size_t, std::size_t>, kIndexFrom> place{};
+    std::array<std::size_t, kIndexFrom> earlier{};
+    std::size_t fresh = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Handle h = made[k]->handle;
+        std::size_t j = 0;
+        while (j < k && made[j]->handle != h) ++j;
+        if (j < k) {
+            fate[k] = Fate::repeats;
+            earlier[k] = j; // the first with the handle: never one that repeats
+        } else if (const auto at = locate(h)) {
+            fate[k] = Fate::replaces;
+            place[k] = *at;
+            writable_chunk(at->first);
+        } else {
+            fate[k] = Fate::fresh;
+            ++fresh;
+        }
+    }
+
+    // The room for the fresh ones: in the last chunk, or in a new one sized
+    // for them.
+    std::shared_ptr<Chunk> added;
+    if (fresh > 0) {
+        if (chunks_.empty() || chunks_.back()->entities.size() >= kChunkFill) {
+            added = std::make_shared<Chunk>();
+            added->entities.reserve(fresh);
+            added->handles.reserve(fresh);
+            chunks_.reserve(chunks_.size() + 1);
+            chunk_ids_.reserve(chunk_ids_.size() + 1);
+            id_positions_.reserve(id_positions_.size() + 1);
+        } else {
+            Chunk& c = writable_chunk(chunks_.size() - 1);
+            c.entities.reserve(c.entities.size() + fresh);
+            c.handles.reserve(c.handles.size() + fresh);
+        }
+    }
+
+    // From here on nothing allocates.
+    if (added) {
+        added->id = next_chunk_id_++;
+        id_positions_.emplace_back(added->id, static_cast<std::uint32_t>(chunks_.size()));
+        chunk_ids_.push_back(added->id);
+        chunks_.push_back(std::move(added));
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        switch (fate[k]) {
+        case Fate::fresh: {
+            Chunk& c = *chunks_.back(); // made private above
+            c.handles.push_back(made[k]->handle);
+            c.entities.push_back(std::move(made[k]));
+            place[k] = {chunks_.size() - 1, c.handles.size() - 1};
+            break;
+        }
+        case Fate::replaces:
+            chunks_[place[k].first]->entities[place[k].second] = std::move(made[k]);
+            break;
+        case Fate::repeats:
+            place[k] = place[earlier[k]];
+            chunks_[place[k].first]->entities[place[k].second] = std::move(made[k]);
+            break;
+        }
+    }
+    count_ += fresh;
+}
+
 void EntityStore::append(std::size_t count, const std::function<Entity(std::size_t)>& make) {
     if (count == 0) return;
+    if (!shards_ && count_ + count <= kIndexFrom) {
+        append_small(count, make);
+        return;
+    }
     const TailGuard guard(*this);
 
     // Everything that can fail (the entities, every allocation) comes before

@@ -670,6 +670,11 @@ TEST(EntityStore, AppendEndsAsPushingOneByOne) {
         for (std::uint64_t h = 1500; h <= 1600; ++h) s.remove(Handle{h});
         return s;
     };
+    const auto emptied = [] {
+        EntityStore s = filled(1, 3);
+        for (std::uint64_t h = 1; h <= 3; ++h) s.remove(Handle{h});
+        return s;
+    };
     const auto moved_from = [] {
         EntityStore a = filled(1, 10);
         EntityStore b = std::move(a);
@@ -691,6 +696,15 @@ TEST(EntityStore, AppendEndsAsPushingOneByOne) {
         {"scattered over a shared store, on every core", [] { return filled(1, 5000); },
          batch_of(scattered(), 0.5)},
         {"into a moved-from store", moved_from, batch_of({4, 2, 9, 2}, 0.5)},
+        // Batches that leave the store small enough to go without an index.
+        {"one into an empty store", [] { return EntityStore(); }, batch_of({7}, 0.5)},
+        {"a few, some already here or repeated", [] { return filled(1, 5); },
+         batch_of({3, 8, 3, 9, 8, 1}, 0.5)},
+        {"a few after every entity was removed", emptied, batch_of({2, 5, 2}, 0.5)},
+        {"up to where the index starts", [] { return filled(1, 10); },
+         batch_of(range(11, 16), 0.5)},
+        {"just past where the index starts", [] { return filled(1, 10); },
+         batch_of(range(11, 17), 0.5)},
     };
     for (const AppendCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -742,8 +756,14 @@ TEST(EntityStore, AppendFromAFunctionMakesEachOnceAndUndoesNothingWhenItThrows) 
     expect_consistent(s);
     EXPECT_EQ(order(copy), range(1, 1500));
 
-    for (const std::size_t count : {std::size_t{100}, std::size_t{30'000}}) {
-        EntityStore t = filled(1, 1500);
+    // A store of a few entities that stays without an index, and larger ones.
+    struct Throwing {
+        std::uint64_t size;
+        std::size_t count;
+    };
+    for (const Throwing c : {Throwing{5, 4}, Throwing{1500, 100}, Throwing{1500, 30'000}}) {
+        const std::size_t count = c.count;
+        EntityStore t = filled(1, c.size);
         const auto shards_before = EntityStoreProbe::shards(t);
         EXPECT_THROW(t.append(count,
                               [&](std::size_t k) {
@@ -751,7 +771,7 @@ TEST(EntityStore, AppendFromAFunctionMakesEachOnceAndUndoesNothingWhenItThrows) 
                                   return line(5000 + k);
                               }),
                      std::runtime_error);
-        EXPECT_EQ(order(t), range(1, 1500));
+        EXPECT_EQ(order(t), range(1, c.size));
         EXPECT_EQ(EntityStoreProbe::shards(t), shards_before);
         expect_consistent(t);
     }

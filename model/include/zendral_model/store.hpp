@@ -282,6 +282,8 @@ class EntityStore {
     // Where the entity with this handle sits: chunk position and slot.
     std::optional<std::pair<std::size_t, std::size_t>> locate(Handle h) const;
     void push_at(Entity e, bool front);
+    // append for a batch that leaves the store without an index.
+    void append_small(std::size_t count, const std::function<Entity(std::size_t)>& make);
     // The entities of the chunk at this position that are this store's: all
     // of them, but for the last chunk, where another store may have appended.
     // While a change is under way (tail_size_ is kExactTail) every chunk is
