@@ -684,6 +684,7 @@ void place(std::vector<LayoutRecord> layouts, std::vector<BlockBody> bodies,
     // The upper-case names of the paper-space blocks, in the order the
     // layout records name them, one after another in one text.
     std::string paper_text;
+    std::string upper;
     std::vector<std::size_t> paper_ends;
     std::vector<Layout*> paper_layouts;
     paper_ends.reserve(added.size());
@@ -691,12 +692,8 @@ void place(std::vector<LayoutRecord> layouts, std::vector<BlockBody> bodies,
     for (const auto& [at, block] : added) {
         if (block == nullptr) continue;
         const std::size_t named = first_layout.kept(at);
-        const std::size_t from = paper_text.size();
-        paper_text += *block;
-        for (std::size_t k = from; k < paper_text.size(); ++k) {
-            char& c = paper_text[k];
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
+        upper_into(*block, upper);
+        paper_text += upper;
         paper_ends.push_back(paper_text.size());
         paper_layouts.push_back(&d.layouts[named]);
     }
