@@ -523,14 +523,46 @@ void each_part(std::size_t parts, std::size_t count, F&& f) {
     tbb::parallel_for(std::size_t{0}, parts, [&f](std::size_t p) { f(p); });
 }
 
-// What an entity of a batch does to the store.
-enum class Fate : std::uint8_t {
+} // namespace
+
+enum class EntityStore::Fate : std::uint8_t {
     fresh,    // appended: its handle is neither here nor earlier in the batch
     replaces, // replaces the entity already here with its handle
     repeats,  // replaces the one earlier in the batch with its handle
 };
 
-} // namespace
+void EntityStore::write_batch(std::span<EntityPtr> made, std::span<const Fate> fate,
+                              std::span<const std::size_t> earlier,
+                              std::span<std::pair<std::size_t, std::size_t>> place,
+                              std::span<std::shared_ptr<Chunk>> added) {
+    std::size_t next_added = 0;
+    for (std::size_t k = 0; k < made.size(); ++k) {
+        switch (fate[k]) {
+        case Fate::fresh: {
+            if (chunks_.empty() || chunks_.back()->entities.size() >= kChunkFill) {
+                auto& c = added[next_added++];
+                // A new id is the largest yet: it goes last among the ids.
+                c->id = next_chunk_id_++;
+                id_positions_.emplace_back(c->id, static_cast<std::uint32_t>(chunks_.size()));
+                chunk_ids_.push_back(c->id);
+                chunks_.push_back(std::move(c));
+            }
+            Chunk& c = *chunks_.back(); // made private before
+            c.handles.push_back(made[k]->handle);
+            c.entities.push_back(std::move(made[k]));
+            place[k] = {chunks_.size() - 1, c.handles.size() - 1};
+            break;
+        }
+        case Fate::replaces:
+            chunks_[place[k].first]->entities[place[k].second] = std::move(made[k]);
+            break;
+        case Fate::repeats:
+            place[k] = place[earlier[k]];
+            chunks_[place[k].first]->entities[place[k].second] = std::move(made[k]);
+            break;
+        }
+    }
+}
 
 void EntityStore::append(std::vector<Entity> entities) {
     append(entities.size(), [&entities](std::size_t k) { return std::move(entities[k]); });
@@ -588,31 +620,8 @@ void EntityStore::append_small(std::size_t count,
         }
     }
 
-    // From here on nothing allocates.
-    if (added) {
-        added->id = next_chunk_id_++;
-        id_positions_.emplace_back(added->id, static_cast<std::uint32_t>(chunks_.size()));
-        chunk_ids_.push_back(added->id);
-        chunks_.push_back(std::move(added));
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-        switch (fate[k]) {
-        case Fate::fresh: {
-            Chunk& c = *chunks_.back(); // made private above
-            c.handles.push_back(made[k]->handle);
-            c.entities.push_back(std::move(made[k]));
-            place[k] = {chunks_.size() - 1, c.handles.size() - 1};
-            break;
-        }
-        case Fate::replaces:
-            chunks_[place[k].first]->entities[place[k].second] = std::move(made[k]);
-            break;
-        case Fate::repeats:
-            place[k] = place[earlier[k]];
-            chunks_[place[k].first]->entities[place[k].second] = std::move(made[k]);
-            break;
-        }
-    }
+    write_batch(std::span(made), std::span(fate).first(count), std::span(earlier).first(count),
+                std::span(place).first(count), std::span(&added, added ? 1 : 0));
     count_ += fresh;
 }
 
@@ -784,33 +793,7 @@ void EntityStore::append(std::size_t count, const std::function<Entity(std::size
     }
 
     // From here on nothing allocates.
-    std::size_t next_added = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        switch (fate[k]) {
-        case Fate::fresh: {
-            if (chunks_.empty() || chunks_.back()->entities.size() >= kChunkFill) {
-                auto& c = added[next_added++];
-                // A new id is the largest yet: it goes last among the ids.
-                c->id = next_chunk_id_++;
-                id_positions_.emplace_back(c->id, static_cast<std::uint32_t>(chunks_.size()));
-                chunk_ids_.push_back(c->id);
-                chunks_.push_back(std::move(c));
-            }
-            Chunk& c = *chunks_.back(); // made private above
-            c.entities.push_back(std::move(made[k]));
-            c.handles.push_back(handle[k]);
-            place[k] = {chunks_.size() - 1, c.handles.size() - 1};
-            break;
-        }
-        case Fate::replaces:
-            chunks_[place[k].first]->entities[place[k].second] = std::move(made[k]);
-            break;
-        case Fate::repeats:
-            place[k] = place[earlier[k]];
-            chunks_[place[k].first]->entities[place[k].second] = std::move(made[k]);
-            break;
-        }
-    }
+    write_batch(made, fate, earlier, place, added);
     count_ += fresh;
 
     // The fresh handles into their shards, each shard in the order of its

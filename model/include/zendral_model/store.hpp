@@ -284,6 +284,17 @@ class EntityStore {
     void push_at(Entity e, bool front);
     // append for a batch that leaves the store without an index.
     void append_small(std::size_t count, const std::function<Entity(std::size_t)>& make);
+    // What an entity of a batch does to the store (defined with append).
+    enum class Fate : std::uint8_t;
+    // The last step of an append, which allocates nothing: each entity goes
+    // where its fate puts it, a fresh one at the end of the last chunk, the
+    // chunks of `added` (made and sized before) opened in turn as the last
+    // fills; `place` (chunk position, position in it) is found here for
+    // fresh and repeating entities and given for replacing ones.
+    void write_batch(std::span<EntityPtr> made, std::span<const Fate> fate,
+                     std::span<const std::size_t> earlier,
+                     std::span<std::pair<std::size_t, std::size_t>> place,
+                     std::span<std::shared_ptr<Chunk>> added);
     // The entities of the chunk at this position that are this store's: all
     // of them, but for the last chunk, where another store may have appended.
     // While a change is under way (tail_size_ is kExactTail) every chunk is
