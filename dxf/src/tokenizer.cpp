@@ -811,7 +811,7 @@ TagReader::Step TagReader::next_binary(Tag& out, Want want) {
 
     at_.pos = p;
     out.code = code;
-    if (++at_.count > limit_) return failed(DxfError{DxfError::TooLarge{at_.count, limit_}});
+    if (++at_.count > limit_) return too_large();
     if (is_eof(out) || p == size)
         at_.done = true;
     else if (size - p == 1)

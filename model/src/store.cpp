@@ -680,31 +680,15 @@ void EntityStore::append(std::size_t count, const std::function<Entity(std::size
         return x.k < y.k;
     };
     // Made before the parts run: they write their shards side by side. A
-    // batch that leaves the store small makes none, and finds the handles
-    // already here by reading the chunks.
+    // batch that leaves the store small went the short way above, so the
+    // store has its index from here on.
     index_for(count);
-    Shards* const all = shards_.get();
+    Shards& all = *shards_;
     each_part(kShardCount, count, [&](std::size_t s) {
         const auto b = keys.begin() + static_cast<std::ptrdiff_t>(first[s]);
         const auto e = keys.begin() + static_cast<std::ptrdiff_t>(first[s + 1]);
         if (b == e) return;
-        if (!all) {
-            std::sort(b, e, by_start);
-            for (auto it = b; it != e; ++it) {
-                if (it != b && std::prev(it)->handle == it->handle) {
-                    fate[it->k] = Fate::repeats;
-                    repeats_in[s] = true;
-                } else if (const auto at = locate(Handle{it->handle})) {
-                    fate[it->k] = Fate::replaces;
-                    found[it->k] = Slot{chunk_ids_[at->first], static_cast<std::uint32_t>(at->second)};
-                } else {
-                    fate[it->k] = Fate::fresh;
-                    ++fresh_in[s];
-                }
-            }
-            return;
-        }
-        auto& sh = (*all)[s];
+        auto& sh = all[s];
         // An empty shard gains at least the first handle: it is sized before
         // the sort, which then already follows its final array.
         const bool empty = !sh || sh->size() == 0;
@@ -799,8 +783,8 @@ void EntityStore::append(std::size_t count, const std::function<Entity(std::size
     // The fresh handles into their shards, each shard in the order of its
     // array; the shards were sized for them above.
     each_part(kShardCount, count, [&](std::size_t s) {
-        if (!all || fresh_in[s] == 0) return;
-        Shard& sh = *(*all)[s];
+        if (fresh_in[s] == 0) return;
+        Shard& sh = *all[s];
         for (std::size_t i = first[s]; i < first[s + 1]; ++i) {
             const std::size_t k = keys[i].k;
             if (fate[k] != Fate::fresh) continue;

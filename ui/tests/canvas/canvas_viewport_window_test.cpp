@@ -23,6 +23,16 @@ using test::have_display;
 using test::pixel;
 using test::Rgb;
 
+// An application with no drawing whose window shows the canvas alone: no
+// status bar, file tabs or command line.
+CadApp canvas_only_app() {
+    CadApp app = CadApp::make(zendral_engine::Session::empty());
+    app.ui_state.showStatusBar = false;
+    app.ui_state.showFileTabs = false;
+    app.ui_state.showCommandLine = false;
+    return app;
+}
+
 // Whether any pixel within two points of the screen point differs much
 // from the paper.
 bool inked(const Screenshot& shot, Vec2 at, Color32 paper) {
@@ -39,10 +49,7 @@ bool inked(const Screenshot& shot, Vec2 at, Color32 paper) {
 
 TEST(CanvasViewportWindow, ContentStaysInsideTheViewportAndFollowsItsViewUnbuilt) {
     if (!have_display()) GTEST_SKIP() << "no display";
-    CadApp app = CadApp::make(zendral_engine::Session::empty());
-    app.ui_state.showStatusBar = false;
-    app.ui_state.showFileTabs = false;
-    app.ui_state.showCommandLine = false;
+    CadApp app = canvas_only_app();
     zendral_engine::Session& s = app.session;
     s.new_drawing(false);
     // A long vertical line at model x = 0.
@@ -102,10 +109,7 @@ TEST(CanvasViewportWindow, ContentStaysInsideTheViewportAndFollowsItsViewUnbuilt
 
 TEST(CanvasDragWindow, TheDraggedEntitiesFollowThePointerFromOneMesh) {
     if (!have_display()) GTEST_SKIP() << "no display";
-    CadApp app = CadApp::make(zendral_engine::Session::empty());
-    app.ui_state.showStatusBar = false;
-    app.ui_state.showFileTabs = false;
-    app.ui_state.showCommandLine = false;
+    CadApp app = canvas_only_app();
     zendral_engine::Session& s = app.session;
     s.new_drawing(false);
     auto h = s.add_entity(zendral_model::EntityKind{zendral_model::Line{{0, 5, 0}, {10, 5, 0}}});
@@ -153,10 +157,7 @@ TEST(CanvasDragWindow, TheDraggedEntitiesFollowThePointerFromOneMesh) {
 // all along the outline, which took some 25 000 unseen vertices a frame.
 TEST(CanvasSheetWindow, TheSheetsOutlineIsDashedOnlyNearTheCanvas) {
     if (!have_display()) GTEST_SKIP() << "no display";
-    CadApp app = CadApp::make(zendral_engine::Session::empty());
-    app.ui_state.showStatusBar = false;
-    app.ui_state.showFileTabs = false;
-    app.ui_state.showCommandLine = false;
+    CadApp app = canvas_only_app();
     zendral_engine::Session& s = app.session;
     s.new_drawing(true); // a metric sheet, hundreds of millimetres
     s.docs[s.current].layout = "Layout1";
