@@ -12,8 +12,6 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <dlfcn.h>
-#include <link.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -29,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "zendral_base/loaded_libraries.hpp"
 #include "zendral_ui/gpu/frame_picture.hpp"
 #include "zendral_ui/menus/shortcuts.hpp"
 #include "zendral_ui/dialogs/text_focus.hpp"
@@ -378,18 +377,8 @@ struct Resources {
 // driver's libraries for the rest of the process (a window's lifetime, in
 // the application).
 void pin_gl_driver() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            for (const char* part : {"/dri/", "gallium", "LLVM", "mesa", "GLX", "glapi", "libGL",
-                                     "libdrm", "xcb", "X11"}) {
-                if (path.find(part) == std::string::npos) continue;
-                dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-                break;
-            }
-            return 0;
-        },
-        nullptr);
+    zendral_base::keep_loaded({"/dri/", "gallium", "LLVM", "mesa", "GLX", "glapi", "libGL",
+                               "libdrm", "xcb", "X11"});
 }
 
 std::string sdl_error(const char* what) {

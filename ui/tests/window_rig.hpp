@@ -3,9 +3,6 @@
 // application object in steps of a few frames.
 #pragma once
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "zendral_base/loaded_libraries.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/shell.hpp"
 
@@ -33,19 +31,7 @@ inline bool have_display() {
 // name, so the suppressions file cannot name it. Keeping the driver's
 // libraries loaded for the rest of the run lets it.
 inline void pin_gl_driver() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            if (name.find("_dri.so") != std::string::npos ||
-                name.find("libgallium") != std::string::npos ||
-                name.find("libLLVM") != std::string::npos ||
-                name.find("libGLX_mesa") != std::string::npos) {
-                // The handle is kept on purpose: the library stays loaded.
-                (void)dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            }
-            return 0;
-        },
-        nullptr);
+    zendral_base::keep_loaded({"_dri.so", "libgallium", "libLLVM", "libGLX_mesa"});
 }
 
 // One step of a scripted run: events given at its first frame (after the

@@ -2,9 +2,6 @@
 #include "zendral_ui/shell_watch.hpp"
 #include "zendral_app/control_server.hpp"
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +13,7 @@
 #include "zendral_app/file_io.hpp"
 #include "zendral_app/startup.hpp"
 #include "zendral_base/disk_file.hpp"
+#include "zendral_base/loaded_libraries.hpp"
 #include "zendral_base/log.hpp"
 #include "zendral_dwg/converter.hpp"
 #include "zendral_engine/session/lisp_state.hpp"
@@ -38,18 +36,8 @@ constexpr std::string_view kTarget = "zendral";
 // keeps them loaded and nameable.
 void pin_system_libraries() {
 #if defined(__SANITIZE_ADDRESS__)
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            for (const char* part : {"/dri/", "gallium", "LLVM", "mesa", "GLX", "glapi", "libGL",
-                                     "libdrm", "xcb", "X11", "dbus"}) {
-                if (path.find(part) == std::string::npos) continue;
-                dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-                break;
-            }
-            return 0;
-        },
-        nullptr);
+    zendral_base::keep_loaded({"/dri/", "gallium", "LLVM", "mesa", "GLX", "glapi", "libGL",
+                               "libdrm", "xcb", "X11", "dbus"});
 #endif
 }
 
