@@ -30,7 +30,9 @@ bool loaded(const char* name) {
 }
 
 TEST(KeepLoaded, ALibraryMatchedByAPartOfItsPathOutlivesItsLastClose) {
-    ASSERT_FALSE(loaded(kKept)) << "the test needs a library the program does not link";
+    // Once kept it stays for the rest of the process: a repeated run has
+    // nothing left to show.
+    if (loaded(kKept)) GTEST_SKIP() << kKept << " is loaded already (kept by an earlier run)";
     void* handle = dlopen(kKept, RTLD_NOW);
     ASSERT_NE(handle, nullptr) << dlerror();
     keep_loaded({"no-such-library", "/libz.so"});
