@@ -9,6 +9,8 @@ Run under xvfb-run; without a display the tests are skipped."""
 import base64
 import json
 import os
+import re
+import shutil
 import socket
 import struct
 import subprocess
@@ -78,12 +80,39 @@ def free_port():
         return s.getsockname()[1]
 
 
-class Conn:
-    """One client connection reading reply lines."""
+def thread_stacks(pid):
+    """The threads of process `pid` as gdb shows them, a line a frame with
+    the function's name only: what a test prints when the program stopped
+    answering, so that its output shows where the program was."""
+    if shutil.which("gdb") is None:
+        return "(gdb is not installed: the threads cannot be shown)"
+    try:
+        shown = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx",
+                                "-ex", "thread apply all bt 24"],
+                               capture_output=True, text=True, errors="replace", timeout=120)
+    except (OSError, subprocess.SubprocessError) as e:
+        return "(gdb could not show the threads: %s)" % e
+    lines = []
+    for line in shown.stdout.splitlines():
+        if line.startswith("Thread "):
+            lines.append(line)
+        elif line.startswith("#"):
+            # "#3  0x... in name (args) at file:line" or "#0  name (args) at ..."
+            frame = re.match(r"#(\d+)\s+(?:0x[0-9a-f]+ in )?(.+?)(?: \(| at | from |$)", line)
+            if frame:
+                lines.append("  #%s %s" % (frame.group(1), frame.group(2)[:160]))
+    return "\n".join(lines) or shown.stderr.strip() or "(gdb showed no threads)"
 
-    def __init__(self, port):
+
+class Conn:
+    """One client connection reading reply lines. `stuck`, when given, is
+    called when no reply comes within the socket's time limit, before the
+    time-out is raised."""
+
+    def __init__(self, port, stuck=None):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=70)
         self.buf = b""
+        self.stuck = stuck
 
     def send_raw(self, data):
         self.sock.sendall(data)
@@ -96,7 +125,12 @@ class Conn:
         pieces = [self.buf]
         end = self.buf.find(b"\n")
         while end < 0:
-            chunk = self.sock.recv(65536)
+            try:
+                chunk = self.sock.recv(65536)
+            except TimeoutError:
+                if self.stuck:
+                    self.stuck()
+                raise
             if not chunk:
                 self.buf = b"".join(pieces)
                 return None
@@ -163,7 +197,16 @@ class App:
             raise RuntimeError("the control channel did not open: " + self.proc.stderr.read())
 
     def connect(self):
-        return Conn(self.port)
+        return Conn(self.port, stuck=self.report_stuck)
+
+    def report_stuck(self):
+        """Says where the program's threads are, once it let a request go
+        unanswered past the deadline."""
+        if self.proc.poll() is not None:
+            return
+        sys.stderr.write("the program answered nothing within the connection's time limit; "
+                         "its threads:\n%s\n" % thread_stacks(self.proc.pid))
+        sys.stderr.flush()
 
     def call(self, conn, method, params=None, rid=1):
         req = {"id": rid, "method": method, "token": self.token}
