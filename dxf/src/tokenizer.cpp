@@ -692,22 +692,16 @@ TagReader::Step TagReader::next_ascii_general(Tag& out, Want want) {
         line = lines.number;
     }
 
-    const bool wanted = code == 0 || !want || want(code);
-    // A value as files write it is read while its line's end is looked for.
-    if (wanted && quick_value_apart(code, data_, pos, out.value)) {
-        ++line;
-    } else {
-        Lines lines{data_, pos, line};
-        const auto value_line = lines.next();
-        if (!value_line) return failed(DxfError{DxfError::UnexpectedEof{}});
-        pos = lines.pos;
-        line = lines.number;
-        if (wanted)
-            ascii_value(code, detail::kind_of_code(code), *value_line, out.value);
-        else
-            set_empty_text(out.value);
+    if (code == 0 || !want || want(code)) {
+        // A value as files write it is read while its line's end is looked for.
+        if (quick_value_apart(code, data_, pos, out.value))
+            return group_read(out, code, pos, line + 1);
+        return value_line(out, code, pos, line);
     }
-    return group_read(out, code, pos, line);
+    Lines lines{data_, pos, line};
+    if (!lines.next()) return failed(DxfError{DxfError::UnexpectedEof{}});
+    set_empty_text(out.value);
+    return group_read(out, code, lines.pos, lines.number);
 }
 
 TagReader::Step TagReader::next_binary(Tag& out, Want want) {
