@@ -124,6 +124,10 @@ Reply key(CadApp& app, const json& params) {
     }
     app.injected_events.push_back(KeyEvent{k, true, false, mods});
     app.injected_events.push_back(KeyEvent{k, false, false, mods});
+    // The modifiers are let go after the key, as a hand lets go of Ctrl after
+    // Ctrl+A: held on, they would make the text typed next a shortcut, which
+    // a text field drops.
+    if (mods != Modifiers{}) app.injected_events.push_back(ModifierState{});
     return json(nullptr);
 }
 

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <vector>
+
 #include "../control_rig.hpp"
 
 namespace zendral_ui {
@@ -138,6 +141,68 @@ TEST(ControlInput, CommandKeySetsTheLogoKeyAndTheShortcutModifier) {
     EXPECT_TRUE(k.mods.ctrl);
     EXPECT_TRUE(k.mods.shift);
     EXPECT_FALSE(k.mods.alt);
+}
+
+// Ctrl+A and then text, as a script selects a field's text and types over
+// it: the frames the window makes of the queue, each ending with the
+// modifiers its last event left the toolkit (which reads them once a frame).
+// The A is pressed with Ctrl, and the text's frame holds no modifier, whether
+// the Enter after the text was queued with it or came frames later: a Ctrl
+// still held would make the toolkit's text field drop the typed characters.
+TEST(ControlInput, AKeyWithModifiersLetsThemGoBeforeTheTextAfterIt) {
+    struct Frame {
+        std::vector<InputEvent> events;
+        Modifiers mods;
+    };
+    // The window's frames until the queue is empty, as the shell makes them.
+    const auto frames_of = [](Rig& rig, std::vector<InputEvent>& held, Modifiers& mods) {
+        std::vector<Frame> out;
+        while (!rig.app.injected_events.empty() || !held.empty()) {
+            std::vector<InputEvent> events = std::move(held);
+            held.clear();
+            for (InputEvent& e : take_injected_batch(rig.app.injected_events))
+                events.push_back(std::move(e));
+            auto [taken, rest] = split_frame(std::move(events));
+            held = std::move(rest);
+            for (const InputEvent& e : taken) {
+                if (const auto* k = std::get_if<KeyEvent>(&e)) mods = k->mods;
+                if (const auto* m = std::get_if<ModifierState>(&e)) mods = m->mods;
+                if (const auto* b = std::get_if<PointerButton>(&e)) mods = b->mods;
+            }
+            out.push_back({std::move(taken), mods});
+        }
+        return out;
+    };
+    for (const bool enter_later : {false, true}) {
+        SCOPED_TRACE(enter_later ? "Enter queued after the text's frame" : "Enter queued with it");
+        Rig rig;
+        std::vector<InputEvent> held;
+        Modifiers mods;
+        ASSERT_EQ(rig.call("ui.key", {{"key", "A"}, {"ctrl", true}})["ok"], true);
+        ASSERT_EQ(rig.call("ui.text", {{"text", "user1"}})["ok"], true);
+        if (!enter_later) rig.call("ui.key", {{"key", "enter"}});
+        std::vector<Frame> frames = frames_of(rig, held, mods);
+        if (enter_later) {
+            rig.call("ui.key", {{"key", "enter"}});
+            for (Frame& f : frames_of(rig, held, mods)) frames.push_back(std::move(f));
+        }
+        const auto frame_with = [&](auto is) {
+            const auto at = std::find_if(frames.begin(), frames.end(), [&](const Frame& f) {
+                return std::any_of(f.events.begin(), f.events.end(), is);
+            });
+            return at == frames.end() ? nullptr : &*at;
+        };
+        const Frame* press = frame_with([](const InputEvent& e) {
+            const auto* k = std::get_if<KeyEvent>(&e);
+            return k != nullptr && k->key == Key::A && k->pressed;
+        });
+        const Frame* typed =
+            frame_with([](const InputEvent& e) { return std::holds_alternative<TextInput>(e); });
+        ASSERT_NE(press, nullptr);
+        ASSERT_NE(typed, nullptr);
+        EXPECT_TRUE(press->mods.ctrl);
+        EXPECT_EQ(typed->mods, Modifiers{});
+    }
 }
 
 TEST(ControlInput, TextDefaultsToEmpty) {

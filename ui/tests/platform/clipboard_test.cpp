@@ -336,7 +336,13 @@ TEST(ClipboardMirror, TheToolkitKeepsTheValuesAcrossFramesAndWindows) {
 }
 
 // The events a synthetic press of the control channel gives the next frame.
+// What the press before left queued (its modifiers let go) goes to frames of
+// its own first.
 std::vector<InputEvent> next_frame_after(testing::Rig& rig, const nlohmann::json& key) {
+    while (!rig.app.injected_events.empty()) {
+        RawInput earlier;
+        rig.app.raw_input_hook(earlier);
+    }
     rig.call("ui.key", key);
     RawInput raw;
     rig.app.raw_input_hook(raw);
