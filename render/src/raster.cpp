@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include <span>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "zendral_render/clip.hpp"
@@ -284,19 +286,39 @@ struct Painted {
     int h = 0;
 
     // Blocks of kBlock × kBlock pixels known to hold one word, so that a stroke
-    // over a filled area is checked a block at a time. Whatever is painted
-    // makes the blocks it may reach unknown again.
+    // over a filled area is checked a block at a time, and big blocks of
+    // kPer × kPer of them, so that a long line over a filled sheet is checked
+    // a big block at a time. Whatever is painted makes the blocks it may reach
+    // unknown again.
     static constexpr int kBlock = 8;
+    static constexpr int kPer = 8;
+    static constexpr int kBig = kBlock * kPer;
     enum : std::uint8_t { kUnknown, kUniform, kMixed };
-    int bw = 0;
-    int bh = 0;
-    std::vector<std::uint32_t> word;
-    std::vector<std::uint8_t> state;
+    struct Level {
+        int w = 0; // blocks across and down
+        int h = 0;
+        std::vector<std::uint32_t> word;
+        std::vector<std::uint8_t> state;
+        Level(int side, int width, int height)
+            : w((width + side - 1) / side), h((height + side - 1) / side),
+              word(std::size_t(w) * h, 0), state(std::size_t(w) * h, kUnknown) {}
+        // Forgets the blocks of side `side` that reach pixels x0..x1, y0..y1.
+        void forget(double side, double x0, double y0, double x1, double y1) {
+            const double cx0 = std::clamp(std::floor(x0 / side), 0.0, w - 1.0);
+            const double cx1 = std::clamp(std::floor(x1 / side), 0.0, w - 1.0);
+            const double cy0 = std::clamp(std::floor(y0 / side), 0.0, h - 1.0);
+            const double cy1 = std::clamp(std::floor(y1 / side), 0.0, h - 1.0);
+            for (auto y = static_cast<int>(cy0); y <= static_cast<int>(cy1); ++y)
+                std::fill_n(state.begin() + std::ptrdiff_t(y) * w + static_cast<int>(cx0),
+                            static_cast<int>(cx1) - static_cast<int>(cx0) + 1, kUnknown);
+        }
+    };
+    Level small;
+    Level big;
 
     Painted(const std::uint32_t* data, std::size_t words_per_row, int width, int height)
-        : px(data), pitch(words_per_row), w(width), h(height), bw((width + kBlock - 1) / kBlock),
-          bh((height + kBlock - 1) / kBlock), word(std::size_t(bw) * bh, 0),
-          state(std::size_t(bw) * bh, kUnknown) {}
+        : px(data), pitch(words_per_row), w(width), h(height), small(kBlock, width, height),
+          big(kBig, width, height) {}
 
     // A paint within the pixel box [x0, x1] × [y0, y1] is about to happen or
     // has happened; a box with a NaN side counts as the whole surface.
@@ -304,34 +326,61 @@ struct Painted {
         if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1))
             x0 = y0 = -1.0, x1 = w, y1 = h;
         if (x1 < 0.0 || y1 < 0.0 || x0 >= w || y0 >= h) return;
-        const double b = kBlock;
-        const double cx0 = std::clamp(std::floor(x0 / b), 0.0, bw - 1.0);
-        const double cx1 = std::clamp(std::floor(x1 / b), 0.0, bw - 1.0);
-        const double cy0 = std::clamp(std::floor(y0 / b), 0.0, bh - 1.0);
-        const double cy1 = std::clamp(std::floor(y1 / b), 0.0, bh - 1.0);
-        for (auto y = static_cast<int>(cy0); y <= static_cast<int>(cy1); ++y)
-            std::fill_n(state.begin() + std::ptrdiff_t(y) * bw + static_cast<int>(cx0),
-                        static_cast<int>(cx1) - static_cast<int>(cx0) + 1, kUnknown);
+        small.forget(kBlock, x0, y0, x1, y1);
+        big.forget(kBig, x0, y0, x1, y1);
+    }
+
+    // The most coverage a stroke of opaque colour c may give a pixel holding
+    // v and leave it as it is, kept per pair: the same few come up along every
+    // line end. The last pair is kept apart (0, 0 to begin with: 255).
+    std::uint64_t limit_key = 0;
+    int limit = 255;
+    std::unordered_map<std::uint64_t, int> limits;
+    int unchanged_up_to(std::uint32_t v, std::uint32_t c);
+
+    // Block k of the small level, at (x, y), looked at when unknown.
+    void know_small(std::size_t k, int x, int y) {
+        const int x1 = std::min(w, (x + 1) * kBlock);
+        const int y1 = std::min(h, (y + 1) * kBlock);
+        const std::uint32_t first = px[std::size_t(y) * kBlock * pitch + x * kBlock];
+        bool same = true;
+        for (int j = y * kBlock; same && j < y1; ++j)
+            for (int i = x * kBlock; i < x1; ++i)
+                if (px[std::size_t(j) * pitch + i] != first) {
+                    same = false;
+                    break;
+                }
+        small.word[k] = first;
+        small.state[k] = same ? kUniform : kMixed;
     }
 
     // Whether every pixel of block (x, y) holds c.
     bool block_is(int x, int y, std::uint32_t c) {
-        const std::size_t k = std::size_t(y) * bw + x;
-        if (state[k] == kUnknown) {
-            const int x1 = std::min(w, (x + 1) * kBlock);
-            const int y1 = std::min(h, (y + 1) * kBlock);
-            const std::uint32_t first = px[std::size_t(y) * kBlock * pitch + x * kBlock];
+        const std::size_t k = std::size_t(y) * small.w + x;
+        if (small.state[k] == kUnknown) know_small(k, x, y);
+        return small.state[k] == kUniform && small.word[k] == c;
+    }
+
+    // Whether every pixel of big block (x, y) holds c, read from its blocks.
+    bool big_is(int x, int y, std::uint32_t c) {
+        const std::size_t k = std::size_t(y) * big.w + x;
+        if (big.state[k] == kUnknown) {
             bool same = true;
-            for (int j = y * kBlock; same && j < y1; ++j)
-                for (int i = x * kBlock; i < x1; ++i)
-                    if (px[std::size_t(j) * pitch + i] != first) {
+            std::uint32_t first = 0;
+            for (int j = y * kPer; same && j < std::min(small.h, (y + 1) * kPer); ++j)
+                for (int i = x * kPer; i < std::min(small.w, (x + 1) * kPer); ++i) {
+                    const std::size_t b = std::size_t(j) * small.w + i;
+                    if (small.state[b] == kUnknown) know_small(b, i, j);
+                    if (i == x * kPer && j == y * kPer) first = small.word[b];
+                    if (small.state[b] != kUniform || small.word[b] != first) {
                         same = false;
                         break;
                     }
-            word[k] = first;
-            state[k] = same ? kUniform : kMixed;
+                }
+            big.word[k] = first;
+            big.state[k] = same ? kUniform : kMixed;
         }
-        return state[k] == kUniform && word[k] == c;
+        return big.state[k] == kUniform && big.word[k] == c;
     }
 };
 
@@ -403,15 +452,18 @@ bool line_covered(const Painted& p, const Reach& s, int i, std::uint32_t c) {
     return true;
 }
 
-// Whether lines i..j, all in one block along the major axis, are covered,
-// read a block at a time; false says nothing of single lines.
+// Whether lines i..j, all in one block of `side` pixels along the major axis,
+// are covered, read a block at a time; false says nothing of single lines.
+template <int side>
 bool blocks_covered(Painted& p, const Reach& s, int i, int j, std::uint32_t c) {
     const auto [lo, hi] = across(s, i, j);
     if (!(lo <= hi)) return true;
-    const int along = i / Painted::kBlock;
-    for (int m = static_cast<int>(lo) / Painted::kBlock;
-         m <= static_cast<int>(hi) / Painted::kBlock; ++m) {
-        if (!(s.steep ? p.block_is(m, along, c) : p.block_is(along, m, c))) return false;
+    const int along = i / side;
+    for (int m = static_cast<int>(lo) / side; m <= static_cast<int>(hi) / side; ++m) {
+        const bool same = side == Painted::kBig
+                              ? (s.steep ? p.big_is(m, along, c) : p.big_is(along, m, c))
+                              : (s.steep ? p.block_is(m, along, c) : p.block_is(along, m, c));
+        if (!same) return false;
     }
     return true;
 }
@@ -420,27 +472,219 @@ bool blocks_covered(Painted& p, const Reach& s, int i, int j, std::uint32_t c) {
 int first_exposed(Painted& p, const Reach& s, int from, int to, std::uint32_t c) {
     int i = from;
     while (i <= to) {
-        const int end = std::min(to, (i / Painted::kBlock + 1) * Painted::kBlock - 1);
-        if (!blocks_covered(p, s, i, end, c))
-            for (int k = i; k <= end; ++k)
-                if (!line_covered(p, s, k, c)) return k;
-        i = end + 1;
+        const int big_end = std::min(to, (i / Painted::kBig + 1) * Painted::kBig - 1);
+        // A band is one big block high: a line across it needs no reach.
+        const bool big_covered = !s.steep && p.h <= Painted::kBig
+                                     ? p.big_is(i / Painted::kBig, 0, c)
+                                     : blocks_covered<Painted::kBig>(p, s, i, big_end, c);
+        if (!big_covered) {
+            for (int b = i; b <= big_end;) {
+                const int end = std::min(big_end, (b / Painted::kBlock + 1) * Painted::kBlock - 1);
+                if (!blocks_covered<Painted::kBlock>(p, s, b, end, c))
+                    for (int k = b; k <= end; ++k)
+                        if (!line_covered(p, s, k, c)) return k;
+                b = end + 1;
+            }
+        }
+        i = big_end + 1;
     }
     return to + 1;
 }
 
+// A round-capped segment's stroke as Cairo's anti-aliasing rasteriser sees it:
+// every polygon it strokes lies within `r` of a–b, once the pen's half width
+// is grown by the slack of Cairo's fixed point.
+struct Capsule {
+    Px a, b;
+    double r;
+    // The guard keeps both ends within a few million pixels: no overflow.
+    double len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+    double ex = len > 0.0 ? (b.x - a.x) / len : 0.0; // a to b, unit length
+    double ey = len > 0.0 ? (b.y - a.y) / len : 0.0;
+    double top = std::min(a.y, b.y) - r; // the rows it spans
+    double bottom = std::max(a.y, b.y) + r;
+    // 1 / ex and -1 / ey, 0 where the direction has no such part.
+    double inv_ex = std::abs(ex) < 1e-12 ? 0.0 : 1.0 / ex;
+    double inv_ney = std::abs(ey) < 1e-12 ? 0.0 : -1.0 / ey;
+};
+
+// Beyond half the stroke width for the coverage bound: the 24.8 fixed point
+// moves the segment's ends and the polygon's corners by under 1/256 each.
+constexpr double kCoverageSlack = 1.0 / 128.0;
+
+struct Chord {
+    double lo = 1.0, hi = 0.0; // empty when lo > hi
+    void add(double a, double b) {
+        if (a > b) return;
+        if (lo > hi) {
+            lo = a, hi = b;
+            return;
+        }
+        lo = std::min(lo, a), hi = std::max(hi, b);
+    }
+};
+
+// Where the horizontal line at height y crosses the capsule: the union of
+// its two end discs and the band between them, one interval as the capsule
+// is convex.
+Chord chord_at(const Capsule& c, double y) {
+    Chord out;
+    if (y < c.top || y > c.bottom) return out;
+    const auto disc = [&](Px p) {
+        const double dy = y - p.y;
+        const double q = c.r * c.r - dy * dy;
+        if (q < 0.0) return;
+        const double h = std::sqrt(q);
+        out.add(p.x - h, p.x + h);
+    };
+    disc(c.a);
+    disc(c.b);
+    if (c.len > 0.0) {
+        // The band: 0 <= along <= len and |across| <= r, each linear in x.
+        double lo = -std::numeric_limits<double>::infinity();
+        double hi = std::numeric_limits<double>::infinity();
+        // from <= k·x + c0 <= to, with inv = 1 / k (0 when k is 0).
+        const auto within = [&](double inv, double c0, double from, double to) {
+            if (inv == 0.0) {
+                if (c0 < from || c0 > to) lo = 1.0, hi = 0.0;
+                return;
+            }
+            double x0 = (from - c0) * inv, x1 = (to - c0) * inv;
+            if (x0 > x1) std::swap(x0, x1);
+            lo = std::max(lo, x0), hi = std::min(hi, x1);
+        };
+        const double dy = y - c.a.y;
+        within(c.inv_ex, dy * c.ey, 0.0, c.len);
+        within(c.inv_ney, dy * c.ex, -c.r, c.r);
+        if (lo <= hi) out.add(c.a.x + lo, c.a.x + hi);
+    }
+    return out;
+}
+
+// Whether the coverage, out of 255, that Cairo's anti-aliasing rasteriser
+// gives image pixel (x, y) for the stroke of `c` is at most `limit`. The
+// rasteriser either works a pixel row out exactly or samples it at 15 rows,
+// each at one height inside its fifteenth; either way no fifteenth counts
+// more than the widest the capsule is within that fifteenth and the pixel's
+// column. That width is read from the capsule's chords at the fifteenth's two
+// edges and, where its leftmost or rightmost point lies inside, that point.
+// The widest over the whole pixel is tried first, as it bounds them all.
+bool coverage_at_most(const Capsule& c, int x, int y, int limit) {
+    constexpr int kRows = 15;
+    // Below the slack alone nothing is settled: a pixel any coverage changes.
+    if (limit < 3) return false;
+    const Px left = c.a.x <= c.b.x ? c.a : c.b;
+    const Px right = c.a.x <= c.b.x ? c.b : c.a;
+    // The chords at the fifteenths' edges, as they are needed.
+    std::array<Chord, kRows + 1> chords;
+    std::array<bool, kRows + 1> known{};
+    const auto chord = [&](int k) -> const Chord& {
+        if (!known[k]) chords[k] = chord_at(c, y + k / double{kRows}), known[k] = true;
+        return chords[k];
+    };
+    // The widest the capsule is within the column between edges k0 and k1.
+    const auto widest = [&](int k0, int k1) {
+        const double y0 = y + k0 / double{kRows};
+        const double y1 = y + k1 / double{kRows};
+        Chord in = chord(k0);
+        in.add(chord(k1).lo, chord(k1).hi);
+        if (left.y >= y0 && left.y <= y1) in.add(left.x - c.r, left.x - c.r);
+        if (right.y >= y0 && right.y <= y1) in.add(right.x + c.r, right.x + c.r);
+        return in.lo <= in.hi ? std::max(0.0, std::min(in.hi, x + 1.0) - std::max(in.lo, x + 0.0))
+                              : 0.0;
+    };
+    // Each fifteenth's ends are rounded to 1/256 of a pixel, the area to the
+    // nearest level, and the rows of a band's top are stepped from there:
+    // a level or two.
+    const auto level = [](double area) {
+        return std::min(255.0, std::ceil((area + 1.0 / 256.0) * 255.0) + 2.0);
+    };
+    // The whole pixel, then thirds and fifteenths: a coarser split bounds a
+    // finer one, and most pixels are settled by a coarse one.
+    for (const int step : {kRows, kRows / 3, 1}) {
+        double sum = 0.0;
+        for (int k = 0; k < kRows; k += step) sum += widest(k, k + step) * step;
+        if (level(sum / kRows) <= limit) return true;
+    }
+    return false;
+}
+
+// x·a/255 rounded to the nearest, as Cairo's compositing rounds it.
+std::uint32_t mul_255(std::uint32_t x, std::uint32_t a) {
+    const std::uint32_t t = x * a + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// The most coverage with which opaque `c` painted over pixel `v` leaves every
+// channel of it as it is: 255 when v == c, else below.
+int unchanged_limit(std::uint32_t v, std::uint32_t c) {
+    for (std::uint32_t m = 1; m <= 255; ++m)
+        for (int shift = 0; shift < 32; shift += 8) {
+            const std::uint32_t cc = (c >> shift) & 0xFF;
+            const std::uint32_t vc = (v >> shift) & 0xFF;
+            if (std::min<std::uint32_t>(255, mul_255(cc, m) + mul_255(vc, 255 - m)) != vc)
+                return static_cast<int>(m) - 1;
+        }
+    return 255;
+}
+
+int Painted::unchanged_up_to(std::uint32_t v, std::uint32_t c) {
+    const std::uint64_t key = std::uint64_t{v} << 32 | c;
+    if (key == limit_key) return limit;
+    const auto [at, added] = limits.try_emplace(key, 0);
+    if (added) at->second = unchanged_limit(v, c);
+    limit_key = key;
+    limit = at->second;
+    return limit;
+}
+
+// Whether every pixel of line i that the stroke of `cap` may touch either
+// holds `c` or gets too little coverage to change: a pixel a level short of
+// the ink where only the round ends of lines reach stays so however many
+// lines end there. Each pixel weighed spends one of `budget`; none left
+// counts as a change, so that a line over many such pixels costs no more
+// than painting it.
+bool line_unchanged(Painted& p, const Reach& s, int i, std::uint32_t c, const Capsule& cap,
+                    int& budget) {
+    const auto [lo, hi] = across(s, i, i);
+    if (!(lo <= hi)) return true;
+    for (auto j = static_cast<int>(lo); j <= static_cast<int>(hi); ++j) {
+        const int x = s.steep ? j : i;
+        const int y = s.steep ? i : j;
+        const std::uint32_t v = p.px[std::size_t(y) * p.pitch + std::size_t(x)];
+        if (v == c) continue;
+        if (--budget < 0 || !coverage_at_most(cap, x, y, p.unchanged_up_to(v, c))) return false;
+    }
+    return true;
+}
+
+// Pixels weighed at most along one segment: its two ends need a few each.
+constexpr int kWeighedPerSegment = 32;
+
 // Whether the stroke of a path may still change a pixel: false when every
-// pixel it may touch already holds `c`. (Painting only the part of a line that
-// may change pixels, through a clip, would not do: Cairo cuts the stroke's
-// edges at the clip, which moves its anti-aliased edges by a level or more.)
-bool exposed(Painted& p, const Path& path, double r, std::uint32_t c) {
+// pixel it may touch already holds `c`, or, for a lone anti-aliased segment,
+// cannot change with the coverage it may get. (Painting only the part of a
+// line that may change pixels, through a clip, would not do: Cairo cuts the
+// stroke's edges at the clip, which moves its anti-aliased edges by a level
+// or more.)
+bool exposed(Painted& p, const Path& path, double width, std::uint32_t c, bool anti_alias) {
+    const double r = width / 2.0 + kReachSlack;
+    const bool segment = anti_alias && path.starts.size() == 1 && path.pts.size() == 2;
     for (std::size_t k = 0; k < path.starts.size(); ++k) {
         const std::span<const Px> sub = path.subpath(k);
         // A lone point counts as a dot.
         const std::size_t segments = sub.size() > 1 ? sub.size() - 1 : 1;
         for (std::size_t i = 0; i < segments; ++i) {
             const Reach s = reach_of(sub[i], sub[std::min(i + 1, sub.size() - 1)], r, p);
-            if (first_exposed(p, s, s.i0, s.i1, c) <= s.i1) return true;
+            int line = first_exposed(p, s, s.i0, s.i1, c);
+            if (!segment) {
+                if (line <= s.i1) return true;
+                continue;
+            }
+            const Capsule cap{sub[0], sub[1], width / 2.0 + kCoverageSlack};
+            int budget = kWeighedPerSegment;
+            for (; line <= s.i1; line = first_exposed(p, s, line + 1, s.i1, c))
+                if (!line_unchanged(p, s, line, c, cap, budget)) return true;
         }
     }
     return false;
@@ -665,6 +909,14 @@ std::uint64_t line_paint(const DPrim& d, double width) {
     return w << 32 | std::uint64_t{d.transparency} << 25 | color;
 }
 
+// Whether hypot(dx, dy) >= 1, the square root taken only near 1.
+bool at_least_a_pixel(double dx, double dy) {
+    const double d2 = dx * dx + dy * dy;
+    if (d2 > 1.01) return true;
+    if (!(d2 > 0.99)) return false;
+    return std::hypot(dx, dy) >= 1.0;
+}
+
 // Paints the rows y0 .. y0 + surface height of the image.
 // `prims` are the primitives that reach those rows, in list order.
 void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> prims,
@@ -686,13 +938,16 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
 
     std::uint64_t strokes = 0;
     std::uint64_t fills = 0;
+    bool unflushed = true; // painted since the pixels were last read (the background)
     const auto stroke = [&] {
         cairo_stroke(cr);
         ++strokes;
+        unflushed = true;
     };
     const auto fill = [&] {
         cairo_fill(cr);
         ++fills;
+        unflushed = true;
     };
     // A source is set only when it differs from the one before: each setting
     // makes Cairo a pattern, and neighbouring primitives mostly share theirs.
@@ -753,7 +1008,24 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
         batch = nullptr;
     };
 
-    for (const std::uint32_t i : prims) {
+    // The table of lines painted grows to every line of the band: its look-up
+    // misses the cache, so it is started a few lines ahead.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t n = 0; n < prims.size(); ++n) {
+        if (n + kAhead < prims.size()) {
+            const std::uint32_t next = prims[n + kAhead];
+            const DPrim& ahead = list.prims[next];
+            if (ahead.kind == kPolyline && ahead.count == 2 && !sc.tiny[next]) {
+                const std::span<const Vec2> r = run_of(list, ahead);
+                if (r.size() == 2) {
+                    const Px a = map(r[0]);
+                    const Px b = map(r[1]);
+                    if (at_least_a_pixel(b.x - a.x, b.y - a.y))
+                        repeats.prefetch(a.x, a.y, b.x, b.y);
+                }
+            }
+        }
+        const std::uint32_t i = prims[n];
         const DPrim& d = list.prims[i];
         const std::span<const Vec2> run = run_of(list, d);
 
@@ -830,7 +1102,7 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
                 // skipping them would lighten; they are painted as they come.
                 const Px a = map(run[0]);
                 const Px b = map(run[1]);
-                if (!(std::hypot(b.x - a.x, b.y - a.y) >= 1.0))
+                if (!at_least_a_pixel(b.x - a.x, b.y - a.y))
                     repeats.reset();
                 else if (!repeats.take(a.x, a.y, b.x, b.y, line_paint(d, width),
                                        d.transparency == 0))
@@ -840,8 +1112,9 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
             const Guard g = guard(2.0 * width + 4.0);
             add_polyline(path, run, map, g);
             if (skip_covered && d.transparency == 0) {
-                cairo_surface_flush(target);
-                if (!exposed(painted, path, width / 2.0 + kReachSlack, opaque_word(d))) break;
+                if (unflushed) cairo_surface_flush(target);
+                unflushed = false;
+                if (!exposed(painted, path, width, opaque_word(d), o.anti_alias)) break;
             }
             if (skip_covered) touched_by(painted, path, width + 2.0);
             cairo_new_path(cr);

@@ -787,7 +787,7 @@ TEST(RasterRepeats, ALineRepeatedAHairApartIsStrokedOnceUntilSomethingElseIsPain
         {"another colour",
          [](DisplayList& l) { add(l, kPolyline, {at(2, 3), at(30, 35)}, Rgb{255, 0, 0}); }, 3, 0},
         {"another width",
-         [](DisplayList& l) { add(l, kPolyline, {at(2, 3), at(30, 35)}).width = 1.0f; }, 3, 0},
+         [](DisplayList& l) { add(l, kPolyline, {at(2, 3), at(30, 35)}).width = 0.5f; }, 3, 0},
         {"a fill", [](DisplayList& l) { rect(l, 5, 5, 20, 20, Rgb{0, 0, 255}); }, 2, 1},
         {"see-through copies",
          [](DisplayList& l) { add(l, kPolyline, {at(2, 3), at(30, 35)}).transparency = 50; }, 3,
@@ -947,6 +947,32 @@ TEST(RasterCovered, LinesOverInkOfTheirColourAreStrokedOnlyNearWhatTheyCanChange
     EXPECT_GT(skipping.strokes, 0u);
 }
 
+TEST(RasterCovered, LinesEndingInOneColumnAreStrokedOnlyWhileTheirEndsCanChangeIt) {
+    // Many lines across a sheet from one column to another, as a drawing's
+    // edge makes them. Once the sheet is inked, the pixels just past the ends
+    // keep a level short of the ink: only the round caps reach them, and a
+    // cap covers too little of a pixel to change it. A line whose ends can
+    // change nothing is left out, and the picture is the one every stroke
+    // gives.
+    const View v = pixel_view(160, 128);
+    DisplayList list;
+    Sequence r;
+    constexpr int kLines = 20'000;
+    for (int i = 0; i < kLines; ++i)
+        add(list, kPolyline, {at(20, 128 * r.next()), at(140, 128 * r.next())}).fg = true;
+    const RasterOptions o = opts(kDark, true);
+    const Painting whole = paint_skipping(list, v, o, false);
+    const Painting skipping = paint_skipping(list, v, o, true);
+    EXPECT_EQ(differing_bytes(skipping.image, whole.image), 0u);
+    EXPECT_GE(whole.strokes, std::uint64_t{kLines});
+    // Every stroke that reaches an end would be painted if those pixels
+    // counted as still to be inked: over half of them.
+    EXPECT_LE(skipping.strokes, whole.strokes / 5) << whole.strokes;
+    // The column just past the start is inked short of the ink, and stays so.
+    EXPECT_GT(pixel(skipping.image, 19, 64)[0], 200);
+    EXPECT_LT(pixel(skipping.image, 19, 64)[0], 255);
+}
+
 TEST(RasterCovered, LeavingOutStrokesOverTheirOwnInkKeepsEveryPixel) {
     // Drawings dense enough that their ink covers whole areas, painted over
     // bands of rows, checked to the last bit against the picture in which
@@ -997,6 +1023,32 @@ TEST(RasterCovered, LeavingOutStrokesOverTheirOwnInkKeepsEveryPixel) {
              }
          },
          opts(kDark, true)},
+        {"lines ending in one column, and steep ones in one row",
+         [](DisplayList& l, Sequence& r) {
+             // Ends on whole pixels, on half and on quarter pixels, and ends
+             // on the rows where bands meet.
+             const double starts[] = {10.0, 30.5, 50.25, 70.75};
+             for (int i = 0; i < 4000; ++i) {
+                 const double x0 = starts[i % 4];
+                 const double y0 = i % 5 == 0 ? 64.0 * (1 + i % 6) : kH * r.next();
+                 if (i % 3 == 0)
+                     add(l, kPolyline, {at(kW * r.next(), 128.0), at(kW * r.next(), 320.5)}).fg =
+                         true;
+                 else
+                     add(l, kPolyline, {at(x0, y0), at(kW - x0 / 2, kH * r.next())}).fg = true;
+             }
+         },
+         opts(kDark, true)},
+        {"coloured wide pens ending in one column",
+         [](DisplayList& l, Sequence& r) {
+             for (int i = 0; i < 3000; ++i) {
+                 const double y0 = kH * r.next();
+                 add(l, kPolyline, {at(15.5, y0), at(105, y0 + 60 * (r.next() - 0.5))},
+                     Rgb{200, 40, 90})
+                     .width = static_cast<float>(0.1 + 1.5 * (i % 4));
+             }
+         },
+         opts(kWhite, true, 1.0f)},
         {"curves among fills, masks, points and see-through lines",
          [](DisplayList& l, Sequence& r) {
              for (int i = 0; i < 1200; ++i) {

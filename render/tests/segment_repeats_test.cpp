@@ -22,9 +22,10 @@ constexpr std::uint64_t kInk = 7;
 TEST(SegmentRepeats, ASecondSegmentIsARepeatOnlyWhenItCoversTheSamePoints) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    // Positions around the edge of what fits in 32 bits as quarter points,
-    // and beyond, so that both ways of keeping a segment are met.
+    // Positions around the edges of what fits in 16 and 32 bits as quarter
+    // points, and beyond, so that every way of keeping a segment is met.
     const double edge = 536870911.75; // 2^31 - 1 quarter points
+    const double near = 8191.75;      // 2^15 - 1 quarter points
     struct Case {
         const char* name;
         Seg first, second;
@@ -44,6 +45,10 @@ TEST(SegmentRepeats, ASecondSegmentIsARepeatOnlyWhenItCoversTheSamePoints) {
         {"infinite", {1, 2, inf, 4}, {1, 2, inf, 4}, true},
         {"too far to keep", {1, 2, 3e14, 4}, {1, 2, 3e14, 4}, true},
         {"far but kept", {1, 2, 2e14, 4}, {2e14, 4, 1, 2}, false},
+        {"at the 16-bit edge", {near, 0, -near, 1}, {-near, 1, near, 0}, false},
+        {"just past the 16-bit edge", {near + 0.25, 0, 1, 1}, {1, 1, near + 0.25, 0}, false},
+        {"at and past the 16-bit edge", {near, 0, 1, 1}, {near + 0.25, 0, 1, 1}, true},
+        {"the smallest 16-bit position", {-near - 0.25, 0, 1, 1}, {1, 1, -near - 0.25, 0}, false},
         {"at the 32-bit edge", {edge, 0, -edge, 1}, {-edge, 1, edge, 0}, false},
         {"just past the 32-bit edge", {edge + 0.25, 0, 1, 1}, {1, 1, edge + 0.25, 0}, false},
         {"at and past the 32-bit edge", {edge, 0, 1, 1}, {edge + 0.25, 0, 1, 1}, true},
@@ -92,7 +97,7 @@ TEST(SegmentRepeats, AgreesWithAPlainSetOverLongAndShortRuns) {
         // Runs of 0 to about 20 000 segments, from a pool small enough that
         // many come back, some of them far from the sheet.
         const std::uint64_t length = (run % 7 == 0) ? 20'000 + next() % 1000 : next() % 50;
-        const double scale = (run % 3 == 0) ? 1e9 : 1.0;
+        const double scale = run % 3 == 0 ? 1e9 : run % 3 == 1 ? 1e4 : 1.0;
         for (std::uint64_t i = 0; i < length; ++i) {
             const double ax = static_cast<double>(next() % 8) * scale * 0.25;
             const double ay = static_cast<double>(next() % 8) * 0.25;
@@ -102,6 +107,8 @@ TEST(SegmentRepeats, AgreesWithAPlainSetOverLongAndShortRuns) {
             if (k[2] < k[0] || (k[2] == k[0] && k[3] < k[1])) k = {k[2], k[3], k[0], k[1]};
             const bool fresh = model.insert(k).second;
             const bool flip = next() % 2 == 0;
+            // Fetching ahead where a look-up will go changes no answer.
+            r.prefetch(by, bx, ay, ax);
             const bool painted =
                 flip ? r.take(bx, by, ax, ay, kInk, true) : r.take(ax, ay, bx, by, kInk, true);
             ASSERT_EQ(painted, fresh) << "run " << run << ", segment " << i;

@@ -53,7 +53,8 @@ class FlatSegmentSet {
                 ++size_;
                 return true;
             }
-            if (s == k) return false;
+            // Word by word: std::array's == becomes a call to memcmp.
+            if (s[0] == k[0] && s[1] == k[1] && s[2] == k[2] && s[3] == k[3]) return false;
         }
     }
 
@@ -70,6 +71,11 @@ class FlatSegmentSet {
     }
 
     std::size_t size() const { return size_; }
+
+    // Starts fetching the slot where `insert(k)` begins to look.
+    void prefetch(const Key& k) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[hash(k) & (slots_.size() - 1)]);
+    }
 
   private:
     static constexpr Word kEmpty = std::numeric_limits<Word>::min();
@@ -116,30 +122,27 @@ class SegmentRepeats {
             return true;
         }
         std::array<std::int64_t, 4> k{};
-        if (!quarter(ax, k[0]) || !quarter(ay, k[1]) || !quarter(bx, k[2]) || !quarter(by, k[3])) {
+        if (!key_of(ax, ay, bx, by, k)) {
             reset();
             return true;
         }
-        if ((narrow_.size() != 0 || wide_.size() != 0) && paint != paint_) reset();
+        if ((near_.size() != 0 || narrow_.size() != 0 || wide_.size() != 0) && paint != paint_)
+            reset();
         paint_ = paint;
-        // A segment and its reverse cover the same points.
-        if (k[2] < k[0] || (k[2] == k[0] && k[3] < k[1])) k = {k[2], k[3], k[0], k[1]};
-        // Positions on and near the sheet fit in half the room; a segment
-        // goes to one table or the other by its positions alone, so equal
-        // segments always meet in the same one.
-        const auto fits = [](std::int64_t v) {
-            return v > std::numeric_limits<std::int32_t>::min() &&
-                   v <= std::numeric_limits<std::int32_t>::max();
-        };
-        if (fits(k[0]) && fits(k[1]) && fits(k[2]) && fits(k[3]))
-            return narrow_.insert({static_cast<std::int32_t>(k[0]), static_cast<std::int32_t>(k[1]),
-                                   static_cast<std::int32_t>(k[2]),
-                                   static_cast<std::int32_t>(k[3])});
-        return wide_.insert(k);
+        return visit(k, [](auto& table, const auto& key) { return table.insert(key); });
+    }
+
+    // Starts fetching from memory where `take` of the same segment will look,
+    // so that a caller looking a few segments ahead does not wait for it.
+    void prefetch(double ax, double ay, double bx, double by) const {
+        std::array<std::int64_t, 4> k{};
+        if (key_of(ax, ay, bx, by, k))
+            visit(k, [](const auto& table, const auto& key) { return table.prefetch(key), true; });
     }
 
     // Something else was painted.
     void reset() {
+        near_.clear();
         narrow_.clear();
         wide_.clear();
     }
@@ -153,6 +156,47 @@ class SegmentRepeats {
         return true;
     }
 
+    // The segment's four quarter positions, the same for it and its reverse
+    // (they cover the same points); false when one is too large to keep.
+    static bool key_of(double ax, double ay, double bx, double by, std::array<std::int64_t, 4>& k) {
+        if (!quarter(ax, k[0]) || !quarter(ay, k[1]) || !quarter(bx, k[2]) || !quarter(by, k[3]))
+            return false;
+        if (k[2] < k[0] || (k[2] == k[0] && k[3] < k[1])) k = {k[2], k[3], k[0], k[1]};
+        return true;
+    }
+
+    // Calls f(table, key) with the table a segment belongs in and its key
+    // there. Positions on and near the sheet fit in a quarter or half the
+    // room (a smaller table misses the cache less); a segment goes to one
+    // table or another by its positions alone, so equal segments always meet
+    // in the same one.
+    template <class Self, class F>
+    static bool visit_in(Self& self, const std::array<std::int64_t, 4>& k, F&& f) {
+        const auto fits = [&]<class Word>(Word) {
+            const auto in = [](std::int64_t v) {
+                return v > std::numeric_limits<Word>::min() &&
+                       v <= std::numeric_limits<Word>::max();
+            };
+            return in(k[0]) && in(k[1]) && in(k[2]) && in(k[3]);
+        };
+        const auto as = [&]<class Word>(Word) {
+            return std::array<Word, 4>{static_cast<Word>(k[0]), static_cast<Word>(k[1]),
+                                       static_cast<Word>(k[2]), static_cast<Word>(k[3])};
+        };
+        if (fits(std::int16_t{})) return f(self.near_, as(std::int16_t{}));
+        if (fits(std::int32_t{})) return f(self.narrow_, as(std::int32_t{}));
+        return f(self.wide_, k);
+    }
+    template <class F>
+    bool visit(const std::array<std::int64_t, 4>& k, F&& f) {
+        return visit_in(*this, k, f);
+    }
+    template <class F>
+    bool visit(const std::array<std::int64_t, 4>& k, F&& f) const {
+        return visit_in(*this, k, f);
+    }
+
+    FlatSegmentSet<std::int16_t> near_;
     FlatSegmentSet<std::int32_t> narrow_;
     FlatSegmentSet<std::int64_t> wide_;
     std::uint64_t paint_ = 0;
