@@ -473,10 +473,13 @@ int first_exposed(Painted& p, const Reach& s, int from, int to, std::uint32_t c)
     int i = from;
     while (i <= to) {
         const int big_end = std::min(to, (i / Painted::kBig + 1) * Painted::kBig - 1);
-        // A band is one big block high: a line across it needs no reach.
-        const bool big_covered = !s.steep && p.h <= Painted::kBig
-                                     ? p.big_is(i / Painted::kBig, 0, c)
-                                     : blocks_covered<Painted::kBig>(p, s, i, big_end, c);
+        // Big blocks only for lines that cross some: a short one checks its few
+        // blocks sooner than a big block painted over is looked at again. A
+        // band is one big block high: a line across it needs no reach.
+        const bool big_covered = to - from >= Painted::kBig &&
+                                 (!s.steep && p.h <= Painted::kBig
+                                      ? p.big_is(i / Painted::kBig, 0, c)
+                                      : blocks_covered<Painted::kBig>(p, s, i, big_end, c));
         if (!big_covered) {
             for (int b = i; b <= big_end;) {
                 const int end = std::min(big_end, (b / Painted::kBlock + 1) * Painted::kBlock - 1);
@@ -561,6 +564,10 @@ Chord chord_at(const Capsule& c, double y) {
     return out;
 }
 
+// No coverage bound is below this, the slack of rounding alone (see `level`
+// below): a pixel that less coverage changes is never settled by one.
+constexpr int kLeastBound = 3;
+
 // Whether the coverage, out of 255, that Cairo's anti-aliasing rasteriser
 // gives image pixel (x, y) for the stroke of `c` is at most `limit`. The
 // rasteriser either works a pixel row out exactly or samples it at 15 rows,
@@ -571,8 +578,7 @@ Chord chord_at(const Capsule& c, double y) {
 // The widest over the whole pixel is tried first, as it bounds them all.
 bool coverage_at_most(const Capsule& c, int x, int y, int limit) {
     constexpr int kRows = 15;
-    // Below the slack alone nothing is settled: a pixel any coverage changes.
-    if (limit < 3) return false;
+    if (limit < kLeastBound) return false;
     const Px left = c.a.x <= c.b.x ? c.a : c.b;
     const Px right = c.a.x <= c.b.x ? c.b : c.a;
     // The chords at the fifteenths' edges, as they are needed.
@@ -615,22 +621,33 @@ std::uint32_t mul_255(std::uint32_t x, std::uint32_t a) {
     return (t + (t >> 8)) >> 8;
 }
 
-// The most coverage with which opaque `c` painted over pixel `v` leaves every
-// channel of it as it is: 255 when v == c, else below.
+// Whether opaque `c` painted over pixel `v` with coverage m leaves every
+// channel of it as it is.
+bool unchanged_by(std::uint32_t v, std::uint32_t c, std::uint32_t m) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t cc = (c >> shift) & 0xFF;
+        const std::uint32_t vc = (v >> shift) & 0xFF;
+        if (std::min<std::uint32_t>(255, mul_255(cc, m) + mul_255(vc, 255 - m)) != vc)
+            return false;
+    }
+    return true;
+}
+
+// The most coverage with which opaque `c` painted over pixel `v` leaves it
+// as it is: 255 when v == c, else below.
 int unchanged_limit(std::uint32_t v, std::uint32_t c) {
     for (std::uint32_t m = 1; m <= 255; ++m)
-        for (int shift = 0; shift < 32; shift += 8) {
-            const std::uint32_t cc = (c >> shift) & 0xFF;
-            const std::uint32_t vc = (v >> shift) & 0xFF;
-            if (std::min<std::uint32_t>(255, mul_255(cc, m) + mul_255(vc, 255 - m)) != vc)
-                return static_cast<int>(m) - 1;
-        }
+        if (!unchanged_by(v, c, m)) return static_cast<int>(m) - 1;
     return 255;
 }
 
 int Painted::unchanged_up_to(std::uint32_t v, std::uint32_t c) {
     const std::uint64_t key = std::uint64_t{v} << 32 | c;
     if (key == limit_key) return limit;
+    // Most pixels a line meets are changed by less than the least bound:
+    // told apart before the table is looked in.
+    for (std::uint32_t m = 1; m <= std::uint32_t{kLeastBound}; ++m)
+        if (!unchanged_by(v, c, m)) return static_cast<int>(m) - 1;
     const auto [at, added] = limits.try_emplace(key, 0);
     if (added) at->second = unchanged_limit(v, c);
     limit_key = key;
@@ -648,11 +665,19 @@ bool line_unchanged(Painted& p, const Reach& s, int i, std::uint32_t c, const Ca
                     int& budget) {
     const auto [lo, hi] = across(s, i, i);
     if (!(lo <= hi)) return true;
-    for (auto j = static_cast<int>(lo); j <= static_cast<int>(hi); ++j) {
+    const auto at = [&](int j) {
         const int x = s.steep ? j : i;
         const int y = s.steep ? i : j;
-        const std::uint32_t v = p.px[std::size_t(y) * p.pitch + std::size_t(x)];
+        return p.px[std::size_t(y) * p.pitch + std::size_t(x)];
+    };
+    // A pixel the least coverage changes settles it without weighing any.
+    for (auto j = static_cast<int>(lo); j <= static_cast<int>(hi); ++j)
+        if (at(j) != c && p.unchanged_up_to(at(j), c) < kLeastBound) return false;
+    for (auto j = static_cast<int>(lo); j <= static_cast<int>(hi); ++j) {
+        const std::uint32_t v = at(j);
         if (v == c) continue;
+        const int x = s.steep ? j : i;
+        const int y = s.steep ? i : j;
         if (--budget < 0 || !coverage_at_most(cap, x, y, p.unchanged_up_to(v, c))) return false;
     }
     return true;
@@ -1008,11 +1033,13 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
         batch = nullptr;
     };
 
-    // The table of lines painted grows to every line of the band: its look-up
-    // misses the cache, so it is started a few lines ahead.
+    // The table of lines painted grows to every line of the band: once it
+    // outgrows the cache its look-up misses it, so it is started a few lines
+    // ahead.
     constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kCached = 16384;
     for (std::size_t n = 0; n < prims.size(); ++n) {
-        if (n + kAhead < prims.size()) {
+        if (n + kAhead < prims.size() && repeats.size() > kCached) {
             const std::uint32_t next = prims[n + kAhead];
             const DPrim& ahead = list.prims[next];
             if (ahead.kind == kPolyline && ahead.count == 2 && !sc.tiny[next]) {

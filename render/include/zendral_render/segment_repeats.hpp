@@ -126,8 +126,7 @@ class SegmentRepeats {
             reset();
             return true;
         }
-        if ((near_.size() != 0 || narrow_.size() != 0 || wide_.size() != 0) && paint != paint_)
-            reset();
+        if (size() != 0 && paint != paint_) reset();
         paint_ = paint;
         return visit(k, [](auto& table, const auto& key) { return table.insert(key); });
     }
@@ -139,6 +138,9 @@ class SegmentRepeats {
         if (key_of(ax, ay, bx, by, k))
             visit(k, [](const auto& table, const auto& key) { return table.prefetch(key), true; });
     }
+
+    // Segments held since the last reset.
+    std::size_t size() const { return near_.size() + narrow_.size() + wide_.size(); }
 
     // Something else was painted.
     void reset() {
