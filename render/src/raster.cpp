@@ -259,6 +259,13 @@ struct Thinner {
 void add_polyline(Path& out, std::span<const Vec2> pts, const Mapper& map, const Guard& g) {
     out.clear();
     PathSink sink{out, g};
+    // A line has nothing to thin: the thinning keeps both its ends as they
+    // come, the path it gives without the thinning's work.
+    if (pts.size() == 2) {
+        for (const Vec2& v : pts)
+            if (const Px q = map(v); finite(q)) sink.to(q);
+        return;
+    }
     Thinner thin;
     for (const Vec2& v : pts) {
         const Px q = map(v);
