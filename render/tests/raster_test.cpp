@@ -475,6 +475,15 @@ TEST(RasterRender, NonFiniteVerticesBreakAPolylineWithoutLosingTheRest) {
     EXPECT_EQ(pixel(img, 4, 2)[0], 255);
     EXPECT_EQ(pixel(img, 15, 6)[0], 255);
     EXPECT_EQ(pixel(img, 10, 4)[0], 0); // no bridge over the gap
+
+    // A line with one end not finite keeps only a point, which strokes nothing.
+    DisplayList lines;
+    add(lines, kPolyline, {at(5, 5.5), {kNaN, 0}});
+    add(lines, kPolyline, {{kInf, 1}, at(15, 5.5)});
+    add(lines, kPolyline, {at(2, 8.5), at(18, 8.5)});
+    const Image half = must_render(lines, pixel_view(20, 10), opts(kBlack, true));
+    for (std::uint32_t x = 0; x < 20; ++x) EXPECT_EQ(pixel(half, x, 5)[0], 0) << x;
+    EXPECT_EQ(pixel(half, 10, 8)[0], 255); // the whole line beside them
 }
 
 TEST(RasterRender, RunsOutsideTheirVertexListDrawNothing) {
