@@ -1040,26 +1040,7 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
         batch = nullptr;
     };
 
-    // The table of lines painted grows to every line of the band: once it
-    // outgrows the cache its look-up misses it, so it is started a few lines
-    // ahead.
-    constexpr std::size_t kAhead = 8;
-    constexpr std::size_t kCached = 16384;
-    for (std::size_t n = 0; n < prims.size(); ++n) {
-        if (n + kAhead < prims.size() && repeats.size() > kCached) {
-            const std::uint32_t next = prims[n + kAhead];
-            const DPrim& ahead = list.prims[next];
-            if (ahead.kind == kPolyline && ahead.count == 2 && !sc.tiny[next]) {
-                const std::span<const Vec2> r = run_of(list, ahead);
-                if (r.size() == 2) {
-                    const Px a = map(r[0]);
-                    const Px b = map(r[1]);
-                    if (at_least_a_pixel(b.x - a.x, b.y - a.y))
-                        repeats.prefetch(a.x, a.y, b.x, b.y);
-                }
-            }
-        }
-        const std::uint32_t i = prims[n];
+    for (const std::uint32_t i : prims) {
         const DPrim& d = list.prims[i];
         const std::span<const Vec2> run = run_of(list, d);
 

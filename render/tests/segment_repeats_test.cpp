@@ -107,8 +107,6 @@ TEST(SegmentRepeats, AgreesWithAPlainSetOverLongAndShortRuns) {
             if (k[2] < k[0] || (k[2] == k[0] && k[3] < k[1])) k = {k[2], k[3], k[0], k[1]};
             const bool fresh = model.insert(k).second;
             const bool flip = next() % 2 == 0;
-            // Fetching ahead where a look-up will go changes no answer.
-            r.prefetch(by, bx, ay, ax);
             const bool painted =
                 flip ? r.take(bx, by, ax, ay, kInk, true) : r.take(ax, ay, bx, by, kInk, true);
             ASSERT_EQ(painted, fresh) << "run " << run << ", segment " << i;

@@ -72,11 +72,6 @@ class FlatSegmentSet {
 
     std::size_t size() const { return size_; }
 
-    // Starts fetching the slot where `insert(k)` begins to look.
-    void prefetch(const Key& k) const {
-        if (!slots_.empty()) __builtin_prefetch(&slots_[hash(k) & (slots_.size() - 1)]);
-    }
-
   private:
     static constexpr Word kEmpty = std::numeric_limits<Word>::min();
     static Key empty_key() { return {kEmpty, kEmpty, kEmpty, kEmpty}; }
@@ -131,14 +126,6 @@ class SegmentRepeats {
         return visit(k, [](auto& table, const auto& key) { return table.insert(key); });
     }
 
-    // Starts fetching from memory where `take` of the same segment will look,
-    // so that a caller looking a few segments ahead does not wait for it.
-    void prefetch(double ax, double ay, double bx, double by) const {
-        std::array<std::int64_t, 4> k{};
-        if (key_of(ax, ay, bx, by, k))
-            visit(k, [](const auto& table, const auto& key) { return table.prefetch(key), true; });
-    }
-
     // Segments held since the last reset.
     std::size_t size() const { return near_.size() + narrow_.size() + wide_.size(); }
 
@@ -172,8 +159,8 @@ class SegmentRepeats {
     // room (a smaller table misses the cache less); a segment goes to one
     // table or another by its positions alone, so equal segments always meet
     // in the same one.
-    template <class Self, class F>
-    static bool visit_in(Self& self, const std::array<std::int64_t, 4>& k, F&& f) {
+    template <class F>
+    bool visit(const std::array<std::int64_t, 4>& k, F&& f) {
         const auto fits = [&]<class Word>(Word) {
             const auto in = [](std::int64_t v) {
                 return v > std::numeric_limits<Word>::min() &&
@@ -185,17 +172,9 @@ class SegmentRepeats {
             return std::array<Word, 4>{static_cast<Word>(k[0]), static_cast<Word>(k[1]),
                                        static_cast<Word>(k[2]), static_cast<Word>(k[3])};
         };
-        if (fits(std::int16_t{})) return f(self.near_, as(std::int16_t{}));
-        if (fits(std::int32_t{})) return f(self.narrow_, as(std::int32_t{}));
-        return f(self.wide_, k);
-    }
-    template <class F>
-    bool visit(const std::array<std::int64_t, 4>& k, F&& f) {
-        return visit_in(*this, k, f);
-    }
-    template <class F>
-    bool visit(const std::array<std::int64_t, 4>& k, F&& f) const {
-        return visit_in(*this, k, f);
+        if (fits(std::int16_t{})) return f(near_, as(std::int16_t{}));
+        if (fits(std::int32_t{})) return f(narrow_, as(std::int32_t{}));
+        return f(wide_, k);
     }
 
     FlatSegmentSet<std::int16_t> near_;
