@@ -302,15 +302,17 @@ struct Painted {
     static constexpr int kBig = kBlock * kPer;
     enum : std::uint8_t { kUnknown, kUniform, kMixed };
     struct Level {
-        int w = 0; // blocks across and down
+        int side = 0; // pixels
+        int w = 0;    // blocks across and down
         int h = 0;
         std::vector<std::uint32_t> word;
         std::vector<std::uint8_t> state;
-        Level(int side, int width, int height)
-            : w((width + side - 1) / side), h((height + side - 1) / side),
+        Level(int block_side, int width, int height)
+            : side(block_side), w((width + side - 1) / side), h((height + side - 1) / side),
               word(std::size_t(w) * h, 0), state(std::size_t(w) * h, kUnknown) {}
-        // Forgets the blocks of side `side` that reach pixels x0..x1, y0..y1.
-        void forget(double side, double x0, double y0, double x1, double y1) {
+        // Forgets the blocks that reach pixels x0..x1, y0..y1.
+        void forget(double x0, double y0, double x1, double y1) {
+            const double side = this->side;
             const double cx0 = std::clamp(std::floor(x0 / side), 0.0, w - 1.0);
             const double cx1 = std::clamp(std::floor(x1 / side), 0.0, w - 1.0);
             const double cy0 = std::clamp(std::floor(y0 / side), 0.0, h - 1.0);
@@ -333,8 +335,8 @@ struct Painted {
         if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1))
             x0 = y0 = -1.0, x1 = w, y1 = h;
         if (x1 < 0.0 || y1 < 0.0 || x0 >= w || y0 >= h) return;
-        small.forget(kBlock, x0, y0, x1, y1);
-        big.forget(kBig, x0, y0, x1, y1);
+        small.forget(x0, y0, x1, y1);
+        big.forget(x0, y0, x1, y1);
     }
 
     // The most coverage a stroke of opaque colour c may give a pixel holding
@@ -648,13 +650,17 @@ int unchanged_limit(std::uint32_t v, std::uint32_t c) {
     return 255;
 }
 
+// Whether coverage below the least bound already changes pixel v: most
+// pixels a line meets are told apart so, before any is weighed.
+bool changed_below_least(std::uint32_t v, std::uint32_t c) {
+    for (std::uint32_t m = 1; m <= std::uint32_t{kLeastBound}; ++m)
+        if (!unchanged_by(v, c, m)) return true;
+    return false;
+}
+
 int Painted::unchanged_up_to(std::uint32_t v, std::uint32_t c) {
     const std::uint64_t key = std::uint64_t{v} << 32 | c;
     if (key == limit_key) return limit;
-    // Most pixels a line meets are changed by less than the least bound:
-    // told apart before the table is looked in.
-    for (std::uint32_t m = 1; m <= std::uint32_t{kLeastBound}; ++m)
-        if (!unchanged_by(v, c, m)) return static_cast<int>(m) - 1;
     const auto [at, added] = limits.try_emplace(key, 0);
     if (added) at->second = unchanged_limit(v, c);
     limit_key = key;
@@ -679,7 +685,7 @@ bool line_unchanged(Painted& p, const Reach& s, int i, std::uint32_t c, const Ca
     };
     // A pixel the least coverage changes settles it without weighing any.
     for (auto j = static_cast<int>(lo); j <= static_cast<int>(hi); ++j)
-        if (at(j) != c && p.unchanged_up_to(at(j), c) < kLeastBound) return false;
+        if (at(j) != c && changed_below_least(at(j), c)) return false;
     for (auto j = static_cast<int>(lo); j <= static_cast<int>(hi); ++j) {
         const std::uint32_t v = at(j);
         if (v == c) continue;
@@ -970,16 +976,13 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
 
     std::uint64_t strokes = 0;
     std::uint64_t fills = 0;
-    bool unflushed = true; // painted since the pixels were last read (the background)
     const auto stroke = [&] {
         cairo_stroke(cr);
         ++strokes;
-        unflushed = true;
     };
     const auto fill = [&] {
         cairo_fill(cr);
         ++fills;
-        unflushed = true;
     };
     // A source is set only when it differs from the one before: each setting
     // makes Cairo a pattern, and neighbouring primitives mostly share theirs.
@@ -1127,8 +1130,7 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
             const Guard g = guard(2.0 * width + 4.0);
             add_polyline(path, run, map, g);
             if (skip_covered && d.transparency == 0) {
-                if (unflushed) cairo_surface_flush(target);
-                unflushed = false;
+                cairo_surface_flush(target);
                 if (!exposed(painted, path, width, opaque_word(d), o.anti_alias)) break;
             }
             if (skip_covered) touched_by(painted, path, width + 2.0);

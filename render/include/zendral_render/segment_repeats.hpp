@@ -121,13 +121,27 @@ class SegmentRepeats {
             reset();
             return true;
         }
-        if (size() != 0 && paint != paint_) reset();
+        if (near_.size() + narrow_.size() + wide_.size() != 0 && paint != paint_) reset();
         paint_ = paint;
-        return visit(k, [](auto& table, const auto& key) { return table.insert(key); });
+        // Positions on and near the sheet fit in a quarter or half the room
+        // (a smaller table misses the cache less); a segment goes to one
+        // table or another by its positions alone, so equal segments always
+        // meet in the same one.
+        const auto fits = [&]<class Word>(Word) {
+            const auto in = [](std::int64_t v) {
+                return v > std::numeric_limits<Word>::min() &&
+                       v <= std::numeric_limits<Word>::max();
+            };
+            return in(k[0]) && in(k[1]) && in(k[2]) && in(k[3]);
+        };
+        const auto as = [&]<class Word>(Word) {
+            return std::array<Word, 4>{static_cast<Word>(k[0]), static_cast<Word>(k[1]),
+                                       static_cast<Word>(k[2]), static_cast<Word>(k[3])};
+        };
+        if (fits(std::int16_t{})) return near_.insert(as(std::int16_t{}));
+        if (fits(std::int32_t{})) return narrow_.insert(as(std::int32_t{}));
+        return wide_.insert(k);
     }
-
-    // Segments held since the last reset.
-    std::size_t size() const { return near_.size() + narrow_.size() + wide_.size(); }
 
     // Something else was painted.
     void reset() {
@@ -152,29 +166,6 @@ class SegmentRepeats {
             return false;
         if (k[2] < k[0] || (k[2] == k[0] && k[3] < k[1])) k = {k[2], k[3], k[0], k[1]};
         return true;
-    }
-
-    // Calls f(table, key) with the table a segment belongs in and its key
-    // there. Positions on and near the sheet fit in a quarter or half the
-    // room (a smaller table misses the cache less); a segment goes to one
-    // table or another by its positions alone, so equal segments always meet
-    // in the same one.
-    template <class F>
-    bool visit(const std::array<std::int64_t, 4>& k, F&& f) {
-        const auto fits = [&]<class Word>(Word) {
-            const auto in = [](std::int64_t v) {
-                return v > std::numeric_limits<Word>::min() &&
-                       v <= std::numeric_limits<Word>::max();
-            };
-            return in(k[0]) && in(k[1]) && in(k[2]) && in(k[3]);
-        };
-        const auto as = [&]<class Word>(Word) {
-            return std::array<Word, 4>{static_cast<Word>(k[0]), static_cast<Word>(k[1]),
-                                       static_cast<Word>(k[2]), static_cast<Word>(k[3])};
-        };
-        if (fits(std::int16_t{})) return f(near_, as(std::int16_t{}));
-        if (fits(std::int32_t{})) return f(narrow_, as(std::int32_t{}));
-        return f(wide_, k);
     }
 
     FlatSegmentSet<std::int16_t> near_;
