@@ -5,12 +5,12 @@
 #include "zendral_render/hatch.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <compare>
 #include <cstdint>
 #include <numbers>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <utility>
@@ -151,8 +151,8 @@ struct WideKey {
 template <class HashedKey>
 std::uint64_t radix_sort(std::vector<HashedKey>& v, std::vector<HashedKey>& spare,
                          unsigned bits) {
-    // 2,048 counters fill 16 KB, and as many places written at once still
-    // stream through the caches.
+    // 2,048 counters a pass fill 16 KB, and as many places written at once
+    // still stream through the caches.
     constexpr unsigned kMaxBits = 11;
     constexpr unsigned kPasses = 3;
     bits = std::clamp(bits, 1u, HashedKey::kHashBits);
@@ -160,16 +160,23 @@ std::uint64_t radix_sort(std::vector<HashedKey>& v, std::vector<HashedKey>& spar
     const unsigned passes = (bits + digit - 1) / digit;
     const std::uint64_t digit_mask = (std::uint64_t{1} << digit) - 1;
     spare.resize(v.size());
-    std::array<std::size_t, std::size_t{1} << kMaxBits> count{};
-    const auto used = count.begin() + static_cast<std::ptrdiff_t>(digit_mask + 1);
+    // Every pass's counts in one read of the list: a pass only moves keys,
+    // and the digits a key has do not change as it moves.
+    const std::size_t buckets = digit_mask + 1;
+    std::vector<std::size_t> counts(std::size_t{passes} * buckets, 0);
+    for (const HashedKey& k : v) {
+        const std::uint64_t h = k.hash();
+        for (unsigned pass = 0; pass < passes; ++pass)
+            ++counts[pass * buckets + ((h >> (pass * digit)) & digit_mask)];
+    }
     for (unsigned pass = 0; pass < passes; ++pass) {
         const unsigned shift = pass * digit;
-        std::fill(count.begin(), used, 0);
-        for (const HashedKey& k : v) ++count[(k.hash() >> shift) & digit_mask];
+        const auto count = counts.begin() + static_cast<std::ptrdiff_t>(pass * buckets);
+        const auto used = count + static_cast<std::ptrdiff_t>(buckets);
         // A digit that every key shares moves nothing.
-        if (std::find(count.begin(), used, v.size()) != used) continue;
+        if (std::find(count, used, v.size()) != used) continue;
         std::size_t sum = 0;
-        for (auto c = count.begin(); c != used; ++c) sum += std::exchange(*c, sum);
+        for (auto c = count; c != used; ++c) sum += std::exchange(*c, sum);
         for (const HashedKey& k : v) spare[count[(k.hash() >> shift) & digit_mask]++] = k;
         v.swap(spare);
     }
@@ -261,12 +268,19 @@ void group_keys(RepeatScratch& s, std::vector<HashedKey>& order, std::vector<Has
     // the bits sorted by.
     const std::uint64_t mask =
         radix_sort(order, spare, static_cast<unsigned>(std::bit_width(n)) + 8);
-    // Each place first points at the first place of its key.
+    // Each place first points at the first place of its key. A place is its
+    // own first until a run of keys says otherwise, so the many keys alone in
+    // their run are not written again in the hashes' order, all over the list.
     s.group.resize(n);
+    std::iota(s.group.begin(), s.group.end(), std::size_t{0});
     for (std::size_t a = 0; a < n;) {
         const std::uint64_t bits = order[a].hash() & mask;
         std::size_t b = a + 1;
         while (b < n && (order[b].hash() & mask) == bits) ++b;
+        if (b == a + 1) {
+            a = b;
+            continue;
+        }
         const auto same = [&](std::size_t x, std::size_t y) {
             return order[x].hash() == order[y].hash() &&
                    s.keys[order[x].at()] == s.keys[order[y].at()];
@@ -390,10 +404,12 @@ struct SweepScratch {
     std::vector<std::size_t> ring_ends;
     std::vector<SweepEdge> edges;
     std::vector<long long> edge_line;
-    std::vector<const SweepEdge*> by_line;
+    std::vector<SweepEdge> by_line;
+    std::vector<SweepEdge> active;
 
     void release_if_large() {
-        ::zendral_render::hatch::release_if_large(points, ring_ends, edges, edge_line, by_line);
+        ::zendral_render::hatch::release_if_large(points, ring_ends, edges, edge_line, by_line,
+                                                  active);
     }
 };
 
@@ -707,19 +723,30 @@ std::vector<Piece> pattern_lines_until(const zendral_model::Drawing& drawing, co
         std::vector<std::size_t> joins_at(static_cast<std::size_t>(lines) + 3, 0);
         std::vector<long long>& edge_line = sc.edge_line;
         edge_line.resize(edges.size());
+        // An edge whose upper end is at or below the line it would join at
+        // lies between two lines and crosses none: it is filed under no line
+        // (a hatch of islands finer than its spacing has mostly such edges).
+        const long long never = lines + 1;
         for (std::size_t e = 0; e < edges.size(); ++e) {
-            edge_line[e] = first_line(edges[e].lo.y);
-            ++joins_at[static_cast<std::size_t>(edge_line[e]) + 1];
+            long long at = first_line(edges[e].lo.y);
+            if (at != never && !(edges[e].hi.y > line_y(at))) at = never;
+            edge_line[e] = at;
+            ++joins_at[static_cast<std::size_t>(at) + 1];
         }
         for (std::size_t i = 1; i < joins_at.size(); ++i) joins_at[i] += joins_at[i - 1];
-        std::vector<const SweepEdge*>& by_line = sc.by_line;
-        by_line.resize(edges.size());
+        // The edges themselves, line by line, and the active ones beside each
+        // other: the sweep reads both in order, where pointers into the list
+        // of edges would send it all over that list once per line.
+        std::vector<SweepEdge>& by_line = sc.by_line;
+        by_line.resize(joins_at[static_cast<std::size_t>(never)]);
         {
             std::vector<std::size_t> fill(joins_at.begin(), joins_at.end() - 1);
             for (std::size_t e = 0; e < edges.size(); ++e)
-                by_line[fill[static_cast<std::size_t>(edge_line[e])]++] = &edges[e];
+                if (edge_line[e] != never)
+                    by_line[fill[static_cast<std::size_t>(edge_line[e])]++] = edges[e];
         }
-        std::vector<const SweepEdge*> active;
+        std::vector<SweepEdge>& active = sc.active;
+        active.clear();
 
         std::vector<double> xs;
         const std::size_t first_piece = out.size();
@@ -730,14 +757,14 @@ std::vector<Piece> pattern_lines_until(const zendral_model::Drawing& drawing, co
             for (std::size_t e = joins_at[static_cast<std::size_t>(i)];
                  e < joins_at[static_cast<std::size_t>(i) + 1]; ++e)
                 active.push_back(by_line[e]);
-            std::erase_if(active, [y](const SweepEdge* e) { return !(e->hi.y > y); });
+            std::erase_if(active, [y](const SweepEdge& e) { return !(e.hi.y > y); });
             xs.clear();
-            for (const SweepEdge* e : active) {
+            for (const SweepEdge& e : active) {
                 // From the end first in the polygon's order, as the crossing
                 // was always computed, so that the value does not depend on
                 // the edge's direction.
-                const Vec2 a = e->from_lo ? e->lo : e->hi;
-                const Vec2 b = e->from_lo ? e->hi : e->lo;
+                const Vec2 a = e.from_lo ? e.lo : e.hi;
+                const Vec2 b = e.from_lo ? e.hi : e.lo;
                 xs.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
             }
             for (const SweepEdge& e : odd) {
