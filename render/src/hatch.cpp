@@ -497,7 +497,9 @@ std::vector<Polygon> fill_loops(const Hatch& hatch, double tolerance) {
     std::vector<Link>& links = s.links;
     links.clear();
     s.chain_first.assign(groups, kNoLink);
-    s.chain_last.assign(groups, kNoLink);
+    // A chain's last link is read only once the chain has a first, which
+    // writes it: what an earlier call left there is never seen.
+    s.chain_last.resize(groups);
     std::vector<bool> repeats(kept.size(), false);
     std::size_t compare_budget = kMaxLoopCompares;
     for (std::size_t r = 0; r < kept.size(); ++r) {
