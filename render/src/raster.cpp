@@ -374,13 +374,16 @@ struct Painted {
     bool big_is(int x, int y, std::uint32_t c) {
         const std::size_t k = std::size_t(y) * big.w + x;
         if (big.state[k] == kUnknown) {
+            const auto known = [&](int i, int j) -> std::size_t {
+                const std::size_t b = std::size_t(j) * small.w + i;
+                if (small.state[b] == kUnknown) know_small(b, i, j);
+                return b;
+            };
+            const std::uint32_t first = small.word[known(x * kPer, y * kPer)];
             bool same = true;
-            std::uint32_t first = 0;
             for (int j = y * kPer; same && j < std::min(small.h, (y + 1) * kPer); ++j)
                 for (int i = x * kPer; i < std::min(small.w, (x + 1) * kPer); ++i) {
-                    const std::size_t b = std::size_t(j) * small.w + i;
-                    if (small.state[b] == kUnknown) know_small(b, i, j);
-                    if (i == x * kPer && j == y * kPer) first = small.word[b];
+                    const std::size_t b = known(i, j);
                     if (small.state[b] != kUniform || small.word[b] != first) {
                         same = false;
                         break;
@@ -468,12 +471,14 @@ bool blocks_covered(Painted& p, const Reach& s, int i, int j, std::uint32_t c) {
     const auto [lo, hi] = across(s, i, j);
     if (!(lo <= hi)) return true;
     const int along = i / side;
-    for (int m = static_cast<int>(lo) / side; m <= static_cast<int>(hi) / side; ++m) {
-        const bool same = side == Painted::kBig
-                              ? (s.steep ? p.big_is(m, along, c) : p.big_is(along, m, c))
-                              : (s.steep ? p.block_is(m, along, c) : p.block_is(along, m, c));
-        if (!same) return false;
-    }
+    const auto holds = [&](int x, int y) {
+        if constexpr (side == Painted::kBig)
+            return p.big_is(x, y, c);
+        else
+            return p.block_is(x, y, c);
+    };
+    for (int m = static_cast<int>(lo) / side; m <= static_cast<int>(hi) / side; ++m)
+        if (!(s.steep ? holds(m, along) : holds(along, m))) return false;
     return true;
 }
 
@@ -485,10 +490,10 @@ int first_exposed(Painted& p, const Reach& s, int from, int to, std::uint32_t c)
         // Big blocks only for lines that cross some: a short one checks its few
         // blocks sooner than a big block painted over is looked at again. A
         // band is one big block high: a line across it needs no reach.
-        const bool big_covered = to - from >= Painted::kBig &&
-                                 (!s.steep && p.h <= Painted::kBig
-                                      ? p.big_is(i / Painted::kBig, 0, c)
-                                      : blocks_covered<Painted::kBig>(p, s, i, big_end, c));
+        const bool big_covered =
+            to - from >= Painted::kBig &&
+            (!s.steep && p.h <= Painted::kBig ? p.big_is(i / Painted::kBig, 0, c)
+                                              : blocks_covered<Painted::kBig>(p, s, i, big_end, c));
         if (!big_covered) {
             for (int b = i; b <= big_end;) {
                 const int end = std::min(big_end, (b / Painted::kBlock + 1) * Painted::kBlock - 1);
@@ -636,8 +641,7 @@ bool unchanged_by(std::uint32_t v, std::uint32_t c, std::uint32_t m) {
     for (int shift = 0; shift < 32; shift += 8) {
         const std::uint32_t cc = (c >> shift) & 0xFF;
         const std::uint32_t vc = (v >> shift) & 0xFF;
-        if (std::min<std::uint32_t>(255, mul_255(cc, m) + mul_255(vc, 255 - m)) != vc)
-            return false;
+        if (std::min<std::uint32_t>(255, mul_255(cc, m) + mul_255(vc, 255 - m)) != vc) return false;
     }
     return true;
 }
@@ -678,10 +682,10 @@ bool line_unchanged(Painted& p, const Reach& s, int i, std::uint32_t c, const Ca
                     int& budget) {
     const auto [lo, hi] = across(s, i, i);
     if (!(lo <= hi)) return true;
+    const auto x_of = [&](int j) { return s.steep ? j : i; };
+    const auto y_of = [&](int j) { return s.steep ? i : j; };
     const auto at = [&](int j) {
-        const int x = s.steep ? j : i;
-        const int y = s.steep ? i : j;
-        return p.px[std::size_t(y) * p.pitch + std::size_t(x)];
+        return p.px[std::size_t(y_of(j)) * p.pitch + std::size_t(x_of(j))];
     };
     // A pixel the least coverage changes settles it without weighing any.
     for (auto j = static_cast<int>(lo); j <= static_cast<int>(hi); ++j)
@@ -689,9 +693,8 @@ bool line_unchanged(Painted& p, const Reach& s, int i, std::uint32_t c, const Ca
     for (auto j = static_cast<int>(lo); j <= static_cast<int>(hi); ++j) {
         const std::uint32_t v = at(j);
         if (v == c) continue;
-        const int x = s.steep ? j : i;
-        const int y = s.steep ? i : j;
-        if (--budget < 0 || !coverage_at_most(cap, x, y, p.unchanged_up_to(v, c))) return false;
+        if (--budget < 0 || !coverage_at_most(cap, x_of(j), y_of(j), p.unchanged_up_to(v, c)))
+            return false;
     }
     return true;
 }
@@ -942,8 +945,9 @@ std::pair<float, float> rows_of(const Scene& sc, const DPrim& d) {
 // transparency and stroke width.
 std::uint64_t line_paint(const DPrim& d, double width) {
     const auto w = static_cast<std::uint64_t>(std::llround(std::min(width, 1e6) * 1024.0));
-    const std::uint64_t color = d.fg ? 0x1000000u : (std::uint64_t{d.rgb[0]} << 16 |
-                                                      std::uint64_t{d.rgb[1]} << 8 | d.rgb[2]);
+    const std::uint64_t color =
+        d.fg ? 0x1000000u
+             : (std::uint64_t{d.rgb[0]} << 16 | std::uint64_t{d.rgb[1]} << 8 | d.rgb[2]);
     return w << 32 | std::uint64_t{d.transparency} << 25 | color;
 }
 
