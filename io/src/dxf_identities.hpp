@@ -11,7 +11,10 @@
 //   }
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,11 +42,33 @@ struct IdentityRef {
     std::uint32_t sub = 0;
 };
 
+// What the identities take of the OBJECTS records: the handle and entries
+// of the root dictionary (the first record, when it is a dictionary), and for
+// each of its entries the entries of the dictionary it names (the first
+// record of that handle; none when that is no dictionary).
+struct RootObjects {
+    std::optional<std::string> handle;
+    std::vector<Entry> entries;
+    std::vector<std::vector<Entry>> named; // by root entry
+};
+
+// The same, from `count` records in order, each reached through its type,
+// its handle and its entries. Only the records the root names are looked
+// for, and the walk stops once every one is found: the root names a few
+// dictionaries among what may be many thousands of objects.
+RootObjects
+root_objects(std::size_t count, const std::function<std::string_view(std::size_t)>& type_of,
+             const std::function<const std::optional<std::string>&(std::size_t)>& handle_of,
+             const std::function<std::vector<Entry>(std::size_t)>& entries_of);
+
 class IdentityIndex {
   public:
     // The same identities as `identities` of the same lists.
     IdentityIndex(const std::vector<Record>& tables, const std::vector<Record>& blocks,
                   const std::vector<Record>& objects);
+    // The same with what the identities take of the objects.
+    IdentityIndex(const std::vector<Record>& tables, const std::vector<Record>& blocks,
+                  RootObjects objects);
 
     // By handle text in normal form.
     const IdentityRef* find(std::string_view handle) const { return by_handle_.find(handle); }

@@ -392,12 +392,17 @@ void Capture::tables(std::span<const Tag> body) {
     tables_ = own_records(body);
 }
 
-void Capture::object(dxf_read::SectionRecord record) {
-    objects_.push_back(std::move(record));
+void Capture::object(std::string type, std::span<const Tag> groups) {
+    // The head is read while the groups are fresh in the caches: the finish
+    // reads every object's head, and by then a file of many layouts has
+    // pushed the early records out.
+    object_heads_.push_back(head(groups));
+    object_types_.push_back(std::move(type));
+    object_groups_.add(groups);
 }
 
 void Capture::objects(std::span<const Tag> body) {
-    for (dxf_read::SectionRecord& r : own_records(body)) object(std::move(r));
+    for (Record& r : split(body)) object(std::move(r.type), r.body);
 }
 
 bool Capture::data_store(const Tag& t) {
@@ -464,8 +469,10 @@ struct Finish {
 
     const Limits& limits;
     std::vector<Record> tables;
-    std::vector<Record> objects;
+    // The OBJECTS records: their types, their heads and their groups.
+    std::vector<std::string> object_types;
     std::vector<Head> object_heads;
+    const PackedGroups* object_groups = nullptr;
     // Entity handle -> whether the entity is a proxy, for the handles the
     // kept data asks about; the first entity with a handle counts.
     std::unordered_map<Handle, bool> entities;
@@ -505,7 +512,7 @@ struct Finish {
     // an identified record or an object the writer produces declares, and it
     // names that owner as its owner.
     bool modelled_xdictionary(std::size_t p) const {
-        if (p >= objects.size()) return false;
+        if (p >= object_types.size()) return false;
         const Head& h = object_heads[p];
         if (!h.handle || !h.owner) return false;
         const auto it = xdictionaries.find(*h.owner);
@@ -524,7 +531,8 @@ struct Finish {
 
     const std::vector<Entry>& entries_of(std::size_t p) {
         auto it = entries_at.find(p);
-        if (it == entries_at.end()) it = entries_at.emplace(p, entries(objects[p].body)).first;
+        if (it == entries_at.end())
+            it = entries_at.emplace(p, entries(object_groups->unpack(p))).first;
         return it->second;
     }
 
@@ -544,7 +552,7 @@ struct Finish {
             if (std::find(visited.begin(), visited.end(), c) != visited.end()) return decide(false);
             if (visited.size() >= limits.walk) return decide(false);
             visited.push_back(c);
-            if (c >= objects.size()) return decide(false);
+            if (c >= object_types.size()) return decide(false);
             const Head& h = object_heads[c];
             if (!h.handle || !h.owner) return decide(false);
             const std::size_t* at = object_at.find(*h.handle);
@@ -625,11 +633,11 @@ void each_store(Drawing& d, F&& f) {
 void Capture::finish(Drawing& d) {
     Finish f(limits_);
     f.tables = views(tables_);
-    f.objects = views(objects_);
+    f.object_types = std::move(object_types_);
+    f.object_groups = &object_groups_;
     const std::vector<Record> block_records = split(block_names_);
 
-    f.object_heads.reserve(f.objects.size());
-    for (const Record& r : f.objects) f.object_heads.push_back(head(r.body));
+    f.object_heads = std::move(object_heads_);
 
     // The entities that kept data may name, by handle; the first one counts.
     // Only the handles asked about are indexed: most entities of a file have
@@ -651,12 +659,20 @@ void Capture::finish(Drawing& d) {
                 f.entities.try_emplace(e.handle, e.kind.id() == zendral_model::KindId::Unknown);
         });
     }
-    f.identity.emplace(f.tables, block_records, f.objects);
+    RootObjects root = root_objects(
+        f.object_types.size(), [&](std::size_t k) -> std::string_view { return f.object_types[k]; },
+        [&](std::size_t k) -> const std::optional<std::string>& {
+            return f.object_heads[k].handle;
+        },
+        [&](std::size_t k) { return f.entries_of(k); });
+    f.identity.emplace(f.tables, block_records, std::move(root));
 
     // The extension dictionary each record declares: table records, then
     // block definitions and their entities, then ENTITIES.
+    std::vector<Head> table_heads;
+    table_heads.reserve(f.tables.size());
     for (const Record& r : f.tables) {
-        const Head h = head(r.body);
+        const Head& h = table_heads.emplace_back(head(r.body));
         if (h.handle && h.xdictionary) f.xdictionaries.try_emplace(*h.handle, *h.xdictionary);
     }
     for (const auto* list : {&blocks_, &entities_})
@@ -666,30 +682,30 @@ void Capture::finish(Drawing& d) {
         if (h.handle && h.xdictionary && f.written_object(*h.handle))
             f.xdictionaries.try_emplace(*h.handle, *h.xdictionary);
 
-    f.object_at.reserve(f.objects.size());
-    for (std::size_t i = 0; i < f.objects.size(); ++i) {
+    f.object_at.reserve(f.object_types.size());
+    for (std::size_t i = 0; i < f.object_types.size(); ++i) {
         const auto& h = f.object_heads[i].handle;
         if (!h || !valid_handle(*h) || f.proxy_flag(*h)) continue;
         f.object_at.add(*h, i);
     }
     f.object_at.seal();
-    if (!f.objects.empty() && is_dictionary(f.objects.front().type)) {
+    if (!f.object_types.empty() && is_dictionary(f.object_types.front())) {
         f.root = f.object_heads.front().handle;
-        f.root_entries = entries(f.objects.front().body);
+        f.root_entries = f.entries_of(0);
         for (const Entry& e : f.root_entries) f.root_name_of.try_emplace(e.handle, e.name);
     }
 
     zendral_model::Foreign store;
 
     // Kept objects, in OBJECTS order.
-    f.memo.assign(f.objects.size(), -1);
-    for (std::size_t j = 0; j < f.objects.size(); ++j) {
+    f.memo.assign(f.object_types.size(), -1);
+    for (std::size_t j = 0; j < f.object_types.size(); ++j) {
         if (store.objects.size() >= limits_.objects) break;
         if (!f.keep(j)) continue;
         const Head& h = f.object_heads[j];
         const auto v = h.handle ? valid_handle(*h.handle) : std::nullopt;
         if (!v) continue;
-        const Body body = f.objects[j].body;
+        const std::vector<Tag> body = f.object_groups->unpack(j);
         std::vector<RawTag> tags;
         if (f.modelled_xdictionary(j)) {
             tags = without_system_entries(body);
@@ -704,7 +720,7 @@ void Capture::finish(Drawing& d) {
             if (it != f.root_entries.end()) store.root_entries.emplace_back(it->name, *v);
         }
         f.kept.insert(v->hex());
-        store.objects.push_back({f.objects[j].type, std::move(tags), *v});
+        store.objects.push_back({f.object_types[j], std::move(tags), *v});
     }
 
     // Extra data and extended data of entities, block contents first.
@@ -739,8 +755,9 @@ void Capture::finish(Drawing& d) {
     }
 
     // Extra data of table records, table headers and block definitions.
-    for (const Record& r : f.tables) {
-        const auto h = head(r.body).handle;
+    for (std::size_t i = 0; i < f.tables.size(); ++i) {
+        const Record& r = f.tables[i];
+        const auto& h = table_heads[i].handle;
         if (!h) continue;
         const IdentityRef* id = f.identity->find(*h);
         if (!id) continue;
@@ -749,7 +766,7 @@ void Capture::finish(Drawing& d) {
         if (any(e)) store.by_name.try_emplace(f.identity->identity(*id), std::move(e));
     }
     // Objects the writer produces again keep their links to kept objects.
-    for (std::size_t j = 0; j < f.objects.size(); ++j) {
+    for (std::size_t j = 0; j < f.object_types.size(); ++j) {
         const Head& h = f.object_heads[j];
         if (!h.handle || !f.written_object(*h.handle)) continue;
         ForeignExtra e;

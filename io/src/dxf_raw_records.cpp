@@ -7,10 +7,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "dxf_identities.hpp"
 #include "dxf_raw_internal.hpp"
@@ -22,11 +25,11 @@ namespace zendral_io::dxf_raw {
 
 using zendral_base::utf8::ascii_upper;
 using zendral_base::utf8::trim;
-using zendral_model::Handle;
-using zendral_model::RawTag;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 using zendral_dxf::ValueKind;
+using zendral_model::Handle;
+using zendral_model::RawTag;
 
 namespace {
 
@@ -289,11 +292,66 @@ std::uint32_t position(std::size_t i) {
 
 } // namespace
 
+RootObjects
+root_objects(std::size_t count, const std::function<std::string_view(std::size_t)>& type_of,
+             const std::function<const std::optional<std::string>&(std::size_t)>& handle_of,
+             const std::function<std::vector<Entry>(std::size_t)>& entries_of) {
+    RootObjects out;
+    if (count == 0 || !is_dictionary(type_of(0))) return out;
+    out.handle = handle_of(0);
+    out.entries = entries_of(0);
+    std::unordered_map<std::string, std::optional<std::size_t>> named;
+    named.reserve(out.entries.size());
+    for (const Entry& e : out.entries) named.try_emplace(e.handle);
+    std::size_t missing = named.size();
+    for (std::size_t k = 0; k < count && missing > 0; ++k) {
+        const std::optional<std::string>& h = handle_of(k);
+        if (!h) continue;
+        const auto it = named.find(*h);
+        if (it == named.end() || it->second) continue;
+        it->second = k;
+        --missing;
+    }
+    out.named.resize(out.entries.size());
+    for (std::size_t k = 0; k < out.entries.size(); ++k) {
+        const std::optional<std::size_t>& at = named.at(out.entries[k].handle);
+        if (at && is_dictionary(type_of(*at))) out.named[k] = entries_of(*at);
+    }
+    return out;
+}
+
+namespace {
+
+RootObjects root_objects_of(const std::vector<Record>& objects) {
+    std::vector<std::optional<std::string>> handles(objects.size());
+    std::vector<bool> read(objects.size());
+    return root_objects(
+        objects.size(), [&](std::size_t k) -> std::string_view { return objects[k].type; },
+        [&](std::size_t k) -> const std::optional<std::string>& {
+            // Read as the walk reaches them: it stops once the root's
+            // records are found.
+            if (!read[k]) {
+                handles[k] = head(objects[k].body).handle;
+                read[k] = true;
+            }
+            return handles[k];
+        },
+        [&](std::size_t k) { return entries(objects[k].body); });
+}
+
+} // namespace
+
 IdentityIndex::IdentityIndex(const std::vector<Record>& tables, const std::vector<Record>& blocks,
                              const std::vector<Record>& objects)
+    : IdentityIndex(tables, blocks, root_objects_of(objects)) {}
+
+IdentityIndex::IdentityIndex(const std::vector<Record>& tables, const std::vector<Record>& blocks,
+                             RootObjects objects)
     : tables_(tables), blocks_(blocks) {
     // About one identity a record.
-    by_handle_.reserve(tables.size() + blocks.size() + objects.size());
+    std::size_t identities = tables.size() + blocks.size() + 1 + objects.entries.size();
+    for (const std::vector<Entry>& list : objects.named) identities += list.size();
+    by_handle_.reserve(identities);
     // A record's handle is nearly always a number, which keys it as the
     // text it is written as; only other texts are made.
     const auto claim = [&](Body body, IdentityRef ref) {
@@ -320,40 +378,20 @@ IdentityIndex::IdentityIndex(const std::vector<Record>& tables, const std::vecto
         }
     }
 
-    if (!objects.empty() && is_dictionary(objects.front().type)) {
-        const Record& root = objects.front();
-        if (const auto h = head(root.body).handle) by_handle_.add(*h, {IdentityRef::From::root, 0, 0});
-        // Only the records the root names are looked for, the first of each
-        // handle, and the walk stops once every one is found: the root names
-        // a few dictionaries among what may be many thousands of objects.
-        root_entries_ = entries(root.body);
-        std::unordered_map<std::string, const Record*> named;
-        named.reserve(root_entries_.size());
-        for (const Entry& e : root_entries_) named.try_emplace(e.handle, nullptr);
-        std::size_t missing = named.size();
-        for (std::size_t k = 0; k < objects.size() && missing > 0; ++k) {
-            const std::optional<std::string> h = head(objects[k].body).handle;
-            if (!h) continue;
-            const auto it = named.find(*h);
-            if (it == named.end() || it->second) continue;
-            it->second = &objects[k];
-            --missing;
-        }
-        root_names_.reserve(root_entries_.size());
-        sub_tables_.reserve(root_entries_.size());
-        sub_entries_.resize(root_entries_.size());
-        for (std::size_t k = 0; k < root_entries_.size(); ++k) {
-            const Entry& e = root_entries_[k];
-            root_names_.push_back(ascii_upper(trim(e.name)));
-            sub_tables_.push_back("NOD/" + root_names_.back());
-            by_handle_.add(e.handle, {IdentityRef::From::root_entry, position(k), 0});
-            const auto it = named.find(e.handle);
-            if (it == named.end() || !it->second || !is_dictionary(it->second->type)) continue;
-            sub_entries_[k] = entries(it->second->body);
-            for (std::size_t m = 0; m < sub_entries_[k].size(); ++m)
-                by_handle_.add(sub_entries_[k][m].handle,
-                               {IdentityRef::From::sub_entry, position(k), position(m)});
-        }
+    if (objects.handle) by_handle_.add(*objects.handle, {IdentityRef::From::root, 0, 0});
+    root_entries_ = std::move(objects.entries);
+    sub_entries_ = std::move(objects.named);
+    sub_entries_.resize(root_entries_.size());
+    root_names_.reserve(root_entries_.size());
+    sub_tables_.reserve(root_entries_.size());
+    for (std::size_t k = 0; k < root_entries_.size(); ++k) {
+        const Entry& e = root_entries_[k];
+        root_names_.push_back(ascii_upper(trim(e.name)));
+        sub_tables_.push_back("NOD/" + root_names_.back());
+        by_handle_.add(e.handle, {IdentityRef::From::root_entry, position(k), 0});
+        for (std::size_t m = 0; m < sub_entries_[k].size(); ++m)
+            by_handle_.add(sub_entries_[k][m].handle,
+                           {IdentityRef::From::sub_entry, position(k), position(m)});
     }
     by_handle_.seal();
 }
@@ -395,10 +433,10 @@ std::string IdentityIndex::name(const IdentityRef& r) const {
 
 std::unordered_map<std::string, Identity> IdentityIndex::all() const {
     std::unordered_map<std::string, Identity> map;
-    by_handle_.each([&](std::optional<std::uint64_t> number, std::string_view text,
-                        const IdentityRef& r) {
-        map.try_emplace(number ? Handle{*number}.hex() : std::string(text), identity(r));
-    });
+    by_handle_.each(
+        [&](std::optional<std::uint64_t> number, std::string_view text, const IdentityRef& r) {
+            map.try_emplace(number ? Handle{*number}.hex() : std::string(text), identity(r));
+        });
     return map;
 }
 

@@ -652,7 +652,7 @@ struct Reading {
                 object_record(type, groups, objects, layout_records);
                 if (plot_styles) styles.record(head, groups);
                 if (part == dxf_raw::Part::objects)
-                    capture.object({type, owned(groups)});
+                    capture.object(type, groups);
             });
             if (plot_styles) *plot_styles = styles.take();
         } else if (part == dxf_raw::Part::classes) {

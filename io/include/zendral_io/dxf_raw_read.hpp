@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "zendral_dxf/tag.hpp"
+#include "zendral_io/dxf_packed_groups.hpp"
 #include "zendral_io/dxf_place.hpp"
 #include "zendral_io/dxf_raw_records.hpp"
 #include "zendral_model/drawing.hpp"
@@ -96,7 +97,7 @@ class Capture {
     // One record of OBJECTS after another, in file order. The section holds a
     // record for every layout and more; taken a record at a time, it is never
     // held as one list.
-    void object(dxf_read::SectionRecord record);
+    void object(std::string type, std::span<const zendral_dxf::Tag> groups);
     // A whole OBJECTS body, cut into its records (groups before the first 0
     // group belong to none).
     void objects(std::span<const zendral_dxf::Tag> body);
@@ -142,7 +143,11 @@ class Capture {
     unsigned opened_ = 0; // one bit per part met
     std::vector<zendral_dxf::Tag> classes_;
     std::vector<dxf_read::SectionRecord> tables_;
-    std::vector<dxf_read::SectionRecord> objects_;
+    // The OBJECTS records in order: their types, their heads and their
+    // groups, packed (a file of many layouts holds a record for each).
+    std::vector<std::string> object_types_;
+    std::vector<Head> object_heads_;
+    PackedGroups object_groups_;
     std::vector<zendral_model::RawTag> data_store_;
     // The BLOCK and ENDBLK records as groups that name them (0 type, 5
     // handle, 2 name): all the identities need of the BLOCKS section.
