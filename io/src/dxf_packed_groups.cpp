@@ -1,7 +1,10 @@
 #include "zendral_io/dxf_packed_groups.hpp"
 
+#include "zendral_io/dxf_raw_records.hpp"
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -103,12 +106,16 @@ Tag take_group(const char*& at) {
 std::size_t PackedGroups::add(std::span<const Tag> groups) {
     std::size_t bytes = 0;
     for (const Tag& t : groups) bytes += packed_size(t);
-    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < bytes)
-        blocks_.emplace_back().reserve(std::max(kBlockBytes, bytes));
-    std::string& block = blocks_.back();
-    const std::size_t offset = block.size();
-    block.resize(offset + bytes);
-    char* at = block.data() + offset;
+    if (blocks_.empty() || blocks_.back().room - blocks_.back().used < bytes) {
+        const std::size_t next =
+            blocks_.empty() ? kFirstBlockBytes : std::min(kBlockBytes, 2 * blocks_.back().room);
+        const std::size_t room = std::max(next, bytes);
+        blocks_.push_back({std::make_unique_for_overwrite<char[]>(room), 0, room});
+    }
+    Block& block = blocks_.back();
+    const std::size_t offset = block.used;
+    block.used += bytes;
+    char* at = block.bytes.get() + offset;
     for (const Tag& t : groups) put_group(at, t);
     records_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), offset, groups.size()});
     return records_.size() - 1;
@@ -116,10 +123,20 @@ std::size_t PackedGroups::add(std::span<const Tag> groups) {
 
 std::vector<Tag> PackedGroups::unpack(std::size_t i) const {
     const Place& p = records_.at(i);
-    const char* at = blocks_[p.block].data() + p.offset;
+    const char* at = blocks_[p.block].bytes.get() + p.offset;
     std::vector<Tag> out;
     out.reserve(p.groups);
     for (std::size_t k = 0; k < p.groups; ++k) out.push_back(take_group(at));
+    return out;
+}
+
+std::vector<zendral_model::RawTag> PackedGroups::unpack_raw(std::size_t i) const {
+    const Place& p = records_.at(i);
+    const char* at = blocks_[p.block].bytes.get() + p.offset;
+    std::vector<zendral_model::RawTag> out;
+    out.reserve(p.groups);
+    // A text is made once and moved into the kept group.
+    for (std::size_t k = 0; k < p.groups; ++k) out.push_back(raw(take_group(at)));
     return out;
 }
 

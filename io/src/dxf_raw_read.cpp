@@ -705,14 +705,9 @@ void Capture::finish(Drawing& d) {
         const Head& h = f.object_heads[j];
         const auto v = h.handle ? valid_handle(*h.handle) : std::nullopt;
         if (!v) continue;
-        const std::vector<Tag> body = f.object_groups->unpack(j);
-        std::vector<RawTag> tags;
-        if (f.modelled_xdictionary(j)) {
-            tags = without_system_entries(body);
-        } else {
-            tags.reserve(body.size());
-            for (const Tag& t : body) tags.push_back(raw(t));
-        }
+        std::vector<RawTag> tags = f.modelled_xdictionary(j)
+                                       ? without_system_entries(f.object_groups->unpack(j))
+                                       : f.object_groups->unpack_raw(j);
         if (f.root && h.owner && *h.owner == *f.root) {
             const std::string hex = v->hex();
             const auto it = std::find_if(f.root_entries.begin(), f.root_entries.end(),

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "dxf_identities.hpp"
@@ -84,6 +85,13 @@ Tag tag(const RawTag& r) {
 
 RawTag raw(const Tag& t) {
     return RawTag{t.code, t.str()};
+}
+
+RawTag raw(Tag&& t) {
+    if (auto* s = std::get_if<Value::Str>(&t.value.v)) return RawTag{t.code, std::move(s->value)};
+    if (auto* b = std::get_if<Value::Binary>(&t.value.v))
+        return RawTag{t.code, std::move(b->value)};
+    return raw(t);
 }
 
 std::string norm(std::string_view text) {

@@ -10,6 +10,8 @@
 #include "dxf_test_util.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_packed_groups.hpp"
+#include "zendral_io/dxf_raw_records.hpp"
+#include "zendral_model/entity/common.hpp"
 
 namespace zendral_io::dxf_raw {
 namespace {
@@ -57,6 +59,13 @@ TEST(DxfPackedGroups, EveryRecordUnpacksToTheGroupsAdded) {
         EXPECT_TRUE(same_bits(packed.unpack(i), records[i])) << "record " << i;
     // Unpacking leaves the record as it was.
     EXPECT_TRUE(same_bits(packed.unpack(2), records[2]));
+
+    // As kept groups: the text form of each group, as every kept group has.
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        std::vector<zendral_model::RawTag> kept;
+        for (const Tag& t : records[i]) kept.push_back(raw(t));
+        EXPECT_EQ(packed.unpack_raw(i), kept) << "record " << i;
+    }
 }
 
 TEST(DxfPackedGroups, RecordsOverManyBlocksAndOneLargerThanABlockStayIntact) {

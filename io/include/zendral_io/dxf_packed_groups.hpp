@@ -15,11 +15,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "zendral_dxf/tag.hpp"
+#include "zendral_model/entity/common.hpp"
 
 namespace zendral_io::dxf_raw {
 
@@ -29,6 +30,8 @@ class PackedGroups {
     std::size_t add(std::span<const zendral_dxf::Tag> groups);
     // The groups of record i, equal to those added.
     std::vector<zendral_dxf::Tag> unpack(std::size_t i) const;
+    // The same as kept groups, as `raw` makes them of each.
+    std::vector<zendral_model::RawTag> unpack_raw(std::size_t i) const;
     std::size_t size() const { return records_.size(); }
 
   private:
@@ -37,11 +40,18 @@ class PackedGroups {
         std::size_t offset = 0;
         std::size_t groups = 0;
     };
-    // A block is made with room for at least this many bytes and never grows
-    // past its room, so a record's bytes lie in one block and stay where
-    // they were written.
+    // A block never grows past the room it was made with, so a record's
+    // bytes lie in one block and stay where they were written. The first
+    // blocks are small, for the few records of most files; each block has
+    // twice the room of the one before, up to a megabyte.
+    static constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
     static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-    std::vector<std::string> blocks_;
+    struct Block {
+        std::unique_ptr<char[]> bytes; // not cleared: every byte used is written
+        std::size_t used = 0;
+        std::size_t room = 0;
+    };
+    std::vector<Block> blocks_;
     std::vector<Place> records_;
 };
 

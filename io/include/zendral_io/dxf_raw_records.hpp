@@ -22,8 +22,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tag.hpp"
+#include "zendral_model/drawing.hpp"
 
 namespace zendral_io::dxf_raw {
 
@@ -39,6 +39,8 @@ zendral_dxf::Tag tag(const zendral_model::RawTag& raw);
 
 // A typed group as a kept group: its code and its text form.
 zendral_model::RawTag raw(const zendral_dxf::Tag& t);
+// The same, the text of a text or binary value moved out of the group.
+zendral_model::RawTag raw(zendral_dxf::Tag&& t);
 
 // The text under which handles are compared and used as keys: a text that
 // reads as a handle becomes upper-case hexadecimal without leading zeros, any
