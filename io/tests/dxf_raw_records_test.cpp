@@ -161,7 +161,11 @@ TEST(DxfRawRecords, IdentitiesNameRecordsWhateverTheirHandles) {
     const std::vector<Tag> objects{S(0, "DICTIONARY"), S(5, "C"),   S(3, "ACAD_GROUP"),
                                    S(350, "D"),        S(3, "Mine"), S(350, "E"),
                                    S(0, "DICTIONARY"), S(5, "D"),   S(3, "Group1"),
-                                   S(350, "1A0"),      S(0, "XRECORD"), S(5, "E")};
+                                   S(350, "1A0"),      S(0, "XRECORD"), S(5, "E"),
+                                   // A later record of the same handle as a
+                                   // named dictionary: the first one counts.
+                                   S(0, "DICTIONARY"), S(5, "D"),   S(3, "Group2"),
+                                   S(350, "1B0")};
     const auto ids = identities(split(tables), split(blocks), split(objects));
     const auto at = [&](const char* h) { return ids.at(h); };
     EXPECT_EQ(at("2"), (Identity{"TABLE", "LAYER"}));
@@ -175,6 +179,7 @@ TEST(DxfRawRecords, IdentitiesNameRecordsWhateverTheirHandles) {
     EXPECT_EQ(at("D"), (Identity{"NOD", "ACAD_GROUP"}));
     EXPECT_EQ(at("E"), (Identity{"NOD", "MINE"}));
     EXPECT_EQ(at("1A0"), (Identity{"NOD/ACAD_GROUP", "GROUP1"}));
+    EXPECT_FALSE(ids.contains("1B0"));
 
     // The index the reader asks gives the same, its first text without the name made.
     const std::vector<Record> t = split(tables), b = split(blocks), o = split(objects);
