@@ -56,10 +56,10 @@ struct RootObjects {
 // its handle and its entries. Only the records the root names are looked
 // for, and the walk stops once every one is found: the root names a few
 // dictionaries among what may be many thousands of objects.
-RootObjects
-root_objects(std::size_t count, const std::function<std::string_view(std::size_t)>& type_of,
-             const std::function<const std::optional<std::string>&(std::size_t)>& handle_of,
-             const std::function<std::vector<Entry>(std::size_t)>& entries_of);
+RootObjects root_objects(std::size_t count,
+                         const std::function<std::string_view(std::size_t)>& type_of,
+                         const std::function<std::optional<std::string>(std::size_t)>& handle_of,
+                         const std::function<std::vector<Entry>(std::size_t)>& entries_of);
 
 class IdentityIndex {
   public:

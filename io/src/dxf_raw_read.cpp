@@ -661,10 +661,11 @@ void Capture::finish(Drawing& d) {
     }
     RootObjects root = root_objects(
         f.object_types.size(), [&](std::size_t k) -> std::string_view { return f.object_types[k]; },
-        [&](std::size_t k) -> const std::optional<std::string>& {
-            return f.object_heads[k].handle;
-        },
+        [&](std::size_t k) { return f.object_heads[k].handle; },
         [&](std::size_t k) { return f.entries_of(k); });
+    f.root = root.handle;
+    f.root_entries = root.entries;
+    for (const Entry& e : f.root_entries) f.root_name_of.try_emplace(e.handle, e.name);
     f.identity.emplace(f.tables, block_records, std::move(root));
 
     // The extension dictionary each record declares: table records, then
@@ -689,11 +690,6 @@ void Capture::finish(Drawing& d) {
         f.object_at.add(*h, i);
     }
     f.object_at.seal();
-    if (!f.object_types.empty() && is_dictionary(f.object_types.front())) {
-        f.root = f.object_heads.front().handle;
-        f.root_entries = f.entries_of(0);
-        for (const Entry& e : f.root_entries) f.root_name_of.try_emplace(e.handle, e.name);
-    }
 
     zendral_model::Foreign store;
 

@@ -300,10 +300,10 @@ std::uint32_t position(std::size_t i) {
 
 } // namespace
 
-RootObjects
-root_objects(std::size_t count, const std::function<std::string_view(std::size_t)>& type_of,
-             const std::function<const std::optional<std::string>&(std::size_t)>& handle_of,
-             const std::function<std::vector<Entry>(std::size_t)>& entries_of) {
+RootObjects root_objects(std::size_t count,
+                         const std::function<std::string_view(std::size_t)>& type_of,
+                         const std::function<std::optional<std::string>(std::size_t)>& handle_of,
+                         const std::function<std::vector<Entry>(std::size_t)>& entries_of) {
     RootObjects out;
     if (count == 0 || !is_dictionary(type_of(0))) return out;
     out.handle = handle_of(0);
@@ -313,7 +313,7 @@ root_objects(std::size_t count, const std::function<std::string_view(std::size_t
     for (const Entry& e : out.entries) named.try_emplace(e.handle);
     std::size_t missing = named.size();
     for (std::size_t k = 0; k < count && missing > 0; ++k) {
-        const std::optional<std::string>& h = handle_of(k);
+        const std::optional<std::string> h = handle_of(k);
         if (!h) continue;
         const auto it = named.find(*h);
         if (it == named.end() || it->second) continue;
@@ -331,19 +331,9 @@ root_objects(std::size_t count, const std::function<std::string_view(std::size_t
 namespace {
 
 RootObjects root_objects_of(const std::vector<Record>& objects) {
-    std::vector<std::optional<std::string>> handles(objects.size());
-    std::vector<bool> read(objects.size());
     return root_objects(
         objects.size(), [&](std::size_t k) -> std::string_view { return objects[k].type; },
-        [&](std::size_t k) -> const std::optional<std::string>& {
-            // Read as the walk reaches them: it stops once the root's
-            // records are found.
-            if (!read[k]) {
-                handles[k] = head(objects[k].body).handle;
-                read[k] = true;
-            }
-            return handles[k];
-        },
+        [&](std::size_t k) { return head(objects[k].body).handle; },
         [&](std::size_t k) { return entries(objects[k].body); });
 }
 
