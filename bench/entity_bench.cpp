@@ -116,7 +116,7 @@ void BM_Prims100k(benchmark::State& state) {
     for (auto _ : state) {
         prims = 0;
         for (const EntityKind& k : all) {
-            const std::vector<Prim> p = k.prims();
+            const Prims p = k.prims();
             prims += p.size();
             benchmark::DoNotOptimize(p.data());
         }

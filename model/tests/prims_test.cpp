@@ -34,8 +34,8 @@ bool same(const Prim& a, const Prim& b, double tol) {
     return a == b;
 }
 
-::testing::AssertionResult same_prims(const std::vector<Prim>& actual,
-                                      const std::vector<Prim>& expected, double tol = 1e-12) {
+::testing::AssertionResult same_prims(const Prims& actual,
+                                      const Prims& expected, double tol = 1e-12) {
     if (actual.size() != expected.size()) {
         return ::testing::AssertionFailure()
                << actual.size() << " primitives, expected " << expected.size();
@@ -59,7 +59,7 @@ PolyVertex vx(double x, double y, double bulge = 0.0) {
     return PolyVertex{{x, y}, bulge, 0.5, 0.5};
 }
 
-std::vector<Prim> square_pieces() {
+Prims square_pieces() {
     return {seg({0, 0}, {2, 0}), seg({2, 0}, {2, 2}), seg({2, 2}, {0, 2}), seg({0, 2}, {0, 0})};
 }
 
@@ -76,7 +76,7 @@ zendral_geom::Spline sample_spline() {
 TEST(Prims, EveryKind) {
     struct Case {
         EntityKind kind;
-        std::vector<Prim> prims;
+        Prims prims;
     };
     std::vector<Case> cases;
     cases.push_back({K(Line{{1, 2, 3}, {4, 5, 6}}), {seg({1, 2}, {4, 5})}});
@@ -248,7 +248,7 @@ TEST(Prims, PolygonMeshGridAndBadIndices) {
 
 TEST(Prims, HelixSplineStartsAtTheHelixStart) {
     const Helix h{{1, 1, 0}, 2.0, 3.0, 2.0, 1.5, kPi / 2, true, HelixConstrain::turnHeight};
-    const std::vector<Prim> p = K(h).prims();
+    const Prims p = K(h).prims();
     ASSERT_EQ(p.size(), 1u);
     const auto* s = p[0].get<Prim::Spline>();
     ASSERT_NE(s, nullptr);
@@ -258,7 +258,7 @@ TEST(Prims, HelixSplineStartsAtTheHelixStart) {
 }
 
 TEST(Prims, PolylineBulgesBecomeArcPieces) {
-    const std::vector<Prim> p =
+    const Prims p =
         K(LwPolyline{{vx(0, 0, 1.0), vx(2, 0)}, false, 0, 0, false}).prims();
     ASSERT_EQ(p.size(), 1u);
     const auto* s = p[0].get<Prim::Seg>();
@@ -274,15 +274,15 @@ TEST(Prims, PolylineBulgesBecomeArcPieces) {
 
     // Coincident vertices give no piece; an open polyline no closing piece.
     EXPECT_EQ(K(LwPolyline{{vx(0, 0), vx(0, 0), vx(1, 0)}, false, 0, 0, false}).prims(),
-              (std::vector<Prim>{seg({0, 0}, {1, 0})}));
+              (Prims{seg({0, 0}, {1, 0})}));
 }
 
 TEST(Prims, ChainsOfOnePointOrNone) {
-    EXPECT_EQ(K(Polyline3d{{{1, 2, 3}}, true}).prims(), (std::vector<Prim>{seg({1, 2}, {1, 2})}));
+    EXPECT_EQ(K(Polyline3d{{{1, 2, 3}}, true}).prims(), (Prims{seg({1, 2}, {1, 2})}));
     EXPECT_TRUE(K(Polyline3d{{{1, 2, 3}}, false}).prims().empty());
     EXPECT_TRUE(K(Polyline3d{{}, true}).prims().empty());
     EXPECT_TRUE(K(Polyline3d{{}, false}).prims().empty());
-    EXPECT_EQ(K(Wipeout{{{1, 2}}}).prims(), (std::vector<Prim>{seg({1, 2}, {1, 2})}));
+    EXPECT_EQ(K(Wipeout{{{1, 2}}}).prims(), (Prims{seg({1, 2}, {1, 2})}));
     EXPECT_TRUE(K(Wipeout{}).prims().empty());
     EXPECT_TRUE(K(Leader{{{1, 1, 0}}, true, false, ""}).prims().empty());
 }
@@ -290,7 +290,7 @@ TEST(Prims, ChainsOfOnePointOrNone) {
 TEST(Prims, TriangularFaceKeepsFourEdges) {
     const std::array<Vec3, 4> tri{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}}};
     EXPECT_EQ(K(Face3d{tri, 0}).prims(),
-              (std::vector<Prim>{seg({0, 0}, {1, 0}), seg({1, 0}, {0, 1}), seg({0, 1}, {0, 1}),
+              (Prims{seg({0, 0}, {1, 0}), seg({1, 0}, {0, 1}), seg({0, 1}, {0, 1}),
                                  seg({0, 1}, {0, 0})}));
 }
 
@@ -306,7 +306,7 @@ TEST(Prims, ArcAnglesBroughtIntoRange) {
                           {kTau, 0.0},
                           {-1e-17, 0.0}};
     for (const Case& c : cases) {
-        const std::vector<Prim> p = K(Arc{{0, 0, 0}, 1.0, c.start, 1.0}).prims();
+        const Prims p = K(Arc{{0, 0, 0}, 1.0, c.start, 1.0}).prims();
         ASSERT_EQ(p.size(), 1u);
         const auto* arc = p[0].get<Prim::Seg>()->as_arc();
         ASSERT_NE(arc, nullptr);
@@ -319,21 +319,21 @@ TEST(Prims, ArcAnglesBroughtIntoRange) {
 TEST(Prims, RayDirections) {
     // The z of the direction is dropped before it is measured.
     EXPECT_EQ(K(Ray{{{1, 1, 0}, {0, 0, 5}}}).prims(),
-              (std::vector<Prim>{Prim{Prim::Ray{{1, 1}, {0, 0}, true}}}));
+              (Prims{Prim{Prim::Ray{{1, 1}, {0, 0}, true}}}));
     EXPECT_EQ(K(XLine{{{0, 0, 0}, {1e-10, 0, 0}}}).prims(),
-              (std::vector<Prim>{Prim{Prim::Ray{{0, 0}, {0, 0}, false}}}));
+              (Prims{Prim{Prim::Ray{{0, 0}, {0, 0}, false}}}));
     EXPECT_EQ(K(Ray{{{0, 0, 0}, {kNaN, 1, 0}}}).prims(),
-              (std::vector<Prim>{Prim{Prim::Ray{{0, 0}, {0, 0}, true}}}));
+              (Prims{Prim{Prim::Ray{{0, 0}, {0, 0}, true}}}));
 }
 
 TEST(Prims, MultileaderPieces) {
     MLeader m;
     m.leaders = {{{0, 0, 0}, {1, 0, 0}}, {{0, 1, 0}, {1, 1, 0}}, {{0, 2, 0}, {1, 2, 0}}};
-    const std::vector<Prim> leaders{seg({0, 0}, {1, 0}), seg({0, 1}, {1, 1}), seg({0, 2}, {1, 2})};
+    const Prims leaders{seg({0, 0}, {1, 0}), seg({0, 1}, {1, 1}), seg({0, 2}, {1, 2})};
     EXPECT_EQ(K(m).prims(), leaders);
     m.block = Insert{};
     m.block->insert = {3, 3, 0};
-    std::vector<Prim> with_block = leaders;
+    Prims with_block = leaders;
     with_block.push_back(pt({3, 3}));
     EXPECT_EQ(K(m).prims(), with_block);
 }
@@ -343,7 +343,7 @@ TEST(Prims, HatchLoopsAreClosed) {
     h.loops = {HatchLoop{{vx(0, 0), vx(1, 0), vx(0, 1)}, true, {}},
                HatchLoop{{vx(5, 5), vx(6, 5)}, false, {}}};
     EXPECT_EQ(K(h).prims(),
-              (std::vector<Prim>{seg({0, 0}, {1, 0}), seg({1, 0}, {0, 1}), seg({0, 1}, {0, 0}),
+              (Prims{seg({0, 0}, {1, 0}), seg({1, 0}, {0, 1}), seg({0, 1}, {0, 0}),
                                  seg({5, 5}, {6, 5}), seg({6, 5}, {5, 5})}));
 }
 
@@ -364,7 +364,7 @@ TEST(Prims, HatchOutlineIsEachLoopAsAClosedPath) {
         // Within the tolerance on each axis: only the length decides.
         HatchLoop{{vx(3, 3), vx(3, 3 + 1.5e-9), vx(3 + 7e-10, 3 + 2.2e-9)}, false, {}},
     };
-    std::vector<Prim> expected;
+    Prims expected;
     for (const HatchLoop& l : h.loops)
         for (Segment& s : zendral_geom::Polyline{l.vertices, true}.segments())
             expected.push_back(Prim{std::move(s)});
@@ -399,11 +399,11 @@ TEST(Prims, SplineHeldInABox) {
     zendral_geom::Spline other = sample_spline();
     other.control[1] = {1, 2};
     EXPECT_NE(Prim{other}, p);
-    EXPECT_EQ(K(sample_spline()).prims(), (std::vector<Prim>{p}));
+    EXPECT_EQ(K(sample_spline()).prims(), (Prims{p}));
 }
 
 TEST(Prims, ViewportRectangle) {
-    const std::vector<Prim> rect{seg({0, 0}, {2, 0}), seg({2, 0}, {2, 2}), seg({2, 2}, {0, 2}),
+    const Prims rect{seg({0, 0}, {2, 0}), seg({2, 0}, {2, 2}), seg({2, 2}, {0, 2}),
                                  seg({0, 2}, {0, 0})};
     Viewport v;
     v.center = {1, 1, 0};
@@ -415,10 +415,69 @@ TEST(Prims, ViewportRectangle) {
     v.center = {kInf, 1, 0};
     v.width = kInf;
     v.height = 2;
-    const std::vector<Prim> p = K(v).prims();
+    const Prims p = K(v).prims();
     ASSERT_EQ(p.size(), 4u);
     EXPECT_EQ(p[0].get<Prim::Seg>()->start(), (Vec2{kInf, 0}));
     EXPECT_EQ(p[1].get<Prim::Seg>()->end(), (Vec2{kInf, 2}));
+}
+
+// Only a fill and a spline hold memory; a list of them among plain pieces
+// keeps that memory through growth, copies, appends and assignments, and
+// says so, so that it ends them when it ends.
+TEST(PrimList, KnowsWhetherItsPrimitivesHoldMemory) {
+    const Prim fill{Prim::Fill{{{0, 0}, {1, 0}, {1, 1}}}};
+    const Prim spline{sample_spline()};
+    EXPECT_TRUE(holds_memory(fill));
+    EXPECT_TRUE(holds_memory(spline));
+    for (const Prim& plain : {seg({0, 0}, {1, 0}), Prim{Segment::arc({{0, 0}, 1, 0, 1}, true)},
+                              Prim{Prim::Circle{{0, 0}, 1}}, Prim{Prim::Ellipse{{0, 0}, {1, 0}, 0.5, 0, 1}},
+                              pt({1, 1}), Prim{Prim::Ray{{0, 0}, {1, 0}, true}}})
+        EXPECT_FALSE(holds_memory(plain));
+
+    Prims plain{seg({0, 0}, {1, 0}), pt({2, 2})};
+    EXPECT_FALSE(plain.any_holds_memory());
+
+    // Growth moves the owned primitives along several times.
+    Prims list;
+    for (int i = 0; i < 300; ++i) {
+        const double x = i;
+        list.push_back(i == 7 ? fill : i % 50 == 3 ? spline : seg({x, 0}, {x, 1}));
+    }
+    EXPECT_TRUE(list.any_holds_memory());
+    ASSERT_EQ(list.size(), 300u);
+    EXPECT_EQ(list[7], fill);
+    EXPECT_EQ(*list[253].get<Prim::Spline>(), sample_spline());
+    EXPECT_EQ(list[299], seg({299, 0}, {299, 1}));
+
+    // A copy is deep: it outlives the list it came from.
+    const Prims copy = list;
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(list.any_holds_memory());
+    ASSERT_EQ(copy.size(), 300u);
+    EXPECT_TRUE(copy.any_holds_memory());
+    EXPECT_EQ(copy[7], fill);
+    EXPECT_NE(copy[253].get<Prim::Spline>(), nullptr);
+
+    // An append moves everything over, and what the source held with it.
+    Prims tail{spline, fill};
+    plain.append(std::move(tail));
+    EXPECT_TRUE(tail.empty());
+    EXPECT_FALSE(tail.any_holds_memory());
+    EXPECT_TRUE(plain.any_holds_memory());
+    EXPECT_EQ(plain, (Prims{seg({0, 0}, {1, 0}), pt({2, 2}), spline, fill}));
+
+    // Assignment ends what the list held and takes what it is given.
+    plain = copy;
+    EXPECT_EQ(plain, copy);
+    plain = Prims{pt({3, 3})};
+    EXPECT_EQ(plain, (Prims{pt({3, 3})}));
+    EXPECT_FALSE(plain.any_holds_memory());
+    Prims moved = Prims{copy};
+    plain = std::move(moved);
+    EXPECT_TRUE(moved.empty());
+    EXPECT_EQ(plain, copy);
+    EXPECT_TRUE(plain.any_holds_memory());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <variant>
 
 #include "zendral_base/overloaded.hpp"
@@ -110,7 +111,7 @@ void infinite(Builder& b, const Ctx& ctx, const Working& w, const Prim::Ray& r) 
 }
 
 // The planar primitives of the simple kinds, each piece stroked by itself.
-void draw_prims(Builder& b, const Ctx& ctx, const Working& w, const std::vector<Prim>& prims) {
+void draw_prims(Builder& b, const Ctx& ctx, const Working& w, std::span<const Prim> prims) {
     for (const Prim& p : prims) {
         p.visit(zendral_base::Overloaded{
                     [&](const Prim::Seg& s) { stroke(b, ctx, w, tessellated(s, w.tolerance)); },

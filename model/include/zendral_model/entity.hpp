@@ -27,6 +27,7 @@
 namespace zendral_model {
 
 struct Prim;
+class Prims;
 
 // The payload of an entity whose DXF record type the model does not represent.
 struct Unknown {
@@ -112,8 +113,9 @@ struct EntityKind {
     // The grip points in the fixed order of the kind; grip editing relies on
     // the index of each grip.
     std::vector<Vec2> grips() const;
-    // The planar drawing primitives of the payload (Prim in entity_ops.hpp).
-    std::vector<Prim> prims() const;
+    // The planar drawing primitives of the payload (Prim and Prims in
+    // entity_ops.hpp).
+    Prims prims() const;
 
     // The payload if it is of kind T, else null. T is the payload type,
     // boxed or not (get<Dimension>(), get<Line>()).

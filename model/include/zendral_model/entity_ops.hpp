@@ -18,7 +18,12 @@
 // None of them fails, keeps state or consults anything beyond the payload.
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -87,5 +92,112 @@ struct Prim {
 
 // A primitive is one cache line: the large and rare alternatives are boxed.
 static_assert(sizeof(Prim) <= 64, "a large primitive alternative is not boxed");
+
+// Whether the primitive holds memory of its own: only a fill's outline and a
+// spline's box do; segments, circles, ellipses, points and rays are values.
+inline bool holds_memory(const Prim& p) {
+    return std::visit(
+        [](const auto& a) { return !std::is_trivially_destructible_v<std::remove_cvref_t<decltype(a)>>; },
+        p.v);
+}
+
+namespace detail {
+
+// Storage whose elements the list that holds it ends itself: the vector
+// never runs an element's destructor.
+template <class T>
+struct UnendedStorage {
+    using value_type = T;
+    UnendedStorage() = default;
+    template <class U>
+    UnendedStorage(const UnendedStorage<U>&) noexcept {}
+    T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>{}.deallocate(p, n); }
+    template <class U>
+    void destroy(U*) noexcept {}
+    friend bool operator==(const UnendedStorage&, const UnendedStorage&) { return true; }
+};
+
+} // namespace detail
+
+// A list of primitives, added to and read, never changed in place.
+//
+// The list knows whether any of its primitives holds memory. When none does
+// (the outline of a hatch of many islands is hundreds of thousands of plain
+// segments) it frees its storage in one go, where a vector would read every
+// element once more to end it: on a list larger than the processor's caches
+// that second pass costs a fifth of making the list.
+class Prims {
+  public:
+    using value_type = Prim;
+    using iterator = const Prim*;
+    using const_iterator = const Prim*;
+
+    Prims() = default;
+    Prims(std::initializer_list<Prim> items) {
+        reserve(items.size());
+        for (const Prim& p : items) push_back(p);
+    }
+    Prims(const Prims& other) : items_(other.items_), holds_memory_(other.holds_memory_) {}
+    Prims(Prims&& other) noexcept
+        : items_(std::move(other.items_)), holds_memory_(std::exchange(other.holds_memory_, false)) {
+        other.items_.clear();
+    }
+    // Copy or move through a swap: the old elements end with the temporary.
+    Prims& operator=(Prims other) noexcept {
+        items_.swap(other.items_);
+        std::swap(holds_memory_, other.holds_memory_);
+        return *this;
+    }
+    ~Prims() { end_items(); }
+
+    void push_back(const Prim& p) {
+        holds_memory_ = holds_memory_ || holds_memory(p);
+        items_.push_back(p);
+    }
+    void push_back(Prim&& p) {
+        holds_memory_ = holds_memory_ || holds_memory(p);
+        items_.push_back(std::move(p));
+    }
+    // Moves the other list's primitives to the end of this one and leaves it empty.
+    void append(Prims&& other) {
+        holds_memory_ = holds_memory_ || other.holds_memory_;
+        items_.insert(items_.end(), std::make_move_iterator(other.items_.begin()),
+                      std::make_move_iterator(other.items_.end()));
+        other.clear();
+    }
+    void reserve(std::size_t n) { items_.reserve(n); }
+    void clear() noexcept {
+        end_items();
+        items_.clear();
+        holds_memory_ = false;
+    }
+
+    std::size_t size() const { return items_.size(); }
+    std::size_t capacity() const { return items_.capacity(); }
+    bool empty() const { return items_.empty(); }
+    const Prim* data() const { return items_.data(); }
+    const Prim* begin() const { return items_.data(); }
+    const Prim* end() const { return items_.data() + items_.size(); }
+    const Prim& operator[](std::size_t i) const { return items_[i]; }
+    const Prim& front() const { return items_.front(); }
+    const Prim& back() const { return items_.back(); }
+    // Whether any primitive added since the list was last empty holds memory.
+    bool any_holds_memory() const { return holds_memory_; }
+
+    friend bool operator==(const Prims& a, const Prims& b) { return a.items_ == b.items_; }
+
+  private:
+    // Growth moves the primitives and leaves the old ones unended: a moved
+    // primitive holds nothing. A copy there would leave memory behind.
+    static_assert(std::is_nothrow_move_constructible_v<Prim>);
+
+    void end_items() noexcept {
+        if (holds_memory_) std::destroy(items_.begin(), items_.end());
+    }
+
+    std::vector<Prim, detail::UnendedStorage<Prim>> items_;
+    bool holds_memory_ = false;
+};
 
 } // namespace zendral_model

@@ -19,8 +19,6 @@ using zendral_geom::Segment;
 
 namespace {
 
-using Prims = std::vector<Prim>;
-
 // The mark of an edge seen so far only as hidden.
 constexpr std::size_t kHidden = std::numeric_limits<std::size_t>::max();
 
@@ -141,8 +139,7 @@ Prims prims(const Leader& e) {
 Prims prims(const MLeader& e) {
     Prims out;
     for (const auto& path : e.leaders) {
-        Prims p = chain(path, false);
-        out.insert(out.end(), std::make_move_iterator(p.begin()), std::make_move_iterator(p.end()));
+        out.append(chain(path, false));
     }
     if (e.block) out.push_back(point_at(e.block->insert.xy()));
     return out;
@@ -304,7 +301,7 @@ std::vector<std::pair<std::size_t, std::size_t>> PolyMesh::edges() const {
     return out;
 }
 
-std::vector<Prim> EntityKind::prims() const {
+Prims EntityKind::prims() const {
     return visit([](const auto& payload) { return zendral_model::prims(payload); });
 }
 

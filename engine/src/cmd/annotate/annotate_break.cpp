@@ -133,8 +133,8 @@ EngineResult<std::size_t> auto_breaks(Session& session, const json& args,
             continue;
         }
         ++kept;
-        for (Prim& p : e->kind.prims()) {
-            prims.push_back(std::move(p));
+        for (const Prim& p : e->kind.prims()) {
+            prims.push_back(p);
             owners.push_back(e->handle);
         }
     }
