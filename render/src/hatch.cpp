@@ -667,31 +667,6 @@ std::vector<Piece> pattern_lines_until(const zendral_model::Drawing& drawing, co
         double repeat = 0.0;
         for (double d : f.dashes) repeat += std::fabs(d);
 
-        // The edges by the lowest line they can cross. A line at y crosses
-        // an edge when exactly one end lies above y, that is when the lower
-        // end is at or below y and the upper end above it; the sweep keeps
-        // the edges whose range holds the current line, so each line meets
-        // only the edges it crosses instead of every edge of every polygon.
-        std::vector<SweepEdge>& edges = sc.edges;
-        edges.clear();
-        edges.reserve(local.size());
-        std::vector<SweepEdge> odd;
-        for (std::size_t r = 0, begin = 0; r < ring_ends.size(); begin = ring_ends[r++]) {
-            const Vec2* l = local.data() + begin;
-            const std::size_t n = ring_ends[r] - begin;
-            for (std::size_t i = 0; i < n; ++i) {
-                const Vec2 a = l[i];
-                const Vec2 b = l[(i + 1) % n];
-                // An end whose height is not a number is left to the plain
-                // test on every line; equal heights cross no line.
-                if (std::isnan(a.y) || std::isnan(b.y)) {
-                    odd.push_back({a, b, true});
-                    continue;
-                }
-                if (!(a.y < b.y) && !(b.y < a.y)) continue;
-                edges.push_back(a.y < b.y ? SweepEdge{a, b, true} : SweepEdge{b, a, false});
-            }
-        }
         // Each edge joins at the first line at or above its lower end: the
         // edges are filed under that line in one counting pass, which costs
         // the same per edge however many there are, where sorting them by
@@ -722,30 +697,55 @@ std::vector<Piece> pattern_lines_until(const zendral_model::Drawing& drawing, co
             }
             return at;
         };
-        std::vector<std::size_t> joins_at(static_cast<std::size_t>(lines) + 3, 0);
+
+        // The edges by the lowest line they can cross. A line at y crosses
+        // an edge when exactly one end lies above y, that is when the lower
+        // end is at or below y and the upper end above it; the sweep keeps
+        // the edges whose range holds the current line, so each line meets
+        // only the edges it crosses instead of every edge of every polygon.
+        std::vector<SweepEdge>& edges = sc.edges;
         std::vector<long long>& edge_line = sc.edge_line;
-        edge_line.resize(edges.size());
-        // An edge whose upper end is at or below the line it would join at
-        // lies between two lines and crosses none: it is filed under no line
-        // (a hatch of islands finer than its spacing has mostly such edges).
-        const long long never = lines + 1;
-        for (std::size_t e = 0; e < edges.size(); ++e) {
-            long long at = first_line(edges[e].lo.y);
-            if (at != never && !(edges[e].hi.y > line_y(at))) at = never;
-            edge_line[e] = at;
-            ++joins_at[static_cast<std::size_t>(at) + 1];
+        edges.clear();
+        edge_line.clear();
+        edges.reserve(local.size());
+        edge_line.reserve(local.size());
+        std::vector<std::size_t> joins_at(static_cast<std::size_t>(lines) + 2, 0);
+        std::vector<SweepEdge> odd;
+        for (std::size_t r = 0, begin = 0; r < ring_ends.size(); begin = ring_ends[r++]) {
+            const Vec2* l = local.data() + begin;
+            const std::size_t n = ring_ends[r] - begin;
+            for (std::size_t i = 0; i < n; ++i) {
+                const Vec2 a = l[i];
+                const Vec2 b = l[(i + 1) % n];
+                // An end whose height is not a number is left to the plain
+                // test on every line; equal heights cross no line.
+                if (std::isnan(a.y) || std::isnan(b.y)) {
+                    odd.push_back({a, b, true});
+                    continue;
+                }
+                if (!(a.y < b.y) && !(b.y < a.y)) continue;
+                const SweepEdge edge = a.y < b.y ? SweepEdge{a, b, true} : SweepEdge{b, a, false};
+                // An edge above every line, or whose upper end is at or below
+                // the line it would join at, lies between two lines and
+                // crosses none: it is not kept (a hatch of islands finer than
+                // its spacing has mostly such edges).
+                const long long at = first_line(edge.lo.y);
+                if (at > lines || !(edge.hi.y > line_y(at))) continue;
+                edges.push_back(edge);
+                edge_line.push_back(at);
+                ++joins_at[static_cast<std::size_t>(at) + 1];
+            }
         }
         for (std::size_t i = 1; i < joins_at.size(); ++i) joins_at[i] += joins_at[i - 1];
         // The edges themselves, line by line, and the active ones beside each
         // other: the sweep reads both in order, where pointers into the list
         // of edges would send it all over that list once per line.
         std::vector<SweepEdge>& by_line = sc.by_line;
-        by_line.resize(joins_at[static_cast<std::size_t>(never)]);
+        by_line.resize(edges.size());
         {
             std::vector<std::size_t> fill(joins_at.begin(), joins_at.end() - 1);
             for (std::size_t e = 0; e < edges.size(); ++e)
-                if (edge_line[e] != never)
-                    by_line[fill[static_cast<std::size_t>(edge_line[e])]++] = edges[e];
+                by_line[fill[static_cast<std::size_t>(edge_line[e])]++] = edges[e];
         }
         std::vector<SweepEdge>& active = sc.active;
         active.clear();
