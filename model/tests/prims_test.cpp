@@ -34,8 +34,8 @@ bool same(const Prim& a, const Prim& b, double tol) {
     return a == b;
 }
 
-::testing::AssertionResult same_prims(const Prims& actual,
-                                      const Prims& expected, double tol = 1e-12) {
+::testing::AssertionResult same_prims(const Prims& actual, const Prims& expected,
+                                      double tol = 1e-12) {
     if (actual.size() != expected.size()) {
         return ::testing::AssertionFailure()
                << actual.size() << " primitives, expected " << expected.size();
@@ -258,8 +258,7 @@ TEST(Prims, HelixSplineStartsAtTheHelixStart) {
 }
 
 TEST(Prims, PolylineBulgesBecomeArcPieces) {
-    const Prims p =
-        K(LwPolyline{{vx(0, 0, 1.0), vx(2, 0)}, false, 0, 0, false}).prims();
+    const Prims p = K(LwPolyline{{vx(0, 0, 1.0), vx(2, 0)}, false, 0, 0, false}).prims();
     ASSERT_EQ(p.size(), 1u);
     const auto* s = p[0].get<Prim::Seg>();
     ASSERT_NE(s, nullptr);
@@ -289,9 +288,8 @@ TEST(Prims, ChainsOfOnePointOrNone) {
 
 TEST(Prims, TriangularFaceKeepsFourEdges) {
     const std::array<Vec3, 4> tri{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}}};
-    EXPECT_EQ(K(Face3d{tri, 0}).prims(),
-              (Prims{seg({0, 0}, {1, 0}), seg({1, 0}, {0, 1}), seg({0, 1}, {0, 1}),
-                                 seg({0, 1}, {0, 0})}));
+    EXPECT_EQ(K(Face3d{tri, 0}).prims(), (Prims{seg({0, 0}, {1, 0}), seg({1, 0}, {0, 1}),
+                                                seg({0, 1}, {0, 1}), seg({0, 1}, {0, 0})}));
 }
 
 TEST(Prims, ArcAnglesBroughtIntoRange) {
@@ -342,9 +340,8 @@ TEST(Prims, HatchLoopsAreClosed) {
     Hatch h;
     h.loops = {HatchLoop{{vx(0, 0), vx(1, 0), vx(0, 1)}, true, {}},
                HatchLoop{{vx(5, 5), vx(6, 5)}, false, {}}};
-    EXPECT_EQ(K(h).prims(),
-              (Prims{seg({0, 0}, {1, 0}), seg({1, 0}, {0, 1}), seg({0, 1}, {0, 0}),
-                                 seg({5, 5}, {6, 5}), seg({6, 5}, {5, 5})}));
+    EXPECT_EQ(K(h).prims(), (Prims{seg({0, 0}, {1, 0}), seg({1, 0}, {0, 1}), seg({0, 1}, {0, 0}),
+                                   seg({5, 5}, {6, 5}), seg({6, 5}, {5, 5})}));
 }
 
 // Each loop is read as a closed bulge path, piece for piece as the geometry
@@ -404,7 +401,7 @@ TEST(Prims, SplineHeldInABox) {
 
 TEST(Prims, ViewportRectangle) {
     const Prims rect{seg({0, 0}, {2, 0}), seg({2, 0}, {2, 2}), seg({2, 2}, {0, 2}),
-                                 seg({0, 2}, {0, 0})};
+                     seg({0, 2}, {0, 0})};
     Viewport v;
     v.center = {1, 1, 0};
     v.width = -2;
@@ -429,9 +426,10 @@ TEST(PrimList, KnowsWhetherItsPrimitivesHoldMemory) {
     const Prim spline{sample_spline()};
     EXPECT_TRUE(holds_memory(fill));
     EXPECT_TRUE(holds_memory(spline));
-    for (const Prim& plain : {seg({0, 0}, {1, 0}), Prim{Segment::arc({{0, 0}, 1, 0, 1}, true)},
-                              Prim{Prim::Circle{{0, 0}, 1}}, Prim{Prim::Ellipse{{0, 0}, {1, 0}, 0.5, 0, 1}},
-                              pt({1, 1}), Prim{Prim::Ray{{0, 0}, {1, 0}, true}}})
+    for (const Prim& plain :
+         {seg({0, 0}, {1, 0}), Prim{Segment::arc({{0, 0}, 1, 0, 1}, true)},
+          Prim{Prim::Circle{{0, 0}, 1}}, Prim{Prim::Ellipse{{0, 0}, {1, 0}, 0.5, 0, 1}}, pt({1, 1}),
+          Prim{Prim::Ray{{0, 0}, {1, 0}, true}}})
         EXPECT_FALSE(holds_memory(plain));
 
     Prims plain{seg({0, 0}, {1, 0}), pt({2, 2})};

@@ -97,7 +97,9 @@ static_assert(sizeof(Prim) <= 64, "a large primitive alternative is not boxed");
 // spline's box do; segments, circles, ellipses, points and rays are values.
 inline bool holds_memory(const Prim& p) {
     return std::visit(
-        [](const auto& a) { return !std::is_trivially_destructible_v<std::remove_cvref_t<decltype(a)>>; },
+        [](const auto& a) {
+            return !std::is_trivially_destructible_v<std::remove_cvref_t<decltype(a)>>;
+        },
         p.v);
 }
 
@@ -140,7 +142,8 @@ class Prims {
     }
     Prims(const Prims& other) : items_(other.items_), holds_memory_(other.holds_memory_) {}
     Prims(Prims&& other) noexcept
-        : items_(std::move(other.items_)), holds_memory_(std::exchange(other.holds_memory_, false)) {
+        : items_(std::move(other.items_)),
+          holds_memory_(std::exchange(other.holds_memory_, false)) {
         other.items_.clear();
     }
     // Copy or move through a swap: the old elements end with the temporary.
