@@ -121,23 +121,23 @@ std::size_t PackedGroups::add(std::span<const Tag> groups) {
     return records_.size() - 1;
 }
 
-std::vector<Tag> PackedGroups::unpack(std::size_t i) const {
+template <class F>
+auto PackedGroups::unpack_as(std::size_t i, F&& make) const {
     const Place& p = records_.at(i);
     const char* at = blocks_[p.block].bytes.get() + p.offset;
-    std::vector<Tag> out;
+    std::vector<std::remove_cvref_t<decltype(make(take_group(at)))>> out;
     out.reserve(p.groups);
-    for (std::size_t k = 0; k < p.groups; ++k) out.push_back(take_group(at));
+    for (std::size_t k = 0; k < p.groups; ++k) out.push_back(make(take_group(at)));
     return out;
 }
 
+std::vector<Tag> PackedGroups::unpack(std::size_t i) const {
+    return unpack_as(i, [](Tag&& t) { return std::move(t); });
+}
+
 std::vector<zendral_model::RawTag> PackedGroups::unpack_raw(std::size_t i) const {
-    const Place& p = records_.at(i);
-    const char* at = blocks_[p.block].bytes.get() + p.offset;
-    std::vector<zendral_model::RawTag> out;
-    out.reserve(p.groups);
     // A text is made once and moved into the kept group.
-    for (std::size_t k = 0; k < p.groups; ++k) out.push_back(raw(take_group(at)));
-    return out;
+    return unpack_as(i, [](Tag&& t) { return raw(std::move(t)); });
 }
 
 } // namespace zendral_io::dxf_raw

@@ -480,7 +480,6 @@ struct Finish {
     std::unordered_map<std::string, std::string> xdictionaries; // record -> its dictionary
     detail::HandleKeyed<std::size_t> object_at;                 // handle -> OBJECTS position
     std::optional<std::string> root;
-    std::vector<Entry> root_entries;
     std::unordered_map<std::string, std::string> root_name_of; // handle -> first entry name
     std::vector<signed char> memo;                             // -1 undecided, 0 no, 1 yes
     std::unordered_map<std::size_t, std::vector<Entry>> entries_at;
@@ -664,8 +663,7 @@ void Capture::finish(Drawing& d) {
         [&](std::size_t k) { return f.object_heads[k].handle; },
         [&](std::size_t k) { return f.entries_of(k); });
     f.root = root.handle;
-    f.root_entries = root.entries;
-    for (const Entry& e : f.root_entries) f.root_name_of.try_emplace(e.handle, e.name);
+    for (const Entry& e : root.entries) f.root_name_of.try_emplace(e.handle, e.name);
     f.identity.emplace(f.tables, block_records, std::move(root));
 
     // The extension dictionary each record declares: table records, then
@@ -705,10 +703,8 @@ void Capture::finish(Drawing& d) {
                                        ? without_system_entries(f.object_groups->unpack(j))
                                        : f.object_groups->unpack_raw(j);
         if (f.root && h.owner && *h.owner == *f.root) {
-            const std::string hex = v->hex();
-            const auto it = std::find_if(f.root_entries.begin(), f.root_entries.end(),
-                                         [&](const Entry& e) { return e.handle == hex; });
-            if (it != f.root_entries.end()) store.root_entries.emplace_back(it->name, *v);
+            const auto it = f.root_name_of.find(v->hex());
+            if (it != f.root_name_of.end()) store.root_entries.emplace_back(it->second, *v);
         }
         f.kept.insert(v->hex());
         store.objects.push_back({f.object_types[j], std::move(tags), *v});

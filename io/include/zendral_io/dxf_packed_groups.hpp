@@ -53,6 +53,10 @@ class PackedGroups {
     };
     std::vector<Block> blocks_;
     std::vector<Place> records_;
+
+    // Record i's groups, each made into what `make` gives of it.
+    template <class F>
+    auto unpack_as(std::size_t i, F&& make) const;
 };
 
 } // namespace zendral_io::dxf_raw
