@@ -456,7 +456,11 @@ std::optional<std::string> decode_strict(std::string_view bytes, Published encod
 }
 
 Decoded decode_ascii_file(std::string_view bytes) {
-    if (utf8::is_valid(bytes)) return {bytes, std::nullopt};
+    return decode_ascii_file(bytes, utf8::is_valid(bytes));
+}
+
+Decoded decode_ascii_file(std::string_view bytes, bool valid_utf8) {
+    if (valid_utf8) return {bytes, std::nullopt};
     return decode(bytes, header_decoder(bytes));
 }
 

@@ -564,6 +564,37 @@ std::uint64_t line_feeds(std::string_view bytes) {
     return n;
 }
 
+// What opening a large file needs to know of it before its groups are read:
+// its line feeds, for refusing it early, and whether it is valid UTF-8.
+struct Survey {
+    std::uint64_t line_feeds = 0;
+    bool valid_utf8 = true;
+};
+
+// Both in one pass, a piece at a time: each piece is checked while its bytes
+// are still in cache from the count, where two passes would each read a
+// file larger than the cache from memory. A piece ends before a byte that
+// starts a character, so no valid sequence is split between two pieces; a
+// run of more continuation bytes than any character has is invalid on
+// either side of the cut.
+Survey survey(std::string_view bytes) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    Survey s;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = std::min(bytes.size(), at + kPiece);
+        for (int k = 0;
+             k < 3 && end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80;
+             ++k)
+            --end;
+        const std::string_view piece = bytes.substr(at, end - at);
+        s.line_feeds += line_feeds(piece);
+        if (s.valid_utf8) s.valid_utf8 = utf8::is_valid(piece);
+        at = end;
+    }
+    return s;
+}
+
 } // namespace
 
 TagReader TagReader::ascii(std::string_view text, std::uint64_t limit) {
@@ -588,12 +619,13 @@ TagReader::open(std::string_view bytes, std::uint64_t limit, codepage::Decoded& 
     // file has no more line feeds than bytes, so one whose size keeps the
     // estimate within the limit needs no count.
     if ((static_cast<std::uint64_t>(bytes.size()) + 1) / 2 > limit) {
-        const std::uint64_t lfs = line_feeds(bytes);
-        const std::uint64_t estimate = (lfs + 1) / 2;
+        const Survey s = survey(bytes);
+        const std::uint64_t estimate = (s.line_feeds + 1) / 2;
         if (estimate > limit) return fail(DxfError{DxfError::TooLarge{estimate, limit}});
+        decoded = codepage::decode_ascii_file(bytes, s.valid_utf8);
+    } else {
+        decoded = codepage::decode_ascii_file(bytes);
     }
-
-    decoded = codepage::decode_ascii_file(bytes);
     return ascii(decoded.text(), limit);
 }
 

@@ -563,6 +563,55 @@ TEST(AsciiTokenizer, GroupLimitCountsLineFeedsFirst) {
               (DxfError{DxfError::TooLarge{387, 100}}));
 }
 
+// A file whose line feeds are counted before it is read is checked for UTF-8
+// in the same pass, a piece of 64 KiB at a time. A character across the
+// boundary of two pieces is still UTF-8, so the file is not decoded by the
+// code page its header names; bytes that are not UTF-8 there still make it
+// decoded.
+TEST(AsciiTokenizer, CountedFileIsCheckedWholeAcrossItsPieces) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    // A header naming windows-1251, groups of code 1 filling the bytes up to
+    // `at`, then one whose value puts `value` there, then EOF.
+    const auto file_with = [](std::size_t at, std::string_view value) {
+        std::string text = "  0\nSECTION\n  2\nHEADER\n  9\n$DWGCODEPAGE\n  3\nANSI_1251\n"
+                           "  0\nENDSEC\n";
+        while (text.size() + 200 < at) text += "  1\n" + std::string(96, 'x') + "\n";
+        text += "  1\n";
+        text += std::string(at - text.size(), 'y');
+        text += value;
+        text += "\n  0\nEOF\n";
+        return text;
+    };
+    struct Case {
+        std::size_t at;
+        std::string value;
+        std::string read; // the end of the value as read
+    };
+    const Case cases[] = {
+        {kPiece - 1, "\xC3\xA9", "\xC3\xA9"},                 // split after its first byte
+        {kPiece - 2, "\xE2\x82\xAC", "\xE2\x82\xAC"},         // split after two
+        {kPiece - 1, "\xF0\x9F\x93\x90", "\xF0\x9F\x93\x90"}, // four bytes split after one
+        {kPiece, "\xC3\xA9", "\xC3\xA9"},                     // starting the second piece
+        // A byte of windows-1251 (short i): the file is not UTF-8.
+        {kPiece - 1, "\xE9", "\xD0\xB9"},
+        // More continuation bytes than any character has, across the cut.
+        {kPiece - 2, "\xC3\xA9\xA9\xA9\xA9", "\xD0\x93\xC2\xA9\xC2\xA9\xC2\xA9\xC2\xA9"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = file_with(c.at, c.value);
+        // A limit the file stays within, but below half its bytes, so that
+        // its line feeds are counted before it is read.
+        const std::uint64_t limit = file.size() / 4;
+        const auto r = parse_with_limit(file, limit);
+        ASSERT_TRUE(r.ok()) << c.at << ": " << r.error().text();
+        ASSERT_GE(r->size(), 2u);
+        const std::string got = (*r)[r->size() - 2].str();
+        ASSERT_GE(got.size(), c.read.size());
+        EXPECT_EQ(got.substr(got.size() - c.read.size()), c.read) << c.at;
+        EXPECT_EQ(got.substr(0, 3), "yyy") << c.at;
+    }
+}
+
 TEST(AsciiTokenizer, GroupLimitWhileReadingText) {
     // Given text directly there is no estimate; the count stops the read.
     EXPECT_EQ(parse_ascii_with_limit(ascii_of_lines(8), 3).error(),

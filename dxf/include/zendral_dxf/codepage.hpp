@@ -101,6 +101,9 @@ std::optional<std::string> decode_strict(std::string_view bytes, Published encod
 // else decoded by the $DWGCODEPAGE that the header names before the first
 // ENDSEC (windows-1252 when it names none or an unknown one).
 Decoded decode_ascii_file(std::string_view bytes);
+// The same for a caller that has already checked whether the bytes are valid
+// UTF-8 (`valid_utf8`) on its way through the file.
+Decoded decode_ascii_file(std::string_view bytes, bool valid_utf8);
 
 // Receives this module's warnings until the application's logging is wired:
 // `target` is kLogTarget, the level is always warning.
