@@ -671,7 +671,10 @@ void place(std::vector<LayoutRecord> layouts, std::vector<BlockBody> bodies,
     for (LayoutRecord* rec : sorted) {
         if (zendral_base::utf8::ascii_iequal(rec->name, "model")) continue;
         Layout l = Layout::make(std::move(rec->name), rec->tab_order);
-        l.page = std::move(rec->page);
+        // The default setup that the record's replaces goes now, while it is
+        // in cache: moved over it, the record would keep its text until the
+        // records go.
+        const zendral_model::PageSetup spent = std::exchange(l.page, std::move(rec->page));
         d.layouts.push_back(std::move(l));
         const auto it = rx.block_names.find(rec->block_record);
         added.emplace_back(d.layouts.size() - 1,
@@ -769,7 +772,7 @@ void place(std::vector<LayoutRecord> layouts, std::vector<BlockBody> bodies,
 
     // Block bodies: model space, a layout's paper space, or a definition.
     std::string u;
-    for (auto& body : bodies) {
+    const auto place_body = [&](BlockBody& body) {
         upper_into(body.name, u);
         const bool space = u == "*MODEL_SPACE" || u.starts_with("*PAPER_SPACE");
         // Table graphics are drawn by the tables themselves, and arrowheads
@@ -777,15 +780,15 @@ void place(std::vector<LayoutRecord> layouts, std::vector<BlockBody> bodies,
         // makes both anew, with new handles.
         if (!space && (rx.table_blocks.contains(u) ||
                        (is_arrowhead(body.name) && !rx.used_blocks.contains(u))))
-            continue;
+            return;
         body.entities.for_each_from(0, [&](std::size_t, PendingEntity& p) { keep_handle(p); });
         if (u == "*MODEL_SPACE") {
             move_body(body, d.model, true);
-            continue;
+            return;
         }
         if (u.starts_with("*PAPER_SPACE")) {
             if (Layout* l = paper_target(u)) move_body(body, l->entities, false);
-            continue;
+            return;
         }
 
         auto block = std::make_shared<zendral_model::Block>(zendral_model::Block::make(body.name));
@@ -813,6 +816,13 @@ void place(std::vector<LayoutRecord> layouts, std::vector<BlockBody> bodies,
             rx.xref_paths.erase(it);
         }
         d.blocks[body.name] = std::move(block);
+    };
+    for (BlockBody& body : bodies) {
+        place_body(body);
+        // What is left of the body goes now, while it is in cache: a file of
+        // many layouts holds as many bodies, and freeing them all at the end
+        // would read each again from memory.
+        body = BlockBody{};
     }
 
     // Entities of the ENTITIES sections: paper space by their flag or by an
