@@ -35,8 +35,24 @@ class SortedHandles {
     // first value added stays.
     void seal() {
         const auto by_handle = [](const Entry& a, const Entry& b) { return a.handle < b.handle; };
-        if (!std::is_sorted(entries_.begin(), entries_.end(), by_handle))
+        // Handles nearly always come in a few rising runs (records in file
+        // order, then the handles they name): each run is then merged into
+        // the sorted ones before it, one pass over them for each, where a
+        // sort would make many. Merges keep the order of equal handles.
+        constexpr std::size_t kRunsMerged = 8;
+        std::size_t descents = 0;
+        for (std::size_t i = 1; i < entries_.size() && descents <= kRunsMerged; ++i)
+            descents += entries_[i].handle < entries_[i - 1].handle ? 1 : 0;
+        if (descents > kRunsMerged) {
             std::stable_sort(entries_.begin(), entries_.end(), by_handle);
+        } else {
+            auto sorted = std::is_sorted_until(entries_.begin(), entries_.end(), by_handle);
+            while (sorted != entries_.end()) {
+                const auto run = std::is_sorted_until(sorted, entries_.end(), by_handle);
+                std::inplace_merge(entries_.begin(), sorted, run, by_handle);
+                sorted = run;
+            }
+        }
         const auto same = [](const Entry& a, const Entry& b) { return a.handle == b.handle; };
         entries_.erase(std::unique(entries_.begin(), entries_.end(), same), entries_.end());
     }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dxf_handle_keyed.hpp"
+#include "dxf_handle_table.hpp"
 #include "dxf_identities.hpp"
 #include "dxf_mtext.hpp"
 #include "zendral_base/utf8.hpp"
@@ -640,21 +641,29 @@ void Capture::finish(Drawing& d) {
 
     // The entities that kept data may name, by handle; the first one counts.
     // Only the handles asked about are indexed: most entities of a file have
-    // nothing kept and no object refers to them.
-    std::unordered_set<Handle> asked;
+    // nothing kept and no object refers to them. The handles asked about are
+    // one array sorted once, where a hash set would make a node for each.
+    detail::HandleTable asked;
+    asked.reserve(2 * f.object_heads.size() + blocks_.size() + entities_.size());
     const auto ask = [&](const std::optional<std::string>& text) {
         if (!text) return;
-        if (const auto h = Handle::parse_hex(*text)) asked.insert(*h);
+        if (const auto h = Handle::parse_hex(*text)) asked.add(h->value, 0);
     };
+    // The objects' own handles, then their owners, a run of records sharing
+    // an owner asking for it once: the array then holds a few rising runs.
+    for (const Head& h : f.object_heads) ask(h.handle);
+    const std::optional<std::string>* last_owner = nullptr;
     for (const Head& h : f.object_heads) {
-        ask(h.handle);
+        if (last_owner && *last_owner == h.owner) continue;
         ask(h.owner);
+        last_owner = &h.owner;
     }
     for (const auto* list : {&blocks_, &entities_})
         for (const Candidate& c : *list) ask(c.handle);
+    asked.seal();
     if (!asked.empty()) {
         all_entities(d, [&](const Entity& e) {
-            if (asked.contains(e.handle))
+            if (asked.contains(e.handle.value))
                 f.entities.try_emplace(e.handle, e.kind.id() == zendral_model::KindId::Unknown);
         });
     }

@@ -268,6 +268,12 @@ TEST(DxfHandleTable, FindsTheFirstPositionOfEachHandleInAnyOrder) {
         {"the largest handles",
          {{UINT64_MAX, 1}, {0, 2}, {UINT64_MAX - 1, 3}},
          {{0, 2}, {UINT64_MAX - 1, 3}, {UINT64_MAX, 1}, {1, std::nullopt}}},
+        {"records, then the handles they name, then more records",
+         {{0x20, 0}, {0x22, 1}, {0x24, 2}, {0x2, 3}, {0x22, 4}, {0x21, 5}, {0x23, 6}, {0x30, 7}},
+         {{0x2, 3}, {0x20, 0}, {0x21, 5}, {0x22, 1}, {0x23, 6}, {0x30, 7}, {0x25, std::nullopt}}},
+        {"more runs than are merged",
+         {{9, 0}, {8, 1}, {7, 2}, {6, 3}, {5, 4}, {4, 5}, {3, 6}, {2, 7}, {1, 8}, {0, 9}, {5, 10}},
+         {{0, 9}, {5, 4}, {9, 0}, {10, std::nullopt}}},
     };
     for (const HandleCase& c : cases) {
         detail::HandleTable t;
