@@ -63,6 +63,11 @@ void scale_record(Span tags, Objects& objects) {
 }
 
 void dictionary_record(Span tags, Objects& objects) {
+    // Room for the entries at once: a dictionary of every layout of a large
+    // drawing would otherwise rehash the map, every node of it, many times.
+    const auto names = static_cast<std::size_t>(
+        std::count_if(tags.begin(), tags.end(), [](const Tag& t) { return t.code == 3; }));
+    objects.entry_names.reserve(std::min(kObjectsCap, objects.entry_names.size() + names));
     detail::dictionary_entries(tags, [&](std::string name, std::string handle) {
         if (objects.entry_names.size() < kObjectsCap)
             objects.entry_names.insert_or_assign(std::move(handle), std::move(name));
@@ -284,21 +289,14 @@ void objects_section(const std::vector<Tag>& tags, Objects& objects,
 }
 
 std::optional<std::string> xrecord_text(const Objects& objects, std::string_view entry_name) {
-    if (objects.xrecords.empty()) return std::nullopt;
-    // Only an entry that lists an xrecord gives a text: when none of the
-    // few xrecords is listed under the name, the walk below over every
-    // entry (a drawing of many layouts lists each of them) finds none either.
-    const bool listed = std::any_of(objects.xrecords.begin(), objects.xrecords.end(),
-                                    [&](const auto& rec) {
-                                        const auto e = objects.entry_names.find(rec.first);
-                                        return e != objects.entry_names.end() &&
-                                               e->second == entry_name;
-                                    });
-    if (!listed) return std::nullopt;
-    const auto entry = std::find_if(objects.entry_names.begin(), objects.entry_names.end(),
-                                    [&](const auto& e) { return e.second == entry_name; });
-    if (entry == objects.entry_names.end()) return std::nullopt;
-    const auto rec = objects.xrecords.find(entry->first);
+    // The xrecords are few, and each names its entry by its handle: looked
+    // up from them, where a walk over every entry (a drawing of many layouts
+    // lists each of them) would read the whole map from memory.
+    const auto rec =
+        std::find_if(objects.xrecords.begin(), objects.xrecords.end(), [&](const auto& r) {
+            const auto e = objects.entry_names.find(r.first);
+            return e != objects.entry_names.end() && e->second == entry_name;
+        });
     if (rec == objects.xrecords.end()) return std::nullopt;
     std::string text;
     for (const auto& t : rec->second) {
