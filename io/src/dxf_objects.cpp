@@ -65,9 +65,16 @@ void scale_record(Span tags, Objects& objects) {
 void dictionary_record(Span tags, Objects& objects) {
     // Room for the entries at once: a dictionary of every layout of a large
     // drawing would otherwise rehash the map, every node of it, many times.
+    // Asked only when the map has too little, and then at least twice its
+    // size: a reservation of just enough can shrink the map or stop it
+    // growing by doubling, and a file of many small dictionaries would then
+    // rehash it again and again.
+    auto& map = objects.entry_names;
     const auto names = static_cast<std::size_t>(
         std::count_if(tags.begin(), tags.end(), [](const Tag& t) { return t.code == 3; }));
-    objects.entry_names.reserve(std::min(kObjectsCap, objects.entry_names.size() + names));
+    const std::size_t room = std::min(kObjectsCap, map.size() + names);
+    if (static_cast<double>(room) > static_cast<double>(map.bucket_count()) * map.max_load_factor())
+        map.reserve(std::max(room, 2 * map.size()));
     detail::dictionary_entries(tags, [&](std::string name, std::string handle) {
         if (objects.entry_names.size() < kObjectsCap)
             objects.entry_names.insert_or_assign(std::move(handle), std::move(name));
