@@ -616,9 +616,10 @@ TagReader::open(std::string_view bytes, std::uint64_t limit, codepage::Decoded& 
     if (is_binary(bytes)) return binary(bytes.substr(kBinarySentinel.size()), limit);
 
     // Refuse an oversized file before decoding it: two lines per group. A
-    // file has no more line feeds than bytes, so one whose size keeps the
-    // estimate within the limit needs no count.
-    if ((static_cast<std::uint64_t>(bytes.size()) + 1) / 2 > limit) {
+    // group takes three bytes at the least (a digit and a line feed for its
+    // code, a line feed for its value; blank lines only add to that), so a
+    // file too small to hold more groups than the limit needs no count.
+    if ((static_cast<std::uint64_t>(bytes.size()) + 1) / 3 > limit) {
         const Survey s = survey(bytes);
         const std::uint64_t estimate = (s.line_feeds + 1) / 2;
         if (estimate > limit) return fail(DxfError{DxfError::TooLarge{estimate, limit}});

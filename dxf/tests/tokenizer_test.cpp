@@ -552,6 +552,10 @@ TEST(AsciiTokenizer, GroupLimitCountsLineFeedsFirst) {
     // Blank lines count in the estimate although they hold no group.
     EXPECT_EQ(parse_err(std::string(20, '\n') + "  0\nEOF\n", n),
               (DxfError{DxfError::TooLarge{11, n}}));
+    // A file too small to hold more groups than the limit (a group takes
+    // three bytes at the least) is read without the estimate, however many
+    // of its lines are blank.
+    EXPECT_EQ(parse_with_limit(std::string(7, '\n') + "0\nEOF\n", 4)->size(), 1u);
     // Files long enough that the line feeds are counted in runs of bytes:
     // the limit holds to the group, and a run of nothing but line feeds
     // counts every one of them.
