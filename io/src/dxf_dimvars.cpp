@@ -58,9 +58,15 @@ std::optional<json> named(const NameMap& map, const std::string& key) {
     if (it == map.end()) return std::nullopt;
     return json(it->second);
 }
+std::optional<json> named(const NamesByHandle& map, const std::string& key) {
+    const std::string* name = map.find(key);
+    if (name == nullptr) return std::nullopt;
+    return json(*name);
+}
 
 // A handle where "0" or nothing stands for the default (no block, no linetype).
-std::optional<json> named_or_default(const NameMap& map, const Tag& group) {
+template <class Names>
+std::optional<json> named_or_default(const Names& map, const Tag& group) {
     const std::string key = dxf_read::detail::handle_key(group.str());
     if (key.empty() || key == "0") return json(std::string());
     return named(map, key);

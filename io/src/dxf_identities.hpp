@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dxf_handle_keyed.hpp"
+#include "zendral_io/dxf_handle_keyed.hpp"
 #include "zendral_io/dxf_raw_records.hpp"
 
 namespace zendral_io::dxf_raw {

@@ -384,11 +384,20 @@ zendral_model::MLeader ml_interpret(const Parsed& p) {
 
 // The name the first of the handles that the map holds gives; none when
 // neither is held.
-const std::string* ml_lookup(const NameMap& names, const std::optional<std::string>& first,
+const std::string* name_in(const NameMap& names, const std::string& key) {
+    const auto it = names.find(key);
+    return it == names.end() ? nullptr : &it->second;
+}
+const std::string* name_in(const NamesByHandle& names, const std::string& key) {
+    return names.find(key);
+}
+
+template <class Names>
+const std::string* ml_lookup(const Names& names, const std::optional<std::string>& first,
                              const std::optional<std::string>& second) {
     for (const auto* h : {&first, &second}) {
         if (!*h) continue;
-        if (const auto it = names.find(**h); it != names.end()) return &it->second;
+        if (const std::string* name = name_in(names, **h)) return name;
     }
     return nullptr;
 }
@@ -433,7 +442,7 @@ zendral_model::MLeader read(std::span<const Tag> groups) {
 }
 
 Pending resolve(std::span<const Tag> groups, zendral_model::MLeader& mleader,
-                const NameMap& text_styles, const NameMap& blocks) {
+                const NameMap& text_styles, const NamesByHandle& blocks) {
     Parsed p = parse(groups);
     if (mleader.text) {
         const std::string* name = ml_lookup(text_styles, p.context_text_style, p.text_style);

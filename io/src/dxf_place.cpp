@@ -520,17 +520,18 @@ std::map<std::string, std::size_t> references_to(const Drawing& d,
 void define_listed_blocks(Drawing& d, const Rx& rx) {
     std::map<std::string, std::string> missing; // upper-case name -> name as listed
     std::string u;
-    for (const auto& [handle, name] : rx.block_names) {
-        upper_into(name, u);
-        // Arrowheads are made anew by the writer when something uses them.
-        if (u == "*MODEL_SPACE" || u.starts_with("*PAPER_SPACE") || is_arrowhead(name)) continue;
-        if (!rx.used_blocks.contains(u) || rx.table_blocks.contains(u)) continue;
-        if (d.block(name) != nullptr) continue;
-        // Two records that differ only in case: the smaller name, whatever
-        // order the handles come in.
-        const auto [at, added] = missing.try_emplace(u, name);
-        if (!added && name < at->second) at->second = name;
-    }
+    rx.block_names.each(
+        [&](std::optional<std::uint64_t>, std::string_view, const std::string& name) {
+            upper_into(name, u);
+            // Arrowheads are made anew by the writer when something uses them.
+            if (u == "*MODEL_SPACE" || u.starts_with("*PAPER_SPACE") || is_arrowhead(name)) return;
+            if (!rx.used_blocks.contains(u) || rx.table_blocks.contains(u)) return;
+            if (d.block(name) != nullptr) return;
+            // Two records that differ only in case: the smaller name, whatever
+            // order the handles come in.
+            const auto [at, added] = missing.try_emplace(u, name);
+            if (!added && name < at->second) at->second = name;
+        });
     if (missing.empty()) return;
     const std::map<std::string, std::size_t> refs = references_to(d, missing);
     for (const auto& [upper, name] : missing) {
@@ -676,9 +677,7 @@ void place(std::vector<LayoutRecord> layouts, std::vector<BlockBody> bodies,
         // records go.
         const zendral_model::PageSetup spent = std::exchange(l.page, std::move(rec->page));
         d.layouts.push_back(std::move(l));
-        const auto it = rx.block_names.find(rec->block_record);
-        added.emplace_back(d.layouts.size() - 1,
-                           it == rx.block_names.end() ? nullptr : &it->second);
+        added.emplace_back(d.layouts.size() - 1, rx.block_names.find(rec->block_record));
     }
     std::vector<std::string_view> layout_names;
     layout_names.reserve(d.layouts.size());
@@ -850,8 +849,8 @@ void place(std::vector<LayoutRecord> layouts, std::vector<BlockBody> bodies,
         if (p.owner != last_owner) {
             owner_block.reset();
             if (p.owner) {
-                const auto it = rx.block_names.find(detail::handle_key(*p.owner));
-                if (it != rx.block_names.end()) owner_block = detail::ascii_upper(it->second);
+                if (const std::string* name = rx.block_names.find(detail::handle_key(*p.owner)))
+                    owner_block = detail::ascii_upper(*name);
             }
             last_owner = p.owner;
         }
@@ -882,9 +881,9 @@ void place(std::vector<LayoutRecord> layouts, std::vector<BlockBody> bodies,
     // record; entities it does not list sort by their own handle.
     if (rx.block_names.empty()) return;
     for (const SortTable& table : sort_tables) {
-        const auto owner = rx.block_names.find(table.owner);
-        if (owner == rx.block_names.end()) continue;
-        const std::string& name = owner->second;
+        const std::string* owner = rx.block_names.find(table.owner);
+        if (owner == nullptr) continue;
+        const std::string& name = *owner;
         const std::string u = detail::ascii_upper(name);
         zendral_model::EntityStore* store = nullptr;
         if (u == "*MODEL_SPACE") {

@@ -15,11 +15,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dxf_handle_table.hpp"
+#include "zendral_dxf/tag.hpp"
+#include "zendral_io/dxf_handle_table.hpp"
 #include "zendral_io/dxf_raw.hpp"
 #include "zendral_io/dxf_raw_records.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_dxf/tag.hpp"
 
 namespace zendral_io::dxf_raw::detail {
 

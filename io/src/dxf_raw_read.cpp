@@ -18,11 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "dxf_handle_keyed.hpp"
-#include "dxf_handle_table.hpp"
 #include "dxf_identities.hpp"
 #include "dxf_mtext.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_io/dxf_handle_keyed.hpp"
+#include "zendral_io/dxf_handle_table.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/handle.hpp"
 

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "dxf_acad_table.hpp"
-#include "dxf_handle_keyed.hpp"
 #include "dxf_hatch.hpp"
 #include "dxf_mtext.hpp"
 #include "dxf_read_ahead.hpp"
@@ -28,6 +27,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/tag_reader.hpp"
 #include "zendral_dxf/tokenizer.hpp"
+#include "zendral_io/dxf_handle_keyed.hpp"
 #include "zendral_io/dxf_objects.hpp"
 #include "zendral_io/dxf_place.hpp"
 #include "zendral_io/dxf_raw_read.hpp"

@@ -157,9 +157,10 @@ void handle_maps(const std::vector<Record>& recs, Rx& rx) {
             // The array's parameters wait here until the block they belong to is read.
             if (auto params = dxf_ext::read_array(r.tags))
                 rx.array_params[upper] = std::move(*params);
-            rx.block_names[std::move(key)] = std::move(name);
+            rx.block_names.add(key, std::move(name));
         }
     }
+    rx.block_names.seal();
 }
 
 zendral_model::Lineweight lineweight_of(const Tags& tags) {

@@ -27,7 +27,7 @@ using zendral_color::Color;
 using zendral_dxf::Tag;
 
 const NameMap kStyles{{"1A", "Romans"}, {"2B", ""}};
-const NameMap kBlocks{{"C80", "_ArchTick"}};
+const NamesByHandle kBlocks{{"C80", "_ArchTick"}};
 const NameMap kLinetypes{{"6D9", "DASHED"}};
 const HandleNames kNames{kStyles, kBlocks, kLinetypes};
 

@@ -199,7 +199,8 @@ TEST(DxfExtArray, BlockRecordsKeepParametersUnderTheUpperCaseName) {
     const auto it = rx.array_params.find("*U7");
     ASSERT_NE(it, rx.array_params.end());
     EXPECT_EQ(it->second.source, "*U3");
-    EXPECT_EQ(rx.block_names.at("1F"), "*u7");
+    ASSERT_NE(rx.block_names.find("1F"), nullptr);
+    EXPECT_EQ(*rx.block_names.find("1F"), "*u7");
 }
 
 // --------------------------------------------------------------- ASSOC

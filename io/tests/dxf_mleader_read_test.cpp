@@ -411,7 +411,7 @@ TEST(DxfMLeaderResolve, TextStyleNamesTheFirstHandleFound) {
 }
 
 TEST(DxfMLeaderResolve, BlockNamedOrRemoved) {
-    const dxf_mleader::NameMap blocks{{"21", "Tag"}, {"22", "Other"}, {"23", ""}};
+    const NamesByHandle blocks{{"21", "Tag"}, {"22", "Other"}, {"23", ""}};
     const struct {
         Tags outside;
         Tags context;

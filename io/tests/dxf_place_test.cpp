@@ -248,7 +248,7 @@ TEST(DxfPlace, PaperSpaceOfManyLayoutsFindsItsLayoutByName) {
         const std::string record = Handle{0x100 + static_cast<std::uint64_t>(i)}.hex();
         const std::string block = "*Paper_Space" + std::to_string(i);
         const std::string name = i < kLayouts ? "Sheet " + std::to_string(i) : "Sheet 0";
-        rx.block_names[record] = block;
+        rx.block_names.add(record, block);
         recs.push_back({name, static_cast<std::uint32_t>(i + 1), record, {}});
         dxf_read::BlockBody body;
         body.name = block;
@@ -256,6 +256,7 @@ TEST(DxfPlace, PaperSpaceOfManyLayoutsFindsItsLayoutByName) {
         bodies.push_back(std::move(body));
         ents.push_back({record, false, {Handle{next++}, {}, {}}});
     }
+    rx.block_names.seal();
     dxf_read::BlockBody unnamed;
     unnamed.name = "*Paper_Space99999";
     unnamed.entities.push_back({std::nullopt, false, {Handle{next++}, {}, {}}});
@@ -300,7 +301,8 @@ TEST(DxfPlace, PaperBlocksInAnyOrderFindTheirLayouts) {
         Drawing d = Drawing::bare();
         d.layouts.clear();
         dxf_read::Rx rx;
-        for (const auto& [h, n] : records) rx.block_names[h] = n;
+        for (const auto& [h, n] : records) rx.block_names.add(h, n);
+        rx.block_names.seal();
         const std::vector<LayoutRecord> recs = {{"A", 1, "20", {}}, {"B", 2, "21", {}},
                                                 {"C", 3, "22", {}}, {"D", 4, "23", {}},
                                                 {"E", 5, "24", {}}};

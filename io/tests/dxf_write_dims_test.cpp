@@ -439,9 +439,10 @@ TEST(DxfWriteDims, OverridePairsReadBack) {
     const json overrides{{"DIMTXT", 0.25}, {"DIMDEC", 3}, {"DIMPOST", "mm"}, {"DIMTAD", 1}};
     const Tags tags = dxf_write::dstyle_xdata(overrides, fake_value);
     const zendral_io::dxf_ext::NameMap none;
+    const zendral_io::NamesByHandle no_blocks;
     const json read = zendral_io::dxf_ext::read_dimvar_list(
         zendral_io::dxf_ext::xdata_list(zendral_io::dxf_ext::xdata(tags, "ACAD"), "DSTYLE"),
-        {none, none, none});
+        {none, no_blocks, none});
     EXPECT_EQ(read,
               (json{{"textHeight", 0.25}, {"decimals", 3}, {"post", "mm"}, {"textAbove", 1}}));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <string>
 
@@ -285,6 +286,18 @@ TEST(DxfReadTextStyles, AnnotativeAndReplacement) {
     EXPECT_FALSE(d.text_styles[1].annotative);
 }
 
+using Names = std::map<std::string, std::string>;
+
+// Every name of the table, by handle text.
+Names entries(const NamesByHandle& names) {
+    Names out;
+    names.each(
+        [&](std::optional<std::uint64_t> number, std::string_view text, const std::string& name) {
+            out.emplace(number ? zendral_model::Handle{*number}.hex() : std::string(text), name);
+        });
+    return out;
+}
+
 TEST(DxfReadSymbolTables, HandleMaps) {
     const std::vector<zendral_dxf::Tag> body = tags_of(join({
         rec("LAYER", {{5, " 1a "}, {2, "Walls"}}),
@@ -302,11 +315,36 @@ TEST(DxfReadSymbolTables, HandleMaps) {
     EXPECT_EQ(rx.layer_names, (Map{{"1A", "Later"}}));
     EXPECT_EQ(rx.linetype_names, (Map{{"14", "DASHED"}}));
     EXPECT_EQ(rx.text_style_names, (Map{{"11", ""}}));
-    EXPECT_EQ(rx.block_names, (Map{{"1F", "Door"}, {"20", "*Model_Space"}}));
+    EXPECT_EQ(entries(rx.block_names), (Names{{"1F", "Door"}, {"20", "*Model_Space"}}));
     using Props = std::unordered_map<std::string, dxf_read::BlockProps>;
     EXPECT_EQ(rx.block_props, (Props{{"DOOR", {4, false}}, {"*MODEL_SPACE", {0, true}}}));
     // Block records add nothing to the tables.
     EXPECT_EQ(d.text_styles.size(), 1u);
+}
+
+TEST(DxfReadSymbolTables, BlockNamesTakeTheLastRecordOfAHandle) {
+    // A handle written with a leading zero is another text, kept apart; a
+    // second TABLES section adds to the names, a lower handle among them.
+    Drawing d = Drawing::bare();
+    dxf_read::Rx rx;
+    dxf_read::tables(tags_of(join({
+                         rec("BLOCK_RECORD", {{5, "2A"}, {2, "First"}}),
+                         rec("BLOCK_RECORD", {{5, "2B"}, {2, "B"}}),
+                         rec("BLOCK_RECORD", {{5, "2A"}, {2, "Second"}}),
+                         rec("BLOCK_RECORD", {{5, "02A"}, {2, "Padded"}}),
+                     })),
+                     d, rx);
+    dxf_read::tables(tags_of(join({
+                         rec("BLOCK_RECORD", {{5, "2B"}, {2, "B again"}}),
+                         rec("BLOCK_RECORD", {{5, "10"}, {2, "Low"}}),
+                     })),
+                     d, rx);
+    EXPECT_EQ(entries(rx.block_names),
+              (Names{{"02A", "Padded"}, {"10", "Low"}, {"2A", "Second"}, {"2B", "B again"}}));
+    ASSERT_NE(rx.block_names.find("2A"), nullptr);
+    EXPECT_EQ(*rx.block_names.find("2A"), "Second");
+    EXPECT_EQ(*rx.block_names.find("02A"), "Padded");
+    EXPECT_EQ(rx.block_names.find("2C"), nullptr);
 }
 
 TEST(DxfReadSymbolTables, UcsEntries) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "zendral_dxf/tag.hpp"
+#include "zendral_io/dxf_handle_keyed.hpp"
 
 namespace zendral_io::dxf_ext {
 
@@ -132,7 +133,7 @@ using NameMap = std::unordered_map<std::string, std::string>;
 // collects them from the tables.
 struct HandleNames {
     const NameMap& text_styles;
-    const NameMap& blocks; // block records
+    const NamesByHandle& blocks; // block records
     const NameMap& linetypes;
 };
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "zendral_dxf/tag.hpp"
+#include "zendral_io/dxf_handle_keyed.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/leader.hpp"
 
@@ -118,7 +119,7 @@ zendral_model::MLeader read(std::span<const zendral_dxf::Tag> groups);
 // and the block name (through `blocks`, BLOCK_RECORD handle to name); a block
 // content whose block is not found is removed. Returns what `apply` needs.
 Pending resolve(std::span<const zendral_dxf::Tag> groups, zendral_model::MLeader& mleader,
-                const NameMap& text_styles, const NameMap& blocks);
+                const NameMap& text_styles, const NamesByHandle& blocks);
 
 // After OBJECTS: each pending multileader, in model space, a layout or a
 // block definition, takes its style name through `styles` (MLEADERSTYLE

@@ -20,13 +20,14 @@
 #include <vector>
 
 #include "zendral_base/result.hpp"
+#include "zendral_dxf/tag.hpp"
+#include "zendral_io/dxf_handle_keyed.hpp"
+#include "zendral_io/dxf_mleader_read.hpp"
+#include "zendral_io/io_error.hpp"
 #include "zendral_model/array.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_model/header.hpp"
-#include "zendral_dxf/tag.hpp"
-#include "zendral_io/dxf_mleader_read.hpp"
-#include "zendral_io/io_error.hpp"
 
 namespace zendral_io::dxf_read {
 
@@ -50,7 +51,7 @@ struct Rx {
     // (table entity, its table-style handle text)
     std::vector<std::pair<zendral_model::Handle, std::string>> table_refs;
     std::unordered_map<std::string, std::string> text_style_names; // handle -> name
-    std::unordered_map<std::string, std::string> block_names;      // block-record handle -> name
+    NamesByHandle block_names;                                     // block-record handle -> name
     std::unordered_map<std::string, std::string> linetype_names;   // handle -> name
     std::unordered_map<std::string, std::string> layer_names;      // handle -> name
     std::unordered_map<std::string, BlockProps> block_props; // block name -> props; none of a paper space

@@ -13,6 +13,7 @@
 //   HandleKeyed<std::size_t> at;
 //   at.reserve(records);
 //   at.add(text, i);  // in any order; the first added of a key stays
+//                     // (the last, in a HandleKeyed<V, Keep::last>)
 //   at.seal();        // before the first find
 //   if (const std::size_t* p = at.find(text)) ...
 #pragma once
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "dxf_handle_table.hpp"
+#include "zendral_io/dxf_handle_table.hpp"
 
 namespace zendral_io::dxf_raw::detail {
 
@@ -58,23 +60,36 @@ inline std::optional<std::uint64_t> written_number(std::string_view text) {
     return hex_digits_value(text, false);
 }
 
-template <class V>
+// `K` says which value a key added more than once keeps.
+template <class V, Keep K = Keep::first>
 class HandleKeyed {
   public:
+    HandleKeyed() = default;
+    // The entries, added in their order and sealed.
+    HandleKeyed(std::initializer_list<std::pair<std::string_view, V>> entries) {
+        reserve(entries.size());
+        for (const auto& [text, value] : entries) add(text, value);
+        seal();
+    }
+
     void reserve(std::size_t n) { numbers_.reserve(n); }
 
     void add(std::string_view text, V value) {
-        if (const auto n = written_number(text))
+        if (const auto n = written_number(text)) {
             add(*n, std::move(value));
-        else
+        } else if constexpr (K == Keep::first) {
             texts_.try_emplace(std::string(text), std::move(value));
+        } else {
+            texts_.insert_or_assign(std::string(text), std::move(value));
+        }
     }
     // A handle by its number: the key of its written form.
     void add(std::uint64_t number, V value) { numbers_.add(number, std::move(value)); }
 
-    // Sorts the entries by number; of a number added more than once, the
-    // first added stays.
-    void seal() { numbers_.seal(); }
+    // Sorts the entries by number, before the first find and again after
+    // further adds; of a number added more than once, the value `K` says
+    // stays.
+    void seal() { numbers_.seal(K); }
 
     const V* find(std::string_view text) const {
         if (const auto n = written_number(text)) return find(*n);
@@ -83,6 +98,9 @@ class HandleKeyed {
     }
     const V* find(std::uint64_t number) const { return numbers_.find(number); }
     bool contains(std::string_view text) const { return find(text) != nullptr; }
+    // Each key once, after a seal.
+    std::size_t size() const { return numbers_.size() + texts_.size(); }
+    bool empty() const { return numbers_.empty() && texts_.empty(); }
 
     // Every entry once, numbers first (ascending), then texts.
     template <class F>
@@ -100,3 +118,14 @@ class HandleKeyed {
 };
 
 } // namespace zendral_io::dxf_raw::detail
+
+namespace zendral_io {
+
+// Names by handle text (trimmed and upper-cased), as records give them: a
+// later record of a handle replaces the name of an earlier one. A file of
+// many layouts lists a block record for each, and placement looks each one
+// up, in file order, where a hash map of texts would visit its nodes at
+// random.
+using NamesByHandle = dxf_raw::detail::HandleKeyed<std::string, dxf_raw::detail::Keep::last>;
+
+} // namespace zendral_io

@@ -22,6 +22,11 @@
 
 namespace zendral_io::dxf_raw::detail {
 
+// Which value a key added more than once keeps: the first added, as an
+// index of first places does, or the last, as a map whose later records
+// replace earlier ones does.
+enum class Keep { first, last };
+
 // Values by handle number in one array sorted by number; the array under
 // HandleTable and under the numbered handles of HandleKeyed.
 template <class V>
@@ -32,8 +37,8 @@ class SortedHandles {
     void add(std::uint64_t handle, V value) { entries_.push_back(Entry{handle, std::move(value)}); }
 
     // Sorts the entries by handle; of a handle added more than once, the
-    // first value added stays.
-    void seal() {
+    // value added first (or last) stays.
+    void seal(Keep keep = Keep::first) {
         const auto by_handle = [](const Entry& a, const Entry& b) { return a.handle < b.handle; };
         // Handles nearly always come in a few rising runs (records in file
         // order, then the handles they name): each run is then merged into
@@ -53,8 +58,20 @@ class SortedHandles {
                 sorted = run;
             }
         }
-        const auto same = [](const Entry& a, const Entry& b) { return a.handle == b.handle; };
-        entries_.erase(std::unique(entries_.begin(), entries_.end(), same), entries_.end());
+        if (keep == Keep::first) {
+            const auto same = [](const Entry& a, const Entry& b) { return a.handle == b.handle; };
+            entries_.erase(std::unique(entries_.begin(), entries_.end(), same), entries_.end());
+            return;
+        }
+        // Equal handles stand in the order they were added: the last of each
+        // run stays.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (i + 1 < entries_.size() && entries_[i + 1].handle == entries_[i].handle) continue;
+            if (kept != i) entries_[kept] = std::move(entries_[i]);
+            ++kept;
+        }
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept), entries_.end());
     }
 
     const V* find(std::uint64_t handle) const {
@@ -63,9 +80,9 @@ class SortedHandles {
         const std::uint64_t offset = handle - entries_.front().handle;
         if (offset < entries_.size() && entries_[offset].handle == handle)
             return &entries_[offset].value;
-        const auto it = std::lower_bound(
-            entries_.begin(), entries_.end(), handle,
-            [](const Entry& e, std::uint64_t h) { return e.handle < h; });
+        const auto it =
+            std::lower_bound(entries_.begin(), entries_.end(), handle,
+                             [](const Entry& e, std::uint64_t h) { return e.handle < h; });
         if (it == entries_.end() || it->handle != handle) return nullptr;
         return &it->value;
     }
