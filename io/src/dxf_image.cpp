@@ -170,8 +170,7 @@ void resolve(const dxf_read::Objects& objects, const dxf_read::Rx& rx, zendral_m
     }
     if (defs.empty()) return;
     for (auto& [handle, def] : defs) {
-        if (const auto it = objects.entry_names.find(handle); it != objects.entry_names.end())
-            def.name = it->second;
+        if (const std::string* name = objects.entry_names.find(handle)) def.name = *name;
     }
 
     std::unordered_map<zendral_model::Handle, Def> by_image;

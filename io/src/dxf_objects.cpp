@@ -63,21 +63,11 @@ void scale_record(Span tags, Objects& objects) {
 }
 
 void dictionary_record(Span tags, Objects& objects) {
-    // Room for the entries at once: a dictionary of every layout of a large
-    // drawing would otherwise rehash the map, every node of it, many times.
-    // Asked only when the map has too little, and then at least twice its
-    // size: a reservation of just enough can shrink the map or stop it
-    // growing by doubling, and a file of many small dictionaries would then
-    // rehash it again and again.
-    auto& map = objects.entry_names;
-    const auto names = static_cast<std::size_t>(
-        std::count_if(tags.begin(), tags.end(), [](const Tag& t) { return t.code == 3; }));
-    const std::size_t room = std::min(kObjectsCap, map.size() + names);
-    if (static_cast<double>(room) > static_cast<double>(map.bucket_count()) * map.max_load_factor())
-        map.reserve(std::max(room, 2 * map.size()));
+    // Entries are added as they come and sorted by handle once the section
+    // ends; until then a repeated handle counts twice towards the cap.
     detail::dictionary_entries(tags, [&](std::string name, std::string handle) {
         if (objects.entry_names.size() < kObjectsCap)
-            objects.entry_names.insert_or_assign(std::move(handle), std::move(name));
+            objects.entry_names.add(handle, std::move(name));
         return true;
     });
 }
@@ -293,6 +283,11 @@ void objects_section(const std::vector<Tag>& tags, Objects& objects,
         object_record(type, Span(tags).subspan(i + 1, end - (i + 1)), objects, layouts);
         i = end;
     }
+    end_objects(objects);
+}
+
+void end_objects(Objects& objects) {
+    objects.entry_names.seal();
 }
 
 std::optional<std::string> xrecord_text(const Objects& objects, std::string_view entry_name) {
@@ -301,8 +296,8 @@ std::optional<std::string> xrecord_text(const Objects& objects, std::string_view
     // lists each of them) would read the whole map from memory.
     const auto rec =
         std::find_if(objects.xrecords.begin(), objects.xrecords.end(), [&](const auto& r) {
-            const auto e = objects.entry_names.find(r.first);
-            return e != objects.entry_names.end() && e->second == entry_name;
+            const std::string* e = objects.entry_names.find(r.first);
+            return e != nullptr && *e == entry_name;
         });
     if (rec == objects.xrecords.end()) return std::nullopt;
     std::string text;

@@ -39,9 +39,9 @@ constexpr double kDefaultTableTextHeight = 0.18;
 // The name a dictionary lists the object under; none when it is not listed or
 // listed under an empty name.
 const std::string* listed_name(const Objects& objects, const std::string& handle) {
-    const auto it = objects.entry_names.find(handle);
-    if (it == objects.entry_names.end() || it->second.empty()) return nullptr;
-    return &it->second;
+    const std::string* name = objects.entry_names.find(handle);
+    if (name == nullptr || name->empty()) return nullptr;
+    return name;
 }
 
 // Puts `item` in the place of the first element whose name matches ignoring
@@ -99,10 +99,7 @@ void table_styles(const Objects& objects, Drawing& d) {
 void table_entities(const Objects& objects, const Rx& rx, Drawing& d) {
     for (const auto& [handle, style_handle] : rx.table_refs) {
         std::optional<std::string> name;
-        if (const auto it = objects.entry_names.find(style_handle);
-            it != objects.entry_names.end()) {
-            name = it->second;
-        }
+        if (const std::string* listed = objects.entry_names.find(style_handle)) name = *listed;
         const std::string_view lookup = name ? std::string_view(*name) : "Standard";
         const zendral_model::TableStyle* style = d.table_styles.find(lookup);
         const double height = style ? style->textHeight : kDefaultTableTextHeight;

@@ -654,6 +654,7 @@ struct Reading {
                 if (part == dxf_raw::Part::objects)
                     capture.object(type, groups);
             });
+            end_objects(objects);
             if (plot_styles) *plot_styles = styles.take();
         } else if (part == dxf_raw::Part::classes) {
             capture.classes(groups_of(in, room()));

@@ -63,9 +63,12 @@ TEST(DxfObjectsDictionary, EntriesNameTheObjectsTheyPointTo) {
                          {3, "Defaulted"},  {350, "30"},       {0, "dictionary"},
                          {3, "LowerCase"},  {350, "31"},       {0, "Dictionary"},
                          {3, "MixedCase"},  {350, "32"}});
-    const std::unordered_map<std::string, std::string> want{
-        {"1F", "Renamed"}, {"2A", "Spaced"}, {"2B", " Kept as written "}};
-    EXPECT_EQ(s.objects.entry_names, want);
+    EXPECT_EQ(s.objects.entry_names.size(), 3u);
+    for (const auto& [handle, name] :
+         {std::pair{"1F", "Renamed"}, {"2A", "Spaced"}, {"2B", " Kept as written "}}) {
+        ASSERT_NE(s.objects.entry_names.find(handle), nullptr) << handle;
+        EXPECT_EQ(*s.objects.entry_names.find(handle), name) << handle;
+    }
 }
 
 TEST(DxfObjectsScales, ReadScaleTakesNameAndUnits) {
@@ -165,7 +168,7 @@ TEST(DxfObjectsXrecordText, TextOfTheXrecordADictionaryNames) {
 TEST(DxfObjectsXrecordText, StopsOncePast64MiB) {
     constexpr std::size_t kMiB64 = 64u * 1024u * 1024u;
     Objects o;
-    o.entry_names["B0"] = "BIG";
+    o.entry_names = {{"B0", "BIG"}};
     auto str = [](std::int32_t code, std::string s) {
         return Tag{code, zendral_dxf::Value::Str{std::move(s)}};
     };

@@ -57,7 +57,8 @@ zendral_model::Group group(std::string name, std::string description, std::vecto
 
 // An xrecord listed under `name`, holding the groups.
 void add_xrecord(Objects& o, const std::string& handle, const std::string& name, Tags tags) {
-    o.entry_names[handle] = name;
+    o.entry_names.add(handle, name);
+    o.entry_names.seal();
     o.xrecords[handle] = std::move(tags);
 }
 
@@ -134,7 +135,7 @@ TEST(ResolveTables, StyleNameAndTextHeight) {
         TableScene s;
         if (!c.styles) s.d.table_styles.clear();
         Objects o;
-        o.entry_names["2F"] = c.entry_name;
+        o.entry_names = {{"2F", c.entry_name}};
         Rx rx;
         rx.table_refs = {{s.table, c.ref}};
         dxf_read::resolve(o, rx, s.d);
@@ -147,7 +148,7 @@ TEST(ResolveTables, OtherKindsAndMissingEntitiesAreLeftAlone) {
     TableScene s;
     const Drawing before = s.d;
     Objects o;
-    o.entry_names["2F"] = "Big";
+    o.entry_names = {{"2F", "Big"}};
     Rx rx;
     rx.table_refs = {{s.line, "2F"}, {Handle{0xABCDEF}, "2F"}};
     dxf_read::resolve(o, rx, s.d);
@@ -243,7 +244,7 @@ TEST(ResolveMLeaderStyles, FieldsAndTheirDefaults) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Objects o;
-        o.entry_names["C1"] = "S";
+        o.entry_names = {{"C1", "S"}};
         o.mleader_styles.push_back(KeptRecord{"C1", c.tags});
         Rx rx;
         rx.text_style_names = {{"1A", "Romans"}, {"1B", ""}};
@@ -260,7 +261,7 @@ TEST(ResolveMLeaderStyles, CapitalisedNameReplacesTheExistingStyle) {
     d.mleader_styles[0].annotative = true;
     d.mleader_styles.push_back({.name = "Other"});
     Objects o;
-    o.entry_names["C1"] = "STANDARD";
+    o.entry_names = {{"C1", "STANDARD"}};
     o.mleader_styles.push_back(KeptRecord{"C1", {g(44, 0.3)}});
     dxf_read::resolve(o, Rx{}, d);
     ASSERT_EQ(d.mleader_styles.size(), 2u);

@@ -13,9 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_model/anno_scale.hpp"
 #include "zendral_dxf/tag.hpp"
+#include "zendral_io/dxf_handle_keyed.hpp"
 #include "zendral_io/dxf_place.hpp" // LayoutRecord, SortTable
+#include "zendral_model/anno_scale.hpp"
 
 namespace zendral_io::dxf_read {
 
@@ -49,7 +50,10 @@ struct Objects {
     std::vector<KeptRecord> image_defs; // IMAGEDEF records, in file order
     std::vector<PaperView> paper_views;
     std::vector<SortTable> sort_tables;
-    std::unordered_map<std::string, std::string> entry_names; // object handle -> entry name
+    // Object handle -> the name a dictionary lists it under; the last
+    // listing of a handle counts. Sealed by `objects_section` and by
+    // `end_objects`.
+    NamesByHandle entry_names;
     std::unordered_map<std::string, std::vector<zendral_dxf::Tag>> xrecords; // handle -> groups
     // How wipeout frames show (0 off, 1 on, 2 shown but not plotted), from
     // the WIPEOUTVARIABLES object; none without one or with another value.
@@ -68,6 +72,9 @@ void objects_section(const std::vector<zendral_dxf::Tag>& tags, Objects& objects
 // record is never held whole.
 void object_record(std::string_view type, std::span<const zendral_dxf::Tag> groups,
                    Objects& objects, std::vector<LayoutRecord>& layouts);
+// After the last record given to `object_record`, before anything looks up
+// what the records gathered.
+void end_objects(Objects& objects);
 
 // The text of the xrecord that a dictionary lists under `entry_name` (exact
 // comparison): its code-1 and code-3 texts joined in order, stopping once
