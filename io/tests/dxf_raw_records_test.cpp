@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -289,6 +290,51 @@ TEST(DxfHandleTable, FindsTheFirstPositionOfEachHandleInAnyOrder) {
     empty.seal();
     EXPECT_EQ(empty.find(0x100), std::nullopt);
     EXPECT_TRUE(empty.empty());
+}
+
+// Handles added after a seal are found from the next seal on, by the same
+// rule of which value stays, however many seals there are.
+TEST(DxfHandleTable, HandlesAddedBetweenSealsFollowTheSameRule) {
+    using Values = std::map<std::uint64_t, int>;
+    const auto filled = [](auto& t) {
+        t.add(0x20, 1);
+        t.add(0x10, 2);
+        t.seal(); // sorted here
+        t.add(0x30, 3);
+        t.add(0x20, 4);
+        EXPECT_EQ(t.find(0x30), nullptr) << "not yet sealed";
+        t.seal();
+        t.add(0x30, 5);
+        t.add(0x05, 6);
+        t.seal();
+        t.seal(); // nothing new
+    };
+    const auto values = [](const auto& t) {
+        Values out;
+        t.each([&](std::uint64_t h, int v) { EXPECT_TRUE(out.emplace(h, v).second) << h; });
+        return out;
+    };
+    detail::SortedHandles<int> first;
+    filled(first);
+    EXPECT_EQ(values(first), (Values{{0x05, 6}, {0x10, 2}, {0x20, 1}, {0x30, 3}}));
+    EXPECT_EQ(first.size(), 4u);
+    EXPECT_EQ(*first.find(0x20), 1);
+
+    detail::SortedHandles<int> last;
+    const auto seal_last = [&] { last.seal(detail::Keep::last); };
+    last.add(0x20, 1);
+    last.add(0x10, 2);
+    seal_last();
+    last.add(0x30, 3);
+    last.add(0x20, 4);
+    seal_last();
+    last.add(0x30, 5);
+    last.add(0x05, 6);
+    seal_last();
+    EXPECT_EQ(values(last), (Values{{0x05, 6}, {0x10, 2}, {0x20, 4}, {0x30, 5}}));
+    EXPECT_EQ(last.size(), 4u);
+    EXPECT_EQ(*last.find(0x20), 4);
+    EXPECT_EQ(last.find(0x11), nullptr);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,12 @@ enum class Keep { first, last };
 
 // Values by handle number in one array sorted by number; the array under
 // HandleTable and under the numbered handles of HandleKeyed.
+//
+// The array is sorted once, at the first seal that finds entries. What is
+// added after that waits, from the next seal on, in a hash map beside it: a
+// file can add a few handles at a time between many lookups (a TABLES
+// section, then the blocks that use it, again and again), and sorting or
+// merging the whole array at each seal would make such a file quadratic.
 template <class V>
 class SortedHandles {
   public:
@@ -36,9 +43,15 @@ class SortedHandles {
 
     void add(std::uint64_t handle, V value) { entries_.push_back(Entry{handle, std::move(value)}); }
 
-    // Sorts the entries by handle; of a handle added more than once, the
-    // value added first (or last) stays.
+    // Makes the entries added so far findable; of a handle added more than
+    // once, the value added first (or last) stays. The same `keep` at every
+    // seal.
     void seal(Keep keep = Keep::first) {
+        keep_ = keep;
+        if (sorted_ > 0) {
+            wait_beside(keep);
+            return;
+        }
         const auto by_handle = [](const Entry& a, const Entry& b) { return a.handle < b.handle; };
         // Handles nearly always come in a few rising runs (records in file
         // order, then the handles they name): each run is then merged into
@@ -61,38 +74,45 @@ class SortedHandles {
         if (keep == Keep::first) {
             const auto same = [](const Entry& a, const Entry& b) { return a.handle == b.handle; };
             entries_.erase(std::unique(entries_.begin(), entries_.end(), same), entries_.end());
-            return;
+        } else {
+            // Equal handles stand in the order they were added: the last of
+            // each run stays.
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < entries_.size(); ++i) {
+                if (i + 1 < entries_.size() && entries_[i + 1].handle == entries_[i].handle)
+                    continue;
+                if (kept != i) entries_[kept] = std::move(entries_[i]);
+                ++kept;
+            }
+            entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept), entries_.end());
         }
-        // Equal handles stand in the order they were added: the last of each
-        // run stays.
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (i + 1 < entries_.size() && entries_[i + 1].handle == entries_[i].handle) continue;
-            if (kept != i) entries_[kept] = std::move(entries_[i]);
-            ++kept;
-        }
-        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept), entries_.end());
+        sorted_ = entries_.size();
     }
 
+    // The value of a handle, as of the last seal.
     const V* find(std::uint64_t handle) const {
-        if (entries_.empty() || handle < entries_.front().handle) return nullptr;
-        // Where the handles run without a gap, the entry is at its offset.
-        const std::uint64_t offset = handle - entries_.front().handle;
-        if (offset < entries_.size() && entries_[offset].handle == handle)
-            return &entries_[offset].value;
-        const auto it =
-            std::lower_bound(entries_.begin(), entries_.end(), handle,
-                             [](const Entry& e, std::uint64_t h) { return e.handle < h; });
-        if (it == entries_.end() || it->handle != handle) return nullptr;
-        return &it->value;
+        if (keep_ == Keep::last && !later_.empty())
+            if (const auto it = later_.find(handle); it != later_.end()) return &it->second;
+        if (const V* v = find_sorted(handle)) return v;
+        if (keep_ == Keep::first && !later_.empty())
+            if (const auto it = later_.find(handle); it != later_.end()) return &it->second;
+        return nullptr;
     }
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    // The handles held, once sealed; until then an entry added since the
+    // last seal counts once for each time it was added.
+    std::size_t size() const { return entries_.size() + later_new_; }
+    bool empty() const { return size() == 0; }
 
-    // Every entry once, by ascending handle.
+    // Every entry once: those of the sorted array by ascending handle, then
+    // any that waited beside it, in no order.
     template <class F>
     void each(F&& f) const {
-        for (const Entry& e : entries_) f(e.handle, e.value);
+        for (std::size_t i = 0; i < sorted_; ++i) {
+            const Entry& e = entries_[i];
+            if (keep_ == Keep::last && later_.contains(e.handle)) continue;
+            f(e.handle, e.value);
+        }
+        for (const auto& [handle, value] : later_) f(handle, value);
     }
 
   private:
@@ -100,7 +120,40 @@ class SortedHandles {
         std::uint64_t handle = 0;
         V value;
     };
-    std::vector<Entry> entries_;
+
+    const V* find_sorted(std::uint64_t handle) const {
+        if (sorted_ == 0 || handle < entries_.front().handle) return nullptr;
+        // Where the handles run without a gap, the entry is at its offset.
+        const std::uint64_t offset = handle - entries_.front().handle;
+        if (offset < sorted_ && entries_[offset].handle == handle) return &entries_[offset].value;
+        const auto last = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+        const auto it =
+            std::lower_bound(entries_.begin(), last, handle,
+                             [](const Entry& e, std::uint64_t h) { return e.handle < h; });
+        if (it == last || it->handle != handle) return nullptr;
+        return &it->value;
+    }
+
+    // The entries added since the array was sorted go to the map beside it.
+    void wait_beside(Keep keep) {
+        for (std::size_t i = sorted_; i < entries_.size(); ++i) {
+            Entry& e = entries_[i];
+            const bool sorted = find_sorted(e.handle) != nullptr;
+            if (keep == Keep::first) {
+                if (!sorted && later_.try_emplace(e.handle, std::move(e.value)).second)
+                    ++later_new_;
+            } else if (later_.insert_or_assign(e.handle, std::move(e.value)).second && !sorted) {
+                ++later_new_;
+            }
+        }
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(sorted_), entries_.end());
+    }
+
+    std::vector<Entry> entries_; // sorted up to sorted_, then added since
+    std::size_t sorted_ = 0;
+    std::unordered_map<std::uint64_t, V> later_;
+    std::size_t later_new_ = 0; // handles of later_ that the array lacks
+    Keep keep_ = Keep::first;
 };
 
 class HandleTable {
