@@ -53,13 +53,9 @@ std::optional<json> character(std::int64_t n) {
     return json(std::move(out));
 }
 
-std::optional<json> named(const NameMap& map, const std::string& key) {
-    const auto it = map.find(key);
-    if (it == map.end()) return std::nullopt;
-    return json(it->second);
-}
-std::optional<json> named(const NamesByHandle& map, const std::string& key) {
-    const std::string* name = map.find(key);
+template <class Names>
+std::optional<json> named(const Names& map, const std::string& key) {
+    const std::string* name = name_of(map, key);
     if (name == nullptr) return std::nullopt;
     return json(*name);
 }

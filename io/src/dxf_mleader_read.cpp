@@ -384,20 +384,12 @@ zendral_model::MLeader ml_interpret(const Parsed& p) {
 
 // The name the first of the handles that the map holds gives; none when
 // neither is held.
-const std::string* name_in(const NameMap& names, const std::string& key) {
-    const auto it = names.find(key);
-    return it == names.end() ? nullptr : &it->second;
-}
-const std::string* name_in(const NamesByHandle& names, const std::string& key) {
-    return names.find(key);
-}
-
 template <class Names>
 const std::string* ml_lookup(const Names& names, const std::optional<std::string>& first,
                              const std::optional<std::string>& second) {
     for (const auto* h : {&first, &second}) {
         if (!*h) continue;
-        if (const std::string* name = name_in(names, **h)) return name;
+        if (const std::string* name = name_of(names, **h)) return name;
     }
     return nullptr;
 }

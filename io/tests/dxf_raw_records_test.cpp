@@ -296,45 +296,37 @@ TEST(DxfHandleTable, FindsTheFirstPositionOfEachHandleInAnyOrder) {
 // rule of which value stays, however many seals there are.
 TEST(DxfHandleTable, HandlesAddedBetweenSealsFollowTheSameRule) {
     using Values = std::map<std::uint64_t, int>;
-    const auto filled = [](auto& t) {
+    struct Case {
+        detail::Keep keep;
+        Values values; // every entry once, after the last seal
+        int at_20;     // 0x20 was added first as 1, then as 4
+    };
+    const Case cases[] = {
+        {detail::Keep::first, {{0x05, 6}, {0x10, 2}, {0x20, 1}, {0x30, 3}}, 1},
+        {detail::Keep::last, {{0x05, 6}, {0x10, 2}, {0x20, 4}, {0x30, 5}}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keep == detail::Keep::first ? "first stays" : "last stays");
+        detail::SortedHandles<int> t;
         t.add(0x20, 1);
         t.add(0x10, 2);
-        t.seal(); // sorted here
+        t.seal(c.keep); // sorted here
         t.add(0x30, 3);
         t.add(0x20, 4);
         EXPECT_EQ(t.find(0x30), nullptr) << "not yet sealed";
-        t.seal();
+        t.seal(c.keep);
         t.add(0x30, 5);
         t.add(0x05, 6);
-        t.seal();
-        t.seal(); // nothing new
-    };
-    const auto values = [](const auto& t) {
-        Values out;
-        t.each([&](std::uint64_t h, int v) { EXPECT_TRUE(out.emplace(h, v).second) << h; });
-        return out;
-    };
-    detail::SortedHandles<int> first;
-    filled(first);
-    EXPECT_EQ(values(first), (Values{{0x05, 6}, {0x10, 2}, {0x20, 1}, {0x30, 3}}));
-    EXPECT_EQ(first.size(), 4u);
-    EXPECT_EQ(*first.find(0x20), 1);
-
-    detail::SortedHandles<int> last;
-    const auto seal_last = [&] { last.seal(detail::Keep::last); };
-    last.add(0x20, 1);
-    last.add(0x10, 2);
-    seal_last();
-    last.add(0x30, 3);
-    last.add(0x20, 4);
-    seal_last();
-    last.add(0x30, 5);
-    last.add(0x05, 6);
-    seal_last();
-    EXPECT_EQ(values(last), (Values{{0x05, 6}, {0x10, 2}, {0x20, 4}, {0x30, 5}}));
-    EXPECT_EQ(last.size(), 4u);
-    EXPECT_EQ(*last.find(0x20), 4);
-    EXPECT_EQ(last.find(0x11), nullptr);
+        t.seal(c.keep);
+        t.seal(c.keep); // nothing new
+        Values seen;
+        t.each([&](std::uint64_t h, int v) { EXPECT_TRUE(seen.emplace(h, v).second) << h; });
+        EXPECT_EQ(seen, c.values);
+        EXPECT_EQ(t.size(), 4u);
+        ASSERT_NE(t.find(0x20), nullptr);
+        EXPECT_EQ(*t.find(0x20), c.at_20);
+        EXPECT_EQ(t.find(0x11), nullptr);
+    }
 }
 
 } // namespace

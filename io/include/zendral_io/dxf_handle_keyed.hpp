@@ -128,4 +128,15 @@ namespace zendral_io {
 // random.
 using NamesByHandle = dxf_raw::detail::HandleKeyed<std::string, dxf_raw::detail::Keep::last>;
 
+// The name that a table of names by handle, or a map of handle texts to
+// names, gives a handle text; null when it gives none.
+inline const std::string* name_of(const NamesByHandle& names, std::string_view key) {
+    return names.find(key);
+}
+inline const std::string* name_of(const std::unordered_map<std::string, std::string>& names,
+                                  const std::string& key) {
+    const auto it = names.find(key);
+    return it == names.end() ? nullptr : &it->second;
+}
+
 } // namespace zendral_io

@@ -49,7 +49,7 @@ class SortedHandles {
     void seal(Keep keep = Keep::first) {
         keep_ = keep;
         if (sorted_ > 0) {
-            wait_beside(keep);
+            wait_beside();
             return;
         }
         const auto by_handle = [](const Entry& a, const Entry& b) { return a.handle < b.handle; };
@@ -135,11 +135,11 @@ class SortedHandles {
     }
 
     // The entries added since the array was sorted go to the map beside it.
-    void wait_beside(Keep keep) {
+    void wait_beside() {
         for (std::size_t i = sorted_; i < entries_.size(); ++i) {
             Entry& e = entries_[i];
             const bool sorted = find_sorted(e.handle) != nullptr;
-            if (keep == Keep::first) {
+            if (keep_ == Keep::first) {
                 if (!sorted && later_.try_emplace(e.handle, std::move(e.value)).second)
                     ++later_new_;
             } else if (later_.insert_or_assign(e.handle, std::move(e.value)).second && !sorted) {
