@@ -18,6 +18,7 @@
 #include "zendral_model/table_style.hpp"
 #include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_mline.hpp"
+#include "zendral_io/dxf_raw.hpp"
 #include "zendral_io/dxf_table.hpp"
 
 namespace zendral_io::dxf_write {
@@ -34,8 +35,10 @@ struct NamedGroup {
     std::string handle;
 };
 
-// The members of the named groups that some group 5 written so far carries:
-// the records a GROUP may point at. Only the members are held, not every
+// The members of the named groups that some record written so far carries
+// as its own handle: the records a GROUP may point at. The entity records
+// written straight into the bytes are not in the list; what their piece
+// noted of them stands in for them. Only the members are held, not every
 // handle of the file, and a drawing without named groups looks at nothing.
 std::unordered_set<std::string> written_members(const W& w, const std::vector<NamedGroup>& named) {
     std::unordered_set<std::string> members;
@@ -48,6 +51,13 @@ std::unordered_set<std::string> written_members(const W& w, const std::vector<Na
         const auto* text = std::get_if<zendral_dxf::Value::Str>(&t.value.v);
         const auto it = text ? members.find(text->value) : members.find(t.str());
         if (it != members.end()) out.insert(*it);
+    }
+    for (const W::Deferred& piece : w.deferred) {
+        if (!piece.outside) continue;
+        for (const std::uint64_t h : piece.outside->entities) {
+            const auto it = members.find(zendral_model::Handle{h}.hex());
+            if (it != members.end()) out.insert(*it);
+        }
     }
     return out;
 }

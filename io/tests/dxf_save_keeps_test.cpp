@@ -1,0 +1,240 @@
+// A save loses nothing: each case opens a file (or makes a drawing), saves it
+// every way a user can, opens every save again and checks what the program
+// finds in it, then has the independent reader count the records and the
+// pointers of the original and of every save.
+
+#include <algorithm>
+#include <cstddef>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "io_test_util.hpp"
+#include "save_round_trip.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
+
+namespace zendral_io {
+namespace {
+
+using nlohmann::json;
+using test::census_count;
+using zendral_model::Drawing;
+using zendral_model::Handle;
+using zendral_model::Space;
+
+// One drawing a save must keep whole.
+struct SaveCase {
+    std::string name;
+    // The bytes of the file the drawing is opened from; none for a drawing
+    // made in memory by `make`.
+    std::function<std::string()> file = {};
+    std::function<Drawing()> make = {};
+    // What the program must find in the drawing a save opens as, given the
+    // drawing that was saved.
+    std::function<void(const Drawing& saved, const Drawing& opened)> opened = {};
+    // What the independent reader must find in a save, given what it found in
+    // the file opened (null for a drawing made in memory).
+    std::function<void(const json& original, const json& saved)> census = {};
+};
+
+// ---- groups ---------------------------------------------------------------------------------
+
+// A line from (x, 0) to (x, 1) in the space; its handle.
+Handle add_line(Drawing& d, const Space& space, double x) {
+    zendral_model::Line line;
+    line.a = {x, 0, 0};
+    line.b = {x, 1, 0};
+    auto h = d.add(space, {}, zendral_model::EntityKind{line});
+    EXPECT_TRUE(h);
+    return h ? *h : Handle{};
+}
+
+const zendral_model::Group* group_named(const Drawing& d, std::string_view name) {
+    const auto it = std::find_if(d.groups.begin(), d.groups.end(),
+                                 [&](const zendral_model::Group& g) { return g.name == name; });
+    return it == d.groups.end() ? nullptr : &*it;
+}
+
+// The named groups of the saved drawing open with the same members, in order.
+void same_groups(const Drawing& saved, const Drawing& opened) {
+    for (const zendral_model::Group& g : saved.groups) {
+        if (g.name.empty()) continue;
+        const zendral_model::Group* back = group_named(opened, g.name);
+        ASSERT_NE(back, nullptr) << g.name;
+        EXPECT_EQ(back->members, g.members) << g.name;
+    }
+}
+
+// The members the independent reader lists for the group; empty, with a
+// test failure, when it lists no such group.
+std::vector<std::string> listed_members(const json& census, const std::string& name) {
+    if (!census["groups"].contains(name)) {
+        ADD_FAILURE() << "no group " << name << " in " << census["groups"].dump();
+        return {};
+    }
+    return census["groups"][name].get<std::vector<std::string>>();
+}
+
+// The independent reader lists each named group with its members.
+std::function<void(const json&, const json&)>
+groups_listed(std::vector<std::pair<std::string, std::vector<std::string>>> expected) {
+    return [expected](const json&, const json& saved) {
+        for (const auto& [name, members] : expected)
+            EXPECT_EQ(listed_members(saved, name), members) << name;
+    };
+}
+
+// A new drawing with three lines grouped, as `line` three times and `group`
+// make it.
+Drawing three_lines_grouped() {
+    Drawing d = Drawing::new_metric();
+    std::vector<Handle> members;
+    for (const double x : {0.0, 1.0, 2.0}) members.push_back(add_line(d, Space::model(), x));
+    d.groups.push_back({"G", "", members, true});
+    return d;
+}
+
+// Members in model space, in the first layout and in the second: the records
+// of the first two spaces are written straight into the bytes.
+Drawing members_in_every_space() {
+    Drawing d = Drawing::new_metric();
+    const Handle model = add_line(d, Space::model(), 0);
+    const Handle first = add_line(d, Space::paper(d.layouts.at(0).name), 1);
+    const Handle second = add_line(d, Space::paper(d.layouts.at(1).name), 2);
+    d.groups.push_back({"Spread", "over the spaces", {model, first, second}, true});
+    d.groups.push_back({"*A1", "", {second, model}, false});
+    return d;
+}
+
+// A LINE record of another program from (0, y) to (1, y).
+test::Groups line_record(const std::string& handle, const std::string& owner, bool paper,
+                         double y) {
+    test::Groups out = {{0, "LINE"}, {5, handle}, {330, owner}, {100, "AcDbEntity"}};
+    if (paper) out.emplace_back(67, "1");
+    const std::string at = std::to_string(y);
+    out.insert(out.end(), {{8, "0"},
+                           {100, "AcDbLine"},
+                           {10, "0"},
+                           {20, at},
+                           {30, "0"},
+                           {11, "1"},
+                           {21, at},
+                           {31, "0"}});
+    return out;
+}
+
+// A file of another program: two lines in model space, one in the first
+// layout, and a group of all three.
+std::string file_with_group() {
+    using test::section;
+    const test::Groups objects = {
+        {0, "DICTIONARY"},  {5, "C"},
+        {330, "0"},         {100, "AcDbDictionary"},
+        {3, "ACAD_GROUP"},  {350, "D"},
+        {0, "DICTIONARY"},  {5, "D"},
+        {330, "C"},         {100, "AcDbDictionary"},
+        {3, "Doors"},       {350, "2A"},
+        {0, "GROUP"},       {5, "2A"},
+        {330, "D"},         {100, "AcDbGroup"},
+        {300, "the doors"}, {70, "0"},
+        {71, "1"},          {340, "1A"},
+        {340, "1C"},        {340, "1B"},
+    };
+    return test::dxf_text(test::join({
+        section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "100"}}),
+        section("ENTITIES",
+                test::join({line_record("1A", "1F", false, 0), line_record("1B", "1F", false, 1),
+                            line_record("1C", "1E", true, 2)})),
+        section("OBJECTS", objects),
+        {{0, "EOF"}},
+    }));
+}
+
+std::vector<SaveCase> cases() {
+    std::vector<SaveCase> out;
+
+    // ---- 1. groups keep their members ----
+    out.push_back({.name = "NewDrawingGroupKeepsItsMembers",
+                   .make = three_lines_grouped,
+                   .opened = same_groups,
+                   .census = [](const json&, const json& saved) {
+                       EXPECT_EQ(listed_members(saved, "G").size(), 3u);
+                       EXPECT_EQ(census_count(saved, "pointers", "GROUP 340 LINE"), 3);
+                   }});
+    out.push_back({.name = "GroupMembersInEverySpace",
+                   .make = members_in_every_space,
+                   .opened = same_groups,
+                   .census = [](const json&, const json& saved) {
+                       EXPECT_EQ(listed_members(saved, "Spread").size(), 3u);
+                       EXPECT_EQ(census_count(saved, "pointers", "GROUP 340 LINE"), 5);
+                   }});
+    out.push_back({.name = "GroupOfAnotherProgramKeepsItsMembers",
+                   .file = file_with_group,
+                   .opened = same_groups,
+                   .census = groups_listed({{"Doors", {"1A", "1C", "1B"}}})});
+    return out;
+}
+
+class SaveKeeps : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(SaveKeeps, EverySave) {
+    const SaveCase& c = GetParam();
+    const std::filesystem::path folder = test::save_folder() / c.name;
+    std::filesystem::create_directories(folder);
+
+    // The files the independent reader counts: the original first, when
+    // there is one, then every save.
+    std::vector<std::string> files;
+    std::optional<Drawing> original;
+    if (c.file) {
+        const std::string bytes = c.file();
+        const std::filesystem::path path = folder / "original.dxf";
+        std::ofstream(path, std::ios::binary) << bytes;
+        files.push_back(path.string());
+        original = test::open_bytes(bytes, "the original");
+    } else {
+        original = c.make();
+    }
+    ASSERT_TRUE(original);
+
+    const std::vector<test::SaveWay> ways = test::every_save_way();
+    for (const test::SaveWay& way : ways) {
+        SCOPED_TRACE(way.name());
+        const std::string bytes = test::save_bytes(*original, way);
+        std::string file_name = way.name() + ".dxf";
+        std::replace(file_name.begin(), file_name.end(), ' ', '_');
+        const std::filesystem::path path = folder / file_name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        files.push_back(path.string());
+        const auto opened = test::open_bytes(bytes, way.name());
+        if (opened && c.opened) c.opened(*original, *opened);
+    }
+
+    if (!c.census) return;
+    if (!test::independent_reader_present()) GTEST_SKIP() << "the independent reader is missing";
+    const std::vector<json> census = test::census_of(files);
+    ASSERT_EQ(census.size(), files.size());
+    const json none;
+    const json& first = c.file ? census.front() : none;
+    for (std::size_t k = 0; k < ways.size(); ++k) {
+        SCOPED_TRACE(ways[k].name());
+        const json& saved = census[k + (c.file ? 1 : 0)];
+        if (!saved.is_object()) continue; // the census failure was reported
+        c.census(first, saved);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveKeeps, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<SaveCase>& info) {
+                             return info.param.name;
+                         });
+
+} // namespace
+} // namespace zendral_io
