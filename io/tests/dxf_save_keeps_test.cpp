@@ -44,7 +44,7 @@ struct SaveCase {
     std::function<void(const json& original, const json& saved)> census = {};
 };
 
-// ---- groups ---------------------------------------------------------------------------------
+// ---- 1. groups -------------------------------------------------------------------------------
 
 // A line from (x, 0) to (x, 1) in the space; its handle.
 Handle add_line(Drawing& d, const Space& space, double x) {
@@ -157,10 +157,26 @@ std::string file_with_group() {
     }));
 }
 
+// ---- 2. table cells -------------------------------------------------------------------------
+
+// ---- 3. dimension associativity -------------------------------------------------------------
+
+// ---- 4. annotative objects ------------------------------------------------------------------
+
+// ---- 5. pointers to annotation scales -------------------------------------------------------
+
+// ---- 6. leaders and their text --------------------------------------------------------------
+
+// ---- 7. application dictionaries ------------------------------------------------------------
+
+// ---- 8. fields on attributes ----------------------------------------------------------------
+
+// ---- 9. multiline attributes ----------------------------------------------------------------
+
 std::vector<SaveCase> cases() {
     std::vector<SaveCase> out;
 
-    // ---- 1. groups keep their members ----
+    // ---- 1. groups ----
     out.push_back({.name = "NewDrawingGroupKeepsItsMembers",
                    .make = three_lines_grouped,
                    .opened = same_groups,
@@ -179,6 +195,23 @@ std::vector<SaveCase> cases() {
                    .file = file_with_group,
                    .opened = same_groups,
                    .census = groups_listed({{"Doors", {"1A", "1C", "1B"}}})});
+
+    // ---- 2. table cells ----
+
+    // ---- 3. dimension associativity ----
+
+    // ---- 4. annotative objects ----
+
+    // ---- 5. pointers to annotation scales ----
+
+    // ---- 6. leaders and their text ----
+
+    // ---- 7. application dictionaries ----
+
+    // ---- 8. fields on attributes ----
+
+    // ---- 9. multiline attributes ----
+
     return out;
 }
 
