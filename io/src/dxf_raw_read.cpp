@@ -622,6 +622,49 @@ void note_references(const std::vector<RawTag>& groups, const Finish& f,
     }
 }
 
+// Records that other programs write without an owner group, in dictionaries
+// of their own that the root dictionary names (and the dictionaries
+// themselves): the first dictionary whose entry names such a record owns
+// it, in file order. Owner position -> the owner's handle text; most files
+// have no such record and look at no dictionary.
+std::unordered_map<std::size_t, std::string> adopted_owners(Finish& f) {
+    std::unordered_map<std::size_t, std::string> out;
+    std::unordered_map<std::string, std::size_t> unowned;
+    for (std::size_t i = 0; i < f.object_heads.size(); ++i) {
+        const Head& h = f.object_heads[i];
+        if (h.handle && !h.owner) unowned.try_emplace(*h.handle, i);
+    }
+    if (unowned.empty()) return out;
+    for (std::size_t p = 0; p < f.object_types.size() && !unowned.empty(); ++p) {
+        const std::string& type = f.object_types[p];
+        if (type != "DICTIONARY" && type != "ACDBDICTIONARYWDFLT") continue;
+        const auto& dictionary = f.object_heads[p].handle;
+        if (!dictionary) continue;
+        for (const Entry& e : f.entries_of(p)) {
+            const auto it = unowned.find(e.handle);
+            if (it == unowned.end() || it->second == p) continue;
+            out.emplace(it->second, *dictionary);
+            unowned.erase(it);
+        }
+    }
+    for (const auto& [i, owner] : out) f.object_heads[i].owner = owner;
+    return out;
+}
+
+// The kept groups of an adopted record with its owner group added where the
+// head of a record ends: before its first subclass marker (or its extended
+// data), else after its handle.
+void add_owner(std::vector<RawTag>& tags, const std::string& owner) {
+    std::size_t at = 0;
+    while (at < tags.size() && tags[at].code != 100 && tags[at].code < 1000) ++at;
+    if (at == tags.size()) {
+        at = 0;
+        while (at < tags.size() && tags[at].code != 5 && tags[at].code != 105) ++at;
+        at = at < tags.size() ? at + 1 : 0;
+    }
+    tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(at), RawTag{330, owner});
+}
+
 template <class F>
 void each_store(Drawing& d, F&& f) {
     f(d.model);
@@ -674,6 +717,7 @@ void Capture::finish(Drawing& d) {
     f.root = root.handle;
     for (const Entry& e : root.entries) f.root_name_of.try_emplace(e.handle, e.name);
     f.identity.emplace(f.tables, block_records, std::move(root));
+    const std::unordered_map<std::size_t, std::string> adopted = adopted_owners(f);
 
     // The extension dictionary each record declares: table records, then
     // block definitions and their entities, then ENTITIES.
@@ -711,6 +755,8 @@ void Capture::finish(Drawing& d) {
         std::vector<RawTag> tags = f.modelled_xdictionary(j)
                                        ? without_system_entries(f.object_groups->unpack(j))
                                        : f.object_groups->unpack_raw(j);
+        if (const auto owner = adopted.find(j); owner != adopted.end())
+            add_owner(tags, owner->second);
         if (f.root && h.owner && *h.owner == *f.root) {
             const auto it = f.root_name_of.find(v->hex());
             if (it != f.root_name_of.end()) store.root_entries.emplace_back(it->second, *v);

@@ -501,6 +501,59 @@ TEST(DxfRawCapture, OwnersDecideWhatHangsOutsideTheRoot) {
     EXPECT_EQ(first.foreign->objects[0].tags.back(), (RawTag{1, "a"}));
 }
 
+// Other programs write their own dictionaries, and the records in them,
+// without owner groups: the first dictionary whose entry names such a record
+// owns it, and the kept record carries that owner.
+TEST(DxfRawCapture, DictionariesOwnTheRecordsTheyNameWithoutAnOwner) {
+    const auto unowned_dictionary = [](const std::string& handle, const Names& names) {
+        Groups out = rec("DICTIONARY", handle, {{100, "AcDbDictionary"}});
+        for (const auto& [name, h] : names) out = join({out, {{3, name}, {350, h}}});
+        return out;
+    };
+    const auto unowned_xrecord = [](const std::string& handle, const std::string& text) {
+        return rec("XRECORD", handle, {{100, "AcDbXrecord"}, {1, text}});
+    };
+    struct Case {
+        const char* what;
+        Groups objects;
+        std::vector<std::string> kept;
+        // The owner each kept record now names, in store order.
+        std::vector<std::string> owners;
+    } cases[] = {
+        {"a root entry's dictionary and its records",
+         join({root({{"APP", "D0"}}), unowned_dictionary("D0", {{"a", "D1"}, {"b", "D2"}}),
+               unowned_xrecord("D1", "one"), unowned_xrecord("D2", "two")}),
+         {"D0", "D1", "D2"},
+         {"C", "D0", "D0"}},
+        {"named by two dictionaries: the first in the file owns it",
+         join({root({{"APP", "D0"}, {"OTHER", "D3"}}), dictionary("D3", "C", {{"x", "D1"}}),
+               unowned_dictionary("D0", {{"a", "D1"}}), unowned_xrecord("D1", "one")}),
+         {"D3", "D0", "D1"},
+         {"C", "C", "D3"}},
+        {"named by a dictionary the system writes itself",
+         join({root({{"ACAD_GROUP", "D0"}}), unowned_dictionary("D0", {{"a", "D1"}}),
+               unowned_xrecord("D1", "one")}),
+         {},
+         {}},
+        {"named by no dictionary", join({root({}), unowned_xrecord("D1", "one")}), {}, {}},
+        {"a dictionary naming itself",
+         join({root({}), unowned_dictionary("D0", {{"me", "D0"}})}),
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        const Drawing d = open(File().entities(line("2A")).objects(c.objects));
+        EXPECT_EQ(kept(d), c.kept) << c.what;
+        std::vector<std::string> owners;
+        for (const auto& o : d.foreign->objects) {
+            const auto it = std::find_if(o.tags.begin(), o.tags.end(),
+                                         [](const RawTag& t) { return t.code == 330; });
+            owners.push_back(it == o.tags.end() ? "" : it->value);
+        }
+        EXPECT_EQ(owners, c.owners) << c.what;
+    }
+}
+
 TEST(DxfRawCapture, ForeignExtendedDataReachesEntitiesOfEveryStore) {
     const Groups xdata{{1001, "ZZAPP"}, {1000, "kept"}};
     const Groups blocks = join({rec("BLOCK", "40",

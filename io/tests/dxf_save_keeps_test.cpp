@@ -169,6 +169,106 @@ std::string file_with_group() {
 
 // ---- 7. application dictionaries ------------------------------------------------------------
 
+// A file of another program whose own dictionaries, and the records in them,
+// carry no owner group: the root dictionary's entries name them.
+std::string file_with_unowned_dictionaries() {
+    using test::section;
+    const test::Groups objects = {
+        {0, "DICTIONARY"},
+        {5, "C"},
+        {330, "0"},
+        {100, "AcDbDictionary"},
+        {3, "ACAD_GROUP"},
+        {350, "D"},
+        {3, "APP_OBJECTS"},
+        {350, "E"},
+        {3, "AcDbVariableDictionary"},
+        {350, "F"},
+        {3, "ACAD_PLOTSETTINGS"},
+        {350, "A1"},
+        {0, "DICTIONARY"},
+        {5, "D"},
+        {330, "C"},
+        {100, "AcDbDictionary"},
+        // The application's dictionary and its records: no 330 anywhere.
+        {0, "DICTIONARY"},
+        {5, "E"},
+        {100, "AcDbDictionary"},
+        {281, "1"},
+        {3, "Settings"},
+        {350, "10"},
+        {3, "More"},
+        {350, "11"},
+        {0, "XRECORD"},
+        {5, "10"},
+        {100, "AcDbXrecord"},
+        {280, "1"},
+        {1, "first"},
+        {0, "XRECORD"},
+        {5, "11"},
+        {100, "AcDbXrecord"},
+        {280, "1"},
+        {1, "second"},
+        {70, "7"},
+        {0, "DICTIONARY"},
+        {5, "F"},
+        {100, "AcDbDictionary"},
+        {281, "1"},
+        {3, "APPVAR"},
+        {350, "12"},
+        {3, "OTHERVAR"},
+        {350, "13"},
+        {0, "DICTIONARYVAR"},
+        {5, "12"},
+        {100, "DictionaryVariables"},
+        {280, "0"},
+        {1, "2"},
+        {0, "DICTIONARYVAR"},
+        {5, "13"},
+        {100, "DictionaryVariables"},
+        {280, "0"},
+        {1, "x"},
+        {0, "DICTIONARY"},
+        {5, "A1"},
+        {100, "AcDbDictionary"},
+        {281, "1"},
+    };
+    return test::dxf_text(test::join({
+        section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "100"}}),
+        section("ENTITIES", line_record("1A", "1F", false, 0)),
+        section("OBJECTS", objects),
+        {{0, "EOF"}},
+    }));
+}
+
+// The program keeps the application dictionaries and their records.
+void unowned_dictionaries_opened(const Drawing&, const Drawing& opened) {
+    const auto count = [&](std::string_view kind) {
+        return std::count_if(opened.foreign->objects.begin(), opened.foreign->objects.end(),
+                             [&](const zendral_model::ForeignObject& o) { return o.kind == kind; });
+    };
+    EXPECT_EQ(count("XRECORD"), 2);
+    EXPECT_EQ(count("DICTIONARYVAR"), 2);
+    std::vector<std::string> names;
+    for (const auto& [name, handle] : opened.foreign->root_entries) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ACAD_PLOTSETTINGS", "APP_OBJECTS",
+                                               "AcDbVariableDictionary"}));
+}
+
+// Every record of the application dictionaries is written back under the
+// root dictionary, each with its owner.
+void unowned_dictionaries_kept(const json&, const json& saved) {
+    const json& root = saved["root"];
+    EXPECT_EQ(root.value("APP_OBJECTS", json()), json::array({"Settings", "More"}));
+    EXPECT_EQ(root.value("AcDbVariableDictionary", json()), json::array({"APPVAR", "OTHERVAR"}));
+    EXPECT_EQ(root.value("ACAD_PLOTSETTINGS", json()), json::array());
+    EXPECT_EQ(census_count(saved, "records", "DICTIONARYVAR"), 2);
+    EXPECT_EQ(census_count(saved, "pointers", "DICTIONARYVAR 330 DICTIONARY"), 2);
+    EXPECT_EQ(saved["unowned"], json::object());
+    EXPECT_EQ(census_count(saved, "nulls", "XRECORD 330"), 0);
+}
+
 // ---- 8. fields on attributes ----------------------------------------------------------------
 
 // ---- 9. multiline attributes ----------------------------------------------------------------
@@ -207,6 +307,10 @@ std::vector<SaveCase> cases() {
     // ---- 6. leaders and their text ----
 
     // ---- 7. application dictionaries ----
+    out.push_back({.name = "UnownedApplicationDictionariesAreKept",
+                   .file = file_with_unowned_dictionaries,
+                   .opened = unowned_dictionaries_opened,
+                   .census = unowned_dictionaries_kept});
 
     // ---- 8. fields on attributes ----
 

@@ -109,7 +109,9 @@ inline std::vector<nlohmann::json> census_of(const std::vector<std::string>& fil
     return out;
 }
 
-// A count in a census map ("records", "pointers", "nulls"); 0 when absent.
+// A count in a census map ("records", "pointers", "nulls", ...); 0 when
+// absent. (The maps of a census are read with `value` or `contains`: a
+// missing key of a const JSON object is no value to compare.)
 inline std::int64_t census_count(const nlohmann::json& census, const char* map,
                                  const std::string& key) {
     if (!census.is_object() || !census.contains(map)) return 0;

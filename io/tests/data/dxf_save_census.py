@@ -10,7 +10,12 @@ array of one object with
 - "nulls": "<record type> <code>" -> how many pointer groups are "0" or empty;
 - "dangling": "<record type> <code>" -> how many name no record of the file;
 - "groups": group name (an entry of the root dictionary's ACAD_GROUP
-  dictionary) -> the handles its GROUP record lists as members, in order.
+  dictionary) -> the handles its GROUP record lists as members, in order;
+- "unowned": record type -> how many records of OBJECTS of that type carry
+  no owner group (a 330 group outside the application groups);
+- "root": entry name of the root dictionary (the first record of OBJECTS)
+  -> the entry names of the dictionary it names, in order, or the type of
+  the record it names when that is no dictionary (null when it names none).
 Records are counted from the reader's own tokenizer, before its audit
 repairs anything: the audit drops a group whose members lie in several
 layouts."""
@@ -63,15 +68,52 @@ def dictionary_entries(body):
     return out
 
 
-def groups_of(records, by_handle):
-    """Group name -> member handles, through the root dictionary (the first
-    record of OBJECTS) and its ACAD_GROUP entry."""
-    root = None
+def has_owner(body):
+    in_group = False
+    for code, value in body:
+        if code >= 1000:
+            break
+        if code == 102:
+            in_group = value.strip().startswith("{")
+        elif code == 330 and not in_group:
+            return True
+    return False
+
+
+def unowned(records):
+    out, in_objects = Counter(), False
+    for kind, body in records:
+        if kind in ("SECTION", "ENDSEC"):
+            in_objects = kind == "SECTION" and bool(body) and body[0] == (2, "OBJECTS")
+        elif in_objects and not has_owner(body):
+            out[kind] += 1
+    return dict(out)
+
+
+def root_of(records):
+    """The first record of OBJECTS, or None."""
     for i, (kind, body) in enumerate(records):
         if kind == "SECTION" and body and body[0] == (2, "OBJECTS"):
-            if i + 1 < len(records):
-                root = records[i + 1]
-            break
+            return records[i + 1] if i + 1 < len(records) else None
+    return None
+
+
+def root_entries(root, by_handle):
+    out = {}
+    for name, handle in dictionary_entries(root[1]) if root else []:
+        record = by_handle.get(handle)
+        if record is None:
+            out[name] = None
+        elif record[0] in ("DICTIONARY", "ACDBDICTIONARYWDFLT"):
+            out[name] = [n for n, _ in dictionary_entries(record[1])]
+        else:
+            out[name] = record[0]
+    return out
+
+
+def groups_of(root, by_handle):
+    """Group name -> member handles, through the root dictionary's
+    ACAD_GROUP entry."""
     out = {}
     if root is None:
         return out
@@ -107,13 +149,15 @@ def census(path):
                 pointers[f"{kind} {code} {kind_of[h]}"] += 1
             else:
                 dangling[f"{kind} {code}"] += 1
-    groups = groups_of(records, by_handle)
+    root = root_of(records)
     return {
         "records": dict(counts),
         "pointers": dict(pointers),
         "nulls": dict(nulls),
         "dangling": dict(dangling),
-        "groups": groups,
+        "groups": groups_of(root, by_handle),
+        "unowned": unowned(records),
+        "root": root_entries(root, by_handle),
     }
 
 
