@@ -299,6 +299,26 @@ Insertions detail::plan_unknown(const Drawing& drawing, const Tags& tags, const 
     return table;
 }
 
+namespace {
+
+// Identity -> handle of the written records of the list; where two share an
+// identity, the first in the file keeps it.
+std::unordered_map<Identity, std::string, IdentityHash> written_identities(const Tags& tags) {
+    const std::vector<Rec> recs = written_records(tags);
+    const auto ids =
+        identities(section_records(tags, recs, "TABLES"), section_records(tags, recs, "BLOCKS"),
+                   section_records(tags, recs, "OBJECTS"));
+    std::unordered_map<Identity, std::string, IdentityHash> out;
+    for (const Rec& r : recs) {
+        const auto h = detail::own_handle(body_of(tags, r));
+        if (!h) continue;
+        if (const auto it = ids.find(*h); it != ids.end()) out.try_emplace(it->second, *h);
+    }
+    return out;
+}
+
+} // namespace
+
 void data_store(std::vector<Tag>& tags, const Drawing& drawing, bool modern) {
     const std::vector<RawTag>& kept = drawing.foreign->acds_data;
     if (!modern || kept.empty()) return;
@@ -333,6 +353,21 @@ void data_store(std::vector<Tag>& tags, const Drawing& drawing, bool modern) {
         if (const auto h = Handle::parse_hex(handle)) return written.contains(h->value);
         return written_texts.contains(norm(handle));
     };
+    // A record may name a modelled record that is not an entity (a layout):
+    // the writer hands those out anew, so the name goes to the written record
+    // of the same identity, and the old number, which may now belong to
+    // another record, is never taken as it is.
+    const auto& identities_read = drawing.foreign->handle_identities;
+    std::optional<std::unordered_map<Identity, std::string, IdentityHash>> written_ids;
+    const auto renamed = [&](std::string_view handle) -> std::optional<std::optional<std::string>> {
+        const auto h = Handle::parse_hex(handle);
+        const auto id = h ? identities_read.find(*h) : identities_read.end();
+        if (id == identities_read.end()) return std::nullopt;
+        if (!written_ids) written_ids = written_identities(tags);
+        const auto it = written_ids->find(id->second);
+        if (it == written_ids->end()) return std::optional<std::string>();
+        return std::optional<std::string>(it->second);
+    };
 
     Tags section{text_group(0, "SECTION"), text_group(2, "ACDSDATA")};
     std::size_t i = 0;
@@ -344,16 +379,24 @@ void data_store(std::vector<Tag>& tags, const Drawing& drawing, bool modern) {
         while (end < kept.size() && kept[end].code != 0) ++end;
         const bool acds = ascii_upper(trim(kept[i].value)) == "ACDSRECORD";
         bool keep = !acds;
+        std::size_t named = end; // the record's first 320 group
+        std::optional<std::string> now;
         if (acds) {
             for (std::size_t k = i + 1; k < end; ++k) {
-                if (kept[k].code == 320) {
+                if (kept[k].code != 320) continue;
+                named = k;
+                if (auto r = renamed(kept[k].value)) {
+                    now = std::move(*r);
+                    keep = now.has_value();
+                } else {
                     keep = holds(kept[k].value);
-                    break;
                 }
+                break;
             }
         }
         if (keep) {
-            for (std::size_t k = i; k < end; ++k) section.push_back(tag(kept[k]));
+            for (std::size_t k = i; k < end; ++k)
+                section.push_back(k == named && now ? text_group(320, *now) : tag(kept[k]));
             if (acds) ++kept_records;
         }
         i = end;

@@ -864,6 +864,8 @@ void Capture::finish(Drawing& d) {
         store.classes.push_back(std::move(groups));
     }
 
+    // The data store's records name their entities, or a layout, by handle.
+    note_references(data_store_, f, store.handle_identities);
     store.acds_data = std::move(data_store_);
 
     if (store.empty()) return;

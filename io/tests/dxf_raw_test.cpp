@@ -455,6 +455,27 @@ TEST(DxfRawDataStore, KeptRecordsOfWrittenEntitiesGoBackBeforeEof) {
     EXPECT_EQ(tags, expected);
 }
 
+// A record may name a modelled record that is no entity, as a layout: the
+// writer gives those new handles, so the record follows the identity of what
+// it named, and an old number now carried by another record is not taken.
+TEST(DxfRawDataStore, RecordsOfOtherRecordsFollowTheirIdentity) {
+    std::vector<RawTag> kept = store({{"ACDSRECORD", "7A"}, {"ACDSRECORD", "22"}});
+    kept.back() = {310, "CD"}; // the record of "22" tells itself apart
+    Drawing d = with_store(std::move(kept));
+    zendral_model::make_mut(d.foreign).handle_identities = {
+        {Handle{0x7A}, {"BLOCK_RECORD", "DOOR"}}, {Handle{0x22}, {"BLOCK_RECORD", "GONE"}}};
+    Tags tags = written({"A1"}, {}, {});
+    const Tags before = tags;
+    dxf_raw::data_store(tags, d, true);
+
+    Tags expected(before.begin(), before.end() - 1);
+    append(expected, {S(0, "SECTION"), S(2, "ACDSDATA"), I(70, 2), S(0, "ACDSSCHEMA"), I(90, 0),
+                      S(1, "AcDb3DSolid_ASM_Data")});
+    append(expected, {S(0, "ACDSRECORD"), I(90, 1), S(320, "22"), X(310, "AB")});
+    append(expected, {S(0, "ENDSEC"), S(0, "EOF")});
+    EXPECT_EQ(tags, expected);
+}
+
 TEST(DxfRawDataStore, NothingIsAddedWithoutASurvivingRecordOrBefore2013) {
     Tags tags = written({"A1"}, {}, {});
     const Tags before = tags;
