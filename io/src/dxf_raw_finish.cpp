@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "dxf_raw_dimassoc.hpp"
 #include "dxf_raw_internal.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/handle.hpp"
@@ -46,6 +47,9 @@ struct EntityExtras {
     bool proxy = false;
     std::unordered_set<std::string> proxies;
     XdataMap xdata;
+    // Dimensions the model holds an association for (by handle number): that
+    // one is written, not one kept from the file read.
+    std::unordered_set<std::uint64_t> tied;
 };
 
 EntityExtras entity_extras(const Drawing& drawing) {
@@ -57,6 +61,8 @@ EntityExtras entity_extras(const Drawing& drawing) {
                 out.proxies.insert(e->handle.hex());
             }
             if (!e->common.xdata.empty()) out.xdata.try_emplace(e->handle, &e->common.xdata.get());
+            const auto* dim = e->kind.get<zendral_model::Dimension>();
+            if (dim && !dim->assoc.empty()) out.tied.insert(e->handle.value);
         }
     };
     take(drawing.model);
@@ -94,6 +100,8 @@ enum class Fate : std::uint8_t {
     NoRoot,
     NameTaken,
     OwnerGone,
+    Superseded,
+    GeometryGone,
 };
 
 std::string_view reason(Fate f) {
@@ -114,6 +122,10 @@ std::string_view reason(Fate f) {
         return "its root dictionary entry is one the file writes itself";
     case Fate::OwnerGone:
         return "its owner chain leads to nothing in the file written";
+    case Fate::Superseded:
+        return "its dimension's association is the one the drawing holds now, written instead";
+    case Fate::GeometryGone:
+        return "the geometry it ties its dimension to is not in the file written";
     case Fate::Undecided:
     case Fate::Written:
         break;
@@ -136,6 +148,8 @@ struct Plan {
     std::optional<std::string> root_handle;
     std::unordered_set<std::string> root_names; // its entry names, trimmed and upper-case
     std::unordered_set<std::string> reattached; // kept extension dictionaries linked again
+    // Those of them linked again to dimensions the model holds an association for.
+    std::unordered_set<std::string> tied_dictionaries;
     // Handle -> identity of the written objects that kept extra data may
     // belong to (filled only when some does).
     std::unordered_map<std::string, Identity> object_ids;
@@ -383,7 +397,8 @@ void index_written(const Tags& tags, const Foreign& foreign, EntityUse use,
 
 // The extra data of every written record, and the kept extension
 // dictionaries that come back under a written record or re-inserted proxy.
-void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap, Plan& plan) {
+void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap,
+                 const std::unordered_set<std::uint64_t>& tied, Plan& plan) {
     const detail::Written& w = plan.written;
     std::string block;
     const bool any = !foreign.by_handle.empty() || !xmap.empty() || !foreign.by_name.empty();
@@ -411,7 +426,11 @@ void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap,
             x = detail::extra_for(foreign, xmap, r, body, block, w.handles[i]);
         }
         if (!x) continue;
-        if (x->xdictionary && !head(body).xdictionary) plan.reattached.insert(x->xdictionary->hex());
+        if (x->xdictionary && !head(body).xdictionary) {
+            plan.reattached.insert(x->xdictionary->hex());
+            if (w.handles[i] && tied.contains(*w.handles[i]))
+                plan.tied_dictionaries.insert(x->xdictionary->hex());
+        }
         plan.extras.emplace_back(i, std::move(x));
     }
     for (const auto& [at, list] : plan.insertions) {
@@ -436,7 +455,7 @@ struct Survival {
 };
 
 Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& proxies,
-                const Plan& plan) {
+                const Plan& plan, const detail::Held& held) {
     const std::vector<ForeignObject>& objs = foreign.objects;
     const std::size_t n = objs.size();
     Survival s{std::vector<bool>(n), std::vector<bool>(n), std::vector<std::string>(n)};
@@ -450,6 +469,14 @@ Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& p
         } else if (!index.try_emplace(s.keys[j], j).second) {
             reach[j] = Fate::Duplicate;
         }
+    }
+    // Dimension associations kept as read that are no longer true of the file.
+    const std::vector<detail::AssocDrop> stale =
+        detail::stale_associations(objs, index, plan.tied_dictionaries, held);
+    for (std::size_t j = 0; j < n; ++j) {
+        if (reach[j] != Fate::Undecided || stale[j] == detail::AssocDrop::none) continue;
+        reach[j] =
+            stale[j] == detail::AssocDrop::superseded ? Fate::Superseded : Fate::GeometryGone;
     }
     std::vector<std::optional<std::string>> owners(n);
     std::vector<std::optional<std::size_t>> up(n); // the owner when it is a kept object
@@ -557,6 +584,7 @@ Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& p
                 break;
             }
             if (reach[c] == Fate::BadHandle || reach[c] == Fate::Duplicate ||
+                reach[c] == Fate::Superseded || reach[c] == Fate::GeometryGone ||
                 std::find(visited.begin(), visited.end(), c) != visited.end()) {
                 break;
             }
@@ -828,8 +856,9 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
                               : (!foreign.objects.empty() ? EntityUse::Positions : EntityUse::None);
     index_written(tags, foreign, use, names, plan, outside);
     if (proxy) plan.insertions = detail::plan_unknown(drawing, tags, plan.written, work);
-    find_extras(tags, foreign, xmap, plan);
-    const Survival survival = decide(foreign, proxies, plan);
+    find_extras(tags, foreign, xmap, extras.tied, plan);
+    const detail::Held held = [&](const std::string& h) { return plan.holds_entity(h); };
+    const Survival survival = decide(foreign, proxies, plan, held);
 
     // New handles for the kept objects written, above every handle the
     // writer gave out and its seed, in store order: a file read back and
@@ -927,7 +956,8 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
             for (std::size_t j = 0; j < foreign.objects.size(); ++j) {
                 if (!survival.written[j]) continue;
                 const ForeignObject& kept = foreign.objects[j];
-                const std::optional<ForeignObject> set = with_frame_setting(kept, drawing);
+                std::optional<ForeignObject> set = with_frame_setting(kept, drawing);
+                if (!set) set = detail::without_lost_refs(kept, held);
                 write_object(map, set ? *set : kept,
                              survival.cut[j] && plan.root_handle ? &*plan.root_handle : nullptr,
                              groups);

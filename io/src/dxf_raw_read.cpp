@@ -485,6 +485,22 @@ struct Finish {
     std::vector<signed char> memo;                             // -1 undecided, 0 no, 1 yes
     std::unordered_map<std::size_t, std::vector<Entry>> entries_at;
     KeptHandles kept;
+    // Dimensions, among the entities asked about, that the model holds no
+    // association for.
+    std::unordered_set<Handle> loose_dimensions;
+
+    // Whether an entry of the extension dictionary at `p` is one the system
+    // writes itself. A dimension's association is, when the model holds one
+    // for it; one the model does not follow (a radius, an angle, a dimension
+    // in a block, one whose ties did not read) is kept as read, so that the
+    // tie to its geometry survives a save.
+    bool system_entry(std::size_t p, std::string_view name) const {
+        if (!is_system_entry(name)) return false;
+        if (ascii_upper(trim(name)) != "ACAD_DIMASSOC" || p >= object_heads.size()) return true;
+        const std::optional<std::string>& owner = object_heads[p].owner;
+        const auto h = owner ? Handle::parse_hex(*owner) : std::nullopt;
+        return !(h && loose_dimensions.contains(*h));
+    }
 
     std::optional<bool> proxy_flag(const std::string& handle_text) const {
         const auto h = Handle::parse_hex(handle_text);
@@ -567,8 +583,8 @@ struct Finish {
             // extension dictionary can itself be an OBJECTS record.
             if (modelled_xdictionary(c)) {
                 const auto& list = entries_of(c);
-                return decide(std::any_of(list.begin(), list.end(), [](const Entry& e) {
-                    return trim(e.name).empty() || !is_system_entry(e.name);
+                return decide(std::any_of(list.begin(), list.end(), [&](const Entry& e) {
+                    return trim(e.name).empty() || !system_entry(c, e.name);
                 }));
             }
             if (const std::size_t* owner = object_at.find(*h.owner)) {
@@ -576,7 +592,7 @@ struct Finish {
                 if (modelled_xdictionary(p)) {
                     for (const Entry& e : entries_of(p)) {
                         if (e.handle != *h.handle || trim(e.name).empty()) continue;
-                        if (is_system_entry(e.name)) return decide(false);
+                        if (system_entry(p, e.name)) return decide(false);
                     }
                 }
                 c = p;
@@ -589,9 +605,9 @@ struct Finish {
     }
 };
 
-// The body of an extension dictionary without the entries the system writes
-// itself: such a code-3 group goes with the 350 or 360 group after it.
-std::vector<RawTag> without_system_entries(Body body) {
+// The body of the extension dictionary at `p` without the entries the system
+// writes itself: such a code-3 group goes with the 350 or 360 group after it.
+std::vector<RawTag> without_system_entries(const Finish& f, std::size_t p, Body body) {
     std::vector<RawTag> out;
     out.reserve(body.size());
     std::string scratch;
@@ -599,7 +615,7 @@ std::vector<RawTag> without_system_entries(Body body) {
         const Tag& t = body[i];
         if (t.code == 3 && i + 1 < body.size() &&
             (body[i + 1].code == 350 || body[i + 1].code == 360) &&
-            is_system_entry(text_of(t, scratch))) {
+            f.system_entry(p, text_of(t, scratch))) {
             ++i;
             continue;
         }
@@ -706,8 +722,12 @@ void Capture::finish(Drawing& d) {
     asked.seal();
     if (!asked.empty()) {
         all_entities(d, [&](const Entity& e) {
-            if (asked.contains(e.handle.value))
-                f.entities.try_emplace(e.handle, e.kind.id() == zendral_model::KindId::Unknown);
+            if (!asked.contains(e.handle.value) ||
+                !f.entities.try_emplace(e.handle, e.kind.id() == zendral_model::KindId::Unknown)
+                     .second)
+                return;
+            const auto* dim = e.kind.get<zendral_model::Dimension>();
+            if (dim && dim->assoc.empty()) f.loose_dimensions.insert(e.handle);
         });
     }
     RootObjects root = root_objects(
@@ -753,7 +773,7 @@ void Capture::finish(Drawing& d) {
         const auto v = h.handle ? valid_handle(*h.handle) : std::nullopt;
         if (!v) continue;
         std::vector<RawTag> tags = f.modelled_xdictionary(j)
-                                       ? without_system_entries(f.object_groups->unpack(j))
+                                       ? without_system_entries(f, j, f.object_groups->unpack(j))
                                        : f.object_groups->unpack_raw(j);
         if (const auto owner = adopted.find(j); owner != adopted.end())
             add_owner(tags, owner->second);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "dxf_dimassoc_fixture.hpp"
 #include "io_test_util.hpp"
 #include "save_round_trip.hpp"
 #include "zendral_model/block.hpp"
@@ -161,6 +163,56 @@ std::string file_with_group() {
 
 // ---- 3. dimension associativity -------------------------------------------------------------
 
+// The dimensions of the file that are tied to geometry (by their handle in
+// the fixture) keep the associations the program holds, and those it does
+// not follow come back as read.
+void same_dimension_ties(const Drawing& saved, const Drawing& opened) {
+    for (const std::uint64_t h : {0x200, 0x201, 0x202, 0x203, 0x210}) {
+        const auto find = [&](const Drawing& d) -> const zendral_model::Dimension* {
+            if (const auto* e = d.entity(Handle{h}))
+                return (*e)->kind.get<zendral_model::Dimension>();
+            for (const auto& [name, block] : d.blocks)
+                if (const auto* e = block->entities.get(Handle{h}))
+                    return (*e)->kind.get<zendral_model::Dimension>();
+            return nullptr;
+        };
+        const auto* before = find(saved);
+        const auto* after = find(opened);
+        ASSERT_TRUE(before && after) << std::hex << h;
+        EXPECT_EQ(after->assoc, before->assoc) << std::hex << h;
+    }
+    // The radius dimension's extended data stays as it is.
+    const auto xdata = [](const Drawing& d) {
+        return (*d.entity(Handle{0x200}))->common.xdata.get();
+    };
+    ASSERT_TRUE(saved.entity(Handle{0x200}) && opened.entity(Handle{0x200}));
+    EXPECT_FALSE(xdata(saved).empty());
+    EXPECT_EQ(xdata(opened), xdata(saved));
+    // The four ties the program does not follow are kept again.
+    const auto kept = [](const Drawing& d) {
+        return std::count_if(
+            d.foreign->objects.begin(), d.foreign->objects.end(),
+            [](const zendral_model::ForeignObject& o) { return o.kind == "DIMASSOC"; });
+    };
+    EXPECT_EQ(kept(opened), kept(saved));
+    EXPECT_EQ(kept(opened), 4);
+}
+
+// Every association of the file, each pointer of it to the records it ties,
+// and the reactors of the geometry and of the dimensions back to it.
+void dimension_ties_counted(const json& original, const json& saved) {
+    for (const char* key :
+         {"DIMASSOC 331 CIRCLE", "DIMASSOC 331 LINE", "DIMASSOC 331 LWPOLYLINE",
+          "DIMASSOC 330 DIMENSION", "DIMASSOC 330 DICTIONARY", "DICTIONARY 360 DIMASSOC",
+          "DIMENSION 360 DICTIONARY", "DIMENSION 330 DIMASSOC", "CIRCLE 330 DIMASSOC",
+          "LINE 330 DIMASSOC", "DIMENSION 1005 CIRCLE"})
+        EXPECT_EQ(census_count(saved, "pointers", key), census_count(original, "pointers", key))
+            << key;
+    EXPECT_EQ(census_count(saved, "records", "DIMASSOC"), 5);
+    for (const char* key : {"DIMASSOC 330", "DIMASSOC 331", "DICTIONARY 360", "DIMENSION 360"})
+        EXPECT_EQ(census_count(saved, "nulls", key), 0) << key;
+}
+
 // ---- 4. annotative objects ------------------------------------------------------------------
 
 // ---- 5. pointers to annotation scales -------------------------------------------------------
@@ -299,6 +351,10 @@ std::vector<SaveCase> cases() {
     // ---- 2. table cells ----
 
     // ---- 3. dimension associativity ----
+    out.push_back({.name = "DimensionTiesOfEveryKindSurvive",
+                   .file = test::dimassoc_kinds_file,
+                   .opened = same_dimension_ties,
+                   .census = dimension_ties_counted});
 
     // ---- 4. annotative objects ----
 
