@@ -538,6 +538,16 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         if (obj.refs.empty()) continue;
         obj.dictionary = w.allocate_hex();
         obj.dimassoc = w.allocate_hex();
+        // The geometry a dimension is tied to lists the tie among its
+        // reactors, as it does that of an associative hatch.
+        for (const OsnapRef& ref : obj.refs) {
+            for (const std::optional<Handle> tied : {std::optional(ref.entity), ref.other}) {
+                if (!tied) continue;
+                auto& list = w.reactors[*tied];
+                if (std::find(list.begin(), list.end(), obj.dimassoc) == list.end())
+                    list.push_back(obj.dimassoc);
+            }
+        }
         ctx.assoc_objects.emplace(p->handle, std::move(obj));
     }
 

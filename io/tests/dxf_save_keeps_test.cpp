@@ -205,7 +205,7 @@ void dimension_ties_counted(const json& original, const json& saved) {
          {"DIMASSOC 331 CIRCLE", "DIMASSOC 331 LINE", "DIMASSOC 331 LWPOLYLINE",
           "DIMASSOC 330 DIMENSION", "DIMASSOC 330 DICTIONARY", "DICTIONARY 360 DIMASSOC",
           "DIMENSION 360 DICTIONARY", "DIMENSION 330 DIMASSOC", "CIRCLE 330 DIMASSOC",
-          "LINE 330 DIMASSOC", "DIMENSION 1005 CIRCLE"})
+          "LINE 330 DIMASSOC", "LWPOLYLINE 330 DIMASSOC", "DIMENSION 1005 CIRCLE"})
         EXPECT_EQ(census_count(saved, "pointers", key), census_count(original, "pointers", key))
             << key;
     EXPECT_EQ(census_count(saved, "records", "DIMASSOC"), 5);
