@@ -10,7 +10,10 @@ array of one object with
 - "nulls": "<record type> <code>" -> how many pointer groups are "0" or empty;
 - "dangling": "<record type> <code>" -> how many name no record of the file;
 - "groups": group name (an entry of the root dictionary's ACAD_GROUP
-  dictionary) -> the handles its GROUP record lists as members, in order.
+  dictionary) -> the handles its GROUP record lists as members, in order;
+- "table_values": the value blocks of the ACAD_TABLE records' cells (301
+  "CELL_VALUE" to 304 "ACVALUE_END"), in file order, each as [value type
+  (90), format (300), formatted text (302)].
 Records are counted from the reader's own tokenizer, before its audit
 repairs anything: the audit drops a group whose members lie in several
 layouts."""
@@ -85,6 +88,25 @@ def groups_of(records, by_handle):
     return out
 
 
+def table_values(records):
+    out = []
+    for kind, body in records:
+        if kind != "ACAD_TABLE":
+            continue
+        block = None
+        for code, value in body:
+            if code == 301 and value.strip() == "CELL_VALUE":
+                block = {}
+            elif block is None:
+                continue
+            elif code == 304 and value.strip() == "ACVALUE_END":
+                out.append([block.get(90, ""), block.get(300, ""), block.get(302, "")])
+                block = None
+            elif code in (90, 300, 302):
+                block.setdefault(code, value.strip())
+    return out
+
+
 def census(path):
     read_audited(path)
     records = raw_records(path)
@@ -114,6 +136,7 @@ def census(path):
         "nulls": dict(nulls),
         "dangling": dict(dangling),
         "groups": groups,
+        "table_values": table_values(records),
     }
 
 
