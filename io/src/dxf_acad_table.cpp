@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dxf_entity_groups.hpp"
+#include "dxf_table_cells.hpp"
 #include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_table.hpp"
 
@@ -116,6 +117,7 @@ TableCell read_cell(std::span<const Tag> cell) {
     if (const Tag* last = g.first(1)) out.text += last->str();
     out.merged = merge(g);
     out.textHeight = cell_text_height(cell);
+    dxf_table::keep_cell(cell, out);
     return out;
 }
 
@@ -173,11 +175,29 @@ bool get_number(std::string_view in, std::size_t& at, std::uint64_t& v) {
 
 constexpr unsigned kMerged = 1;
 constexpr unsigned kHeight = 2;
+constexpr unsigned kKept = 4;
+
+void put_bytes(std::string& out, std::string_view bytes) {
+    put_number(out, bytes.size());
+    for (const char c : bytes) put_byte(out, static_cast<unsigned char>(c));
+}
+
+bool get_bytes(std::string_view in, std::size_t& at, std::string& out) {
+    std::uint64_t size = 0;
+    if (!get_number(in, at, size) || size > (in.size() - at) / 2) return false;
+    out.resize(static_cast<std::size_t>(size));
+    for (char& c : out) {
+        unsigned byte = 0;
+        if (!get_byte(in, at, byte)) return false;
+        c = static_cast<char>(byte);
+    }
+    return true;
+}
 
 void pack(std::string& out, const TableCell& cell) {
-    put_byte(out, (cell.merged ? kMerged : 0) | (cell.textHeight ? kHeight : 0));
-    put_number(out, cell.text.size());
-    for (const char c : cell.text) put_byte(out, static_cast<unsigned char>(c));
+    put_byte(out, (cell.merged ? kMerged : 0) | (cell.textHeight ? kHeight : 0) |
+                      (cell.kept ? kKept : 0));
+    put_bytes(out, cell.text);
     if (cell.merged) {
         put_number(out, cell.merged->first);
         put_number(out, cell.merged->second);
@@ -186,22 +206,19 @@ void pack(std::string& out, const TableCell& cell) {
         const auto bits = std::bit_cast<std::uint64_t>(*cell.textHeight);
         for (unsigned k = 0; k < 8; ++k) put_byte(out, static_cast<unsigned>((bits >> (8 * k)) & 0xFF));
     }
+    // The kept groups of a cell that has them; the rest of what is kept is
+    // the cell as read, which the fields above give back.
+    if (cell.kept) put_bytes(out, cell.kept->groups);
 }
 
 // The next packed cell; none when the data ends early or is not what `pack`
 // makes.
 std::optional<TableCell> unpack(std::string_view in, std::size_t& at) {
     unsigned flags = 0;
-    if (!get_byte(in, at, flags) || (flags & ~(kMerged | kHeight)) != 0) return std::nullopt;
+    if (!get_byte(in, at, flags) || (flags & ~(kMerged | kHeight | kKept)) != 0)
+        return std::nullopt;
     TableCell cell;
-    std::uint64_t size = 0;
-    if (!get_number(in, at, size) || size > (in.size() - at) / 2) return std::nullopt;
-    cell.text.resize(static_cast<std::size_t>(size));
-    for (char& c : cell.text) {
-        unsigned byte = 0;
-        if (!get_byte(in, at, byte)) return std::nullopt;
-        c = static_cast<char>(byte);
-    }
+    if (!get_bytes(in, at, cell.text)) return std::nullopt;
     if ((flags & kMerged) != 0) {
         std::uint64_t rows = 0;
         std::uint64_t cols = 0;
@@ -218,6 +235,12 @@ std::optional<TableCell> unpack(std::string_view in, std::size_t& at) {
             bits |= static_cast<std::uint64_t>(byte) << (8 * k);
         }
         cell.textHeight = std::bit_cast<double>(bits);
+    }
+    if ((flags & kKept) != 0) {
+        std::string groups;
+        if (!get_bytes(in, at, groups)) return std::nullopt;
+        cell.kept = dxf_table::kept_of(std::move(groups), cell);
+        if (!cell.kept) return std::nullopt;
     }
     return cell;
 }

@@ -14,7 +14,8 @@
 namespace zendral_io::dxf_read {
 
 // The table of one record's groups: its size, row heights, column widths,
-// cells (texts, merges, text heights), insertion point, and the style, text
+// cells (texts, merges, text heights, and the groups kept of the cells the
+// model holds only in part), insertion point, and the style, text
 // height, title and header row from the system's own TABLE list in the
 // extended data, and the row styles, cell styles and formulas, breaks and
 // data link of its TABLEX document. Never fails; a size that the record
@@ -30,7 +31,8 @@ std::optional<std::string> refused_size(std::span<const zendral_dxf::Tag> groups
 // One ACAD_TABLE record taken group by group as the file is read, so that
 // the groups of its cells (a dozen for each cell, up to a million cells) are
 // never all held at once: each cell is read into a table cell as soon as the
-// next one begins, and the cells travel packed into one group in the record.
+// next one begins, and the cells travel packed into one group in the record
+// (with the groups a cell keeps, as they were read).
 // The record handed on keeps every group but those of the cells; of those
 // it keeps the first of each code, in its place, so that a reader looking
 // for the first group of a code finds the same value, and acad_table and

@@ -21,14 +21,15 @@
 #include "dxf_entity_groups.hpp"
 #include "dxf_entity_text.hpp"
 #include "dxf_mtext.hpp"
+#include "dxf_table_cells.hpp"
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_geom/vec.hpp"
 #include "zendral_io/dxf_dimvars.hpp"
 #include "zendral_io/dxf_entity.hpp"
 #include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_image.hpp"
 #include "zendral_io/dxf_mleader_read.hpp"
-#include "zendral_geom/vec.hpp"
 #include "zendral_model/entity_plane.hpp"
 
 namespace zendral_io::dxf_read {
@@ -290,9 +291,15 @@ void dimension_extras(std::span<const Tag> groups, zendral_model::Dimension& dim
 // table has no cells and is drawn by it. A table that the system wrote
 // carries its own TABLE list; any other has its table style bound after the
 // OBJECTS section, by the style handle of its 342 group.
-void table_extras(std::span<const Tag> groups, Handle handle, const zendral_model::Table& table,
-                  Rx& rx) {
+void table_extras(std::span<const Tag> groups, Handle handle, zendral_model::Table& table,
+                  const Rx& names, Rx& rx) {
     const T g{groups};
+    // The blocks that block cells show, by their block records; such a block
+    // is in use like the block of a reference.
+    for (const std::string& block : dxf_table::name_block_cells(table, [&](std::string_view h) {
+             return names.block_names.find(detail::handle_key(h));
+         }))
+        rx.used_blocks.insert(detail::ascii_upper(block));
     if (const Tag* block = g.first(2); block != nullptr && !table.keptBlock)
         rx.table_blocks.insert(detail::ascii_upper(block->str()));
     for (const Tag& t : dxf_ext::xdata(groups, dxf_ext::kApp)) {
@@ -367,8 +374,8 @@ void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e
             if (it != names.layer_names.end()) vp->frozenLayers.push_back(it->second);
         }
     } else if (type == "ACAD_TABLE") {
-        if (const auto* t = e.kind.get<zendral_model::Table>())
-            table_extras(groups, e.handle, *t, rx);
+        if (auto* t = e.kind.get<zendral_model::Table>())
+            table_extras(groups, e.handle, *t, names, rx);
     } else if (type == "IMAGE") {
         // Bound to its definition once OBJECTS has been read.
         dxf_image::link(groups, rx.image_links);

@@ -10,13 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "dxf_table_cells.hpp"
 #include "dxf_write_records.hpp"
 #include "dxf_write_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
 #include "zendral_io/dxf_image.hpp"
+#include "zendral_io/dxf_raw_records.hpp"
 #include "zendral_io/dxf_table.hpp"
 #include "zendral_io/dxf_write_common.hpp"
+#include "zendral_model/block.hpp"
 #include "zendral_render/paper.hpp"
 
 namespace zendral_io::dxf_write {
@@ -98,7 +101,52 @@ std::vector<std::vector<bool>> covered_cells(const zendral_model::Table& t, std:
     return out;
 }
 
-void table_cell(W& w, const zendral_model::TableCell* cell, bool covered) {
+// The groups kept of a cell as the file gave them, when the cell still holds
+// what it held then and lies under no other cell's merge: the block of a
+// block cell and the attribute definitions of that block as the records this
+// save writes for them. False, with nothing written, when the kept groups do
+// not stand for the cell, or name a block the save does not write.
+bool kept_cell(W& w, const Ctx& ctx, const Drawing& drawing, const zendral_model::TableCell& cell) {
+    if (!cell.kept_applies()) return false;
+    std::optional<std::vector<zendral_dxf::Tag>> groups = dxf_table::kept_groups(*cell.kept);
+    if (!groups) return false;
+    const bool block_cell = dxf_table::is_block_cell(*groups);
+    std::string block_record;
+    const zendral_model::Block* block = nullptr;
+    if (block_cell) {
+        const auto it = ctx.block_handles.find(utf8::ascii_upper(cell.kept->block));
+        if (cell.kept->block.empty() || it == ctx.block_handles.end()) return false;
+        block_record = it->second;
+        if (const auto* found = drawing.block(cell.kept->block)) block = found->get();
+    }
+    // An attribute definition keeps its handle in the block it belongs to.
+    const auto attribute_definition = [&](std::string_view text) -> std::string {
+        const auto h = zendral_model::Handle::parse_hex(text);
+        if (block == nullptr || !h) return "0";
+        const zendral_model::EntityPtr* e = block->entities.get(*h);
+        if (e == nullptr || (*e)->kind.id() != zendral_model::KindId::AttDef) return "0";
+        return h->hex();
+    };
+    bool block_pointer = block_cell;
+    for (zendral_dxf::Tag& t : *groups) {
+        if (dxf_raw::pointer_code(t.code)) {
+            std::string handle = "0";
+            if (block_pointer && t.code == 340) {
+                handle = block_record;
+                block_pointer = false;
+            } else if (block_cell && t.code == 331) {
+                handle = attribute_definition(t.str());
+            }
+            t.value = zendral_dxf::Value{zendral_dxf::Value::Str{std::move(handle)}};
+        }
+        w.tags.push_back(std::move(t));
+    }
+    return true;
+}
+
+void table_cell(W& w, const Ctx& ctx, const Drawing& drawing, const zendral_model::TableCell* cell,
+                bool covered) {
+    if (cell != nullptr && !covered && kept_cell(w, ctx, drawing, *cell)) return;
     const bool merged = cell != nullptr && cell->merged && cell->merged->first != 0 &&
                         cell->merged->second != 0 &&
                         !(cell->merged->first == 1 && cell->merged->second == 1);
@@ -186,7 +234,7 @@ void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_mod
     append(w, dxf_image::entity_tags(image, it->second.first, it->second.second));
 }
 
-void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_model::Table& t,
+void record(W& w, const Drawing& drawing, const Entity& e, const zendral_model::Table& t,
             std::string_view owner, bool paper, const Ctx& ctx) {
     // A table is a reference to its generated block; without one there is
     // nothing to refer to.
@@ -227,17 +275,19 @@ void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_mod
     for (std::size_t c = 0; c < cols; ++c) w.f(142, t.colWidths[c]);
 
     // A dozen groups a cell, up to a million cells: written as the bytes are.
-    // The table lives in the drawing being saved, which outlives the run.
+    // The table lives in the drawing being saved, which outlives the run; the
+    // run's context lives until its last piece is written.
     if (rows > 0 && cols > 0) {
         w.defer({.write =
-                     [&t, rows, cols](W& out, const std::function<void()>& flush) {
+                     [&t, &ctx, &drawing, rows, cols](W& out, const std::function<void()>& flush) {
                          const std::vector<std::vector<bool>> covered = covered_cells(t, rows, cols);
                          for (std::size_t r = 0; r < rows; ++r) {
                              for (std::size_t c = 0; c < cols; ++c) {
                                  const zendral_model::TableCell* cell =
                                      r < t.cells.size() && c < t.cells[r].size() ? &t.cells[r][c]
                                                                                  : nullptr;
-                                 table_cell(out, cell, c < covered[r].size() && covered[r][c]);
+                                 table_cell(out, ctx, drawing, cell,
+                                            c < covered[r].size() && covered[r][c]);
                              }
                              flush();
                          }

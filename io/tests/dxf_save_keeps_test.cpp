@@ -21,6 +21,7 @@
 #include "save_round_trip.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/entity/table.hpp"
 
 namespace zendral_io {
 namespace {
@@ -160,6 +161,209 @@ std::string file_with_group() {
 }
 
 // ---- 2. table cells -------------------------------------------------------------------------
+
+// A cell as other programs write it from 2007 on: its own groups, then the
+// value block with its type, its value groups, its format and the text it is
+// shown as.
+test::Groups value_cell(const std::string& type, const test::Groups& value,
+                        const std::string& format, const std::string& shown) {
+    test::Groups out = {{171, "1"},          {172, "0"},     {173, "0"}, {174, "0"},   {175, "1"},
+                        {176, "1"},          {91, "262144"}, {178, "0"}, {145, "0.0"}, {92, "0"},
+                        {301, "CELL_VALUE"}, {93, "6"},      {90, type}};
+    out.insert(out.end(), value.begin(), value.end());
+    out.insert(out.end(), {{94, "0"}, {300, format}, {302, shown}, {304, "ACVALUE_END"}});
+    return out;
+}
+
+// A cell that shows a block, with the values of its attribute definitions.
+test::Groups block_cell(const std::string& block_record, const test::Groups& attributes) {
+    test::Groups out = {
+        {171, "2"},          {172, "0"},   {173, "0"},
+        {174, "0"},          {175, "1"},   {176, "1"},
+        {91, "1"},           {178, "0"},   {145, "0.0"},
+        {340, block_record}, {144, "1.0"}, {179, std::to_string(attributes.size() / 2)}};
+    out.insert(out.end(), attributes.begin(), attributes.end());
+    out.insert(out.end(), {{170, "1"},
+                           {92, "0"},
+                           {301, "CELL_VALUE"},
+                           {93, "1"},
+                           {90, "4"},
+                           {94, "0"},
+                           {300, ""},
+                           {302, ""},
+                           {304, "ACVALUE_END"}});
+    return out;
+}
+
+// What the table of `file_with_typed_cells` shows in its cells, row by row.
+const std::vector<std::vector<std::string>> kTypedCellTexts = {
+    {"Item", "0.500000", "60", "0.000000, 0.000000, 0.000000"},
+    {"11/15/2024", "5", "35.00%", "$100.00"},
+    {"CELL FORMAT 1", "", "", ""},
+};
+
+// A file of another program with a table of three rows and four columns:
+// a text, a number, an angle, a point, a date, an integer, a percentage, an
+// amount, a text shown in capitals, a block with an attribute value, an
+// anonymous block that only the table shows, and a point not yet given.
+std::string file_with_typed_cells() {
+    using test::section;
+    const auto record = [](const std::string& handle, const std::string& name) {
+        return test::Groups{
+            {0, "BLOCK_RECORD"},           {5, handle}, {330, "1"}, {100, "AcDbSymbolTableRecord"},
+            {100, "AcDbBlockTableRecord"}, {2, name}};
+    };
+    const auto block = [](const std::string& handle, const std::string& record,
+                          const std::string& name, const std::string& flags,
+                          const test::Groups& entities, const std::string& end) {
+        test::Groups out = {{0, "BLOCK"},  {5, handle},
+                            {330, record}, {100, "AcDbEntity"},
+                            {8, "0"},      {100, "AcDbBlockBegin"},
+                            {2, name},     {70, flags},
+                            {10, "0.0"},   {20, "0.0"},
+                            {30, "0.0"},   {3, name},
+                            {1, ""}};
+        out.insert(out.end(), entities.begin(), entities.end());
+        out.insert(out.end(), {{0, "ENDBLK"},
+                               {5, end},
+                               {330, record},
+                               {100, "AcDbEntity"},
+                               {8, "0"},
+                               {100, "AcDbBlockEnd"}});
+        return out;
+    };
+    const test::Groups attdef = {{0, "ATTDEF"},       {5, "40"},   {330, "30"},
+                                 {100, "AcDbEntity"}, {8, "0"},    {100, "AcDbText"},
+                                 {10, "0.0"},         {20, "0.0"}, {30, "0.0"},
+                                 {40, "0.2"},         {1, ""},     {100, "AcDbAttributeDefinition"},
+                                 {3, "Number?"},      {2, "NO"},   {70, "0"}};
+    const test::Groups line = {{0, "LINE"}, {5, "41"},         {330, "31"}, {100, "AcDbEntity"},
+                               {8, "0"},    {100, "AcDbLine"}, {10, "0.0"}, {20, "0.0"},
+                               {30, "0.0"}, {11, "1.0"},       {21, "1.0"}, {31, "0.0"}};
+
+    test::Groups table = {{0, "ACAD_TABLE"},  {5, "50"},
+                          {330, "1F"},        {100, "AcDbEntity"},
+                          {8, "0"},           {100, "AcDbBlockReference"},
+                          {2, "*T7"},         {10, "1.0"},
+                          {20, "2.0"},        {30, "0.0"},
+                          {100, "AcDbTable"}, {280, "0"},
+                          {11, "1.0"},        {21, "0.0"},
+                          {31, "0.0"},        {90, "22"},
+                          {91, "3"},          {92, "4"},
+                          {93, "0"},          {94, "0"},
+                          {95, "0"},          {96, "0"}};
+    for (int r = 0; r < 3; ++r) table.emplace_back(141, "0.6");
+    for (int c = 0; c < 4; ++c) table.emplace_back(142, "2.5");
+    const std::vector<test::Groups> cells = {
+        value_cell("4", {{1, "Item"}}, "", "Item"),
+        value_cell("2", {{140, "0.5"}}, "", "0.500000"),
+        value_cell("2", {{140, "1.047197551196597"}}, "%au0", "60"),
+        value_cell("32", {{11, "0.0"}, {21, "0.0"}, {31, "0.0"}}, "",
+                   "0.000000, 0.000000, 0.000000"),
+        value_cell("8", {{92, "16"}, {310, "E8070B0005000F000000000000000000"}}, "", "11/15/2024"),
+        value_cell("1", {{91, "5"}}, "", "5"),
+        value_cell("2", {{140, "35.0"}}, "%lu2%pr2%ps[,%]", "35.00%"),
+        value_cell("2", {{140, "100.0"}}, "%lu2%pr2%ps[$,]", "$100.00"),
+        value_cell("4", {{1, "cell format 1"}}, "%tc1", "CELL FORMAT 1"),
+        block_cell("30", {{331, "40"}, {300, "A-17"}}),
+        block_cell("31", {}),
+        value_cell("32", {}, "", ""),
+    };
+    for (const test::Groups& c : cells) table.insert(table.end(), c.begin(), c.end());
+
+    return test::dxf_text(test::join({
+        section("HEADER", {{9, "$ACADVER"}, {1, "AC1032"}, {9, "$HANDSEED"}, {5, "100"}}),
+        section("TABLES", test::join({{{0, "TABLE"},
+                                       {2, "BLOCK_RECORD"},
+                                       {5, "1"},
+                                       {330, "0"},
+                                       {100, "AcDbSymbolTable"},
+                                       {70, "4"}},
+                                      record("1F", "*Model_Space"),
+                                      record("1E", "*Paper_Space"),
+                                      record("30", "my_block"),
+                                      record("31", "*U1"),
+                                      {{0, "ENDTAB"}}})),
+        section("BLOCKS", test::join({block("20", "1F", "*Model_Space", "0", {}, "21"),
+                                      block("22", "1E", "*Paper_Space", "0", {}, "23"),
+                                      block("32", "30", "my_block", "2", attdef, "33"),
+                                      block("34", "31", "*U1", "1", line, "35")})),
+        section("ENTITIES", table),
+        {{0, "EOF"}},
+    }));
+}
+
+const zendral_model::Table* first_table(const Drawing& d) {
+    for (const zendral_model::EntityPtr& e : d.model)
+        if (const auto* t = e->kind.get<zendral_model::Table>()) return t;
+    ADD_FAILURE() << "no table in model space";
+    return nullptr;
+}
+
+// The saved table's cells open with the texts they showed, each kept cell
+// still holding the groups it was read with; the cell at (row, column)
+// `edited` holds what its edit made and nothing kept.
+std::function<void(const Drawing&, const Drawing&)>
+same_cells(std::optional<std::pair<std::size_t, std::size_t>> edited = std::nullopt) {
+    return [edited](const Drawing& saved, const Drawing& opened) {
+        const zendral_model::Table* before = first_table(saved);
+        const zendral_model::Table* after = first_table(opened);
+        ASSERT_TRUE(before && after);
+        ASSERT_EQ(after->cells.size(), before->cells.size());
+        for (std::size_t r = 0; r < before->cells.size(); ++r) {
+            ASSERT_EQ(after->cells[r].size(), before->cells[r].size());
+            for (std::size_t c = 0; c < before->cells[r].size(); ++c) {
+                const zendral_model::TableCell& a = before->cells[r][c];
+                const zendral_model::TableCell& b = after->cells[r][c];
+                EXPECT_EQ(b.text, a.text) << r << ", " << c;
+                if (edited == std::pair{r, c}) {
+                    EXPECT_EQ(b.kept, nullptr) << "the edited cell keeps what it was";
+                } else {
+                    ASSERT_EQ(b.kept != nullptr, a.kept != nullptr) << r << ", " << c;
+                    if (a.kept) {
+                        EXPECT_EQ(*b.kept, *a.kept) << r << ", " << c;
+                    }
+                }
+            }
+        }
+    };
+}
+
+// The value blocks of the census that hold more than a text: a typed value
+// or a format.
+std::vector<std::vector<std::string>> typed_values(const json& census) {
+    std::vector<std::vector<std::string>> out;
+    for (const json& v : census["table_values"]) {
+        const auto value = v.get<std::vector<std::string>>();
+        if ((value.at(0) != "0" && value.at(0) != "4") || !value.at(1).empty())
+            out.push_back(value);
+    }
+    return out;
+}
+
+// The block pointers of the table name block records, none of them null,
+// and its attribute value names the attribute definition.
+void block_cells_counted(const json& saved) {
+    EXPECT_EQ(census_count(saved, "pointers", "ACAD_TABLE 340 BLOCK_RECORD"), 2);
+    EXPECT_EQ(census_count(saved, "nulls", "ACAD_TABLE 340"), 0);
+    EXPECT_EQ(census_count(saved, "pointers", "ACAD_TABLE 331 ATTDEF"), 1);
+    EXPECT_EQ(census_count(saved, "nulls", "ACAD_TABLE 331"), 0);
+}
+
+// The typed-cell file with the angle cell (row 0, column 2) edited to a text.
+Drawing typed_cells_with_an_edit() {
+    std::optional<Drawing> d = test::open_bytes(file_with_typed_cells(), "the typed cells");
+    if (!d) return Drawing::bare();
+    std::optional<Handle> table;
+    for (const zendral_model::EntityPtr& e : d->model)
+        if (e->kind.get<zendral_model::Table>() != nullptr) table = e->handle;
+    EXPECT_TRUE(table);
+    if (!table) return *d;
+    EXPECT_TRUE(d->modify_entity(*table, [](zendral_model::Entity& e) {
+        e.kind.get<zendral_model::Table>()->cells.at(0).at(2).text = "sixty";
+    }));
+    return *d;
+}
 
 // ---- 3. dimension associativity -------------------------------------------------------------
 
@@ -349,6 +553,42 @@ std::vector<SaveCase> cases() {
                    .census = groups_listed({{"Doors", {"1A", "1C", "1B"}}})});
 
     // ---- 2. table cells ----
+    out.push_back({.name = "TableCellsKeepTheirValuesFormatsAndBlocks",
+                   .file = file_with_typed_cells,
+                   .opened =
+                       [](const Drawing& saved, const Drawing& opened) {
+                           same_cells()(saved, opened);
+                           const zendral_model::Table* t = first_table(opened);
+                           ASSERT_TRUE(t);
+                           for (std::size_t r = 0; r < kTypedCellTexts.size(); ++r)
+                               for (std::size_t c = 0; c < kTypedCellTexts[r].size(); ++c)
+                                   EXPECT_EQ(t->cells.at(r).at(c).text, kTypedCellTexts[r][c]);
+                           for (const auto& [c, block] : {std::pair{1, "my_block"}, {2, "*U1"}}) {
+                               const auto& kept = t->cells[2][static_cast<std::size_t>(c)].kept;
+                               ASSERT_NE(kept, nullptr) << "block cell " << c;
+                               EXPECT_EQ(kept->block, block);
+                           }
+                           EXPECT_NE(opened.block("*U1"), nullptr);
+                       },
+                   .census =
+                       [](const json& original, const json& saved) {
+                           EXPECT_EQ(typed_values(saved), typed_values(original));
+                           EXPECT_EQ(typed_values(original).size(), 9u);
+                           block_cells_counted(saved);
+                       }});
+    out.push_back({.name = "EditedTableCellIsSavedAsEdited",
+                   .make = typed_cells_with_an_edit,
+                   .opened =
+                       [](const Drawing& saved, const Drawing& opened) {
+                           same_cells(std::pair<std::size_t, std::size_t>{0, 2})(saved, opened);
+                       },
+                   .census =
+                       [](const json&, const json& saved) {
+                           const auto values = typed_values(saved);
+                           EXPECT_EQ(values.size(), 8u);
+                           for (const auto& v : values) EXPECT_NE(v.at(1), "%au0");
+                           block_cells_counted(saved);
+                       }});
 
     // ---- 3. dimension associativity ----
     out.push_back({.name = "DimensionTiesOfEveryKindSurvive",

@@ -15,7 +15,10 @@ array of one object with
   no owner group (a 330 group outside the application groups);
 - "root": entry name of the root dictionary (the first record of OBJECTS)
   -> the entry names of the dictionary it names, in order, or the type of
-  the record it names when that is no dictionary (null when it names none).
+  the record it names when that is no dictionary (null when it names none);
+- "table_values": the value blocks of the ACAD_TABLE records' cells (301
+  "CELL_VALUE" to 304 "ACVALUE_END"), in file order, each as [value type
+  (90), format (300), formatted text (302)].
 Records are counted from the reader's own tokenizer, before its audit
 repairs anything: the audit drops a group whose members lie in several
 layouts."""
@@ -127,6 +130,25 @@ def groups_of(root, by_handle):
     return out
 
 
+def table_values(records):
+    out = []
+    for kind, body in records:
+        if kind != "ACAD_TABLE":
+            continue
+        block = None
+        for code, value in body:
+            if code == 301 and value.strip() == "CELL_VALUE":
+                block = {}
+            elif block is None:
+                continue
+            elif code == 304 and value.strip() == "ACVALUE_END":
+                out.append([block.get(90, ""), block.get(300, ""), block.get(302, "")])
+                block = None
+            elif code in (90, 300, 302):
+                block.setdefault(code, value.strip())
+    return out
+
+
 def census(path):
     read_audited(path)
     records = raw_records(path)
@@ -158,6 +180,7 @@ def census(path):
         "groups": groups_of(root, by_handle),
         "unowned": unowned(records),
         "root": root_entries(root, by_handle),
+        "table_values": table_values(records),
     }
 
 

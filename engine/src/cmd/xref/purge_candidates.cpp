@@ -65,7 +65,8 @@ std::optional<NameSet> styles_named(const Drawing& d,
 }
 
 // The block names one entity refers to: a block reference's block, a
-// dimension's geometry block, a multileader's block content.
+// dimension's geometry block, a multileader's block content, the blocks a
+// table's block cells show.
 void block_refs(const Entity& e, std::vector<std::string>& out) {
     if (const auto* insert = e.kind.get<zendral_model::Insert>()) {
         out.push_back(insert->block);
@@ -75,6 +76,9 @@ void block_refs(const Entity& e, std::vector<std::string>& out) {
         if (ml->block) out.push_back(ml->block->block);
     } else if (const auto* t = e.kind.get<zendral_model::Table>()) {
         if (t->keptBlock) out.push_back(t->keptBlock->block);
+        for (const auto& row : t->cells)
+            for (const zendral_model::TableCell& cell : row)
+                if (cell.kept && !cell.kept->block.empty()) out.push_back(cell.kept->block);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "zendral_model/entity/insert.hpp"
 #include "zendral_model/entity/leader.hpp"
 #include "zendral_model/entity/mline.hpp"
+#include "zendral_model/entity/table.hpp"
 #include "zendral_model/entity/text.hpp"
 #include "zendral_model/table_style.hpp"
 
@@ -192,6 +193,23 @@ TEST(PurgeCandidates, BlocksHeldByMultileadersDimensionsOrCaseVariants) {
     door.block = "SITE|DOOR";
     t.block("Holder", {EntityKind{door}});
     t.add(insert_of("Holder"));
+    EXPECT_EQ(t.of(PKind::Blocks), Names{"Free"});
+}
+
+TEST(PurgeCandidates, BlocksShownInTableCellsStay) {
+    Candidates t;
+    for (const char* n : {"*U25", "Inner", "Free"}) t.block(n);
+    t.block("Logo", {insert_of("Inner")});
+    zendral_model::Table table;
+    table.colWidths = {1.0, 1.0};
+    table.rowHeights = {1.0};
+    table.cells = {{zendral_model::TableCell{}, zendral_model::TableCell{}}};
+    for (std::size_t c = 0; c < 2; ++c) {
+        auto kept = std::make_shared<zendral_model::TableCellKept>();
+        kept->block = c == 0 ? "*u25" : "logo";
+        table.cells[0][c].kept = std::move(kept);
+    }
+    t.add(EntityKind{table});
     EXPECT_EQ(t.of(PKind::Blocks), Names{"Free"});
 }
 

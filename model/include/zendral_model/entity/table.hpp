@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +18,25 @@ namespace zendral_model {
 
 struct TablePart;
 
+// A cell of a file that the table holds only in part: a typed value (a
+// number, an angle, a point, a date), a value shown through a format, or a
+// block. The DXF reader keeps the cell's groups as it read them and gives
+// the cell the text the file shows for it; the DXF writer writes the groups
+// back while the cell still holds what it held when read, so that an edited
+// cell becomes what the edit made of it. Made once and never changed: the
+// copies of a table share it.
+struct TableCellKept {
+    // The cell's groups from its 171 group on, packed by the DXF reader.
+    std::string groups;
+    // The block a block cell shows, by name; empty for any other cell.
+    std::string block;
+    // What the cell held when it was read.
+    std::string text;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> merged;
+    std::optional<double> textHeight;
+    friend bool operator==(const TableCellKept&, const TableCellKept&) = default;
+};
+
 struct TableCell {
     std::string text;
     // On the top-left cell of a merged block: (rows, columns) spanned.
@@ -24,7 +44,22 @@ struct TableCell {
     std::string style;
     std::optional<std::string> formula;
     std::optional<double> textHeight;
-    friend bool operator==(const TableCell&, const TableCell&) = default;
+    // What a file gave for the cell beyond the fields above; none for most cells.
+    std::shared_ptr<const TableCellKept> kept{};
+
+    // Whether the kept groups stand for the cell: it still holds what it held
+    // when it was read.
+    bool kept_applies() const {
+        return kept && text == kept->text && merged == kept->merged &&
+               textHeight == kept->textHeight;
+    }
+
+    // Field by field; the kept groups by value.
+    friend bool operator==(const TableCell& a, const TableCell& b) {
+        const bool same_kept = a.kept == b.kept || (a.kept && b.kept && *a.kept == *b.kept);
+        return a.text == b.text && a.merged == b.merged && a.style == b.style &&
+               a.formula == b.formula && a.textHeight == b.textHeight && same_kept;
+    }
 };
 
 // What is left of a table whose cells could not be read (converters of
