@@ -147,6 +147,7 @@ std::shared_ptr<const TableCellKept> made(std::string packed, std::string block,
     kept->block = std::move(block);
     kept->text = cell.text;
     kept->merged = cell.merged;
+    kept->formula = cell.formula;
     kept->textHeight = cell.textHeight;
     return kept;
 }

@@ -46,7 +46,10 @@ TEST(TableCellKept, KeptGroupsStandForTheCellOnlyWhileItHoldsWhatItHeld) {
     TableCell height = kept_cell("packed");
     height.textHeight.reset();
     EXPECT_FALSE(height.kept_applies());
-    // A cell style or a formula is written beside the cell's own groups.
+    TableCell formula = kept_cell("packed");
+    formula.formula = "=A1*2";
+    EXPECT_FALSE(formula.kept_applies());
+    // A cell style is written beside the cell's own groups.
     TableCell styled = kept_cell("packed");
     styled.style = "Total";
     EXPECT_TRUE(styled.kept_applies());

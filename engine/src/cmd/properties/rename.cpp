@@ -7,6 +7,7 @@
 // that only reads, then only those entities are changed, so chunks and block
 // definitions without a reference stay shared with the undo snapshots.
 // Every check comes before the first change.
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,12 +16,13 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
 #include "zendral_engine/cmd/properties/props_dimstyle.hpp"
 #include "zendral_engine/cmd/properties/rename.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/entity/table.hpp"
 
 namespace zendral_engine::cmd::props {
 
@@ -275,6 +277,13 @@ EngineResult<void> block(Session& session, std::string_view from, std::string_vi
         d,
         [&](const EntityKind& k) {
             if (const auto* i = k.get<zendral_model::Insert>()) return names_old(i->block);
+            if (const auto* t = k.get<zendral_model::Table>()) {
+                for (const auto& row : t->cells)
+                    for (const zendral_model::TableCell& c : row)
+                        if (c.kept && !c.kept->block.empty() && names_old(c.kept->block))
+                            return true;
+                return false;
+            }
             const auto* m = k.get<zendral_model::MLeader>();
             return m != nullptr && m->block && names_old(m->block->block);
         },
@@ -282,6 +291,17 @@ EngineResult<void> block(Session& session, std::string_view from, std::string_vi
             if (auto* i = k.get<zendral_model::Insert>()) i->block = to;
             if (auto* m = k.get<zendral_model::MLeader>(); m != nullptr && m->block)
                 m->block->block = to;
+            // A block cell a file gave shows its block by name.
+            if (auto* t = k.get<zendral_model::Table>()) {
+                for (auto& row : t->cells) {
+                    for (zendral_model::TableCell& c : row) {
+                        if (!c.kept || c.kept->block.empty() || !names_old(c.kept->block)) continue;
+                        auto renamed = std::make_shared<zendral_model::TableCellKept>(*c.kept);
+                        renamed->block = to;
+                        c.kept = std::move(renamed);
+                    }
+                }
+            }
         });
     if (!moved) return moved;
     if (names_old(d.header.str("INSNAME", ""))) d.header.set_str("INSNAME", to);

@@ -130,6 +130,13 @@ TEST(Rename, ABlockAndEveryReferenceToItFollow) {
     const Handle self = t.add_in_block("Door", insert_of("Door"));
     const Handle callout = t.add(mleader_with_block("Door"));
     const Handle window = t.add(insert_of("Window2"));
+    // A table of another program whose first cell shows the block.
+    zendral_model::Table cells;
+    cells.cells = {{zendral_model::TableCell{}, zendral_model::TableCell{}}};
+    auto shown = std::make_shared<zendral_model::TableCellKept>();
+    shown->block = "DOOR";
+    cells.cells[0][0].kept = shown;
+    const Handle table = t.add(zendral_model::EntityKind{cells});
     t.block("Unrelated");
     t.add_in_block("Unrelated", a_line());
     const auto unrelated = t.drawing().blocks.at("Unrelated");
@@ -147,6 +154,8 @@ TEST(Rename, ABlockAndEveryReferenceToItFollow) {
     EXPECT_EQ(t.kind<Insert>(self, "Window")->block, "Window");
     EXPECT_EQ(t.kind<zendral_model::MLeader>(callout)->block->block, "Window");
     EXPECT_EQ(t.kind<Insert>(window)->block, "Window2");
+    EXPECT_EQ(t.kind<zendral_model::Table>(table)->cells[0][0].kept->block, "Window");
+    EXPECT_EQ(shown->block, "DOOR") << "what other copies share stays as it was";
     EXPECT_EQ(t.header_text("INSNAME"), "Window");
     EXPECT_EQ(t.drawing().dim_styles[1].arrowBlock2, "Window");
     EXPECT_EQ(t.drawing().dim_styles[1].leaderArrowBlock, "Door");

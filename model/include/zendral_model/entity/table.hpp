@@ -33,6 +33,7 @@ struct TableCellKept {
     // What the cell held when it was read.
     std::string text;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> merged;
+    std::optional<std::string> formula;
     std::optional<double> textHeight;
     friend bool operator==(const TableCellKept&, const TableCellKept&) = default;
 };
@@ -48,9 +49,10 @@ struct TableCell {
     std::shared_ptr<const TableCellKept> kept{};
 
     // Whether the kept groups stand for the cell: it still holds what it held
-    // when it was read.
+    // when it was read (its cell style is written beside its groups; a
+    // formula given since makes the cell what the formula gives).
     bool kept_applies() const {
-        return kept && text == kept->text && merged == kept->merged &&
+        return kept && text == kept->text && merged == kept->merged && formula == kept->formula &&
                textHeight == kept->textHeight;
     }
 
