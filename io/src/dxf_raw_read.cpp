@@ -670,7 +670,8 @@ void Capture::finish(Drawing& d) {
     RootObjects root = root_objects(
         f.object_types.size(), [&](std::size_t k) -> std::string_view { return f.object_types[k]; },
         [&](std::size_t k) { return f.object_heads[k].handle; },
-        [&](std::size_t k) { return f.entries_of(k); });
+        [&](std::size_t k) { return f.entries_of(k); },
+        [&](std::size_t k) { return scale_name(f.object_groups->unpack(k)); });
     f.root = root.handle;
     for (const Entry& e : root.entries) f.root_name_of.try_emplace(e.handle, e.name);
     f.identity.emplace(f.tables, block_records, std::move(root));
