@@ -11,11 +11,12 @@
 
 #include "zendral_base/json_string.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_io/dxf_ext.hpp"
+#include "zendral_io/dxf_ext_write.hpp"
 #include "zendral_model/anno_scale.hpp"
 #include "zendral_model/constraint.hpp"
 #include "zendral_model/layer.hpp"
 #include "zendral_model/plot_style_file.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
 
 namespace zendral_io::dxf_ext {
 
@@ -40,7 +41,7 @@ std::vector<std::string> versioned(std::string_view key, std::string_view member
 
 // The annotation scales of entities of these kinds are stored.
 bool annotative_object(const Entity& e) {
-    return zendral_model::anno::annotation_capable(e) && !e.common.annoScales.empty();
+    return carries_anno_scales(e) && !e.common.annoScales.empty();
 }
 
 void append_anno_objects(std::string& out, bool& none_yet, const zendral_model::EntityStore& store) {

@@ -7,14 +7,18 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <span>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "zendral_base/json_error.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/make_mut.hpp"
 #include "zendral_model/plot_style_file.hpp"
 
 namespace zendral_io::dxf_ext {
@@ -135,7 +139,22 @@ bool usable_scale(const AnnoScale& s) {
 }
 
 bool annotative_kind(const zendral_model::Entity& e) {
-    return zendral_model::anno::annotation_capable(e);
+    return carries_anno_scales(e);
+}
+
+// Gives the entities of the store whose handles have scales waiting those
+// scales, removing them from `pending`.
+void give_scales(std::unordered_map<zendral_model::Handle, std::vector<AnnoScale>>& pending,
+                 zendral_model::EntityStore& store) {
+    std::vector<zendral_model::Handle> found;
+    for (const zendral_model::EntityPtr& e : store)
+        if (pending.contains(e->handle) && annotative_kind(*e)) found.push_back(e->handle);
+    for (const zendral_model::Handle h : found) {
+        auto node = pending.extract(h);
+        if (node.empty()) continue; // a handle twice in one store: the first took it
+        store.modify(
+            h, [&](zendral_model::Entity& e) { e.common.annoScales = std::move(node.mapped()); });
+    }
 }
 
 } // namespace
@@ -277,6 +296,42 @@ void apply_anno(Drawing& d, AnnoPayload payload) {
         (void)d.modify_entity(*handle, [&](zendral_model::Entity& e) {
             e.common.annoScales = std::move(scales);
         });
+    }
+}
+
+void apply_anno_marks(Drawing& d, const std::vector<dxf_read::AnnoMark>& marks) {
+    if (marks.empty()) return;
+    const AnnoScale current = d.current_anno_scale();
+    std::unordered_map<zendral_model::Handle, std::vector<AnnoScale>> pending;
+    for (const dxf_read::AnnoMark& mark : marks) {
+        std::vector<AnnoScale> scales;
+        for (const AnnoScale& s : mark.scales) {
+            if (scales.size() >= kMaxObjectScales) break;
+            const bool repeated =
+                std::any_of(scales.begin(), scales.end(), [&](const AnnoScale& k) {
+                    return zendral_base::utf8::ascii_iequal(k.name, s.name);
+                });
+            if (repeated) continue;
+            const AnnoScale* listed = d.anno_scale(s.name);
+            scales.push_back(listed ? *listed : s);
+        }
+        // A mark that names no scale stands for the scale a new annotative
+        // object takes.
+        if (scales.empty()) scales.push_back(current);
+        pending.try_emplace(mark.entity, std::move(scales));
+    }
+    give_scales(pending, d.model);
+    for (zendral_model::Layout& l : d.layouts) {
+        if (pending.empty()) return;
+        give_scales(pending, l.entities);
+    }
+    for (auto& [name, block] : d.blocks) {
+        if (pending.empty()) return;
+        if (!block) continue;
+        const bool has = std::any_of(
+            block->entities.begin(), block->entities.end(),
+            [&](const zendral_model::EntityPtr& e) { return pending.contains(e->handle); });
+        if (has) give_scales(pending, zendral_model::make_mut(block).entities);
     }
 }
 

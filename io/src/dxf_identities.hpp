@@ -56,10 +56,18 @@ struct RootObjects {
 // its handle and its entries. Only the records the root names are looked
 // for, and the walk stops once every one is found: the root names a few
 // dictionaries among what may be many thousands of objects.
-RootObjects root_objects(std::size_t count,
-                         const std::function<std::string_view(std::size_t)>& type_of,
-                         const std::function<std::optional<std::string>(std::size_t)>& handle_of,
-                         const std::function<std::vector<Entry>(std::size_t)>& entries_of);
+//
+// The entries of the scale list ("ACAD_SCALELIST") are named by the scale
+// each SCALE object holds (`scale_name_of`: its group 300, none for a record
+// that has none) rather than by their entry names, which writers give out as
+// they please: so the scale a kept record points at is found in a file that
+// lists it under another entry name. An entry whose record is no SCALE or
+// holds no name keeps its entry name.
+RootObjects
+root_objects(std::size_t count, const std::function<std::string_view(std::size_t)>& type_of,
+             const std::function<std::optional<std::string>(std::size_t)>& handle_of,
+             const std::function<std::vector<Entry>(std::size_t)>& entries_of,
+             const std::function<std::optional<std::string>(std::size_t)>& scale_name_of);
 
 class IdentityIndex {
   public:

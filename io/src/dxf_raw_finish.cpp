@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -148,8 +149,14 @@ struct Plan {
     std::optional<std::string> root_handle;
     std::unordered_set<std::string> root_names; // its entry names, trimmed and upper-case
     std::unordered_set<std::string> reattached; // kept extension dictionaries linked again
-    // Those of them linked again to dimensions the model holds an association for.
+    // Kept extension dictionaries, linked again or merged, of dimensions the
+    // model holds an association for.
     std::unordered_set<std::string> tied_dictionaries;
+    // Kept extension dictionary of an entity -> the one the writer gave its
+    // record (an annotative or associative entity has one): the kept entries
+    // go into the written dictionary, and what they name with them, so that
+    // the entity keeps one dictionary with both.
+    std::unordered_map<std::string, std::string> merged;
     // Handle -> identity of the written objects that kept extra data may
     // belong to (filled only when some does).
     std::unordered_map<std::string, Identity> object_ids;
@@ -426,9 +433,15 @@ void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap,
             x = detail::extra_for(foreign, xmap, r, body, block, w.handles[i]);
         }
         if (!x) continue;
-        if (x->xdictionary && !head(body).xdictionary) {
-            plan.reattached.insert(x->xdictionary->hex());
-            if (w.handles[i] && tied.contains(*w.handles[i]))
+        if (x->xdictionary) {
+            const auto own = head(body).xdictionary;
+            if (!own)
+                plan.reattached.insert(x->xdictionary->hex());
+            else if (entity_record(r))
+                plan.merged.try_emplace(x->xdictionary->hex(), *own);
+            // The association the model holds is written; one kept as read
+            // for the same dimension is not, linked again or merged.
+            if ((!own || entity_record(r)) && w.handles[i] && tied.contains(*w.handles[i]))
                 plan.tied_dictionaries.insert(x->xdictionary->hex());
         }
         plan.extras.emplace_back(i, std::move(x));
@@ -512,7 +525,8 @@ Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& p
             if (plan.root_names.contains(ascii_upper(trim(it->second)))) return Fate::NameTaken;
             return Fate::Written;
         }
-        if (plan.reattached.contains(s.keys[c])) return Fate::Written;
+        if (plan.reattached.contains(s.keys[c]) || plan.merged.contains(s.keys[c]))
+            return Fate::Written;
         if (proxies.contains(owner) && plan.holds_entity(owner)) return Fate::Written;
         // Owned directly by a table record that is written again (a
         // viewport record's sun); never a record's extension dictionary that
@@ -705,6 +719,33 @@ void write_object(const Map& map, const ForeignObject& obj, const std::string* n
     }
 }
 
+// The entries of a kept dictionary, mapped, added to the body of the written
+// dictionary that stands for it (before its extended data): those whose
+// object is gone, and those of a name the written one already has, are left
+// out.
+void merge_entries(const Map& map, const ForeignObject& kept, Tags& body) {
+    std::unordered_set<std::string> names;
+    std::size_t end = 0;
+    while (end < body.size() && body[end].code < 1000) {
+        if (body[end].code == 3) names.insert(ascii_upper(trim(body[end].str())));
+        ++end;
+    }
+    Tags added;
+    const std::vector<RawTag>& g = kept.tags;
+    for (std::size_t i = 0; i + 1 < g.size(); ++i) {
+        if (g[i].code >= 1000) break;
+        if (g[i].code != 3 || (g[i + 1].code != 350 && g[i + 1].code != 360)) continue;
+        const auto target = map.get(g[i + 1].value);
+        if (target && *target != "0" && names.insert(ascii_upper(trim(g[i].value))).second) {
+            added.push_back(tag(g[i]));
+            added.push_back(text_group(g[i + 1].code, *target));
+        }
+        ++i;
+    }
+    body.insert(body.begin() + static_cast<std::ptrdiff_t>(end),
+                std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+}
+
 // The kept wipeout variables with the drawing's frame setting as it is now
 // (the WIPEOUT command may have changed it since the file was read); none
 // for other objects, when the drawing has no usable setting or when the
@@ -870,10 +911,18 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
     const std::uint64_t writer_top = plan.writer_top;
     std::uint64_t next = renumbering ? std::max(seed(tags), plus_one(writer_top)) : 0;
     std::unordered_set<std::string> taken_names;
+    // Written dictionary -> the kept object whose entries it takes.
+    std::unordered_map<std::string, std::size_t> merge_into;
     for (std::size_t j = 0; j < foreign.objects.size(); ++j) {
         const std::string& key = survival.keys[j];
         map.foreign_handles.insert(key);
         if (!survival.written[j]) continue;
+        // A dictionary merged into a written one is that one in the file.
+        if (const auto into = plan.merged.find(key); into != plan.merged.end()) {
+            map.renames.emplace(key, into->second);
+            merge_into.try_emplace(into->second, j);
+            continue;
+        }
         map.renames.emplace(key, Handle{next}.hex());
         next = plus_one(next);
         if (survival.cut[j]) {
@@ -949,12 +998,15 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
             // thousands of groups here, which grown a step at a time were
             // moved again at each step.
             std::size_t room = 0;
+            const auto written_here = [&](std::size_t j) {
+                return survival.written[j] && !plan.merged.contains(survival.keys[j]);
+            };
             for (std::size_t j = 0; j < foreign.objects.size(); ++j)
-                if (survival.written[j]) room += 1 + foreign.objects[j].tags.size();
+                if (written_here(j)) room += 1 + foreign.objects[j].tags.size();
             Tags groups;
             groups.reserve(room);
             for (std::size_t j = 0; j < foreign.objects.size(); ++j) {
-                if (!survival.written[j]) continue;
+                if (!written_here(j)) continue;
                 const ForeignObject& kept = foreign.objects[j];
                 std::optional<ForeignObject> set = with_frame_setting(kept, drawing);
                 if (!set) set = detail::without_lost_refs(kept, held);
@@ -988,10 +1040,18 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
             ++next_extra;
         }
         const bool root = plan.root && r.start == *plan.root;
-        if (extra == nullptr && !root) continue;
+        const ForeignObject* merged = nullptr;
+        if (!merge_into.empty() && r.section == "OBJECTS"sv && is_dictionary(r.kind)) {
+            if (const auto h = detail::own_handle(body_of(tags, r))) {
+                const auto it = merge_into.find(*h);
+                if (it != merge_into.end()) merged = &foreign.objects[it->second];
+            }
+        }
+        if (extra == nullptr && !root && merged == nullptr) continue;
         Tags body;
         record(map, r, body_of(tags, r), extra == nullptr ? nullptr : extra->get(), false, root,
                body);
+        if (merged != nullptr) merge_entries(map, *merged, body);
         const std::size_t from = std::min(r.start + 1, tags.size());
         const std::size_t to = std::min(std::max(r.end, from), tags.size());
         edits.push_back(Edit{from, to - from, std::move(body)});

@@ -21,6 +21,7 @@
 #include "dxf_identities.hpp"
 #include "dxf_mtext.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_handle_keyed.hpp"
 #include "zendral_io/dxf_handle_table.hpp"
 #include "zendral_model/block.hpp"
@@ -110,7 +111,12 @@ std::vector<RawTag> foreign_xdata(std::string_view type, Body body) {
         const Body block = body.subspan(at, end - at);
         at = end;
         const std::string name = ascii_upper(trim(text_of(block.front(), scratch)));
-        if (drops_application(name, type)) continue;
+        // The mark of an entity that carries annotation scales is read into
+        // the model when it says annotative and written from it again; one
+        // that says the entity is not annotative is kept as it came.
+        const bool kept_mark = name == "ACADANNOTATIVE" && dxf_ext::anno_record_type(type) &&
+                               !dxf_ext::annotative_flag(block);
+        if (!kept_mark && drops_application(name, type)) continue;
         // A block that does not fit is left out; a later, smaller one may.
         if (out.size() + block.size() > kMaxXdataGroups) continue;
         if (block.size() > 1 && !well_formed(block)) continue;
@@ -433,9 +439,137 @@ std::optional<Capture::Candidate> Capture::candidate(std::string_view type, Body
                 .handle = std::move(h.handle),
                 .xdictionary = std::move(h.xdictionary),
                 .reactors = std::move(h.reactors),
-                .own = own_data(type, body, true)};
-    if (!c.xdictionary && c.reactors.empty() && !any(c.own)) return std::nullopt;
+                .own = own_data(type, body, true),
+                .annotative = dxf_ext::anno_record_type(type) && dxf_ext::annotative_flag(body)};
+    if (!c.xdictionary && c.reactors.empty() && !any(c.own) && !c.annotative) return std::nullopt;
     return c;
+}
+
+namespace {
+
+// The OBJECTS records that carry an entity's annotation scales, reached a
+// level at a time: the positions of a set of handles are found in one walk
+// over the heads, the first record of a handle counting.
+struct ContextWalk {
+    const std::vector<std::string>& types;
+    const std::vector<Head>& heads;
+    const PackedGroups& groups;
+
+    std::unordered_map<std::string, std::size_t>
+    positions(const std::unordered_set<std::string>& wanted) const {
+        std::unordered_map<std::string, std::size_t> out;
+        if (wanted.empty()) return out;
+        out.reserve(wanted.size());
+        for (std::size_t k = 0; k < heads.size() && out.size() < wanted.size(); ++k) {
+            const auto& h = heads[k].handle;
+            if (h && wanted.contains(*h)) out.try_emplace(*h, k);
+        }
+        return out;
+    }
+
+    // The entries of the dictionary at `k`; none when it is no dictionary.
+    std::vector<Entry> dictionary(std::size_t k) const {
+        if (k >= types.size() || !is_dictionary(types[k])) return {};
+        return entries(groups.unpack(k));
+    }
+
+    // The handle of the first entry of the dictionary at `k` with the name
+    // (trimmed, ASCII letter case ignored).
+    std::optional<std::string> entry(std::size_t k, std::string_view name) const {
+        for (Entry& e : dictionary(k))
+            if (zendral_base::utf8::ascii_iequal(trim(e.name), name)) return std::move(e.handle);
+        return std::nullopt;
+    }
+
+    // The scale a context data record names: its first 340 before the
+    // extended data.
+    std::optional<std::string> scale_of(std::size_t k) const {
+        for (const Tag& t : groups.unpack(k)) {
+            if (t.code >= 1000) break;
+            if (t.code == 340) return norm(t.str());
+        }
+        return std::nullopt;
+    }
+};
+
+// Context records followed for one entity: as many as it may keep scales.
+constexpr std::size_t kMaxContextRecords = 1000;
+
+// The value at `key` of a map of handle texts, if any.
+template <class Map>
+const typename Map::mapped_type* value_at(const Map& map, const std::optional<std::string>& key) {
+    if (!key) return nullptr;
+    const auto it = map.find(*key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+} // namespace
+
+std::vector<dxf_read::AnnoMark> Capture::anno_marks() const {
+    std::vector<const Candidate*> marked;
+    for (const auto* list : {&blocks_, &entities_})
+        for (const Candidate& c : *list)
+            if (c.annotative && c.handle && valid_handle(*c.handle)) marked.push_back(&c);
+    std::vector<dxf_read::AnnoMark> out;
+    if (marked.empty()) return out;
+    const ContextWalk walk{object_types_, object_heads_, object_groups_};
+
+    // Extension dictionary, context data manager, dictionary of scales: one
+    // handle each per entity.
+    std::vector<std::optional<std::string>> level(marked.size());
+    for (std::size_t i = 0; i < marked.size(); ++i) level[i] = marked[i]->xdictionary;
+    for (const std::string_view name : {"AcDbContextDataManager", "ACDB_ANNOTATIONSCALES"}) {
+        std::unordered_set<std::string> wanted;
+        for (const auto& h : level)
+            if (h) wanted.insert(*h);
+        const auto found = walk.positions(wanted);
+        for (auto& h : level) {
+            const std::size_t* k = value_at(found, h);
+            h = k ? walk.entry(*k, name) : std::nullopt;
+        }
+    }
+
+    // The context records each dictionary lists, then the scales they name.
+    std::unordered_set<std::string> wanted;
+    for (const auto& h : level)
+        if (h) wanted.insert(*h);
+    const auto dictionaries = walk.positions(wanted);
+    std::vector<std::vector<std::string>> records(marked.size());
+    wanted.clear();
+    for (std::size_t i = 0; i < marked.size(); ++i) {
+        const std::size_t* k = value_at(dictionaries, level[i]);
+        if (!k) continue;
+        for (Entry& e : walk.dictionary(*k)) {
+            if (records[i].size() >= kMaxContextRecords) break;
+            wanted.insert(e.handle);
+            records[i].push_back(std::move(e.handle));
+        }
+    }
+    const auto record_at = walk.positions(wanted);
+    std::unordered_map<std::string, std::optional<std::string>> scale_handle;
+    wanted.clear();
+    for (const auto& [handle, k] : record_at) {
+        auto s = walk.scale_of(k);
+        if (s) wanted.insert(*s);
+        scale_handle.emplace(handle, std::move(s));
+    }
+    const auto scale_at = walk.positions(wanted);
+    std::unordered_map<std::string, std::optional<zendral_model::AnnoScale>> scales;
+    for (const auto& [handle, k] : scale_at)
+        if (object_types_[k] == "SCALE")
+            scales.emplace(handle, dxf_ext::read_scale(object_groups_.unpack(k)));
+
+    out.reserve(marked.size());
+    for (std::size_t i = 0; i < marked.size(); ++i) {
+        dxf_read::AnnoMark mark{*valid_handle(*marked[i]->handle), {}};
+        for (const std::string& r : records[i]) {
+            const auto* s = value_at(scale_handle, std::optional<std::string>(r));
+            const auto* scale = s ? value_at(scales, *s) : nullptr;
+            if (scale && *scale) mark.scales.push_back(**scale);
+        }
+        out.push_back(std::move(mark));
+    }
+    return out;
 }
 
 void Capture::entity_candidates(std::vector<Candidate> kept) {
@@ -733,7 +867,8 @@ void Capture::finish(Drawing& d) {
     RootObjects root = root_objects(
         f.object_types.size(), [&](std::size_t k) -> std::string_view { return f.object_types[k]; },
         [&](std::size_t k) { return f.object_heads[k].handle; },
-        [&](std::size_t k) { return f.entries_of(k); });
+        [&](std::size_t k) { return f.entries_of(k); },
+        [&](std::size_t k) { return scale_name(f.object_groups->unpack(k)); });
     f.root = root.handle;
     for (const Entry& e : root.entries) f.root_name_of.try_emplace(e.handle, e.name);
     f.identity.emplace(f.tables, block_records, std::move(root));

@@ -180,6 +180,14 @@ std::string record_name(Body body) {
     return {};
 }
 
+std::optional<std::string> scale_name(Body body) {
+    for (const Tag& t : body) {
+        if (t.code >= 1000) break;
+        if (t.code == 300) return t.str();
+    }
+    return std::nullopt;
+}
+
 std::string section_name(const Tags& tags, std::size_t at) {
     for (std::size_t k = at + 1; k < tags.size() && tags[k].code != 0; ++k)
         if (tags[k].code == 2) return tags[k].str();
@@ -300,10 +308,42 @@ std::uint32_t position(std::size_t i) {
 
 } // namespace
 
-RootObjects root_objects(std::size_t count,
-                         const std::function<std::string_view(std::size_t)>& type_of,
-                         const std::function<std::optional<std::string>(std::size_t)>& handle_of,
-                         const std::function<std::vector<Entry>(std::size_t)>& entries_of) {
+namespace {
+
+// Each entry of the scale list named by the scale its SCALE object holds.
+void name_scales(std::vector<Entry>& list, std::size_t count,
+                 const std::function<std::string_view(std::size_t)>& type_of,
+                 const std::function<std::optional<std::string>(std::size_t)>& handle_of,
+                 const std::function<std::optional<std::string>(std::size_t)>& scale_name_of) {
+    if (list.empty() || !scale_name_of) return;
+    // The first record of each handle the list names.
+    std::unordered_map<std::string, std::optional<std::size_t>> at;
+    at.reserve(list.size());
+    for (const Entry& e : list) at.try_emplace(e.handle);
+    std::size_t missing = at.size();
+    for (std::size_t k = 0; k < count && missing > 0; ++k) {
+        const std::optional<std::string> h = handle_of(k);
+        if (!h) continue;
+        const auto it = at.find(*h);
+        if (it == at.end() || it->second) continue;
+        it->second = k;
+        --missing;
+    }
+    for (Entry& e : list) {
+        const std::optional<std::size_t>& k = at.at(e.handle);
+        if (!k || ascii_upper(trim(type_of(*k))) != "SCALE") continue;
+        if (std::optional<std::string> name = scale_name_of(*k); name && !trim(*name).empty())
+            e.name = std::move(*name);
+    }
+}
+
+} // namespace
+
+RootObjects
+root_objects(std::size_t count, const std::function<std::string_view(std::size_t)>& type_of,
+             const std::function<std::optional<std::string>(std::size_t)>& handle_of,
+             const std::function<std::vector<Entry>(std::size_t)>& entries_of,
+             const std::function<std::optional<std::string>(std::size_t)>& scale_name_of) {
     RootObjects out;
     if (count == 0 || !is_dictionary(type_of(0))) return out;
     out.handle = handle_of(0);
@@ -324,6 +364,8 @@ RootObjects root_objects(std::size_t count,
     for (std::size_t k = 0; k < out.entries.size(); ++k) {
         const std::optional<std::size_t>& at = named.at(out.entries[k].handle);
         if (at && is_dictionary(type_of(*at))) out.named[k] = entries_of(*at);
+        if (ascii_upper(trim(out.entries[k].name)) == "ACAD_SCALELIST")
+            name_scales(out.named[k], count, type_of, handle_of, scale_name_of);
     }
     return out;
 }
@@ -334,7 +376,8 @@ RootObjects root_objects_of(const std::vector<Record>& objects) {
     return root_objects(
         objects.size(), [&](std::size_t k) -> std::string_view { return objects[k].type; },
         [&](std::size_t k) { return head(objects[k].body).handle; },
-        [&](std::size_t k) { return entries(objects[k].body); });
+        [&](std::size_t k) { return entries(objects[k].body); },
+        [&](std::size_t k) { return scale_name(objects[k].body); });
 }
 
 } // namespace

@@ -234,6 +234,7 @@ void resolve(const Objects& objects, const Rx& rx, Drawing& d) {
     table_entities(objects, rx, d);
     dxf_ext::read_constraints(objects, d);
     anno_scale_list(objects, d);
+    dxf_ext::apply_anno_marks(d, rx.anno_marks);
     dxf_ext::read_anno(objects, d);
     dxf_ext::read_layer_states(objects, d);
     dxf_ext::read_plot_styles(objects, d);

@@ -84,7 +84,12 @@ void common_x(W& w, const zendral_model::Entity& e, std::string_view owner, bool
             reactors.insert(reactors.end(), it->second.begin(), it->second.end());
     }
     if (!reactors.empty()) w.group("ACAD_REACTORS", 330, reactors);
-    if (ext) w.group("ACAD_XDICTIONARY", 360, {ext->dictionary});
+    if (ext) {
+        w.group("ACAD_XDICTIONARY", 360, {ext->dictionary});
+    } else if (!w.xdictionaries.empty()) {
+        if (const auto it = w.xdictionaries.find(e.handle); it != w.xdictionaries.end())
+            w.group("ACAD_XDICTIONARY", 360, {it->second});
+    }
 
     w.s(330, owner);
     w.s(100, "AcDbEntity");

@@ -2,6 +2,8 @@
 
 #include "zendral_io/dxf_write_header.hpp"
 
+#include "dxf_write_anno.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -518,6 +520,7 @@ void write_classes(W& w, const Ctx& ctx, const ClassUse& use) {
     }
     if (use.sort_tables) write_class(w, {"SORTENTSTABLE", "AcDbSortentsTable", 0, 0});
     write_class(w, {"SCALE", "AcDbScale", 0, 0});
+    for (const auto& [record, name] : anno_classes(ctx)) write_class(w, {record, name, 1153, 0});
     w.s(0, "ENDSEC");
 }
 

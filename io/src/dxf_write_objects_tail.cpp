@@ -15,10 +15,11 @@
 #include <variant>
 #include <vector>
 
+#include "dxf_write_anno.hpp"
 #include "dxf_write_sections.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_model/block.hpp"
 #include "zendral_io/dxf_image.hpp"
+#include "zendral_model/block.hpp"
 
 namespace zendral_io::dxf_write {
 
@@ -135,9 +136,14 @@ void scale_list(W& w, const Prep& prep) {
     }
 }
 
-void dimassoc(W& w, zendral_model::Handle dimension, const AssocObj& obj) {
+void dimassoc(W& w, zendral_model::Handle dimension, const AssocObj& obj, const Ctx& ctx) {
     const std::string dim = dimension.hex();
     extension_dictionary(w, obj.dictionary, dim, "ACAD_DIMASSOC", obj.dimassoc);
+    // An annotative dimension's context data manager shares the dictionary.
+    if (const auto it = ctx.anno_objects.find(dimension); it != ctx.anno_objects.end()) {
+        w.s(3, "AcDbContextDataManager");
+        w.s(360, it->second.manager);
+    }
 
     w.s(0, "DIMASSOC");
     w.s(5, obj.dimassoc);
@@ -174,7 +180,7 @@ void assoc_records(W& w, const Ctx& ctx) {
     for (const auto& [dim, obj] : ctx.assoc_objects) sorted.emplace_back(dim, &obj);
     std::sort(sorted.begin(), sorted.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [dim, obj] : sorted) dimassoc(w, dim, *obj);
+    for (const auto& [dim, obj] : sorted) dimassoc(w, dim, *obj, ctx);
 }
 
 // What one LAYOUT object says about itself besides its page setup.
@@ -368,6 +374,7 @@ void write_objects_tail(W& w, const Ctx& ctx, const Prep& prep) {
     app_records(w, prep);
     scale_list(w, prep);
     assoc_records(w, ctx);
+    write_anno_objects(w, prep.saved(), ctx);
     layouts(w, prep);
     sort_tables(w, prep);
     const std::vector<zendral_dxf::Tag> images =

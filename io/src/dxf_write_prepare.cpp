@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <variant>
 
+#include "dxf_write_anno.hpp"
 #include "dxf_write_generated.hpp"
 #include "dxf_write_records.hpp"
 #include "zendral_base/overloaded.hpp"
@@ -630,6 +631,10 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     prep.layout_handles.clear();
     for (std::size_t i = 0; i < prep.layouts.size(); ++i)
         prep.layout_handles.push_back(w.allocate_hex());
+
+    // The records that mark annotative entities for other programs, last:
+    // the handles of everything before them stay as they were.
+    plan_anno(prep, w, ctx);
 }
 
 } // namespace zendral_io::dxf_write

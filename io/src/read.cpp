@@ -703,6 +703,7 @@ struct Reading {
         place(std::move(layout_records), std::move(bodies), std::move(entities), objects.sort_tables, d, rx);
         mtext_dxf::join_column_sets(d, rx.mtext_columns);
 
+        rx.anno_marks = capture.anno_marks();
         resolve(objects, rx, d);
         drop_style_dim_vars(d);
         // Other programs keep the wipeout frame setting in an object, not in

@@ -96,19 +96,6 @@ std::optional<std::string> value_after(const Tags& groups, std::string_view key)
     return std::nullopt;
 }
 
-// The second 1070 group of the AnnotativeData list of AcadAnnotative, not 0.
-bool annotative_flag(const Tags& tags) {
-    const std::vector<Tag> list =
-        dxf_ext::xdata_list(dxf_ext::xdata(tags, "AcadAnnotative"), "AnnotativeData");
-    bool seen_first = false;
-    for (const auto& t : list) {
-        if (t.code != 1070) continue;
-        if (seen_first) return t.value.as_i64() != 0;
-        seen_first = true;
-    }
-    return false;
-}
-
 ShapeStyles shape_styles(const std::vector<Record>& recs) {
     ShapeStyles out;
     for (const auto& r : recs) {
@@ -339,7 +326,7 @@ void text_style(const Tags& tags, Drawing& d) {
     s.backwards = (g & 2) != 0;
     s.upsideDown = (g & 4) != 0;
     s.vertical = (f & 4) != 0;
-    s.annotative = annotative_flag(tags);
+    s.annotative = dxf_ext::annotative_flag(tags);
 
     if (zendral_model::TextStyle* existing = d.text_styles.find_mut(*name)) {
         *existing = std::move(s);
@@ -372,7 +359,7 @@ void dim_style(const Tags& tags, Drawing& d, const Rx& rx) {
     // style cannot hold are passed over.
     zendral_model::DimStyle s;
     s.name = *name;
-    s.annotative = annotative_flag(tags);
+    s.annotative = dxf_ext::annotative_flag(tags);
     (void)s.apply_fields(fields);
 
     if (zendral_model::DimStyle* existing = d.dim_styles.find_mut(*name)) {

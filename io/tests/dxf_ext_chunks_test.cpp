@@ -178,6 +178,8 @@ TEST(DxfExtChunks, AnnotationBlocksAndObjects) {
     f.add(Space::model(), EntityKind{zendral_model::Text{}}, {});      // no scales: not listed
     f.add(Space::model(), EntityKind{zendral_model::Circle{}}, {s12}); // cannot be annotative
     const auto hatch = f.add(Space::model(), EntityKind{zendral_model::Hatch{}}, {s12});
+    // Leaders carry the annotative mark of other programs: their scales too.
+    const auto leader = f.add(Space::model(), EntityKind{zendral_model::Leader{}}, {s50});
 
     const std::string scales12 = R"({"name":"1:2","paperUnits":1.0,"drawingUnits":2.0})";
     const std::string scales50 = R"({"name":"1:50","paperUnits":1.0,"drawingUnits":50.0})";
@@ -185,8 +187,9 @@ TEST(DxfExtChunks, AnnotationBlocksAndObjects) {
         R"({"version":1,"cannoscale":"1:1","annoallvisible":1,"blocks":["Arrow","Title"],)"
         R"("objects":[{"handle":")" +
         text.hex() + R"(","scales":[)" + scales12 + "," + scales50 + R"(]},{"handle":")" +
-        hatch.hex() + R"(","scales":[)" + scales12 + R"(]},{"handle":")" + paper.hex() +
-        R"(","scales":[)" + scales50 + "]}]}";
+        hatch.hex() + R"(","scales":[)" + scales12 + R"(]},{"handle":")" + leader.hex() +
+        R"(","scales":[)" + scales50 + R"(]},{"handle":")" + paper.hex() + R"(","scales":[)" +
+        scales50 + "]}]}";
     EXPECT_EQ(f.text(), want);
 }
 

@@ -534,7 +534,7 @@ TEST(DxfExtPayload, TextsAtTheSizeLimit) {
 
 struct ApplyFixture {
     Drawing d = Drawing::new_metric();
-    Handle text, line, paper;
+    Handle text, line, paper, leader;
 
     ApplyFixture() {
         d.header.set("CANNOSCALE", HVal::Str{"1:2"});
@@ -546,6 +546,7 @@ struct ApplyFixture {
         text = *d.add(Space::model(), common, EntityKind{zendral_model::Text{}});
         line = *d.add(Space::model(), common, EntityKind{zendral_model::Line{}});
         paper = *d.add(Space::paper(d.layouts.at(0).name), common, EntityKind{zendral_model::MText{}});
+        leader = *d.add(Space::model(), {}, EntityKind{zendral_model::Leader{}});
     }
 
     void apply(const std::string& text) {
@@ -643,6 +644,12 @@ TEST(DxfExtPayload, ApplyObjectScales) {
         EXPECT_EQ(before.entity(f.text)->get()->common.annoScales.size(), 1u);
     }
     {
+        // A leader takes the scales the payload gives it.
+        ApplyFixture f;
+        f.apply(f.objects(f.leader, "[" + valid + "]"));
+        EXPECT_EQ(f.d.entity(f.leader)->get()->common.annoScales.size(), 2u);
+    }
+    {
         // 1200 distinct valid scales: the first 1000 stay.
         ApplyFixture f;
         std::string list = "[";
@@ -657,6 +664,42 @@ TEST(DxfExtPayload, ApplyObjectScales) {
         ASSERT_EQ(got.size(), dxf_ext::kMaxObjectScales);
         EXPECT_EQ(got.back().name, "s999");
     }
+}
+
+// The entities another program marked annotative take the scales the file
+// gives them: the drawing's list entries of those names, each once, or the
+// current scale when the file names none.
+TEST(DxfExtPayload, AnnotativeMarksGiveTheirEntitiesScales) {
+    ApplyFixture f;
+    f.d.anno_scales = {AnnoScale::make("1:2", 1, 2), AnnoScale::make("1:50", 1, 50)};
+    auto block = std::make_shared<zendral_model::Block>(zendral_model::Block::make("Door"));
+    block->entities.push(
+        zendral_model::Entity{Handle{0x900}, {}, EntityKind{zendral_model::Text{}}});
+    f.d.blocks["Door"] = block;
+    const std::shared_ptr<const zendral_model::Block> shared = f.d.blocks.at("Door");
+
+    dxf_ext::apply_anno_marks(f.d,
+                              {{f.text,
+                                {AnnoScale::make("1:50", 7, 7), AnnoScale::make("1:9", 1, 9),
+                                 AnnoScale::make("1:2", 1, 2), AnnoScale::make("1:50", 1, 50)}},
+                               {f.leader, {}},
+                               {f.line, {AnnoScale::make("1:2", 1, 2)}},
+                               {Handle{0x900}, {AnnoScale::make("1:2", 1, 2)}},
+                               {Handle{0xFFFF}, {}}});
+    // The list's entry of a name, a scale it does not hold as the file gave it.
+    EXPECT_EQ(f.d.entity(f.text)->get()->common.annoScales,
+              (std::vector<AnnoScale>{AnnoScale::make("1:50", 1, 50), AnnoScale::make("1:9", 1, 9),
+                                      AnnoScale::make("1:2", 1, 2)}));
+    // CANNOSCALE is "1:2".
+    EXPECT_EQ(f.d.entity(f.leader)->get()->common.annoScales,
+              std::vector<AnnoScale>{AnnoScale::make("1:2", 1, 2)});
+    // A line carries no scales: it keeps what it had.
+    EXPECT_EQ(f.d.entity(f.line)->get()->common.annoScales,
+              std::vector<AnnoScale>{AnnoScale::make("1:2", 1, 2)});
+    // Block contents too, the block copied first.
+    EXPECT_EQ(f.d.blocks.at("Door")->entities.get(Handle{0x900})->get()->common.annoScales.size(),
+              1u);
+    EXPECT_TRUE(shared->entities.get(Handle{0x900})->get()->common.annoScales.empty());
 }
 
 } // namespace

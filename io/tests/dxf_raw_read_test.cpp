@@ -236,6 +236,28 @@ TEST(DxfRawExtra, ExtendedDataKeepsWellFormedBlocksOfOtherApplications) {
          {S(1001, "MyApp"), S(1000, "x"), S(1001, "zendral"), S(1070, "5")},
          {{1001, "MyApp"}, {1000, "x"}}},
         {"annotative data goes", "LINE", {S(1001, " acadannotative "), S(1000, "x")}, {}},
+        // A text marked annotative is read as such and marked again when
+        // written; one whose mark says it is not keeps the mark as it came.
+        {"the annotative mark of a text goes",
+         "TEXT",
+         {S(1001, "AcadAnnotative"), S(1000, "AnnotativeData"), S(1002, "{"), S(1070, "1"),
+          S(1070, "1"), S(1002, "}")},
+         {}},
+        {"a text's mark that says not annotative stays",
+         "TEXT",
+         {S(1001, "AcadAnnotative"), S(1000, "AnnotativeData"), S(1002, "{"), S(1070, "1"),
+          S(1070, "0"), S(1002, "}")},
+         {{1001, "AcadAnnotative"},
+          {1000, "AnnotativeData"},
+          {1002, "{"},
+          {1070, "1"},
+          {1070, "0"},
+          {1002, "}"}}},
+        {"a style's mark goes whatever it says",
+         "STYLE",
+         {S(1001, "AcadAnnotative"), S(1000, "AnnotativeData"), S(1002, "{"), S(1070, "1"),
+          S(1070, "0"), S(1002, "}")},
+         {}},
         {"transparency and layer standard go",
          "LINE",
          {S(1001, "AcCmTransparency"), S(1071, "0"), S(1001, "AcAecLayerStandard"), S(1000, "")},
@@ -769,6 +791,143 @@ TEST(DxfRawCapture, LimitsBoundWhatOneFileAdds) {
 }
 
 // --- Sample drawings ---------------------------------------------------
+
+// --- Annotative marks of other programs -----------------------------------
+
+// The "AcadAnnotative" data saying whether an entity is annotative.
+Groups mark(bool annotative) {
+    return {{1001, "AcadAnnotative"},
+            {1000, "AnnotativeData"},
+            {1002, "{"},
+            {1070, "1"},
+            {1070, annotative ? "1" : "0"},
+            {1002, "}"}};
+}
+
+Groups text(const std::string& handle, const std::string& xdictionary, bool annotative) {
+    Groups head;
+    if (!xdictionary.empty()) head = {{102, "{ACAD_XDICTIONARY"}, {360, xdictionary}, {102, "}"}};
+    Groups out = rec("TEXT", handle, head);
+    out = join({out,
+                {{100, "AcDbEntity"},
+                 {8, "0"},
+                 {100, "AcDbText"},
+                 {10, "0"},
+                 {20, "0"},
+                 {30, "0"},
+                 {40, "1"},
+                 {1, "x"},
+                 {100, "AcDbText"}},
+                mark(annotative)});
+    return out;
+}
+
+Groups scale(const std::string& handle, const std::string& name, const std::string& paper) {
+    return rec("SCALE", handle,
+               {{330, "10"}, {100, "AcDbScale"}, {300, name}, {140, paper}, {141, "50"}});
+}
+
+// The extension dictionary `d` of an entity, its context data manager d1 and
+// its dictionary of scales d2 listing one record per scale handle, records
+// d3, d4, ... in order.
+Groups contexts(const std::string& entity, const std::string& d,
+                const std::vector<std::string>& scales) {
+    Names listed;
+    Groups records;
+    for (std::size_t i = 0; i < scales.size(); ++i) {
+        const std::string h = d + std::to_string(3 + i);
+        listed.emplace_back("*A" + std::to_string(i + 1), h);
+        records = join({records, rec("ACDB_TEXTOBJECTCONTEXTDATA_CLASS", h,
+                                     {{330, d + "2"},
+                                      {100, "AcDbObjectContextData"},
+                                      {100, "AcDbAnnotScaleObjectContextData"},
+                                      {340, scales[i]}})});
+    }
+    return join({dictionary(d, entity, {{"AcDbContextDataManager", d + "1"}}),
+                 dictionary(d + "1", d, {{"ACDB_ANNOTATIONSCALES", d + "2"}}),
+                 dictionary(d + "2", d + "1", listed), records});
+}
+
+std::vector<std::string> scales_of(const Drawing& d, std::uint64_t h) {
+    std::vector<std::string> out;
+    const Entity* e = entity(d, h);
+    if (e == nullptr) return {"(no entity)"};
+    for (const auto& s : e->common.annoScales) out.push_back(s.name);
+    return out;
+}
+
+TEST(DxfRawCapture, AnnotativeMarksTakeTheScalesTheirContextsName) {
+    const Groups scales = join({root({{"ACAD_SCALELIST", "10"}}),
+                                dictionary("10", "C", {{"A0", "11"}, {"A1", "12"}, {"A2", "13"}}),
+                                scale("11", "1:1", "50"), scale("12", "1:50", "1"),
+                                // Paper units 0: no scale.
+                                scale("13", "none", "0")});
+    const Groups block = join({rec("BLOCK", "40",
+                                   {{100, "AcDbEntity"},
+                                    {8, "0"},
+                                    {100, "AcDbBlockBegin"},
+                                    {2, "door"},
+                                    {70, "0"},
+                                    {10, "0"},
+                                    {20, "0"},
+                                    {30, "0"}}),
+                               text("41", "B0", true), rec("ENDBLK", "42", {{8, "0"}})});
+    const Groups entities = join({
+        text("2A", "A0", true),  // scales in the order of its dictionary
+        text("2B", "C0", true),  // a record whose scale does not read, and a repeat
+        text("2C", "D0", true),  // only records whose scales do not read
+        text("2D", "", true),    // no extension dictionary
+        text("2E", "E0", false), // marked not annotative
+        line("2F", {}, mark(true)),
+    });
+    const Groups objects = join(
+        {scales, contexts("2A", "A0", {"12", "11"}), contexts("2B", "C0", {"13", "11", "11"}),
+         contexts("2C", "D0", {"13"}), contexts("2E", "E0", {"11"}), contexts("41", "B0", {"12"})});
+    const auto read = [&](const Groups& header) {
+        return test::read_groups(
+            join({section("HEADER", header), section("BLOCKS", block),
+                  section("ENTITIES", entities), section("OBJECTS", objects)}));
+    };
+    const Drawing d = read({{9, "$CANNOSCALE"}, {1, "1:50"}});
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(scales_of(d, 0x2A), (Names{"1:50", "1:1"}));
+    EXPECT_EQ(scales_of(d, 0x2B), (Names{"1:1"}));
+    // Without scales of its own the mark stands for the current scale.
+    EXPECT_EQ(scales_of(d, 0x2C), (Names{"1:50"}));
+    EXPECT_EQ(scales_of(d, 0x2D), (Names{"1:50"}));
+    EXPECT_EQ(scales_of(d, 0x2E), Names{});
+    Raws kept_mark;
+    for (const auto& [code, value] : mark(false)) kept_mark.push_back({code, value});
+    EXPECT_EQ(entity(d, 0x2E)->common.xdata, kept_mark);
+    EXPECT_EQ(scales_of(d, 0x2F), Names{});
+    EXPECT_EQ(scales_of(d, 0x41), (Names{"1:50"}));
+    // The scales are the drawing's list entries.
+    EXPECT_EQ(entity(d, 0x2A)->common.annoScales,
+              (std::vector{d.anno_scales[1], d.anno_scales[0]}));
+    // Nothing of the annotation data is kept beside the model.
+    EXPECT_TRUE(kept(d).empty());
+
+    EXPECT_EQ(scales_of(read({}), 0x2D), (Names{"1:1"}));
+}
+
+// The system's own annotation payload names the scales of the entities it
+// lists, whatever their marks say.
+TEST(DxfRawCapture, TheSystemsOwnPayloadWinsOverMarks) {
+    const Groups objects = join({
+        root({{"ACAD_SCALELIST", "10"}, {"ZENDRAL_ANNOTATION", "90"}}),
+        dictionary("10", "C", {{"A0", "11"}, {"A1", "12"}}),
+        scale("11", "1:1", "50"),
+        scale("12", "1:50", "1"),
+        contexts("2A", "A0", {"12"}),
+        xrecord("90", "C",
+                {{280, "1"},
+                 {1, "{\"version\":1,\"objects\":[{\"handle\":\"2A\",\"scales\":[{\"name\":"
+                     "\"1:1\",\"paperUnits\":1,\"drawingUnits\":1}]}]}"}}),
+    });
+    const Drawing d = test::read_groups(
+        join({section("ENTITIES", text("2A", "A0", true)), section("OBJECTS", objects)}));
+    EXPECT_EQ(scales_of(d, 0x2A), std::vector<std::string>{"1:1"});
+}
 
 std::map<std::string, std::size_t> kinds(const Foreign& f) {
     std::map<std::string, std::size_t> out;

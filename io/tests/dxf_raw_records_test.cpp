@@ -210,6 +210,34 @@ TEST(DxfRawRecords, IdentitiesNameRecordsWhateverTheirHandles) {
     EXPECT_TRUE(identities({}, {}, split(no_root)).empty());
 }
 
+// The entries of the scale list are named by the scale of their SCALE object,
+// so that one scale has one identity in the file read (entries A0, A1, as
+// other programs name them) and in the file written (S0, S1): kept data that
+// points at a scale finds the written SCALE of the same scale.
+TEST(DxfRawRecords, ScaleListEntriesAreKnownByTheirScales) {
+    const auto file = [](const char* first, const char* second) {
+        return std::vector<Tag>{S(0, "DICTIONARY"), S(5, "C"),          S(3, "ACAD_SCALELIST"),
+                                S(350, "10"),       S(3, "ACAD_GROUP"), S(350, "D"),
+                                S(0, "DICTIONARY"), S(5, "10"),         S(3, first),
+                                S(350, "11"),       S(3, second),       S(350, "12"),
+                                S(3, "Other"),      S(350, "13"),       S(0, "DICTIONARY"),
+                                S(5, "D"),          S(3, "1:1"),        S(350, "14"),
+                                S(0, "SCALE"),      S(5, "12"),         S(300, " 1:50 "),
+                                S(0, "SCALE"),      S(5, "11"),         S(300, "1:1"),
+                                S(0, "XRECORD"),    S(5, "13"),         S(300, "not a scale")};
+    };
+    const auto read = identities({}, {}, split(file("A0", "A1")));
+    const auto written = identities({}, {}, split(file("S0", "S1")));
+    for (const auto& ids : {read, written}) {
+        EXPECT_EQ(ids.at("11"), (Identity{"NOD/ACAD_SCALELIST", "1:1"}));
+        EXPECT_EQ(ids.at("12"), (Identity{"NOD/ACAD_SCALELIST", "1:50"}));
+        // An entry that names no SCALE keeps its entry name; so do the
+        // entries of other dictionaries.
+        EXPECT_EQ(ids.at("13"), (Identity{"NOD/ACAD_SCALELIST", "OTHER"}));
+        EXPECT_EQ(ids.at("14"), (Identity{"NOD/ACAD_GROUP", "1:1"}));
+    }
+}
+
 // Handle texts keyed by number where the text is the number's written form:
 // two texts share an entry only when they are equal, as in a map of texts.
 TEST(DxfHandleKeyed, TextsShareAnEntryOnlyWhenEqual) {

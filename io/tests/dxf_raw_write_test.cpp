@@ -579,6 +579,91 @@ TEST(DxfRawFinish, AReattachedExtensionDictionaryHangsUnderItsRecordAgain) {
     EXPECT_EQ(group_of(tags, "502", 2), S(330, "A1"));
 }
 
+// An entity that the writer gives an extension dictionary of its own (an
+// annotative text names its context data manager there) keeps the entries
+// of the dictionary it had in the file read in that one dictionary, and what
+// they name hangs under it; entries whose objects are gone, and a name the
+// written dictionary has already, are left out.
+TEST(DxfRawFinish, AKeptExtensionDictionaryJoinsTheOneTheWriterGaveTheEntity) {
+    Foreign f;
+    f.objects = {object("DICTIONARY", 0xF5,
+                        {{5, "F5"},
+                         {330, "A1"},
+                         {100, "AcDbDictionary"},
+                         {3, "MyData"},
+                         {360, "F6"},
+                         {3, "Gone"},
+                         {350, "F9"},
+                         {3, "acdbcontextdatamanager"},
+                         {350, "F7"}}),
+                 object("XRECORD", 0xF6,
+                        {{5, "F6"},
+                         {102, "{ACAD_REACTORS"},
+                         {330, "F5"},
+                         {102, "}"},
+                         {330, "F5"},
+                         {100, "AcDbXrecord"},
+                         {1, "kept"}}),
+                 object("XRECORD", 0xF7, {{5, "F7"}, {330, "F5"}})};
+    f.by_handle[Handle{0xA1}].xdictionary = Handle{0xF5};
+    Drawing d = drawing(std::move(f));
+    d.model.push(line(0xA1));
+    Spec spec;
+    Tags text = rec("TEXT", "A1", {S(102, "{ACAD_XDICTIONARY"), S(360, "60"), S(102, "}")});
+    append(text, {S(330, "1F"), S(100, "AcDbEntity"), S(8, "0"), S(100, "AcDbText")});
+    spec.entities = text;
+    spec.objects = rec("DICTIONARY", "60",
+                       {S(330, "A1"), S(100, "AcDbDictionary"), I(280, 1), I(281, 1),
+                        S(3, "AcDbContextDataManager"), S(360, "61")});
+    Tags tags = written(spec);
+    dxf_raw::finish(tags, d);
+
+    // One dictionary, no second 102 group, the kept entry after the writer's.
+    EXPECT_EQ(record_of(tags, "A1"), text);
+    EXPECT_EQ(record_of(tags, "60"),
+              (Tags{S(0, "DICTIONARY"), S(5, "60"), S(330, "A1"), S(100, "AcDbDictionary"),
+                    I(280, 1), I(281, 1), S(3, "AcDbContextDataManager"), S(360, "61"),
+                    S(3, "MyData"), S(360, "500")}));
+    EXPECT_EQ(record_of(tags, "500"),
+              (Tags{S(0, "XRECORD"), S(5, "500"), S(102, "{ACAD_REACTORS"), S(330, "60"),
+                    S(102, "}"), S(330, "60"), S(100, "AcDbXrecord"), S(1, "kept")}));
+    // The kept dictionary itself is not written: the writer's stands for it.
+    EXPECT_EQ(outline(tags, "OBJECTS"),
+              (std::vector<std::string>{"DICTIONARY C", "DICTIONARY D", "DICTIONARY 60",
+                                        "XRECORD 500", "XRECORD 501"}));
+}
+
+// Kept records that point at a SCALE of the file read point at the written
+// SCALE of the same scale, whatever the entries of the two scale lists are
+// called; a scale the written list does not hold is no longer pointed at.
+TEST(DxfRawFinish, KeptPointersToScalesNameTheWrittenScaleOfTheSameName) {
+    Foreign f;
+    f.objects = {object(
+        "XRECORD", 0xF1,
+        {{5, "F1"}, {330, "C0"}, {100, "AcDbXrecord"}, {340, "B8"}, {330, "B7"}, {340, "B9"}})};
+    f.root_entries = {{"MyViews", Handle{0xF1}}};
+    f.handle_identities[Handle{0xB7}] = {"NOD/ACAD_SCALELIST", "1:1"};
+    f.handle_identities[Handle{0xB8}] = {"NOD/ACAD_SCALELIST", "1:50"};
+    f.handle_identities[Handle{0xB9}] = {"NOD/ACAD_SCALELIST", "1:7"};
+    const Drawing d = drawing(std::move(f));
+    Spec spec;
+    spec.root = {{"ACAD_GROUP", "D"}, {"ACAD_SCALELIST", "70"}};
+    const auto scale = [](const char* handle, const char* name) {
+        return rec("SCALE", handle,
+                   {S(102, "{ACAD_REACTORS"), S(330, "70"), S(102, "}"), S(330, "70"),
+                    S(100, "AcDbScale"), I(70, 0), S(300, name)});
+    };
+    spec.objects = cat({rec("DICTIONARY", "70",
+                            {S(330, "C"), S(100, "AcDbDictionary"), S(3, "S0"), S(350, "71"),
+                             S(3, "S1"), S(350, "72")}),
+                        scale("71", "1:50"), scale("72", "1:1")});
+    Tags tags = written(spec);
+    dxf_raw::finish(tags, d);
+    EXPECT_EQ(record_of(tags, "500"),
+              (Tags{S(0, "XRECORD"), S(5, "500"), S(330, "C"), S(100, "AcDbXrecord"), S(340, "71"),
+                    S(330, "72"), S(340, "0")}));
+}
+
 // What an object the writer produces again (the "Standard" table style) and
 // a table record (the active viewport) owned in the file read comes back
 // under their written records: the style's extension dictionary after its

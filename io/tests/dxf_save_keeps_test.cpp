@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -419,7 +421,457 @@ void dimension_ties_counted(const json& original, const json& saved) {
 
 // ---- 4. annotative objects ------------------------------------------------------------------
 
+// One record of another program's OBJECTS section owned by `owner`, which is
+// also its reactor, as the records of annotation data are.
+test::Groups owned_object(const std::string& type, const std::string& handle,
+                          const std::string& owner, const test::Groups& rest) {
+    test::Groups out = {{0, type},    {5, handle}, {102, "{ACAD_REACTORS"},
+                        {330, owner}, {102, "}"},  {330, owner}};
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+// The root dictionary C with the scale list 10 ("1:1" as 11 under the entry
+// A0, "1:50" as 12 under A1) and further root entries, then the SCALE
+// objects.
+test::Groups root_with_scales(const test::Groups& entries = {}) {
+    test::Groups root = {
+        {0, "DICTIONARY"},     {5, "C"},   {330, "0"}, {100, "AcDbDictionary"}, {281, "1"},
+        {3, "ACAD_SCALELIST"}, {350, "10"}};
+    root.insert(root.end(), entries.begin(), entries.end());
+    const auto scale = [](const std::string& handle, const std::string& name,
+                          const std::string& drawing_units) {
+        return owned_object("SCALE", handle, "10",
+                            {{100, "AcDbScale"},
+                             {70, "0"},
+                             {300, name},
+                             {140, "1.0"},
+                             {141, drawing_units},
+                             {290, drawing_units == "1.0" ? "1" : "0"}});
+    };
+    return test::join(
+        {root,
+         owned_object(
+             "DICTIONARY", "10", "C",
+             {{100, "AcDbDictionary"}, {281, "1"}, {3, "A0"}, {350, "11"}, {3, "A1"}, {350, "12"}}),
+         scale("11", "1:1", "1.0"), scale("12", "1:50", "50.0")});
+}
+
+// The "AcadAnnotative" data of another program: annotative or not.
+test::Groups annotative_mark(bool annotative) {
+    return {{1001, "AcadAnnotative"},
+            {1000, "AnnotativeData"},
+            {1002, "{"},
+            {1070, "1"},
+            {1070, annotative ? "1" : "0"},
+            {1002, "}"}};
+}
+
+// 102 "{ACAD_XDICTIONARY", 360 the dictionary, 102 "}".
+test::Groups xdictionary_link(const std::string& dictionary) {
+    return {{102, "{ACAD_XDICTIONARY"}, {360, dictionary}, {102, "}"}};
+}
+
+// The annotation data another program keeps for one entity: its extension
+// dictionary `d` (with further entries), the context data manager d+1, the
+// dictionary of scales d+2 and one context data record per (record handle,
+// scale handle), the first one the default, with the record's own groups.
+struct Contexts {
+    std::string type;
+    std::vector<std::pair<std::string, std::string>> records; // (handle, SCALE handle)
+    test::Groups body;
+};
+test::Groups annotation_data(const std::string& entity, int d, const Contexts& contexts,
+                             const test::Groups& more_entries = {}) {
+    const auto hex = [](int n) {
+        std::ostringstream o;
+        o << std::uppercase << std::hex << n;
+        return o.str();
+    };
+    test::Groups xdict = {{0, "DICTIONARY"},
+                          {5, hex(d)},
+                          {330, entity},
+                          {100, "AcDbDictionary"},
+                          {280, "1"},
+                          {281, "1"},
+                          {3, "AcDbContextDataManager"},
+                          {360, hex(d + 1)}};
+    xdict.insert(xdict.end(), more_entries.begin(), more_entries.end());
+    test::Groups listed = {{100, "AcDbDictionary"}, {281, "1"}};
+    for (std::size_t i = 0; i < contexts.records.size(); ++i) {
+        listed.emplace_back(3, "*A" + std::to_string(i + 1));
+        listed.emplace_back(350, contexts.records[i].first);
+    }
+    test::Groups out = test::join({xdict,
+                                   owned_object("DICTIONARY", hex(d + 1), hex(d),
+                                                {{100, "AcDbDictionary"},
+                                                 {281, "1"},
+                                                 {3, "ACDB_ANNOTATIONSCALES"},
+                                                 {350, hex(d + 2)}}),
+                                   owned_object("DICTIONARY", hex(d + 2), hex(d + 1), listed)});
+    for (std::size_t i = 0; i < contexts.records.size(); ++i) {
+        test::Groups rest = {{100, "AcDbObjectContextData"},
+                             {70, "4"},
+                             {290, i == 0 ? "1" : "0"},
+                             {100, "AcDbAnnotScaleObjectContextData"},
+                             {340, contexts.records[i].second}};
+        rest.insert(rest.end(), contexts.body.begin(), contexts.body.end());
+        out = test::join(
+            {out, owned_object(contexts.type, contexts.records[i].first, hex(d + 2), rest)});
+    }
+    return out;
+}
+
+// A file of another program (2010) with an annotative text 2A shown at
+// 1:50 and 1:1 (its dictionary lists them in that order), an annotative
+// multiline text 2B at 1:1, and a text 2C whose mark says it is not
+// annotative.
+std::string file_with_annotative_texts() {
+    using test::section;
+    const test::Groups text_context = {{70, "0"},   {50, "0.0"}, {10, "1.0"},
+                                       {20, "2.0"}, {11, "0.0"}, {21, "0.0"}};
+    const test::Groups mtext_context = {{70, "1"},    {10, "0.0"}, {20, "10.0"}, {30, "0.0"},
+                                        {11, "1.0"},  {21, "0.0"}, {31, "0.0"},  {40, "0.0"},
+                                        {41, "20.0"}, {42, "8.0"}, {43, "2.5"},  {71, "0"}};
+    const test::Groups text = test::join({{{0, "TEXT"}, {5, "2A"}},
+                                          xdictionary_link("30"),
+                                          {{330, "1F"},
+                                           {100, "AcDbEntity"},
+                                           {8, "0"},
+                                           {100, "AcDbText"},
+                                           {10, "1.0"},
+                                           {20, "2.0"},
+                                           {30, "0.0"},
+                                           {40, "2.5"},
+                                           {1, "Note"},
+                                           {100, "AcDbText"}},
+                                          annotative_mark(true)});
+    const test::Groups mtext = test::join({{{0, "MTEXT"}, {5, "2B"}},
+                                           xdictionary_link("40"),
+                                           {{330, "1F"},
+                                            {100, "AcDbEntity"},
+                                            {8, "0"},
+                                            {100, "AcDbMText"},
+                                            {10, "0.0"},
+                                            {20, "10.0"},
+                                            {30, "0.0"},
+                                            {40, "2.5"},
+                                            {41, "20.0"},
+                                            {71, "1"},
+                                            {1, "Multi"}},
+                                           annotative_mark(true)});
+    const test::Groups plain = test::join({{{0, "TEXT"},
+                                            {5, "2C"},
+                                            {330, "1F"},
+                                            {100, "AcDbEntity"},
+                                            {8, "0"},
+                                            {100, "AcDbText"},
+                                            {10, "5.0"},
+                                            {20, "5.0"},
+                                            {30, "0.0"},
+                                            {40, "2.5"},
+                                            {1, "Plain"},
+                                            {100, "AcDbText"}},
+                                           annotative_mark(false)});
+    return test::dxf_text(test::join({
+        section("HEADER", {{9, "$ACADVER"}, {1, "AC1024"}, {9, "$HANDSEED"}, {5, "100"}}),
+        section("ENTITIES", test::join({text, mtext, plain})),
+        section("OBJECTS", test::join({root_with_scales(),
+                                       annotation_data("2A", 0x30,
+                                                       {"ACDB_TEXTOBJECTCONTEXTDATA_CLASS",
+                                                        {{"33", "12"}, {"34", "11"}},
+                                                        text_context}),
+                                       annotation_data("2B", 0x40,
+                                                       {"ACDB_MTEXTOBJECTCONTEXTDATA_CLASS",
+                                                        {{"43", "11"}},
+                                                        mtext_context})})),
+        {{0, "EOF"}},
+    }));
+}
+
+// The names of an entity's annotation scales; empty for one that is not
+// annotative, with a test failure when no entity has the handle.
+std::vector<std::string> scale_names(const Drawing& d, std::uint64_t handle) {
+    const zendral_model::EntityPtr* e = d.entity(Handle{handle});
+    if (e == nullptr) {
+        ADD_FAILURE() << "no entity " << Handle{handle}.hex();
+        return {};
+    }
+    std::vector<std::string> out;
+    for (const zendral_model::AnnoScale& s : (*e)->common.annoScales) out.push_back(s.name);
+    return out;
+}
+
+// The annotative mark the independent reader finds on an entity; null, with
+// a test failure, when the entity carries none.
+json mark_of(const json& census, const std::string& handle) {
+    const json& marks = census["annotative"]["marks"];
+    if (!marks.contains(handle)) {
+        ADD_FAILURE() << "no annotative mark on " << handle << " in " << marks.dump();
+        return {};
+    }
+    return marks[handle];
+}
+
+// Whether the file is of a release whose records carry context data.
+bool has_context_records(const json& census) {
+    const json& release = census["annotative"]["release"];
+    return release.is_string() && release.get<std::string>() >= "AC1021";
+}
+
+// The scales the independent reader finds an entity marked annotative at:
+// the context records' scales from 2007 on, none before.
+std::function<void(const json&, const json&)>
+marked_at(std::vector<std::pair<std::string, std::vector<std::string>>> expected) {
+    return [expected](const json&, const json& saved) {
+        for (const auto& [handle, scales] : expected) {
+            const json mark = mark_of(saved, handle);
+            if (mark.is_null()) continue;
+            EXPECT_EQ(mark["flag"], 1) << handle;
+            const auto entries = mark["entries"].get<std::vector<std::string>>();
+            EXPECT_NE(std::find(entries.begin(), entries.end(), "AcDbContextDataManager"),
+                      entries.end())
+                << handle;
+            const auto written = mark["scales"].get<std::vector<std::string>>();
+            if (has_context_records(saved)) {
+                EXPECT_EQ(written, scales) << handle;
+            } else {
+                EXPECT_TRUE(written.empty()) << handle;
+            }
+        }
+    };
+}
+
+// A file of another program (2000) whose block reference 3A, dimension 3B
+// and leader 3C are marked annotative with no context records, as releases
+// before 2007 write them; its current annotation scale is 1:50.
+std::string file_with_marks_only() {
+    using test::section;
+    const auto entity = [](const std::string& type, const std::string& handle, int dictionary,
+                           const std::string& subclass, const test::Groups& own) {
+        std::ostringstream d;
+        d << std::uppercase << std::hex << dictionary;
+        return test::join({{{0, type}, {5, handle}},
+                           xdictionary_link(d.str()),
+                           {{330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, subclass}},
+                           own,
+                           annotative_mark(true)});
+    };
+    const test::Groups insert = entity("INSERT", "3A", 0x50, "AcDbBlockReference",
+                                       {{2, "Tag"}, {10, "0.0"}, {20, "0.0"}, {30, "0.0"}});
+    const test::Groups dimension = entity("DIMENSION", "3B", 0x60, "AcDbDimension",
+                                          {{2, "*D1"},
+                                           {10, "10.0"},
+                                           {20, "5.0"},
+                                           {30, "0.0"},
+                                           {11, "5.0"},
+                                           {21, "5.0"},
+                                           {31, "0.0"},
+                                           {70, "33"},
+                                           {3, "Standard"},
+                                           {100, "AcDbAlignedDimension"},
+                                           {13, "0.0"},
+                                           {23, "0.0"},
+                                           {33, "0.0"},
+                                           {14, "10.0"},
+                                           {24, "0.0"},
+                                           {34, "0.0"}});
+    const test::Groups leader = entity("LEADER", "3C", 0x70, "AcDbLeader",
+                                       {{3, "Standard"},
+                                        {71, "1"},
+                                        {72, "0"},
+                                        {76, "2"},
+                                        {10, "0.0"},
+                                        {20, "0.0"},
+                                        {30, "0.0"},
+                                        {10, "4.0"},
+                                        {20, "3.0"},
+                                        {30, "0.0"}});
+    const test::Groups block = {{0, "BLOCK"},
+                                {5, "20"},
+                                {330, "1F"},
+                                {100, "AcDbEntity"},
+                                {8, "0"},
+                                {100, "AcDbBlockBegin"},
+                                {2, "Tag"},
+                                {70, "0"},
+                                {10, "0.0"},
+                                {20, "0.0"},
+                                {30, "0.0"},
+                                {3, "Tag"},
+                                {1, ""},
+                                {0, "LINE"},
+                                {5, "21"},
+                                {330, "1F"},
+                                {100, "AcDbEntity"},
+                                {8, "0"},
+                                {100, "AcDbLine"},
+                                {10, "0.0"},
+                                {20, "0.0"},
+                                {30, "0.0"},
+                                {11, "1.0"},
+                                {21, "1.0"},
+                                {31, "0.0"},
+                                {0, "ENDBLK"},
+                                {5, "22"},
+                                {330, "1F"},
+                                {100, "AcDbEntity"},
+                                {8, "0"},
+                                {100, "AcDbBlockEnd"}};
+    const Contexts none{"", {}, {}};
+    return test::dxf_text(test::join({
+        section("HEADER", {{9, "$ACADVER"},
+                           {1, "AC1015"},
+                           {9, "$HANDSEED"},
+                           {5, "100"},
+                           {9, "$CANNOSCALE"},
+                           {1, "1:50"}}),
+        section("BLOCKS", block),
+        section("ENTITIES", test::join({insert, dimension, leader})),
+        section("OBJECTS",
+                test::join({root_with_scales(), annotation_data("3A", 0x50, none),
+                            annotation_data("3B", 0x60, none), annotation_data("3C", 0x70, none)})),
+        {{0, "EOF"}},
+    }));
+}
+
+// A new drawing with an annotative text, multiline text, block reference,
+// multileader, hatch, dimension and leader, each at 1:1 and 1:50.
+Drawing annotative_objects_made_here() {
+    Drawing d = Drawing::new_metric();
+    const auto* one = d.anno_scale("1:1");
+    const auto* fifty = d.anno_scale("1:50");
+    EXPECT_TRUE(one && fifty);
+    zendral_model::Common c;
+    if (one && fifty) c.annoScales = {*one, *fifty};
+
+    auto block = std::make_shared<zendral_model::Block>(zendral_model::Block::make("Tag"));
+    zendral_model::Line line;
+    line.b = {1, 1, 0};
+    block->entities.push({Handle{0x5000}, {}, zendral_model::EntityKind{line}});
+    d.blocks["Tag"] = block;
+
+    zendral_model::Text text;
+    text.insert = {1, 2, 0};
+    text.height = 2.5;
+    text.value = "Note";
+    text.style = "Standard";
+    zendral_model::MText mtext;
+    mtext.insert = {0, 10, 0};
+    mtext.height = 2.5;
+    mtext.width = 20;
+    mtext.contents = "Multi";
+    mtext.style = "Standard";
+    zendral_model::Insert insert;
+    insert.block = "Tag";
+    insert.insert = {30, 0, 0};
+    zendral_model::MLeader mleader;
+    mleader.leaders = {{{40, 0, 0}, {45, 5, 0}}};
+    mleader.landing = {45, 5, 0};
+    mleader.dogleg = 2;
+    mleader.arrowSize = 2.5;
+    mleader.text = mtext;
+    mleader.text->insert = {47, 6, 0};
+    mleader.style = "Standard";
+    zendral_model::Hatch hatch;
+    hatch.pattern = "SOLID";
+    hatch.solid = true;
+    zendral_model::HatchLoop loop;
+    for (const zendral_geom::Vec2 p : {zendral_geom::Vec2{60, 0}, {70, 0}, {70, 10}})
+        loop.vertices.push_back(zendral_geom::PolyVertex::make(p));
+    loop.outer = true;
+    hatch.loops = {loop};
+    zendral_model::Dimension dim;
+    dim.kind.v = zendral_model::DimKind::Aligned{};
+    dim.p13 = {0, -10, 0};
+    dim.p14 = {10, -10, 0};
+    dim.defpt = {10, -15, 0};
+    dim.textMid = {5, -15, 0};
+    dim.style = "ISO-25";
+    dim.measurement = 10;
+    zendral_model::Leader leader;
+    leader.vertices = {{0, 30, 0}, {5, 35, 0}};
+    for (zendral_model::EntityKind kind :
+         {zendral_model::EntityKind{zendral_model::Boxed<zendral_model::Text>{text}},
+          zendral_model::EntityKind{zendral_model::Boxed<zendral_model::MText>{mtext}},
+          zendral_model::EntityKind{zendral_model::Boxed<zendral_model::Insert>{insert}},
+          zendral_model::EntityKind{zendral_model::Boxed<zendral_model::MLeader>{mleader}},
+          zendral_model::EntityKind{zendral_model::Boxed<zendral_model::Hatch>{hatch}},
+          zendral_model::EntityKind{zendral_model::Boxed<zendral_model::Dimension>{dim}},
+          zendral_model::EntityKind{zendral_model::Boxed<zendral_model::Leader>{leader}}})
+        EXPECT_TRUE(d.add(Space::model(), c, std::move(kind)));
+    return d;
+}
+
+// Every entity opens with the scales it was saved with.
+void same_scales(const Drawing& saved, const Drawing& opened) {
+    for (const zendral_model::EntityPtr& e : saved.model) {
+        const zendral_model::EntityPtr* back = opened.entity(e->handle);
+        // A multileader before 2007 comes back as the records written for it.
+        if (back == nullptr && e->kind.id() == zendral_model::KindId::MLeader) continue;
+        ASSERT_NE(back, nullptr) << e->handle.hex();
+        EXPECT_EQ((*back)->common.annoScales, e->common.annoScales) << e->handle.hex();
+    }
+}
+
+// A file of another program (2010) whose annotative text 2A keeps data of
+// another application in the extension dictionary that names its context
+// data manager.
+std::string file_with_shared_dictionary() {
+    using test::section;
+    const test::Groups text = test::join({{{0, "TEXT"}, {5, "2A"}},
+                                          xdictionary_link("30"),
+                                          {{330, "1F"},
+                                           {100, "AcDbEntity"},
+                                           {8, "0"},
+                                           {100, "AcDbText"},
+                                           {10, "1.0"},
+                                           {20, "2.0"},
+                                           {30, "0.0"},
+                                           {40, "2.5"},
+                                           {1, "Note"},
+                                           {100, "AcDbText"}},
+                                          annotative_mark(true)});
+    const test::Groups kept =
+        owned_object("XRECORD", "38", "30", {{100, "AcDbXrecord"}, {280, "1"}, {1, "kept"}});
+    return test::dxf_text(test::join({
+        section("HEADER", {{9, "$ACADVER"}, {1, "AC1024"}, {9, "$HANDSEED"}, {5, "100"}}),
+        section("ENTITIES", text),
+        section(
+            "OBJECTS",
+            test::join(
+                {root_with_scales(),
+                 annotation_data(
+                     "2A", 0x30,
+                     {"ACDB_TEXTOBJECTCONTEXTDATA_CLASS",
+                      {{"33", "12"}},
+                      {{70, "0"}, {50, "0.0"}, {10, "1.0"}, {20, "2.0"}, {11, "0.0"}, {21, "0.0"}}},
+                     {{3, "MyAppData"}, {360, "38"}}),
+                 kept})),
+        {{0, "EOF"}},
+    }));
+}
+
 // ---- 5. pointers to annotation scales -------------------------------------------------------
+
+// A file of another program whose kept record MyViews points at the SCALE
+// objects of the scale list (1:50 with a 340, 1:1 with a 330 inside its
+// data) and at one the drawing does not list (its units are no scale).
+std::string file_with_scale_pointers() {
+    using test::section;
+    const test::Groups bad = owned_object(
+        "SCALE", "13", "10",
+        {{100, "AcDbScale"}, {70, "0"}, {300, "none"}, {140, "0.0"}, {141, "1.0"}, {290, "0"}});
+    const test::Groups kept =
+        owned_object("XRECORD", "50", "C",
+                     {{100, "AcDbXrecord"}, {280, "1"}, {340, "12"}, {330, "11"}, {340, "13"}});
+    return test::dxf_text(test::join({
+        section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "100"}}),
+        section("OBJECTS",
+                test::join({root_with_scales({{3, "MyViews"}, {350, "50"}}), bad, kept})),
+        {{0, "EOF"}},
+    }));
+}
 
 // ---- 6. leaders and their text --------------------------------------------------------------
 
@@ -597,8 +1049,112 @@ std::vector<SaveCase> cases() {
                    .census = dimension_ties_counted});
 
     // ---- 4. annotative objects ----
+    out.push_back(
+        {.name = "AnnotativeTextsOfAnotherProgramKeepTheirScales",
+         .file = file_with_annotative_texts,
+         .opened =
+             [](const Drawing&, const Drawing& opened) {
+                 EXPECT_EQ(scale_names(opened, 0x2A), (std::vector<std::string>{"1:50", "1:1"}));
+                 EXPECT_EQ(scale_names(opened, 0x2B), std::vector<std::string>{"1:1"});
+                 EXPECT_TRUE(scale_names(opened, 0x2C).empty());
+             },
+         .census =
+             [](const json& original, const json& saved) {
+                 marked_at({{"2A", {"1:50", "1:1"}}, {"2B", {"1:1"}}})(original, saved);
+                 // The mark that says "not annotative" stays as it came.
+                 EXPECT_EQ(mark_of(saved, "2C")["flag"], 0);
+                 const std::int64_t records = has_context_records(saved) ? 2 : 0;
+                 EXPECT_EQ(
+                     census_count(saved, "pointers", "ACDB_TEXTOBJECTCONTEXTDATA_CLASS 340 SCALE"),
+                     records);
+                 EXPECT_EQ(
+                     census_count(saved, "pointers", "ACDB_MTEXTOBJECTCONTEXTDATA_CLASS 340 SCALE"),
+                     records / 2);
+                 EXPECT_EQ(census_count(saved, "nulls", "ACDB_TEXTOBJECTCONTEXTDATA_CLASS 340"), 0);
+             }});
+    out.push_back({.name = "AnnotativeMarksWithoutContextsTakeTheCurrentScale",
+                   .file = file_with_marks_only,
+                   .opened =
+                       [](const Drawing&, const Drawing& opened) {
+                           for (const std::uint64_t h : {0x3A, 0x3B, 0x3C})
+                               EXPECT_EQ(scale_names(opened, h), std::vector<std::string>{"1:50"})
+                                   << Handle{h}.hex();
+                       },
+                   .census =
+                       [](const json& original, const json& saved) {
+                           marked_at({{"3A", {"1:50"}}, {"3B", {}}, {"3C", {}}})(original, saved);
+                           EXPECT_EQ(mark_of(saved, "3B")["type"], "DIMENSION");
+                           EXPECT_EQ(mark_of(saved, "3C")["type"], "LEADER");
+                       }});
+    out.push_back({.name = "AnnotativeObjectsMadeHereAreMarkedForOtherPrograms",
+                   .make = annotative_objects_made_here,
+                   .opened = same_scales,
+                   .census = [](const json&, const json& saved) {
+                       // The handles the drawing gave out, in the order made.
+                       const std::vector<std::string> scaled = {"1:1", "1:50"};
+                       const std::vector<std::string> none;
+                       std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+                           {"100", scaled}, {"101", scaled}, {"102", scaled},
+                           {"104", none},   {"105", none},   {"106", none}};
+                       if (has_context_records(saved)) expected.push_back({"103", scaled});
+                       marked_at(expected)(json(), saved);
+                   }});
+    out.push_back(
+        {.name = "AnnotationAndKeptDataShareTheEntitysDictionary",
+         .file = file_with_shared_dictionary,
+         .opened =
+             [](const Drawing&, const Drawing& opened) {
+                 EXPECT_EQ(scale_names(opened, 0x2A), std::vector<std::string>{"1:50"});
+             },
+         .census =
+             [](const json& original, const json& saved) {
+                 marked_at({{"2A", {"1:50"}}})(original, saved);
+                 const json mark = mark_of(saved, "2A");
+                 if (!mark.is_null()) {
+                     EXPECT_EQ(mark["entries"], json({"AcDbContextDataManager", "MyAppData"}));
+                 }
+                 EXPECT_EQ(census_count(saved, "pointers", "TEXT 360 DICTIONARY"), 1);
+                 // The other application's record hangs under that dictionary.
+                 EXPECT_EQ(census_count(original, "pointers", "DICTIONARY 360 XRECORD"), 1);
+                 EXPECT_EQ(census_count(saved, "pointers", "DICTIONARY 360 XRECORD"), 1);
+             }});
+
+    out.push_back(
+        {.name = "SampleDrawingKeepsEveryAnnotativeMark",
+         .file = [] { return test::file_bytes(test::corpus_dir() / "sample_AC1024_ascii.dxf"); },
+         .opened =
+             [](const Drawing&, const Drawing& opened) {
+                 for (const std::uint64_t h : {0x3BA, 0x757})
+                     EXPECT_EQ(scale_names(opened, h), std::vector<std::string>{"1:1"});
+             },
+         .census =
+             [](const json& original, const json& saved) {
+                 const json& marks = original["annotative"]["marks"];
+                 ASSERT_EQ(marks.size(), 5u);
+                 for (const auto& [handle, mark] : marks.items()) {
+                     const json back = mark_of(saved, handle);
+                     if (back.is_null()) continue;
+                     EXPECT_EQ(back["flag"], mark["flag"]) << handle;
+                     if (has_context_records(saved)) {
+                         EXPECT_EQ(back["scales"], mark["scales"]) << handle;
+                     }
+                 }
+                 EXPECT_EQ(census_count(saved, "pointers", "XRECORD 340 SCALE"),
+                           census_count(original, "pointers", "XRECORD 340 SCALE"));
+                 EXPECT_EQ(census_count(saved, "nulls", "XRECORD 340"), 0);
+             }});
 
     // ---- 5. pointers to annotation scales ----
+    out.push_back({.name = "KeptPointersNameTheWrittenScales",
+                   .file = file_with_scale_pointers,
+                   .census = [](const json& original, const json& saved) {
+                       EXPECT_EQ(census_count(original, "pointers", "XRECORD 340 SCALE"), 2);
+                       // The scale the drawing does not list is gone, as before.
+                       EXPECT_EQ(census_count(saved, "pointers", "XRECORD 340 SCALE"), 1);
+                       EXPECT_EQ(census_count(saved, "nulls", "XRECORD 340"), 1);
+                       EXPECT_EQ(census_count(saved, "pointers", "XRECORD 330 SCALE"), 1);
+                       EXPECT_EQ(census_count(saved, "nulls", "XRECORD 330"), 0);
+                   }});
 
     // ---- 6. leaders and their text ----
 

@@ -171,6 +171,20 @@ TEST(DxfWriteCommon, ReactorsAndExtensionDictionary) {
     expect_groups(bare.tags, {S(5, "2A"), S(102, "{ACAD_REACTORS"), S(330, "A7"), S(102, "}"),
                               S(102, "{ACAD_XDICTIONARY"), S(360, "D9"), S(102, "}"), S(330, "1F"),
                               S(100, "AcDbEntity"), S(8, "0"), S(100, "AcDbDimension")});
+
+    // The extension dictionary the writer gives an entity (an annotative
+    // one's), after the reactors; the pair's stands in its place.
+    W own;
+    own.xdictionaries[Handle{0x2A}] = "E4";
+    own.xdictionaries[Handle{0x2B}] = "E5";
+    dxf_write::common_x(own, e, "1F", false, "AcDbLine");
+    expect_groups(own.tags, {S(5, "2A"), S(102, "{ACAD_XDICTIONARY"), S(360, "E4"), S(102, "}"),
+                             S(330, "1F"), S(100, "AcDbEntity"), S(8, "0"), S(100, "AcDbLine")});
+    own.tags.clear();
+    dxf_write::common_x(own, e, "1F", false, "AcDbDimension", ExtensionPair{"D9", "A7"});
+    expect_groups(own.tags, {S(5, "2A"), S(102, "{ACAD_REACTORS"), S(330, "A7"), S(102, "}"),
+                             S(102, "{ACAD_XDICTIONARY"), S(360, "D9"), S(102, "}"), S(330, "1F"),
+                             S(100, "AcDbEntity"), S(8, "0"), S(100, "AcDbDimension")});
 }
 
 TEST(DxfWriteCommon, EntityHandleIsUpperCaseHexOfItsValue) {

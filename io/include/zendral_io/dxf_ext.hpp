@@ -80,6 +80,20 @@ std::optional<zendral_geom::Vec3> read_arclen(std::span<const zendral_dxf::Tag> 
 std::vector<std::pair<std::string, zendral_color::Color>>
 read_layer_colors(std::span<const zendral_dxf::Tag> tags);
 
+// Whether the groups' "AcadAnnotative" data marks the record annotative: the
+// second 1070 group of its "AnnotativeData" list is not 0 (the first is the
+// data's version). False without the data.
+bool annotative_flag(std::span<const zendral_dxf::Tag> groups);
+
+// Whether the entities of a record type (the text of its 0 group, exactly)
+// carry annotation scales in a file: texts, multiline texts, block
+// references, dimensions, leaders, multileaders and hatches.
+bool anno_record_type(std::string_view type);
+
+// Whether an entity's annotation scales travel in a file: the annotative
+// kinds, and leaders, whose annotative mark other programs set too.
+bool carries_anno_scales(const zendral_model::Entity& e);
+
 // The annotation scale of a SCALE object: name (group 300, trimmed), paper
 // units (140) and drawing units (141). None when a group is missing, a
 // unit or their quotient is not a positive finite number, or the name is

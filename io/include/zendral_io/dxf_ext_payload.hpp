@@ -77,6 +77,16 @@ std::optional<std::vector<zendral_model::PlotStyleTable>> parse_plot_styles(std:
 // unusable scales and unknown block names are passed over one by one.
 void apply_anno(zendral_model::Drawing& d, AnnoPayload payload);
 
+// Makes the entities that another program marked annotative annotative, in
+// model space, the layouts and the block definitions, found by handle: each
+// takes the scales its mark names (the drawing's list entry of the same name
+// where there is one, names compared ignoring ASCII case; a repeated name
+// once; at most kMaxObjectScales), or, when the file names none, the scale a
+// new annotative object takes, the current annotation scale. Entities of
+// kinds that carry no annotation scales are left alone. Runs once the
+// drawing's scale list and header are read, before `apply_anno`.
+void apply_anno_marks(zendral_model::Drawing& d, const std::vector<dxf_read::AnnoMark>& marks);
+
 // The reader's steps after OBJECTS: each reads its named record from the
 // scan's index and, when the payload parses, puts it into the drawing;
 // otherwise the drawing stays as it was.

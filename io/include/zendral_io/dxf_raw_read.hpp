@@ -126,7 +126,18 @@ class Capture {
         // Extended data, colour-book pair and kept groups, as for a record
         // that is not a proxy; the links wait for the kept objects.
         zendral_model::ForeignExtra own;
+        // An entity of a kind that carries annotation scales whose
+        // "AcadAnnotative" data marks it annotative.
+        bool annotative = false;
     };
+    // The entities of BLOCKS and ENTITIES marked annotative, each with the
+    // scales its context data records name through its extension dictionary
+    // ("AcDbContextDataManager", then "ACDB_ANNOTATIONSCALES", then one record
+    // per scale, whose 340 names a SCALE object), in the order of that
+    // dictionary; records whose scale does not read are passed over. Asked
+    // before `finish`, which takes the objects.
+    std::vector<dxf_read::AnnoMark> anno_marks() const;
+
     // For tests: the records kept so far from one stream.
     std::size_t candidates(Part part) const;
 

@@ -105,6 +105,10 @@ std::vector<Entry> entries(Body body);
 // upper-cased; empty when there is none.
 std::string record_name(Body body);
 
+// The scale a SCALE object's body names: the text of its first code-300
+// group before the extended data, as written; none when there is none.
+std::optional<std::string> scale_name(Body body);
+
 // One record of a written file: the section it lies in (the section an
 // ENDSEC closes is still its section; records between sections have none),
 // its type, the index of its 0 group and one past its last group.

@@ -44,6 +44,14 @@ struct BlockProps {
     friend bool operator==(const BlockProps&, const BlockProps&) = default;
 };
 
+// What a file says of the annotation scales of an entity that another
+// program marked annotative: the scales its context records name, in the
+// order of its scale dictionary; empty when the file names none.
+struct AnnoMark {
+    zendral_model::Handle entity;
+    std::vector<zendral_model::AnnoScale> scales;
+};
+
 // What one phase of a read leaves for later ones. Handle texts used as keys
 // are trimmed and upper-cased in ASCII; block names used as keys are
 // upper-cased, not trimmed.
@@ -99,6 +107,10 @@ struct Rx {
     // layer's place in the drawing's list: a read in one pass gives the
     // layers their plot style names once OBJECTS has been read.
     std::map<std::size_t, std::string> layer_plot_styles;
+    // The entities marked annotative, with the scales the file gives them,
+    // for the step after OBJECTS (before the system's own payload, which
+    // wins for the entities it lists).
+    std::vector<AnnoMark> anno_marks;
 };
 
 // The drawing of a DXF file, or the reason it cannot be read.

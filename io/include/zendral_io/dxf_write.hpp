@@ -33,6 +33,10 @@ namespace zendral_io::dxf_raw {
 struct Outside;
 }
 
+namespace zendral_model {
+struct Entity;
+}
+
 namespace zendral_io::dxf_write {
 
 // One encoded dimension-style value: a real, an integer, a text or a handle text.
@@ -61,6 +65,8 @@ struct W {
     std::unordered_map<std::string, std::string> layer_handles;
     // Entity -> handle texts of the records that react to it.
     std::unordered_map<zendral_model::Handle, std::vector<std::string>> reactors;
+    // Entity -> handle text of the extension dictionary the writer gives it.
+    std::unordered_map<zendral_model::Handle, std::string> xdictionaries;
     std::uint64_t next = 0; // the next free handle
     // Handles set aside below the file's own for the records written in
     // place of one entity (a multileader before 2007): those records become
@@ -159,6 +165,27 @@ struct AssocObj {
     std::uint64_t bits = 0; // bit i: definition point i has a reference
 };
 
+// The records that mark one entity annotative for other programs: its
+// extension dictionary (its associativity object's, when it has one), the
+// context data manager that dictionary names, the dictionary of its scales,
+// and one context data record per scale the file lists.
+struct AnnoObj {
+    const zendral_model::Entity* entity = nullptr;
+    std::string dictionary;
+    bool shared = false; // the dictionary is the associativity object's
+    std::string manager;
+    std::string scales;
+    // The type of its context data records; empty when none is written (the
+    // releases before 2007, and the kinds whose records the file does not get).
+    std::string_view record_type;
+    struct Context {
+        std::string handle;
+        std::string scale; // the SCALE object
+        double factor = 1.0;
+    };
+    std::vector<Context> contexts;
+};
+
 // A name -> optional handle text lookup, as the dimension-value encoder
 // takes them.
 using NameLookup = std::function<std::optional<std::string>(std::string_view)>;
@@ -184,6 +211,7 @@ struct Ctx {
     dxf_mline::Plan mline_plan;
     dxf_image::Plan image_plan;
     std::unordered_map<zendral_model::Handle, AssocObj> assoc_objects; // by dimension
+    std::unordered_map<zendral_model::Handle, AnnoObj> anno_objects;   // by annotative entity
     zendral_dxf::Version version = zendral_dxf::Version::R2018;      // the record release
 
     // The handle of the first entry named `name` (ASCII case ignored), else

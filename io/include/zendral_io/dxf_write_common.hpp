@@ -26,8 +26,9 @@ struct ExtensionPair {
 };
 
 // From the handle to the record's own subclass marker: 5, reactors, extension
-// dictionary, 330 owner, 100 "AcDbEntity", 67 in paper space, the layer and
-// properties, 48, 60, 440, 390, then 100 `subclass`.
+// dictionary (the pair's, else the one `w.xdictionaries` gives the entity),
+// 330 owner, 100 "AcDbEntity", 67 in paper space, the layer and properties,
+// 48, 60, 440, 390, then 100 `subclass`.
 void common_x(W& w, const zendral_model::Entity& e, std::string_view owner, bool paper_space,
               std::string_view subclass, const std::optional<ExtensionPair>& ext = std::nullopt);
 
@@ -37,7 +38,7 @@ void common_x(W& w, const zendral_model::Entity& e, std::string_view owner, bool
 void layer_and_props(W& w, const zendral_model::Common& c,
                      const zendral_model::Common* parent = nullptr);
 
-// The extended data that marks a text or dimension style as annotative.
+// The extended data that marks a style record or an entity as annotative.
 void annotative_xdata(W& w);
 
 // What an attribute or attribute definition adds to its text.

@@ -18,7 +18,15 @@ array of one object with
   the record it names when that is no dictionary (null when it names none);
 - "table_values": the value blocks of the ACAD_TABLE records' cells (301
   "CELL_VALUE" to 304 "ACVALUE_END"), in file order, each as [value type
-  (90), format (300), formatted text (302)].
+  (90), format (300), formatted text (302)];
+- "annotative": the file's "release" ($ACADVER) and its "marks": handle of
+  each record of BLOCKS and ENTITIES that carries "AcadAnnotative" extended
+  data -> its "type", its "flag" (the second 1070 of the data's
+  "AnnotativeData" list, null without one), the "entries" of its extension
+  dictionary and the "scales": the names of the SCALE objects that the
+  records of its context data manager's "ACDB_ANNOTATIONSCALES" dictionary
+  point at (340), in that dictionary's order (which records a file holds
+  depends on its release).
 Records are counted from the reader's own tokenizer, before its audit
 repairs anything: the audit drops a group whose members lie in several
 layouts."""
@@ -149,6 +157,79 @@ def table_values(records):
     return out
 
 
+def annotative_marks(records, by_handle):
+    """Handle -> the annotative mark of each entity record that has one."""
+    def entries_of(handle):
+        record = by_handle.get(handle)
+        if record is None or record[0] != "DICTIONARY":
+            return []
+        return dictionary_entries(record[1])
+
+    def entry(handle, name):
+        for key, value in entries_of(handle):
+            if key.strip().upper() == name.upper():
+                return value
+        return None
+
+    release = None
+    for kind, body in records:
+        if kind == "SECTION" and body and body[0] == (2, "HEADER"):
+            for (code, value), (code2, value2) in zip(body, body[1:]):
+                if code == 9 and value == "$ACADVER" and code2 == 1:
+                    release = value2.strip()
+                    break
+            break
+    out = {}
+    section = None
+    for kind, body in records:
+        if kind == "SECTION":
+            section = body[0][1] if body and body[0][0] == 2 else None
+            continue
+        if section not in ("BLOCKS", "ENTITIES"):
+            continue
+        xdata = []
+        for i, (code, value) in enumerate(body):
+            if code == 1001 and value.strip().upper() == "ACADANNOTATIVE":
+                xdata = body[i + 1:]
+                break
+        else:
+            continue
+        flag, seen = None, 0
+        for code, value in xdata:
+            if code == 1001:
+                break
+            if code == 1070:
+                seen += 1
+                if seen == 2:
+                    flag = int(value)
+                    break
+        xdictionary, in_group = None, False
+        for code, value in body:
+            if code >= 1000:
+                break
+            if code == 102:
+                in_group = value.strip() == "{ACAD_XDICTIONARY"
+            elif in_group:
+                xdictionary = value.strip().upper()
+                break
+        scales = []
+        manager = entry(xdictionary, "AcDbContextDataManager") if xdictionary else None
+        listed = entry(manager, "ACDB_ANNOTATIONSCALES") if manager else None
+        for _, context in entries_of(listed) if listed else []:
+            record = by_handle.get(context)
+            targets = [v.strip().upper() for c, v in record[1] if c == 340] if record else []
+            scale = by_handle.get(targets[0]) if targets else None
+            if scale is not None and scale[0] == "SCALE":
+                scales.append(next((v for c, v in scale[1] if c == 300), None))
+        out[own_handle(body)] = {
+            "type": kind,
+            "flag": flag,
+            "entries": [name for name, _ in entries_of(xdictionary)] if xdictionary else [],
+            "scales": scales,
+        }
+    return {"release": release, "marks": out}
+
+
 def census(path):
     read_audited(path)
     records = raw_records(path)
@@ -181,6 +262,7 @@ def census(path):
         "unowned": unowned(records),
         "root": root_entries(root, by_handle),
         "table_values": table_values(records),
+        "annotative": annotative_marks(records, by_handle),
     }
 
 
