@@ -85,6 +85,20 @@ Groups xrecord(const std::string& handle, const std::string& owner, const Groups
     return out;
 }
 
+// The block "door" (BLOCK 40, ENDBLK 42) holding the given records.
+Groups door_block(const Groups& inside) {
+    return join({rec("BLOCK", "40",
+                     {{100, "AcDbEntity"},
+                      {8, "0"},
+                      {100, "AcDbBlockBegin"},
+                      {2, "door"},
+                      {70, "0"},
+                      {10, "0"},
+                      {20, "0"},
+                      {30, "0"}}),
+                 inside, rec("ENDBLK", "42", {{8, "0"}})});
+}
+
 // A file of the given section bodies, each left out when empty, read whole.
 struct File {
     Groups c, t, b, e, o;
@@ -578,16 +592,7 @@ TEST(DxfRawCapture, DictionariesOwnTheRecordsTheyNameWithoutAnOwner) {
 
 TEST(DxfRawCapture, ForeignExtendedDataReachesEntitiesOfEveryStore) {
     const Groups xdata{{1001, "ZZAPP"}, {1000, "kept"}};
-    const Groups blocks = join({rec("BLOCK", "40",
-                                    {{100, "AcDbEntity"},
-                                     {8, "0"},
-                                     {100, "AcDbBlockBegin"},
-                                     {2, "door"},
-                                     {70, "0"},
-                                     {10, "0"},
-                                     {20, "0"},
-                                     {30, "0"}}),
-                                line("41", {}, xdata), rec("ENDBLK", "42", {{8, "0"}})});
+    const Groups blocks = door_block(line("41", {}, xdata));
     const Groups entities =
         join({line("2A", {}, xdata), line("2B", {}, {{1001, "AcadAnnotative"}, {1000, "x"}}),
               line("2C", {}, {{67, "1"}}), line("2D", {}, join({{{67, "1"}}, xdata}))});
@@ -790,19 +795,7 @@ TEST(DxfRawCapture, LimitsBoundWhatOneFileAdds) {
     EXPECT_EQ(all.foreign->acds_data.size(), 5u);
 }
 
-// --- Sample drawings ---------------------------------------------------
-
 // --- Annotative marks of other programs -----------------------------------
-
-// The "AcadAnnotative" data saying whether an entity is annotative.
-Groups mark(bool annotative) {
-    return {{1001, "AcadAnnotative"},
-            {1000, "AnnotativeData"},
-            {1002, "{"},
-            {1070, "1"},
-            {1070, annotative ? "1" : "0"},
-            {1002, "}"}};
-}
 
 Groups text(const std::string& handle, const std::string& xdictionary, bool annotative) {
     Groups head;
@@ -818,7 +811,7 @@ Groups text(const std::string& handle, const std::string& xdictionary, bool anno
                  {40, "1"},
                  {1, "x"},
                  {100, "AcDbText"}},
-                mark(annotative)});
+                test::annotative_mark(annotative)});
     return out;
 }
 
@@ -862,23 +855,14 @@ TEST(DxfRawCapture, AnnotativeMarksTakeTheScalesTheirContextsName) {
                                 scale("11", "1:1", "50"), scale("12", "1:50", "1"),
                                 // Paper units 0: no scale.
                                 scale("13", "none", "0")});
-    const Groups block = join({rec("BLOCK", "40",
-                                   {{100, "AcDbEntity"},
-                                    {8, "0"},
-                                    {100, "AcDbBlockBegin"},
-                                    {2, "door"},
-                                    {70, "0"},
-                                    {10, "0"},
-                                    {20, "0"},
-                                    {30, "0"}}),
-                               text("41", "B0", true), rec("ENDBLK", "42", {{8, "0"}})});
+    const Groups block = door_block(text("41", "B0", true));
     const Groups entities = join({
         text("2A", "A0", true),  // scales in the order of its dictionary
         text("2B", "C0", true),  // a record whose scale does not read, and a repeat
         text("2C", "D0", true),  // only records whose scales do not read
         text("2D", "", true),    // no extension dictionary
         text("2E", "E0", false), // marked not annotative
-        line("2F", {}, mark(true)),
+        line("2F", {}, test::annotative_mark(true)),
     });
     const Groups objects = join(
         {scales, contexts("2A", "A0", {"12", "11"}), contexts("2B", "C0", {"13", "11", "11"}),
@@ -897,7 +881,8 @@ TEST(DxfRawCapture, AnnotativeMarksTakeTheScalesTheirContextsName) {
     EXPECT_EQ(scales_of(d, 0x2D), (Names{"1:50"}));
     EXPECT_EQ(scales_of(d, 0x2E), Names{});
     Raws kept_mark;
-    for (const auto& [code, value] : mark(false)) kept_mark.push_back({code, value});
+    for (const auto& [code, value] : test::annotative_mark(false))
+        kept_mark.push_back({code, value});
     EXPECT_EQ(entity(d, 0x2E)->common.xdata, kept_mark);
     EXPECT_EQ(scales_of(d, 0x2F), Names{});
     EXPECT_EQ(scales_of(d, 0x41), (Names{"1:50"}));
@@ -928,6 +913,8 @@ TEST(DxfRawCapture, TheSystemsOwnPayloadWinsOverMarks) {
         join({section("ENTITIES", text("2A", "A0", true)), section("OBJECTS", objects)}));
     EXPECT_EQ(scales_of(d, 0x2A), std::vector<std::string>{"1:1"});
 }
+
+// --- Sample drawings ---------------------------------------------------
 
 std::map<std::string, std::size_t> kinds(const Foreign& f) {
     std::map<std::string, std::size_t> out;

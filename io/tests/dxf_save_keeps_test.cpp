@@ -457,16 +457,6 @@ test::Groups root_with_scales(const test::Groups& entries = {}) {
          scale("11", "1:1", "1.0"), scale("12", "1:50", "50.0")});
 }
 
-// The "AcadAnnotative" data of another program: annotative or not.
-test::Groups annotative_mark(bool annotative) {
-    return {{1001, "AcadAnnotative"},
-            {1000, "AnnotativeData"},
-            {1002, "{"},
-            {1070, "1"},
-            {1070, annotative ? "1" : "0"},
-            {1002, "}"}};
-}
-
 // 102 "{ACAD_XDICTIONARY", 360 the dictionary, 102 "}".
 test::Groups xdictionary_link(const std::string& dictionary) {
     return {{102, "{ACAD_XDICTIONARY"}, {360, dictionary}, {102, "}"}};
@@ -522,6 +512,24 @@ test::Groups annotation_data(const std::string& entity, int d, const Contexts& c
     return out;
 }
 
+// The annotative TEXT "Note" 2A of another program, whose extension
+// dictionary is 30.
+test::Groups annotative_note() {
+    return test::join({{{0, "TEXT"}, {5, "2A"}},
+                       xdictionary_link("30"),
+                       {{330, "1F"},
+                        {100, "AcDbEntity"},
+                        {8, "0"},
+                        {100, "AcDbText"},
+                        {10, "1.0"},
+                        {20, "2.0"},
+                        {30, "0.0"},
+                        {40, "2.5"},
+                        {1, "Note"},
+                        {100, "AcDbText"}},
+                       test::annotative_mark(true)});
+}
+
 // A file of another program (2010) with an annotative text 2A shown at
 // 1:50 and 1:1 (its dictionary lists them in that order), an annotative
 // multiline text 2B at 1:1, and a text 2C whose mark says it is not
@@ -533,19 +541,7 @@ std::string file_with_annotative_texts() {
     const test::Groups mtext_context = {{70, "1"},    {10, "0.0"}, {20, "10.0"}, {30, "0.0"},
                                         {11, "1.0"},  {21, "0.0"}, {31, "0.0"},  {40, "0.0"},
                                         {41, "20.0"}, {42, "8.0"}, {43, "2.5"},  {71, "0"}};
-    const test::Groups text = test::join({{{0, "TEXT"}, {5, "2A"}},
-                                          xdictionary_link("30"),
-                                          {{330, "1F"},
-                                           {100, "AcDbEntity"},
-                                           {8, "0"},
-                                           {100, "AcDbText"},
-                                           {10, "1.0"},
-                                           {20, "2.0"},
-                                           {30, "0.0"},
-                                           {40, "2.5"},
-                                           {1, "Note"},
-                                           {100, "AcDbText"}},
-                                          annotative_mark(true)});
+    const test::Groups text = annotative_note();
     const test::Groups mtext = test::join({{{0, "MTEXT"}, {5, "2B"}},
                                            xdictionary_link("40"),
                                            {{330, "1F"},
@@ -559,7 +555,7 @@ std::string file_with_annotative_texts() {
                                             {41, "20.0"},
                                             {71, "1"},
                                             {1, "Multi"}},
-                                           annotative_mark(true)});
+                                           test::annotative_mark(true)});
     const test::Groups plain = test::join({{{0, "TEXT"},
                                             {5, "2C"},
                                             {330, "1F"},
@@ -572,7 +568,7 @@ std::string file_with_annotative_texts() {
                                             {40, "2.5"},
                                             {1, "Plain"},
                                             {100, "AcDbText"}},
-                                           annotative_mark(false)});
+                                           test::annotative_mark(false)});
     return test::dxf_text(test::join({
         section("HEADER", {{9, "$ACADVER"}, {1, "AC1024"}, {9, "$HANDSEED"}, {5, "100"}}),
         section("ENTITIES", test::join({text, mtext, plain})),
@@ -655,7 +651,7 @@ std::string file_with_marks_only() {
                            xdictionary_link(d.str()),
                            {{330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, subclass}},
                            own,
-                           annotative_mark(true)});
+                           test::annotative_mark(true)});
     };
     const test::Groups insert = entity("INSERT", "3A", 0x50, "AcDbBlockReference",
                                        {{2, "Tag"}, {10, "0.0"}, {20, "0.0"}, {30, "0.0"}});
@@ -819,19 +815,7 @@ void same_scales(const Drawing& saved, const Drawing& opened) {
 // data manager.
 std::string file_with_shared_dictionary() {
     using test::section;
-    const test::Groups text = test::join({{{0, "TEXT"}, {5, "2A"}},
-                                          xdictionary_link("30"),
-                                          {{330, "1F"},
-                                           {100, "AcDbEntity"},
-                                           {8, "0"},
-                                           {100, "AcDbText"},
-                                           {10, "1.0"},
-                                           {20, "2.0"},
-                                           {30, "0.0"},
-                                           {40, "2.5"},
-                                           {1, "Note"},
-                                           {100, "AcDbText"}},
-                                          annotative_mark(true)});
+    const test::Groups text = annotative_note();
     const test::Groups kept =
         owned_object("XRECORD", "38", "30", {{100, "AcDbXrecord"}, {280, "1"}, {1, "kept"}});
     return test::dxf_text(test::join({

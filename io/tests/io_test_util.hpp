@@ -62,6 +62,17 @@ inline Groups join(std::initializer_list<Groups> parts) {
     return out;
 }
 
+// The "AcadAnnotative" extended data another program gives an entity,
+// saying whether it is annotative.
+inline Groups annotative_mark(bool annotative) {
+    return {{1001, "AcadAnnotative"},
+            {1000, "AnnotativeData"},
+            {1002, "{"},
+            {1070, "1"},
+            {1070, annotative ? "1" : "0"},
+            {1002, "}"}};
+}
+
 // Reads the file made of the groups (with 0/EOF after them); the test fails
 // when reading fails.
 inline zendral_model::Drawing read_groups(const Groups& groups) {
