@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "dxf_attrib_handles.hpp"
 #include "dxf_raw_internal.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/handle.hpp"
@@ -94,6 +95,7 @@ enum class Fate : std::uint8_t {
     NoRoot,
     NameTaken,
     OwnerGone,
+    Moved,
 };
 
 std::string_view reason(Fate f) {
@@ -114,6 +116,8 @@ std::string_view reason(Fate f) {
         return "its root dictionary entry is one the file writes itself";
     case Fate::OwnerGone:
         return "its owner chain leads to nothing in the file written";
+    case Fate::Moved:
+        return "it repeats where its attribute lay, and the attribute has been moved since";
     case Fate::Undecided:
     case Fate::Written:
         break;
@@ -136,6 +140,16 @@ struct Plan {
     std::optional<std::string> root_handle;
     std::unordered_set<std::string> root_names; // its entry names, trimmed and upper-case
     std::unordered_set<std::string> reattached; // kept extension dictionaries linked again
+    // Kept extension dictionaries of attributes whose written record has one
+    // of its own (the multiline text's, before 2007): their entries go into
+    // that one, which takes their handle. Both ways, by handle text.
+    std::unordered_map<std::string, std::string> merged;      // kept -> written
+    std::unordered_map<std::string, std::string> merged_into; // written -> kept
+    // Kept objects that repeat where an attribute lay, of attributes since
+    // moved (their annotation contexts).
+    std::unordered_set<std::string> stale;
+    // The attributes written under the handle they were read with.
+    dxf_attribs::KeptHandles kept_attribs;
     // Handle -> identity of the written objects that kept extra data may
     // belong to (filled only when some does).
     std::unordered_map<std::string, Identity> object_ids;
@@ -381,6 +395,35 @@ void index_written(const Tags& tags, const Foreign& foreign, EntityUse use,
     for (const auto& [handle, id] : rest) plan.identities.try_emplace(*id, handle);
 }
 
+// The entry of an extension dictionary under which annotation contexts hang.
+constexpr std::string_view kContexts = "ACDBCONTEXTDATAMANAGER";
+
+// What is kept for an attribute moved since it was read, without what
+// repeats where it lay: its annotation contexts (noted in `plan.stale`) and
+// the annotative mark that would make other programs draw it from them.
+ExtraRef moved_attribute(const Foreign& foreign, const ExtraRef& x, Plan& plan) {
+    if (x->xdictionary) {
+        const std::string key = x->xdictionary->hex();
+        for (const ForeignObject& o : foreign.objects) {
+            if (o.handle.hex() != key) continue;
+            for (std::size_t i = 0; i + 1 < o.tags.size(); ++i) {
+                if (o.tags[i].code == 3 && ascii_upper(trim(o.tags[i].value)) == kContexts)
+                    plan.stale.insert(norm(o.tags[i + 1].value));
+            }
+            break;
+        }
+    }
+    zendral_model::ForeignExtra copy = *x;
+    std::vector<RawTag> xdata;
+    bool skipping = false;
+    for (RawTag& g : copy.xdata) {
+        if (g.code == 1001) skipping = ascii_upper(trim(g.value)) == "ACADANNOTATIVE";
+        if (!skipping) xdata.push_back(std::move(g));
+    }
+    copy.xdata = std::move(xdata);
+    return ExtraRef::owned(std::move(copy));
+}
+
 // The extra data of every written record, and the kept extension
 // dictionaries that come back under a written record or re-inserted proxy.
 void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap, Plan& plan) {
@@ -411,7 +454,20 @@ void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap,
             x = detail::extra_for(foreign, xmap, r, body, block, w.handles[i]);
         }
         if (!x) continue;
-        if (x->xdictionary && !head(body).xdictionary) plan.reattached.insert(x->xdictionary->hex());
+        const bool attribute = r.kind == "ATTRIB"sv || r.kind == "ATTDEF"sv;
+        if (attribute && r.kind == "ATTRIB"sv && w.handles[i]) {
+            const auto kept = plan.kept_attribs.find(Handle{*w.handles[i]});
+            if (kept != plan.kept_attribs.end() && !dxf_attribs::placed_as_read(*kept->second))
+                x = moved_attribute(foreign, x, plan);
+        }
+        if (x->xdictionary) {
+            const std::optional<std::string> own = head(body).xdictionary;
+            if (!own) {
+                plan.reattached.insert(x->xdictionary->hex());
+            } else if (attribute && plan.merged.emplace(x->xdictionary->hex(), *own).second) {
+                plan.merged_into.emplace(*own, x->xdictionary->hex());
+            }
+        }
         plan.extras.emplace_back(i, std::move(x));
     }
     for (const auto& [at, list] : plan.insertions) {
@@ -449,6 +505,8 @@ Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& p
             reach[j] = Fate::BadHandle;
         } else if (!index.try_emplace(s.keys[j], j).second) {
             reach[j] = Fate::Duplicate;
+        } else if (plan.stale.contains(s.keys[j])) {
+            reach[j] = Fate::Moved;
         }
     }
     std::vector<std::optional<std::string>> owners(n);
@@ -485,7 +543,8 @@ Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& p
             if (plan.root_names.contains(ascii_upper(trim(it->second)))) return Fate::NameTaken;
             return Fate::Written;
         }
-        if (plan.reattached.contains(s.keys[c])) return Fate::Written;
+        if (plan.reattached.contains(s.keys[c]) || plan.merged.contains(s.keys[c]))
+            return Fate::Written;
         if (proxies.contains(owner) && plan.holds_entity(owner)) return Fate::Written;
         // Owned directly by a table record that is written again (a
         // viewport record's sun); never a record's extension dictionary that
@@ -557,6 +616,7 @@ Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& p
                 break;
             }
             if (reach[c] == Fate::BadHandle || reach[c] == Fate::Duplicate ||
+                reach[c] == Fate::Moved ||
                 std::find(visited.begin(), visited.end(), c) != visited.end()) {
                 break;
             }
@@ -776,6 +836,29 @@ void header_pointers(Tags& tags, const Map& map) {
     }
 }
 
+// The entries of the kept dictionary `kept` that a written dictionary with
+// the body `written` takes in: each whose object is written and whose name
+// (trimmed, ASCII case ignored) the written one does not have already.
+Tags merged_entries(const Map& map, const Foreign& foreign, const std::string& kept, Body written) {
+    std::unordered_set<std::string> names;
+    for (const Entry& e : entries(written)) names.insert(ascii_upper(trim(e.name)));
+    Tags out;
+    for (const ForeignObject& o : foreign.objects) {
+        if (o.handle.hex() != kept) continue;
+        const std::vector<RawTag>& g = o.tags;
+        for (std::size_t i = 0; i + 1 < g.size(); ++i) {
+            if (g[i].code != 3 || (g[i + 1].code != 350 && g[i + 1].code != 360)) continue;
+            const auto target = map.get(g[i + 1].value);
+            if (!target || *target == "0" || !names.insert(ascii_upper(trim(g[i].value))).second)
+                continue;
+            out.push_back(tag(g[i]));
+            out.push_back(text_group(g[i + 1].code, *target));
+        }
+        break;
+    }
+    return out;
+}
+
 } // namespace
 
 void note_outside(std::span<const Tag> records, Outside& out) {
@@ -828,6 +911,9 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
                               : (!foreign.objects.empty() ? EntityUse::Positions : EntityUse::None);
     index_written(tags, foreign, use, names, plan, outside);
     if (proxy) plan.insertions = detail::plan_unknown(drawing, tags, plan.written, work);
+    // Kept data may belong to attributes, or name them.
+    if (!foreign.by_handle.empty() || !foreign.objects.empty())
+        plan.kept_attribs = dxf_attribs::kept_handles(drawing);
     find_extras(tags, foreign, xmap, plan);
     const Survival survival = decide(foreign, proxies, plan);
 
@@ -845,6 +931,11 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
         const std::string& key = survival.keys[j];
         map.foreign_handles.insert(key);
         if (!survival.written[j]) continue;
+        // A dictionary whose entries go into a written one is that one.
+        if (const auto m = plan.merged.find(key); m != plan.merged.end()) {
+            map.renames.emplace(key, m->second);
+            continue;
+        }
         map.renames.emplace(key, Handle{next}.hex());
         next = plus_one(next);
         if (survival.cut[j]) {
@@ -879,6 +970,9 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
                 if (plan.holds_entity(e.handle) || in_file.contains(e.handle.value))
                     live->add(e.handle.value, 0);
             });
+            // Attributes written under the handle they were read with.
+            for (const auto& [h, attrib] : plan.kept_attribs)
+                if (plan.holds_entity(h) || in_file.contains(h.value)) live->add(h.value, 0);
             live->seal();
         }
         const auto number = Handle::parse_hex(key);
@@ -919,13 +1013,16 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
             // Room for every kept object at once: a large file keeps tens of
             // thousands of groups here, which grown a step at a time were
             // moved again at each step.
+            const auto written_here = [&](std::size_t j) {
+                return survival.written[j] && !plan.merged.contains(survival.keys[j]);
+            };
             std::size_t room = 0;
             for (std::size_t j = 0; j < foreign.objects.size(); ++j)
-                if (survival.written[j]) room += 1 + foreign.objects[j].tags.size();
+                if (written_here(j)) room += 1 + foreign.objects[j].tags.size();
             Tags groups;
             groups.reserve(room);
             for (std::size_t j = 0; j < foreign.objects.size(); ++j) {
-                if (!survival.written[j]) continue;
+                if (!written_here(j)) continue;
                 const ForeignObject& kept = foreign.objects[j];
                 const std::optional<ForeignObject> set = with_frame_setting(kept, drawing);
                 write_object(map, set ? *set : kept,
@@ -950,6 +1047,12 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
             }
             insert(r.start, std::move(groups));
             ++insertion;
+        }
+
+        if (!plan.merged_into.empty() && r.section == "OBJECTS"sv && plan.written.handles[i]) {
+            const auto kept = plan.merged_into.find(Handle{*plan.written.handles[i]}.hex());
+            if (kept != plan.merged_into.end())
+                insert(r.end, merged_entries(map, foreign, kept->second, body_of(tags, r)));
         }
 
         const ExtraRef* extra = nullptr;

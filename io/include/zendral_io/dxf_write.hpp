@@ -33,6 +33,10 @@ namespace zendral_io::dxf_raw {
 struct Outside;
 }
 
+namespace zendral_model {
+struct Attrib;
+}
+
 namespace zendral_io::dxf_write {
 
 // One encoded dimension-style value: a real, an integer, a text or a handle text.
@@ -61,6 +65,10 @@ struct W {
     std::unordered_map<std::string, std::string> layer_handles;
     // Entity -> handle texts of the records that react to it.
     std::unordered_map<zendral_model::Handle, std::vector<std::string>> reactors;
+    // The OBJECTS records of the multiline attributes written so far in the
+    // form of releases before 2007 (their extension dictionaries and what
+    // those name), whole, in the order of their attributes.
+    std::vector<zendral_dxf::Tag> attrib_forms;
     std::uint64_t next = 0; // the next free handle
     // Handles set aside below the file's own for the records written in
     // place of one entity (a multileader before 2007): those records become
@@ -159,6 +167,14 @@ struct AssocObj {
     std::uint64_t bits = 0; // bit i: definition point i has a reference
 };
 
+// The entity a leader record names as the one it points out, and what kind
+// of annotation that is (group 73: 0 multiline text, 1 feature control
+// frame, 2 block reference).
+struct LeaderTarget {
+    zendral_model::Handle entity;
+    std::int64_t kind = 0;
+};
+
 // A name -> optional handle text lookup, as the dimension-value encoder
 // takes them.
 using NameLookup = std::function<std::optional<std::string>(std::string_view)>;
@@ -184,6 +200,12 @@ struct Ctx {
     dxf_mline::Plan mline_plan;
     dxf_image::Plan image_plan;
     std::unordered_map<zendral_model::Handle, AssocObj> assoc_objects; // by dimension
+    // Leader -> the entity it names (only those written in the leader's own
+    // space, one leader each).
+    std::unordered_map<zendral_model::Handle, LeaderTarget> leader_targets;
+    // The attributes of block references written under the handle they were
+    // read with, by that handle (`dxf_attribs::kept_handles`).
+    std::unordered_map<zendral_model::Handle, const zendral_model::Attrib*> kept_attribs;
     zendral_dxf::Version version = zendral_dxf::Version::R2018;      // the record release
 
     // The handle of the first entry named `name` (ASCII case ignored), else

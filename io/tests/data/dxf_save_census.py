@@ -10,7 +10,13 @@ array of one object with
 - "nulls": "<record type> <code>" -> how many pointer groups are "0" or empty;
 - "dangling": "<record type> <code>" -> how many name no record of the file;
 - "groups": group name (an entry of the root dictionary's ACAD_GROUP
-  dictionary) -> the handles its GROUP record lists as members, in order.
+  dictionary) -> the handles its GROUP record lists as members, in order;
+- "applications": "<record type> <application>" -> how many records of that
+  type carry extended data of the application (its name upper-cased);
+- "multiline_forms": "<ATTRIB or ATTDEF> <form>" -> how many attribute
+  records hold a multiline text in that form: "embedded" in the record (after
+  a 101 group), or in the record's extension "dictionary" (its ACAD_MLATT
+  entry).
 Records are counted from the reader's own tokenizer, before its audit
 repairs anything: the audit drops a group whose members lie in several
 layouts."""
@@ -85,6 +91,40 @@ def groups_of(records, by_handle):
     return out
 
 
+def applications(records):
+    out = Counter()
+    for kind, body in records:
+        for app in {value.strip().upper() for code, value in body if code == 1001}:
+            out[f"{kind} {app}"] += 1
+    return out
+
+
+def extension_dictionary(body):
+    """The handle of a record's extension dictionary, or None."""
+    inside = False
+    for code, value in body:
+        if code == 102:
+            inside = value.strip() == "{ACAD_XDICTIONARY"
+        elif inside and code == 360:
+            return value.strip().upper()
+    return None
+
+
+def multiline_forms(records, by_handle):
+    out = Counter()
+    for kind, body in records:
+        if kind not in ("ATTRIB", "ATTDEF"):
+            continue
+        if any(code == 101 for code, _ in body):
+            out[f"{kind} embedded"] += 1
+        dictionary = by_handle.get(extension_dictionary(body))
+        if dictionary is not None and dictionary[0] == "DICTIONARY":
+            names = [name.strip().upper() for name, _ in dictionary_entries(dictionary[1])]
+            if "ACAD_MLATT" in names:
+                out[f"{kind} dictionary"] += 1
+    return out
+
+
 def census(path):
     read_audited(path)
     records = raw_records(path)
@@ -114,6 +154,8 @@ def census(path):
         "nulls": dict(nulls),
         "dangling": dict(dangling),
         "groups": groups,
+        "applications": dict(applications(records)),
+        "multiline_forms": dict(multiline_forms(records, by_handle)),
     }
 
 
