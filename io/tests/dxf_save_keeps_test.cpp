@@ -317,6 +317,13 @@ Drawing leader_copied() {
     return d;
 }
 
+// The same with the original erased: the text is no leader's any more.
+Drawing leader_copied_original_erased() {
+    Drawing d = leader_copied();
+    d.remove_entity(Handle{0x512});
+    return d;
+}
+
 // The file with the text of the first leader erased: that leader names nothing.
 Drawing leader_text_erased() {
     Drawing d = opened_from(file_with_leaders());
@@ -828,6 +835,20 @@ std::vector<SaveCase> cases() {
                            EXPECT_EQ(census_count(saved, "records", "LEADER"), 3);
                            EXPECT_EQ(census_count(saved, "pointers", "LEADER 340 MTEXT"), 1);
                            EXPECT_EQ(census_count(saved, "pointers", "MTEXT 330 LEADER"), 1);
+                           EXPECT_EQ(census_count(saved, "nulls", "LEADER 340"), 0);
+                       }});
+    out.push_back({.name = "CopyOfAnErasedLeaderClaimsNoText",
+                   .make = links::leader_copied_original_erased,
+                   .opened =
+                       [](const Drawing& saved, const Drawing& opened) {
+                           EXPECT_EQ(links::annotation_of(opened, saved.next_handle - 1),
+                                     std::nullopt);
+                       },
+                   .census =
+                       [](const json&, const json& saved) {
+                           EXPECT_EQ(census_count(saved, "pointers", "LEADER 340 MTEXT"), 0);
+                           EXPECT_EQ(census_count(saved, "pointers", "MTEXT 330 LEADER"), 0);
+                           EXPECT_EQ(census_count(saved, "pointers", "LEADER 340 TOLERANCE"), 1);
                            EXPECT_EQ(census_count(saved, "nulls", "LEADER 340"), 0);
                        }});
     out.push_back({.name = "LeaderOfAnErasedTextNamesNothing",

@@ -362,6 +362,8 @@ TEST(DxfWritePrepare, LeadersNameWhatTheyPointOutInTheirOwnSpace) {
     d.model.push(mtext(0x14));
     d.model.push(leader(0x26, 0x14, 0x26));
     d.model.push(leader(0x27, 0x14, 0x27)); // a second leader of one text: the first has it
+    d.model.push(mtext(0x15));
+    d.model.push(leader(0x28, 0x15, 0x29)); // a copy of a leader since erased: nothing either
     // The text in one space, the leader in another (a leader of a block
     // exploded into model space, say): nothing.
     add_block(d, "B", {mtext(0x40), leader(0x41, 0x40, 0x41), leader(0x42, 0x10, 0x42)});
