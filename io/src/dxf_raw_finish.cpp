@@ -150,6 +150,16 @@ struct Plan {
     std::unordered_set<std::string> stale;
     // The attributes written under the handle they were read with.
     dxf_attribs::KeptHandles kept_attribs;
+    // Kept objects by handle, made the first time one is looked up.
+    std::unordered_map<Handle, const ForeignObject*> objects_by_handle;
+
+    // The first kept object with the handle; null when none has it.
+    const ForeignObject* kept_object(const Foreign& foreign, Handle h) {
+        if (objects_by_handle.empty())
+            for (const ForeignObject& o : foreign.objects) objects_by_handle.try_emplace(o.handle, &o);
+        const auto it = objects_by_handle.find(h);
+        return it == objects_by_handle.end() ? nullptr : it->second;
+    }
     // Handle -> identity of the written objects that kept extra data may
     // belong to (filled only when some does).
     std::unordered_map<std::string, Identity> object_ids;
@@ -402,15 +412,10 @@ constexpr std::string_view kContexts = "ACDBCONTEXTDATAMANAGER";
 // repeats where it lay: its annotation contexts (noted in `plan.stale`) and
 // the annotative mark that would make other programs draw it from them.
 ExtraRef moved_attribute(const Foreign& foreign, const ExtraRef& x, Plan& plan) {
-    if (x->xdictionary) {
-        const std::string key = x->xdictionary->hex();
-        for (const ForeignObject& o : foreign.objects) {
-            if (o.handle.hex() != key) continue;
-            for (std::size_t i = 0; i + 1 < o.tags.size(); ++i) {
-                if (o.tags[i].code == 3 && ascii_upper(trim(o.tags[i].value)) == kContexts)
-                    plan.stale.insert(norm(o.tags[i + 1].value));
-            }
-            break;
+    if (const ForeignObject* o = x->xdictionary ? plan.kept_object(foreign, *x->xdictionary) : nullptr) {
+        for (std::size_t i = 0; i + 1 < o->tags.size(); ++i) {
+            if (o->tags[i].code == 3 && ascii_upper(trim(o->tags[i].value)) == kContexts)
+                plan.stale.insert(norm(o->tags[i + 1].value));
         }
     }
     zendral_model::ForeignExtra copy = *x;
@@ -455,7 +460,7 @@ void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap,
         }
         if (!x) continue;
         const bool attribute = r.kind == "ATTRIB"sv || r.kind == "ATTDEF"sv;
-        if (attribute && r.kind == "ATTRIB"sv && w.handles[i]) {
+        if (r.kind == "ATTRIB"sv && w.handles[i]) {
             const auto kept = plan.kept_attribs.find(Handle{*w.handles[i]});
             if (kept != plan.kept_attribs.end() && !dxf_attribs::placed_as_read(*kept->second))
                 x = moved_attribute(foreign, x, plan);
@@ -836,25 +841,21 @@ void header_pointers(Tags& tags, const Map& map) {
     }
 }
 
-// The entries of the kept dictionary `kept` that a written dictionary with
-// the body `written` takes in: each whose object is written and whose name
+// The entries of the kept dictionary that a written dictionary with the
+// body `written` takes in: each whose object is written and whose name
 // (trimmed, ASCII case ignored) the written one does not have already.
-Tags merged_entries(const Map& map, const Foreign& foreign, const std::string& kept, Body written) {
+Tags merged_entries(const Map& map, const ForeignObject& kept, Body written) {
     std::unordered_set<std::string> names;
     for (const Entry& e : entries(written)) names.insert(ascii_upper(trim(e.name)));
     Tags out;
-    for (const ForeignObject& o : foreign.objects) {
-        if (o.handle.hex() != kept) continue;
-        const std::vector<RawTag>& g = o.tags;
-        for (std::size_t i = 0; i + 1 < g.size(); ++i) {
-            if (g[i].code != 3 || (g[i + 1].code != 350 && g[i + 1].code != 360)) continue;
-            const auto target = map.get(g[i + 1].value);
-            if (!target || *target == "0" || !names.insert(ascii_upper(trim(g[i].value))).second)
-                continue;
-            out.push_back(tag(g[i]));
-            out.push_back(text_group(g[i + 1].code, *target));
-        }
-        break;
+    const std::vector<RawTag>& g = kept.tags;
+    for (std::size_t i = 0; i + 1 < g.size(); ++i) {
+        if (g[i].code != 3 || (g[i + 1].code != 350 && g[i + 1].code != 360)) continue;
+        const auto target = map.get(g[i + 1].value);
+        if (!target || *target == "0" || !names.insert(ascii_upper(trim(g[i].value))).second)
+            continue;
+        out.push_back(tag(g[i]));
+        out.push_back(text_group(g[i + 1].code, *target));
     }
     return out;
 }
@@ -1051,8 +1052,9 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
 
         if (!plan.merged_into.empty() && r.section == "OBJECTS"sv && plan.written.handles[i]) {
             const auto kept = plan.merged_into.find(Handle{*plan.written.handles[i]}.hex());
-            if (kept != plan.merged_into.end())
-                insert(r.end, merged_entries(map, foreign, kept->second, body_of(tags, r)));
+            const auto h = kept != plan.merged_into.end() ? valid_handle(kept->second) : std::nullopt;
+            if (const ForeignObject* o = h ? plan.kept_object(foreign, *h) : nullptr)
+                insert(r.end, merged_entries(map, *o, body_of(tags, r)));
         }
 
         const ExtraRef* extra = nullptr;
