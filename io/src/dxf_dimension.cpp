@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_io/dxf_entity.hpp"
 #include "zendral_model/entity_plane.hpp"
+#include "zendral_model/handle.hpp"
 
 namespace zendral_io::dxf_read {
 
@@ -87,6 +89,17 @@ zendral_model::Leader read_leader(const T& g) {
     l.arrow = !g.has(71) || g.i(71) != 0;
     l.spline = g.has(72) && g.i(72) != 0;
     l.style = g.s(3, kDefaultStyle);
+    // The entity the leader points out (group 340), tied to this record by
+    // its own handle; "0" or a text that is no handle links nothing.
+    const auto handle_of = [&](std::int32_t code) -> std::optional<zendral_model::Handle> {
+        const Tag* t = g.first(code);
+        const auto h = t ? zendral_model::Handle::parse_hex(t->str()) : std::nullopt;
+        if (!h || h->value == 0) return std::nullopt;
+        return h;
+    };
+    const auto entity = handle_of(340);
+    const auto self = entity ? handle_of(5) : std::nullopt;
+    if (entity && self) l.annotation = zendral_model::LeaderAnnotation{*entity, *self};
     return l;
 }
 

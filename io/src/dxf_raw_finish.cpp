@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "dxf_attrib_handles.hpp"
 #include "dxf_raw_dimassoc.hpp"
 #include "dxf_raw_internal.hpp"
 #include "zendral_base/utf8.hpp"
@@ -103,6 +104,7 @@ enum class Fate : std::uint8_t {
     OwnerGone,
     Superseded,
     GeometryGone,
+    Moved,
 };
 
 std::string_view reason(Fate f) {
@@ -127,6 +129,8 @@ std::string_view reason(Fate f) {
         return "its dimension's association is the one the drawing holds now, written instead";
     case Fate::GeometryGone:
         return "the geometry it ties its dimension to is not in the file written";
+    case Fate::Moved:
+        return "it repeats where its attribute lay, and the attribute has been moved since";
     case Fate::Undecided:
     case Fate::Written:
         break;
@@ -157,6 +161,22 @@ struct Plan {
     // go into the written dictionary, and what they name with them, so that
     // the entity keeps one dictionary with both.
     std::unordered_map<std::string, std::string> merged;
+    // Kept objects that repeat where an attribute lay, of attributes since
+    // moved (their annotation contexts).
+    std::unordered_set<std::string> stale;
+    // The attributes written under the handle they were read with.
+    dxf_attribs::KeptHandles kept_attribs;
+    // Kept objects by handle, made the first time one is looked up.
+    std::unordered_map<Handle, const ForeignObject*> objects_by_handle;
+
+    // The first kept object with the handle; null when none has it.
+    const ForeignObject* kept_object(const Foreign& foreign, Handle h) {
+        if (objects_by_handle.empty())
+            for (const ForeignObject& o : foreign.objects)
+                objects_by_handle.try_emplace(o.handle, &o);
+        const auto it = objects_by_handle.find(h);
+        return it == objects_by_handle.end() ? nullptr : it->second;
+    }
     // Handle -> identity of the written objects that kept extra data may
     // belong to (filled only when some does).
     std::unordered_map<std::string, Identity> object_ids;
@@ -402,6 +422,31 @@ void index_written(const Tags& tags, const Foreign& foreign, EntityUse use,
     for (const auto& [handle, id] : rest) plan.identities.try_emplace(*id, handle);
 }
 
+// The entry of an extension dictionary under which annotation contexts hang.
+constexpr std::string_view kContexts = "ACDBCONTEXTDATAMANAGER";
+
+// What is kept for an attribute moved since it was read, without what
+// repeats where it lay: its annotation contexts (noted in `plan.stale`) and
+// the annotative mark that would make other programs draw it from them.
+ExtraRef moved_attribute(const Foreign& foreign, const ExtraRef& x, Plan& plan) {
+    if (const ForeignObject* o =
+            x->xdictionary ? plan.kept_object(foreign, *x->xdictionary) : nullptr) {
+        for (std::size_t i = 0; i + 1 < o->tags.size(); ++i) {
+            if (o->tags[i].code == 3 && ascii_upper(trim(o->tags[i].value)) == kContexts)
+                plan.stale.insert(norm(o->tags[i + 1].value));
+        }
+    }
+    zendral_model::ForeignExtra copy = *x;
+    std::vector<RawTag> xdata;
+    bool skipping = false;
+    for (RawTag& g : copy.xdata) {
+        if (g.code == 1001) skipping = ascii_upper(trim(g.value)) == "ACADANNOTATIVE";
+        if (!skipping) xdata.push_back(std::move(g));
+    }
+    copy.xdata = std::move(xdata);
+    return ExtraRef::owned(std::move(copy));
+}
+
 // The extra data of every written record, and the kept extension
 // dictionaries that come back under a written record or re-inserted proxy.
 void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap,
@@ -433,6 +478,11 @@ void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap,
             x = detail::extra_for(foreign, xmap, r, body, block, w.handles[i]);
         }
         if (!x) continue;
+        if (r.kind == "ATTRIB"sv && w.handles[i]) {
+            const auto kept = plan.kept_attribs.find(Handle{*w.handles[i]});
+            if (kept != plan.kept_attribs.end() && !dxf_attribs::placed_as_read(*kept->second))
+                x = moved_attribute(foreign, x, plan);
+        }
         if (x->xdictionary) {
             const auto own = head(body).xdictionary;
             if (!own)
@@ -481,6 +531,8 @@ Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& p
             reach[j] = Fate::BadHandle;
         } else if (!index.try_emplace(s.keys[j], j).second) {
             reach[j] = Fate::Duplicate;
+        } else if (plan.stale.contains(s.keys[j])) {
+            reach[j] = Fate::Moved;
         }
     }
     // Dimension associations kept as read that are no longer true of the file.
@@ -599,6 +651,7 @@ Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& p
             }
             if (reach[c] == Fate::BadHandle || reach[c] == Fate::Duplicate ||
                 reach[c] == Fate::Superseded || reach[c] == Fate::GeometryGone ||
+                reach[c] == Fate::Moved ||
                 std::find(visited.begin(), visited.end(), c) != visited.end()) {
                 break;
             }
@@ -897,6 +950,9 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
                               : (!foreign.objects.empty() ? EntityUse::Positions : EntityUse::None);
     index_written(tags, foreign, use, names, plan, outside);
     if (proxy) plan.insertions = detail::plan_unknown(drawing, tags, plan.written, work);
+    // Kept data may belong to attributes, or name them.
+    if (!foreign.by_handle.empty() || !foreign.objects.empty())
+        plan.kept_attribs = dxf_attribs::kept_handles(drawing);
     find_extras(tags, foreign, xmap, extras.tied, plan);
     const detail::Held held = [&](const std::string& h) { return plan.holds_entity(h); };
     const Survival survival = decide(foreign, proxies, plan, held);
@@ -957,6 +1013,9 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
                 if (plan.holds_entity(e.handle) || in_file.contains(e.handle.value))
                     live->add(e.handle.value, 0);
             });
+            // Attributes written under the handle they were read with.
+            for (const auto& [h, attrib] : plan.kept_attribs)
+                if (plan.holds_entity(h) || in_file.contains(h.value)) live->add(h.value, 0);
             live->seal();
         }
         const auto number = Handle::parse_hex(key);

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "dxf_attrib_form.hpp"
 #include "dxf_identities.hpp"
 #include "dxf_mtext.hpp"
 #include "zendral_base/utf8.hpp"
@@ -84,6 +85,13 @@ bool drops_application(std::string_view upper_name, std::string_view type) {
            (type == "DIMSTYLE" || type == "DIMENSION" || type == "VIEWPORT");
 }
 
+// An attribute of a block reference has no common properties in the model:
+// its annotative mark stays as read, beside the annotation contexts its
+// extension dictionary keeps.
+bool attribute_keeps(std::string_view upper_name, std::string_view type) {
+    return type == "ATTRIB" && upper_name == "ACADANNOTATIVE";
+}
+
 // Groups after the 1001 group: all extended data codes, 1002 braces that
 // balance without going below zero.
 bool well_formed(Body block) {
@@ -116,7 +124,7 @@ std::vector<RawTag> foreign_xdata(std::string_view type, Body body) {
         // that says the entity is not annotative is kept as it came.
         const bool kept_mark = name == "ACADANNOTATIVE" && dxf_ext::anno_record_type(type) &&
                                !dxf_ext::annotative_flag(block);
-        if (!kept_mark && drops_application(name, type)) continue;
+        if (!kept_mark && drops_application(name, type) && !attribute_keeps(name, type)) continue;
         // A block that does not fit is left out; a later, smaller one may.
         if (out.size() + block.size() > kMaxXdataGroups) continue;
         if (block.size() > 1 && !well_formed(block)) continue;
@@ -436,6 +444,7 @@ std::optional<Capture::Candidate> Capture::candidate(std::string_view type, Body
     Head h = head(body);
     Candidate c{.block = block,
                 .entity = type != "BLOCK",
+                .attribute = type == "ATTRIB" || type == "ATTDEF",
                 .handle = std::move(h.handle),
                 .xdictionary = std::move(h.xdictionary),
                 .reactors = std::move(h.reactors),
@@ -598,6 +607,15 @@ std::size_t Capture::candidates(Part part) const {
 
 namespace {
 
+// Where an attribute of a block reference lies: the reference, and the
+// attribute's place in its list; whether it keeps what its record had (the
+// writer writes it under that record's handle, `dxf_attribs::kept_handles`).
+struct AttribAt {
+    Handle reference;
+    std::size_t index = 0;
+    bool keeps = false;
+};
+
 // The working state of `finish`, built from what the capture holds.
 struct Finish {
     explicit Finish(const Limits& l) : limits(l) {}
@@ -622,15 +640,26 @@ struct Finish {
     // Dimensions, among the entities asked about, that the model holds no
     // association for.
     std::unordered_set<Handle> loose_dimensions;
+    // The ATTRIB records the model holds as attributes of block references.
+    std::unordered_map<Handle, AttribAt> attribs;
+    // The extension dictionaries of those records, by OBJECTS position: the
+    // writer writes none of their entries from the model but the multiline
+    // text read into it.
+    std::unordered_set<std::size_t> attribute_dictionaries;
+    // Records that the reader took into the model (the multiline text of
+    // attributes), by handle text: the writer's own from then on.
+    std::unordered_set<std::string> read_into_model;
 
-    // Whether an entry of the extension dictionary at `p` is one the system
-    // writes itself. A dimension's association is, when the model holds one
-    // for it; one the model does not follow (a radius, an angle, a dimension
-    // in a block, one whose ties did not read) is kept as read, so that the
-    // tie to its geometry survives a save.
-    bool system_entry(std::size_t p, std::string_view name) const {
-        if (!is_system_entry(name)) return false;
-        if (ascii_upper(trim(name)) != "ACAD_DIMASSOC" || p >= object_heads.size()) return true;
+    // Whether an entry of the extension dictionary at `p` names what the
+    // writer writes itself. A dimension's association is, when the model
+    // holds one for it; one the model does not follow (a radius, an angle, a
+    // dimension in a block, one whose ties did not read) is kept as read, so
+    // that the tie to its geometry survives a save.
+    bool system_entry(std::size_t p, const Entry& e) const {
+        if (read_into_model.contains(e.handle)) return true;
+        if (attribute_dictionaries.contains(p)) return false;
+        if (!is_system_entry(e.name)) return false;
+        if (ascii_upper(trim(e.name)) != "ACAD_DIMASSOC" || p >= object_heads.size()) return true;
         const std::optional<std::string>& owner = object_heads[p].owner;
         const auto h = owner ? Handle::parse_hex(*owner) : std::nullopt;
         return !(h && loose_dimensions.contains(*h));
@@ -718,7 +747,7 @@ struct Finish {
             if (modelled_xdictionary(c)) {
                 const auto& list = entries_of(c);
                 return decide(std::any_of(list.begin(), list.end(), [&](const Entry& e) {
-                    return trim(e.name).empty() || !system_entry(c, e.name);
+                    return trim(e.name).empty() || !system_entry(c, e);
                 }));
             }
             if (const std::size_t* owner = object_at.find(*h.owner)) {
@@ -726,7 +755,7 @@ struct Finish {
                 if (modelled_xdictionary(p)) {
                     for (const Entry& e : entries_of(p)) {
                         if (e.handle != *h.handle || trim(e.name).empty()) continue;
-                        if (system_entry(p, e.name)) return decide(false);
+                        if (system_entry(p, e)) return decide(false);
                     }
                 }
                 c = p;
@@ -749,7 +778,7 @@ std::vector<RawTag> without_system_entries(const Finish& f, std::size_t p, Body 
         const Tag& t = body[i];
         if (t.code == 3 && i + 1 < body.size() &&
             (body[i + 1].code == 350 || body[i + 1].code == 360) &&
-            f.system_entry(p, text_of(t, scratch))) {
+            f.system_entry(p, Entry{std::string(text_of(t, scratch)), norm(body[i + 1].str())})) {
             ++i;
             continue;
         }
@@ -815,6 +844,111 @@ void add_owner(std::vector<RawTag>& tags, const std::string& owner) {
     tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(at), RawTag{330, owner});
 }
 
+// One attribute whose multiline text its extension dictionary holds in the
+// form of releases before 2007: the entity that holds it (the block
+// reference of an attribute, or the attribute definition itself) and its
+// place there, the records of the form and of the height beside it.
+struct FormJob {
+    Handle entity;
+    std::optional<std::size_t> attribute; // none for an attribute definition
+    std::size_t form = 0;
+    std::optional<std::size_t> height;
+    bool multiline = false; // the attribute is multiline once the form is read
+};
+
+// The multiline text of attributes and attribute definitions in their
+// extension dictionaries (the form of releases before 2007) goes into the
+// model, so that they open multiline; the records that held it, and the
+// height kept beside it, are then the writer's own, which writes them again
+// from the model (and no second copy of them).
+void read_attribute_forms(Finish& f, const std::vector<Capture::Candidate>& blocks,
+                          const std::vector<Capture::Candidate>& entities, Drawing& d) {
+    std::vector<FormJob> jobs;
+    for (const auto* list : {&blocks, &entities}) {
+        for (const Capture::Candidate& c : *list) {
+            if (!c.attribute || !c.handle || !c.xdictionary) continue;
+            const std::optional<Handle> h = valid_handle(*c.handle);
+            const std::size_t* at = f.object_at.find(*c.xdictionary);
+            if (!h || at == nullptr || f.object_types[*at] != "DICTIONARY" ||
+                f.object_heads[*at].owner != c.handle)
+                continue;
+            const auto attrib = f.attribs.find(*h);
+            if (attrib != f.attribs.end()) f.attribute_dictionaries.insert(*at);
+            FormJob job;
+            bool found = false;
+            for (const Entry& e : f.entries_of(*at)) {
+                const std::size_t* q = f.object_at.find(e.handle);
+                if (q == nullptr || f.object_types[*q] != "XRECORD" ||
+                    f.object_heads[*q].owner != c.xdictionary)
+                    continue;
+                const std::string name = ascii_upper(trim(e.name));
+                if (name == dxf_attrib_form::kEntry && !found) {
+                    job.form = *q;
+                    found = true;
+                }
+                if (name == dxf_attrib_form::kRoundTripEntry && !job.height) job.height = *q;
+            }
+            if (!found) continue;
+            if (attrib != f.attribs.end()) {
+                job.entity = attrib->second.reference;
+                job.attribute = attrib->second.index;
+            } else {
+                job.entity = *h;
+            }
+            jobs.push_back(job);
+        }
+    }
+    if (jobs.empty()) return;
+
+    // Each entity that holds one is changed once, wherever it lies: one
+    // reading of the stores, however many blocks the drawing has.
+    std::unordered_map<Handle, std::vector<FormJob*>> wanted;
+    for (FormJob& job : jobs) wanted[job.entity].push_back(&job);
+    const auto apply = [&](Entity& e) {
+        const auto it = wanted.find(e.handle);
+        if (it == wanted.end()) return;
+        for (FormJob* job : it->second) {
+            zendral_model::Attrib* a = nullptr;
+            if (job->attribute) {
+                auto* insert = e.kind.get<zendral_model::Insert>();
+                if (insert != nullptr && *job->attribute < insert->attribs.size())
+                    a = &insert->attribs[*job->attribute];
+            } else {
+                a = e.kind.get<zendral_model::Attrib>();
+            }
+            if (a == nullptr) continue;
+            const std::vector<Tag> groups = f.object_groups->unpack(job->form);
+            if (const auto read = dxf_attrib_form::read(groups, e.common.extrusion.z))
+                dxf_attrib_form::apply(*read, *a);
+            job->multiline = a->multiline.has_value();
+        }
+        wanted.erase(it); // the first entity of a handle takes it
+    };
+    const auto in_store = [&](zendral_model::EntityStore& store) {
+        std::vector<Handle> found;
+        for (const zendral_model::EntityPtr& e : store)
+            if (wanted.contains(e->handle)) found.push_back(e->handle);
+        for (const Handle h : found) store.modify(h, apply);
+    };
+    in_store(d.model);
+    for (zendral_model::Layout& l : d.layouts) in_store(l.entities);
+    for (auto& [name, block] : d.blocks) {
+        if (wanted.empty()) break;
+        if (!block) continue;
+        const bool has = std::any_of(
+            block->entities.begin(), block->entities.end(),
+            [&](const zendral_model::EntityPtr& e) { return wanted.contains(e->handle); });
+        if (has) in_store(zendral_model::make_mut(block).entities);
+    }
+
+    for (const FormJob& job : jobs) {
+        if (!job.multiline) continue;
+        f.read_into_model.insert(f.object_heads[job.form].handle.value_or(std::string()));
+        if (job.height && dxf_attrib_form::only_height(f.object_groups->unpack(*job.height)))
+            f.read_into_model.insert(f.object_heads[*job.height].handle.value_or(std::string()));
+    }
+}
+
 template <class F>
 void each_store(Drawing& d, F&& f) {
     f(d.model);
@@ -854,16 +988,32 @@ void Capture::finish(Drawing& d) {
     for (const auto* list : {&blocks_, &entities_})
         for (const Candidate& c : *list) ask(c.handle);
     asked.seal();
+    std::vector<std::pair<Handle, AttribAt>> attribs;
     if (!asked.empty()) {
         all_entities(d, [&](const Entity& e) {
-            if (!asked.contains(e.handle.value) ||
-                !f.entities.try_emplace(e.handle, e.kind.id() == zendral_model::KindId::Unknown)
-                     .second)
-                return;
-            const auto* dim = e.kind.get<zendral_model::Dimension>();
-            if (dim && dim->assoc.empty()) f.loose_dimensions.insert(e.handle);
+            if (asked.contains(e.handle.value) &&
+                f.entities.try_emplace(e.handle, e.kind.id() == zendral_model::KindId::Unknown)
+                    .second) {
+                const auto* dim = e.kind.get<zendral_model::Dimension>();
+                if (dim && dim->assoc.empty()) f.loose_dimensions.insert(e.handle);
+            }
+            const auto* insert = e.kind.get<zendral_model::Insert>();
+            if (insert == nullptr) return;
+            for (std::size_t k = 0; k < insert->attribs.size(); ++k) {
+                const auto& from = insert->attribs[k].readFrom;
+                if (!from || !asked.contains(from->handle.value)) continue;
+                const bool keeps = from->reference == e.handle && from->handle.value != 0 &&
+                                   from->handle.value < d.next_handle;
+                attribs.emplace_back(from->handle, AttribAt{e.handle, k, keeps});
+            }
         });
     }
+    // Attributes whose handle no entity has; those that keep their record's
+    // data stand for it as modelled records.
+    for (const auto& [h, at] : attribs)
+        if (!f.entities.contains(h)) f.attribs.try_emplace(h, at);
+    for (const auto& [h, at] : f.attribs)
+        if (at.keeps) f.entities.try_emplace(h, false);
     RootObjects root = root_objects(
         f.object_types.size(), [&](std::size_t k) -> std::string_view { return f.object_types[k]; },
         [&](std::size_t k) { return f.object_heads[k].handle; },
@@ -896,6 +1046,8 @@ void Capture::finish(Drawing& d) {
         f.object_at.add(*h, i);
     }
     f.object_at.seal();
+
+    read_attribute_forms(f, blocks_, entities_, d);
 
     zendral_model::Foreign store;
 
@@ -935,7 +1087,12 @@ void Capture::finish(Drawing& d) {
                 e.book_color = c.own.book_color;
                 e.groups = c.own.groups;
             }
-            if (!c.own.xdata.empty()) pending.try_emplace(*v, c.own.xdata);
+            // An attribute has no extended data in the model: its record's
+            // stays with what else is kept for it.
+            if (c.attribute && f.attribs.contains(*v))
+                e.xdata = c.own.xdata;
+            else if (!c.own.xdata.empty())
+                pending.try_emplace(*v, c.own.xdata);
             if (any(e)) store.by_handle.try_emplace(*v, std::move(e));
         }
     }
@@ -986,8 +1143,10 @@ void Capture::finish(Drawing& d) {
     std::unordered_set<std::string> used;
     for (const auto& o : store.objects) used.insert(ascii_upper(trim(o.kind)));
     for (const auto& o : store.objects) note_references(o.tags, f, store.handle_identities);
-    for (const auto& [h, e] : store.by_handle)
+    for (const auto& [h, e] : store.by_handle) {
         note_references(e.groups, f, store.handle_identities);
+        note_references(e.xdata, f, store.handle_identities);
+    }
     for (const auto& [id, e] : store.by_name) {
         note_references(e.xdata, f, store.handle_identities);
         note_references(e.groups, f, store.handle_identities);

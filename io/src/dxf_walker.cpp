@@ -424,6 +424,15 @@ zendral_model::Attrib attrib_record(std::span<const Tag> groups, std::string_vie
     if (g.has(62) || g.has(420)) a.props.color = c.color;
     if (std::string lt = g.s(6); !lt.empty()) a.props.linetype = std::move(lt);
     if (g.has(370)) a.props.lineweight = c.lineweight;
+
+    // The record it came from, for what the file keeps of that record; the
+    // walk names the reference once the reference has its handle.
+    if (const Tag* h = g.first(5)) {
+        const std::optional<Handle> handle = Handle::parse_hex(h->str());
+        if (handle && handle->value != 0)
+            a.readFrom = zendral_model::AttribRecord{*handle, Handle{}, a.text.insert,
+                                                     a.text.height, a.text.rotation};
+    }
     return a;
 }
 
@@ -555,6 +564,10 @@ void walk_entities(std::span<const Section> records, const WalkInto& into, std::
         }
         e.common = std::move(parts->first);
         e.kind = std::move(parts->second);
+        if (auto* ins = e.kind.get<zendral_model::Insert>()) {
+            for (zendral_model::Attrib& a : ins->attribs)
+                if (a.readFrom) a.readFrom->reference = e.handle;
+        }
         if (type == "ACAD_TABLE") {
             auto* table = e.kind.get<zendral_model::Table>();
             if (std::optional<zendral_model::TableKeptBlock> kept =

@@ -77,7 +77,7 @@ void common_x(W& w, const zendral_model::Entity& e, std::string_view owner, bool
     w.s(5, e.handle.hex());
 
     std::vector<std::string> reactors;
-    if (ext) reactors.push_back(ext->reactor);
+    if (ext && !ext->reactor.empty()) reactors.push_back(ext->reactor);
     // Most drawings have no reactors at all: no lookup per entity then.
     if (!w.reactors.empty()) {
         if (const auto it = w.reactors.find(e.handle); it != w.reactors.end())
@@ -181,22 +181,26 @@ void multiline_tags(W& w, const zendral_model::Attrib& a, bool definition) {
     w.i(72, definition ? 0 : 1);
     w.p(11, a.text.alignPt ? *a.text.alignPt : a.text.insert);
     w.s(101, "Embedded Object");
-    w.p(10, m->insert);
-    w.f(40, m->height);
-    w.f(41, m->width);
+    embedded_mtext_tags(w, *m);
+}
+
+void embedded_mtext_tags(W& w, const zendral_model::MText& m) {
+    w.p(10, m.insert);
+    w.f(40, m.height);
+    w.f(41, m.width);
     w.f(46, 0.0);
-    w.i(71, m->attach);
+    w.i(71, m.attach);
     w.i(72, 5);
 
-    const std::string contents = dxf_read::mtext_dxf::encode_contents(m->contents);
+    const std::string contents = dxf_read::mtext_dxf::encode_contents(m.contents);
     const std::vector<std::string_view> parts = pieces(contents, kPieceChars);
     for (std::size_t k = 0; k + 1 < parts.size(); ++k) w.s(3, parts[k]);
     w.s(1, parts.back());
 
-    w.s(7, m->style);
-    if (m->rotation != 0.0) w.p(11, {std::cos(m->rotation), std::sin(m->rotation), 0.0});
-    w.i(73, m->lineSpacingExact ? 2 : 1);
-    w.f(44, m->lineSpacing);
+    w.s(7, m.style);
+    if (m.rotation != 0.0) w.p(11, {std::cos(m.rotation), std::sin(m.rotation), 0.0});
+    w.i(73, m.lineSpacingExact ? 2 : 1);
+    w.f(44, m.lineSpacing);
 }
 
 void oblique_52(W& w, bool flag, double angle, double reference) {

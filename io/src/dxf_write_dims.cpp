@@ -261,14 +261,20 @@ void record(W& w, const Drawing& drawing, const Entity& e, const Dimension& dim,
 void record(W& w, const Drawing& drawing, const Entity& e, const zendral_model::Leader& leader,
             std::string_view owner, bool paper, const Ctx& ctx) {
     (void)drawing;
-    (void)ctx;
     w.s(0, "LEADER");
     common_x(w, e, owner, paper, "AcDbLeader");
     w.s(3, leader.style);
     w.i(71, leader.arrow ? 1 : 0);
     w.i(72, leader.spline ? 1 : 0);
+    // The text (or frame, or block reference) it points out, when that is
+    // written beside it; without one a reader takes the leader for one
+    // without annotation.
+    const auto target = ctx.leader_targets.find(e.handle);
+    const bool linked = target != ctx.leader_targets.end();
+    if (linked) w.i(73, target->second.kind);
     w.i(76, static_cast<std::int64_t>(leader.vertices.size()));
     for (const Vec3& v : leader.vertices) w.p(10, v);
+    if (linked) w.s(340, target->second.entity.hex());
 }
 
 void record(W& w, const Drawing& drawing, const Entity& e, const zendral_model::MLeader& ml,

@@ -375,6 +375,11 @@ void write_objects_tail(W& w, const Ctx& ctx, const Prep& prep) {
     scale_list(w, prep);
     assoc_records(w, ctx);
     write_anno_objects(w, prep.saved(), ctx);
+    // The multiline text of attributes in the form of releases before 2007,
+    // as their records were written.
+    w.tags.insert(w.tags.end(), std::make_move_iterator(w.attrib_forms.begin()),
+                  std::make_move_iterator(w.attrib_forms.end()));
+    w.attrib_forms.clear();
     layouts(w, prep);
     sort_tables(w, prep);
     const std::vector<zendral_dxf::Tag> images =

@@ -6,15 +6,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <numeric>
-#include <string>
 #include <optional>
+#include <string>
 #include <unordered_set>
 #include <variant>
 
+#include "dxf_attrib_handles.hpp"
 #include "dxf_write_anno.hpp"
 #include "dxf_write_generated.hpp"
 #include "dxf_write_records.hpp"
@@ -180,6 +182,7 @@ struct Notable {
     // What the image and multiline planners take.
     std::vector<const Entity*> images;
     std::vector<const Entity*> mlines;
+    std::vector<std::size_t> leaders;
 };
 
 Notable notable_of(const std::vector<const Entity*>& list) {
@@ -200,6 +203,9 @@ Notable notable_of(const std::vector<const Entity*>& list) {
         case zendral_model::KindId::MLine:
             out.mlines.push_back(&e);
             break;
+        case zendral_model::KindId::Leader:
+            out.leaders.push_back(i);
+            break;
         case zendral_model::KindId::Insert:
         case zendral_model::KindId::MLeader:
         case zendral_model::KindId::Unknown:
@@ -211,6 +217,50 @@ Notable notable_of(const std::vector<const Entity*>& list) {
         if (e.common.plotStyle.stored()) out.styled.push_back(i);
     }
     return out;
+}
+
+// The group 73 kind of what a leader may point out; none for other kinds.
+std::optional<std::int64_t> annotation_kind(const Entity& e) {
+    switch (e.kind.id()) {
+    case zendral_model::KindId::MText:
+        return 0;
+    case zendral_model::KindId::Tolerance:
+        return 1;
+    case zendral_model::KindId::Insert:
+        return 2;
+    default:
+        return std::nullopt;
+    }
+}
+
+// A leader names what it points out while that is a text, a feature control
+// frame or a block reference of its own space, the link is that leader
+// record's own (not a copy's) and no leader before it names the same entity;
+// the entity then has the leader among its reactors. Anything else, the
+// leader is written pointing at nothing, never at a record that is gone.
+void leader_targets(W& w, Ctx& ctx, const std::vector<const Entity*>& list,
+                    const std::vector<std::pair<std::size_t, const EntityStore*>>& stores,
+                    const std::vector<std::size_t>& leaders) {
+    std::unordered_set<Handle> named;
+    for (const std::size_t at : leaders) {
+        const Entity& e = *list[at];
+        const auto* leader = e.kind.get<zendral_model::Leader>();
+        if (leader == nullptr || !leader->annotation || leader->annotation->leader != e.handle)
+            continue;
+        // The store the leader lies in: the last one that begins at or before it.
+        const auto after =
+            std::upper_bound(stores.begin(), stores.end(), at,
+                             [](std::size_t i, const auto& s) { return i < s.first; });
+        if (after == stores.begin()) continue;
+        const EntityStore& store = *std::prev(after)->second;
+        const Handle target = leader->annotation->entity;
+        const EntityPtr* found = store.get(target);
+        if (found == nullptr) continue;
+        const std::optional<std::int64_t> kind = annotation_kind(**found);
+        if (!kind || !named.insert(target).second) continue;
+        ctx.leader_targets.emplace(e.handle, LeaderTarget{target, *kind});
+        w.reactors[target].push_back(e.handle.hex());
+    }
 }
 
 } // namespace
@@ -296,13 +346,19 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     prep.space_stores.push_back(&saved.model);
     for (const zendral_model::Layout& l : saved.layouts) prep.space_stores.push_back(&l.entities);
 
-    // Entity list: the spaces, then every block definition in name order.
+    // Entity list: the spaces, then every block definition in name order;
+    // where each store's entities begin in it.
     prep.entity_list.clear();
-    for (const EntityStore* store : prep.space_stores)
+    std::vector<std::pair<std::size_t, const EntityStore*>> store_starts;
+    for (const EntityStore* store : prep.space_stores) {
+        store_starts.emplace_back(prep.entity_list.size(), store);
         for (const EntityPtr& p : *store) prep.entity_list.push_back(p.get());
+    }
     const std::size_t in_spaces = prep.entity_list.size();
-    for (const auto& [name, block] : saved.blocks)
+    for (const auto& [name, block] : saved.blocks) {
+        store_starts.emplace_back(prep.entity_list.size(), &block->entities);
         for (const EntityPtr& p : block->entities) prep.entity_list.push_back(p.get());
+    }
     const Notable notable = notable_of(prep.entity_list);
 
     // Draw order of the spaces whose stores are out of handle order.
@@ -374,6 +430,12 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     ctx = Ctx{};
     ctx.version = record_release;
     ctx.viewport_layouts = std::move(viewport_layouts);
+    leader_targets(w, ctx, prep.entity_list, store_starts, notable.leaders);
+    std::vector<const Entity*> references;
+    for (const std::size_t at : notable.references)
+        if (prep.entity_list[at]->kind.id() == zendral_model::KindId::Insert)
+            references.push_back(prep.entity_list[at]);
+    ctx.kept_attribs = dxf_attribs::kept_handles(saved, references, prep.entity_list);
     for (const UserBlock& b : prep.user_blocks)
         ctx.block_handles.try_emplace(ascii_upper(b.name), b.handle);
 

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dxf_attrib_form.hpp"
 #include "dxf_mtext.hpp"
 #include "dxf_write_records.hpp"
 #include "dxf_write_util.hpp"
@@ -49,11 +51,39 @@ Common attrib_base(const Drawing& drawing, std::string_view block, std::string_v
     return Common{};
 }
 
+// The handle of an attribute's record: the one it was read with while it
+// keeps that (what the file kept for the record comes back with it), else a
+// new one.
+std::string attrib_handle(W& w, const Attrib& a, const Ctx& ctx) {
+    if (a.readFrom) {
+        const auto kept = ctx.kept_attribs.find(a.readFrom->handle);
+        if (kept != ctx.kept_attribs.end() && kept->second == &a) return a.readFrom->handle.hex();
+    }
+    return w.allocate_hex();
+}
+
+// Before 2007 a multiline attribute keeps its multiline text in its extension
+// dictionary: the dictionary's handle, with its records set aside for
+// OBJECTS; none for a single-line attribute or a later release.
+std::optional<std::string> attrib_form(W& w, const Attrib& a, bool definition,
+                                       std::string_view owner, const Ctx& ctx) {
+    if (has_multiline_groups(ctx) || !a.multiline) return std::nullopt;
+    std::string dictionary = w.allocate_hex();
+    const std::string xrecord = w.allocate_hex();
+    const std::vector<zendral_dxf::Tag> form =
+        dxf_attrib_form::records(a, definition, owner, dictionary, xrecord);
+    w.attrib_forms.insert(w.attrib_forms.end(), form.begin(), form.end());
+    return dictionary;
+}
+
 // One ATTRIB record after the block reference `ref`.
 void attrib_record(W& w, const Drawing& drawing, const Entity& ref,
                    const zendral_model::Insert& insert, const Attrib& a, const Ctx& ctx) {
     w.s(0, "ATTRIB");
-    w.s(5, w.allocate_hex());
+    const std::string handle = attrib_handle(w, a, ctx);
+    w.s(5, handle);
+    if (const auto dictionary = attrib_form(w, a, false, handle, ctx))
+        w.group("ACAD_XDICTIONARY", 360, {*dictionary});
     w.s(330, ref.handle.hex());
     w.s(100, "AcDbEntity");
 
@@ -130,7 +160,10 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_model::MText& p
 void record(W& w, const Drawing&, const Entity& e, const Attrib& payload, std::string_view owner,
             bool paper, const Ctx& ctx) {
     w.s(0, "ATTDEF");
-    common_x(w, e, owner, paper, "AcDbText");
+    std::optional<ExtensionPair> form;
+    if (auto dictionary = attrib_form(w, payload, true, e.handle.hex(), ctx))
+        form = ExtensionPair{std::move(*dictionary), {}};
+    common_x(w, e, owner, paper, "AcDbText", form);
     text_tags(w, payload.text, AttribData::of(payload), attrib_mode(ctx),
               std::string_view(payload.prompt), e.common.extrusion);
     if (has_multiline_groups(ctx)) multiline_tags(w, payload, true);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
+#include "../src/dxf_attrib_form.hpp"
 #include "../src/dxf_entity_text.hpp"
 #include "../src/dxf_mtext.hpp"
 #include "dxf_entity_test_util.hpp"
@@ -188,6 +190,91 @@ TEST(DxfAttribMultiline, ReadFromAFile) {
     EXPECT_EQ(att.text.insert, (Vec3{5.0, 5.0, 0.0}));
     // The stored contents read back as the value: the multiline text shows.
     EXPECT_EQ(att.multiline_text(), att.multiline->mtext);
+}
+
+// ---- the form of releases before 2007 ----------------------------------------
+
+// An XRECORD holding an attribute's multiline text as releases before 2007
+// keep it in the attribute's extension dictionary, from its groups after the
+// 0 group; `tail` are the multiline text's groups after the marker.
+Groups form_groups(const Groups& tail) {
+    const Groups head = {g(5, "E1"),   g(102, "{ACAD_REACTORS"),
+                         g(330, "E0"), g(102, "}"),
+                         g(330, "E0"), g(100, "AcDbXrecord"),
+                         g(280, 1),    g(70, 2),
+                         g(70, 0),     g(70, 0),
+                         g(40, 1.0),   g(2, "ADDRESS")};
+    return concat(concat(head, {g(1, "Embedded Object")}), tail);
+}
+
+TEST(DxfAttribForm, TheFormOfRelease2000ReadsAsTheEmbeddedText) {
+    const auto form = dxf_attrib_form::read(form_groups(mtext_tail()), 1.0);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->tag, "ADDRESS");
+    EXPECT_EQ(form->multiline, dxf_read::multiline_attrib(mtext_tail(), 1.0));
+    EXPECT_EQ(form->multiline.readAs, kPlain);
+    // Seen from below, mirrored as the embedded text is.
+    const auto down = dxf_attrib_form::read(form_groups(mtext_tail()), -1.0);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->multiline.mtext.attach, 3);
+
+    // No marker, or nothing after it: no multiline text.
+    Groups unmarked = form_groups(mtext_tail());
+    for (Tag& t : unmarked)
+        if (t.code == 1 && t.str() == "Embedded Object") t = g(1, "Something else");
+    EXPECT_EQ(dxf_attrib_form::read(unmarked, 1.0), std::nullopt);
+    EXPECT_EQ(dxf_attrib_form::read(form_groups({}), 1.0), std::nullopt);
+    EXPECT_EQ(dxf_attrib_form::read({}, 1.0), std::nullopt);
+}
+
+TEST(DxfAttribForm, AttributesTakeTheFormUnlessTheyAreMultilineAlready) {
+    const auto form = dxf_attrib_form::read(form_groups(mtext_tail()), 1.0);
+    ASSERT_TRUE(form);
+    Attrib single;
+    single.tag = "ADDRESS_001"; // the single-line tag another program gives it
+    single.text.value = "First line Second third 1/2";
+    dxf_attrib_form::apply(*form, single);
+    EXPECT_EQ(single.multiline, form->multiline);
+    EXPECT_EQ(single.text.value, kPlain);
+    EXPECT_EQ(single.tag, "ADDRESS");
+
+    // The record held the form of 2007 and later as well: it stands.
+    Attrib embedded = payload<Attrib>("ATTDEF", with_tail(attdef_head()));
+    const Attrib before = embedded;
+    Groups other = form_groups({g(1, "other")});
+    dxf_attrib_form::apply(*dxf_attrib_form::read(other, 1.0), embedded);
+    EXPECT_EQ(embedded, before);
+}
+
+TEST(DxfAttribForm, WrittenFormReadsBackAsTheMultilineText) {
+    Attrib a =
+        dxf_read::attrib_record(with_tail({g(8, "0"), g(100, "AcDbText"), g(1, "x"),
+                                           g(100, "AcDbAttribute"), g(2, "ADDRESS"), g(70, 0)}),
+                                "0");
+    ASSERT_TRUE(a.multiline);
+    EXPECT_TRUE(dxf_attrib_form::records(Attrib{}, false, "A2", "E0", "E1").empty());
+    const Groups written = dxf_attrib_form::records(a, false, "A2", "E0", "E1");
+    // The dictionary, then the XRECORD it names.
+    const auto xrecord = std::find_if(written.begin(), written.end(), [](const Tag& t) {
+        return t.code == 0 && t.str() == "XRECORD";
+    });
+    ASSERT_NE(xrecord, written.end());
+    EXPECT_EQ(Groups(written.begin(), xrecord),
+              (Groups{g(0, "DICTIONARY"), g(5, "E0"), g(330, "A2"), g(100, "AcDbDictionary"),
+                      g(280, 1), g(281, 1), g(3, "ACAD_MLATT"), g(360, "E1")}));
+    const auto back = dxf_attrib_form::read(Groups(xrecord + 1, written.end()), 1.0);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->tag, "ADDRESS");
+    EXPECT_EQ(back->multiline.mtext, *a.multiline_text());
+}
+
+TEST(DxfAttribForm, TheHeightBesideTheFormAlone) {
+    const Groups head = {g(5, "E2"), g(330, "E0"), g(100, "AcDbXrecord"), g(280, 1)};
+    EXPECT_TRUE(
+        dxf_attrib_form::only_height(concat(head, {g(102, "ACAD_MATT_HEIGHT"), g(140, 1.72)})));
+    EXPECT_FALSE(dxf_attrib_form::only_height(head));
+    EXPECT_FALSE(dxf_attrib_form::only_height(concat(
+        head, {g(102, "ACAD_MATT_HEIGHT"), g(140, 1.72), g(102, "ACAD_OTHER"), g(40, 2.0)})));
 }
 
 } // namespace

@@ -175,6 +175,33 @@ TEST(DxfLeader, VerticesInThePlaneAndFlags) {
     }
 }
 
+// The entity a leader points out is the one its 340 names, tied to the
+// leader's own handle.
+TEST(DxfLeader, TheAnnotationItNamesTiedToItsOwnHandle) {
+    const struct {
+        const char* what;
+        Groups groups;
+        std::optional<zendral_model::LeaderAnnotation> want;
+    } cases[] = {
+        {"its text",
+         {g(5, "512"), g(340, "513")},
+         zendral_model::LeaderAnnotation{zendral_model::Handle{0x513},
+                                         zendral_model::Handle{0x512}}},
+        {"the first 340 counts",
+         {g(5, "512"), g(340, "a0"), g(340, "513")},
+         zendral_model::LeaderAnnotation{zendral_model::Handle{0xA0},
+                                         zendral_model::Handle{0x512}}},
+        {"none", {g(5, "512")}, std::nullopt},
+        {"a null pointer", {g(5, "512"), g(340, "0")}, std::nullopt},
+        {"no handle", {g(340, "x1")}, std::nullopt},
+        {"no handle of its own", {g(340, "513")}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(payload<Leader>("LEADER", c.groups).annotation, c.want);
+    }
+}
+
 // ----------------------------------------------------------------- TOLERANCE
 
 TEST(DxfTolerance, DirectionAsWrittenOrTheXAxis) {

@@ -748,6 +748,178 @@ TEST(DxfRawCapture, ReferencesToModelledRecordsKeepTheirIdentity) {
     EXPECT_EQ(d.foreign->handle_identities, want);
 }
 
+// A block reference 2A with one attribute 2B before its SEQEND 2C (or those
+// handles given); `head` after the attribute's handle, `tail` at its end.
+Groups reference_with_attribute(const Groups& head, const Groups& tail = {},
+                                const std::vector<std::string>& handles = {"2A", "2B", "2C"}) {
+    const std::string& ref = handles.at(0);
+    return join(
+        {rec("INSERT", ref,
+             {{100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockReference"}, {66, "1"}, {2, "Tag"}}),
+         rec("ATTRIB", handles.at(1),
+             join({head,
+                   {{330, ref},
+                    {100, "AcDbEntity"},
+                    {8, "0"},
+                    {100, "AcDbText"},
+                    {1, "v"},
+                    {100, "AcDbAttribute"},
+                    {2, "T"},
+                    {70, "0"}},
+                   tail})),
+         rec("SEQEND", handles.at(2), {{330, ref}})});
+}
+
+const Groups kXdictionaryA0 = {{102, "{ACAD_XDICTIONARY"}, {360, "A0"}, {102, "}"}};
+
+// An attribute of a block reference has no common properties of its own in
+// the model: what its record holds beyond the model (extension dictionary,
+// with its annotation contexts, and other programs' extended data, the
+// annotative mark among them) is kept for it by its handle.
+TEST(DxfRawCapture, AttributesKeepWhatTheirRecordsHold) {
+    const Groups xdata = {{1001, "AcadAnnotative"},
+                          {1000, "AnnotativeData"},
+                          {1002, "{"},
+                          {1070, "1"},
+                          {1002, "}"},
+                          {1001, "ZENDRAL"},
+                          {1000, "ours"},
+                          {1001, "ZZAPP"},
+                          {1000, "kept"}};
+    const Groups objects = join(
+        {root({}), dictionary("A0", "2B", {{"ACAD_FIELD", "A1"}, {"AcDbContextDataManager", "A2"}}),
+         dictionary("A1", "A0", {{"TEXT", "A3"}}),
+         rec("FIELD", "A3", {{330, "A1"}, {100, "AcDbField"}}), dictionary("A2", "A0", {})});
+    const Drawing d =
+        open(File().entities(reference_with_attribute(kXdictionaryA0, xdata)).objects(objects));
+    EXPECT_EQ(kept(d), (std::vector<std::string>{"A0", "A1", "A3", "A2"}));
+    ASSERT_TRUE(d.foreign->by_handle.contains(Handle{0x2B}));
+    const ForeignExtra& extra = d.foreign->by_handle.at(Handle{0x2B});
+    EXPECT_EQ(extra.xdictionary, Handle{0xA0});
+    EXPECT_EQ(extra.xdata, (Raws{{1001, "AcadAnnotative"},
+                                 {1000, "AnnotativeData"},
+                                 {1002, "{"},
+                                 {1070, "1"},
+                                 {1002, "}"},
+                                 {1001, "ZZAPP"},
+                                 {1000, "kept"}}));
+    const Entity* e = entity(d, 0x2A);
+    ASSERT_NE(e, nullptr);
+    const auto* insert = e->kind.get<zendral_model::Insert>();
+    ASSERT_NE(insert, nullptr);
+    ASSERT_EQ(insert->attribs.size(), 1u);
+    ASSERT_TRUE(insert->attribs[0].readFrom);
+    EXPECT_EQ(insert->attribs[0].readFrom->handle, Handle{0x2B});
+    EXPECT_EQ(insert->attribs[0].readFrom->reference, Handle{0x2A});
+
+    // A handle at or past the drawing's counter (as this system's own files
+    // store it, the handles of the records it made for the file lie above)
+    // is none the writer keeps, nor is anything kept for it: an entity made
+    // later may take it.
+    const Groups seeded = join(
+        {root({{"ZENDRAL_HANDSEED", "A9"}}), xrecord("A9", "C", {{1, "301"}}),
+         dictionary("A0", "301", {{"ACAD_FIELD", "A1"}}), dictionary("A1", "A0", {{"TEXT", "A3"}}),
+         rec("FIELD", "A3", {{330, "A1"}, {100, "AcDbField"}})});
+    const Drawing past =
+        open(File()
+                 .entities(reference_with_attribute(kXdictionaryA0, xdata, {"300", "301", "302"}))
+                 .objects(seeded));
+    EXPECT_EQ(past.next_handle, 0x301u);
+    EXPECT_TRUE(kept(past).empty());
+    EXPECT_FALSE(past.foreign->by_handle.contains(Handle{0x301}));
+}
+
+// The multiline text of an attribute and of an attribute definition in the
+// form of releases before 2007 opens in the model, and what held it is no
+// longer kept: the writer writes it again from the model.
+TEST(DxfRawCapture, TheMultilineFormOfRelease2000GoesIntoTheModel) {
+    const auto form = [](const std::string& handle, const std::string& owner) {
+        return xrecord(handle, owner,
+                       {{280, "1"},
+                        {70, "2"},
+                        {70, "0"},
+                        {70, "0"},
+                        {40, "1"},
+                        {2, "T"},
+                        {1, "Embedded Object"},
+                        {10, "1"},
+                        {20, "2"},
+                        {30, "0"},
+                        {40, "0.5"},
+                        {71, "1"},
+                        {1, "one\\Ptwo"}});
+    };
+    const auto height = [](const std::string& handle, const std::string& owner,
+                           const Groups& more = {}) {
+        return xrecord(handle, owner,
+                       join({{{280, "1"}, {102, "ACAD_MATT_HEIGHT"}, {140, "1"}}, more}));
+    };
+    const Groups attdef = rec("ATTDEF", "41",
+                              join({kXdictionaryA0,
+                                    {{100, "AcDbEntity"},
+                                     {8, "0"},
+                                     {100, "AcDbText"},
+                                     {1, "d"},
+                                     {100, "AcDbAttributeDefinition"},
+                                     {3, "?"},
+                                     {2, "T"},
+                                     {70, "0"}}}));
+    const Groups blocks = join(
+        {rec("BLOCK", "40", {{100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockBegin"}, {2, "Tag"}}),
+         attdef, rec("ENDBLK", "42", {{8, "0"}})});
+    const Groups b0 = {{102, "{ACAD_XDICTIONARY"}, {360, "B0"}, {102, "}"}};
+    const auto open_with = [&](const Groups& attrib_objects) {
+        return open(
+            File()
+                .blocks(blocks)
+                .entities(reference_with_attribute(b0))
+                .objects(join(
+                    {root({}),
+                     dictionary("A0", "41", {{"ACAD_MLATT", "A1"}, {"ACAD_XREC_ROUNDTRIP", "A2"}}),
+                     form("A1", "A0"), height("A2", "A0"), attrib_objects})));
+    };
+
+    // The records of the form alone: nothing is kept.
+    const Drawing d = open_with(
+        join({dictionary("B0", "2B", {{"ACAD_MLATT", "B1"}, {"ACAD_XREC_ROUNDTRIP", "B2"}}),
+              form("B1", "B0"), height("B2", "B0")}));
+    EXPECT_TRUE(kept(d).empty());
+    const auto* insert = entity(d, 0x2A)->kind.get<zendral_model::Insert>();
+    ASSERT_EQ(insert->attribs.size(), 1u);
+    ASSERT_TRUE(insert->attribs[0].multiline);
+    EXPECT_EQ(insert->attribs[0].multiline->mtext.contents, "one\\Ptwo");
+    EXPECT_EQ(insert->attribs[0].text.value, "one\ntwo");
+    const auto* def = entity(d, 0x41)->kind.get<zendral_model::Attrib>();
+    ASSERT_NE(def, nullptr);
+    ASSERT_TRUE(def->multiline);
+    EXPECT_EQ(def->text.value, "one\ntwo");
+
+    // Beside other data, the dictionary is kept without the form; a height
+    // record that holds more than the height is kept whole.
+    const Drawing more = open_with(
+        join({dictionary("B0", "2B",
+                         {{"ACAD_MLATT", "B1"}, {"ACAD_XREC_ROUNDTRIP", "B2"}, {"Data", "B3"}}),
+              form("B1", "B0"), height("B2", "B0", {{102, "ACAD_OTHER"}, {40, "2"}}),
+              xrecord("B3", "B0")}));
+    EXPECT_EQ(kept(more), (std::vector<std::string>{"B0", "B2", "B3"}));
+    EXPECT_EQ(more.foreign->objects[0].tags, (Raws{{5, "B0"},
+                                                   {330, "2B"},
+                                                   {100, "AcDbDictionary"},
+                                                   {3, "ACAD_XREC_ROUNDTRIP"},
+                                                   {350, "B2"},
+                                                   {3, "Data"},
+                                                   {350, "B3"}}));
+
+    // A form that does not read leaves the attribute single-line, and is kept.
+    Groups unread = form("B1", "B0");
+    for (auto& [code, value] : unread)
+        if (value == "Embedded Object") value = "Something else";
+    const Drawing single =
+        open_with(join({dictionary("B0", "2B", {{"ACAD_MLATT", "B1"}}), unread}));
+    EXPECT_FALSE(entity(single, 0x2A)->kind.get<zendral_model::Insert>()->attribs[0].multiline);
+    EXPECT_EQ(kept(single), (std::vector<std::string>{"B0", "B1"}));
+}
+
 TEST(DxfRawCapture, DataStoreComesFromTheFirstSectionOnly) {
     const Groups first{{0, "ACDSRECORD"}, {320, "2A"}, {2, "AcDbDs::ID"}};
     const Drawing d =
@@ -974,8 +1146,9 @@ TEST(DxfRawCorpus, SampleDrawingsKeepWhatTheModelDoesNotHold) {
     const Foreign& g = *d2000->foreign;
     const auto kg = kinds(g);
     // With the extension-dictionary records of the layouts and the table
-    // style, which the writer writes again.
-    EXPECT_EQ(kg.at("XRECORD"), 216u);
+    // style, which the writer writes again; without the two that held the
+    // multiline text of an attribute definition, which the model holds.
+    EXPECT_EQ(kg.at("XRECORD"), 214u);
     EXPECT_EQ(kg.at("CELLSTYLEMAP"), 1u);
     EXPECT_EQ(kg.at("MATERIAL"), 11u);
     EXPECT_EQ(kg.at("DICTIONARYVAR"), 16u);

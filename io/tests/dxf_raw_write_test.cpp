@@ -1092,6 +1092,145 @@ TEST(DxfRawFinish, AKeptObjectNamesTheWrittenEntitiesByTheirHandles) {
                     S(340, "A1"), S(340, "0"), S(340, "A2"), S(340, "A0")}));
 }
 
+// The records the writer makes of a block reference 2A and its attribute 2B
+// (with `extra` after the attribute's handle).
+Tags reference_records(const Tags& extra = {}) {
+    Tags out = rec("INSERT", "2A",
+                   {S(330, "1F"), S(100, "AcDbEntity"), S(8, "0"), S(100, "AcDbBlockReference"),
+                    I(66, 1), S(2, "Tag")});
+    append(out, {S(0, "ATTRIB"), S(5, "2B")});
+    append(out, extra);
+    append(out, {S(330, "2A"), S(100, "AcDbEntity"), S(8, "0"), S(100, "AcDbText"), S(1, "v"),
+                 S(100, "AcDbAttribute"), S(2, "T"), I(70, 0)});
+    append(out, rec("SEQEND", "2C", {S(330, "2A"), S(100, "AcDbEntity"), S(8, "0")}));
+    return out;
+}
+
+// What a file kept for the attribute 2B: its extension dictionary F5 with a
+// field F6 and its annotation contexts F7 (holding F8), its annotative mark
+// and another program's extended data; and the drawing's record F1 naming
+// the attribute.
+Foreign kept_for_attribute() {
+    Foreign f;
+    f.objects = {
+        object("XRECORD", 0xF1, {{5, "F1"}, {330, "C0"}, {100, "AcDbXrecord"}, {330, "2B"}}),
+        object("DICTIONARY", 0xF5,
+               {{5, "F5"},
+                {330, "2B"},
+                {100, "AcDbDictionary"},
+                {3, "ACAD_FIELD"},
+                {360, "F6"},
+                {3, "AcDbContextDataManager"},
+                {360, "F7"}}),
+        object("FIELD", 0xF6, {{5, "F6"}, {330, "F5"}, {100, "AcDbField"}}),
+        object("DICTIONARY", 0xF7,
+               {{5, "F7"}, {330, "F5"}, {100, "AcDbDictionary"}, {3, "*A1"}, {350, "F8"}}),
+        object("XRECORD", 0xF8, {{5, "F8"}, {330, "F7"}, {100, "AcDbXrecord"}, {340, "2B"}})};
+    f.root_entries = {{"ACDB_RECOMPOSE_DATA", Handle{0xF1}}};
+    ForeignExtra& x = f.by_handle[Handle{0x2B}];
+    x.xdictionary = Handle{0xF5};
+    x.xdata = {{1001, "AcadAnnotative"}, {1000, "AnnotativeData"}, {1001, "ZZAPP"}, {1000, "y"}};
+    return f;
+}
+
+// A drawing with the block reference 2A whose attribute was read from the
+// record 2B, moved since or not; or a copy of such a reference.
+Drawing with_attribute(bool moved, std::uint64_t reference = 0x2A) {
+    Drawing d = drawing(kept_for_attribute());
+    d.next_handle = 0x100;
+    zendral_model::Insert insert;
+    insert.block = "Tag";
+    zendral_model::Attrib a;
+    a.tag = "T";
+    a.text.height = 1.0;
+    a.readFrom = zendral_model::AttribRecord{Handle{0x2B}, Handle{0x2A}, a.text.insert, 1.0, 0.0};
+    if (moved) a.text.insert.x = 10.0;
+    insert.attribs = {a};
+    d.model.push(Entity{Handle{reference}, Common{}, EntityKind{insert}});
+    return d;
+}
+
+// The application names of a record's extended data, in order.
+std::vector<std::string> applications_of(const Tags& record) {
+    std::vector<std::string> out;
+    for (const Tag& t : record)
+        if (t.code == 1001) out.push_back(t.str());
+    return out;
+}
+
+TEST(DxfRawFinish, AnAttributeGetsBackWhatItsRecordHeld) {
+    Spec spec;
+    spec.entities = reference_records();
+    spec.root = {{"ACAD_GROUP", "D"}};
+    Tags tags = written(spec);
+    dxf_raw::finish(tags, with_attribute(false));
+    // Renumbered in store order: F1 500, F5 501, F6 502, F7 503, F8 504.
+    const Tags attrib = record_of(tags, "2B");
+    ASSERT_GE(attrib.size(), 5u);
+    EXPECT_EQ(Tags(attrib.begin() + 2, attrib.begin() + 5),
+              (Tags{S(102, "{ACAD_XDICTIONARY"), S(360, "501"), S(102, "}")}));
+    EXPECT_EQ(applications_of(attrib), (std::vector<std::string>{"AcadAnnotative", "ZZAPP"}));
+    EXPECT_EQ(
+        outline(tags, "OBJECTS"),
+        (std::vector<std::string>{"DICTIONARY C", "DICTIONARY D", "XRECORD 500", "DICTIONARY 501",
+                                  "FIELD 502", "DICTIONARY 503", "XRECORD 504"}));
+    // What names the attribute names it still.
+    EXPECT_EQ(record_of(tags, "500").back(), S(330, "2B"));
+    EXPECT_EQ(record_of(tags, "504").back(), S(340, "2B"));
+    EXPECT_EQ(group_of(tags, "501", 2), S(330, "2B"));
+
+    // A copy of the reference: its attribute is not the record 2B, and
+    // nothing kept for 2B is its own.
+    Tags copy = written(spec);
+    dxf_raw::finish(copy, with_attribute(false, 0x2D));
+    EXPECT_EQ(record_of(copy, "500").back(), S(330, "0"));
+}
+
+// An attribute moved since it was read lies no longer where its annotation
+// contexts repeat it lay: they go, and so does the annotative mark that would
+// have other programs draw it from them. Its field stays.
+TEST(DxfRawFinish, AMovedAttributeLeavesItsAnnotationContextsBehind) {
+    Spec spec;
+    spec.entities = reference_records();
+    Tags tags = written(spec);
+    const auto& log = warnings();
+    dxf_raw::finish(tags, with_attribute(true));
+    EXPECT_EQ(applications_of(record_of(tags, "2B")), (std::vector<std::string>{"ZZAPP"}));
+    EXPECT_EQ(outline(tags, "OBJECTS"),
+              (std::vector<std::string>{"DICTIONARY C", "DICTIONARY D", "XRECORD 500",
+                                        "DICTIONARY 501", "FIELD 502"}));
+    EXPECT_EQ(record_of(tags, "501"),
+              (Tags{S(0, "DICTIONARY"), S(5, "501"), S(330, "2B"), S(100, "AcDbDictionary"),
+                    S(3, "ACAD_FIELD"), S(360, "502")}));
+    EXPECT_TRUE(logged(log, "the attribute has been moved since"));
+}
+
+// Before 2007 the writer gives a multiline attribute an extension dictionary
+// of its own for its multiline text: the kept one's entries go into it, and
+// what hangs under them follows.
+TEST(DxfRawFinish, AnAttributesOwnDictionaryTakesTheKeptEntries) {
+    Spec spec;
+    spec.entities = reference_records({S(102, "{ACAD_XDICTIONARY"), S(360, "60"), S(102, "}")});
+    spec.objects = rec("DICTIONARY", "60",
+                       {S(330, "2B"), S(100, "AcDbDictionary"), S(3, "ACAD_MLATT"), S(360, "61")});
+    append(spec.objects, rec("XRECORD", "61", {S(330, "60"), S(100, "AcDbXrecord")}));
+    Tags tags = written(spec);
+    dxf_raw::finish(tags, with_attribute(false));
+    EXPECT_EQ(
+        outline(tags, "OBJECTS"),
+        (std::vector<std::string>{"DICTIONARY C", "DICTIONARY D", "DICTIONARY 60", "XRECORD 61",
+                                  "XRECORD 500", "FIELD 501", "DICTIONARY 502", "XRECORD 503"}));
+    EXPECT_EQ(record_of(tags, "60"),
+              (Tags{S(0, "DICTIONARY"), S(5, "60"), S(330, "2B"), S(100, "AcDbDictionary"),
+                    S(3, "ACAD_MLATT"), S(360, "61"), S(3, "ACAD_FIELD"), S(360, "501"),
+                    S(3, "AcDbContextDataManager"), S(360, "502")}));
+    EXPECT_EQ(group_of(tags, "501", 2), S(330, "60"));
+    EXPECT_EQ(group_of(tags, "502", 2), S(330, "60"));
+    // The attribute keeps the one dictionary the writer gave it.
+    const Tags attrib = record_of(tags, "2B");
+    EXPECT_EQ(std::count(attrib.begin(), attrib.end(), S(102, "{ACAD_XDICTIONARY")), 1);
+}
+
 // ---- The bytes of a save ----
 
 // A drawing read from its file with kept data of every sort: kept classes,

@@ -532,6 +532,35 @@ TEST(DxfWriteDims, LeaderWholeRecordAndReadBack) {
               cat({head("LEADER", "AcDbLeader"), {S(3, ""), I(71, 1), I(72, 0), I(76, 0)}}));
 }
 
+// A leader names the entity it points out, and what kind that is, only when
+// the preparation found it written beside the leader; the link read with it
+// alone writes nothing.
+TEST(DxfWriteDims, LeaderNamesItsAnnotationWhenItIsWritten) {
+    Leader l;
+    l.vertices = {{0, 0, 0}, {2, 1, 0}};
+    l.style = "Notes";
+    l.annotation = zendral_model::LeaderAnnotation{Handle{0x513}, Handle{kHandle}};
+    const Tags points = cat(P(10, 0, 0, 0), P(10, 2, 1, 0));
+    EXPECT_EQ(
+        write(Drawing::bare(), l),
+        cat({head("LEADER", "AcDbLeader"), {S(3, "Notes"), I(71, 1), I(72, 0), I(76, 2)}, points}));
+    for (const std::int64_t kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        Ctx ctx;
+        ctx.leader_targets[Handle{kHandle}] = dxf_write::LeaderTarget{Handle{0x513}, kind};
+        const Tags g = write(Drawing::bare(), l, ctx);
+        EXPECT_EQ(g, cat({head("LEADER", "AcDbLeader"),
+                          {S(3, "Notes"), I(71, 1), I(72, 0), I(73, kind), I(76, 2)},
+                          points,
+                          {S(340, "513")}}));
+        // Read back, the leader points out the same entity again.
+        const Leader back = entity_test::payload<Leader>("LEADER", Tags(g.begin() + 1, g.end()));
+        ASSERT_TRUE(back.annotation);
+        EXPECT_EQ(back.annotation->entity, Handle{0x513});
+        EXPECT_EQ(back.annotation->leader, Handle{kHandle});
+    }
+}
+
 // ---- MULTILEADER ----------------------------------------------------------
 
 TEST(DxfWriteDims, MultileaderRecordResolvesItsReferences) {

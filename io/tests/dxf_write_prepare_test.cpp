@@ -335,6 +335,59 @@ TEST(DxfWritePrepare, ReactorsOnlyForBoundariesInTheHatchsStore) {
     EXPECT_EQ(r->w.reactors, expected);
 }
 
+// A leader that names what it points out, as its record `own` linked it.
+Entity leader(std::uint64_t handle, std::uint64_t target, std::uint64_t own) {
+    zendral_model::Leader l;
+    l.vertices = {{0, 0, 0}, {1, 1, 0}};
+    l.annotation = zendral_model::LeaderAnnotation{Handle{target}, Handle{own}};
+    return ent(handle, EntityKind{std::move(l)});
+}
+
+Entity mtext(std::uint64_t handle) {
+    return ent(handle, EntityKind{zendral_model::MText{}});
+}
+
+TEST(DxfWritePrepare, LeadersNameWhatTheyPointOutInTheirOwnSpace) {
+    Drawing d;
+    d.model.push(mtext(0x10));
+    d.model.push(ent(0x11, EntityKind{zendral_model::Tolerance{}}));
+    d.model.push(insert_of(0x12, "B"));
+    d.model.push(leader(0x20, 0x10, 0x20));
+    d.model.push(leader(0x21, 0x11, 0x21));
+    d.model.push(leader(0x22, 0x12, 0x22));
+    d.model.push(leader(0x23, 0x10, 0x20)); // a copy of the first: its link is the first's
+    d.model.push(line(0x13));
+    d.model.push(leader(0x24, 0x13, 0x24)); // a line is no annotation
+    d.model.push(leader(0x25, 0x99, 0x25)); // its text is gone
+    d.model.push(mtext(0x14));
+    d.model.push(leader(0x26, 0x14, 0x26));
+    d.model.push(leader(0x27, 0x14, 0x27)); // a second leader of one text: the first has it
+    d.model.push(mtext(0x15));
+    d.model.push(leader(0x28, 0x15, 0x29)); // a copy of a leader since erased: nothing either
+    // The text in one space, the leader in another (a leader of a block
+    // exploded into model space, say): nothing.
+    add_block(d, "B", {mtext(0x40), leader(0x41, 0x40, 0x41), leader(0x42, 0x10, 0x42)});
+    const auto r = prepare(d);
+    const auto target =
+        [&](std::uint64_t h) -> std::optional<std::pair<std::uint64_t, std::int64_t>> {
+        const auto it = r->ctx.leader_targets.find(Handle{h});
+        if (it == r->ctx.leader_targets.end()) return std::nullopt;
+        return std::pair{it->second.entity.value, it->second.kind};
+    };
+    using P = std::pair<std::uint64_t, std::int64_t>;
+    EXPECT_EQ(target(0x20), (P{0x10, 0}));
+    EXPECT_EQ(target(0x21), (P{0x11, 1}));
+    EXPECT_EQ(target(0x22), (P{0x12, 2}));
+    EXPECT_EQ(target(0x26), (P{0x14, 0}));
+    EXPECT_EQ(target(0x41), (P{0x40, 0}));
+    EXPECT_EQ(r->ctx.leader_targets.size(), 5u);
+    const std::unordered_map<Handle, std::vector<std::string>> reactors{
+        {Handle{0x10}, {"20"}}, {Handle{0x11}, {"21"}}, {Handle{0x12}, {"22"}},
+        {Handle{0x14}, {"26"}}, {Handle{0x40}, {"41"}},
+    };
+    EXPECT_EQ(r->w.reactors, reactors);
+}
+
 // ---- dimension blocks -------------------------------------------------------
 
 TEST(DxfWritePrepare, UnreferencedStarDBlocksAreLeftOutOrKeptByTheirDimension) {

@@ -11,16 +11,17 @@
 #include <variant>
 #include <vector>
 
+#include "../src/dxf_attrib_handles.hpp"
 #include "dxf_test_util.hpp"
 #include "dxf_write_test_util.hpp"
-#include "zendral_model/block.hpp"
-#include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_io/dxf_walker.hpp"
 #include "zendral_io/dxf_write_entity.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
 
 namespace zendral_io {
 namespace {
@@ -199,15 +200,52 @@ Attrib with_multiline(Attrib a) {
     return a;
 }
 
+// The groups of the multiline text of `with_multiline` after its marker.
+Tags sample_embedded_groups(const char* contents) {
+    return cat(P(10, 7, 8, 0), {R(40, 1.5), R(41, 30.0), R(46, 0.0), I(71, 1), I(72, 5),
+                                S(1, contents), S(7, "Notes"), I(73, 1), R(44, 1.0)});
+}
+
+// The records of a multiline attribute's text in the form of releases before
+// 2007: its extension dictionary, owned by the attribute's record, and the
+// XRECORD that dictionary names.
+Tags form_records(const char* owner, const char* dictionary, const char* xrecord, bool definition,
+                  const char* tag, const char* contents) {
+    return cat({S(0, "DICTIONARY"),
+                S(5, dictionary),
+                S(330, owner),
+                S(100, "AcDbDictionary"),
+                I(280, 1),
+                I(281, 1),
+                S(3, "ACAD_MLATT"),
+                S(360, xrecord),
+                S(0, "XRECORD"),
+                S(5, xrecord),
+                S(102, "{ACAD_REACTORS"),
+                S(330, dictionary),
+                S(102, "}"),
+                S(330, dictionary),
+                S(100, "AcDbXrecord"),
+                I(280, 1),
+                I(70, definition ? 4 : 2),
+                I(70, 0),
+                I(70, 0),
+                R(40, 1.0),
+                S(2, tag),
+                S(1, "Embedded Object")},
+               sample_embedded_groups(contents));
+}
+
 TEST(DxfWriteTextRecords, AttributeDefinitionByRelease) {
     const Tags text = cat(P(10, 1, 2, 3), {R(40, 2.5), S(1, "Hello"), S(7, "Standard")});
     // The embedded text of a definition, written from 2007 on.
     const Tags embedded =
         cat({I(71, 4), I(72, 0)},
-            cat(P(11, 1, 2, 3),
-                cat({S(101, "Embedded Object")},
-                    cat(P(10, 7, 8, 0), {R(40, 1.5), R(41, 30.0), R(46, 0.0), I(71, 1), I(72, 5),
-                                         S(1, "Hello"), S(7, "Notes"), I(73, 1), R(44, 1.0)}))));
+            cat(P(11, 1, 2, 3), cat({S(101, "Embedded Object")}, sample_embedded_groups("Hello"))));
+    // Before 2007 the definition's extension dictionary holds it.
+    const Tags with_form = {S(0, "ATTDEF"),       S(5, "2A"),  S(102, "{ACAD_XDICTIONARY"),
+                            S(360, "40"),         S(102, "}"), S(330, "1F"),
+                            S(100, "AcDbEntity"), S(8, "0"),   S(100, "AcDbText")};
     struct Case {
         Version version;
         Tags tail;
@@ -231,8 +269,14 @@ TEST(DxfWriteTextRecords, AttributeDefinitionByRelease) {
     c.thickness = 3.0; // never written for a definition
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(zendral_dxf::to_string(k.version)));
-        expect_groups(written(make(with_multiline(sample_definition()), c), release(k.version)),
-                      cat(head("ATTDEF", "AcDbText"), cat(text, k.tail)));
+        W w;
+        w.next = 0x40;
+        const bool form = k.version < Version::R2007;
+        expect_groups(written(make(with_multiline(sample_definition()), c), w, release(k.version)),
+                      cat(form ? with_form : head("ATTDEF", "AcDbText"), cat(text, k.tail)));
+        // One form of the multiline text, never both.
+        expect_groups(w.attrib_forms,
+                      form ? form_records("2A", "40", "41", true, "NUMBER", "Hello") : Tags{});
     }
 
     // A single-line definition has no embedded text in any release.
@@ -487,41 +531,126 @@ TEST(DxfWriteTextRecords, AttributePropertiesOverTheirDefinition) {
     }
 }
 
-TEST(DxfWriteTextRecords, MultilineAttributesFrom2007On) {
+TEST(DxfWriteTextRecords, MultilineAttributesInTheFormOfTheirRelease) {
     Insert r = sample_insert();
     r.attribs = {with_multiline(attribute("NOTE", "Hello"))};
     const Tags embedded =
         cat({I(71, 2), I(72, 1)},
-            cat(P(11, 1, 2, 3),
-                cat({S(101, "Embedded Object")},
-                    cat(P(10, 7, 8, 0), {R(40, 1.5), R(41, 30.0), R(46, 0.0), I(71, 1), I(72, 5),
-                                         S(1, "Hello"), S(7, "Notes"), I(73, 1), R(44, 1.0)}))));
-    const Tags seqend = {S(0, "SEQEND"), S(5, "11"), S(330, "2A"), S(100, "AcDbEntity"),
-                           S(8, "0")};
+            cat(P(11, 1, 2, 3), cat({S(101, "Embedded Object")}, sample_embedded_groups("Hello"))));
+    const Tags text =
+        cat(P(10, 1, 2, 3), {R(40, 2.5), S(1, "Hello"), S(7, "Standard"), S(100, "AcDbAttribute")});
     const Tags attrib_head = cat({S(0, "ATTRIB"), S(5, "10"), S(330, "2A"), S(100, "AcDbEntity"),
-                                    S(8, "0"), S(100, "AcDbText")},
-                                   cat(P(10, 1, 2, 3), {R(40, 2.5), S(1, "Hello"), S(7, "Standard"),
-                                                        S(100, "AcDbAttribute")}));
+                                  S(8, "0"), S(100, "AcDbText")},
+                                 text);
+    // Before 2007 the attribute's extension dictionary holds its multiline
+    // text (handles 11 and 12), and the record itself has a line of text.
+    const Tags form_head =
+        cat({S(0, "ATTRIB"), S(5, "10"), S(102, "{ACAD_XDICTIONARY"), S(360, "11"), S(102, "}"),
+             S(330, "2A"), S(100, "AcDbEntity"), S(8, "0"), S(100, "AcDbText")},
+            text);
+    const auto seqend = [](const char* handle) {
+        return Tags{S(0, "SEQEND"), S(5, handle), S(330, "2A"), S(100, "AcDbEntity"), S(8, "0")};
+    };
     struct Case {
         Version version;
-        Tags tail; // after the attribute subclass marker
+        Tags record; // from the ATTRIB record on
+        Tags forms;
     };
     const std::vector<Case> cases = {
-        {Version::R2004, {S(2, "NOTE"), I(70, 0)}},
-        {Version::R2007, cat({S(2, "NOTE"), I(70, 0), I(280, 0)}, embedded)},
-        {Version::R2013, cat({I(280, 0), S(2, "NOTE"), I(70, 0), I(280, 0)}, embedded)},
+        {Version::R2000, cat(form_head, cat({S(2, "NOTE"), I(70, 0)}, seqend("13"))),
+         form_records("10", "11", "12", false, "NOTE", "Hello")},
+        {Version::R2004, cat(form_head, cat({S(2, "NOTE"), I(70, 0)}, seqend("13"))),
+         form_records("10", "11", "12", false, "NOTE", "Hello")},
+        {Version::R2007,
+         cat(attrib_head, cat(cat({S(2, "NOTE"), I(70, 0), I(280, 0)}, embedded), seqend("11"))),
+         {}},
+        {Version::R2013,
+         cat(attrib_head,
+             cat(cat({I(280, 0), S(2, "NOTE"), I(70, 0), I(280, 0)}, embedded), seqend("11"))),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(zendral_dxf::to_string(c.version)));
         W w;
         w.next = 0x10;
         const Tags g = written(make(r), w, Drawing::bare(), release(c.version));
-        // From the ATTRIB record on.
         std::size_t at = 0;
         while (at < g.size() && g[at] != S(0, "ATTRIB")) ++at;
-        expect_groups(Tags(g.begin() + static_cast<std::ptrdiff_t>(at), g.end()),
-                      cat(attrib_head, cat(c.tail, seqend)));
+        expect_groups(Tags(g.begin() + static_cast<std::ptrdiff_t>(at), g.end()), c.record);
+        expect_groups(w.attrib_forms, c.forms);
     }
+}
+
+// An attribute read from a file is written under its record's handle while
+// it is still that reference's, so that what the file kept for the record
+// finds it again; a copy of the reference, or a handle another record has,
+// gives it a new one.
+TEST(DxfWriteTextRecords, AttributesKeepTheHandleTheyWereReadWith) {
+    const auto read_from = [](std::uint64_t handle, std::uint64_t reference) {
+        Attrib a = attribute("NOTE", "x");
+        a.readFrom = zendral_model::AttribRecord{Handle{handle}, Handle{reference}, a.text.insert,
+                                                 a.text.height, a.text.rotation};
+        return a;
+    };
+    struct Case {
+        const char* why;
+        Attrib attrib;
+        bool in_ctx; // the preparation listed it as keeping its handle
+        const char* handle;
+    };
+    const Case cases[] = {
+        {"kept", read_from(0x79D, 0x2A), true, "79D"},
+        {"not listed: a copy, or another record's handle", read_from(0x79D, 0x2A), false, "500"},
+        {"never read", attribute("NOTE", "x"), false, "500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Insert r = sample_insert();
+        r.attribs = {c.attrib};
+        const Entity e = make(r);
+        Ctx ctx = release(Version::R2018);
+        const auto* stored = e.kind.get<Insert>();
+        if (c.in_ctx) ctx.kept_attribs.emplace(Handle{0x79D}, &stored->attribs.front());
+        W w;
+        w.next = 0x500;
+        dxf_write::entity(w, Drawing::bare(), e, "1F", false, ctx);
+        std::size_t at = 0;
+        while (at < w.tags.size() && w.tags[at] != S(0, "ATTRIB")) ++at;
+        ASSERT_LT(at + 1, w.tags.size());
+        EXPECT_EQ(w.tags[at + 1], S(5, c.handle));
+    }
+
+    // The preparation lists what keeps its handle: the attribute of the
+    // reference it was read with, below the drawing's counter, whose handle
+    // no entity has.
+    Drawing d = Drawing::bare();
+    d.next_handle = 0x1000;
+    const auto reference = [&](std::uint64_t handle, std::vector<Attrib> attribs) {
+        Insert r = sample_insert();
+        r.attribs = std::move(attribs);
+        Entity e = make(r);
+        e.handle = Handle{handle};
+        d.model.push(std::move(e));
+    };
+    reference(0x40, {read_from(0x41, 0x40), read_from(0x2000, 0x40)});
+    reference(0x50, {read_from(0x41, 0x40)}); // a copy of the first
+    reference(0x60, {read_from(0x70, 0x60), read_from(0x61, 0x60)});
+    reference(0x80, {read_from(0x81, 0x80), read_from(0x81, 0x80)}); // a file gave one handle twice
+    Entity line = make(zendral_model::Line{});
+    line.handle = Handle{0x70};
+    d.model.push(std::move(line));
+    const auto kept = dxf_attribs::kept_handles(d);
+    const auto attribs = [&](std::uint64_t h) {
+        return &(*d.model.get(Handle{h}))->kind.get<Insert>()->attribs;
+    };
+    const auto at = [&](std::uint64_t h) -> const Attrib* {
+        const auto it = kept.find(Handle{h});
+        return it == kept.end() ? nullptr : it->second;
+    };
+    EXPECT_EQ(kept.size(), 3u);
+    EXPECT_EQ(at(0x41), &attribs(0x40)->at(0));
+    EXPECT_EQ(at(0x61), &attribs(0x60)->at(1));
+    EXPECT_EQ(at(0x81), &attribs(0x80)->at(0));
 }
 
 // ---- reading back ---------------------------------------------------------
@@ -599,7 +728,18 @@ TEST(DxfWriteTextRecords, EachKindReadsBackEqual) {
         const auto back = read_back(written(c.e, w, Drawing::bare()));
         ASSERT_EQ(back.size(), 1u);
         EXPECT_EQ(back[0].owner, "1F");
-        EXPECT_EQ(back[0].entity, c.e);
+        // The reader notes the record each attribute came from: the one just
+        // written, after this reference, where the attribute lies.
+        Entity got = back[0].entity;
+        if (auto* r = got.kind.get<Insert>()) {
+            for (Attrib& a : r->attribs) {
+                ASSERT_TRUE(a.readFrom);
+                EXPECT_EQ(a.readFrom->reference, got.handle);
+                EXPECT_EQ(a.readFrom->insert, a.text.insert);
+                a.readFrom.reset();
+            }
+        }
+        EXPECT_EQ(got, c.e);
     }
 }
 

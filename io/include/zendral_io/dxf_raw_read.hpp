@@ -120,6 +120,7 @@ class Capture {
     struct Candidate {
         bool block = false;  // a BLOCK record of BLOCKS: a block definition
         bool entity = false; // any record but BLOCK: an entity when the reader made one
+        bool attribute = false; // an ATTRIB or ATTDEF record
         std::optional<std::string> handle;
         std::optional<std::string> xdictionary;
         std::vector<std::string> reactors;

@@ -34,6 +34,7 @@ struct Outside;
 }
 
 namespace zendral_model {
+struct Attrib;
 struct Entity;
 }
 
@@ -67,6 +68,10 @@ struct W {
     std::unordered_map<zendral_model::Handle, std::vector<std::string>> reactors;
     // Entity -> handle text of the extension dictionary the writer gives it.
     std::unordered_map<zendral_model::Handle, std::string> xdictionaries;
+    // The OBJECTS records of the multiline attributes written so far in the
+    // form of releases before 2007 (their extension dictionaries and what
+    // those name), whole, in the order of their attributes.
+    std::vector<zendral_dxf::Tag> attrib_forms;
     std::uint64_t next = 0; // the next free handle
     // Handles set aside below the file's own for the records written in
     // place of one entity (a multileader before 2007): those records become
@@ -186,6 +191,14 @@ struct AnnoObj {
     std::vector<Context> contexts;
 };
 
+// The entity a leader record names as the one it points out, and what kind
+// of annotation that is (group 73: 0 multiline text, 1 feature control
+// frame, 2 block reference).
+struct LeaderTarget {
+    zendral_model::Handle entity;
+    std::int64_t kind = 0;
+};
+
 // A name -> optional handle text lookup, as the dimension-value encoder
 // takes them.
 using NameLookup = std::function<std::optional<std::string>(std::string_view)>;
@@ -212,6 +225,12 @@ struct Ctx {
     dxf_image::Plan image_plan;
     std::unordered_map<zendral_model::Handle, AssocObj> assoc_objects; // by dimension
     std::unordered_map<zendral_model::Handle, AnnoObj> anno_objects;   // by annotative entity
+    // Leader -> the entity it names (only those written in the leader's own
+    // space, one leader each).
+    std::unordered_map<zendral_model::Handle, LeaderTarget> leader_targets;
+    // The attributes of block references written under the handle they were
+    // read with, by that handle (`dxf_attribs::kept_handles`).
+    std::unordered_map<zendral_model::Handle, const zendral_model::Attrib*> kept_attribs;
     zendral_dxf::Version version = zendral_dxf::Version::R2018;      // the record release
 
     // The handle of the first entry named `name` (ASCII case ignored), else

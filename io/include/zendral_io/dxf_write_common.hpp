@@ -19,10 +19,11 @@
 namespace zendral_io::dxf_write {
 
 // The extension dictionary and the reacting record of an entity that has an
-// associativity object (dimensions only).
+// associativity object (dimensions), or the extension dictionary alone (no
+// reactor: an attribute definition's dictionary of its multiline text).
 struct ExtensionPair {
     std::string dictionary; // handle text
-    std::string reactor;    // handle text
+    std::string reactor;    // handle text; empty for none
 };
 
 // From the handle to the record's own subclass marker: 5, reactors, extension
@@ -67,6 +68,9 @@ void text_tags(W& w, const zendral_model::Text& t, const AttribData& attrib, std
 // The embedded multiline text of a multiline attribute (`definition` off) or
 // attribute definition (on); nothing for a single-line one.
 void multiline_tags(W& w, const zendral_model::Attrib& a, bool definition);
+// The multiline text's own groups after the marker of an embedded text, from
+// its insertion point to its line spacing.
+void embedded_mtext_tags(W& w, const zendral_model::MText& m);
 
 // 52: the oblique angle of a dimension's extension lines in degrees, measured
 // from `reference` and brought into [0, 360). Nothing when `flag` is off or

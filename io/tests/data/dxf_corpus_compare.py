@@ -4,7 +4,8 @@ pair it checks that the saved file loads and audits clean, and that it keeps
 what the original held: entity counts by kind in model space, in each layout
 and in each block definition; the objects of the OBJECTS section by kind;
 the extended data of other applications on each entity and table record;
-and the extension dictionaries of entities with their entries. Prints one
+the extension dictionaries of entities with their entries; and whether an
+attribute definition holds a multiline text. Prints one
 line per difference and exits 1 when there is any."""
 import sys
 from collections import Counter
@@ -17,6 +18,10 @@ from ezdxf.entities import DXFGraphic
 MODELLED_APPS = {"ZENDRAL", "ACADANNOTATIVE", "ACCMTRANSPARENCY", "ACAECLAYERSTANDARD"}
 # Extension-dictionary entries the system keeps in its own form.
 SYSTEM_ENTRIES = {"ACDBCONTEXTDATAMANAGER", "ACAD_DIMASSOC", "ACAD_SORTENTS"}
+# The entries of an attribute's extension dictionary that hold its multiline
+# text in the form of releases before 2007; later releases embed the text in
+# the attribute's record. Either form keeps it (compared by `multiline`).
+MULTILINE_ENTRIES = {"ACAD_MLATT", "ACAD_XREC_ROUNDTRIP"}
 # Objects the system writes from its own model (names and counts may differ):
 # dictionaries, layouts, styles, scale lists, its own records; and objects
 # only the entries above hold.
@@ -179,7 +184,23 @@ def xdict_entries(entity, doc):
     if not entity.has_extension_dict:
         return None
     d = entity.get_extension_dict().dictionary
-    return sorted(k.strip().upper() for k in d.keys() if k.strip().upper() not in SYSTEM_ENTRIES)
+    skip = SYSTEM_ENTRIES
+    if entity.dxftype() in ("ATTRIB", "ATTDEF"):
+        skip = SYSTEM_ENTRIES | MULTILINE_ENTRIES
+    return sorted(k.strip().upper() for k in d.keys() if k.strip().upper() not in skip)
+
+
+def multiline(entity):
+    """Whether an attribute or attribute definition holds a multiline text,
+    in either form; None for other entities."""
+    if entity.dxftype() not in ("ATTRIB", "ATTDEF"):
+        return None
+    if entity.has_embedded_mtext_entity:
+        return True
+    if not entity.has_extension_dict:
+        return False
+    names = {k.strip().upper() for k in entity.get_extension_dict().dictionary.keys()}
+    return "ACAD_MLATT" in names
 
 
 # The original read last, by path: the pairs of one run name the same
@@ -248,6 +269,8 @@ def compare(original_path, saved_path):
         if xdict_entries(e, original) not in (None, []) and xdict_entries(e, original) != xdict_entries(s, saved):
             problems.append(f"{kind} {e.dxf.handle}: extension dictionary {xdict_entries(e, original)} "
                             f"became {xdict_entries(s, saved)}")
+        if multiline(e) != multiline(s):
+            problems.append(f"{kind} {e.dxf.handle}: multiline text {multiline(e)} became {multiline(s)}")
 
     for table in ("layers", "linetypes", "styles", "dimstyles", "appids", "ucs", "views", "block_records"):
         saved_table = {r.dxf.name.upper(): r for r in getattr(saved, table)}

@@ -26,7 +26,13 @@ array of one object with
   dictionary and the "scales": the names of the SCALE objects that the
   records of its context data manager's "ACDB_ANNOTATIONSCALES" dictionary
   point at (340), in that dictionary's order (which records a file holds
-  depends on its release).
+  depends on its release);
+- "applications": "<record type> <application>" -> how many records of that
+  type carry extended data of the application (its name upper-cased);
+- "multiline_forms": "<ATTRIB or ATTDEF> <form>" -> how many attribute
+  records hold a multiline text in that form: "embedded" in the record (after
+  a 101 group), or in the record's extension "dictionary" (its ACAD_MLATT
+  entry).
 Records are counted from the reader's own tokenizer, before its audit
 repairs anything: the audit drops a group whose members lie in several
 layouts."""
@@ -230,6 +236,40 @@ def annotative_marks(records, by_handle):
     return {"release": release, "marks": out}
 
 
+def applications(records):
+    out = Counter()
+    for kind, body in records:
+        for app in {value.strip().upper() for code, value in body if code == 1001}:
+            out[f"{kind} {app}"] += 1
+    return out
+
+
+def extension_dictionary(body):
+    """The handle of a record's extension dictionary, or None."""
+    inside = False
+    for code, value in body:
+        if code == 102:
+            inside = value.strip() == "{ACAD_XDICTIONARY"
+        elif inside and code == 360:
+            return value.strip().upper()
+    return None
+
+
+def multiline_forms(records, by_handle):
+    out = Counter()
+    for kind, body in records:
+        if kind not in ("ATTRIB", "ATTDEF"):
+            continue
+        if any(code == 101 for code, _ in body):
+            out[f"{kind} embedded"] += 1
+        dictionary = by_handle.get(extension_dictionary(body))
+        if dictionary is not None and dictionary[0] == "DICTIONARY":
+            names = [name.strip().upper() for name, _ in dictionary_entries(dictionary[1])]
+            if "ACAD_MLATT" in names:
+                out[f"{kind} dictionary"] += 1
+    return out
+
+
 def census(path):
     read_audited(path)
     records = raw_records(path)
@@ -263,6 +303,8 @@ def census(path):
         "root": root_entries(root, by_handle),
         "table_values": table_values(records),
         "annotative": annotative_marks(records, by_handle),
+        "applications": dict(applications(records)),
+        "multiline_forms": dict(multiline_forms(records, by_handle)),
     }
 
 

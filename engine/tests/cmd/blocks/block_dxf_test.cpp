@@ -77,6 +77,14 @@ struct BlockDxfShape {
     friend bool operator==(const BlockDxfShape&, const BlockDxfShape&) = default;
 };
 
+// An entity's payload without the note of the record each attribute was
+// read from, which only a drawing read from a file has.
+zendral_model::EntityKind as_made(zendral_model::EntityKind kind) {
+    if (auto* insert = kind.get<Insert>())
+        for (zendral_model::Attrib& a : insert->attribs) a.readFrom.reset();
+    return kind;
+}
+
 BlockDxfShape block_dxf_shape(const Drawing& d) {
     BlockDxfShape shape;
     for (const auto& [key, def] : d.blocks) {
@@ -84,10 +92,10 @@ BlockDxfShape block_dxf_shape(const Drawing& d) {
         shape.names.push_back(def->name);
         shape.bases.push_back(def->base);
         std::vector<zendral_model::EntityKind> kinds;
-        for (const auto& e : def->entities) kinds.push_back(e->kind);
+        for (const auto& e : def->entities) kinds.push_back(as_made(e->kind));
         shape.contents.push_back(std::move(kinds));
     }
-    for (const auto& e : d.model) shape.model.push_back(e->kind);
+    for (const auto& e : d.model) shape.model.push_back(as_made(e->kind));
     return shape;
 }
 

@@ -7,14 +7,27 @@
 
 #include "zendral_model/entity/insert.hpp"
 #include "zendral_model/entity/text.hpp"
+#include "zendral_model/handle.hpp"
 
 namespace zendral_model {
+
+// The entity a leader points out (its text, tolerance or block reference),
+// as the file it was read from linked the two. The link is the leader
+// record's own: `leader` is the handle that record had, so a copy of the
+// leader, which has a handle of its own, does not take the original's text
+// for its own.
+struct LeaderAnnotation {
+    Handle entity;
+    Handle leader;
+    friend bool operator==(const LeaderAnnotation&, const LeaderAnnotation&) = default;
+};
 
 struct Leader {
     std::vector<Vec3> vertices; // the first is the arrowhead tip
     bool arrow = true;
     bool spline = false;
     std::string style;
+    std::optional<LeaderAnnotation> annotation = {};
     friend bool operator==(const Leader&, const Leader&) = default;
 };
 

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "zendral_model/entity/common.hpp"
 #include "zendral_geom/mat.hpp"
+#include "zendral_model/entity/common.hpp"
+#include "zendral_model/handle.hpp"
 
 namespace zendral_model {
 
@@ -117,6 +118,21 @@ struct MultilineAttrib {
     friend bool operator==(const MultilineAttrib&, const MultilineAttrib&) = default;
 };
 
+// The ATTRIB record an attribute of a block reference was read from: its
+// handle, the block reference it came with and where it lay. What the file
+// kept for that record (its extension dictionary, other programs' extended
+// data) goes back with the attribute under the same handle while the
+// attribute is still that reference's; where it lay tells whether what the
+// kept data repeats of its place still holds.
+struct AttribRecord {
+    Handle handle;
+    Handle reference;
+    Vec3 insert;
+    double height = 0.0;
+    double rotation = 0.0;
+    friend bool operator==(const AttribRecord&, const AttribRecord&) = default;
+};
+
 // An attribute definition, or an attribute of a block reference.
 struct Attrib {
     std::string tag;
@@ -127,6 +143,7 @@ struct Attrib {
     AttribProps props;
     std::optional<MultilineAttrib> multiline;
     AttribModes modes;
+    std::optional<AttribRecord> readFrom = {}; // attributes of block references read from a file
 
     // The multiline text to show: none for a single-line attribute; the stored
     // formatted contents while the value still matches their plain reading.
