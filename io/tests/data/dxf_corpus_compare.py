@@ -4,14 +4,18 @@ pair it checks that the saved file loads and audits clean, and that it keeps
 what the original held: entity counts by kind in model space, in each layout
 and in each block definition; the objects of the OBJECTS section by kind;
 the extended data of other applications on each entity and table record;
-the extension dictionaries of entities with their entries; and whether an
-attribute definition holds a multiline text. Prints one
-line per difference and exits 1 when there is any."""
+the extension dictionaries of entities with their entries; whether an
+attribute definition holds a multiline text; and every record and every
+link between records, counted by type (dxf_record_drops.py), but for what
+the writer makes anew by design. Prints one line per difference and exits 1
+when there is any."""
 import sys
 from collections import Counter
 
 import ezdxf
 from ezdxf.entities import DXFGraphic
+
+from dxf_record_drops import record_drops
 
 # Extended data the system models and writes in its own way: annotative
 # flags, transparency, layer-standard marks, dimension overrides, its own.
@@ -282,6 +286,7 @@ def compare(original_path, saved_path):
             if foreign_xdata(r, kind, original) != foreign_xdata(s, kind, saved):
                 problems.append(f"{kind} {r.dxf.name}: extended data {foreign_xdata(r, kind, original)} "
                                 f"became {foreign_xdata(s, kind, saved)}")
+    problems.extend(record_drops(original_path, saved_path))
     return problems
 
 

@@ -308,4 +308,5 @@ def census(path):
     }
 
 
-print(json.dumps([census(sys.argv[1])]))
+if __name__ == "__main__":
+    print(json.dumps([census(sys.argv[1])]))
