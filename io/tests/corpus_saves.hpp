@@ -69,7 +69,9 @@ struct CorpusSaveDir {
 
 // The saves of a corpus file (relative to the corpus folder) as read_file
 // reads it, in every release of kSaveReleases, ASCII then binary; none when
-// the file does not read. Written when first asked for.
+// the file does not read. Written when first asked for. The fixed point of
+// each save (fixed_point_difference) writes the whole list of groups, so the
+// two ways of writing a file are held to the same bytes.
 inline const std::vector<CorpusSave>& corpus_saves(const std::string& relative) {
     static std::mutex mutex;
     static std::map<std::string, std::vector<CorpusSave>> saved;
@@ -82,14 +84,13 @@ inline const std::vector<CorpusSave>& corpus_saves(const std::string& relative) 
     std::string tag = relative;
     for (char& c : tag)
         if (c == '/' || c == '.') c = '_';
+    // Saved as a save command saves: the file's bytes, the records streamed
+    // into them.
     for (const SaveRelease& r : kSaveReleases) {
-        const auto tags = dxf_write::tags_for(*drawing, r.version, r.version);
-        const bool utf8 = r.version >= zendral_dxf::Version::R2007;
         for (const bool binary : {false, true}) {
             CorpusSave s{r, binary, {}, std::string(r.name) + (binary ? "_binary" : "_ascii") + ".dxf"};
             s.path = dir.path / (tag + "_" + s.name);
-            write_bytes(s.path, binary ? zendral_dxf::write_binary(tags, utf8)
-                                       : zendral_dxf::write_ascii_as(tags, utf8));
+            write_bytes(s.path, dxf_write::file_bytes(*drawing, r.version, binary));
             out.push_back(std::move(s));
         }
     }
