@@ -83,12 +83,31 @@ def kind_of(record):
     return kind
 
 
+def is_dictionary(kind):
+    return kind in ("DICTIONARY", "ACDBDICTIONARYWDFLT")
+
+
+def extension_dictionary(body):
+    in_group = False
+    for code, value in body:
+        if code >= 1000:
+            break
+        if code == 102:
+            in_group = value.strip() == "{ACAD_XDICTIONARY"
+        elif in_group:
+            return value.strip().upper()
+    return None
+
+
 def census(raw, version):
     """(records by type, links by key) of the file, leaving out what the
-    writer makes anew: the contents of the blocks it makes from the model,
-    dictionaries of nothing but draw order (an extension dictionary is kept
-    for its other entries), the data store before 2013 and, in a save before
-    2007, multileaders, which become other records there."""
+    writer makes anew or need not write: the contents of the blocks it makes
+    from the model; the data store before 2013; in a save before 2007,
+    multileaders, which become other records there, and annotation context
+    records, which those releases do not carry; what the extension
+    dictionaries of all these hold; and dictionaries that hold nothing else
+    (an extension dictionary is kept for its entries; draw order is the
+    model's)."""
     records = [(kind_of(r), r[1]) for r in raw]
     left_out = set()
     block = None
@@ -99,12 +118,11 @@ def census(raw, version):
             left_out.add(i)
         if kind == "ENDBLK":
             block = None
-        if kind in ("DICTIONARY", "ACDBDICTIONARYWDFLT") and all(
-                name.strip().upper() == "ACAD_SORTENTS" for name, _ in dictionary_entries(body)):
-            left_out.add(i)
         if kind in ("ACDSRECORD", "ACDSSCHEMA") and version < "AC1027":
             left_out.add(i)
         if kind == "MULTILEADER" and before_2007(version):
+            left_out.add(i)
+        if kind.startswith("ACDB_") and kind.endswith("CONTEXTDATA_CLASS") and before_2007(version):
             left_out.add(i)
     # Block records of the blocks made anew.
     for i, (kind, body) in enumerate(records):
@@ -115,6 +133,27 @@ def census(raw, version):
         h = own_handle(body)
         if h is not None:
             at.setdefault(h, i)
+    # What the extension dictionaries of records left out hold.
+    todo = [at.get(extension_dictionary(records[i][1])) for i in sorted(left_out)]
+    while todo:
+        j = todo.pop()
+        if j is None or j in left_out:
+            continue
+        left_out.add(j)
+        if is_dictionary(records[j][0]):
+            todo.extend(at.get(h) for _, h in dictionary_entries(records[j][1]))
+    # Dictionaries of nothing, to a fixed point: each pass can only empty a
+    # dictionary that names one emptied before.
+    changed = True
+    while changed:
+        changed = False
+        for i, (kind, body) in enumerate(records):
+            if i in left_out or not is_dictionary(kind):
+                continue
+            if all(name.strip().upper() == "ACAD_SORTENTS" or at.get(h) is None or
+                   at.get(h) in left_out for name, h in dictionary_entries(body)):
+                left_out.add(i)
+                changed = True
     kinds = Counter(kind for i, (kind, _) in enumerate(records) if i not in left_out)
     links = Counter()
     for i, (kind, body) in enumerate(records):
