@@ -99,12 +99,21 @@ def extension_dictionary(body):
     return None
 
 
+def only_height(body):
+    """Whether an XRECORD holds nothing but a multiline attribute's height."""
+    data = [(c, v.strip()) for c, v in body if c not in (5, 102, 330, 100, 280)]
+    return [c for c, _ in data] == [140] and any(
+        c == 102 and v.strip() == "ACAD_MATT_HEIGHT" for c, v in body)
+
+
 def census(raw, version):
     """(records by type, links by key) of the file, leaving out what the
     writer makes anew or need not write: the contents of the blocks it makes
     from the model; the data store before 2013; in a save before 2007,
     multileaders, which become other records there, and annotation context
-    records, which those releases do not carry; what the extension
+    records, which those releases do not carry; the multiline text of an
+    attribute in the form of releases before 2007, in a later save, and the
+    height beside it, which that form holds too; what the extension
     dictionaries of all these hold; and dictionaries that hold nothing else
     (an extension dictionary is kept for its entries; draw order is the
     model's)."""
@@ -133,6 +142,24 @@ def census(raw, version):
         h = own_handle(body)
         if h is not None:
             at.setdefault(h, i)
+    # A multiline attribute's text in the form of releases before 2007: the
+    # writer writes it in the form of the release saved, the embedded one
+    # from 2007 on; and its height, which that form also holds.
+    for i, (kind, body) in enumerate(records):
+        if kind not in ("ATTRIB", "ATTDEF"):
+            continue
+        d = at.get(extension_dictionary(body))
+        if d is None or not is_dictionary(records[d][0]):
+            continue
+        for name, h in dictionary_entries(records[d][1]):
+            j = at.get(h)
+            name = name.strip().upper()
+            if j is None:
+                continue
+            if name == "ACAD_MLATT" and not before_2007(version):
+                left_out.add(j)
+            if name == "ACAD_XREC_ROUNDTRIP" and only_height(records[j][1]):
+                left_out.add(j)
     # What the extension dictionaries of records left out hold.
     todo = [at.get(extension_dictionary(records[i][1])) for i in sorted(left_out)]
     while todo:
