@@ -10,7 +10,8 @@ group code.
 drop is one the writer makes on purpose (see DROPS_BY_DESIGN)."""
 from collections import Counter
 
-from dxf_save_census import POINTER_CODES, dictionary_entries, own_handle, raw_records
+from dxf_save_census import (POINTER_CODES, dictionary_entries, extension_dictionary, own_handle,
+                             raw_records)
 
 # The blocks the writer makes anew from the model, whose contents differ from
 # the original's by design: a table's graphics, a dimension's picture, and
@@ -85,18 +86,6 @@ def kind_of(record):
 
 def is_dictionary(kind):
     return kind in ("DICTIONARY", "ACDBDICTIONARYWDFLT")
-
-
-def extension_dictionary(body):
-    in_group = False
-    for code, value in body:
-        if code >= 1000:
-            break
-        if code == 102:
-            in_group = value.strip() == "{ACAD_XDICTIONARY"
-        elif in_group:
-            return value.strip().upper()
-    return None
 
 
 def only_height(body):
