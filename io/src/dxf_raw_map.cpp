@@ -211,6 +211,7 @@ void record(const Map& map, const Rec& rec, Body body, const ForeignExtra* extra
     bool has_color_name = false;
     std::optional<std::size_t> handle_at;
     std::optional<std::size_t> xdictionary_at;
+    std::optional<std::size_t> reactors_close;    // the "}" of the record's own reactors
     std::vector<std::int32_t> span_codes;         // codes of the span the kept groups join
     if (extra != nullptr) {
         own = head(body);
@@ -238,6 +239,7 @@ void record(const Map& map, const Rec& rec, Body body, const ForeignExtra* extra
                     in_reactors = true;
                 } else if (in_reactors && s == "}") {
                     xdictionary_at = i;
+                    reactors_close = i;
                     break;
                 }
             }
@@ -292,6 +294,18 @@ void record(const Map& map, const Rec& rec, Body body, const ForeignExtra* extra
             if (extra != nullptr) xdata(map, extra->xdata, apps, out);
         }
         const Tag& t = body[i];
+        // Reactors kept for a record that the writer gives reactors of its
+        // own (the boundary of a hatch, a leader's text) join them.
+        if (extra != nullptr && !map_own && reactors_close && i == *reactors_close) {
+            for (const Handle r : extra->reactors) {
+                const std::optional<std::string> now = map.get(r.hex());
+                if (!now || *now == "0") continue;
+                if (std::find(own->reactors.begin(), own->reactors.end(), *now) !=
+                    own->reactors.end())
+                    continue;
+                out.push_back(text_group(330, *now));
+            }
+        }
         if (map_own && i < xstart && pointer_code(t.code)) {
             if (t.code == 330 && !owner_seen) {
                 // The owner, which the caller has already set.

@@ -319,11 +319,21 @@ TEST(DxfRawRecord, KeptDataGoesToItsPlaces) {
         << "the written record's own application wins over the kept one";
 
     // A changed colour takes no colour name; a record with its own reactor
-    // group (even an empty one) gets no second one; no handle, no blocks.
+    // group (even an empty one) gets no second one, the kept reactors join
+    // it; no handle, no blocks.
     const Tags changed{S(0, "LINE"), S(5, "A1"), S(102, "{ACAD_REACTORS"), S(102, "}"),
                        S(100, "AcDbEntity"), I(420, 255)};
     const Tags got = emit(m, "ENTITIES", changed, &x);
     EXPECT_EQ(std::count(got.begin(), got.end(), S(102, "{ACAD_REACTORS")), 1);
+    EXPECT_EQ(Tags(got.begin(), got.begin() + 4),
+              (Tags{S(5, "A1"), S(102, "{ACAD_REACTORS"), S(330, "1B0"), S(102, "}")}));
+    const Tags own_reactor{S(0, "LINE"), S(5, "A1"),  S(102, "{ACAD_REACTORS"), S(330, "1B0"),
+                           S(330, "77"), S(102, "}"), S(100, "AcDbEntity")};
+    const Tags joined = emit(m, "ENTITIES", own_reactor, &x);
+    EXPECT_EQ(
+        Tags(joined.begin(), joined.begin() + 5),
+        (Tags{S(5, "A1"), S(102, "{ACAD_REACTORS"), S(330, "1B0"), S(330, "77"), S(102, "}")}))
+        << "a reactor the record has already is not written twice";
     EXPECT_EQ(std::count(got.begin(), got.end(), S(430, "BOOK$RED")), 0);
     const Tags no_handle{S(0, "LINE"), S(100, "AcDbEntity")};
     for (const Tag& t : emit(m, "ENTITIES", no_handle, &x)) EXPECT_NE(t.code, 102);
