@@ -37,6 +37,14 @@ void anno_owner(W& w, std::string_view owner) {
     w.s(330, owner);
 }
 
+// The head of one dictionary of the chain, up to its entries.
+void chain_dictionary(W& w, std::string_view handle, std::string_view owner) {
+    w.s(0, "DICTIONARY");
+    w.s(5, handle);
+    anno_owner(w, owner);
+    w.s(100, "AcDbDictionary");
+}
+
 // The written scale of the list of that name, trimmed, ASCII case ignored.
 const std::pair<zendral_model::AnnoScale, std::string>* written_scale(const Prep& prep,
                                                                       std::string_view name) {
@@ -213,28 +221,19 @@ void write_anno_objects(W& w, const zendral_model::Drawing& drawing, const Ctx& 
 
     for (const auto& [handle, obj] : sorted) {
         if (!obj->shared) {
-            w.s(0, "DICTIONARY");
-            w.s(5, obj->dictionary);
-            anno_owner(w, handle.hex());
-            w.s(100, "AcDbDictionary");
+            chain_dictionary(w, obj->dictionary, handle.hex());
             w.i(280, 1); // hard-owned entries
             w.i(281, 1);
             w.s(3, "AcDbContextDataManager");
             w.s(360, obj->manager);
         }
 
-        w.s(0, "DICTIONARY");
-        w.s(5, obj->manager);
-        anno_owner(w, obj->dictionary);
-        w.s(100, "AcDbDictionary");
+        chain_dictionary(w, obj->manager, obj->dictionary);
         w.i(281, 1);
         w.s(3, "ACDB_ANNOTATIONSCALES");
         w.s(350, obj->scales);
 
-        w.s(0, "DICTIONARY");
-        w.s(5, obj->scales);
-        anno_owner(w, obj->manager);
-        w.s(100, "AcDbDictionary");
+        chain_dictionary(w, obj->scales, obj->manager);
         w.i(281, 1);
         for (std::size_t i = 0; i < obj->contexts.size(); ++i) {
             w.s(3, "*A" + std::to_string(i + 1));

@@ -1835,36 +1835,29 @@ std::vector<SaveCase> cases() {
                        }});
     // An attribute has no annotation scales in the model: its annotative mark
     // and its annotation context stay as read, unless it was moved since.
-    out.push_back({.name = "AnnotativeAttributeStaysAnnotative",
-                   .file = links::file_with_annotative_attribute,
-                   .opened =
-                       [](const Drawing&, const Drawing& opened) {
-                           EXPECT_TRUE(links::kept_application(opened, "AcadAnnotative"));
-                       },
-                   .census =
-                       [](const json&, const json& saved) {
-                           EXPECT_EQ(census_count(saved, "applications", "ATTRIB ACADANNOTATIVE"),
-                                     1);
-                           EXPECT_EQ(census_count(saved, "records",
-                                                  "ACDB_MTEXTATTRIBUTEOBJECTCONTEXTDATA_CLASS"),
-                                     1);
-                           EXPECT_EQ(census_count(saved, "pointers", "ATTRIB 360 DICTIONARY"), 1);
-                       }});
-    out.push_back({.name = "MovedAnnotativeAttributeLeavesItsOldPlaceBehind",
-                   .make = links::annotative_attribute_moved,
-                   .opened =
-                       [](const Drawing&, const Drawing& opened) {
-                           EXPECT_FALSE(links::kept_application(opened, "AcadAnnotative"));
-                       },
-                   .census =
-                       [](const json&, const json& saved) {
-                           EXPECT_EQ(census_count(saved, "applications", "ATTRIB ACADANNOTATIVE"),
-                                     0);
-                           EXPECT_EQ(census_count(saved, "records",
-                                                  "ACDB_MTEXTATTRIBUTEOBJECTCONTEXTDATA_CLASS"),
-                                     0);
-                           EXPECT_EQ(census_count(saved, "nulls", "DICTIONARY 360"), 0);
-                       }});
+    for (const bool moved : {false, true}) {
+        out.push_back(
+            {.name = moved ? "MovedAnnotativeAttributeLeavesItsOldPlaceBehind"
+                           : "AnnotativeAttributeStaysAnnotative",
+             .file = moved ? std::function<std::string()>() : links::file_with_annotative_attribute,
+             .make = moved ? links::annotative_attribute_moved : std::function<Drawing()>(),
+             .opened =
+                 [moved](const Drawing&, const Drawing& opened) {
+                     EXPECT_EQ(links::kept_application(opened, "AcadAnnotative"), !moved);
+                 },
+             .census =
+                 [moved](const json&, const json& saved) {
+                     const std::int64_t kept = moved ? 0 : 1;
+                     EXPECT_EQ(census_count(saved, "applications", "ATTRIB ACADANNOTATIVE"), kept);
+                     EXPECT_EQ(census_count(saved, "records",
+                                            "ACDB_MTEXTATTRIBUTEOBJECTCONTEXTDATA_CLASS"),
+                               kept);
+                     EXPECT_EQ(census_count(saved, "nulls", "DICTIONARY 360"), 0);
+                     if (!moved) {
+                         EXPECT_EQ(census_count(saved, "pointers", "ATTRIB 360 DICTIONARY"), 1);
+                     }
+                 }});
+    }
 
     // ---- 9. multiline attributes ----
     out.push_back({.name = "MultilineAttributesOfRelease2000StayMultiline",
