@@ -139,8 +139,14 @@ void groups(W& w, const Prep& prep, const std::vector<NamedGroup>& named,
         w.i(70, g.group->name.starts_with('*') ? 1 : 0);
         w.i(71, g.group->selectable ? 1 : 0);
         // A member that no record of the file carries (deleted since) would
-        // be a dangling pointer; leave it out.
+        // be a dangling pointer; leave it out. A multileader written as
+        // records of other kinds is those records.
         for (const zendral_model::Handle member : g.group->members) {
+            if (const auto it = w.stand_ins.find(member); it != w.stand_ins.end()) {
+                for (const std::uint64_t piece : it->second)
+                    w.s(340, zendral_model::Handle{piece}.hex());
+                continue;
+            }
             std::string hex = member.hex();
             if (written.contains(hex)) w.s(340, hex);
         }

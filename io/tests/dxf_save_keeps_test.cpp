@@ -121,6 +121,38 @@ Drawing members_in_every_space() {
     return d;
 }
 
+// A line and a multileader grouped: a save before 2007 writes the
+// multileader as a leader and a text, which the group then holds instead.
+Drawing line_and_multileader_grouped() {
+    Drawing d = Drawing::new_metric();
+    const Handle line = add_line(d, Space::model(), 0);
+    zendral_model::MLeader ml;
+    ml.leaders = {{{5, 5, 0}, {8, 8, 0}}};
+    ml.landing = {10, 8, 0};
+    zendral_model::MText text;
+    text.insert = {10, 8, 0};
+    text.height = 2.5;
+    text.contents = "Note";
+    ml.text = text;
+    auto callout = d.add(Space::model(), {}, zendral_model::EntityKind{ml});
+    EXPECT_TRUE(callout);
+    d.groups.push_back({"Callout", "", {line, callout ? *callout : Handle{}}, true});
+    return d;
+}
+
+// Every member is listed: the multileader itself from 2007 on, the records
+// written in its place before.
+void callout_members_listed(const json&, const json& saved) {
+    const std::vector<std::string> members = listed_members(saved, "Callout");
+    const bool stand_ins = census_count(saved, "records", "MULTILEADER") == 0;
+    EXPECT_EQ(members.size(), stand_ins ? 3u : 2u);
+    EXPECT_EQ(census_count(saved, "pointers", "GROUP 340 LINE"), 1);
+    EXPECT_EQ(census_count(saved, "pointers", "GROUP 340 MULTILEADER"), stand_ins ? 0 : 1);
+    EXPECT_EQ(census_count(saved, "pointers", "GROUP 340 LEADER"), stand_ins ? 1 : 0);
+    EXPECT_EQ(census_count(saved, "pointers", "GROUP 340 MTEXT"), stand_ins ? 1 : 0);
+    EXPECT_EQ(census_count(saved, "dangling", "GROUP 340"), 0);
+}
+
 // A LINE record of another program from (0, y) to (1, y).
 test::Groups line_record(const std::string& handle, const std::string& owner, bool paper,
                          double y) {
@@ -1591,6 +1623,9 @@ std::vector<SaveCase> cases() {
                        EXPECT_EQ(listed_members(saved, "Spread").size(), 3u);
                        EXPECT_EQ(census_count(saved, "pointers", "GROUP 340 LINE"), 5);
                    }});
+    out.push_back({.name = "GroupedMultileaderKeepsItsPlaceInEveryRelease",
+                   .make = line_and_multileader_grouped,
+                   .census = callout_members_listed});
     out.push_back({.name = "GroupOfAnotherProgramKeepsItsMembers",
                    .file = file_with_group,
                    .opened = same_groups,

@@ -68,6 +68,9 @@ struct W {
     std::unordered_map<zendral_model::Handle, std::vector<std::string>> reactors;
     // Entity -> handle text of the extension dictionary the writer gives it.
     std::unordered_map<zendral_model::Handle, std::string> xdictionaries;
+    // A multileader written as records of other kinds (before 2007) -> the
+    // handles of those records, in order: what a group of it holds instead.
+    std::unordered_map<zendral_model::Handle, std::vector<std::uint64_t>> stand_ins;
     // The OBJECTS records of the multiline attributes written so far in the
     // form of releases before 2007 (their extension dictionaries and what
     // those name), whole, in the order of their attributes.
