@@ -158,14 +158,16 @@ std::string larger_than(std::uint64_t limit) {
     return "larger than " + std::to_string(limit) + (limit == 1 ? " byte" : " bytes");
 }
 
-Result<std::string, ReadError> read_regular_file(const std::string& path, std::uint64_t limit) {
+Result<std::string, ReadError> read_regular_file(const std::string& path, std::uint64_t limit,
+                                                 FinalLink final_link) {
     if (path.find('\0') != std::string::npos)
         return fail(ReadError{ReadFault::system, EINVAL,
                               "file name contained an unexpected NUL byte"});
     // Without O_NONBLOCK, opening a FIFO waits until something opens its other
     // end; the descriptor is checked before anything is read from it, so a
     // file swapped in between a check and the open cannot slip through.
-    Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const int no_link = final_link == FinalLink::refuse ? O_NOFOLLOW : 0;
+    Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | no_link));
     if (file.fd < 0) return fail(system_fault(errno));
     struct stat st {};
     if (::fstat(file.fd, &st) != 0) return fail(system_fault(errno));

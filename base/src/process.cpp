@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,8 +103,13 @@ std::optional<std::string> resolve(const std::string& name) {
 // this program, even one killed with SIGKILL), and default signal handling
 // with nothing blocked. Gives the errno that stopped it.
 [[noreturn]] void become(const char* program, char* const* args, int in, int out, int err,
-                         int report, pid_t parent) {
+                         int report, pid_t parent, const struct rlimit* data) {
     ::setpgid(0, 0);
+    if (data != nullptr && ::setrlimit(RLIMIT_DATA, data) != 0) {
+        const int e = errno;
+        (void)!::write(report, &e, sizeof e);
+        ::_exit(127);
+    }
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The parent may have ended before the signal was asked for.
     if (::getppid() != parent) ::_exit(127);
@@ -130,7 +136,7 @@ std::optional<std::string> resolve(const std::string& name) {
 
 Result<Finished, StartError> run(const std::vector<std::string>& argv,
                                  std::chrono::milliseconds limit, std::size_t max_stderr,
-                                 const std::atomic<bool>* cancel) {
+                                 const std::atomic<bool>* cancel, std::uint64_t memory_limit) {
     if (argv.empty()) return fail(start_error(EINVAL));
     if (cancel == nullptr) cancel = cancel::current();
     const std::optional<std::string> program = resolve(argv[0]);
@@ -148,10 +154,24 @@ Result<Finished, StartError> run(const std::vector<std::string>& argv,
     Fd out(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     if (in.fd < 0 || out.fd < 0) return fail(start_error(errno));
 
+    // Worked out here: the child only sets it. A limit this process already
+    // has that is lower stays, and so does its hard limit.
+    struct rlimit data {};
+    const bool limited = memory_limit != 0;
+    if (limited) {
+        if (::getrlimit(RLIMIT_DATA, &data) != 0) return fail(start_error(errno));
+        const rlim_t wanted = static_cast<rlim_t>(memory_limit);
+        if (data.rlim_cur == RLIM_INFINITY || data.rlim_cur > wanted) data.rlim_cur = wanted;
+        if (data.rlim_max != RLIM_INFINITY && data.rlim_cur > data.rlim_max)
+            data.rlim_cur = data.rlim_max;
+    }
+
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) return fail(start_error(errno));
-    if (pid == 0) become(program->c_str(), args.data(), in.fd, out.fd, err.fd[1], report.fd[1], parent);
+    if (pid == 0)
+        become(program->c_str(), args.data(), in.fd, out.fd, err.fd[1], report.fd[1], parent,
+               limited ? &data : nullptr);
     // Also here, so that a kill of the group right away reaches it.
     ::setpgid(pid, pid);
     err.close_end(1);

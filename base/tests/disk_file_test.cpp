@@ -157,6 +157,14 @@ TEST(DiskRead, SystemErrorsAndLinks) {
     auto piped = disk::read_regular_file(dir / "pipe-link", 10);
     ASSERT_FALSE(piped);
     EXPECT_EQ(piped.error().fault, ReadFault::not_regular);
+
+    // Refusing a final link: the link fails unread, the file itself reads.
+    auto refused = disk::read_regular_file(dir / "link", 10, disk::FinalLink::refuse);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ELOOP);
+    auto direct = disk::read_regular_file(dir / "real", 10, disk::FinalLink::refuse);
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(*direct, "bytes");
 }
 
 TEST(DiskRead, LargerThanTexts) {

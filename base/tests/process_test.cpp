@@ -9,12 +9,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -154,6 +156,31 @@ TEST(Process, TheProgramDiesWithTheProcessThatStartedIt) {
     ::rmdir(folder);
     ASSERT_NE(program, 0) << "waited for the program's number";
     EXPECT_TRUE(test::ends_within(program, seconds(10))) << program;
+}
+
+// A memory limit of its own is the program's data limit; an allocation past
+// it fails in the program, which says so, and the same allocation succeeds
+// without one.
+TEST(Process, AMemoryLimitOfItsOwnBoundsWhatTheProgramMayAllocate) {
+    constexpr std::uint64_t kLimit = 64ull << 20;
+    const auto shown = run({"/bin/sh", "-c", "ulimit -d >&2"}, seconds(30), 1000, nullptr, kLimit);
+    ASSERT_TRUE(shown) << shown.error().text;
+    EXPECT_EQ(shown->stderr_text, std::to_string(kLimit / 1024) + "\n");
+
+    // Python, as the tests' scripts run it: 128 MB in one piece.
+    const std::vector<std::string> allocate = {
+        "/usr/bin/python3", "-c",
+        "import sys\ntry:\n    b = bytearray(128 << 20)\nexcept MemoryError:\n"
+        "    sys.stderr.write('no memory')\n    sys.exit(6)\nsys.stderr.write('allocated')\n"};
+    const auto limited = run(allocate, seconds(60), 1000, nullptr, kLimit);
+    ASSERT_TRUE(limited) << limited.error().text;
+    EXPECT_EQ(limited->how, Ended::exited);
+    EXPECT_EQ(limited->status, 6);
+    EXPECT_EQ(limited->stderr_text, "no memory");
+    const auto free_run = run(allocate, seconds(60), 1000);
+    ASSERT_TRUE(free_run) << free_run.error().text;
+    EXPECT_EQ(free_run->status, 0);
+    EXPECT_EQ(free_run->stderr_text, "allocated");
 }
 
 TEST(Process, AProgramThatIsNotThereDoesNotStart) {

@@ -14,7 +14,8 @@
 // Exit status: 0 converted; 2 wrong arguments or unreadable files; 3 the DWG
 // reader failed (the last line of standard error names its error code or the
 // fault it stopped on); 4 the npm package is not installed beside this
-// script; 6 the reader ran out of memory (under an address-space limit, say).
+// script; 6 the reader ran out of memory (under the memory limit the program
+// runs this script with, or an address-space limit).
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -227,6 +228,23 @@ const keep = (line) => {
     messages.push(String(line));
     if (messages.length > 5) messages.shift();
 };
+// Memory the reader asks for and does not get: refused past the memory limit
+// this script runs under, the reader does not say so itself, but fails or
+// faults on the allocation it was not given.
+let refusedGrowth = null;
+const grow = WebAssembly.Memory.prototype.grow;
+WebAssembly.Memory.prototype.grow = function (pages) {
+    try {
+        return grow.call(this, pages);
+    } catch (e) {
+        refusedGrowth ??= e;
+        throw e;
+    }
+};
+const ranOut = (e) => outOfMemory(e) || refusedGrowth !== null;
+const memoryLine = (e) =>
+    outOfMemory(e) || refusedGrowth === null ? firstLine(e) : firstLine(refusedGrowth);
+
 const packageDir = path.dirname(fileURLToPath(import.meta.resolve(PACKAGE)));
 const wasmDir = path.join(packageDir, '..', 'wasm');
 // The program name the reader sees is fixed: its memory layout, and with it
@@ -253,7 +271,7 @@ try {
 } catch (e) {
     // A file that makes the reader fault ends here with the fault's own
     // line, not Node's report of where in the package it happened.
-    if (outOfMemory(e)) fail(6, `the DWG reader ran out of memory: ${firstLine(e)}`);
+    if (ranOut(e)) fail(6, `the DWG reader ran out of memory: ${memoryLine(e)}`);
     fail(3, `the DWG reader stopped on this file: ${firstLine(e)}`);
 }
 let text = null;
@@ -264,6 +282,10 @@ try {
 }
 if (code >= CRITICAL || text === null) {
     for (const line of messages) process.stderr.write(line + '\n');
+    if (refusedGrowth !== null) {
+        fail(6, `the DWG reader ran out of memory: ${firstLine(refusedGrowth)} (error code ` +
+                `${code}, ${codeNames(code)})`);
+    }
     fail(3, `the DWG reader failed with error code ${code} (${codeNames(code)})`);
 }
 // Read after the conversion, which frees its own reading of the file first:

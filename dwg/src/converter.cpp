@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -316,11 +317,31 @@ std::size_t remove_stale_work_folders() {
     return removed;
 }
 
-std::string out_of_memory(std::optional<std::uint64_t> address_space_limit) {
-    if (!address_space_limit) return "the DWG converter ran out of memory";
-    return "the DWG converter ran out of memory under this program's address-space limit of " +
-           native::megabytes(*address_space_limit) +
-           " (ulimit -v); DWG files need a higher limit, or none";
+std::uint64_t memory_limit_for(std::uint64_t dwg_bytes) {
+    constexpr std::uint64_t kBase = 3ull << 29; // 1.5 GiB
+    constexpr std::uint64_t kPerByte = 16;
+    const std::uint64_t wanted =
+        dwg_bytes > (std::numeric_limits<std::uint64_t>::max() - kBase) / kPerByte
+            ? std::numeric_limits<std::uint64_t>::max()
+            : kBase + dwg_bytes * kPerByte;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0) return wanted;
+    const std::uint64_t half =
+        static_cast<std::uint64_t>(pages) / 2 * static_cast<std::uint64_t>(page);
+    return std::min(wanted, std::max(kBase, half));
+}
+
+std::string out_of_memory(std::optional<std::uint64_t> address_space_limit,
+                          std::uint64_t memory_limit, std::string_view said) {
+    const std::string tail = said.empty() ? std::string() : ": " + std::string(said);
+    if (address_space_limit) {
+        return "the DWG converter ran out of memory under this program's address-space limit of " +
+               native::megabytes(*address_space_limit) +
+               " (ulimit -v); DWG files need a higher limit, or none" + tail;
+    }
+    return "the DWG converter ran out of memory (its limit is " + native::megabytes(memory_limit) +
+           "; the file is probably damaged)" + tail;
 }
 
 std::optional<std::string> install_folder() {
@@ -379,7 +400,10 @@ Result<std::unique_ptr<Document>> ConverterFacility::read_dwg(std::string_view b
     const std::vector<std::string> argv = {options_.node, "--liftoff-only", *script, in, out,
                                            std::to_string(options_.max_dxf), kinds};
     const std::chrono::milliseconds limit = options_.time_limit.value_or(configured_time_limit());
-    const auto ran = zendral_base::process::run(argv, limit);
+    // A memory limit of the converter's own: a damaged file of a few
+    // kilobytes can make the reader grow to gigabytes before it gives up.
+    const std::uint64_t memory = options_.memory_limit.value_or(memory_limit_for(bytes.size()));
+    const auto ran = zendral_base::process::run(argv, limit, 64 * 1024, nullptr, memory);
     if (!ran) {
         if (ran.error().code == ENOENT) {
             return fail("opening DWG files needs Node.js 20 or later (the program `" +
@@ -400,7 +424,7 @@ Result<std::unique_ptr<Document>> ConverterFacility::read_dwg(std::string_view b
     if ((exited_failing && ran->status == 6) ||
         ((exited_failing || ran->how == Ended::signalled) &&
          out_of_memory_said(ran->stderr_text))) {
-        return fail(out_of_memory(address_space_limit()));
+        return fail(out_of_memory(address_space_limit(), memory, without_paths(said)));
     }
     switch (ran->how) {
     case zendral_base::process::Ended::timed_out:

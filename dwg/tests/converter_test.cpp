@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -432,6 +434,24 @@ TEST(DwgConverter, UnderAnAddressSpaceLimitTheConverterSaysItRanOutOfMemory) {
     EXPECT_EQ(s.leftovers(), 0u);
 }
 
+// A damaged file on which the reader grows to gigabytes before it fails:
+// under the converter's limit it runs out of memory early, and says so.
+TEST(DwgConverter, ADamagedFileThatGrowsTheReaderMeetsTheMemoryLimit) {
+    SKIP_WITHOUT_CONVERTER();
+    SKIP_WITHOUT_NODE();
+    const std::string bytes = corpus_file("hostile/dwg_converter_memory.dwg");
+    if (bytes.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+    Scratch s;
+    const std::string e = read_error(Options{}, bytes);
+    const std::string limit = native::megabytes(memory_limit_for(bytes.size()));
+    EXPECT_EQ(e.rfind("the DWG converter ran out of memory (its limit is " + limit +
+                          "; the file is probably damaged): the DWG reader ran out of memory: ",
+                      0),
+              0u)
+        << e;
+    EXPECT_EQ(s.leftovers(), 0u);
+}
+
 TEST(DwgConverter, NodesOwnOutOfMemoryEndIsTheSame) {
     SKIP_WITHOUT_NODE();
     Scratch s;
@@ -448,10 +468,65 @@ TEST(DwgConverter, NodesOwnOutOfMemoryEndIsTheSame) {
 }
 
 TEST(DwgConverter, TheOutOfMemoryMessageNamesTheLimit) {
-    EXPECT_EQ(out_of_memory(std::nullopt), "the DWG converter ran out of memory");
-    EXPECT_EQ(out_of_memory(4294967296ull),
+    EXPECT_EQ(out_of_memory(std::nullopt, 3ull << 29),
+              "the DWG converter ran out of memory (its limit is 1536 MB; the file is probably "
+              "damaged)");
+    EXPECT_EQ(out_of_memory(std::nullopt, 3ull << 29, "the DWG reader ran out of memory: x"),
+              "the DWG converter ran out of memory (its limit is 1536 MB; the file is probably "
+              "damaged): the DWG reader ran out of memory: x");
+    EXPECT_EQ(out_of_memory(4294967296ull, 3ull << 29),
               "the DWG converter ran out of memory under this program's address-space limit of "
               "4096 MB (ulimit -v); DWG files need a higher limit, or none");
+}
+
+// The converter runs with a memory limit of its own: an allocation past it
+// fails in the converter, and the read fails with the converter's account
+// and the limit's.
+TEST(DwgConverter, AConverterThatAllocatesPastItsMemoryLimitRunsOutOfMemory) {
+    SKIP_WITHOUT_NODE();
+    Scratch s;
+    Options o;
+    // 512 MB in one piece, left untouched, so that without a limit it is had.
+    o.script = s.script("allocate.mjs", R"(try {
+    const b = Buffer.allocUnsafe(512 * 2 ** 20);
+    process.stderr.write(`allocated ${b.length}\n`);
+} catch (e) {
+    process.stderr.write(`the stand-in ran out of memory: ${e.name}: ${e.message}\n`);
+    process.exit(6);
+}
+)");
+    o.memory_limit = 256ull << 20;
+    EXPECT_EQ(read_error(o),
+              "the DWG converter ran out of memory (its limit is 256 MB; the file is probably "
+              "damaged): the stand-in ran out of memory: RangeError: Array buffer allocation "
+              "failed");
+    EXPECT_EQ(s.leftovers(), 0u);
+
+    // Without a limit of its own a read takes the one for the file's size,
+    // as the converter sees it.
+    o.memory_limit.reset();
+    o.script = s.script("limits.mjs", R"(import fs from 'node:fs';
+const line = fs.readFileSync('/proc/self/limits', 'utf8').split('\n')
+    .find((l) => l.startsWith('Max data size'));
+process.stderr.write(line.split(/ +/)[3] + '\n');
+process.exit(9);
+)");
+    const std::string bytes(100'000, 'x');
+    EXPECT_EQ(read_error(o, bytes),
+              "the file could not be converted: the DWG converter failed (exit status 9): " +
+                  std::to_string(memory_limit_for(bytes.size())));
+}
+
+TEST(DwgConverter, TheMemoryLimitGrowsWithTheFileWithinHalfTheMachine) {
+    const std::uint64_t base = 3ull << 29;
+    const std::uint64_t half = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) / 2 *
+                               static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t cap = std::max(base, half);
+    for (const std::uint64_t bytes : {0ull, 44'000ull, 100ull << 20, 512ull << 20, ~0ull}) {
+        const std::uint64_t wanted = bytes > (~0ull - base) / 16 ? ~0ull : base + 16 * bytes;
+        EXPECT_EQ(memory_limit_for(bytes), std::min(wanted, cap)) << bytes;
+    }
+    EXPECT_GE(memory_limit_for(0), base);
 }
 
 // --- Kinds the converter did not convert ------------------------------------

@@ -47,9 +47,18 @@ struct ReadError {
 // text of a too-large fault for the limit.
 std::string larger_than(std::uint64_t limit);
 
+// Whether the last part of a path that is read may be a symbolic link.
+enum class FinalLink {
+    follow,
+    refuse, // the open fails (ELOOP): for a path whose links were resolved
+            // and checked just before, so that a link put there since is not
+            // followed
+};
+
 // Every byte of the regular file at `path`, when it holds at most `limit`
 // bytes. At most `limit` + 1 bytes are ever read.
-Result<std::string, ReadError> read_regular_file(const std::string& path, std::uint64_t limit);
+Result<std::string, ReadError> read_regular_file(const std::string& path, std::uint64_t limit,
+                                                 FinalLink final_link = FinalLink::follow);
 
 // The permission bits a replaced file ends with.
 enum class Access {

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,18 @@ struct StartError {
 // milliseconds. The end is the program's own: a helper
 // it started that keeps standard error open does not hold the wait. An empty
 // vector fails with EINVAL.
+//
+// `memory_limit`, when not 0, is the most bytes of memory the program may
+// map for its data (RLIMIT_DATA, set in the child before the program starts;
+// a lower limit this process has stays): an allocation past it fails in the
+// program, which ends as it does without memory. The limit is on the data,
+// not the address space: a runtime such as Node reserves many times the
+// memory it uses (its WebAssembly guard regions) and would not start under
+// an address-space limit of the same size.
 Result<Finished, StartError> run(const std::vector<std::string>& argv,
                                  std::chrono::milliseconds limit,
                                  std::size_t max_stderr = 64 * 1024,
-                                 const std::atomic<bool>* cancel = nullptr);
+                                 const std::atomic<bool>* cancel = nullptr,
+                                 std::uint64_t memory_limit = 0);
 
 } // namespace zendral_base::process

@@ -40,6 +40,13 @@ inline constexpr std::chrono::seconds kTimeLimit{120};
 // machines give themselves a longer one).
 inline constexpr const char* kTimeLimitVariable = "ZENDRAL_DWG_CONVERTER_SECONDS";
 
+// The memory the converter may take for a DWG file of this many bytes: the
+// reader's own gigabyte of WebAssembly memory and half as much again, and
+// 16 bytes for each byte of the file, for the document of a large one; at
+// most half the machine's memory, unless that is less than the first part.
+// A damaged file that makes the reader grow without end meets it soon.
+std::uint64_t memory_limit_for(std::uint64_t dwg_bytes);
+
 struct Options {
     // The script to run; empty: `installed_script()` at every read.
     std::string script;
@@ -48,6 +55,8 @@ struct Options {
     // None: `configured_time_limit()` at every read.
     std::optional<std::chrono::milliseconds> time_limit;
     std::uint64_t max_dxf = kMaxDxf;
+    // None: `memory_limit_for` the file at every read.
+    std::optional<std::uint64_t> memory_limit;
 };
 
 // ZENDRAL_DWG_CONVERTER_SECONDS when it holds a whole number of seconds from
@@ -60,9 +69,12 @@ std::chrono::milliseconds configured_time_limit();
 // deleted. Every read does this first; the program does it at start too.
 std::size_t remove_stale_work_folders();
 
-// Why a conversion failed when the converter ran out of memory, with the
-// address-space limit it ran under (none: no limit).
-std::string out_of_memory(std::optional<std::uint64_t> address_space_limit);
+// Why a conversion failed when the converter ran out of memory: under the
+// address-space limit of this program, which it inherits, when there is one
+// (nothing of the reader's fits under a small one), else under its own
+// memory limit; then `said`, the converter's own account, when there is one.
+std::string out_of_memory(std::optional<std::uint64_t> address_space_limit,
+                          std::uint64_t memory_limit, std::string_view said = {});
 
 // The folder install-deps.sh installs the converter into:
 // $XDG_DATA_HOME/VtCAD/dwg-converter, else ~/.local/share/VtCAD/dwg-converter;

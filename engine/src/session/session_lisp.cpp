@@ -3,9 +3,11 @@
 // it as one undo step, moving its printed output into the history, and the
 // start-up files every drawing runs once.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -94,12 +96,16 @@ std::optional<std::string> read_startup(const std::filesystem::path& path) {
 
 // One slice of a run: chunks of steps until the program ends, fails or waits,
 // its time is up or the window has something waiting (once it has taken its
-// shortest count of steps), or a run that may not wait for the user has
-// passed its step limit. `used` counts the steps taken,
-// also when a step throws.
+// shortest count of steps), its output holds a batch of lines, or a run that
+// may not wait for the user has passed its step limit. `used` counts the
+// steps taken, also when a step throws.
 lisp::Outcome run_slice(Run& run, lisp::Ctx& ctx, SlicePace& pace, std::uint64_t limit,
                         std::uint64_t& used) {
     SliceTimer timer(pace);
+    // The line feeds printed so far, counted as they come: each byte of the
+    // output is looked at once.
+    std::size_t counted = ctx.env->output.size();
+    std::size_t lines = 0;
     for (;;) {
         std::uint64_t chunk = lisp::kChunkSteps;
         if (run.batch) {
@@ -115,6 +121,14 @@ lisp::Outcome run_slice(Run& run, lisp::Ctx& ctx, SlicePace& pace, std::uint64_t
         if (parked == nullptr || !std::holds_alternative<lisp::need::Slice>(parked->need))
             return outcome;
         if (run.batch && add_saturated(run.steps, used) > limit) return outcome;
+        const std::string& output = ctx.env->output;
+        if (counted > output.size()) counted = output.size();
+        lines += static_cast<std::size_t>(
+            std::count(output.begin() + static_cast<std::ptrdiff_t>(counted), output.end(), '\n'));
+        counted = output.size();
+        // Past a batch the history takes what was printed before the program
+        // goes on, within the frame's time even when the frames are few.
+        if (lines >= lisp::kSliceOutputLines) return outcome;
         if (used >= pace.min_steps && timer.over()) return outcome;
     }
 }
@@ -363,15 +377,19 @@ void Session::lisp_error(LispError error) {
 // --- Output ---
 
 void Session::lisp_flush(lisp::Env& env, bool final) {
+    // The lines are taken from the front and what is left moved down once,
+    // however many lines a slice printed.
+    std::size_t from = 0;
     for (std::size_t feed = env.output.find('\n'); feed != std::string::npos;
-         feed = env.output.find('\n')) {
-        std::string line = env.output.substr(0, feed);
-        env.output.erase(0, feed + 1);
+         feed = env.output.find('\n', from)) {
+        std::string line = env.output.substr(from, feed - from);
+        from = feed + 1;
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
         if (line.empty() && env.echoed != history.size()) continue;
         echo(std::move(line));
         env.echoed = history.size();
     }
+    env.output.erase(0, from);
     if (final && !env.output.empty()) {
         echo(std::exchange(env.output, std::string()));
         env.echoed = history.size();

@@ -278,6 +278,42 @@ TEST(LispSession, ASliceBetweenFramesEndsByTimeOrWhenTheWindowHasSomethingWaitin
     ASSERT_TRUE(answer && *answer);
 }
 
+// A program that prints without pause reaches the history a batch a frame,
+// however much time a frame gives it: the frames keep coming while it runs,
+// and every line arrives, in order.
+TEST(LispSession, APrintingRunReachesTheHistoryABatchAFrame) {
+    LispSession t;
+    t.s.yield_runs = true;
+    lisp::LispState& st = *t.s.lisp_state;
+    st.pace.min_us = st.pace.max_us = st.pace.look_after_us = std::int64_t{3'600} * 1'000'000;
+    st.pace.waiting = [] { return false; };
+    constexpr std::uint64_t kLines = 100'000;
+    const std::uint64_t start = t.s.echoes;
+    auto r = t.s.execute("lisp", {{"code", "(setq i 0) (repeat 100000 (setq i (1+ i)) (princ i) "
+                                           "(princ \"\\n\"))"}});
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    const zendral_engine::DeferredAnswer answer = std::exchange(t.s.deferred, nullptr);
+
+    // A batch, and what the chunk of steps that passed it printed: a line
+    // takes three steps at least.
+    const std::uint64_t most = lisp::kSliceOutputLines + lisp::kChunkSteps / 3;
+    std::uint64_t frames = 1;
+    EXPECT_LE(t.s.echoes - start, most);
+    while (st.busy) {
+        const std::uint64_t before = t.s.echoes;
+        t.s.lisp_tick();
+        ASSERT_LE(t.s.echoes - before, most) << "frame " << frames;
+        ++frames;
+    }
+    EXPECT_EQ(t.s.echoes - start, kLines);
+    EXPECT_GE(frames, kLines / most);
+    ASSERT_GE(t.s.history.size(), 1000u);
+    for (std::size_t back = 0; back < 1000; ++back)
+        ASSERT_EQ(t.s.history[t.s.history.size() - 1 - back], std::to_string(kLines - back));
+    ASSERT_TRUE(answer && *answer && **answer);
+    EXPECT_EQ((*answer)->value().get()["value"], "\"\\n\"");
+}
+
 // A step limit is reached by few steps that do much work: a bounded loop
 // of reverses of a long list.
 TEST(LispSession, ABoundedLoopOfCostlyCallsReachesTheStepLimit) {

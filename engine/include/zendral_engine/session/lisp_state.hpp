@@ -5,6 +5,7 @@
 // waits for the user, for a command or for the next frame is parked here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -35,6 +36,10 @@ namespace zendral_engine::lisp {
 inline constexpr std::uint64_t kChunkSteps = 10'000;
 // The most steps of a program that may not wait for the user.
 inline constexpr std::uint64_t kBatchStepLimit = 500'000'000;
+// A slice ends after the chunk of steps in which the program's output reached
+// this many lines: the history takes a program's printing a batch a frame, so
+// that a program printing without end leaves every frame its time.
+inline constexpr std::size_t kSliceOutputLines = 1'000;
 
 inline constexpr std::string_view kAlreadyRunning = "a LISP routine is already running";
 inline constexpr std::string_view kFunctionCancelled = "Function cancelled";

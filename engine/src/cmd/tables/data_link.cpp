@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -60,16 +62,55 @@ std::optional<Handle> answered_handle(const JsonValue& answer) {
     return Handle::parse_hex(it->get_ref<const std::string&>());
 }
 
-} // namespace
-
-char link_separator(std::string_view path, std::string_view text) {
+// The extension of the path's file name, ASCII letters lowered: the text
+// after the name's last dot, unless that dot begins the name; empty for none.
+std::string extension_of(std::string_view path) {
     const std::size_t slash = path.find_last_of('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string_view::npos && dot > 0) {
-        const std::string ext = utf8::ascii_lower(name.substr(dot + 1));
-        if (ext == "txt" || ext == "tsv") return '\t';
-    }
+    if (dot == std::string_view::npos || dot == 0) return {};
+    return utf8::ascii_lower(name.substr(dot + 1));
+}
+
+constexpr std::string_view kLinkableOnly = "a data link reads only .csv, .txt and .tsv files";
+
+// The bytes of a link's file, or why it is not read ("{path}: {reason}").
+// The path names a file of any folder, and a drawing from elsewhere chooses
+// it: only files of the kinds a link reads are read, by the link's own name
+// and by the name of the file it finally leads to, so that neither a
+// password list nor a link to a private key ends up in a table and in the
+// next save. The links are resolved first and the file then opened without
+// following a link, so that a link put in its place meanwhile is not read.
+zendral_base::Result<std::string, std::string> read_link_file(const std::string& path) {
+    const auto refused = [&path](std::string_view why) {
+        return fail(path + ": " + std::string(why));
+    };
+    if (path.find('\0') != std::string::npos)
+        return refused("file name contained an unexpected NUL byte");
+    if (!linkable_file(path)) return refused(kLinkableOnly);
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (error) return refused(error.message());
+    if (!linkable_file(resolved.string()))
+        return refused("leads to " + resolved.string() + ", and " + std::string(kLinkableOnly));
+    // Only a regular file is read, and never more than the limit and a byte:
+    // a FIFO, a device or a folder is refused before anything waits on it.
+    auto bytes = zendral_base::disk::read_regular_file(resolved.string(), kMaxLinkBytes,
+                                                       zendral_base::disk::FinalLink::refuse);
+    if (!bytes) return refused(bytes.error().text);
+    return std::move(*bytes);
+}
+
+} // namespace
+
+bool linkable_file(std::string_view path) {
+    const std::string ext = extension_of(path);
+    return ext == "csv" || ext == "txt" || ext == "tsv";
+}
+
+char link_separator(std::string_view path, std::string_view text) {
+    const std::string ext = extension_of(path);
+    if (ext == "txt" || ext == "tsv") return '\t';
     std::string_view first = text.substr(0, text.find('\n'));
     if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
     const bool semicolon = first.find(';') != std::string_view::npos;
@@ -182,10 +223,8 @@ EngineResult<std::pair<std::size_t, std::size_t>> update(Session& session, Handl
     if (!table->dataLink) return fail(bad(kUpdate, "the table has no data link"));
     const DataLink link = *table->dataLink;
 
-    // Only a regular file is read, and never more than the limit and a byte:
-    // a FIFO, a device or a folder is refused before anything waits on it.
-    auto bytes = zendral_base::disk::read_regular_file(link.path, kMaxLinkBytes);
-    if (!bytes) return fail(bad(kUpdate, link.path + ": " + bytes.error().text));
+    auto bytes = read_link_file(link.path);
+    if (!bytes) return fail(bad(kUpdate, bytes.error()));
     const std::string text = utf8::lossy(*bytes);
     const Records records = split_records(text, link_separator(link.path, text));
 

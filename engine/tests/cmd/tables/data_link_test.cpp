@@ -1,11 +1,13 @@
 // DATALINK and DATALINKUPDATE: the separator of a linked file, its lenient
 // splitting into records, the table rewritten from the start row, the files
-// that are refused (missing, a folder, a FIFO, too large) with the table left
-// as it was, and the refresh of several tables as one command.
+// that are refused (missing, a folder, a FIFO, too large, or not of a kind a
+// link reads, a drawing's own link included) with the table left as it was,
+// and the refresh of several tables as one command.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "io_test_util.hpp"
 #include "table_io_fixture.hpp"
 #include "zendral_engine/cmd/tables/data_link.hpp"
 #include "zendral_engine/cmd/tables/table_export.hpp"
@@ -304,6 +307,95 @@ TEST(DataLink, RefusedFilesLeaveTheTableAsItWas) {
     std::filesystem::resize_file(huge, breaks::kMaxLinkBytes);
     t.link(huge);
     EXPECT_EQ(t.tab(t.grid).rowHeights.size(), 2u);
+}
+
+TEST(DataLink, OnlyCommaAndTabSeparatedFilesAreRead) {
+    EXPECT_TRUE(breaks::linkable_file("/x/parts.csv"));
+    EXPECT_TRUE(breaks::linkable_file("parts.TxT"));
+    EXPECT_TRUE(breaks::linkable_file("a.b.TSV"));
+    for (const char* path : {"/etc/passwd", "id_rsa", "/x/.csv", "parts.csv.bak", "parts.csvx",
+                             "/x.csv/parts", "parts.csv/", "parts."})
+        EXPECT_FALSE(breaks::linkable_file(path)) << path;
+
+    LinkSheet t;
+    namespace fs = std::filesystem;
+    const std::string key = t.folder.put("id_rsa", "-----BEGIN PRIVATE KEY-----\n");
+    const std::string hidden = t.folder.put(".csv", "a,b\n");
+    const std::string key_link = t.folder.file("parts.csv");
+    fs::create_symlink(key, key_link);
+    const std::string dev_link = t.folder.file("zero.csv");
+    fs::create_symlink("/dev/zero", dev_link);
+    const std::string real_key = fs::canonical(key).string();
+    const std::string only = ": a data link reads only .csv, .txt and .tsv files";
+
+    const std::string prefix = "invalid parameters for `datalinkupdate`: ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"/etc/passwd", "/etc/passwd" + only},
+        {key, key + only},
+        {hidden, hidden + only},
+        {key_link, key_link + ": leads to " + real_key + ", and" + only.substr(1)},
+        {dev_link, dev_link + ": leads to /dev/zero, and" + only.substr(1)},
+    };
+    for (const auto& [path, message] : cases) {
+        SCOPED_TRACE(path);
+        const DrawingPtr before = t.drawing_ptr();
+        EXPECT_EQ(error_text(t.exec("datalink", {{"handle", t.hex}, {"path", path}})),
+                  prefix + message);
+        EXPECT_EQ(t.drawing_ptr(), before);
+
+        // Typed with its arguments, the same.
+        auto typed = t.h.type("datalink " + json{{"handle", t.hex}, {"path", path}}.dump());
+        ASSERT_FALSE(typed.ok());
+        EXPECT_EQ(typed.error().text(), prefix + message);
+        EXPECT_EQ(t.drawing_ptr(), before);
+
+        // A link already stored (read from a file, say) is refused at every
+        // refresh, and the table keeps what it held.
+        t.set_link(t.grid, path);
+        const DrawingPtr linked = t.drawing_ptr();
+        const json r = t.ok("datalinkupdate", json::object());
+        EXPECT_EQ(r["updated"], 0);
+        EXPECT_EQ(r["errors"], (json{prefix + message}));
+        EXPECT_EQ(t.drawing_ptr(), linked);
+        Table unlinked = t.tab(t.grid);
+        unlinked.dataLink.reset();
+        EXPECT_EQ(unlinked, titled());
+        t.replace(t.grid, titled());
+    }
+    EXPECT_EQ(t.undo_steps(), 0u);
+
+    // A link that leads to a file of a kind a link reads is followed, and
+    // the extension of the link's own name chooses the separator.
+    const std::string tabs = t.folder.put("real.TXT", "a,b\tc\n");
+    const std::string tab_link = t.folder.file("tabs.tsv");
+    fs::create_symlink(tabs, tab_link);
+    t.link(tabs);
+    EXPECT_EQ(row_texts(t.tab(t.grid), 1), (std::vector<std::string>{"a,b", "c"}));
+    const std::string comma_link = t.folder.file("commas.csv");
+    fs::create_symlink(tabs, comma_link);
+    t.link(comma_link);
+    EXPECT_EQ(row_texts(t.tab(t.grid), 1), (std::vector<std::string>{"a", "b\tc"}));
+}
+
+// A drawing from elsewhere whose table links to a file far outside any
+// drawing folder, by a relative path: the refresh refuses it, and the table
+// and the drawing stay as they were read.
+TEST(DataLink, ALinkReadFromADrawingCannotReachOtherFiles) {
+    const std::filesystem::path file =
+        zendral_io::test::corpus_dir() / "hostile" / "datalink_outside_file.dxf";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no corpus at " << file;
+    std::optional<zendral_model::Drawing> read = zendral_io::test::read_file_now(file);
+    ASSERT_TRUE(read);
+    LinkSheet t;
+    t.s.open_drawing(std::move(*read), "datalink_outside_file.dxf", file.string());
+    const DrawingPtr before = t.drawing_ptr();
+    const json r = t.ok("datalinkupdate", json::object());
+    EXPECT_EQ(r["updated"], 0);
+    EXPECT_EQ(r["errors"], (json{"invalid parameters for `datalinkupdate`: "
+                                 "../../../../../../../etc/passwd: a data link reads only "
+                                 ".csv, .txt and .tsv files"}));
+    EXPECT_EQ(t.drawing_ptr(), before);
+    EXPECT_EQ(t.undo_steps(), 0u);
 }
 
 TEST(DataLink, BytesThatAreNotUtf8BecomeReplacementCharacters) {

@@ -4,9 +4,12 @@
 // row per record and one column per field, so the table takes the file's
 // shape; the rows above the start row (the title, typically) keep theirs.
 //
-// Only the file the link names is read: a regular file of at most 8 MB. A
-// folder, FIFO or device, a missing file or a larger one fails the refresh
-// with "{path}: {reason}" and leaves the table as it was.
+// Only the file the link names is read: a regular file of at most 8 MB
+// whose name ends in .csv, .txt or .tsv (any case), and so does the name of
+// the file a symbolic link leads to. Any other file, a folder, FIFO or
+// device, a missing file or a larger one fails the refresh with
+// "{path}: {reason}" and leaves the table as it was. A relative path is
+// taken from the program's working folder, as stored.
 //
 //   split_records("a,\"b,c\"\r\nd\n", ',');   // {{"a", "b,c"}, {"d"}}
 //   link_separator("data.tsv", "a;b");        // '\t'
@@ -42,6 +45,10 @@ inline constexpr std::size_t kMaxLinkRecords = 2000;
 inline constexpr std::size_t kMaxLinkFields = 200;
 
 using Records = std::vector<std::vector<std::string>>;
+
+// Whether a data link reads the file of this path: its name's extension is
+// csv, txt or tsv in any case (a name that only begins with a dot has none).
+bool linkable_file(std::string_view path);
 
 // The separator of a linked file: a tab for the extensions txt and tsv (any
 // case); otherwise a semicolon when the first line holds one and no comma,
