@@ -135,6 +135,7 @@ void append(DisplayList& dst, DisplayList&& src) {
     dst.bounds.merge(src.bounds);
     const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     dst.inserts = src.inserts > max - dst.inserts ? max : dst.inserts + src.inserts;
+    dst.held = src.held > max - dst.held ? max : dst.held + src.held;
 }
 
 void append_all(DisplayList& dst, std::vector<DisplayList>& parts) {
@@ -179,6 +180,7 @@ void append_all(DisplayList& dst, std::vector<DisplayList>& parts) {
         dst.pens.insert(dst.pens.end(), l.pens.begin(), l.pens.end());
         dst.bounds.merge(l.bounds);
         dst.inserts = l.inserts > max - dst.inserts ? max : dst.inserts + l.inserts;
+        dst.held = l.held > max - dst.held ? max : dst.held + l.held;
         l = DisplayList{};
     }
 }

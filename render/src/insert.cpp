@@ -104,6 +104,7 @@ struct InsertCache {
         std::vector<Inner> inner;
         Bounds2 bounds;
         std::uint64_t units = 0;
+        std::uint64_t held = 0; // of kHeldBudget
     };
     std::unordered_map<Key, Content, KeyHash> contents;
     std::size_t kept = 0; // primitives, vertices and placements held, against kMaxKept
@@ -134,9 +135,24 @@ std::uint32_t array_count(std::uint32_t n) {
     return std::clamp<std::uint32_t>(n, 1, kMaxArray);
 }
 
+// What block contents have put in the list so far (all workers' together in
+// a parallel build).
+std::uint64_t held_now(const Builder& b) {
+    return b.shared_held ? b.shared_held->load(std::memory_order_relaxed) : b.list.held;
+}
+
+// Counts `n` more primitives and vertices of block contents.
+void hold(Builder& b, std::uint64_t n) {
+    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    b.list.held = n > max - b.list.held ? max : b.list.held + n;
+    if (b.shared_held) b.shared_held->fetch_add(n, std::memory_order_relaxed);
+}
+
 // Spends one unit of the build's block-expansion budget; false once the budget
-// is exhausted. Workers of a parallel build share one counter.
+// is exhausted, or once block contents fill their share of the list. Workers
+// of a parallel build share one counter of each.
 bool spend(Builder& b) {
+    if (held_now(b) >= kHeldBudget) return false;
     std::uint64_t& own = b.list.inserts;
     if (own != std::numeric_limits<std::uint64_t>::max()) ++own;
     if (b.shared_inserts) {
@@ -159,12 +175,16 @@ void grow(std::vector<T>& v, std::size_t extra, std::size_t ahead) {
     v.reserve(std::max({need, v.capacity() * 2, v.size() + std::min(ahead, kMaxAhead)}));
 }
 
-// How many more copies of a drawing that spends `units` the budget allows.
-std::size_t copies_left(const Builder& b, std::uint64_t units) {
+// How many more copies of a drawing that spends `units` and holds `held`
+// the budgets allow.
+std::size_t copies_left(const Builder& b, std::uint64_t units, std::uint64_t held) {
     const std::uint64_t used =
         b.shared_inserts ? b.shared_inserts->load(std::memory_order_relaxed) : b.list.inserts;
-    if (used >= kInsertBudget) return 0;
-    return static_cast<std::size_t>((kInsertBudget - used) / std::max<std::uint64_t>(units, 1));
+    const std::uint64_t full = held_now(b);
+    if (used >= kInsertBudget || full >= kHeldBudget) return 0;
+    return static_cast<std::size_t>(
+        std::min((kInsertBudget - used) / std::max<std::uint64_t>(units, 1),
+                 (kHeldBudget - full) / std::max<std::uint64_t>(held, 1)));
 }
 
 std::size_t times(std::size_t a, std::size_t b) {
@@ -192,8 +212,13 @@ bool spend_all(Builder& b, std::uint64_t units) {
 // Whether any unit of the budget may have been refused by now: once that has
 // happened the drawing of a block may be cut short, and is not kept.
 bool budget_touched(const Builder& b) {
+    if (held_now(b) >= kHeldBudget) return true;
     if (b.shared_inserts) return b.shared_inserts->load(std::memory_order_relaxed) > kInsertBudget;
     return b.list.inserts > kInsertBudget;
+}
+
+std::uint64_t list_size(const DisplayList& l) {
+    return l.prims.size() + l.points.size() + l.tris.size();
 }
 
 // Cached drawings stop being kept beyond this many primitives and vertices
@@ -248,7 +273,14 @@ bool draw_content(Builder& b, const Ctx& nested, const zendral_model::Block& blo
         if (inner->kind.id() == zendral_model::KindId::AttDef) continue;
         if (!spend(b)) return false;
         if (cache) ++cache->stats.entities;
+        // What the entity adds counts against the held budget, less what
+        // nested contents inside it counted already.
+        const std::uint64_t size = list_size(b.list);
+        const std::uint64_t counted = b.list.held;
         entity(b, nested, *inner);
+        const std::uint64_t added = list_size(b.list) - size;
+        const std::uint64_t inside = b.list.held - counted;
+        if (added > inside) hold(b, added - inside);
     }
     return true;
 }
@@ -260,13 +292,15 @@ struct Marks {
     std::size_t points = 0;
     std::size_t tris = 0;
     std::uint64_t units = 0;
+    std::uint64_t held = 0;
     std::size_t made = 0;
     std::uint64_t culled = 0;
     std::uint64_t coincident = 0;
 
     static Marks of(const Builder& b, const detail::InsertCache& work) {
-        return {b.list.prims.size(), b.list.points.size(), b.list.tris.size(), b.list.inserts,
-                work.made.size(),    work.stats.culled,    work.stats.coincident};
+        return {b.list.prims.size(), b.list.points.size(), b.list.tris.size(),
+                b.list.inserts,      b.list.held,          work.made.size(),
+                work.stats.culled,   work.stats.coincident};
     }
 };
 
@@ -291,6 +325,7 @@ const detail::InsertCache::Content* keep(Builder& b, detail::InsertCache& cache,
     const Vec2 t{nested.transform.m[4], nested.transform.m[5]};
     detail::InsertCache::Content c;
     c.units = l.inserts - m.units;
+    c.held = l.held - m.held;
     c.prims.assign(l.prims.begin() + static_cast<std::ptrdiff_t>(m.prims), l.prims.end());
     c.points.reserve(l.points.size() - m.points);
     for (std::size_t i = m.points; i < l.points.size(); ++i) c.points.push_back(l.points[i] - t);
@@ -319,9 +354,13 @@ const detail::InsertCache::Content* keep(Builder& b, detail::InsertCache& cache,
 // too small for all of it, or the build was cancelled.
 bool replay(Builder& b, const Ctx& nested, const detail::InsertCache::Content& c) {
     if (b.opts.cancel && b.opts.cancel->load()) return false;
+    // Drawn entity by entity, the copy would stop at the first entity that
+    // finds the held budget full: a copy must end short of it.
+    if (c.held >= kHeldBudget - std::min(held_now(b), kHeldBudget)) return false;
     if (!spend_all(b, c.units)) return false;
+    hold(b, c.held);
     DisplayList& l = b.list;
-    const std::size_t more = copies_left(b, c.units) + 1;
+    const std::size_t more = copies_left(b, c.units, c.held) + 1;
     grow(l.prims, c.prims.size(), times(more, c.prims.size()));
     grow(l.points, c.points.size(), times(more, c.points.size()));
     grow(l.tris, c.tris.size(), times(more, c.tris.size()));
@@ -569,6 +608,12 @@ bool may_show(const Bounds2& box, const Bounds2& window) {
     return meets({box.min - Vec2{m, m}, box.max + Vec2{m, m}}, window);
 }
 
+// Where an array's drawing stopped: the first cell not drawn whole.
+struct Cell {
+    std::uint32_t row = 0;
+    std::uint32_t col = 0;
+};
+
 // The block's instances, until the budget runs out (then false). An array's
 // instances differ only by a translation, so they share one nested context
 // and one look-up of the block's kept drawing.
@@ -582,9 +627,11 @@ bool may_show(const Bounds2& box, const Bounds2& window) {
 //   draw the same primitives there, and is left out (copies of kept drawings
 //   look at the placements of the instances inside them too); once the build
 //   is crowded (`kCrowded`), one drawn for any outermost reference counts;
-// - once the budget runs out, the reference is drawn as its box (`insert`).
+// - once the budget runs out (its units, or the share of the list block
+//   contents may hold), the reference is drawn as its box, and an array's
+//   cells from `stop` on as the outlines of its rows (`insert`).
 bool instances(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model::Insert& ins,
-               const zendral_model::Block& block) {
+               const zendral_model::Block& block, Cell& stop) {
     const std::uint32_t cols = array_count(ins.cols);
     const std::uint32_t rows = array_count(ins.rows);
     const Mat3 place_m = ins.transform(block.base.xy());
@@ -641,6 +688,7 @@ bool instances(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model:
 
     for (std::uint32_t j = 0; j < rows; ++j) {
         for (std::uint32_t i = 0; i < cols; ++i) {
+            stop = {j, i};
             if (!spend(b)) return false;
             // Array offsets turn with the reference but are not scaled.
             const double ox = i * ins.colSpacing;
@@ -706,6 +754,102 @@ void as_box(Builder& b, const Ctx& ctx, const zendral_model::Insert& ins, const 
     ++work.stats.boxed;
 }
 
+// The convex hull of a box moved by 0, `dc`, `dr` and both, closed: the
+// outline of a block of cells whose first cell has that box, its last
+// column `dc` along and its last row `dr`.
+std::vector<Vec2> swept_box(const Bounds2& box, Vec2 dc, Vec2 dr) {
+    std::vector<Vec2> pts;
+    for (Vec2 o : {Vec2{0.0, 0.0}, dc, dr, dc + dr}) {
+        pts.push_back(box.min + o);
+        pts.push_back(Vec2{box.max.x, box.min.y} + o);
+        pts.push_back(box.max + o);
+        pts.push_back(Vec2{box.min.x, box.max.y} + o);
+    }
+    std::sort(pts.begin(), pts.end(),
+              [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    const auto cross = [](Vec2 o, Vec2 a, Vec2 b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<Vec2> hull;
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::size_t base = hull.size();
+        for (Vec2 p : pts) {
+            while (hull.size() >= base + 2 && cross(hull[hull.size() - 2], hull.back(), p) <= 0.0)
+                hull.pop_back();
+            hull.push_back(p);
+        }
+        hull.pop_back();
+        std::reverse(pts.begin(), pts.end());
+    }
+    if (!hull.empty()) hull.push_back(hull.front());
+    return hull;
+}
+
+// Cut arrays draw their rows of cells left as outlines while block contents
+// have put no more than this beyond their budget in the list; past it they
+// are one box, as single references are.
+constexpr std::uint64_t kRowOutlines = 1'000'000;
+// An array cut short with more rows left than this joins neighbouring rows
+// into one outline.
+constexpr std::uint32_t kMaxRowOutlines = 1024;
+
+// The cells of an array the budget cut short from `stop` on, drawn coarsely:
+// the rest of the row it stopped in, then each row after it (or each run of
+// neighbouring rows, when many are left), as the outline of its cells'
+// block boxes. What the outlines cost counts against the held budget, so
+// that they stay within a fixed share of the list however many arrays are
+// cut.
+void as_rows(Builder& b, const Ctx& ctx, const zendral_model::Insert& ins,
+             const zendral_model::Block& block, const Ink& ink, Cell stop) {
+    const std::uint32_t cols = array_count(ins.cols);
+    const std::uint32_t rows = array_count(ins.rows);
+    detail::InsertCache& work = work_of(b);
+    const auto depth = static_cast<std::uint32_t>(ctx.depth);
+    const Bounds2 local =
+        zendral_model::extents::block_bounds(*ctx.drawing, block, depth, ctx.chain, work.boxes);
+    if (!local.is_valid() || !local.min.is_finite() || !local.max.is_finite()) {
+        as_box(b, ctx, ins, ink);
+        return;
+    }
+    const Mat3 place_m = ins.transform(block.base.xy());
+    const double c = std::cos(ins.rotation);
+    const double s = std::sin(ins.rotation);
+    const auto offset = [&](std::uint32_t row, std::uint32_t col) {
+        const double ox = col * ins.colSpacing;
+        const double oy = row * ins.rowSpacing;
+        return Vec2{c * ox - s * oy, s * ox + c * oy};
+    };
+    const Bounds2 first = zendral_model::extents::placed_box(local, place_m);
+    const std::optional<Bounds2> window = window_of(b);
+    // The cells of rows `from.row` to `last_row`, from column `from.col` on.
+    const auto outline = [&](Cell from, std::uint32_t last_row) {
+        const Vec2 at = offset(from.row, from.col);
+        const Bounds2 cell{first.min + at, first.max + at};
+        const Vec2 dc = offset(from.row, cols - 1) - at;
+        const Vec2 dr = offset(last_row, from.col) - at;
+        if (!cell.min.is_finite() || !cell.max.is_finite() || !dc.is_finite() || !dr.is_finite())
+            return;
+        const std::vector<Vec2> hull = swept_box(cell, dc, dr);
+        if (window &&
+            !may_show(zendral_model::extents::placed_box(Bounds2::from_points(hull), ctx.transform),
+                      *window))
+            return;
+        const std::uint64_t size = list_size(b.list);
+        b.polyline(ctx, ink, hull, 0.0f);
+        hold(b, list_size(b.list) - size);
+    };
+    if (stop.col > 0) {
+        outline(stop, stop.row);
+        ++stop.row;
+    }
+    const std::uint32_t left = stop.row < rows ? rows - stop.row : 0;
+    const std::uint32_t per =
+        std::max<std::uint32_t>(1, (left + kMaxRowOutlines - 1) / kMaxRowOutlines);
+    for (std::uint32_t j = stop.row; j < rows; j += per)
+        outline({j, 0}, std::min(rows - 1, j + per - 1));
+    ++work.stats.boxed;
+}
+
 } // namespace
 
 InsertStats insert_stats(const Builder& b) {
@@ -727,9 +871,14 @@ void insert(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model::In
     // The block's entities set the builder's transparency for themselves;
     // the attributes go back to the reference's own.
     const std::uint8_t own = b.transparency;
-    if (enters && !instances(b, ctx, e, ins, *block)) {
+    Cell stop;
+    if (enters && !instances(b, ctx, e, ins, *block, stop)) {
         b.transparency = own;
-        as_box(b, ctx, ins, ink);
+        const bool array = std::uint64_t{array_count(ins.cols)} * array_count(ins.rows) > 1;
+        if (array && held_now(b) < kHeldBudget + kRowOutlines)
+            as_rows(b, ctx, ins, *block, ink, stop);
+        else
+            as_box(b, ctx, ins, ink);
     }
     attributes(b, ctx, e, ins, ink, own, block);
 }

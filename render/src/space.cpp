@@ -41,6 +41,7 @@ void clear_keeping_capacity(DisplayList& l) {
     l.pens.clear();
     l.bounds = Bounds2::empty();
     l.inserts = 0;
+    l.held = 0;
 }
 
 void draw_one(Builder& b, const Drawing& drawing, const Entity& e, const Ctx* shared,
@@ -72,6 +73,7 @@ void draw_in_chunks(Builder& b, const Drawing& drawing, std::span<const Entity* 
     const std::size_t chunks = (entities.size() + kChunk - 1) / kChunk;
     std::vector<DisplayList> lists(chunks);
     std::atomic<std::uint64_t> spent{0};
+    std::atomic<std::uint64_t> held{0};
 
     // Each worker thread draws its chunks into one scratch builder whose arrays
     // keep their capacity, then copies the chunk out at its exact size: far
@@ -83,6 +85,7 @@ void draw_in_chunks(Builder& b, const Drawing& drawing, std::span<const Entity* 
                           for (std::size_t c = r.begin(); c != r.end(); ++c) {
                               clear_keeping_capacity(w.list);
                               w.shared_inserts = &spent;
+                              w.shared_held = &held;
                               // Each worker draws in its own copy of a shared context.
                               std::optional<Ctx> own;
                               if (shared) own = *shared;

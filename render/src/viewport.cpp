@@ -228,6 +228,7 @@ void contents(Builder& out, const Drawing& drawing, const zendral_model::Viewpor
     const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     out.list.inserts =
         local.list.inserts > max - out.list.inserts ? max : out.list.inserts + local.list.inserts;
+    out.list.held = local.list.held > max - out.list.held ? max : out.list.held + local.list.held;
     append_clipped(out, local.list, region);
 }
 

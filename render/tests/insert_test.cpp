@@ -9,10 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "zendral_geom/spline.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/extents.hpp"
 #include "zendral_model/plot_style.hpp"
+#include "zendral_model/space.hpp"
 #include "zendral_render/context.hpp"
+#include "zendral_render/picture.hpp"
 #include "zendral_render/plotstyle.hpp"
+#include "zendral_render/space.hpp"
 
 namespace zendral_render {
 namespace {
@@ -317,6 +322,169 @@ TEST(Insert, ContentsTakeTheReferencesNamedPlotStyle) {
     EXPECT_EQ(b.list.prims[0].rgb, (Rgb{0, 0, 255}));
     EXPECT_EQ(b.list.prims[1].rgb, (Rgb{255, 0, 0}));
     EXPECT_FALSE(b.named.has_value()); // restored after the reference
+}
+
+// Block "S" holds one small four-point spline, block "L" a leader of 300
+// vertices: what a drawing of a few hundred bytes places a million times
+// with one array.
+zendral_model::Drawing small_blocks() {
+    zendral_model::Drawing d = fixture();
+    const auto curve =
+        zendral_geom::Spline::from_control({{0, 0}, {0.1, 0.2}, {0.3, -0.1}, {0.5, 0.1}}, 3);
+    add_block(d, "S", {Entity{Handle{1}, {}, {zendral_model::Boxed<zendral_geom::Spline>{curve}}}});
+    zendral_model::Leader leader;
+    leader.vertices.push_back(Vec3{0, 0, 0});
+    for (int i = 1; i < 300; ++i) leader.vertices.push_back(Vec3{0.3, 0.3, 0});
+    add_block(d, "L", {Entity{Handle{2}, {}, {leader}}});
+    return d;
+}
+
+Insert grid(const char* block, std::uint32_t n) {
+    Insert ins = of(block);
+    ins.cols = n;
+    ins.rows = n;
+    ins.colSpacing = 1;
+    ins.rowSpacing = 1;
+    return ins;
+}
+
+std::uint64_t held(const DisplayList& l) {
+    return l.prims.size() + l.points.size() + l.tris.size();
+}
+
+// What a cut array may hold beyond the budget: the last entity drawn, and
+// an outline (at most nine vertices) for each row it left out.
+std::uint64_t held_limit(std::uint32_t rows) {
+    return kHeldBudget + 10'000 + 10u * (rows + 1u);
+}
+
+void expect_box_near(const Bounds2& got, const Bounds2& want, double tol, const std::string& what) {
+    EXPECT_NEAR(got.min.x, want.min.x, tol) << what;
+    EXPECT_NEAR(got.min.y, want.min.y, tol) << what;
+    EXPECT_NEAR(got.max.x, want.max.x, tol) << what;
+    EXPECT_NEAR(got.max.y, want.max.y, tol) << what;
+}
+
+// An array of up to a million copies holds a bounded picture, whether its
+// copies are kept drawings moved, drawn entity by entity or plotted: the
+// list holds no more than the held budget (and the outlines of the rows it
+// left out), it counts what it holds, and what it draws covers the grid, so
+// that the picture's box is the array's extents. A small array is drawn
+// copy by copy, with no outline.
+TEST(Insert, AnArrayOfManyCopiesHoldsABoundedPicture) {
+    struct Case {
+        const char* what;
+        const char* block;
+        std::uint32_t n;
+        double tolerance;
+        bool share;
+        bool plot;
+    };
+    const Case cases[] = {
+        {"spline, 1000 x 1000, as zoomed to its extents", "S", 1000, 0.5, true, false},
+        {"spline, 400 x 400, fine tolerance", "S", 400, 0.001, true, false},
+        {"spline, 1000 x 1000, drawn entity by entity", "S", 1000, 0.5, false, false},
+        {"spline, 400 x 400, plotted", "S", 400, 0.01, true, true},
+        {"leader of 300 vertices, 1000 x 1000", "L", 1000, 0.5, true, false},
+        {"spline, 10 x 10: every copy", "S", 10, 0.5, true, false},
+    };
+    const zendral_model::Drawing d = small_blocks();
+    for (const Case& c : cases) {
+        const Entity ref = reference(grid(c.block, c.n));
+        Options o;
+        o.tolerance = c.tolerance;
+        Builder b(o);
+        b.share_blocks = c.share;
+        b.plot = c.plot;
+        b = draw(d, ref, std::move(b));
+        const DisplayList& l = b.list;
+        EXPECT_LE(held(l), held_limit(c.n)) << c.what;
+        EXPECT_EQ(l.held, held(l)) << c.what;
+        const Bounds2 extents = zendral_model::extents::entity_bounds(d, ref, 0);
+        expect_box_near(l.bounds, extents, 0.02, c.what);
+        if (c.n == 10) {
+            EXPECT_EQ(l.prims.size(), 100u) << c.what;
+            EXPECT_EQ(insert_stats(b).boxed, 0u) << c.what;
+        } else {
+            EXPECT_EQ(insert_stats(b).boxed, 1u) << c.what;
+        }
+    }
+}
+
+// The rows an array leaves out are outlined, each as the box of its cells;
+// a turned array's outlines turn with it. Here the budget is all but spent
+// before a 3 x 4 array of the unit line, 2 apart, turned a quarter: its
+// first cell is drawn, the rest of its first row is one outline and each
+// later row another.
+TEST(Insert, TheRowsACutArrayLeavesOutAreOutlined) {
+    zendral_model::Drawing d = fixture();
+    Insert ins = of("U", {10, 20});
+    ins.cols = 3;
+    ins.rows = 4;
+    ins.colSpacing = 2;
+    ins.rowSpacing = 2;
+    ins.rotation = std::acos(-1.0) / 2;
+    Builder b;
+    b.list.held = kHeldBudget - 2; // room for one line of two vertices
+    b = draw(d, reference(ins), std::move(b));
+    ASSERT_EQ(b.list.prims.size(), 5u);
+    EXPECT_EQ(b.list.prims[0].count, 2u); // the first cell's line, up from (10, 20)
+    EXPECT_NEAR(b.list.points[b.list.prims[0].first + 1].y, 21.0, 1e-9);
+    const auto box_of = [&](const DPrim& p) {
+        Bounds2 box;
+        for (std::uint32_t k = 0; k < p.count; ++k) box.add(b.list.points[p.first + k]);
+        return box;
+    };
+    // Columns run up the turned X axis, rows along the turned Y axis (to -x).
+    expect_box_near(box_of(b.list.prims[1]), {{10, 22}, {10, 25}}, 1e-9, "rest of row 0");
+    for (int row = 1; row < 4; ++row)
+        expect_box_near(box_of(b.list.prims[1 + row]), {{10.0 - 2 * row, 20}, {10.0 - 2 * row, 25}},
+                        1e-9, "row " + std::to_string(row));
+    for (std::size_t i = 1; i < 5; ++i) {
+        EXPECT_EQ(b.list.prims[i].handle, kRef);
+        const DPrim& p = b.list.prims[i];
+        EXPECT_EQ(b.list.points[p.first], b.list.points[p.first + p.count - 1]) << "closed " << i;
+    }
+    EXPECT_EQ(insert_stats(b).boxed, 1u);
+}
+
+// The whole-space builds the canvas, the headless picture and the plot
+// make: a million copies in one array, and 600 arrays of a thousand copies
+// side by side (which the canvas builds on every core, the workers sharing
+// one count), each within the budget.
+TEST(Insert, SpaceBuildsOfManyCopiesStayWithinTheHeldBudget) {
+    struct Case {
+        const char* what;
+        std::uint32_t arrays;
+        std::uint32_t n;
+    };
+    const Case cases[] = {{"one array of 1000 x 1000", 1, 1000},
+                          {"600 arrays of 1000 x 1", 600, 1000}};
+    for (const Case& c : cases) {
+        zendral_model::Drawing d = small_blocks();
+        for (std::uint32_t k = 0; k < c.arrays; ++k) {
+            Insert ins = grid("S", 1);
+            ins.cols = c.n;
+            ins.rows = c.arrays == 1 ? c.n : 1;
+            ins.insert = Vec3{0, static_cast<double>(k), 0};
+            ASSERT_TRUE(d.add(zendral_model::Space::model(), {},
+                              zendral_model::EntityKind{zendral_model::Boxed<Insert>(ins)}));
+        }
+        const std::uint32_t rows = c.arrays == 1 ? c.n : c.arrays;
+        const Bounds2 extents = d.extents(zendral_model::Space::model());
+        Options o;
+        o.tolerance = 0.5;
+        const DisplayList shown = build_space(d, zendral_model::Space::model(), o, false);
+        EXPECT_LE(held(shown), held_limit(rows)) << c.what;
+        expect_box_near(shown.bounds, extents, 0.02, c.what);
+        const DisplayList plotted = build_space(d, zendral_model::Space::model(), o, true);
+        EXPECT_LE(held(plotted), held_limit(rows)) << c.what << ", plotted";
+        const Picture picture = build_fitted_picture(
+            d, zendral_model::Space::model(), Options{},
+            [](const Bounds2& drawn) { return raster::View::fit(drawn, 800, 600, 0.05); });
+        EXPECT_LE(held(picture.list), held_limit(rows)) << c.what << ", picture";
+        expect_box_near(picture.list.bounds, extents, 0.02, c.what);
+    }
 }
 
 } // namespace

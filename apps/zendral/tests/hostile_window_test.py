@@ -1,21 +1,26 @@
 #!/usr/bin/python3
 """Hostile input in the real program, driven through its control channel: a
 command line of thirty million characters, whose history line the window
-shows cut with a note of its length, and drawings placed as far from the
+shows cut with a note of its length, drawings placed as far from the
 origin as the model holds, each opened, zoomed to its extents and shown with
-the grid on. The window must stay up and keep answering.
+the grid on, and drawings whose one block array places a million copies,
+each opened, zoomed, shown, rendered and plotted. The window must stay up
+and keep answering.
 
 Usage: hostile_window_test.py <zendral executable> <folder of the far drawings>
+                              <folder of the array drawings>
 Run under xvfb-run; without a display the tests are skipped."""
 
 import os
 import sys
+import tempfile
 import unittest
 
 import control_channel_test as channel
 from workflow_test import frame_shot
 
 FAR_DIR = None
+ARRAYS_DIR = None
 LONG = 30_000_000
 # What a history line keeps at most: 32,768 characters and the note.
 KEPT = 32_768
@@ -86,7 +91,34 @@ class HostileWindow(channel.AppCase):
                 self.assertEqual(self.call("ping"), {"id": 1, "ok": True, "result": "pong"})
 
 
+    def test_arrays_of_a_million_copies_open_show_render_and_plot(self):
+        # What the canvas holds of block contents is bounded by the
+        # renderer's budget (three million primitives and vertices); the
+        # primitives alone stay well under it.
+        for name in ("minsert_spline_1000x1000.dxf", "minsert_spline_400x400.dxf",
+                     "minsert_leader300_1000x1000.dxf", "minsert_leader50_1000x1000.dxf"):
+            with self.subTest(name):
+                self.run_command("open", {"path": os.path.join(ARRAYS_DIR, name)})
+                self.run_command("zoom", {"mode": "extents"})
+                view = self.run_command("view.get")
+                _, _, _, shows = frame_shot(self, view)
+                self.assertTrue(shows["settled"], shows)
+                prims = self.ok("ui.inspect")["perf"]["prims"]
+                self.assertIsNotNone(prims)
+                self.assertLess(prims, 1_000_000, prims)
+                rendered = self.ok("ui.render", {"width": 400, "height": 300})
+                self.assertTrue(rendered["pngBase64"])
+                with tempfile.TemporaryDirectory() as folder:
+                    pdf = os.path.join(folder, "array.pdf")
+                    plotted = self.run_command("plot", {"path": pdf, "layout": "Model",
+                                                        "fit": True})
+                    self.assertEqual(plotted["pages"], 1, plotted)
+                    self.assertGreater(os.path.getsize(pdf), 0)
+                self.assertEqual(self.call("ping"), {"id": 1, "ok": True, "result": "pong"})
+
+
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]
     FAR_DIR = sys.argv[2]
+    ARRAYS_DIR = sys.argv[3]
     unittest.main(argv=[sys.argv[0]], verbosity=2)

@@ -13,6 +13,8 @@
 
 #include "../engine_test_support.hpp"
 #include "../entity_kinds.hpp"
+#include "zendral_geom/spline.hpp"
+#include "zendral_render/context.hpp"
 
 namespace {
 
@@ -410,6 +412,39 @@ TEST(SelectOutlines, LargeReferencesAreDrawnOnlyNearTheQuestion) {
     EXPECT_TRUE(
         select_window(d, Space::model(), Bounds2{{11.1, 1.3}, {11.3, 1.45}}, true).empty());
     EXPECT_EQ(select_fence(d, Space::model(), {{1500.3, 0.8}, {1500.7, 0.2}}), Handles{h});
+}
+
+// A block of one small spline placed by an array of a million copies: its
+// outlines for a question about the whole drawing hold no more of the
+// block's drawing than the renderer's budget for block contents allows
+// (the copies past it stand in as the outlines of their rows), and a pick
+// or a crossing window at the far corner of the grid still finds it.
+TEST(SelectOutlines, AnArrayOfAMillionCopiesIsOutlinedWithinTheBudget) {
+    Drawing d = Drawing::bare();
+    auto unit = std::make_shared<Block>();
+    unit->name = "S";
+    Entity curve;
+    curve.handle = Handle{0x9000};
+    curve.kind = EntityKind{Boxed<zendral_geom::Spline>{
+        zendral_geom::Spline::from_control({{0, 0}, {0.1, 0.2}, {0.3, -0.1}, {0.5, 0.1}}, 3)}};
+    unit->entities.push(curve);
+    d.blocks["S"] = unit;
+    Insert grid;
+    grid.block = "S";
+    grid.cols = 1000;
+    grid.rows = 1000;
+    grid.colSpacing = 1;
+    grid.rowSpacing = 1;
+    const Handle h = add(d, EntityKind{grid});
+    const Entity& e = **d.entity(h);
+
+    std::size_t points = 0;
+    for (const auto& outline : hit_polylines(d, e, 0.5)) points += outline.size() + 1;
+    EXPECT_LE(points, zendral_render::kHeldBudget + 20'000);
+
+    EXPECT_EQ(pick(d, Space::model(), 999.25, 999.0, 0.2), h);
+    EXPECT_EQ(select_window(d, Space::model(), Bounds2{{999.2, 998.9}, {999.3, 999.3}}, true),
+              Handles{h});
 }
 
 // The outlines of one question share one drawing budget: a reference drawn

@@ -127,7 +127,8 @@ void insert(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model::In
 // block, and block entities drawn one by one (these three while drawings are
 // shared); instances left out for lying outside the options' window, and for
 // being placed where an instance of the same drawing was drawn already (within
-// the chord tolerance); references drawn as their box once the budget ran out.
+// the chord tolerance); references drawn as their box (an array as the
+// outlines of the rows it left out) once the budget ran out.
 struct InsertStats {
     std::uint64_t drawn = 0;
     std::uint64_t replayed = 0;
@@ -144,6 +145,11 @@ zendral_model::BlockCycles& block_cycles(Builder& b);
 // The block-expansion budget of one build, in units (one per array instance,
 // one per entity drawn inside an instance or a dimension block).
 inline constexpr std::uint64_t kInsertBudget = 2'000'000;
+// What block contents may put in one build's list, in primitives and
+// vertices: an array of a million copies of a small block would otherwise
+// hold a million copies of its drawing. Once it is spent, the references
+// still to come stand in as their outlines (see insert.cpp).
+inline constexpr std::uint64_t kHeldBudget = 3'000'000;
 // Block references and dimension blocks nested this deep are not expanded.
 inline constexpr std::uint64_t kMaxDepth = 16;
 

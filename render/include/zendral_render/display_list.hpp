@@ -123,6 +123,9 @@ struct DisplayList {
     std::vector<pen::Pen> pens;        // per primitive; may be shorter (missing rows are 0 0 0)
     Bounds2 bounds;                    // of every finite vertex appended
     std::uint64_t inserts = 0;         // block-expansion work spent
+    // Primitives and vertices that block contents put in the list, against
+    // kHeldBudget.
+    std::uint64_t held = 0;
 
     static constexpr std::uint32_t kNoLayer = 0xFFFFFFFFu;
 };
@@ -161,6 +164,7 @@ struct Builder {
     Options opts;
     const plotstyle::Styler* styler = nullptr;            // shared, read-only, outlives the build
     std::atomic<std::uint64_t>* shared_inserts = nullptr; // parallel builds' budget
+    std::atomic<std::uint64_t>* shared_held = nullptr;    // and their share of kHeldBudget
     bool plot = false;                                    // building for plotted output
     std::uint8_t transparency = 0;                        // of the primitives appended now
     std::optional<std::size_t> named; // named plot style of the entity drawn now

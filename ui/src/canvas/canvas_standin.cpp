@@ -150,6 +150,7 @@ std::vector<zendral_render::DisplayList> chunk_lists(const zendral_model::Drawin
                 l.pens.clear();
                 l.bounds = zendral_geom::Bounds2::empty();
                 l.inserts = 0;
+                l.held = 0;
                 const std::size_t end = std::min(entities.size(), (c + 1) * kStandInChunk);
                 for (std::size_t i = c * kStandInChunk; i < end; ++i) {
                     draw_stand_in(b, ctx, looks, pts, drawing, *entities[i]);
