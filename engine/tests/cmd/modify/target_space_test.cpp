@@ -3,6 +3,7 @@
 // copy, a curve fillet's arc and a polyline's loose fillet arc stay beside
 // their source instead.
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -187,7 +188,10 @@ TEST(TargetSpace, NewEntitiesGoToTheCurrentSpaceAndTheExceptionsStayBesideTheirS
             if (::testing::Test::HasFatalFailure()) return;
             const Space expected = c.to_current ? current : source;
             EXPECT_FALSE(t.made.empty());
-            for (Handle h : t.made) EXPECT_EQ(t.drawing().space_of(h), expected) << h.hex();
+            for (Handle h : t.made) {
+                const std::optional<Space> where = t.drawing().space_of(h);
+                EXPECT_EQ(where ? name_of(*where) : "nowhere", name_of(expected)) << h.hex();
+            }
         }
     }
 }
