@@ -13,7 +13,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,7 +25,6 @@
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_dimvars.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
-#include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_raw_records.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/dim_vars.hpp"
@@ -379,21 +380,49 @@ std::optional<HVal> style_var(const dxf_ext::DimVarRow& row, const nlohmann::jso
 
 } // namespace
 
-std::optional<zendral_model::Header> header_with_style_dim_vars(const zendral_model::Drawing& d) {
-    const auto held = [&](const zendral_model::DimVar& v) { return d.header.get(v.var) != nullptr; };
-    if (std::any_of(zendral_model::kDimVars.begin(), zendral_model::kDimVars.end(), held))
-        return std::nullopt;
+std::vector<std::pair<std::string_view, HVal>> style_dim_vars(const zendral_model::Drawing& d) {
+    std::vector<std::pair<std::string_view, HVal>> out;
     const zendral_model::DimStyle* style = zendral_model::current_dim_style(d.header, d.dim_styles);
-    if (style == nullptr) return std::nullopt;
+    if (style == nullptr) return out;
     const nlohmann::json fields = zendral_model::to_json_value(*style);
-    zendral_model::Header out = d.header;
     for (const dxf_ext::DimVarRow& row : dxf_ext::kDimVarRows) {
+        if (d.header.get(row.var) != nullptr) continue;
         const auto it = fields.find(row.field);
         if (it == fields.end()) continue;
-        if (auto value = style_var(row, *it)) out.set(row.var, std::move(*value));
+        std::optional<HVal> value = style_var(row, *it);
+        if (!value) continue;
+        // The style's record names its text style and linetypes by handle,
+        // which a reader turns into the name the table holds: the header
+        // names them so too, and a save of the file read back writes the
+        // same.
+        if (auto* text = std::get_if<HVal::Str>(&value->value)) {
+            const zendral_model::TextStyle* ts = nullptr;
+            const zendral_model::Linetype* lt = nullptr;
+            if (row.kind == dxf_ext::DimVarKind::TextStyle) ts = d.text_style(text->value);
+            if (row.kind == dxf_ext::DimVarKind::Linetype) lt = d.linetype(text->value);
+            if (ts != nullptr) text->value = ts->name;
+            if (lt != nullptr) text->value = lt->name;
+        }
+        out.emplace_back(row.var, std::move(*value));
     }
-    out.set(dxf_read::kDimVarsFromStyle, HVal::Int{1});
     return out;
+}
+
+std::optional<zendral_model::Header> header_with_style_dim_vars(const zendral_model::Drawing& d) {
+    std::vector<std::pair<std::string_view, HVal>> missing = style_dim_vars(d);
+    if (missing.empty()) return std::nullopt;
+    zendral_model::Header out = d.header;
+    for (auto& [name, value] : missing) out.set(name, std::move(value));
+    return out;
+}
+
+std::string style_dim_var_names(const zendral_model::Drawing& d) {
+    std::string names;
+    for (const auto& [name, value] : style_dim_vars(d)) {
+        if (!names.empty()) names += ',';
+        names += name;
+    }
+    return names;
 }
 
 namespace {
@@ -480,7 +509,8 @@ std::size_t write_header(W& w, const zendral_model::Drawing& drawing, Version re
     }
 
     // Other readers take the settings of dimensions from the header alone:
-    // a header without dimension variables gets those of the current style.
+    // every dimension variable the header lacks is written as the current
+    // style has it; those it holds are written as they are.
     const std::optional<zendral_model::Header> with_dims = header_with_style_dim_vars(drawing);
     const zendral_model::Header& header = with_dims ? *with_dims : drawing.header;
     for (const HeaderVar& var : kHeaderVars) {

@@ -25,6 +25,8 @@
 #include "zendral_io/dxf_ext_arrow.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
 #include "zendral_io/dxf_mline.hpp"
+#include "zendral_io/dxf_read.hpp"
+#include "zendral_io/dxf_write_header.hpp"
 #include "zendral_io/dxf_xref.hpp"
 #include "zendral_model/entity_plane.hpp"
 
@@ -653,6 +655,11 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     add_app("ZENDRAL_PLOTSTYLES", hooks.plot_style_chunks(saved));
     add_app("ZENDRAL_ANNOTATION", hooks.anno_chunks(saved));
     add_app("ZENDRAL_HEADERTEXT", hooks.header_text_chunks(saved));
+    // The dimension variables the header section takes from the current
+    // style for other readers, named so that reading the file back leaves
+    // them out of the header again.
+    if (const std::string names = style_dim_var_names(saved); !names.empty())
+        add_app(std::string(dxf_read::kDimVarsFromStyle), dxf_ext::json_chunks(names));
 
     // Scales; one without a usable factor is left out of the file.
     prep.scale_dictionary = w.allocate_hex();

@@ -1,8 +1,12 @@
 // The HEADER section and the next-handle counter.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -105,12 +109,23 @@ void header_section(const std::vector<Tag>& tags, Header& header) {
     }
 }
 
-void drop_style_dim_vars(zendral_model::Drawing& d) {
-    if (!d.header.remove(kDimVarsFromStyle)) return;
+void drop_style_dim_vars(zendral_model::Drawing& d, std::optional<std::string_view> from_style) {
+    const bool all = d.header.remove(kDimVarsFromStyle);
+    if (!all && !from_style) return;
     // Without the style they came from there is nothing to compare them to.
     if (!zendral_model::current_dim_style(d.header, d.dim_styles)) return;
+    std::unordered_set<std::string_view> named;
+    if (!all) {
+        std::string_view rest = *from_style;
+        while (!rest.empty()) {
+            const std::size_t comma = std::min(rest.find(','), rest.size());
+            named.insert(zendral_base::utf8::trim(rest.substr(0, comma)));
+            rest.remove_prefix(std::min(comma + 1, rest.size()));
+        }
+    }
     const nlohmann::json overrides = d.dim_overrides();
     for (const zendral_model::DimVar& v : zendral_model::kDimVars) {
+        if (!all && !named.contains(v.var)) continue;
         if (!overrides.contains(v.field)) d.header.remove(v.var);
     }
 }

@@ -705,7 +705,7 @@ struct Reading {
 
         rx.anno_marks = capture.anno_marks();
         resolve(objects, rx, d);
-        drop_style_dim_vars(d);
+        drop_style_dim_vars(d, xrecord_text(objects, kDimVarsFromStyle));
         // Other programs keep the wipeout frame setting in an object, not in
         // the header; a header value (as this system writes) wins.
         if (objects.wipeout_frame && !d.header.get("WIPEOUTFRAME"))

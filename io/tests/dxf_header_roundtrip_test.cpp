@@ -366,13 +366,23 @@ TEST(DxfHeaderRoundTrip, CurrentStyleGivesTheDimensionVariablesOfAHeaderWithoutT
         }
     }
 
-    // A header with a variable of its own keeps to what it holds.
+    // A header with variables of its own keeps what it holds, one the same
+    // as the style's too, and takes the others from the style; read back,
+    // it holds what it held and no more.
     Drawing own = style_only_drawing();
     own.header.set("DIMDEC", I(3));
+    own.header.set("DIMSCALE", R(1.0));
     const auto own_tags = dxf_write::tags_for(own, Version::R2018, Version::R2018);
     ASSERT_NE(header_value(own_tags, "$DIMDEC"), nullptr);
     EXPECT_EQ(header_value(own_tags, "$DIMDEC")->value.as_i64(), 3);
-    EXPECT_EQ(header_value(own_tags, "$DIMTXT"), nullptr);
+    ASSERT_NE(header_value(own_tags, "$DIMTXT"), nullptr);
+    EXPECT_EQ(header_value(own_tags, "$DIMTXT")->f64(), 3.5);
+    const auto own_back = dxf_read::read(zendral_dxf::write_ascii_as(own_tags, true));
+    ASSERT_TRUE(own_back);
+    EXPECT_EQ(own_back->header.get("DIMDEC") ? *own_back->header.get("DIMDEC") : R(-1), I(3));
+    EXPECT_EQ(own_back->header.get("DIMSCALE") ? *own_back->header.get("DIMSCALE") : R(-1), R(1.0));
+    EXPECT_EQ(own_back->header.get("DIMTXT"), nullptr);
+    EXPECT_EQ(own_back->dim_overrides(), nlohmann::json({{"decimals", 3}}));
 
     // Another program that changes one of them leaves an override that
     // stays; the others still go.
@@ -399,6 +409,82 @@ TEST(DxfHeaderRoundTrip, CurrentStyleGivesTheDimensionVariablesOfAHeaderWithoutT
     ASSERT_NE(orphan->header.get("DIMTXT"), nullptr);
     EXPECT_EQ(*orphan->header.get("DIMTXT"), R(3.5));
     EXPECT_EQ(orphan->header.get(dxf_read::kDimVarsFromStyle), nullptr);
+}
+
+// A file from another program whose header holds a few dimension variables,
+// DIMDEC unlike its current style "Plan" and DIMSCALE as the style has it.
+constexpr std::string_view kFewDimVarsFile =
+    "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DIMSTYLE\n2\nPlan\n"
+    "9\n$DIMDEC\n70\n5\n9\n$DIMSCALE\n40\n1.0\n0\nENDSEC\n"
+    "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nDIMSTYLE\n70\n1\n"
+    "0\nDIMSTYLE\n2\nPlan\n70\n0\n140\n3.5\n271\n0\n0\nENDTAB\n0\nENDSEC\n0\nEOF\n";
+
+// Saved in every release, such a file keeps the values its header held as
+// read and gains the style's for the others; read back, it holds what it
+// held and no more.
+TEST(DxfHeaderRoundTrip, AHeaderWithSomeDimensionVariablesKeepsThemAndGainsTheOthers) {
+    const auto read = dxf_read::read(kFewDimVarsFile);
+    ASSERT_TRUE(read);
+    ASSERT_NE(read->header.get("DIMDEC"), nullptr);
+    ASSERT_EQ(read->dim_overrides(), nlohmann::json({{"decimals", 5}}));
+    const Header held = read->header;
+
+    const bool theirs = test::independent_reader_present();
+    static const test::ScratchDir dir("zendral-header-some-dimvars");
+    for (const Version release : {Version::R2000, Version::R2004, Version::R2007, Version::R2010,
+                                  Version::R2013, Version::R2018}) {
+        const auto tags = dxf_write::tags_for(*read, release, release);
+        const bool utf8 = release >= Version::R2007;
+        for (const bool binary : {false, true}) {
+            const std::string label =
+                std::string(zendral_dxf::to_string(release)) + (binary ? "-binary" : "-ascii");
+            SCOPED_TRACE(label);
+            const Tag* dec = header_value(tags, "$DIMDEC");
+            const Tag* txt = header_value(tags, "$DIMTXT");
+            ASSERT_NE(dec, nullptr);
+            ASSERT_NE(txt, nullptr);
+            EXPECT_EQ(dec->value.as_i64(), 5);
+            EXPECT_EQ(txt->f64(), 3.5);
+
+            const std::string bytes = binary ? zendral_dxf::write_binary(tags, utf8)
+                                             : zendral_dxf::write_ascii_as(tags, utf8);
+            const auto back = dxf_read::read(bytes);
+            ASSERT_TRUE(back);
+            for (const zendral_model::DimVar& v : zendral_model::kDimVars) {
+                const HVal* was = held.get(v.var);
+                const HVal* now = back->header.get(v.var);
+                EXPECT_EQ(now != nullptr, was != nullptr) << v.var;
+                if (was && now) {
+                    EXPECT_EQ(*now, *was) << v.var;
+                }
+            }
+            EXPECT_EQ(back->header.get(dxf_read::kDimVarsFromStyle), nullptr);
+            EXPECT_EQ(back->dim_overrides(), nlohmann::json({{"decimals", 5}}));
+
+            if (!theirs) continue;
+            const auto path = dir.path / (label + ".dxf");
+            test::write_bytes(path, bytes);
+            EXPECT_EQ(their_dim_vars(path),
+                      nlohmann::json({{"DIMSTYLE", "Plan"}, {"DIMDEC", 5}, {"DIMTXT", 3.5}}));
+        }
+    }
+}
+
+// Files of earlier saves, which took the variables from the style only for
+// a header that held none, marked the header itself: read back, every
+// variable that says what the style says goes, one changed since stays.
+TEST(DxfHeaderRoundTrip, AHeaderMarkOfAnEarlierSaveStillLeavesTheStylesVariablesOut) {
+    constexpr std::string_view kEarlierSave =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DIMSTYLE\n2\nPlan\n"
+        "9\n$DIMDEC\n70\n0\n9\n$DIMTXT\n40\n9.0\n9\n$ZENDRAL_DIMVARSFROMSTYLE\n70\n1\n0\nENDSEC\n"
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nDIMSTYLE\n70\n1\n"
+        "0\nDIMSTYLE\n2\nPlan\n70\n0\n140\n3.5\n271\n0\n0\nENDTAB\n0\nENDSEC\n0\nEOF\n";
+    const auto read = dxf_read::read(kEarlierSave);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->header.get(dxf_read::kDimVarsFromStyle), nullptr);
+    EXPECT_EQ(read->header.get("DIMDEC"), nullptr);
+    ASSERT_NE(read->header.get("DIMTXT"), nullptr);
+    EXPECT_EQ(*read->header.get("DIMTXT"), R(9.0));
 }
 
 TEST(DxfHeaderRoundTrip, AVariableNamingAnObjectNamesItUnderItsNewHandle) {

@@ -94,22 +94,18 @@ TEST(DxfWriteHeader, BareDrawingWritesOnlyReleaseCodePageAndSeed) {
     EXPECT_EQ(w.seed, w.tags.size() - 2);
 }
 
-// Other readers look for the dimension settings in the header only: a
-// header without dimension variables gets those of the current style, and
-// a mark that tells this system's reader where they came from.
+// Other readers look for the dimension settings in the header only: every
+// dimension variable the header lacks is written as the current style has
+// it. The mark that tells this system's reader where they came from travels
+// with the file's objects, not in the header.
 TEST(DxfWriteHeader, HeaderWithoutDimensionVariablesTakesThoseOfTheCurrentStyle) {
     const Drawing bare = Drawing::bare();
     const std::vector<std::string> written = variables(bare);
     std::size_t dims = 0;
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        if (!written[i].starts_with("9 ")) continue;
-        if (written[i].starts_with("9 $DIM")) {
-            ++dims;
-        } else {
-            EXPECT_EQ(written[i], "9 $ZENDRAL_DIMVARSFROMSTYLE");
-            ASSERT_LT(i + 1, written.size());
-            EXPECT_EQ(written[i + 1], "70 I 1");
-        }
+    for (const std::string& l : written) {
+        if (!l.starts_with("9 ")) continue;
+        EXPECT_TRUE(l.starts_with("9 $DIM")) << l;
+        ++dims;
     }
     EXPECT_EQ(dims, zendral_model::kDimVars.size());
     const auto after = [&](const std::string& label) {
@@ -122,10 +118,30 @@ TEST(DxfWriteHeader, HeaderWithoutDimensionVariablesTakesThoseOfTheCurrentStyle)
     EXPECT_EQ(after("9 $DIMTXSTY"), "7 Standard");
     EXPECT_EQ(after("9 $DIMCLRD"), "70 I 0");
 
-    // A header that holds one of them keeps to what it holds.
+    // A header that holds some of them keeps what it holds and takes the
+    // others from the style: the variable it holds is written once, as held.
     Drawing own = bare;
     own.header.set("DIMDEC", HVal::Int{2});
-    EXPECT_EQ(variables(own), (std::vector<std::string>{"9 $DIMDEC", "70 I 2"}));
+    const std::vector<std::string> some = variables(own);
+    EXPECT_EQ(std::count(some.begin(), some.end(), "9 $DIMDEC"), 1);
+    EXPECT_EQ(std::count_if(some.begin(), some.end(),
+                            [](const std::string& l) { return l.starts_with("9 $DIM"); }),
+              static_cast<std::ptrdiff_t>(zendral_model::kDimVars.size()));
+    const auto held = std::find(some.begin(), some.end(), "9 $DIMDEC");
+    ASSERT_TRUE(held != some.end() && held + 1 != some.end());
+    EXPECT_EQ(*(held + 1), "70 I 2");
+    const auto txt = std::find(some.begin(), some.end(), "9 $DIMTXT");
+    ASSERT_TRUE(txt != some.end() && txt + 1 != some.end());
+    EXPECT_EQ(*(txt + 1), "40 R 0.18");
+
+    // One that holds all of them takes nothing from the style.
+    Drawing full = bare;
+    for (const zendral_model::DimVar& v : zendral_model::kDimVars)
+        full.header.set(v.var, HVal::Int{7});
+    const std::vector<std::string> all = variables(full);
+    const auto dimtxt = std::find(all.begin(), all.end(), "9 $DIMTXT");
+    ASSERT_TRUE(dimtxt != all.end() && dimtxt + 1 != all.end());
+    EXPECT_EQ(*(dimtxt + 1), "40 R 7.0");
 }
 
 TEST(DxfWriteHeader, NewMetricDrawingGolden) {
@@ -172,6 +188,74 @@ TEST(DxfWriteHeader, NewMetricDrawingGolden) {
         {"9 $CANNOSCALE", "1 1:1"},
         {"9 $CMLEADERSTYLE", "2 Standard"},
         {"9 $CTABLESTYLE", "2 Standard"},
+        // Every dimension variable the header lacks, as the ISO-25 style
+        // has it (other readers look for them in the header only).
+        {"9 $DIMADEC", "70 I 0"},
+        {"9 $DIMALT", "70 I 0"},
+        {"9 $DIMALTD", "70 I 2"},
+        {"9 $DIMALTF", "40 R 25.4"},
+        {"9 $DIMALTRND", "40 R 0.0"},
+        {"9 $DIMALTU", "70 I 2"},
+        {"9 $DIMALTZ", "70 I 0"},
+        {"9 $DIMAPOST", "1 "},
+        {"9 $DIMARCSYM", "70 I 0"},
+        {"9 $DIMASZ", "40 R 2.5"},
+        {"9 $DIMATFIT", "70 I 3"},
+        {"9 $DIMAUNIT", "70 I 0"},
+        {"9 $DIMAZIN", "70 I 0"},
+        {"9 $DIMBLK", "1 "},
+        {"9 $DIMBLK1", "1 "},
+        {"9 $DIMBLK2", "1 "},
+        {"9 $DIMCEN", "40 R 2.5"},
+        {"9 $DIMCLRD", "70 I 0"},
+        {"9 $DIMCLRE", "70 I 0"},
+        {"9 $DIMCLRT", "70 I 0"},
+        {"9 $DIMDEC", "70 I 2"},
+        {"9 $DIMDLE", "40 R 0.0"},
+        {"9 $DIMDLI", "40 R 3.75"},
+        {"9 $DIMDSEP", "70 I 46"},
+        {"9 $DIMEXE", "40 R 1.25"},
+        {"9 $DIMEXO", "40 R 0.625"},
+        {"9 $DIMFRAC", "70 I 0"},
+        {"9 $DIMFXL", "40 R 1.0"},
+        {"9 $DIMFXLON", "70 I 0"},
+        {"9 $DIMGAP", "40 R 0.625"},
+        {"9 $DIMJOGANG", "40 R 0.7853981633974483"},
+        {"9 $DIMJUST", "70 I 0"},
+        {"9 $DIMLDRBLK", "1 "},
+        {"9 $DIMLFAC", "40 R 1.0"},
+        {"9 $DIMLIM", "70 I 0"},
+        {"9 $DIMLTEX1", "6 "},
+        {"9 $DIMLTEX2", "6 "},
+        {"9 $DIMLTYPE", "6 "},
+        {"9 $DIMLUNIT", "70 I 2"},
+        {"9 $DIMLWD", "70 I -2"},
+        {"9 $DIMLWE", "70 I -2"},
+        {"9 $DIMPOST", "1 "},
+        {"9 $DIMRND", "40 R 0.0"},
+        {"9 $DIMSD1", "70 I 0"},
+        {"9 $DIMSD2", "70 I 0"},
+        {"9 $DIMSE1", "70 I 0"},
+        {"9 $DIMSE2", "70 I 0"},
+        {"9 $DIMSOXD", "70 I 0"},
+        {"9 $DIMTAD", "70 I 1"},
+        {"9 $DIMTDEC", "70 I 4"},
+        {"9 $DIMTFAC", "40 R 1.0"},
+        {"9 $DIMTIH", "70 I 0"},
+        {"9 $DIMTIX", "70 I 0"},
+        {"9 $DIMTM", "40 R 0.0"},
+        {"9 $DIMTMOVE", "70 I 0"},
+        {"9 $DIMTOFL", "70 I 1"},
+        {"9 $DIMTOH", "70 I 0"},
+        {"9 $DIMTOL", "70 I 0"},
+        {"9 $DIMTOLJ", "70 I 0"},
+        {"9 $DIMTP", "40 R 0.0"},
+        {"9 $DIMTSZ", "40 R 0.0"},
+        {"9 $DIMTVP", "40 R 0.0"},
+        {"9 $DIMTXSTY", "7 Standard"},
+        {"9 $DIMTXT", "40 R 2.5"},
+        {"9 $DIMTZIN", "70 I 0"},
+        {"9 $DIMZIN", "70 I 8"},
         {"9 $SNAPANG", "50 R 0.0"},
         {"9 $SNAPBASE", "10 R 0.0", "20 R 0.0", "30 R 0.0"},
         kClose,

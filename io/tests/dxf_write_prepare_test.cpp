@@ -237,20 +237,23 @@ TEST(DxfWritePrepare, HandlesAreAllocatedInAFixedOrder) {
     EXPECT_EQ(p.group_dictionary, "110F");
     EXPECT_EQ(p.layout_dictionary, "1110");
     EXPECT_EQ(p.table_style_dictionary, "1111");
-    ASSERT_EQ(p.app_data.size(), 2u);
+    ASSERT_EQ(p.app_data.size(), 3u);
     EXPECT_EQ(p.app_data[0].handle, "1112");
     EXPECT_EQ(p.app_data[1].handle, "1113");
     EXPECT_EQ(p.app_data[1].name, "ZENDRAL_CONSTRAINTS");
     EXPECT_EQ(p.app_data[1].chunks, (std::vector<std::string>{"c1", "c2"}));
-    EXPECT_EQ(p.scale_dictionary, "1114");
+    // The dimension variables the header takes from the current style.
+    EXPECT_EQ(p.app_data[2].handle, "1114");
+    EXPECT_EQ(p.app_data[2].name, "ZENDRAL_DIMVARSFROMSTYLE");
+    EXPECT_EQ(p.scale_dictionary, "1115");
     ASSERT_EQ(p.scales.size(), 1u);
-    EXPECT_EQ(p.scales[0].second, "1115");
-    EXPECT_EQ(p.plot_style_dictionary, "1116");
+    EXPECT_EQ(p.scales[0].second, "1116");
+    EXPECT_EQ(p.plot_style_dictionary, "1117");
     EXPECT_EQ(p.plot_style_names, (std::vector<std::pair<std::string, std::string>>{
-                                      {"Normal", "1117"}, {"Fancy", "1118"}}));
-    EXPECT_EQ(p.model_layout, "1119");
-    EXPECT_EQ(p.layout_handles, (std::vector<std::string>{"111A", "111B"}));
-    EXPECT_EQ(r->w.next, 0x111Cu);
+                                      {"Normal", "1118"}, {"Fancy", "1119"}}));
+    EXPECT_EQ(p.model_layout, "111A");
+    EXPECT_EQ(p.layout_handles, (std::vector<std::string>{"111B", "111C"}));
+    EXPECT_EQ(r->w.next, 0x111Du);
     EXPECT_EQ(ctx.version, zendral_dxf::Version::R2013);
 }
 

@@ -129,15 +129,19 @@ zendral_base::Result<zendral_model::Drawing, IoError> read_past_damage(std::stri
 std::unordered_map<std::string, std::string>
 plot_style_names(const std::vector<zendral_dxf::Section>& sections);
 
-// The header variable that marks dimension variables a writer took from the
-// current dimension style because the drawing's header held none of its own
-// (other readers look for them in the header only).
+// The record that names, separated by commas, the dimension variables a
+// writer took from the current dimension style because the drawing's header
+// lacked them (other readers look for them in the header only). Files of
+// earlier saves, which took them only for a header that held none at all,
+// mark the header instead, with a variable of this name.
 inline constexpr std::string_view kDimVarsFromStyle = "ZENDRAL_DIMVARSFROMSTYLE";
 
-// Reads such a header back as the drawing was: the marker goes, and so does
-// every dimension variable that says what the current style says. One that
-// another program changed since stays, as the override it now is.
-void drop_style_dim_vars(zendral_model::Drawing& d);
+// Reads such a header back as the drawing was: the header's mark goes, and so
+// does every dimension variable named in `from_style` (every one, with the
+// header's mark) that says what the current style says. One that another
+// program changed since stays, as the override it now is; the variables the
+// header held of its own stay as read.
+void drop_style_dim_vars(zendral_model::Drawing& d, std::optional<std::string_view> from_style);
 
 // Sets the header variables that one HEADER section body lists; a later
 // value replaces an earlier one.

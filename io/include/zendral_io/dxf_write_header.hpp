@@ -12,11 +12,15 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-#include "zendral_model/drawing.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_io/dxf_write.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/header.hpp"
 
 namespace zendral_io::dxf_write {
 
@@ -38,11 +42,19 @@ std::size_t write_header(W& w, const zendral_model::Drawing& drawing, zendral_dx
 std::size_t write_header(W& w, const zendral_model::Drawing& drawing, zendral_dxf::Version release,
                          const zendral_geom::Bounds2& model_extents);
 
-// The header to write for a drawing whose header holds none of the
-// dimension variables: its own, with every dimension variable that the
-// current dimension style gives and `dxf_read::kDimVarsFromStyle`. None when
-// the header holds one of them or there is no current style.
+// Other readers look for the settings of dimensions in the header only: the
+// dimension variables the drawing's header lacks, each with the value the
+// current dimension style gives it, in the order DIMSTYLE records list them.
+// Empty without a current style.
+std::vector<std::pair<std::string_view, zendral_model::HVal>>
+style_dim_vars(const zendral_model::Drawing& d);
+// The header to write: the drawing's own, with those variables added. None
+// when there are none to add.
 std::optional<zendral_model::Header> header_with_style_dim_vars(const zendral_model::Drawing& d);
+// Their names joined by commas (empty when there are none), which the file
+// keeps under `dxf_read::kDimVarsFromStyle` so that reading it back leaves
+// them out of the header again.
+std::string style_dim_var_names(const zendral_model::Drawing& d);
 
 // What the drawing as saved holds that brings optional classes. Tables come
 // from `Ctx::table_blocks`, the release gate of MULTILEADER from `Ctx::version`.

@@ -141,9 +141,12 @@ Prompt MTextM::prompt(const Session&) {
 
 EngineResult<Step> MTextM::input(Session& session, Input in) {
     if (first && asking) {
+        const bool width = asking->kind == MTextAsk::Width;
         auto answer = asking->input(session, in, opts, *first);
         if (!answer) return fail(answer.error());
         asking = *answer;
+        // Enter closes the question without a width.
+        if (width && !asking && !std::holds_alternative<Input::Enter>(in.v)) width_answered = true;
         return Step::Continue;
     }
     const bool enter = std::holds_alternative<Input::Enter>(in.v);
@@ -195,7 +198,7 @@ EngineResult<Step> MTextM::finish(Session& session) {
 }
 
 std::vector<zendral_model::Entity> MTextM::preview(const Session& session, Vec2 cursor) {
-    if (!first || opposite || opts.width || asking) return {};
+    if (!first || text_phase() || asking) return {};
     const Vec2 u{std::cos(opts.rotation), std::sin(opts.rotation)};
     const Vec2 v{-u.y, u.x};
     const Vec2 d = cursor - *first;

@@ -287,14 +287,15 @@ EngineResult<std::vector<Handle>> explode(Session& session, std::span<const Hand
             const Drawing& current = *session.docs[session.current].drawing;
             const zendral_model::EntityPtr* e = current.entity(h);
             if (!e) continue;
-            // The pieces stay where their entity was, whatever space is current.
-            const std::optional<zendral_model::Space> space = current.space_of(h);
+            // The pieces go to the space the user works in, wherever the
+            // entity was.
+            const zendral_model::Space space = session.space();
             if (!explodes_in_plane(**e))
                 return fail(EngineError::message(
                     "A block reference or dimension in a tilted plane (its extrusion is not "
                     "along the Z axis) cannot be exploded in the XY plane."));
             std::optional<Pieces> pieces = explode_kind(current, **e);
-            if (!pieces || !space) continue;
+            if (!pieces) continue;
             // A polyline's vertices are the ends of its pieces: ties to them
             // move there, and a hatch it bounded is bounded by the pieces.
             std::optional<EntityKind> polyline;
@@ -306,7 +307,7 @@ EngineResult<std::vector<Handle>> explode(Session& session, std::span<const Hand
             std::vector<Handle> own;
             for (Entity& p : *pieces) {
                 auto added =
-                    objectedit::push_entity(session, *space, std::move(p.common), std::move(p.kind));
+                    objectedit::push_entity(session, space, std::move(p.common), std::move(p.kind));
                 if (!added) return fail(added.error());
                 own.push_back(*added);
             }

@@ -107,12 +107,6 @@ Cut chamfer_line(const Corner& c, double d1, double d2) {
     return out;
 }
 
-// The space that holds the entity; the current one when none does.
-zendral_model::Space home_space(const Session& session, const zendral_model::Drawing& d, Handle h) {
-    if (auto where = d.space_of(h)) return *where;
-    return session.space();
-}
-
 } // namespace
 
 EngineResult<std::pair<double, double>> ChamferCut::distances(Vec2 u1, Vec2 u2) const {
@@ -203,6 +197,11 @@ EngineResult<std::optional<Handle>> fillet_corner(Session& session, Handle h1, H
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
     zendral_model::Drawing& d = **drawing;
+    // The arc or chamfer line is drawn where the user works, which need not
+    // be the space that holds the two lines; a current layout that is not
+    // there refuses it before the lines change.
+    const zendral_model::Space space = session.space();
+    if (made->joint && !d.space(space)) return fail(message("no such space"));
     // Without trimming the two objects are left exactly as they were, so
     // rewriting them is skipped rather than undone afterwards.
     if (trim) {
@@ -214,7 +213,7 @@ EngineResult<std::optional<Handle>> fillet_corner(Session& session, Handle h1, H
         }
     }
     if (!made->joint) return std::optional<Handle>{};
-    auto added = d.add(home_space(session, d, h1), e1->common, std::move(*made->joint));
+    auto added = d.add(space, e1->common, std::move(*made->joint));
     if (!added) return fail(EngineError(added.error()));
     return std::optional<Handle>{*added};
 }

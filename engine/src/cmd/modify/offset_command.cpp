@@ -93,8 +93,8 @@ EngineResult<Handle> add_offset(Session& session, const Entity& source,
     auto dm = session.doc_mut();
     if (!dm) return fail(dm.error());
     zendral_model::Drawing& d = **dm;
-    // The copy belongs beside its source, whichever space is current.
-    const zendral_model::Space where = d.space_of(source.handle).value_or(session.space());
+    // The copy is drawn where the user works, wherever its source lies.
+    const zendral_model::Space where = session.space();
     zendral_model::EntityStore* store = d.space_mut(where);
     if (!store) return fail(EngineError::message("no such space " + where.debug()));
     if (d.next_handle == std::numeric_limits<std::uint64_t>::max())

@@ -368,7 +368,8 @@ EngineResult<std::vector<Segment>> edge_segments(const Session& session, const E
     auto state = session.state();
     if (!state) return fail(state.error());
     const zendral_model::Drawing& drawing = *(*state)->drawing;
-    // The edges lie in the object's own space, where its pieces go too.
+    // The edges lie in the object's own space: the object is cut where it is
+    // drawn, by what is drawn there.
     const zendral_model::Space space = drawing.space_of(object).value_or(session.space());
     const zendral_model::EntityStore* store = drawing.space(space);
     if (!store) return fail(EngineError::no_document());
@@ -500,11 +501,12 @@ EngineResult<std::vector<Handle>> trim(Session& session, Handle object, const Ed
     if (std::numeric_limits<std::uint64_t>::max() - d.next_handle < pieces.size()) {
         return fail(message("no handle is left for a new entity"));
     }
-    // The pieces stay in the space of the object they come from.
-    const std::optional<zendral_model::Space> space = d.space_of(object);
+    // The pieces go to the space the user works in, wherever the object was;
+    // a current layout that is not there takes none (their handles stay used).
+    const zendral_model::Space space = session.space();
     d.remove_entity(object);
     std::vector<Handle> added;
-    zendral_model::EntityStore* store = space ? d.space_mut(*space) : nullptr;
+    zendral_model::EntityStore* store = d.space_mut(space);
     for (EntityKind& piece : pieces) {
         const Handle h{d.next_handle++};
         if (!store) continue;

@@ -350,16 +350,17 @@ TEST(MTextTyped, JustifiedFramesAndOptions) {
          {0, 0},
          4,
          [](const MText& m) { EXPECT_EQ(m.style, "Standard"); }},
-        // Static columns: 10 in all, three of them with gutters of 1.
-        {{"mtext", "0,0", "c", "s", "10", "3", "1", "5", "x", ""},
+        // Static columns: 10 in all, three of them with gutters of 1; the
+        // corner given after them sets the width.
+        {{"mtext", "0,0", "c", "s", "10", "3", "1", "5", "8,-4", "x", ""},
          {0, 0},
-         8.0 / 3.0,
+         8,
          [](const MText& m) {
              EXPECT_EQ(m.columns,
                        (MTextColumns{MTextColumnType::static_, 3, 1, 5, false, {}, false}));
          }},
         // Dynamic columns: the column width is the frame's width.
-        {{"mtext", "0,0", "c", "d", "4", "", "6", "x", ""},
+        {{"mtext", "0,0", "c", "d", "4", "", "6", "4,-4", "x", ""},
          {0, 0},
          4,
          [](const MText& m) {
@@ -385,6 +386,59 @@ TEST(MTextTyped, JustifiedFramesAndOptions) {
         EXPECT_EQ(made[0].contents, "x");
         c.more(made[0]);
     }
+}
+
+// The column questions end where they began: the opposite corner is asked
+// again, with its frame; only an answer to Width goes on to the text.
+TEST(MTextTyped, ColumnQuestionsReturnToTheOppositeCorner) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines; // after "mtext", "0,0"
+        std::optional<MTextColumns> columns;
+    };
+    const Case cases[] = {
+        {"static",
+         {"c", "static", "10", "3", "1", "4"},
+         MTextColumns{MTextColumnType::static_, 3, 1, 4, false, {}, false}},
+        {"dynamic",
+         {"c", "d", "3", "1", "4"},
+         MTextColumns{MTextColumnType::dynamic, 2, 1, 4, true, {}, false}},
+        {"dynamic, defaults taken",
+         {"c", "d", "3", "", "4"},
+         MTextColumns{MTextColumnType::dynamic, 2, 2.5, 4, true, {}, false}},
+        {"no columns", {"c", "no"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Typed t;
+        t.type({"mtext", "0,0"});
+        t.type(c.lines);
+        EXPECT_EQ(t.h.prompt(), kOpposite);
+        EXPECT_EQ(t.h.session().current_prompt()->base, std::optional<Vec2>(Vec2{0, 0}));
+        EXPECT_EQ(t.h.session().preview({6, -2}).size(), 1u);
+        EXPECT_FALSE(t.editing());
+        t.type({"6,-2"});
+        EXPECT_EQ(t.h.prompt(), kFirstLine);
+        t.type({"x", ""});
+        const std::vector<MText> made = t.made();
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0].width, 6.0);
+        EXPECT_EQ(made[0].columns, c.columns);
+    }
+
+    // After the columns, Width answered goes on to the text; Enter at Width
+    // gives no width and asks for the corner again.
+    Typed t;
+    t.type({"mtext", "0,0", "c", "s", "10", "3", "1", "4", "w", ""});
+    EXPECT_EQ(t.h.prompt(), kOpposite);
+    t.type({"w", "2"});
+    EXPECT_EQ(t.h.prompt(), kFirstLine);
+    t.type({"x", ""});
+    const std::vector<MText> made = t.made();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].insert, (zendral_geom::Vec3{0, 0, 0}));
+    EXPECT_EQ(made[0].width, 2.0);
+    EXPECT_EQ(made[0].columns, (MTextColumns{MTextColumnType::static_, 3, 1, 4, false, {}, false}));
 }
 
 TEST(MTextTyped, HeightAnsweredIsRemembered) {

@@ -7,11 +7,13 @@
 #include <nlohmann/json.hpp>
 
 #include "../../file_test_io.hpp"
+#include "dxf_audit_run.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"
+#include "zendral_model/dim_vars.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity/dimension.hpp"
 #include "zendral_model/header.hpp"
@@ -167,6 +169,71 @@ TEST(FileNew, HatchesAndDimensionsOfAMetricNewDrawingTakeMetricSizes) {
     // shows 15.5000 at 0.18).
     EXPECT_EQ(layout.plain, "15.5");
     EXPECT_DOUBLE_EQ(layout.text_height, 2.5);
+}
+
+// Other readers take the settings of dimensions from the header alone: a
+// metric new drawing saved as DXF, in every release, ASCII and binary, holds
+// the ISO-25 style's settings there (not the imperial defaults those readers
+// would fall back on), and opens again with the header it had.
+TEST(FileNew, AMetricNewDrawingSavedAsDxfHoldsItsDimensionSettingsInTheHeader) {
+    Routed io;
+    TempDir dir;
+    zendral_engine::testing::Harness h;
+    Session& s = h.session();
+    ASSERT_TRUE(h.type(R"(new {"metric": true})"));
+    const std::size_t drawing = s.current;
+    ASSERT_TRUE(h.type(R"(dimlinear {"p1": [0, 0], "p2": [160, 0], "at": [80, -10]})"));
+    const zendral_model::Header header = s.docs[drawing].drawing->header;
+    ASSERT_NE(header.get("DIMSCALE"), nullptr);
+    ASSERT_EQ(header.get("DIMDEC"), nullptr);
+
+    const bool theirs = zendral_io::test::independent_reader_present();
+    const std::string script = file_test::io_data("dxf_header_vars.py");
+    for (const char* year : {"2000", "2004", "2007", "2010", "2013", "2018"}) {
+        for (const bool binary : {false, true}) {
+            const std::string label = std::string(year) + (binary ? " binary" : " ascii");
+            SCOPED_TRACE(label);
+            const std::string path =
+                dir.file(std::string("metric_") + year + (binary ? "_b" : "_a") + ".dxf");
+            ASSERT_TRUE(h.type(R"(document.switch {"index": )" + std::to_string(drawing) + "}"));
+            ASSERT_TRUE(h.type(R"(saveas {"path": ")" + path + R"(", "version": )" + year +
+                               R"(, "binary": )" + (binary ? "true" : "false") + "}"));
+
+            if (theirs) {
+                const auto run = zendral_io::test::run_dxf_audit(
+                    script, {path, "DIMSTYLE", "DIMSCALE", "DIMDEC", "DIMTXT", "DIMASZ", "DIMEXO",
+                             "DIMGAP", "DIMTAD", "DIMZIN"});
+                ASSERT_TRUE(run.has_value());
+                EXPECT_EQ(run->status, 0) << run->output;
+                EXPECT_EQ(json::parse(run->output, nullptr, false),
+                          json::array({{{"DIMSTYLE", "ISO-25"},
+                                        {"DIMSCALE", 1.0},
+                                        {"DIMDEC", 2},
+                                        {"DIMTXT", 2.5},
+                                        {"DIMASZ", 2.5},
+                                        {"DIMEXO", 0.625},
+                                        {"DIMGAP", 0.625},
+                                        {"DIMTAD", 1},
+                                        {"DIMZIN", 8}}}))
+                    << run->output;
+            }
+
+            // Opened again, the drawing has the header it had.
+            ASSERT_TRUE(h.type(R"(open {"path": ")" + path + R"("})"));
+            const zendral_model::Header& back = s.docs[s.current].drawing->header;
+            for (const zendral_model::DimVar& v : zendral_model::kDimVars) {
+                const zendral_model::HVal* was = header.get(v.var);
+                const zendral_model::HVal* now = back.get(v.var);
+                EXPECT_EQ(now != nullptr, was != nullptr) << v.var;
+                if (was && now) {
+                    EXPECT_EQ(*now, *was) << v.var;
+                }
+            }
+            ASSERT_TRUE(h.type("close"));
+        }
+    }
+    if (!theirs)
+        GTEST_SKIP() << "python3-ezdxf is not installed; the independent reader did not run";
 }
 
 TEST(FileNew, TheTemplateChoiceFollowsTheArguments) {

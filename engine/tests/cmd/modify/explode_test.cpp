@@ -557,7 +557,7 @@ TEST(ExplodeKinds, AssociativeArrayGivesTheSourceAtItemsAndReferencesAtReplacedO
     }
 }
 
-TEST(Explode, PiecesGetConsecutiveHandlesInResultOrderAndStayInTheirSpace) {
+TEST(Explode, PiecesGetConsecutiveHandlesInResultOrderInTheCurrentSpace) {
     Fx f;
     const Handle paper =
         f.add(lwpoly({v(0, 0), v(1, 0), v(1, 1)}, false), {}, Space::paper("Layout1"));
@@ -571,11 +571,10 @@ TEST(Explode, PiecesGetConsecutiveHandlesInResultOrderAndStayInTheirSpace) {
     ASSERT_EQ(made, (Handles{Handle{next}, Handle{next + 1}, Handle{next + 2}}));
     EXPECT_EQ(result.at("handles")[0], Handle{next}.hex());
     EXPECT_EQ(f.drawing().next_handle, next + 3);
-    EXPECT_EQ(f.drawing().space_of(made[0]), Space::paper("Layout1"));
-    EXPECT_EQ(f.drawing().space_of(made[1]), Space::paper("Layout1"));
-    EXPECT_EQ(f.drawing().space_of(made[2]), Space::model());
-    EXPECT_EQ(f.drawing().layouts[0].entities.size(), 2u);
-    EXPECT_EQ(f.drawing().model.size(), 1u);
+    // The pieces of the layout's polyline come to model space, the current one.
+    for (Handle h : made) EXPECT_EQ(f.drawing().space_of(h), Space::model());
+    EXPECT_EQ(f.drawing().layouts[0].entities.size(), 0u);
+    EXPECT_EQ(f.drawing().model.size(), 3u);
 }
 
 TEST(Explode, PassesOverLockedMissingAndPlainEntitiesAndAlwaysClearsTheSelection) {

@@ -249,7 +249,7 @@ TEST(FilletCorner, WithoutTrimOnlyTheJointIsAdded) {
     EXPECT_EQ(t.s.docs[t.s.current].drawing, drawing_before);
 }
 
-TEST(FilletCorner, TheJointGoesToTheSpaceOfTheFirstObject) {
+TEST(FilletCorner, TheJointGoesToTheCurrentSpace) {
     Sheet t;
     const Space paper = Space::paper("Layout1");
     const Handle a = t.line({0, 0}, {10, 0}, paper);
@@ -258,12 +258,13 @@ TEST(FilletCorner, TheJointGoesToTheSpaceOfTheFirstObject) {
 
     auto arc = fillet_corner(t.s, a, b, std::nullopt, true, {5, 0}, {0, 5}, 1.0);
     ASSERT_TRUE(arc && *arc);
-    EXPECT_EQ(t.drawing().space_of(**arc), paper);
+    EXPECT_EQ(t.drawing().space_of(**arc), Space::model());
     auto line = fillet_corner(t.s, a, b, ChamferCut{ChamferCut::Distances{0.5, 0.5}}, true, {5, 0},
                               {0, 5}, 0.0);
     ASSERT_TRUE(line && *line);
-    EXPECT_EQ(t.drawing().space_of(**line), paper);
-    EXPECT_EQ(t.count(), 0u);
+    EXPECT_EQ(t.drawing().space_of(**line), Space::model());
+    EXPECT_EQ(t.count(), 2u);
+    EXPECT_EQ(t.count(paper), 2u); // the lines, cut where they are
 }
 
 TEST(FilletCorner, RefusalsLeaveTheDrawingAsItWas) {

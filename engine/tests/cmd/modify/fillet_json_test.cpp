@@ -220,7 +220,7 @@ TEST(FilletJson, PairsThatAreNotTwoLines) {
     EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
 }
 
-TEST(FilletJson, PiecesStayInTheLayoutOfTheirObjects) {
+TEST(FilletJson, TheNewPieceGoesToTheCurrentSpace) {
     Sheet t;
     const Space paper = Space::paper("Layout1");
     const Handle a = t.line({0, 0}, {10, 0}, paper);
@@ -236,12 +236,12 @@ TEST(FilletJson, PiecesStayInTheLayoutOfTheirObjects) {
     auto line = t.s.execute(
         "chamfer", {{"h1", c.hex()}, {"p1", {25, 0}}, {"h2", d.hex()}, {"p2", {20, 5}}, {"d1", 1}});
     ASSERT_TRUE(line.ok()) << error_text(line);
-    EXPECT_EQ(t.count(Space::model()), 0u);
-    EXPECT_EQ(t.count(paper), 6u);
+    EXPECT_EQ(t.count(Space::model()), 2u);
+    EXPECT_EQ(t.count(paper), 4u);
     for (const auto& r : {arc, line}) {
         const auto h = Handle::parse_hex(r->get().begin()->get<std::string>());
         ASSERT_TRUE(h);
-        EXPECT_EQ(t.drawing().space_of(*h), paper);
+        EXPECT_EQ(t.drawing().space_of(*h), Space::model());
     }
 }
 

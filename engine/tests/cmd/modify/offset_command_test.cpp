@@ -149,15 +149,15 @@ TEST(OffsetJson, TargetsAndErrors) {
               "no active document");
 }
 
-TEST(OffsetJson, CopyStaysInTheLayoutOfItsSource) {
+TEST(OffsetJson, CopyOfAnObjectInALayoutGoesToTheCurrentSpace) {
     Sheet t;
     const Space paper = Space::paper("Layout2");
     const Handle src = t.line({0, 0}, {10, 0}, paper);
     ASSERT_TRUE(t.s.space().is_model());
     const Handle h = handle_of(
         t.s.execute("offset", {{"handle", src.hex()}, {"distance", 1}, {"side", {0, 1}}}));
-    EXPECT_EQ(t.drawing().space_of(h), paper);
-    EXPECT_EQ(t.count(Space::model()), 0u);
+    EXPECT_EQ(t.drawing().space_of(h), Space::model());
+    EXPECT_EQ(t.count(paper), 1u);
 }
 
 // --- Typed ---

@@ -290,7 +290,7 @@ TEST(TrimJson, HitTolerance) {
     EXPECT_DOUBLE_EQ(te::hit_tolerance(std::vector<Vec2>{}), 1e-9 / 2000.0);
 }
 
-TEST(TrimJson, AnObjectInAnotherLayoutStaysThere) {
+TEST(TrimJson, AnObjectInAnotherLayoutLeavesItsPieceInTheCurrentSpace) {
     TrimSheet sh;
     const Space paper = Space::paper("Layout1");
     const Handle line = sh.line({0, 0}, {10, 0}, paper);
@@ -299,8 +299,9 @@ TEST(TrimJson, AnObjectInAnotherLayoutStaysThere) {
     ASSERT_TRUE(sh.s.space().is_model());
     const json r = run(sh, "trim", {{"handle", line.hex()}, {"pick", {8, 0}}});
     ASSERT_EQ(r["handles"].size(), 1u);
-    EXPECT_EQ(sh.count(), model);
-    EXPECT_TRUE(has_line(sh.lines(paper), {0, 0}, {5, 0}));
+    EXPECT_EQ(sh.count(), model + 1);
+    EXPECT_TRUE(has_line(sh.lines(Space::model()), {0, 0}, {5, 0}));
+    EXPECT_EQ(sh.lines(paper).size(), 1u);
 }
 
 TEST(TrimJson, NoDrawingRefusesTheCommand) {

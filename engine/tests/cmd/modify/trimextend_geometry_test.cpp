@@ -531,9 +531,9 @@ TEST(EdgeSegments, OnlyTheListedEdgesCut) {
     EXPECT_TRUE(close_to(l->a.xy(), {7, 0}) && close_to(l->b.xy(), {10, 0}));
 }
 
-TEST(TrimSpaces, PiecesStayInTheLayoutOfTheirSource) {
+TEST(TrimSpaces, PiecesOfAnObjectInALayoutGoToTheCurrentSpace) {
     // The object and its edge lie in a layout while model space is current:
-    // the cut happens there and nothing moves into model space.
+    // the edge there cuts it, and the piece is drawn in model space.
     TrimSheet sh;
     const Space paper = Space::paper("Layout1");
     const Handle line = sh.line({0, 0}, {10, 0}, paper);
@@ -541,10 +541,11 @@ TEST(TrimSpaces, PiecesStayInTheLayoutOfTheirSource) {
     const std::size_t model_before = sh.count();
     auto r = te::trim(sh.s, line, EdgeSet{}, {8, 0});
     ASSERT_TRUE(r.ok()) << r.error().text();
-    EXPECT_EQ(sh.count(), model_before);
-    EXPECT_EQ(sh.view().space_of(r->at(0)), paper);
-    EXPECT_TRUE(has_line(sh.lines(paper), {0, 0}, {5, 0}));
-    EXPECT_EQ(sh.lines(paper).size(), 2u);
+    ASSERT_EQ(r->size(), 1u);
+    EXPECT_EQ(sh.count(), model_before + 1);
+    EXPECT_EQ(sh.view().space_of(r->at(0)), Space::model());
+    EXPECT_TRUE(has_line(sh.lines(Space::model()), {0, 0}, {5, 0}));
+    EXPECT_EQ(sh.lines(paper).size(), 1u);
 }
 
 } // namespace

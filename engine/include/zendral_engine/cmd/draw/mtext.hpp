@@ -40,6 +40,9 @@ class MTextM final : public Interactive {
     mtext_opts::MTextOpts opts;
     std::vector<std::string> lines; // typed so far, each one paragraph
     std::optional<mtext_opts::MTextAsk> asking;
+    // The Width question was answered with a width. The column questions
+    // set a width too, but after them the opposite corner is asked again.
+    bool width_answered = false;
 
     std::string name() const override { return "MTEXT"; }
     EngineResult<Step> begin(Session& session) override;
@@ -52,8 +55,8 @@ class MTextM final : public Interactive {
     // The entity being written, with empty contents, once its frame is known.
     std::optional<zendral_model::MText> editing_mtext() override;
 
-    // Both corners given, or a width: the text is asked for.
-    bool text_phase() const { return first && (opposite || opts.width); }
+    // Both corners given, or the Width question answered: the text is asked for.
+    bool text_phase() const { return first && (opposite || width_answered); }
 
   private:
     EngineResult<Step> finish(Session& session);
