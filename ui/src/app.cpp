@@ -155,6 +155,13 @@ std::optional<std::string> CadApp::ask_open() {
     return path;
 }
 
+std::optional<std::string> CadApp::ask_open(const std::vector<BrowserFilter>& types) {
+    if (!services.open_typed_dialog) return ask_open();
+    std::optional<std::string> path = services.open_typed_dialog(dialog_folder(), types);
+    if (path) ui_state.lastFolder = folder_of(*path);
+    return path;
+}
+
 std::optional<std::string> CadApp::ask_save(
     std::string_view suggested,
     const std::function<std::optional<std::string>(const std::string& path)>& save) {
@@ -220,10 +227,25 @@ zendral_base::Result<void, std::string> CadApp::run_cmdline(std::string_view lin
     // An empty line is Enter, which repeats nothing while the hatch dialog
     // waits.
     if (utf8::trim(line).empty() && !lisp_waiting && hatchdlg::holds_enter(*this)) return {};
+    const std::optional<TypedWord> typed_before = std::exchange(typed_word, std::nullopt);
     if (!session.running && !lisp_waiting) {
+        if (const std::string_view object = utf8::trim(line);
+            typed_before && object.starts_with('{')) {
+            if (typed_before->dialog_opened && ui_state.dialog == typed_before->dialog_opened)
+                ui_state.dialog = typed_before->dialog_before;
+            return run_cmdline(typed_before->name + " " + std::string(object));
+        }
         const auto [word, rest] = first_word(line);
         if (!word.empty() && !(!rest.empty() && rest.front() == '{')) {
-            if (menus::run_ui_command(*this, utf8::ascii_lower(word), nullptr)) return {};
+            std::optional<std::string> dialog_before = ui_state.dialog;
+            if (menus::run_ui_command(*this, utf8::ascii_lower(word), nullptr)) {
+                if (rest.empty()) {
+                    std::optional<std::string> opened;
+                    if (ui_state.dialog != dialog_before) opened = ui_state.dialog;
+                    typed_word = TypedWord{std::string(word), std::move(dialog_before), opened};
+                }
+                return {};
+            }
         }
         if (auto dwg = typed_dwg_open(session, word, rest)) {
             open_path(*dwg);

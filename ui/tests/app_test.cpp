@@ -10,8 +10,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -181,6 +184,82 @@ TEST(Cmdline, TypedInterfaceCommandsRunWhileIdle) {
         CadApp app = make_app();
         (void)app.run_cmdline(c.line);
         EXPECT_EQ(app.session.docs.size(), c.opens_sample ? 2u : 1u) << c.line;
+    }
+}
+
+// A blank after a name submits the name at once, so a dialog command typed
+// with its JSON arrives as two lines: the name, which opens the dialog, and
+// the object, which is that command's arguments.
+TEST(Cmdline, AJsonObjectAfterADialogsNameRunsItWithoutTheDialog) {
+    struct Case {
+        const char* word;
+        const char* object;
+        const char* dialog;
+    };
+    // LAYER given arguments answers with the layer list; TABLESTYLE sets
+    // the style.
+    const Case cases[] = {
+        {"layer", R"({"name": "Notes"})", "layers"},
+        {"LA", R"({"name": "Notes"})", "layers"},
+        {"tablestyle", R"(  {"name": "Standard", "textHeight": 3.5})", "tablestyle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        CadApp app = make_app();
+        app.ui_state.dialog = "units"; // shown before the name was typed
+        ASSERT_TRUE(app.run_cmdline(c.word));
+        EXPECT_EQ(app.ui_state.dialog, c.dialog);
+        const std::size_t mark = app.session.history.size();
+        ASSERT_TRUE(app.run_cmdline(c.object)) << app.session.history.back();
+        EXPECT_EQ(app.ui_state.dialog, "units");
+        const std::vector<std::string> echoed = echoed_since(app, mark);
+        const zendral_model::Drawing& d = *app.session.docs[app.session.current].drawing;
+        // The command's answer, no error.
+        ASSERT_EQ(echoed.size(), 1u);
+        if (std::string_view(c.dialog) == "layers") {
+            EXPECT_TRUE(echoed[0].starts_with(R"({"layers":[{)")) << echoed[0];
+        } else {
+            const zendral_model::TableStyle* style = d.table_styles.find("Standard");
+            ASSERT_NE(style, nullptr);
+            EXPECT_EQ(style->textHeight, 3.5);
+        }
+    }
+
+    // Only the line right after the name is its arguments; a JSON object
+    // alone stays what it is.
+    CadApp app = make_app();
+    ASSERT_TRUE(app.run_cmdline("layer"));
+    ASSERT_TRUE(app.run_cmdline("ui.dialog.close"));
+    EXPECT_FALSE(app.run_cmdline(R"({"name": "Notes"})"));
+    EXPECT_EQ(app.ui_state.dialog, std::nullopt);
+}
+
+// Every command that asks for its file in a dialog: cancelling the dialog
+// ends the command there, with nothing run and no prompt left asking.
+TEST(Cmdline, CancellingACommandsFileDialogEndsTheCommand) {
+    for (const char* word : {"xattach", "XA", "open", "recover", "ui.newtemplate", "saveas",
+                             "qsave", "import", "export", "publish", "exportpdf"}) {
+        SCOPED_TRACE(word);
+        CadApp app = make_app();
+        int asked = 0;
+        app.services.open_dialog = [&](const std::filesystem::path&) {
+            ++asked;
+            return std::optional<std::string>();
+        };
+        app.services.save_dialog =
+            [&](std::string_view, const std::filesystem::path&,
+                const std::function<std::optional<std::string>(const std::string&)>&) {
+                ++asked;
+                return std::optional<std::string>();
+            };
+        const auto before = app.session.docs[app.session.current].drawing;
+        const std::size_t mark = app.session.history.size();
+        (void)app.run_cmdline(word);
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(app.session.running.has_value()) << app.session.running->name;
+        EXPECT_EQ(app.session.docs.size(), 1u);
+        EXPECT_EQ(app.session.docs[app.session.current].drawing, before);
+        EXPECT_EQ(echoed_since(app, mark), std::vector<std::string>{});
     }
 }
 

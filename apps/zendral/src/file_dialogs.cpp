@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "vt_dialogs/branded_about.hpp"
 #include "vt_dialogs/licences.hpp"
@@ -18,25 +19,11 @@ namespace fs = std::filesystem;
 namespace utf8 = zendral_base::utf8;
 
 std::vector<Filter> open_filters() {
-    return {{"Drawings (DWG, DXF)", {"dwg", "dxf", "dwt"}},
-            {"SVG drawings (SVG, SVGZ)", {"svg", "svgz"}},
-            {"All files", {"*"}}};
+    return zendral_ui::drawing_types();
 }
 
 std::vector<Filter> filters_for_save(std::string_view suggested) {
-    const std::string lowered = utf8::ascii_lower(suggested);
-    // An exported user profile is JSON text, not a drawing.
-    if (lowered.ends_with(".json")) return {{"Profile (JSON)", {"json"}}};
-    std::vector<Filter> base = {
-        {"Drawing (DXF)", {"dxf"}}, {"Drawing (DWG)", {"dwg"}}, {"Drawing Template (DWT)", {"dwt"}},
-        {"SVG", {"svg"}},           {"PNG", {"png"}},           {"PDF", {"pdf"}}};
-    std::stable_sort(base.begin(), base.end(), [&](const Filter& a, const Filter& b) {
-        const auto matches = [&](const Filter& f) {
-            return lowered.ends_with("." + f.extensions.front());
-        };
-        return matches(a) && !matches(b);
-    });
-    return base;
+    return zendral_ui::save_types(suggested);
 }
 
 namespace {
@@ -86,9 +73,10 @@ fs::path start_folder(const fs::path& given) {
     return is_folder(given) ? given : documents_folder();
 }
 
-zendral_ui::FileBrowser open_browser(const fs::path& start) {
+zendral_ui::FileBrowser open_browser(const fs::path& start,
+                                     std::vector<zendral_ui::BrowserFilter> types) {
     return zendral_ui::FileBrowser::open_at(start_folder(start), zendral_ui::BrowserMode::Open,
-                                            open_filters());
+                                            types.empty() ? open_filters() : std::move(types));
 }
 
 zendral_ui::FileBrowser save_browser(std::string_view suggested, const fs::path& start) {
@@ -109,6 +97,11 @@ zendral_ui::Services services() {
     zendral_ui::Services s;
     s.open_dialog = [](const std::filesystem::path& start) {
         return zendral_ui::run_file_browser(dialogs::open_browser(start), "Open###zd_open_dialog");
+    };
+    s.open_typed_dialog = [](const std::filesystem::path& start,
+                             const std::vector<zendral_ui::BrowserFilter>& types) {
+        return zendral_ui::run_file_browser(dialogs::open_browser(start, types),
+                                            "Open###zd_open_dialog");
     };
     s.save_dialog = [](std::string_view suggested, const std::filesystem::path& start,
                        const zendral_ui::SaveAttempt& save) {

@@ -126,6 +126,25 @@ TEST(FileDialogs, OpenFiltersAndTheFolderListing) {
     EXPECT_TRUE(dialogs::list_folder(tmp.path() / "absent", filters[2]).empty());
 }
 
+// Linetype Manager › Load… › From File… asks in the same dialog, for
+// linetype files first and any file second.
+TEST(FileDialogs, TheLinetypeFileDialogListsLinetypeFilesFirst) {
+    TempDir tmp;
+    for (const char* name : {"mine.lin", "OTHER.LIN", "plan.dxf", "notes.txt"})
+        std::ofstream(tmp.path() / name) << "x";
+    ASSERT_TRUE(services().open_typed_dialog);
+    const zendral_ui::FileBrowser open =
+        dialogs::open_browser(tmp.path(), zendral_ui::linetype_types());
+    EXPECT_EQ(open.mode, zendral_ui::BrowserMode::Open);
+    ASSERT_EQ(open.filters.size(), 2u);
+    EXPECT_EQ(open.filters[0], (dialogs::Filter{"Linetype files (LIN)", {"lin"}}));
+    EXPECT_EQ(open.filters[1], (dialogs::Filter{"All files", {"*"}}));
+    EXPECT_EQ(open.entries,
+              (std::vector<dialogs::Entry>{{"OTHER.LIN", false}, {"mine.lin", false}}));
+    // Without types given the dialog opens drawings.
+    EXPECT_EQ(dialogs::open_browser(tmp.path()).filters, dialogs::open_filters());
+}
+
 // Moves into a folder for one test and back out.
 struct InFolder {
     fs::path before = fs::current_path();

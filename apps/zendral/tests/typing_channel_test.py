@@ -121,6 +121,22 @@ class Typing(channel.EmptyDrawingCase):
         line = [e for e in self.entities() if e["type"] == "Line"][-1]
         self.assertEqual(line["layer"], "Walls", line)
 
+    def test_3_a_dialog_command_typed_with_json_runs_without_its_dialog(self):
+        """The blank after the name opens the dialog; the JSON object typed
+        after it is the command's arguments."""
+        self.type_keys('tablestyle {"name": "Standard", "textHeight": 3.5}')
+        self.press("enter")
+        state = self.settled_state()
+        self.assertEqual(self.errors(state), [], state)
+        styles = self.run_command("tablestyle", {})["styles"]
+        self.assertEqual([s["textHeight"] for s in styles if s["name"] == "Standard"], [3.5])
+
+        self.type_keys('layer {"name": "Notes"}')
+        self.press("enter")
+        state = self.settled_state()
+        self.assertEqual(self.errors(state), [], state)
+        self.assertTrue(state["history"][-1].startswith('{"layers":['), state)
+
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]

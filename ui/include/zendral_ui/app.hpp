@@ -33,6 +33,7 @@
 #include "zendral_ui/cmdline/cmdline.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/dialogs/about.hpp"
+#include "zendral_ui/dialogs/file_browser.hpp"
 #include "zendral_ui/app/dialog_states.hpp"
 #include "zendral_ui/gpu/gpu.hpp"
 #include "zendral_ui/gpu/gpu_faults.hpp"
@@ -78,6 +79,11 @@ struct Services {
     // Whether this build can save drawings as DWG; where it cannot, saving
     // proposes DXF in place of DWG.
     bool dwg_writable = false;
+    // The open dialog offering other file types than drawings, the first
+    // one chosen (a linetype file, say). Absent: `open_dialog` asks.
+    std::function<std::optional<std::string>(const std::filesystem::path& start,
+                                             const std::vector<BrowserFilter>& types)>
+        open_typed_dialog = {};
 };
 
 // A control-channel screenshot waiting for its image.
@@ -191,6 +197,16 @@ struct CadApp {
     // Set while a control request runs a command: no file dialog opens then
     // (the request would wait on it); a command that would ask in one fails.
     bool control_call = false;
+    // A command name typed alone that the interface answered, often with a
+    // dialog (the blank after a name ends it at once): a JSON object typed
+    // as the next line is that command's arguments, run without the dialog,
+    // which gives way to the one shown before.
+    struct TypedWord {
+        std::string name;
+        std::optional<std::string> dialog_before;
+        std::optional<std::string> dialog_opened;
+    };
+    std::optional<TypedWord> typed_word;
 
     std::optional<gpu::FrameCap> frame_cap;
     std::uint64_t next_shot_id = 0;
@@ -225,6 +241,8 @@ struct CadApp {
     // The file dialogs of `services` started in `dialog_folder`; a chosen
     // path makes its folder the last one used. The open dialog must be there.
     std::optional<std::string> ask_open();
+    // The open dialog offering `types` (`Services::open_typed_dialog`).
+    std::optional<std::string> ask_open(const std::vector<BrowserFilter>& types);
     // The same for the save dialog (see `Services::save_dialog`).
     std::optional<std::string>
     ask_save(std::string_view suggested,

@@ -54,9 +54,69 @@ std::uint64_t fitting_rows(Rect bar, double canvas_top) {
     return static_cast<std::uint64_t>(std::floor(std::max(bar.top - canvas_top - 8.0, 0.0) / kRow));
 }
 
+double history_room(Rect bar) {
+    return std::max(bar.right - bar.left - 16.0, 0.0);
+}
+
+namespace {
+
+// The rows the newest history lines fill, counted back from the newest
+// until `enough` (or the history's start).
+std::uint64_t filled_rows(const Env& env, double room, std::uint64_t enough) {
+    const std::vector<std::string>& history = env.session.history;
+    std::uint64_t rows = 0;
+    for (std::size_t i = history.size(); i-- > 0 && rows < enough;)
+        rows += env.line_rows ? std::max<std::size_t>(env.line_rows(history[i], room), 1) : 1;
+    return rows;
+}
+
+} // namespace
+
 std::uint64_t inline_lines(const Env& env, Rect bar, double canvas_top) {
-    const auto history = static_cast<std::uint64_t>(env.session.history.size());
-    return std::min({env.history_lines, fitting_rows(bar, canvas_top), history, kMaxInlineLines});
+    const std::uint64_t wanted =
+        std::min({env.history_lines, fitting_rows(bar, canvas_top), kMaxInlineLines});
+    return std::min(wanted, filled_rows(env, history_room(bar), wanted));
+}
+
+std::vector<std::string_view> wrap_rows(std::string_view line, double room,
+                                        const std::function<double(char32_t)>& advance) {
+    std::vector<std::string_view> rows;
+    std::size_t start = 0;
+    while (true) {
+        // A row after a break starts at the next word.
+        if (!rows.empty())
+            while (start < line.size() && line[start] == ' ') ++start;
+        if (start >= line.size()) break;
+        double width = 0.0;
+        std::size_t pos = start;
+        std::size_t blank = std::string_view::npos; // the last blank inside the row
+        bool full = false;
+        while (pos < line.size()) {
+            std::size_t next = pos;
+            const char32_t c = utf8::decode(line, next);
+            if (c == U' ') blank = pos;
+            const double a = advance(c);
+            if (pos > start && width + a > room) {
+                full = true;
+                break;
+            }
+            width += a;
+            pos = next;
+        }
+        if (!full) {
+            rows.push_back(line.substr(start));
+            break;
+        }
+        const std::size_t end =
+            line[pos] == ' ' || blank == std::string_view::npos || blank <= start ? pos : blank;
+        // The blanks before the break end no row either.
+        std::size_t shown = end;
+        while (shown > start + 1 && line[shown - 1] == ' ') --shown;
+        rows.push_back(line.substr(start, shown - start));
+        start = end;
+    }
+    if (rows.empty()) rows.push_back(line.substr(0, 0));
+    return rows;
 }
 
 double suggestions_top(Rect bar, const Zones& zones, std::size_t count) {
@@ -68,14 +128,16 @@ Zones zones(const Env& env, Rect bar, double canvas_top, double canvas_bottom) {
     const double x1 = bar.right;
     const double y0 = bar.top;
     const double cy = (bar.top + bar.bottom) / 2.0;
-    const auto history = static_cast<std::uint64_t>(env.session.history.size());
 
     Zones z;
     double t = y0; // the top of what stands above the bar
     if (env.line.history_expanded) {
-        const double n = static_cast<double>(std::max<std::uint64_t>(history, 3));
-        const double h =
-            std::min(kRow * n + 4.0, std::max((canvas_bottom - canvas_top) / 2.0, 48.0));
+        // As high as the history's rows, as far as half the canvas allows.
+        const double most = std::max((canvas_bottom - canvas_top) / 2.0, 48.0);
+        const auto enough = static_cast<std::uint64_t>(std::ceil(most / kRow));
+        const double n = static_cast<double>(
+            std::max<std::uint64_t>(filled_rows(env, history_room(bar) - 16.0, enough), 3));
+        const double h = std::min(kRow * n + 4.0, most);
         z.window = Rect{x0, y0 - h - 4.0, x1, y0 - 2.0};
         t = y0 - h - 4.0;
     } else {

@@ -143,10 +143,6 @@ bool was_click(const ImGuiIO& io, int button) {
     return io.MouseReleased[button] && io.MouseDragMaxDistanceSqr[button] < threshold * threshold;
 }
 
-// A history row draws at most this many characters of a line: more never
-// fit across a screen at the history's text size (the rest is clipped).
-constexpr std::size_t kMaxRowChars = 2048;
-
 // The start of `text` that reaches no farther than `room` at `size`, with the
 // character that crosses it (drawn clipped).
 std::string_view fitting(float size, std::string_view text, double room) {
@@ -161,35 +157,60 @@ std::string_view fitting(float size, std::string_view text, double room) {
     return text.substr(0, pos);
 }
 
-// One history line from x, vertically centred on cy, up to `right`. A line
-// the history cut shows its note at the right end whatever fits of the rest
-// (clipped before the note), and the note is listed among the frame's texts.
-void history_row(ImDrawList* dl, double x, double cy, double right, ImU32 c,
-                 std::string_view line) {
+// A history line shows at most this many of its characters (over its rows);
+// the history keeps longer lines, the window lists them whole.
+constexpr std::size_t kMaxRowChars = 2048;
+
+// The width of one character in the history's text size.
+double history_advance(char32_t c) {
+    const ImFont* font = ImGui::GetFont();
+    return font->GetCharAdvance(static_cast<ImWchar>(c <= 0xFFFF ? c : 0xFFFD)) * kSmall /
+           font->FontSize;
+}
+
+// A history line as its rows show it: the pieces of its text, wrapped to the
+// room, and for a line the history cut the note, at the end of the last row
+// or, where it does not fit there, on a row of its own.
+struct LineRows {
+    std::vector<std::string_view> rows; // slices of the line, in reading order
+    std::optional<std::string_view> note;
+    bool note_apart = false;
+    std::size_t count() const { return rows.size() + (note_apart ? 1 : 0); }
+};
+
+LineRows line_rows(std::string_view line, double room) {
     const std::optional<std::size_t> note = zendral_engine::history_cut_note(line);
-    // Each line reads as a paragraph of its own, the note at its end too.
-    const std::string drawn =
-        i18n::shown(utf8::first_chars(line.substr(0, note.value_or(line.size())), kMaxRowChars));
-    const std::string_view shown = drawn;
-    if (!note) {
-        text_at(dl, kSmall, x, cy, c, shown);
-        return;
+    const std::string_view body =
+        utf8::first_chars(line.substr(0, note.value_or(line.size())), kMaxRowChars);
+    LineRows out;
+    out.rows = wrap_rows(body, room, history_advance);
+    if (note) {
+        out.note = line.substr(*note);
+        const double used = text_width(kSmall, out.rows.back());
+        out.note_apart =
+            !out.rows.back().empty() && used + text_width(kSmall, i18n::shown(*out.note)) > room;
     }
-    const std::string_view logical_tail = line.substr(*note);
-    const std::string drawn_tail = i18n::shown(logical_tail);
-    const std::string_view tail = drawn_tail;
-    const double tail_w = text_width(kSmall, tail);
-    const double tail_x = std::max(x, right - tail_w);
-    const double shown_w = text_width(kSmall, shown);
-    if (shown.size() == *note && x + shown_w + tail_w <= right) {
-        text_at(dl, kSmall, x, cy, c, shown);
-        text_at(dl, kSmall, x + shown_w, cy, c, tail);
-    } else {
-        dl->PushClipRect(v(x, cy - kRowHeight / 2.0), v(tail_x, cy + kRowHeight / 2.0), true);
-        text_at(dl, kSmall, x, cy, c, shown);
-        dl->PopClipRect();
-        text_at(dl, kSmall, tail_x, cy, c, tail);
+    return out;
+}
+
+// Rows `first` to `last` (not included) of a history line, the first of them
+// with its top at `top` and its text centred `mid` below that, from x to
+// `right`. Each row reads as a paragraph of its own; the note of a cut line
+// stands at the right end of its row and is listed among the frame's texts.
+void history_rows(ImDrawList* dl, double x, double top, double mid, double right, ImU32 c,
+                  std::string_view line, const LineRows& shown, std::size_t first,
+                  std::size_t last) {
+    for (std::size_t r = first; r < last && r < shown.rows.size(); ++r) {
+        const double cy = top + kRowHeight * static_cast<double>(r - first) + mid;
+        text_at(dl, kSmall, x, cy, c, i18n::shown(shown.rows[r]));
     }
+    if (!shown.note) return;
+    const std::size_t row = shown.note_apart ? shown.rows.size() : shown.rows.size() - 1;
+    if (row < first || row >= last) return;
+    const double cy = top + kRowHeight * static_cast<double>(row - first) + mid;
+    const std::string drawn = i18n::shown(*shown.note);
+    const double tail_x = std::max(x, right - text_width(kSmall, drawn));
+    text_at(dl, kSmall, tail_x, cy, c, drawn);
     const ImVec2 lo = dl->GetClipRectMin();
     const ImVec2 hi = dl->GetClipRectMax();
     control::WidgetRegion region;
@@ -199,7 +220,7 @@ void history_row(ImDrawList* dl, double x, double cy, double right, ImU32 c,
     item.rect = {static_cast<float>(tail_x), static_cast<float>(cy - kRowHeight / 2.0),
                  static_cast<float>(std::max(right, tail_x + 1.0)),
                  static_cast<float>(cy + kRowHeight / 2.0)};
-    control::record_widget(region, item, logical_tail, "text", std::nullopt);
+    control::record_widget(region, item, *shown.note, "text", std::nullopt);
 }
 
 void history_window(ImDrawList* dl, const theme::Tokens& tk, Rect window,
@@ -214,17 +235,25 @@ void history_window(ImDrawList* dl, const theme::Tokens& tk, Rect window,
     if (ImGui::BeginChild("cmd_history", v(inner.right - inner.left, inner.bottom - inner.top),
                           false)) {
         ImDrawList* child = ImGui::GetWindowDrawList();
-        const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-        ImGuiListClipper clipper;
-        clipper.Begin(static_cast<int>(history.size()), 16.0f);
-        while (clipper.Step()) {
-            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-                const ImVec2 at = ImGui::GetCursorScreenPos();
-                history_row(child, at.x, at.y + 8.0, at.x + width, col(tk.text_dim),
-                            history[static_cast<std::size_t>(i)]);
-                ImGui::Dummy(ImVec2(width, 16.0f));
-            }
+        // The scroll bar takes its room from the start, so that the rows
+        // wrap alike with and without it.
+        const float width =
+            std::max(ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ScrollbarSize, 1.0f);
+        const ImVec2 origin = ImGui::GetCursorScreenPos();
+        const float view_top = ImGui::GetWindowPos().y;
+        const float view_bottom = view_top + ImGui::GetWindowHeight();
+        // Every line's rows are counted, for the height of the list; only
+        // the lines in view are drawn.
+        double y = origin.y;
+        for (const std::string& line : history) {
+            const LineRows rows = line_rows(line, width);
+            const double h = kRowHeight * static_cast<double>(rows.count());
+            if (y + h >= view_top && y <= view_bottom)
+                history_rows(child, origin.x, y, kRowHeight / 2.0, origin.x + width,
+                             col(tk.text_dim), line, rows, 0, rows.count());
+            y += h;
         }
+        ImGui::Dummy(ImVec2(width, static_cast<float>(std::max(y - origin.y, 1.0))));
         // Follow new lines while the view is at the end.
         if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);
     }
@@ -256,6 +285,10 @@ Env env(CadApp& app) {
     e.run = [&app](std::string_view id, const nlohmann::json& args) { run(app, id, args); };
 
     e.note_input = [&app](std::string_view text) { context_menu::note_input(app, text); };
+    if (ImGui::GetCurrentContext() != nullptr)
+        e.line_rows = [](std::string_view line, double room) {
+            return line_rows(line, room).count();
+        };
 
     // What the canvas knows, and the boxes it draws next to the cursor.
     e.grip_hot = !app.canvas.hot_grips.empty();
@@ -408,14 +441,21 @@ void show(CadApp& app, Rect canvas) {
     if (z.window) {
         history_window(dl, tk, *z.window, session.history);
     } else if (z.lines) {
+        // The newest rows: the newest lines, wrapped inside the panel; the
+        // oldest of them may show only its last rows.
         const auto n = static_cast<std::size_t>(inline_lines(e, bar, canvas.top));
-        const std::size_t first = session.history.size() - n;
+        const double room = history_room(bar);
         fill(dl, *z.lines, col(tk.backdrop), 3.0f);
-        for (std::size_t i = first; i < session.history.size(); ++i) {
-            const double top =
-                y0 - 16.0 * static_cast<double>(n) - 3.0 + 16.0 * static_cast<double>(i - first);
-            history_row(dl, x0 + 8.0, top + kSmall / 2.0, x1 - 8.0, col(tk.text_dim),
-                        session.history[i]);
+        std::size_t below = 0; // rows drawn under the line
+        for (std::size_t i = session.history.size(); i-- > 0 && below < n;) {
+            const std::string& text = session.history[i];
+            const LineRows rows = line_rows(text, room);
+            const std::size_t count = rows.count();
+            const std::size_t first = below + count > n ? below + count - n : 0;
+            const double top = y0 - 3.0 - 16.0 * static_cast<double>(below + count - first);
+            history_rows(dl, x0 + 8.0, top, kSmall / 2.0, x1 - 8.0, col(tk.text_dim), text, rows,
+                         first, count);
+            below += count - first;
         }
     }
 

@@ -7,8 +7,10 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/shell.hpp"
 #include "zendral_ui/dialogs/text_focus.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
+#include "zendral_ui/shell.hpp"
 
 namespace zendral_ui {
 
@@ -20,6 +22,32 @@ bool passes(const BrowserFilter& filter, std::string_view file_name) {
     return std::any_of(
         filter.extensions.begin(), filter.extensions.end(),
         [&](const std::string& ext) { return ext == "*" || lowered.ends_with("." + ext); });
+}
+
+std::vector<BrowserFilter> drawing_types() {
+    return {{"Drawings (DWG, DXF)", {"dwg", "dxf", "dwt"}},
+            {"SVG drawings (SVG, SVGZ)", {"svg", "svgz"}},
+            {"All files", {"*"}}};
+}
+
+std::vector<BrowserFilter> save_types(std::string_view suggested) {
+    const std::string lowered = utf8::ascii_lower(suggested);
+    // An exported user profile is JSON text, not a drawing.
+    if (lowered.ends_with(".json")) return {{"Profile (JSON)", {"json"}}};
+    std::vector<BrowserFilter> base = {
+        {"Drawing (DXF)", {"dxf"}}, {"Drawing (DWG)", {"dwg"}}, {"Drawing Template (DWT)", {"dwt"}},
+        {"SVG", {"svg"}},           {"PNG", {"png"}},           {"PDF", {"pdf"}}};
+    std::stable_sort(base.begin(), base.end(), [&](const BrowserFilter& a, const BrowserFilter& b) {
+        const auto matches = [&](const BrowserFilter& f) {
+            return lowered.ends_with("." + f.extensions.front());
+        };
+        return matches(a) && !matches(b);
+    });
+    return base;
+}
+
+std::vector<BrowserFilter> linetype_types() {
+    return {{"Linetype files (LIN)", {"lin"}}, {"All files", {"*"}}};
 }
 
 std::vector<BrowserEntry> list_entries(const fs::path& folder, const BrowserFilter& filter) {
@@ -67,6 +95,7 @@ FileBrowser FileBrowser::open_at(fs::path folder, BrowserMode mode,
 }
 
 void FileBrowser::refresh() {
+    picked.reset();
     entries = filter < filters.size() ? list_entries(folder, filters[filter])
                                       : list_entries(folder, BrowserFilter{"", {"*"}});
 }
@@ -92,10 +121,25 @@ void FileBrowser::enter(std::string_view folder_name) {
 }
 
 void FileBrowser::pick(const BrowserEntry& entry) {
-    if (entry.folder)
+    if (entry.folder) {
         enter(entry.name);
-    else
+    } else {
         name = entry.name;
+        picked = entry.name;
+    }
+}
+
+std::optional<std::string> FileBrowser::pick_twice(const BrowserEntry& entry,
+                                                   const SaveAttempt& attempt) {
+    // The first click of a double click on a folder entered it, and the
+    // second lands on whatever the new listing shows there: only a file the
+    // first click picked is taken.
+    if (entry.folder || picked != entry.name) {
+        pick(entry);
+        return std::nullopt;
+    }
+    name = entry.name;
+    return confirm(attempt);
 }
 
 std::optional<std::string> FileBrowser::choose() {
@@ -135,14 +179,48 @@ std::optional<std::string> FileBrowser::confirm(const SaveAttempt& attempt) {
     return path;
 }
 
+namespace {
+
+// An interface text as the toolkit draws it in the current language.
+std::string shown_tr(std::string_view english) {
+    return i18n::shown(i18n::t(english));
+}
+
+// The window's title in the current language; the id after "###" stays.
+std::string shown_title(std::string_view title) {
+    const std::size_t id = title.find("###");
+    if (id == std::string_view::npos) return shown_tr(title);
+    return shown_tr(title.substr(0, id)) + std::string(title.substr(id));
+}
+
+// The width of the type list: its widest label whole, with the arrow.
+float filter_width(const std::vector<BrowserFilter>& filters) {
+    float widest = 0.0F;
+    for (const BrowserFilter& f : filters)
+        widest = std::max(widest, ImGui::CalcTextSize(shown_tr(f.label).c_str()).x);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    return widest + style.FramePadding.x * 2.0F + ImGui::GetFrameHeight();
+}
+
+} // namespace
+
 std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title,
                                              const SaveAttempt& attempt) {
-    if (!ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
+    const std::string shown = shown_title(title);
+    if (!ImGui::IsPopupOpen(shown.c_str())) ImGui::OpenPopup(shown.c_str());
     ImGui::SetNextWindowSize(ImVec2(560, 420), ImGuiCond_Appearing);
-    if (!ImGui::BeginPopupModal(title, nullptr)) return std::string();
+    if (!ImGui::BeginPopupModal(shown.c_str(), nullptr)) return std::string();
+
+    const auto pressed = [](ImGuiKey key) {
+        return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
+    };
+    // The keys count for the dialog only while it, or a part of it, has the
+    // keyboard: not while the type list is open over it.
+    const bool keys = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows |
+                                             ImGuiFocusedFlags_NoPopupHierarchy);
 
     std::optional<std::string> result;
-    if (ImGui::Button("Up")) b.up();
+    if (ImGui::Button(shown_tr("Up").c_str())) b.up();
     control::record_last_item("Up", "button", std::nullopt);
     ImGui::SameLine();
     std::string place = utf8::lossy(b.folder.native());
@@ -152,39 +230,60 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title,
     const float footer = ImGui::GetFrameHeightWithSpacing() * (b.error.empty() ? 2.0F : 3.0F);
     ImGui::BeginChild("entries", ImVec2(0, -footer), true);
     std::optional<BrowserEntry> clicked;
+    bool twice = false;
     for (const BrowserEntry& e : b.entries) {
         const std::string label = e.folder ? "[" + e.name + "]" : e.name;
         const bool selected = !e.folder && e.name == b.name;
-        if (ImGui::Selectable(label.c_str(), selected)) clicked = e;
+        if (ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick)) {
+            clicked = e;
+            twice = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+        }
         control::record_last_item(label, "item", selected);
     }
     ImGui::EndChild();
-    if (clicked) b.pick(*clicked);
+    if (clicked) {
+        // A double click on a file is the dialog's Open or Save.
+        if (twice)
+            result = b.pick_twice(*clicked, attempt);
+        else
+            b.pick(*clicked);
+    }
 
+    const float types_w = filter_width(b.filters);
     char field[1024] = {};
     b.name.copy(field, sizeof field - 1);
-    ImGui::SetNextItemWidth(-200.0F);
+    ImGui::SetNextItemWidth(-(types_w + ImGui::GetStyle().ItemSpacing.x));
     // The name field has the keyboard from the start, as in a system dialog,
     // and again after a failed save, so the name can be corrected at once;
     // what is typed meanwhile waits for it.
     if (ImGui::IsWindowAppearing() || b.focus_name) text_focus::focus_next();
     b.focus_name = false;
-    const bool edited = ImGui::InputText("##name", field, sizeof field);
+    const std::string hint = shown_tr("File name");
+    const bool edited = ImGui::InputTextWithHint("##name", hint.c_str(), field, sizeof field);
     text_focus::after_field();
     if (edited) {
         b.name = field;
+        b.picked.reset();
         b.error.clear();
     }
     control::record_last_item("File name", "field", std::nullopt);
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(-1.0F);
-    const char* current = b.filter < b.filters.size() ? b.filters[b.filter].label.c_str() : "";
-    const bool listing = ImGui::BeginCombo("##filter", current);
-    control::record_last_item(current, "combo", std::nullopt);
+    ImGui::SetNextItemWidth(types_w);
+    const std::string current_label =
+        b.filter < b.filters.size() ? b.filters[b.filter].label : std::string();
+    const bool listing = ImGui::BeginCombo("##filter", shown_tr(current_label).c_str());
+    control::record_last_item(current_label, "combo", std::nullopt);
+    // Escape on the open type list closes that list alone.
+    bool list_escaped = false;
     if (listing) {
         for (std::size_t i = 0; i < b.filters.size(); ++i) {
-            if (ImGui::Selectable(b.filters[i].label.c_str(), i == b.filter)) b.select_filter(i);
+            if (ImGui::Selectable(shown_tr(b.filters[i].label).c_str(), i == b.filter))
+                b.select_filter(i);
             control::record_last_item(b.filters[i].label, "item", i == b.filter);
+        }
+        if (pressed(ImGuiKey_Escape)) {
+            ImGui::CloseCurrentPopup();
+            list_escaped = true;
         }
         ImGui::EndCombo();
     }
@@ -196,16 +295,14 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title,
     }
 
     const char* confirm = b.mode == BrowserMode::Open ? "Open" : "Save";
-    if (ImGui::Button(confirm)) result = b.confirm(attempt);
+    if (ImGui::Button(shown_tr(confirm).c_str())) result = b.confirm(attempt);
     control::record_last_item(confirm, "button", std::nullopt);
     ImGui::SameLine();
-    if (ImGui::Button("Cancel")) result = std::string();
+    if (ImGui::Button(shown_tr("Cancel").c_str())) result = std::string();
     control::record_last_item("Cancel", "button", std::nullopt);
-    // Enter confirms and Escape cancels, unless the filter list is open.
-    if (!result && ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows)) {
-        const auto pressed = [](ImGuiKey key) {
-            return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
-        };
+    // Enter confirms (the name typed or the file picked in the list) and
+    // Escape cancels, unless the type list is open.
+    if (!result && keys && !listing && !list_escaped) {
         if (pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter)) {
             result = b.confirm(attempt);
         } else if (pressed(ImGuiKey_Escape)) {

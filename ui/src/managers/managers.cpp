@@ -23,6 +23,7 @@
 #include "zendral_ui/parametric/constraint_settings.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/dialogs/dialog_host.hpp"
+#include "zendral_ui/dialogs/file_browser.hpp"
 #include "zendral_ui/managers/manager_windows.hpp"
 #include "zendral_ui/plot/plot_dialog.hpp"
 #include "zendral_ui/chrome/theme.hpp"
@@ -156,7 +157,8 @@ void dialog(CadApp& app, std::string_view name, bool& open) {
                       styles_of(*drawing, *kind), pending);
     } else if (name == "linetype") {
         PickFile pick;
-        if (app.services.open_dialog) pick = [&app] { return app.ask_open(); };
+        // Linetype files first, then any file, in the dialog that opens drawings.
+        if (app.services.open_dialog) pick = [&app] { return app.ask_open(linetype_types()); };
         linetype(*drawing, open, pick, pending);
     } else if (name == "ptype") {
         point_style(*drawing, open, pending);

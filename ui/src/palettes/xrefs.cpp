@@ -273,7 +273,8 @@ std::optional<RunResult> attach_through_dialog(CadApp& app) {
     // typed instead.
     if (!app.services.open_dialog || app.control_call) return std::nullopt;
     const std::optional<std::string> chosen = app.ask_open();
-    if (!chosen) return std::nullopt;
+    // Cancelled: XATTACH ends there, without asking for the file again.
+    if (!chosen) return RunResult(zendral_base::JsonBox(json(nullptr)));
     const std::string path = relative_to_host(app, *chosen);
     if (auto started = app.session.start("xattach"); !started)
         return RunResult(zendral_base::fail(started.error().text()));

@@ -241,8 +241,12 @@ Texture::~Texture() {
 
 std::string drawing_name(const CadApp& app) {
     const auto& s = app.session;
-    if (s.current >= s.docs.size() || !s.docs[s.current].path) return "Drawing";
-    const std::filesystem::path file = std::filesystem::path(*s.docs[s.current].path).filename();
+    if (s.current >= s.docs.size()) return "Drawing";
+    const zendral_engine::DocState& doc = s.docs[s.current];
+    // An untitled drawing is known by its shown name, so "Drawing1" plots
+    // as "Drawing1-Layout1.pdf".
+    const std::filesystem::path file =
+        std::filesystem::path(doc.path ? *doc.path : doc.name).filename();
     // "." and ".." name folders; a leading dot does not start an extension.
     if (file == "." || file == "..") return "Drawing";
     std::string name = zendral_base::utf8::lossy(file.stem().string());

@@ -61,6 +61,62 @@ TEST(CmdLinePanel, InlineLinesStandAboveTheBar) {
     EXPECT_EQ(*z.lines, (Rect{120, 766 - 48 - 4, 880, 764})); // historyLines 3
 }
 
+TEST(CmdLinePanel, AHistoryLineWrapsAtBlanksWithinTheRoom) {
+    struct Case {
+        const char* line;
+        double room; // in characters: each one is a point wide
+        std::vector<std::string_view> rows;
+    };
+    const Case cases[] = {
+        {"", 10, {""}},
+        {"short", 10, {"short"}},
+        {"aaa bbb ccc", 7, {"aaa bbb", "ccc"}},
+        {"aaa bbb ccc", 5, {"aaa", "bbb", "ccc"}},
+        {"aaa   bbb", 4, {"aaa", "bbb"}},          // the blanks at a break belong to no row
+        {"abcdefghij", 4, {"abcd", "efgh", "ij"}}, // a word wider than the room
+        {"ab cdefghij", 4, {"ab", "cdef", "ghij"}},
+        {"abc", 0, {"a", "b", "c"}}, // a row holds at least one character
+        {"\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9",
+         3,
+         {"\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wrap_rows(c.line, c.room, [](char32_t) { return 1.0; }), c.rows) << c.line;
+}
+
+TEST(CmdLinePanel, AWrappedLineTakesAsManyOfTheInlineRowsAsItNeeds) {
+    Rig rig;
+    const Rect bar = bar_rect(kCanvas);
+    // Seven points a character: a row holds 106 of them across the bar.
+    rig.env.line_rows = [](std::string_view line, double room) {
+        return wrap_rows(line, room, [](char32_t) { return 7.0; }).size();
+    };
+    // 157 characters: two rows; 319: four.
+    const auto failure = [](std::size_t size) {
+        std::string line = "DWG conversion failed:";
+        while (line.size() < size) line += " the converter said nothing";
+        return line;
+    };
+    struct Case {
+        std::vector<std::string> history;
+        std::uint64_t rows;
+    };
+    const Case cases[] = {
+        {{"line 0"}, 1},
+        {{failure(150)}, 2},
+        {{"line 0", failure(150)}, 3},
+        {{failure(150), "line 1"}, 3}, // the older line's last row
+        {{failure(300)}, 3},           // at most historyLines rows
+    };
+    for (const Case& c : cases) {
+        rig.session.history = c.history;
+        EXPECT_EQ(inline_lines(rig.env, bar, kCanvas.top), c.rows) << c.history.size();
+        const Zones z = zones(rig.env, bar, kCanvas.top, kCanvas.bottom);
+        ASSERT_TRUE(z.lines.has_value());
+        EXPECT_EQ(z.lines->top, 766 - 16.0 * static_cast<double>(c.rows) - 4);
+    }
+}
+
 TEST(CmdLinePanel, NoHistoryNoLinesAndTheStripOnTheBarsTop) {
     Rig rig;
     rig.session.history.clear();

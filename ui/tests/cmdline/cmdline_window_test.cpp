@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../drawn_text.hpp"
 #include "../window_rig.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/cmdline/cmdline.hpp"
@@ -257,6 +258,23 @@ TEST(CmdLineWindow, DraggingTheStripAndClickingTheToggle) {
                    },
                    [](CadApp& a, RawInput&) { EXPECT_TRUE(a.cmdline.history_expanded); },
                });
+}
+
+// A history line far wider than the window: its end shows on the overlay's
+// last row, where it would otherwise run past the window's edge.
+TEST(CmdLineWindow, ALongHistoryLineWrapsInsideTheOverlay) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = make_app();
+    std::string line = "Kinds that did not convert:";
+    for (int i = 0; i < 60; ++i) line += " Kind" + std::to_string(i);
+    line += " LASTKIND";
+    bool drawn_end = false;
+    drive(app, {
+                   [&](CadApp& a, RawInput&) { a.session.echo(line); },
+                   [](CadApp&, RawInput&) {},
+                   [&](CadApp&, RawInput&) { drawn_end = test::drawn("LASTKIND"); },
+               });
+    EXPECT_TRUE(drawn_end);
 }
 
 } // namespace

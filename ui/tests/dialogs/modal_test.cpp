@@ -11,11 +11,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../drawn_text.hpp"
 #include "../window_rig.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/dialogs/dialog_host.hpp"
 #include "zendral_ui/dialogs/file_browser.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace zendral_ui {
@@ -51,6 +53,9 @@ struct Browse {
     std::vector<InputEvent> script;
     SaveAttempt attempt = {};
     std::vector<InputEvent> later = {};
+    // Called in each frame of the modal before its input is taken, with the
+    // frame's number: for input placed on what the frame before drew.
+    std::function<void(int frame, RawInput&)> each = {};
 };
 
 // One window that opens the browsers modally one after another from inside a
@@ -69,6 +74,9 @@ std::vector<Outcome> browse_each(std::vector<Browse> runs) {
             if (returned) ++out.main_frames_after;
             if (f.close_requested) out.main_saw_close = true;
             if (returned && opened == runs.size() && !f.close_requested) f.close = true;
+            // The next browser opens in a frame of its own, whatever ended
+            // the one before.
+            f.request_repaint();
         };
         app.ui = [&](Frame&) {
             ImGui::Begin("zd_test_main");
@@ -86,6 +94,7 @@ std::vector<Outcome> browse_each(std::vector<Browse> runs) {
                                                   if (frame == 20)
                                                       for (const InputEvent& e : run.later)
                                                           raw.events.push_back(e);
+                                                  if (run.each) run.each(frame, raw);
                                                   // A browser that never ends fails the test
                                                   // instead of hanging it.
                                                   if (frame > 80)
@@ -147,6 +156,180 @@ TEST(Modal, TypingANameAndEnterGivesThePath) {
         EXPECT_FALSE(out.main_saw_close);
         EXPECT_GE(out.main_frames_after, 1); // the main loop went on afterwards
     }
+}
+
+// The middle of the control the frame before recorded under `label` with
+// `role`, if it was drawn and shown.
+std::optional<Vec2> middle_of(std::string_view label, std::string_view role) {
+    for (const control::Widget& w : control::widgets())
+        if (w.label == label && role == w.role && w.visible)
+            return Vec2{w.rect[0] + w.rect[2] / 2.0, w.rect[1] + w.rect[3] / 2.0};
+    return std::nullopt;
+}
+
+InputEvent button(Vec2 at, bool pressed, std::uint8_t clicks = 1) {
+    PointerButton b{at, Button::Primary, pressed, {}};
+    if (pressed) b.clicks = clicks;
+    return b;
+}
+
+// Clicks on an entry of the list as soon as it is drawn, one event a frame:
+// a single click, or a double click (its second press marked as such).
+struct EntryClicks {
+    std::string label;
+    bool twice = true;
+    std::vector<InputEvent> after = {}; // a frame after the clicks
+    std::optional<Vec2> at = {};
+    int step = 0;
+    void operator()(int frame, RawInput& raw) {
+        // The window is laid out and centred in its first frames.
+        if (frame < 4) return;
+        if (std::optional<Vec2> now = middle_of(label, "item")) at = now;
+        if (!at) return;
+        switch (step++) {
+        case 0:
+            raw.events.push_back(PointerMove{*at});
+            break;
+        case 1:
+            raw.events.push_back(button(*at, true));
+            break;
+        case 2:
+            raw.events.push_back(button(*at, false));
+            break;
+        case 3:
+            if (twice) raw.events.push_back(button(*at, true, 2));
+            break;
+        case 4:
+            if (twice) raw.events.push_back(button(*at, false));
+            break;
+        case 6:
+            for (const InputEvent& e : after) raw.events.push_back(e);
+            break;
+        // Nothing confirmed: the run ends cancelled.
+        case 9:
+            raw.events.push_back(key(Key::Escape, true));
+            break;
+        case 10:
+            raw.events.push_back(key(Key::Escape, false));
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+TEST(Modal, ADoubleClickOnAFileOrEnterOnThePickedOneIsOpenOrSave) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    TempDir tmp;
+    std::ofstream(tmp.path / "plan.dxf") << "0\nEOF\n";
+    fs::create_directory(tmp.path / "sub");
+    const std::string plan = (tmp.path / "plan.dxf").string();
+    std::vector<std::string> tried;
+    const SaveAttempt attempt = [&](const std::string& path) -> std::optional<std::string> {
+        tried.push_back(path);
+        return std::nullopt;
+    };
+    struct Case {
+        BrowserMode mode;
+        EntryClicks clicks;
+        std::optional<std::string> expected;
+    };
+    const std::vector<InputEvent> enter = {key(Key::Enter, true), key(Key::Enter, false)};
+    std::vector<Case> cases;
+    cases.push_back({BrowserMode::Open, {"plan.dxf"}, plan});
+    // Save tries the file as its button does.
+    cases.push_back({BrowserMode::Save, {"plan.dxf"}, plan});
+    cases.push_back({BrowserMode::Open, {"plan.dxf", false, enter}, plan});
+    cases.push_back({BrowserMode::Save, {"plan.dxf", false, enter}, plan});
+    // A single click only picks; a double click on a folder opens it.
+    cases.push_back({BrowserMode::Open, {"plan.dxf", false}, std::nullopt});
+    cases.push_back({BrowserMode::Open, {"[sub]"}, std::nullopt});
+    std::vector<Browse> runs;
+    for (const Case& c : cases) {
+        Browse run{FileBrowser::open_at(tmp.path, c.mode, kDrawings), {}};
+        if (c.mode == BrowserMode::Save) run.attempt = attempt;
+        run.each = c.clicks;
+        runs.push_back(std::move(run));
+    }
+    const std::vector<Outcome> outs = browse_each(std::move(runs));
+    ASSERT_EQ(outs.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(outs[i].chosen, cases[i].expected) << i << " " << cases[i].clicks.label;
+    EXPECT_EQ(tried, (std::vector<std::string>{plan, plan}));
+}
+
+TEST(Modal, EscapeOnTheOpenTypeListClosesOnlyTheList) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    TempDir tmp;
+    bool list_was_open = false;
+    std::optional<Vec2> combo;
+    int step = 0;
+    Browse run{FileBrowser::open_at(tmp.path, BrowserMode::Save, kDrawings, "plan"), {}};
+    // Click the type list open, Escape while it shows its rows, then Enter.
+    run.each = [&](int frame, RawInput& raw) {
+        if (frame < 4) return;
+        if (!combo) {
+            combo = middle_of("Drawing (DXF)", "combo");
+            if (!combo) return;
+        }
+        switch (step++) {
+        case 0:
+            raw.events.push_back(PointerMove{*combo});
+            break;
+        case 1:
+            raw.events.push_back(button(*combo, true));
+            break;
+        case 2:
+            raw.events.push_back(button(*combo, false));
+            break;
+        case 5:
+            list_was_open = middle_of("All files", "item").has_value();
+            raw.events.push_back(key(Key::Escape, true));
+            break;
+        case 6:
+            raw.events.push_back(key(Key::Escape, false));
+            break;
+        case 9:
+            raw.events.push_back(key(Key::Enter, true));
+            break;
+        case 10:
+            raw.events.push_back(key(Key::Enter, false));
+            break;
+        default:
+            break;
+        }
+    };
+    std::vector<Browse> one;
+    one.push_back(std::move(run));
+    const Outcome listed = browse_each(std::move(one)).front();
+    EXPECT_TRUE(list_was_open);
+    EXPECT_EQ(listed.chosen, (tmp.path / "plan.dxf").string());
+}
+
+TEST(Modal, TheBrowserIsDrawnInTheInterfaceLanguage) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    TempDir tmp;
+    i18n::set_current("de");
+    // The title, the buttons, the name field's hint and the type shown.
+    const std::vector<std::string> german = {"Speichern", "Nach oben", "Abbrechen", "Dateiname",
+                                             "Zeichnung (DXF)"};
+    std::vector<std::string> missing;
+    Browse run{FileBrowser::open_at(tmp.path, BrowserMode::Save, kDrawings), {}};
+    run.each = [&](int frame, RawInput& raw) {
+        if (frame == 8) {
+            for (const std::string& text : german)
+                if (!test::drawn(text)) missing.push_back(text);
+            raw.events.push_back(key(Key::Escape, true));
+            raw.events.push_back(key(Key::Escape, false));
+        }
+    };
+    run.browser.name.clear();
+    std::vector<Browse> one;
+    one.push_back(std::move(run));
+    const Outcome out = browse_each(std::move(one)).front();
+    i18n::set_current("en");
+    EXPECT_EQ(out.chosen, std::nullopt);
+    EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
 TEST(Modal, EscapeCancelsAndACloseRequestCancelsAndReachesTheMainLoop) {

@@ -22,10 +22,11 @@
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/grips/grips.hpp"
 #include "zendral_model/block.hpp"
+#include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/canvas/canvas_dyninput.hpp"
+#include "zendral_ui/dialogs/file_browser.hpp"
 #include "zendral_ui/i18n/i18n_catalog.hpp"
 #include "zendral_ui/i18n/rtl.hpp"
-#include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/options/options_dialog.hpp"
 #include "zendral_ui/palettes/tool_palettes.hpp"
 
@@ -490,6 +491,14 @@ std::set<std::string> interface_texts() {
     for (XrefStatus s : {XrefStatus::notLoaded, XrefStatus::loaded, XrefStatus::unloaded,
                          XrefStatus::notFound, XrefStatus::unresolved})
         out.insert(zendral_model::xref_status_text(s));
+    // The file dialogs: the name field's hint and the file types they offer
+    // (the type names alone, "SVG", "PNG" and "PDF", stay as they are).
+    out.insert("File name");
+    for (const std::vector<BrowserFilter>& types :
+         {drawing_types(), save_types(""), save_types("profile.json"), linetype_types()})
+        for (const BrowserFilter& type : types)
+            if (type.label != "SVG" && type.label != "PNG" && type.label != "PDF")
+                out.insert(type.label);
     add_source_texts(out);
     out.erase("");
     return out;

@@ -539,7 +539,7 @@ TEST(XrefRoute, XattachTypesTheChosenFileRelativeToTheHost) {
     }
 }
 
-TEST(XrefRoute, XattachCancelledOrInAControlRequestStartsAsTyped) {
+TEST(XrefRoute, XattachCancelledEndsThereAndInAControlRequestStartsAsTyped) {
     CadApp app = CadApp::make(Session::empty());
     app.session.new_drawing(false);
     int asked = 0;
@@ -547,8 +547,11 @@ TEST(XrefRoute, XattachCancelledOrInAControlRequestStartsAsTyped) {
         ++asked;
         return std::optional<std::string>();
     };
-    EXPECT_FALSE(route(app, "xattach", nullptr));
+    const auto cancelled = route(app, "xattach", nullptr);
+    ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(*cancelled);
     EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(app.session.running);
     app.control_call = true;
     EXPECT_FALSE(route(app, "xattach", nullptr));
     EXPECT_EQ(asked, 1);

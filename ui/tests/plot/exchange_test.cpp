@@ -18,14 +18,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../headless_context.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/raster.hpp"
-#include "zendral_ui/platform/clipboard.hpp"
+#include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/dialogs/dialog_host.hpp"
-#include "zendral_ui/app/menus.hpp"
-#include "../headless_context.hpp"
+#include "zendral_ui/platform/clipboard.hpp"
+#include "zendral_ui/plot/plot_params.hpp"
 
 namespace zendral_ui::exchange {
 namespace {
@@ -174,12 +175,16 @@ TEST(ExchangeRoute, TheSuggestedNameIsTheDrawingsFileName) {
     };
     const std::vector<Case> cases = {
         {"/parts/bracket.dwg", "bracket"},
-        {std::nullopt, "Drawing"},
+        // An untitled drawing goes by the name its tab shows.
+        {std::nullopt, "Drawing1"},
         {"/parts/.hidden", ".hidden"},
         {"/parts/archive.tar.gz", "archive.tar"},
         {"/parts/..", "Drawing"},
         {"/parts/", "Drawing"},
-        {"/parts/pl\xff" "an.dxf", "pl\xEF\xBF\xBD" "an"},
+        {"/parts/pl\xff"
+         "an.dxf",
+         "pl\xEF\xBF\xBD"
+         "an"},
     };
     for (const Case& c : cases) {
         CadApp app = make_app();
@@ -192,6 +197,11 @@ TEST(ExchangeRoute, TheSuggestedNameIsTheDrawingsFileName) {
         EXPECT_EQ(d.suggested,
                   (std::vector<std::string>{std::string(c.name) + ".svg", std::string(c.name) + ".pdf"}));
     }
+    CadApp untitled = make_app();
+    EXPECT_EQ(managers::plot_file_name(drawing_name(untitled), "Layout1", "pdf"),
+              "Drawing1-Layout1.pdf");
+    untitled.session.docs[0].name.clear();
+    EXPECT_EQ(drawing_name(untitled), "Drawing");
 }
 
 TEST(ExchangeRoute, TheChosenFileIsHandedToTheCommand) {

@@ -45,8 +45,10 @@ std::filesystem::path documents_folder();
 // the documents folder. Never the process's working folder.
 std::filesystem::path start_folder(const std::filesystem::path& given);
 
-// The open dialog's browser: the open filters, in the start folder.
-zendral_ui::FileBrowser open_browser(const std::filesystem::path& start = {});
+// The open dialog's browser in the start folder: the given types, or the
+// open filters when none are given.
+zendral_ui::FileBrowser open_browser(const std::filesystem::path& start = {},
+                                     std::vector<zendral_ui::BrowserFilter> types = {});
 // The save dialog's browser: the save filters for the suggested name, the
 // name field preset to it unchanged, in the start folder; a typed name keeps
 // any extension the file-type dispatch knows.

@@ -166,6 +166,9 @@ struct Env {
     std::function<void()> cycle_snap{};
     // Remembers a submitted value for the Recent Input menu.
     std::function<void(std::string_view text)> note_input{};
+    // How many rows a history line takes in a history `room` points wide
+    // (`history_rows` with the interface font); empty: one row a line.
+    std::function<std::size_t(std::string_view line, double room)> line_rows{};
     DynInput dyn{};
 };
 
@@ -209,9 +212,12 @@ struct Piece {
 Rect bar_rect(Rect canvas);
 // How many 16-point history rows fit between the canvas top and the bar.
 std::uint64_t fitting_rows(Rect bar, double canvas_top);
-// How many history lines stand above the closed bar: historyLines, as far as
-// they fit and the history has them, at most 12.
+// How many history rows stand above the closed bar: historyLines, as far as
+// they fit and the history fills them (a long line wraps over several rows,
+// `Env::line_rows`), at most 12.
 std::uint64_t inline_lines(const Env& env, Rect bar, double canvas_top);
+// The room a history row has across the bar: its width less 8 points each side.
+double history_room(Rect bar);
 Zones zones(const Env& env, Rect bar, double canvas_top, double canvas_bottom);
 // The inline line count a drag of the resize strip asks for at a pointer height.
 std::uint64_t dragged_lines(std::pair<double, std::uint64_t> drag, double pointer_y);
@@ -219,6 +225,15 @@ std::uint64_t dragged_lines(std::pair<double, std::uint64_t> drag, double pointe
 std::vector<Piece> prompt_line(const Env& env);
 // The top of the suggestion list of `count` rows.
 double suggestions_top(Rect bar, const Zones& zones, std::size_t count);
+
+// The pieces of a history line on the rows of a history `room` points wide,
+// no piece wider than the room as `advance` measures its characters: a row
+// ends before the last blank that fits (the blanks at the break belong to no
+// row), or, where one word is wider than the room, after its last character
+// that fits; a row holds at least one character. An empty line is one empty
+// row.
+std::vector<std::string_view> wrap_rows(std::string_view line, double room,
+                                        const std::function<double(char32_t)>& advance);
 
 // --- State read by the canvas ---
 

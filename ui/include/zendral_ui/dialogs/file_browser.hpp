@@ -34,6 +34,17 @@ struct BrowserEntry {
 
 enum class BrowserMode { Open, Save };
 
+// The file types the program's dialogs offer, labelled in English (the
+// browser shows each label in the interface language).
+// "Drawings (DWG, DXF)", "SVG drawings (SVG, SVGZ)", "All files".
+std::vector<BrowserFilter> drawing_types();
+// DXF, DWG, DWT, SVG, PNG, PDF, the one the lowered name ends in (after a
+// full stop) moved first; for a name ending in ".json" (an exported user
+// profile) only "Profile (JSON)".
+std::vector<BrowserFilter> save_types(std::string_view suggested);
+// "Linetype files (LIN)", then "All files".
+std::vector<BrowserFilter> linetype_types();
+
 // Whether a file name passes the filter (extension in any ASCII case).
 bool passes(const BrowserFilter& filter, std::string_view file_name);
 
@@ -70,6 +81,9 @@ struct FileBrowser {
     std::string error;
     // The name field takes the keyboard in the next frame (after a failure).
     bool focus_name = false;
+    // The file of the listing that the last click picked; none after the
+    // folder or the name field changed.
+    std::optional<std::string> picked;
 
     static FileBrowser open_at(std::filesystem::path folder, BrowserMode mode,
                                std::vector<BrowserFilter> filters, std::string name = {});
@@ -84,6 +98,9 @@ struct FileBrowser {
     void enter(std::string_view folder_name);
     // A click on an entry: a folder is entered, a file fills the name field.
     void pick(const BrowserEntry& entry);
+    // The second click of a double click on an entry: on the file the first
+    // click picked, the dialog's Open or Save (`confirm`); else a click.
+    std::optional<std::string> pick_twice(const BrowserEntry& entry, const SaveAttempt& attempt);
     // The path that Open or Save gives: the name field (a path of its own
     // when absolute, else inside the folder), with the save extension in the
     // save mode (`save_name` with the filters' and the known extensions);
@@ -96,10 +113,13 @@ struct FileBrowser {
 };
 
 // Draws the modal browser window. Gives the chosen path once the user
-// confirms (and `attempt`, when given, succeeded), an empty text when the
-// user cancels, and none while the window stays open. `title` is also the
-// popup's id. Its buttons, name field, filter, entries, the folder shown and
-// the error text are recorded for the control channel's element list.
+// confirms (Open or Save, Enter, or a double click on a file; and `attempt`,
+// when given, succeeded), an empty text when the user cancels, and none while
+// the window stays open. `title` (its text before "###" shown in the
+// interface language, as are the buttons, the name field's hint and the
+// type labels) is also the popup's id. Its buttons, name field, filter,
+// entries, the folder shown and the error text are recorded for the control
+// channel's element list under their English labels.
 std::optional<std::string> draw_file_browser(FileBrowser& browser, const char* title,
                                              const SaveAttempt& attempt = {});
 

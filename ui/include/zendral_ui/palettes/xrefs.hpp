@@ -65,9 +65,9 @@ void section(CadApp& app);
 // arguments only: `xref` (and its aliases) docks the palette, below the
 // Layers panel when it was not in the workspace before; `xattach` asks for a
 // file in the open dialog and types its path, relative to the host drawing,
-// into the started XATTACH. None: the call is left to the rest of the runner
-// (other ids, arguments given, no open dialog, a control request, the dialog
-// cancelled).
+// into the started XATTACH; a cancelled dialog ends it there, nothing run.
+// None: the call is left to the rest of the runner (other ids, arguments
+// given, no open dialog, a control request).
 std::optional<zendral_base::Result<zendral_base::JsonBox, std::string>>
 route(CadApp& app, std::string_view id, const nlohmann::json& args);
 

@@ -75,7 +75,8 @@ struct Preview {
 
 // The current drawing's file name without folder and extension ("bracket"
 // for "/parts/bracket.dwg", ".hidden" for "/x/.hidden"), invalid UTF-8
-// replaced; "Drawing" without a file or a usable name.
+// replaced; a drawing without a file goes by the name its tab shows
+// ("Drawing1"); "Drawing" without a drawing or a usable name.
 std::string drawing_name(const CadApp& app);
 
 // The save dialog with `suggested` preset; each path the user confirms runs
