@@ -374,6 +374,24 @@ TEST_F(HatchApp, TypedHatchOpensTheDialogUnlessHpdlgmodeIsZero) {
     EXPECT_TRUE(app.session.running) << "the typed command asks at the command line";
 }
 
+// Enter on an empty command line repeats the last command started, and a
+// typed HATCH that opened its dialog is one, cancelled or not.
+TEST_F(HatchApp, EnterAfterACancelledHatchDialogOpensItAgain) {
+    ASSERT_TRUE(app.run_cmdline("line").ok());
+    ASSERT_TRUE(app.session.running);
+    app.session.cancel();
+    ASSERT_TRUE(app.run_cmdline("hatch").ok());
+    ASSERT_EQ(app.ui_state.dialog, "hatch");
+    rig.frames(app, 2);
+    rig.click(app, "Cancel", "button");
+    ASSERT_FALSE(app.ui_state.dialog);
+    EXPECT_EQ(app.session.last_command, "hatch");
+
+    ASSERT_TRUE(app.run_cmdline("").ok());
+    EXPECT_EQ(app.ui_state.dialog, "hatch") << "Enter opens the dialog again";
+    EXPECT_FALSE(app.session.running) << "and starts no LINE";
+}
+
 TEST_F(HatchApp, APickedPointComesBackAndOkMakesOneUndoableHatch) {
     open_create(app, false);
     pick_point({1, 1});
