@@ -227,8 +227,10 @@ void choose_sort(View& view, SortKey key) {
 bool selectable(std::string_view english, bool selected) {
     const std::string text = dialogs::ui::tr(english);
     ImVec2 size = ImGui::CalcTextSize(text.c_str());
-    const bool clicked = ImGui::Selectable(i18n::shown(text).c_str(), selected, 0, size);
-    control::record_last_item(english, "selectable", selected);
+    const std::string id = i18n::shown(text) + "###" + std::string(english);
+    const bool clicked = ImGui::Selectable(id.c_str(), selected, 0, size);
+    // Listed by the words it shows.
+    control::record_last_item(text, "selectable", selected);
     return clicked;
 }
 

@@ -134,6 +134,8 @@ void state_controls(const Listing& shown, LpmState& state, Pending& pending,
     ImGui::InputTextWithHint("##lpm_state_name", i18n::shown(tr("New state name")).c_str(),
                              &state.new_state_name);
     control::record_last_item("New state name", "field", std::nullopt);
+    if (state.new_state_name.empty())
+        control::record_last_hint(tr("New state name"), i18n::shown(tr("New state name")));
 
     ImGui::SameLine();
     const std::string name(utf8::trim(state.new_state_name));
@@ -165,6 +167,8 @@ void search_box(LpmState& state) {
     ImGui::InputTextWithHint("##lpm_search", i18n::shown(tr("Search for layer")).c_str(),
                              &state.search);
     control::record_last_item("Search for layer", "field", std::nullopt);
+    if (state.search.empty())
+        control::record_last_hint(tr("Search for layer"), i18n::shown(tr("Search for layer")));
 }
 
 void filter_pane(const Listing& shown, LpmState& state, const theme::Tokens& t) {

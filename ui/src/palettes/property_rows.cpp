@@ -41,16 +41,6 @@ struct EditBuffers {
     std::map<ImGuiID, std::string> typed;
 };
 
-// The widest row labels of each window, in its last frame and this one.
-struct LabelWidths {
-    struct Widest {
-        int frame = -1;
-        float last = 0.0f;
-        float now = 0.0f;
-    };
-    std::map<ImGuiID, Widest> by_window;
-};
-
 // Custom properties by (document, revision, reference).
 struct CustomCache {
     std::map<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>,
@@ -88,40 +78,28 @@ std::string_view detail::listed_label(std::string_view own) {
     return g_row_label != nullptr ? std::string_view(*g_row_label) : own;
 }
 
-namespace {
-
-// The label cell's width in the current window: the usual width, or more
-// where a label (a long translation) needs it, for every row of the window
-// alike so that the values stay in one column. The widest label of the
-// window's last frame sets it, and a wider one of this frame at once.
-float label_cell_width(float label_width) {
-    const ImGuiWindow* window = ImGui::GetCurrentWindow();
-    LabelWidths::Widest& w =
-        detail::held<LabelWidths>().by_window[window != nullptr ? window->ID : 0];
-    if (const int frame = ImGui::GetFrameCount(); frame != w.frame) {
-        w.last = w.frame == frame - 1 ? w.now : 0.0f;
-        w.now = 0.0f;
-        w.frame = frame;
-    }
-    w.now = std::max(w.now, label_width);
-    // A few points before the label, and the usual 6 after it.
-    constexpr float kRoom = 4.0f + 6.0f;
-    return std::max(kLabelCellWidth, std::max(w.last, w.now) + kRoom);
-}
-
-} // namespace
-
 void prop_row(std::string_view label, Color32 label_color, const std::function<void()>& body) {
     const std::string shown = i18n::shown(tr(label));
     ImFont* font = ImGui::GetFont();
-    const ImVec2 size = font->CalcTextSizeA(kRowFont, 1e9f, 0.0f, shown.data(),
-                                            shown.data() + shown.size());
+    ImVec2 size =
+        font->CalcTextSizeA(kRowFont, 1e9f, 0.0f, shown.data(), shown.data() + shown.size());
+    // A label wider than its cell (a long translation) is set smaller so
+    // that it shows whole inside the cell, rather than starting past the
+    // palette's left edge; the cell keeps its width, so the values of all
+    // rows stay in one column.
+    float font_size = kRowFont;
+    constexpr float kRoom = kLabelCellWidth - 6.0f;
+    if (size.x > kRoom) {
+        font_size = kRowFont * kRoom / size.x;
+        size =
+            font->CalcTextSizeA(font_size, 1e9f, 0.0f, shown.data(), shown.data() + shown.size());
+    }
     const float height = std::max(kRowMinHeight, size.y);
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const float cell = label_cell_width(size.x);
-    ImGui::Dummy(ImVec2(cell, height));
+    ImGui::Dummy(ImVec2(kLabelCellWidth, height));
     ImGui::GetWindowDrawList()->AddText(
-        font, kRowFont, ImVec2(at.x + cell - 6.0f - size.x, at.y + (height - size.y) / 2.0f),
+        font, font_size,
+        ImVec2(at.x + kLabelCellWidth - 6.0f - size.x, at.y + (height - size.y) / 2.0f),
         col(label_color), shown.data(), shown.data() + shown.size());
     ImGui::SameLine();
 

@@ -67,10 +67,9 @@ TEST(PropRow, TheLabelCellIsFixedAndTheBodyFollowsUnderTheRowsLabel) {
     EXPECT_FLOAT_EQ(wide->rect[1] - after_first, 0.0f);
 }
 
-// A translation wider than the label cell widens the cell of every row of
-// the window, so that the label starts inside the window and the values
-// stay in one column.
-TEST(PropRow, ALabelWiderThanTheCellWidensTheCellOfEveryRow) {
+// A translation wider than the label cell is set smaller, so that it starts
+// inside the window, and the values stay in one column.
+TEST(PropRow, ALabelWiderThanTheCellShowsWholeInsideIt) {
     Toolkit tk;
     const std::string wide = "A label far wider than the cell of the label column";
     const Color32 dim = theme::Tokens::get().text_dim;
@@ -89,7 +88,7 @@ TEST(PropRow, ALabelWiderThanTheCellWidensTheCellOfEveryRow) {
     const auto layer = tk.widget("Layer");
     const auto other = tk.widget(wide);
     ASSERT_TRUE(layer && other);
-    EXPECT_GT(layer->rect[0], w->DC.CursorStartPos.x + kLabelCellWidth);
+    EXPECT_GE(layer->rect[0], w->DC.CursorStartPos.x + kLabelCellWidth);
     EXPECT_FLOAT_EQ(layer->rect[0], other->rect[0]) << "the values stay in one column";
 }
 
