@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <cinttypes>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "loom_ui/access.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::control {
 
@@ -179,6 +181,33 @@ void record_last_hint(std::string_view label, std::string_view drawn) {
     WidgetRegion region = current_region();
     region.frame = WidgetRect{face.Min.x, face.Min.y, face.Max.x, face.Max.y};
     record_widget(region, item, label, "hint", std::nullopt);
+}
+
+void record_combo_rows(const std::vector<std::string>& rows) {
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (g == nullptr || g->CurrentWindow == nullptr || rows.empty()) return;
+    // The toolkit writes the chosen row inside the face's padding and cuts
+    // it where the arrow button starts.
+    const ImRect& face = g->LastItemData.Rect;
+    const ImVec2 pad = g->Style.FramePadding;
+    const float value_end = std::max(face.Min.x, face.Max.x - ImGui::GetFrameHeight());
+    const std::string* widest = nullptr;
+    ImVec2 widest_size(0.0f, 0.0f);
+    for (const std::string& row : rows) {
+        const std::string drawn = i18n::shown(row);
+        const ImVec2 size = ImGui::CalcTextSize(drawn.c_str(), nullptr, true);
+        if (widest == nullptr || size.x > widest_size.x) {
+            widest = &row;
+            widest_size = size;
+        }
+    }
+    WidgetItem item;
+    item.id = made_id(*widest, "row");
+    item.rect = {face.Min.x + pad.x, face.Min.y + pad.y, face.Min.x + pad.x + widest_size.x,
+                 face.Min.y + pad.y + widest_size.y};
+    WidgetRegion region = current_region();
+    region.frame = WidgetRect{face.Min.x, face.Min.y, value_end, face.Max.y};
+    record_widget(region, item, *widest, "row", std::nullopt);
 }
 
 void record_last_text(std::string_view label) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "memory.hpp"
 #include "widgets.hpp"
@@ -303,6 +304,11 @@ void contributors_ui() {
     const std::string current = ui::tr(option_text(view.sort));
     const bool listing = ImGui::BeginCombo("##credits_sort", i18n::shown(current).c_str());
     control::record_last_item("credits_sort", "combo", std::nullopt);
+    if (!listing) {
+        std::vector<std::string> rows;
+        for (SortKey k = 0; k < kSortKeys; ++k) rows.push_back(ui::tr(option_text(k)));
+        control::record_combo_rows(rows);
+    }
     if (listing) {
         for (SortKey k = 0; k < kSortKeys; ++k) {
             const bool selected = k == view.sort;

@@ -153,6 +153,7 @@ int combo(const char* id, const std::string& label, int shown,
     ImGui::SetNextItemWidth(kControlWidth);
     const bool listing = ImGui::BeginCombo(full.c_str(), preview.c_str());
     control::record_last_item(label, "combo", std::nullopt);
+    if (!listing) control::record_combo_rows(entries);
     if (listing) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const bool selected = static_cast<int>(i) == shown;

@@ -203,6 +203,12 @@ void record_last_text(std::string_view label);
 // "hint" where the toolkit puts it, and cut where it reaches past the
 // field's face.
 void record_last_hint(std::string_view label, std::string_view drawn);
+// The rows of the closed drop-down the toolkit drew last, measured where its
+// face shows the chosen row: the widest of them is recorded with the role
+// "row", cut where the face is too narrow for it, so that a row that would
+// show only in part once chosen is found without opening the list. `rows`
+// are the texts in reading order, as given to the toolkit's `shown`.
+void record_combo_rows(const std::vector<std::string>& rows);
 // The toolkit's current window as a region to record controls in (an empty
 // one, showing nothing, without a current window). Inside a table's cell the
 // cell's column is the region's frame.
