@@ -58,6 +58,11 @@ void label(std::string_view text) {
     control::record_last_text(text);
 }
 
+void paragraph(std::string_view text) {
+    chrome::detail::paragraph(text, ImGui::GetContentRegionAvail().x);
+    control::record_last_text(text);
+}
+
 void small(std::string_view text, bool wrap) {
     ImGui::SetWindowFontScale(kSmallScale);
     if (wrap) {

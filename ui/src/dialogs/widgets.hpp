@@ -16,6 +16,8 @@ void strong(std::string_view text);
 // A text in the theme's weak text colour.
 void weak(std::string_view text);
 void label(std::string_view text);
+// A text wrapped to the available width.
+void paragraph(std::string_view text);
 // A text in the small text style; `wrap` wraps it to the available width.
 void small(std::string_view text, bool wrap = false);
 // The small style's scale of the window's font.
