@@ -133,12 +133,15 @@ WidgetRegion current_region() {
         if ((w->Flags & ImGuiWindowFlags_ChildWindow) == 0) break;
     }
     // A table clips each cell to its column, which scrolls with the table:
-    // what the column's width cuts off no scrolling shows.
+    // what the column's width cuts off no scrolling shows. Not where the
+    // cell's drawing set a wider clip of its own (a title across the row).
     if (const ImGuiTable* t = g->CurrentTable; t != nullptr && t->InnerWindow == win &&
                                                t->CurrentColumn >= 0 &&
                                                (t->Flags & ImGuiTableFlags_NoClip) == 0) {
         const ImGuiTableColumn& column = t->Columns[t->CurrentColumn];
-        region.frame = WidgetRect{column.MinX, -FLT_MAX, column.MaxX, FLT_MAX};
+        const bool column_clip = win->ClipRect.Min.x >= column.ClipRect.Min.x - 0.5f &&
+                                 win->ClipRect.Max.x <= column.ClipRect.Max.x + 0.5f;
+        if (column_clip) region.frame = WidgetRect{column.MinX, -FLT_MAX, column.MaxX, FLT_MAX};
     }
     const ImVec2 display = g->IO.DisplaySize;
     region.screen = {0.0f, 0.0f, display.x, display.y};

@@ -34,6 +34,12 @@ constexpr float kToolIcon = 24.0f;
 constexpr float kStatesWidth = 170.0f;
 constexpr float kStateNameWidth = 120.0f;
 constexpr float kSearchWidth = 160.0f;
+
+// A field's width: the usual one, or more where its hint needs it.
+float hint_width(float usual, const std::string& hint) {
+    const float text = ImGui::CalcTextSize(i18n::shown(hint).c_str()).x;
+    return std::max(usual, text + ImGui::GetStyle().FramePadding.x * 2.0f + 1.0f);
+}
 constexpr float kSearchIconRoom = 18.0f;
 constexpr float kBandHeight = 330.0f;
 constexpr float kFilterWidth = 150.0f;
@@ -130,7 +136,7 @@ void state_controls(const Listing& shown, LpmState& state, Pending& pending,
     ImGui::EndDisabled();
 
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(kStateNameWidth);
+    ImGui::SetNextItemWidth(hint_width(kStateNameWidth, tr("New state name")));
     ImGui::InputTextWithHint("##lpm_state_name", i18n::shown(tr("New state name")).c_str(),
                              &state.new_state_name);
     control::record_last_item("New state name", "field", std::nullopt);
@@ -163,7 +169,7 @@ void search_box(LpmState& state) {
     const float cx = at.x - 8.0f;
     icons::paint(ImGui::GetWindowDrawList(), {cx - 7.0f, cy - 7.0f, cx + 7.0f, cy + 7.0f},
                  icons::Icon::Find, false);
-    ImGui::SetNextItemWidth(kSearchWidth);
+    ImGui::SetNextItemWidth(hint_width(kSearchWidth, tr("Search for layer")));
     ImGui::InputTextWithHint("##lpm_search", i18n::shown(tr("Search for layer")).c_str(),
                              &state.search);
     control::record_last_item("Search for layer", "field", std::nullopt);
@@ -172,7 +178,12 @@ void search_box(LpmState& state) {
 }
 
 void filter_pane(const Listing& shown, LpmState& state, const theme::Tokens& t) {
-    ImGui::BeginChild("lpm_filters", ImVec2(kFilterWidth, kBandHeight));
+    // Wide enough for the indented filter's name in every language.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float needed = kFilterIndent +
+                         ImGui::CalcTextSize(i18n::shown(tr("All Used Layers")).c_str()).x +
+                         style.WindowPadding.x * 2.0f + style.ItemSpacing.x + 1.0f;
+    ImGui::BeginChild("lpm_filters", ImVec2(std::max(kFilterWidth, needed), kBandHeight));
     label(tr("Filters"), t.text_dim);
     const bool all = state.filter == LayerFilter::All;
     if (ImGui::Selectable(i18n::shown(tr("All")).c_str(), all)) state.filter = LayerFilter::All;
@@ -215,7 +226,11 @@ void layer_table(const Listing& shown, LpmState& state, Pending& pending, const 
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5.0f, 1.5f));
     if (ImGui::BeginTable("lpm_grid", static_cast<int>(names.size()),
                           ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit |
-                              ImGuiTableFlags_NoHostExtendX)) {
+                              ImGuiTableFlags_NoHostExtendX |
+                              // Every column keeps its width, which the band
+                              // scrolls to, rather than being squeezed and
+                              // cutting its texts.
+                              ImGuiTableFlags_NoKeepColumnsVisible)) {
         ImGui::TableNextRow(ImGuiTableRowFlags_None, kRowHeight);
         ImGui::PushStyleColor(ImGuiCol_Text, lpm_vec4(t.icon_ink));
         for (const std::string& name : names) {
