@@ -34,12 +34,6 @@ constexpr float kToolIcon = 24.0f;
 constexpr float kStatesWidth = 170.0f;
 constexpr float kStateNameWidth = 120.0f;
 constexpr float kSearchWidth = 160.0f;
-
-// A field's width: the usual one, or more where its hint needs it.
-float hint_width(float usual, const std::string& hint) {
-    const float text = ImGui::CalcTextSize(i18n::shown(hint).c_str()).x;
-    return std::max(usual, text + ImGui::GetStyle().FramePadding.x * 2.0f + 1.0f);
-}
 constexpr float kSearchIconRoom = 18.0f;
 constexpr float kBandHeight = 330.0f;
 constexpr float kFilterWidth = 150.0f;
@@ -96,6 +90,12 @@ void layer_buttons(const zendral_model::Drawing& drawing, LpmState& state, Pendi
     if (icons::button(icons::Icon::SetCurrentLayer, "Set Current", false, kToolIcon).clicked &&
         state.selected)
         queue(pending, "layer.current", *state.selected);
+}
+
+// A field's width: the usual one, or more where its hint needs it.
+float hint_width(float usual, const std::string& hint) {
+    const float text = ImGui::CalcTextSize(i18n::shown(hint).c_str()).x;
+    return std::max(usual, text + ImGui::GetStyle().FramePadding.x * 2.0f + 1.0f);
 }
 
 void state_controls(const Listing& shown, LpmState& state, Pending& pending,
