@@ -23,27 +23,28 @@
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/blockedit/blockedit.hpp"
-#include "zendral_fonts/ttf.hpp"
+#include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session/lisp_state.hpp"
+#include "zendral_fonts/ttf.hpp"
 #include "zendral_model/dynblock_grips.hpp"
 #include "zendral_model/dynblock_reference.hpp"
 #include "zendral_ui/app/autosave.hpp"
-#include "zendral_ui/app/dwg_file.hpp"
-#include "zendral_ui/chrome/chrome.hpp"
 #include "zendral_ui/app/closing.hpp"
-#include "zendral_ui/dialogs/dialog_host.hpp"
-#include "zendral_ui/docking/docking_command.hpp"
-#include "zendral_ui/plot/exchange.hpp"
-#include "zendral_ui/gpu/gpu_canvas.hpp"
-#include "zendral_ui/dialogs/hatchdlg.hpp"
-#include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/app/dwg_file.hpp"
 #include "zendral_ui/app/menus.hpp"
+#include "zendral_ui/chrome/chrome.hpp"
+#include "zendral_ui/chrome/theme_fonts.hpp"
+#include "zendral_ui/dialogs/dialog_host.hpp"
+#include "zendral_ui/dialogs/hatchdlg.hpp"
+#include "zendral_ui/dialogs/text_focus.hpp"
+#include "zendral_ui/docking/docking_command.hpp"
+#include "zendral_ui/gpu/gpu_canvas.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/menus/shortcuts.hpp"
 #include "zendral_ui/mtext/mtext_editor.hpp"
 #include "zendral_ui/palettes/patterns.hpp"
+#include "zendral_ui/plot/exchange.hpp"
 #include "zendral_ui/plot/plot_dialog.hpp"
-#include "zendral_ui/menus/shortcuts.hpp"
-#include "zendral_ui/dialogs/text_focus.hpp"
-#include "zendral_ui/chrome/theme_fonts.hpp"
 
 namespace zendral_ui {
 
@@ -237,8 +238,12 @@ zendral_base::Result<void, std::string> CadApp::run_cmdline(std::string_view lin
         }
         const auto [word, rest] = first_word(line);
         if (!word.empty() && !(!rest.empty() && rest.front() == '{')) {
+            const std::string name = utf8::ascii_lower(word);
             std::optional<std::string> dialog_before = ui_state.dialog;
-            if (menus::run_ui_command(*this, utf8::ascii_lower(word), nullptr)) {
+            if (menus::run_ui_command(*this, name, nullptr)) {
+                // A command that opened its dialog was started all the same:
+                // Enter repeats it.
+                if (zendral_engine::find_command(name) != nullptr) session.last_command = name;
                 if (rest.empty()) {
                     std::optional<std::string> opened;
                     if (ui_state.dialog != dialog_before) opened = ui_state.dialog;
@@ -247,6 +252,11 @@ zendral_base::Result<void, std::string> CadApp::run_cmdline(std::string_view lin
                 return {};
             }
         }
+        // Enter repeats the last command started, through its dialog when it
+        // has one.
+        if (word.empty() && session.last_command &&
+            menus::run_ui_command(*this, *session.last_command, nullptr))
+            return {};
         if (auto dwg = typed_dwg_open(session, word, rest)) {
             open_path(*dwg);
             return {};

@@ -40,12 +40,13 @@ struct DialogRig {
     // label is listed as a text beside its control).
     std::optional<control::Widget> widget(std::string_view label,
                                           std::string_view role = {}) const {
-        // Drop-down faces are listed too ("preview"); they never stand for
-        // their control.
+        // Drop-down faces and rows ("preview", "row") and the hints of
+        // empty fields are listed too; they never stand for their control.
         std::optional<control::Widget> text;
         for (const control::Widget& w : control::widgets()) {
             if (w.label != label || !w.visible || (!role.empty() && w.role != role)) continue;
-            if (role.empty() && std::string_view(w.role) == "preview") continue;
+            const std::string_view kind(w.role);
+            if (role.empty() && (kind == "preview" || kind == "row" || kind == "hint")) continue;
             if (!role.empty() || std::string_view(w.role) != "text") return w;
             if (!text) text = w;
         }

@@ -117,11 +117,14 @@ struct Toolkit {
             if (w.label == label) out.push_back(w);
         return out;
     }
-    // The first control of that label; a drop-down's face text, listed
-    // beside the drop-down itself, is no control of its own.
+    // The first control of that label; a drop-down's face text and widest
+    // row, listed beside the drop-down itself, and a field's hint are no
+    // controls of their own.
     std::optional<control::Widget> widget(std::string_view label) const {
-        for (const control::Widget& w : all(label))
-            if (std::string_view(w.role) != "preview") return w;
+        for (const control::Widget& w : all(label)) {
+            const std::string_view kind(w.role);
+            if (kind != "preview" && kind != "row" && kind != "hint") return w;
+        }
         return std::nullopt;
     }
     std::vector<std::string> labels(std::string_view role) const {

@@ -11,7 +11,10 @@ With 1 or 2 only that half of the languages is checked, so that two programs
 share the work; without it every language.
 Run under cmake/with_display.sh; without a display the tests are skipped."""
 
+import os
+import shutil
 import sys
+import tempfile
 import unittest
 
 import control_channel_test as channel
@@ -22,6 +25,12 @@ LANGUAGES = ["en", "uk", "pt-BR", "de", "es", "cs", "ru", "fr", "zh", "it", "ko"
 HALVES = {"1": LANGUAGES[:7], "2": LANGUAGES[7:]}
 # The languages this run checks.
 CHECKED = LANGUAGES
+
+# A drawing the External References palette lists, so that its grid and
+# its rows for the selected reference are drawn.
+REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                         "io", "tests", "data")
+PLAN = "small_drawing.dxf"
 
 # The open-dialog names of the dialog host, each opened as the interface
 # state's open dialog; the Options window once per tab.
@@ -118,11 +127,26 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
         return self.ok("engine.execute",
                        {"command": "ui.language", "params": {"lang": code}})["shown"]
 
+    def attach_reference(self, folder):
+        """A reference attached and the External References palette open
+        beside the Properties palette, with the reference selected."""
+        path = os.path.join(folder, "Grundriss-Erdgeschoss.dxf")
+        shutil.copy(os.path.join(REFERENCE, PLAN), path)
+        self.ok("engine.execute", {"command": "xattach",
+                                   "params": {"path": path, "insertion": [0, 0]}})
+        self.ok("cmdline.input", {"text": "xref"})
+        found = self.wait_until(lambda: [e for e in self.ok("ui.elements", {"role": "selectable"})
+                                         if e["label"] == "Grundriss-Erdgeschoss"])
+        self.assertTrue(found, "the External References palette did not list the reference")
+        self.click(found[0])
+
     def test_every_dialog_in_every_language(self):
         self.known_windows = {}
         self.assert_drawing_empty()
         cut = []
+        folder = tempfile.TemporaryDirectory()
         try:
+            self.attach_reference(folder.name)
             for code in CHECKED:
                 shown = self.speak(code)
                 words = dialogs_languages_channel_test.catalog(shown) if shown != "en" else {}
@@ -130,6 +154,10 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
                 # are then taken from frames drawn after it.
                 self.open(None)
                 before = self.settled_window_names()
+                # The window itself with its palettes, the External
+                # References palette among them.
+                palettes = self.settled_windows(frozenset(), "palettes")
+                cut += [(code, shown, "palettes") + c for c in self.cut(palettes)]
                 for name in DIALOGS:
                     self.open(name)
                     windows = self.settled_windows(before, name)
@@ -146,6 +174,7 @@ class DialogsFitInEveryLanguage(channel.EmptyDrawingCase):
                 self.ok("ui.set", {"dialog": None})
         finally:
             self.speak("en")
+            folder.cleanup()
         self.assertEqual(cut, [], "controls cut off: (language, shown, dialog, window, "
                                   "label, role, rect)")
 

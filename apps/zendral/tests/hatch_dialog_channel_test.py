@@ -84,11 +84,13 @@ class HatchDialog(PointerCase):
 
         self.click(ok)
         self.dialog_is(None)
-        # Enter repeats the command the user started, not the dialog's pick.
+        # Enter repeats HATCH, the command the user started last, through
+        # its dialog; not the dialog's pick.
         self.type_lines([""])
-        self.assertEqual(self.state()["running"], "rectang", self.state())
-        self.ok("ui.key", {"key": "escape"})
-        self.assertTrue(self.wait_until(lambda: self.state()["running"] is None), self.state())
+        self.dialog_is("hatch")
+        self.assertIsNone(self.state()["running"], self.state())
+        self.click(self.settled("Cancel", "button"))
+        self.dialog_is(None)
         hatches = self.hatches()
         self.assertEqual(len(hatches), 1, self.entities())
         g = hatches[0]["geometry"]

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cfloat>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "loom_ui/access.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::control {
 
@@ -88,7 +91,13 @@ void record_widget(const WidgetRegion& region, const WidgetItem& item, std::stri
                                 (reach.max_x > sc.max_x && past_high(r.max_x, sc.max_x)) ||
                                 (reach.min_y < sc.min_y && past_low(r.min_y, sc.min_y)) ||
                                 (reach.max_y > sc.max_y && past_high(r.max_y, sc.max_y));
-        w.clipped = (cut_x && !region.scrolls_x) || (cut_y && !region.scrolls_y) || off_screen;
+        bool cut_frame = false;
+        if (const std::optional<WidgetRect>& f = region.frame) {
+            cut_frame = past_low(r.min_x, f->min_x) || past_high(r.max_x, f->max_x) ||
+                        past_low(r.min_y, f->min_y) || past_high(r.max_y, f->max_y);
+        }
+        w.clipped =
+            (cut_x && !region.scrolls_x) || (cut_y && !region.scrolls_y) || off_screen || cut_frame;
     }
     w.selected = selected;
     w.window = std::string(region.window);
@@ -114,11 +123,25 @@ WidgetRegion current_region() {
                    win->ClipRect.Max.y};
     region.hidden = win->Hidden || g->Style.Alpha <= 0.0f;
     region.discarding = win->SkipItems;
-    // A child window scrolls, or the window it sits in does.
+    // A child window scrolls, or the window it sits in does. Across only
+    // where it shows a scroll bar for it: a window without one gives the
+    // user no sign that there is more to the side, and most ways to scroll
+    // there are gone.
     for (const ImGuiWindow* w = win; w != nullptr; w = w->ParentWindow) {
-        region.scrolls_x = region.scrolls_x || w->ScrollMax.x > 0.0f;
+        region.scrolls_x = region.scrolls_x || (w->ScrollMax.x > 0.0f && w->ScrollbarX);
         region.scrolls_y = region.scrolls_y || w->ScrollMax.y > 0.0f;
         if ((w->Flags & ImGuiWindowFlags_ChildWindow) == 0) break;
+    }
+    // A table clips each cell to its column, which scrolls with the table:
+    // what the column's width cuts off no scrolling shows. Not where the
+    // cell's drawing set a wider clip of its own (a title across the row).
+    if (const ImGuiTable* t = g->CurrentTable; t != nullptr && t->InnerWindow == win &&
+                                               t->CurrentColumn >= 0 &&
+                                               (t->Flags & ImGuiTableFlags_NoClip) == 0) {
+        const ImGuiTableColumn& column = t->Columns[t->CurrentColumn];
+        const bool column_clip = win->ClipRect.Min.x >= column.ClipRect.Min.x - 0.5f &&
+                                 win->ClipRect.Max.x <= column.ClipRect.Max.x + 0.5f;
+        if (column_clip) region.frame = WidgetRect{column.MinX, -FLT_MAX, column.MaxX, FLT_MAX};
     }
     const ImVec2 display = g->IO.DisplaySize;
     region.screen = {0.0f, 0.0f, display.x, display.y};
@@ -144,6 +167,50 @@ void record_last_item(std::string_view label, const char* role, std::optional<bo
     item.rect = {rect.Min.x, rect.Min.y, rect.Max.x, rect.Max.y};
     item.enabled = (g->LastItemData.InFlags & ImGuiItemFlags_Disabled) == 0;
     record_widget(region, item, label, role, selected);
+}
+
+void record_last_hint(std::string_view label, std::string_view drawn) {
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (g == nullptr || g->CurrentWindow == nullptr) return;
+    // The toolkit writes the hint inside the face's padding, and cuts it at
+    // the face's edge.
+    const ImRect& face = g->LastItemData.Rect;
+    const ImVec2 pad = g->Style.FramePadding;
+    const ImVec2 size = ImGui::CalcTextSize(drawn.data(), drawn.data() + drawn.size(), false);
+    WidgetItem item;
+    item.id = made_id(label, "hint");
+    item.rect = {face.Min.x + pad.x, face.Min.y + pad.y, face.Min.x + pad.x + size.x,
+                 face.Min.y + pad.y + size.y};
+    WidgetRegion region = current_region();
+    region.frame = WidgetRect{face.Min.x, face.Min.y, face.Max.x, face.Max.y};
+    record_widget(region, item, label, "hint", std::nullopt);
+}
+
+void record_combo_rows(const std::vector<std::string>& rows) {
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (g == nullptr || g->CurrentWindow == nullptr || rows.empty()) return;
+    // The toolkit writes the chosen row inside the face's padding and cuts
+    // it where the arrow button starts.
+    const ImRect& face = g->LastItemData.Rect;
+    const ImVec2 pad = g->Style.FramePadding;
+    const float value_end = std::max(face.Min.x, face.Max.x - ImGui::GetFrameHeight());
+    const std::string* widest = nullptr;
+    ImVec2 widest_size(0.0f, 0.0f);
+    for (const std::string& row : rows) {
+        const std::string drawn = i18n::shown(row);
+        const ImVec2 size = ImGui::CalcTextSize(drawn.c_str(), nullptr, true);
+        if (widest == nullptr || size.x > widest_size.x) {
+            widest = &row;
+            widest_size = size;
+        }
+    }
+    WidgetItem item;
+    item.id = made_id(*widest, "row");
+    item.rect = {face.Min.x + pad.x, face.Min.y + pad.y, face.Min.x + pad.x + widest_size.x,
+                 face.Min.y + pad.y + widest_size.y};
+    WidgetRegion region = current_region();
+    region.frame = WidgetRect{face.Min.x, face.Min.y, value_end, face.Max.y};
+    record_widget(region, item, *widest, "row", std::nullopt);
 }
 
 void record_last_text(std::string_view label) {

@@ -55,9 +55,11 @@ void main_face(CadApp& app, bool ltr, bool reduce, AboutFace& face) {
     AboutAction action = AboutAction::None;
     if (app.services.about_header)
         action = app.services.about_header(about::info(ltr), ltr, ImGui::GetTime(), reduce);
-    ui::label(ui::tr(
+    // clang-format off
+    ui::paragraph(ui::tr(
         "Vantor CAD draws and edits two-dimensional drawings and reads and writes DXF and DWG files."));
-    ui::label(ui::tr(kCopyright));
+    // clang-format on
+    ui::paragraph(ui::tr(kCopyright));
     bool checked = reduce;
     const std::string reduce_label = pair(ltr, "Reduce motion", "تقليل الحركة");
     // Unchecking goes back to following the system, never to forcing motion on.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "memory.hpp"
 #include "widgets.hpp"
@@ -227,8 +228,10 @@ void choose_sort(View& view, SortKey key) {
 bool selectable(std::string_view english, bool selected) {
     const std::string text = dialogs::ui::tr(english);
     ImVec2 size = ImGui::CalcTextSize(text.c_str());
-    const bool clicked = ImGui::Selectable(i18n::shown(text).c_str(), selected, 0, size);
-    control::record_last_item(english, "selectable", selected);
+    const std::string id = i18n::shown(text) + "###" + std::string(english);
+    const bool clicked = ImGui::Selectable(id.c_str(), selected, 0, size);
+    // Listed by the words it shows.
+    control::record_last_item(text, "selectable", selected);
     return clicked;
 }
 
@@ -286,21 +289,46 @@ void contributors_ui() {
     const View* kept = dialogs::memory::find<View>(key);
     View view = kept ? *kept : View{};
 
+    // The filter row's three groups (names, order, look) stand side by side
+    // while they fit the window, and wrap onto lines of their own where a
+    // language's words make them too wide.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const auto width = [](std::string_view english) {
+        return ImGui::CalcTextSize(i18n::shown(dialogs::ui::tr(english)).c_str()).x;
+    };
+    const auto group_beside = [&style](float group_width) {
+        ImGui::SameLine();
+        const float room = ImGui::GetWindowContentRegionMax().x - ImGui::GetCursorPosX();
+        if (group_width > room) ImGui::NewLine();
+    };
+    const char* names[] = {"Username", "Display name", "Real name"};
+    const float bar = ImGui::CalcTextSize("|").x + style.ItemSpacing.x;
     ui::label(ui::tr("Show"));
     ImGui::SameLine();
-    const char* names[] = {"Username", "Display name", "Real name"};
     for (std::uint8_t i = 0; i < 3; ++i) {
+        if (i > 0) ImGui::SameLine();
         if (selectable(names[i], view.show == i)) view.show = i;
-        ImGui::SameLine();
     }
+    const float arrow = ImGui::CalcTextSize("\u25BC").x + style.FramePadding.x * 2.0f;
+    // The order's drop-down shows its longest choice whole.
+    float sort_width = 180.0f;
+    for (SortKey k = 0; k < kSortKeys; ++k)
+        sort_width = std::max(sort_width, width(option_text(k)) + style.FramePadding.x * 2.0f +
+                                              ImGui::GetFrameHeight() + 1.0f);
+    group_beside(bar + width("Sort") + sort_width + arrow + style.ItemSpacing.x * 3.0f);
     ImGui::TextDisabled("|");
     ImGui::SameLine();
     ui::label(ui::tr("Sort"));
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(180.0f);
+    ImGui::SetNextItemWidth(sort_width);
     const std::string current = ui::tr(option_text(view.sort));
     const bool listing = ImGui::BeginCombo("##credits_sort", i18n::shown(current).c_str());
     control::record_last_item("credits_sort", "combo", std::nullopt);
+    if (!listing) {
+        std::vector<std::string> rows;
+        for (SortKey k = 0; k < kSortKeys; ++k) rows.push_back(ui::tr(option_text(k)));
+        control::record_combo_rows(rows);
+    }
     if (listing) {
         for (SortKey k = 0; k < kSortKeys; ++k) {
             const bool selected = k == view.sort;
@@ -315,7 +343,7 @@ void contributors_ui() {
     control::record_last_item("Reverse the order", "button", std::nullopt);
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", i18n::shown(ui::tr("Reverse the order")).c_str());
-    ImGui::SameLine();
+    group_beside(bar + width("Grab bag") + width("Table") + style.ItemSpacing.x * 2.0f);
     ImGui::TextDisabled("|");
     ImGui::SameLine();
     if (selectable("Grab bag", !view.table)) view.table = false;
@@ -364,7 +392,13 @@ void models_ui(std::uint64_t passed) {
     for (const char* head :
          {"Company", "Model", "Version", "Commits", "% of all commits", "Lines +/−"}) {
         ImGui::TableNextColumn();
-        ui::strong(ui::tr(head));
+        // Wrapped inside its column, so that a long heading does not run
+        // under the next one.
+        const std::string text = ui::tr(head);
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextUnformatted(i18n::shown(text).c_str());
+        ImGui::PopTextWrapPos();
+        control::record_last_text(text);
     }
     const std::uint64_t total = contributor_commits();
     for (const ModelRow& m : models()) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -105,6 +106,11 @@ void increment_angle(zendral_engine::Settings& s) {
     ImGui::SetNextItemWidth(110.0f);
     const bool listing = ImGui::BeginCombo("##polarang", shown.c_str());
     control::record_last_item("polarang", "combo", std::nullopt);
+    if (!listing) {
+        std::vector<std::string> rows;
+        for (double choice : kIncrements) rows.push_back(degrees_text(choice));
+        control::record_combo_rows(rows);
+    }
     if (listing) {
         for (double choice : kIncrements) {
             const std::string text = degrees_text(choice);

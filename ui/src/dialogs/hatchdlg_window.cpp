@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "../chrome/chrome_paint.hpp"
 #include "widgets.hpp"
@@ -80,7 +81,12 @@ bool names_combo(const char* id, std::string& value, std::span<const std::string
     const std::string full = std::string("##") + id;
     const bool open = ImGui::BeginCombo(full.c_str(), i18n::shown(shown).c_str());
     control::record_last_item(id, "combo", std::nullopt);
-    if (!open) return false;
+    if (!open) {
+        std::vector<std::string> rows;
+        for (const std::string_view name : names) rows.push_back(label(name));
+        control::record_combo_rows(rows);
+        return false;
+    }
     bool chosen = false;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const bool current = value == names[i];

@@ -1,6 +1,7 @@
 #include <imgui.h>
 
 #include <string>
+#include <vector>
 
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/dialogs/dialogs.hpp"
@@ -19,7 +20,12 @@ bool pick(std::string_view id_salt, std::int64_t& value, std::span<const Choice>
     ImGui::SetNextItemWidth(180.0f);
     const bool listing = ImGui::BeginCombo(id.c_str(), shown);
     control::record_last_item(id_salt, "combo", std::nullopt);
-    if (!listing) return false;
+    if (!listing) {
+        std::vector<std::string> rows;
+        for (const Choice& c : choices) rows.push_back(c.label);
+        control::record_combo_rows(rows);
+        return false;
+    }
     bool changed = false;
     for (std::size_t i = 0; i < choices.size(); ++i) {
         const Choice& c = choices[i];

@@ -25,6 +25,19 @@ void coloured(std::string_view text, Color32 c) {
     control::record_last_text(text);
 }
 
+// What the toolkit draws of a label: the text before "##", which starts
+// the id. The channel lists controls by that, so that a client sees the
+// words of the interface language.
+std::string_view drawn(std::string_view label) {
+    return label.substr(0, label.find("##"));
+}
+
+// The label as the toolkit takes it: drawn as shown, its id made from the
+// English text alone.
+std::string with_id(const std::string& label, std::string_view english) {
+    return i18n::shown(std::string(drawn(label))) + "###" + std::string(english);
+}
+
 } // namespace
 
 std::string tr(std::string_view english) {
@@ -45,6 +58,11 @@ void label(std::string_view text) {
     control::record_last_text(text);
 }
 
+void paragraph(std::string_view text) {
+    chrome::detail::paragraph(text, ImGui::GetContentRegionAvail().x);
+    control::record_last_text(text);
+}
+
 void small(std::string_view text, bool wrap) {
     ImGui::SetWindowFontScale(kSmallScale);
     if (wrap) {
@@ -57,20 +75,20 @@ void small(std::string_view text, bool wrap) {
 }
 
 bool checkbox(std::string_view english, const std::string& label, bool& value) {
-    const bool changed = ImGui::Checkbox(i18n::shown(label).c_str(), &value);
-    control::record_last_item(english, "checkbox", value);
+    const bool changed = ImGui::Checkbox(with_id(label, english).c_str(), &value);
+    control::record_last_item(drawn(label), "checkbox", value);
     return changed;
 }
 
 bool radio(std::string_view english, const std::string& label, bool active) {
-    const bool clicked = ImGui::RadioButton(i18n::shown(label).c_str(), active);
-    control::record_last_item(english, "radio", active);
+    const bool clicked = ImGui::RadioButton(with_id(label, english).c_str(), active);
+    control::record_last_item(drawn(label), "radio", active);
     return clicked;
 }
 
 bool button(std::string_view english, const std::string& label) {
-    const bool clicked = ImGui::Button(i18n::shown(label).c_str());
-    control::record_last_item(english, "button", std::nullopt);
+    const bool clicked = ImGui::Button(with_id(label, english).c_str());
+    control::record_last_item(drawn(label), "button", std::nullopt);
     return clicked;
 }
 

@@ -16,11 +16,14 @@ void strong(std::string_view text);
 // A text in the theme's weak text colour.
 void weak(std::string_view text);
 void label(std::string_view text);
+// A text wrapped to the available width.
+void paragraph(std::string_view text);
 // A text in the small text style; `wrap` wraps it to the available width.
 void small(std::string_view text, bool wrap = false);
 // The small style's scale of the window's font.
 inline constexpr float kSmallScale = 0.85f;
-// `label` shown, recorded as `english`.
+// `label` shown, and listed on the control channel as shown; `english` is
+// its toolkit id, the same in every language.
 bool checkbox(std::string_view english, const std::string& label, bool& value);
 bool radio(std::string_view english, const std::string& label, bool active);
 bool button(std::string_view english, const std::string& label);

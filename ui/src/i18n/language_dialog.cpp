@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
@@ -34,6 +35,12 @@ void language(CadApp& app, bool& open) {
             ImGui::BeginCombo("##interface_language_choice", i18n::shown(shown).c_str(),
                               ImGuiComboFlags_HeightLargest);
         control::record_last_item(shown, "combo", std::nullopt);
+        if (!listing) {
+            std::vector<std::string> rows;
+            for (std::size_t i = 0; i < i18n::kPreferenceCount; ++i)
+                rows.push_back(i18n::preference_name(static_cast<i18n::Preference>(i)));
+            control::record_combo_rows(rows);
+        }
         if (listing) {
             for (std::size_t i = 0; i < i18n::kPreferenceCount; ++i) {
                 const auto pref = static_cast<i18n::Preference>(i);

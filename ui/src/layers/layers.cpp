@@ -92,6 +92,12 @@ void layer_buttons(const zendral_model::Drawing& drawing, LpmState& state, Pendi
         queue(pending, "layer.current", *state.selected);
 }
 
+// A field's width: the usual one, or more where its hint needs it.
+float hint_width(float usual, const std::string& hint) {
+    const float text = ImGui::CalcTextSize(i18n::shown(hint).c_str()).x;
+    return std::max(usual, text + ImGui::GetStyle().FramePadding.x * 2.0f + 1.0f);
+}
+
 void state_controls(const Listing& shown, LpmState& state, Pending& pending,
                     const theme::Tokens& t) {
     ImGui::AlignTextToFramePadding();
@@ -130,10 +136,12 @@ void state_controls(const Listing& shown, LpmState& state, Pending& pending,
     ImGui::EndDisabled();
 
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(kStateNameWidth);
+    ImGui::SetNextItemWidth(hint_width(kStateNameWidth, tr("New state name")));
     ImGui::InputTextWithHint("##lpm_state_name", i18n::shown(tr("New state name")).c_str(),
                              &state.new_state_name);
     control::record_last_item("New state name", "field", std::nullopt);
+    if (state.new_state_name.empty())
+        control::record_last_hint(tr("New state name"), i18n::shown(tr("New state name")));
 
     ImGui::SameLine();
     const std::string name(utf8::trim(state.new_state_name));
@@ -161,14 +169,21 @@ void search_box(LpmState& state) {
     const float cx = at.x - 8.0f;
     icons::paint(ImGui::GetWindowDrawList(), {cx - 7.0f, cy - 7.0f, cx + 7.0f, cy + 7.0f},
                  icons::Icon::Find, false);
-    ImGui::SetNextItemWidth(kSearchWidth);
+    ImGui::SetNextItemWidth(hint_width(kSearchWidth, tr("Search for layer")));
     ImGui::InputTextWithHint("##lpm_search", i18n::shown(tr("Search for layer")).c_str(),
                              &state.search);
     control::record_last_item("Search for layer", "field", std::nullopt);
+    if (state.search.empty())
+        control::record_last_hint(tr("Search for layer"), i18n::shown(tr("Search for layer")));
 }
 
 void filter_pane(const Listing& shown, LpmState& state, const theme::Tokens& t) {
-    ImGui::BeginChild("lpm_filters", ImVec2(kFilterWidth, kBandHeight));
+    // Wide enough for the indented filter's name in every language.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float needed = kFilterIndent +
+                         ImGui::CalcTextSize(i18n::shown(tr("All Used Layers")).c_str()).x +
+                         style.WindowPadding.x * 2.0f + style.ItemSpacing.x + 1.0f;
+    ImGui::BeginChild("lpm_filters", ImVec2(std::max(kFilterWidth, needed), kBandHeight));
     label(tr("Filters"), t.text_dim);
     const bool all = state.filter == LayerFilter::All;
     if (ImGui::Selectable(i18n::shown(tr("All")).c_str(), all)) state.filter = LayerFilter::All;
@@ -211,7 +226,11 @@ void layer_table(const Listing& shown, LpmState& state, Pending& pending, const 
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5.0f, 1.5f));
     if (ImGui::BeginTable("lpm_grid", static_cast<int>(names.size()),
                           ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit |
-                              ImGuiTableFlags_NoHostExtendX)) {
+                              ImGuiTableFlags_NoHostExtendX |
+                              // Every column keeps its width, which the band
+                              // scrolls to, rather than being squeezed and
+                              // cutting its texts.
+                              ImGuiTableFlags_NoKeepColumnsVisible)) {
         ImGui::TableNextRow(ImGuiTableRowFlags_None, kRowHeight);
         ImGui::PushStyleColor(ImGuiCol_Text, lpm_vec4(t.icon_ink));
         for (const std::string& name : names) {

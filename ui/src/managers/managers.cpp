@@ -222,7 +222,7 @@ SheetLayout sheet_layout(const zendral_model::PageSetup& page, float origin_x, f
     double h = page.heightMm;
     if (page.landscape) std::swap(w, h);
     SheetLayout out;
-    out.label = one_decimal(w) + " \xC3\x97 " + one_decimal(h) + " mm";
+    out.label = one_decimal(w) + " \xC3\x97 " + one_decimal(h) + " " + chrome::detail::tr("mm");
     double longest = std::max({w, h, 1.0});
     if (!std::isfinite(longest)) longest = 1.0;
     const double s = kSketchSheet / longest;
@@ -252,7 +252,7 @@ void sheet_sketch(const zendral_model::PageSetup& page) {
     if (const auto& p = layout.printable)
         dl->AddRect(ImVec2(p->x0, p->y0), ImVec2(p->x1, p->y1), col(t.accent), 0.0f, 0, 1.0f);
     ImGui::PushStyleColor(ImGuiCol_Text, chrome::detail::col_vec(t.text_dim));
-    ImGui::TextUnformatted(layout.label.c_str());
+    ImGui::TextUnformatted(i18n::shown(layout.label).c_str());
     ImGui::PopStyleColor();
     control::record_last_text(layout.label);
 }

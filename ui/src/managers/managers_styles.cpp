@@ -195,10 +195,13 @@ void style_manager(bool& open, std::string_view title, std::string_view command,
         const auto text_width = [](std::string_view t) {
             return ImGui::CalcTextSize(t.data(), t.data() + t.size(), false).x;
         };
-        float side = std::max({kMinListWidth, text_width(i18n::t("Styles")) + 1.0f,
-                               text_width(set_current) + look.FramePadding.x * 2.0f,
-                               kNewNameWidth + look.ItemSpacing.x + text_width(add) +
-                                   look.FramePadding.x * 2.0f});
+        // The new name's field shows its hint whole, in every language.
+        const float new_name_width = std::max(kNewNameWidth, text_width(i18n::shown(hint)) +
+                                                                 look.FramePadding.x * 2.0f + 1.0f);
+        float side = std::max(
+            {kMinListWidth, text_width(i18n::t("Styles")) + 1.0f,
+             text_width(set_current) + look.FramePadding.x * 2.0f,
+             new_name_width + look.ItemSpacing.x + text_width(add) + look.FramePadding.x * 2.0f});
         for (const Style& s : styles)
             side = std::max(side, text_width(s.name) + 1.0f + look.WindowPadding.x * 2.0f +
                                       look.ScrollbarSize + look.ItemSpacing.x);
@@ -222,9 +225,10 @@ void style_manager(bool& open, std::string_view title, std::string_view command,
         ImGui::PopID();
         if (button(set_current, !ascii_iequal(selection, current)))
             pending = Request{cmd, zendral_base::JsonBox(json{{"name", selection}})};
-        ImGui::SetNextItemWidth(kNewNameWidth);
+        ImGui::SetNextItemWidth(new_name_width);
         ImGui::InputTextWithHint("##new_name", i18n::shown(hint).c_str(), &typed);
         control::record_last_item(hint, "field", std::nullopt);
+        if (typed.empty()) control::record_last_hint(hint, i18n::shown(hint));
         ImGui::SameLine();
         const std::string name = trimmed(typed);
         if (button(add, !name.empty() && !listed(name, true))) {

@@ -150,9 +150,16 @@ int combo(const char* id, const std::string& label, int shown,
                                     ? i18n::shown(entries[static_cast<std::size_t>(shown)])
                                     : std::string();
     const std::string full = std::string("##") + id;
-    ImGui::SetNextItemWidth(kControlWidth);
+    // Wide enough for the longest entry once chosen.
+    float width = kControlWidth;
+    for (const std::string& e : entries)
+        width = std::max(width, ImGui::CalcTextSize(i18n::shown(e).c_str()).x +
+                                    ImGui::GetStyle().FramePadding.x * 2.0f +
+                                    ImGui::GetFrameHeight() + 1.0f);
+    ImGui::SetNextItemWidth(width);
     const bool listing = ImGui::BeginCombo(full.c_str(), preview.c_str());
     control::record_last_item(label, "combo", std::nullopt);
+    if (!listing) control::record_combo_rows(entries);
     if (listing) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const bool selected = static_cast<int>(i) == shown;

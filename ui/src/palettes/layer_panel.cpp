@@ -243,7 +243,8 @@ void panel_list_toggle(CadApp& app) {
     panel_advance_x(kPanelRowIndent);
     const bool clicked = ImGui::InvisibleButton("##layer_list_toggle", ImVec2(160.0f, 20.0f));
     const ImRect r(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-    control::record_last_item(label, "button", std::nullopt);
+    // Listed by the words it shows.
+    control::record_last_item(tr(label), "button", std::nullopt);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float cy = (r.Min.y + r.Max.y) / 2.0f;
     const float cx = r.Min.x + 7.0f;

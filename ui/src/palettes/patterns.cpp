@@ -193,6 +193,7 @@ void prompt_picker(CadApp& app) {
                                      sizeof buffer))
             filter = buffer;
         control::record_last_item("Search for pattern", "field", std::nullopt);
+        if (filter.empty()) control::record_last_hint(hint, i18n::shown(hint));
         ImGui::Dummy(ImVec2(0.0f, 4.0f));
         if (ImGui::BeginChild("hatch_pattern_grid", ImVec2(0.0f, 0.0f), false))
             picked = grid(*prompt->pattern, filter);

@@ -81,13 +81,24 @@ std::string_view detail::listed_label(std::string_view own) {
 void prop_row(std::string_view label, Color32 label_color, const std::function<void()>& body) {
     const std::string shown = i18n::shown(tr(label));
     ImFont* font = ImGui::GetFont();
-    const ImVec2 size = font->CalcTextSizeA(kRowFont, 1e9f, 0.0f, shown.data(),
-                                            shown.data() + shown.size());
+    ImVec2 size =
+        font->CalcTextSizeA(kRowFont, 1e9f, 0.0f, shown.data(), shown.data() + shown.size());
+    // A label wider than its cell (a long translation) is set smaller so
+    // that it shows whole inside the cell, rather than starting past the
+    // palette's left edge; the cell keeps its width, so the values of all
+    // rows stay in one column.
+    float font_size = kRowFont;
+    constexpr float kRoom = kLabelCellWidth - 6.0f;
+    if (size.x > kRoom) {
+        font_size = kRowFont * kRoom / size.x;
+        size =
+            font->CalcTextSizeA(font_size, 1e9f, 0.0f, shown.data(), shown.data() + shown.size());
+    }
     const float height = std::max(kRowMinHeight, size.y);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(kLabelCellWidth, height));
     ImGui::GetWindowDrawList()->AddText(
-        font, kRowFont,
+        font, font_size,
         ImVec2(at.x + kLabelCellWidth - 6.0f - size.x, at.y + (height - size.y) / 2.0f),
         col(label_color), shown.data(), shown.data() + shown.size());
     ImGui::SameLine();

@@ -84,6 +84,7 @@ void expression_row(CadApp& app, State& s, float avail) {
     const std::string hint = tr("Expression");
     ImGui::InputTextWithHint("##qc-expr", i18n::shown(hint).c_str(), &s.expr);
     control::record_last_item("Expression", "field", std::nullopt);
+    if (s.expr.empty()) control::record_last_hint(hint, i18n::shown(hint));
     if (ImGui::IsItemDeactivated() &&
         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)) {
         s.evaluate(app);
@@ -244,6 +245,7 @@ void variables_section(CadApp& app, State& s, const theme::Tokens& t) {
     const std::string name_hint = tr("Name");
     ImGui::InputTextWithHint("##qc-var-name", i18n::shown(name_hint).c_str(), &s.var_name);
     control::record_last_item("Name", "field", std::nullopt);
+    if (s.var_name.empty()) control::record_last_hint(name_hint, i18n::shown(name_hint));
     ImGui::SameLine();
     ImGui::TextUnformatted("=");
     ImGui::SameLine();
@@ -251,6 +253,7 @@ void variables_section(CadApp& app, State& s, const theme::Tokens& t) {
     const std::string expr_hint = tr("Expression");
     ImGui::InputTextWithHint("##qc-var-expr", i18n::shown(expr_hint).c_str(), &s.var_expr);
     control::record_last_item("Variable Expression", "field", std::nullopt);
+    if (s.var_expr.empty()) control::record_last_hint(expr_hint, i18n::shown(expr_hint));
     ImGui::SameLine();
     if (button("Add", true)) s.add_var(app);
 }

@@ -35,7 +35,6 @@ namespace engine_xref = zendral_engine::cmd::xref;
 namespace {
 
 constexpr float kIndent = 8.0f;
-constexpr float kApplyRoom = 70.0f;
 constexpr float kMinPathField = 60.0f;
 
 // What the palette keeps between frames, per toolkit context: the rows with
@@ -118,10 +117,32 @@ bool name_button(const std::string& name, bool selected) {
 void grid(Held& held, const std::vector<Row>& list, const theme::Tokens& t) {
     ImGui::Indent(kIndent);
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5.0f, 2.0f));
+    // The grid is as wide as its columns need, which the palette scrolls to:
+    // a table no wider than the palette would cut its last column's texts,
+    // the heading among them, where no scrolling shows them.
+    constexpr const char* kHeadings[] = {"Reference Name", "Status", "Type", "Saved Path"};
+    float needed = 0.0f;
+    {
+        float widest[4] = {};
+        const auto fit = [&widest](int column, const std::string& text) {
+            widest[column] = std::max(widest[column], ImGui::CalcTextSize(text.c_str()).x);
+        };
+        for (int c = 0; c < 4; ++c) fit(c, i18n::shown(tr(kHeadings[c])));
+        for (const Row& row : list) {
+            fit(0, row.name);
+            fit(1, i18n::shown(tr(row.status)));
+            fit(2, i18n::shown(tr(row.overlay ? "Overlay" : "Attach")));
+            fit(3, row.saved_path);
+        }
+        // Each cell's padding on both sides, and a point of slack.
+        for (const float w : widest) needed += w + 2.0f * 5.0f + 1.0f;
+    }
+    const float outer = needed > ImGui::GetContentRegionAvail().x ? needed : 0.0f;
     if (ImGui::BeginTable("xref-grid", 4,
                           ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit |
-                              ImGuiTableFlags_NoSavedSettings)) {
-        for (const char* heading : {"Reference Name", "Status", "Type", "Saved Path"}) {
+                              ImGuiTableFlags_NoSavedSettings,
+                          ImVec2(outer, 0.0f))) {
+        for (const char* heading : kHeadings) {
             ImGui::TableNextColumn();
             text_in(t.text_dim, tr(heading));
             control::record_last_text(heading);
@@ -215,7 +236,11 @@ void path_row(Held& held, const Row& row, Pending& pending) {
     // detach) is not this one's.
     if (held.path_edit && held.path_edit->first != row.name) held.path_edit.reset();
     std::string text = held.path_edit ? held.path_edit->second : row.saved_path;
-    ImGui::SetNextItemWidth(std::max(kMinPathField, ImGui::GetContentRegionAvail().x - kApplyRoom));
+    // Room for the Apply button beside the field, in the language shown.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float apply_room = ImGui::CalcTextSize(i18n::shown(tr("Apply")).c_str()).x +
+                             style.FramePadding.x * 2.0f + style.ItemSpacing.x;
+    ImGui::SetNextItemWidth(std::max(kMinPathField, ImGui::GetContentRegionAvail().x - apply_room));
     ImGui::InputText("##xref_saved_path", &text);
     control::record_last_item("Saved Path", "field", std::nullopt);
     const bool entered = ImGui::IsItemDeactivated() &&

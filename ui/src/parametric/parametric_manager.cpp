@@ -224,6 +224,7 @@ void parameters_dialog(CadApp& app, bool& open) {
         const std::string hint = tr("Search for parameter");
         ImGui::InputTextWithHint("##par_filter", i18n::shown(hint).c_str(), &search);
         control::record_last_item(hint, "field", std::nullopt);
+        if (search.empty()) control::record_last_hint(hint, i18n::shown(hint));
         ImGui::Separator();
 
         const std::string lowered = lower_ascii(search);

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -223,6 +224,51 @@ TEST_F(ControlWidgets, ControlsWithoutAToolkitIdAndRepeatedTextsAreListedApart) 
     EXPECT_EQ(labels, (Listed{"modelBackground", "paperBackground", "Type", "Type", "Open", "Open"}));
     EXPECT_EQ(ids.size(), first.size());
     EXPECT_EQ(frame(), first);
+}
+
+// What a field shows while empty, what a drop-down shows of its widest row
+// once chosen, and a table's cells: each cut where its face or column is too
+// narrow, even in a window that scrolls both ways.
+TEST_F(ControlWidgets, HintsRowsAndTableCellsAreCutByTheirFaceOrColumn) {
+    test::HeadlessContext context{ImVec2(800, 600)};
+    const std::string long_text = "A text far wider than the narrow controls";
+    ImGui::NewFrame();
+    begin_frame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(400, 400));
+    ImGui::Begin("zd_faces", nullptr, ImGuiWindowFlags_HorizontalScrollbar);
+    char buffer[8] = {};
+    for (const float width : {60.0f, 390.0f}) {
+        ImGui::PushID(static_cast<int>(width));
+        ImGui::SetNextItemWidth(width);
+        ImGui::InputTextWithHint("##f", long_text.c_str(), buffer, sizeof buffer);
+        record_last_hint(width < 100.0f ? "narrow hint" : "wide hint", long_text);
+        ImGui::SetNextItemWidth(width);
+        if (ImGui::BeginCombo("##c", "A")) ImGui::EndCombo();
+        record_combo_rows({"A", width < 100.0f ? long_text : std::string("AB")});
+        ImGui::PopID();
+    }
+    if (ImGui::BeginTable("cells", 2, ImGuiTableFlags_SizingFixedFit)) {
+        ImGui::TableSetupColumn("a", ImGuiTableColumnFlags_WidthFixed, 40.0f);
+        ImGui::TableSetupColumn("b", ImGuiTableColumnFlags_WidthFixed, 40.0f);
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(long_text.c_str());
+        record_last_text("long cell");
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted("ab");
+        record_last_text("short cell");
+        ImGui::EndTable();
+    }
+    ImGui::End();
+    ImGui::EndFrame();
+    std::map<std::string, bool> cut;
+    for (const Widget& w : widgets()) cut[w.label + " " + w.role] = w.clipped;
+    EXPECT_EQ(cut, (std::map<std::string, bool>{{"narrow hint hint", true},
+                                                {"wide hint hint", false},
+                                                {long_text + " row", true},
+                                                {"AB row", false},
+                                                {"long cell text", true},
+                                                {"short cell text", false}}));
 }
 
 } // namespace

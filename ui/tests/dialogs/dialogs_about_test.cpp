@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "../dialog_rig.hpp"
-#include "zendral_ui/dialogs/about.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/dialogs/about.hpp"
 #include "zendral_ui/dialogs/credits.hpp"
 #include "zendral_ui/dialogs/dialogs.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::credits {
 namespace about_test {
@@ -148,6 +150,32 @@ TEST_F(AboutBox, TheLicencesButtonShowsTheCreditsFaceUntilBackAndTheFaceIsKept) 
     EXPECT_TRUE(rig.widget("Back"));
     rig.click(app, "Back");
     EXPECT_TRUE(rig.widget("Reduce motion"));
+}
+
+// The credits face in the languages whose words are long: the filter row
+// wraps inside the window, the model table's headings wrap inside their
+// columns, and every heading is in the interface language.
+TEST_F(AboutBox, TheCreditsFaceFitsInLongLanguages) {
+    for (const char* language : {"de", "fr"}) {
+        i18n::set_current(language);
+        open();
+        next = about::AboutAction::ShowLicences;
+        rig.frames(app, 3);
+        std::vector<std::string> cut;
+        for (const control::Widget& w : control::widgets())
+            if (w.window == "About Vantor CAD" && w.visible && w.clipped)
+                cut.push_back(std::string(w.role) + " " + w.label);
+        EXPECT_EQ(cut, std::vector<std::string>{}) << language;
+        for (const char* heading : {"Company", "% of all commits", "Lines +/\u2212", "Grab bag"}) {
+            const std::string shown(i18n::t(heading));
+            EXPECT_NE(shown, heading) << language;
+            EXPECT_TRUE(rig.widget(shown)) << language << " " << heading;
+        }
+        rig.click(app, i18n::t("Back"));
+        ASSERT_TRUE(app.run("ui.dialog.close", nullptr));
+        rig.frame(app);
+        i18n::set_current("en");
+    }
 }
 
 TEST_F(AboutBox, TheLinkOpensTheFullAddress) {

@@ -14,6 +14,7 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/dialogs/hatchdlg.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::hatchdlg {
 namespace hatchdlg_test {
@@ -372,6 +373,53 @@ TEST_F(HatchApp, TypedHatchOpensTheDialogUnlessHpdlgmodeIsZero) {
     app.start("bh");
     EXPECT_FALSE(app.ui_state.dialog);
     EXPECT_TRUE(app.session.running) << "the typed command asks at the command line";
+}
+
+// Enter on an empty command line repeats the last command started, and a
+// typed HATCH that opened its dialog is one, cancelled or not.
+TEST_F(HatchApp, EnterAfterACancelledHatchDialogOpensItAgain) {
+    ASSERT_TRUE(app.run_cmdline("line").ok());
+    ASSERT_TRUE(app.session.running);
+    app.session.cancel();
+    ASSERT_TRUE(app.run_cmdline("hatch").ok());
+    ASSERT_EQ(app.ui_state.dialog, "hatch");
+    rig.frames(app, 2);
+    rig.click(app, "Cancel", "button");
+    ASSERT_FALSE(app.ui_state.dialog);
+    EXPECT_EQ(app.session.last_command, "hatch");
+
+    ASSERT_TRUE(app.run_cmdline("").ok());
+    EXPECT_EQ(app.ui_state.dialog, "hatch") << "Enter opens the dialog again";
+    EXPECT_FALSE(app.session.running) << "and starts no LINE";
+}
+
+// The control channel lists the dialogs' check boxes, radio buttons and
+// buttons by the words the window draws, in the interface language.
+TEST_F(HatchApp, ControlsAreListedInTheWordsTheyShow) {
+    i18n::set_current("de");
+    struct Case {
+        const char* dialog;
+        const char* english;
+        const char* role;
+    };
+    for (const Case& c :
+         {Case{"hatch", "Create separate hatches", "checkbox"},
+          Case{"hatch", "Use current origin", "radio"}, Case{"hatch", "Cancel", "button"},
+          Case{"dsettings", "Snap On (F9)", "checkbox"}}) {
+        if (std::string_view(c.dialog) == "hatch") {
+            app.start("hatch");
+        } else {
+            app.ui_state.dialog = c.dialog;
+        }
+        rig.frames(app, 2);
+        const std::string shown(i18n::t(c.english));
+        ASSERT_NE(shown, c.english);
+        EXPECT_TRUE(rig.widget(shown, c.role)) << c.english;
+        EXPECT_FALSE(rig.widget(c.english, c.role)) << c.english;
+        app.ui_state.dialog.reset();
+        app.hatch_dialog.reset();
+    }
+    i18n::set_current("en");
 }
 
 TEST_F(HatchApp, APickedPointComesBackAndOkMakesOneUndoableHatch) {

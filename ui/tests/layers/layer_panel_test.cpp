@@ -16,6 +16,7 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::palettes {
 namespace {
@@ -240,6 +241,20 @@ TEST(LayerPanel, WithoutADrawingOnlyTheHeaderAndToolsShowAndStillRun) {
 }
 
 // --- The current-layer drop-down and the list ---
+
+// The toggle is listed by the words it shows, in the interface language.
+TEST(LayerPanel, TheListToggleIsListedInTheInterfaceLanguage) {
+    i18n::set_current("de");
+    Panel p;
+    p.toolkit.frame();
+    const std::string shown(i18n::t("Show Layer List"));
+    const bool german = p.toolkit.widget(shown).has_value();
+    const bool english = p.toolkit.widget("Show Layer List").has_value();
+    i18n::set_current("en");
+    EXPECT_NE(shown, "Show Layer List");
+    EXPECT_TRUE(german);
+    EXPECT_FALSE(english);
+}
 
 TEST(LayerPanel, TheListToggleShowsTheLayersAndSaysHideAtOnce) {
     Panel p;

@@ -2,6 +2,7 @@
 // Manager and the Point Style dialog show of a drawing, the one command each
 // click or committed field asks for, and the pictures of patterns and point
 // modes.
+#include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/managers/manager_windows.hpp"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,24 @@ TEST(StyleManager, SetCurrentSendsOnlyTheName) {
     w.kit.click("Set Current");
     ASSERT_EQ(w.sent.size(), 1u);
     EXPECT_EQ(w.sent[0], (std::pair<std::string, json>{"style", json{{"name", "Notes"}}}));
+}
+
+// The new name's field is wide enough for its hint in every language the
+// hint is long in.
+TEST(StyleManager, TheNewNameHintShowsWhole) {
+    for (const char* manager : {"textstyle", "tablestyle"}) {
+        for (const char* language : {"de", "fr"}) {
+            i18n::set_current(language);
+            StyleWindow w(manager);
+            w.show();
+            std::optional<control::Widget> hint;
+            for (const control::Widget& c : w.kit.all(i18n::t("New style name")))
+                if (std::string_view(c.role) == "hint") hint = c;
+            i18n::set_current("en");
+            ASSERT_TRUE(hint) << manager << " " << language;
+            EXPECT_FALSE(hint->clipped) << manager << " " << language;
+        }
+    }
 }
 
 TEST(StyleManager, ANewNameIsTrimmedAndMustBeFreeInAnyCase) {

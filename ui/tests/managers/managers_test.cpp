@@ -15,6 +15,7 @@
 #include "../palette_rig.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/managers/manager_fields.hpp"
 
 namespace zendral_ui::managers {
@@ -233,6 +234,27 @@ TEST(SheetSketch, TheSheetFitsTheSquareTheRightWayRound) {
     const SheetLayout none = sheet_layout(page, 0.0f, 0.0f);
     EXPECT_FLOAT_EQ(none.sheet.x0, 60.0f);
     EXPECT_FALSE(none.printable);
+}
+
+// The unit of the size line is in the interface's language, as in the
+// offset rows beside it.
+TEST(SheetSketch, TheSizeLineSaysMillimetresInTheInterfaceLanguage) {
+    zendral_model::PageSetup page;
+    page.widthMm = 215.9;
+    page.heightMm = 279.4;
+    page.landscape = true;
+    struct Case {
+        const char* language;
+        const char* label;
+    };
+    for (const Case& c : {Case{"ru", "279.4 \xC3\x97 215.9 \xD0\xBC\xD0\xBC"},
+                          Case{"uk", "279.4 \xC3\x97 215.9 \xD0\xBC\xD0\xBC"},
+                          Case{"ar", "279.4 \xC3\x97 215.9 \xD9\x85\xD9\x85"},
+                          Case{"de", "279.4 \xC3\x97 215.9 mm"}}) {
+        i18n::set_current(c.language);
+        EXPECT_EQ(sheet_layout(page, 0.0f, 0.0f).label, c.label) << c.language;
+    }
+    i18n::set_current("en");
 }
 
 } // namespace host_test

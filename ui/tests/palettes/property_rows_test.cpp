@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,6 +65,31 @@ TEST(PropRow, TheLabelCellIsFixedAndTheBodyFollowsUnderTheRowsLabel) {
     const auto wide = tk.widget("A label far wider than the cell of the label column");
     ASSERT_TRUE(wide);
     EXPECT_FLOAT_EQ(wide->rect[1] - after_first, 0.0f);
+}
+
+// A translation wider than the label cell is set smaller, so that it starts
+// inside the window, and the values stay in one column.
+TEST(PropRow, ALabelWiderThanTheCellShowsWholeInsideIt) {
+    Toolkit tk;
+    const std::string wide = "A label far wider than the cell of the label column";
+    const Color32 dim = theme::Tokens::get().text_dim;
+    tk.content = [&] {
+        prop_row("Layer", dim, [] { (void)value_box("0", true, true); });
+        prop_row(wide, dim, [] { read_only("x"); });
+    };
+    tk.frame();
+    tk.frame();
+    const ImGuiWindow* w = ImGui::FindWindowByName("panel");
+    ASSERT_NE(w, nullptr);
+    float left = std::numeric_limits<float>::max();
+    for (const ImDrawVert& v : w->DrawList->VtxBuffer)
+        if (v.col == packed(dim)) left = std::min(left, v.pos.x);
+    EXPECT_GE(left, w->DC.CursorStartPos.x) << "the long label starts inside the window";
+    const auto layer = tk.widget("Layer");
+    const auto other = tk.widget(wide);
+    ASSERT_TRUE(layer && other);
+    EXPECT_GE(layer->rect[0], w->DC.CursorStartPos.x + kLabelCellWidth);
+    EXPECT_FLOAT_EQ(layer->rect[0], other->rect[0]) << "the values stay in one column";
 }
 
 TEST(ValueBox, ActiveAndIdleLooks) {

@@ -28,6 +28,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/docking/docking.hpp"
 #include "zendral_ui/docking/docking_command.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::xrefs {
 namespace {
@@ -313,6 +314,39 @@ TEST(XrefPalette, SavedPathAppliedTrimmedByApplyOrEnter) {
         EXPECT_EQ(calls_of("-xref")[0].args,
                   (json{{"option", "path"}, {"names", "Alpha"}, {"path", "plans/alpha2.dxf"}}));
     }
+}
+
+// In German, at the palette's usual width: the grid's headings show whole
+// (the grid is as wide as its columns, and the palette scrolls to it), and
+// the path field leaves room for the whole Apply button.
+TEST(XrefPalette, InGermanTheHeadingsAndApplyShowWhole) {
+    Palette p;
+    p.toolkit.content = [&p] {
+        ImGui::BeginChild("dock-xrefs", ImVec2(300.0f, 0.0f), false,
+                          ImGuiWindowFlags_HorizontalScrollbar);
+        section(p.app);
+        ImGui::EndChild();
+    };
+    i18n::set_current("de");
+    p.select("Alpha");
+    for (int i = 0; i < 4; ++i) p.toolkit.frame();
+    for (const char* heading : {"Reference Name", "Status", "Type", "Saved Path"}) {
+        bool found = false;
+        for (const control::Widget& w : p.toolkit.all(heading)) {
+            if (std::string_view(w.role) != "text") continue;
+            found = true;
+            EXPECT_FALSE(w.clipped) << heading;
+        }
+        EXPECT_TRUE(found) << heading;
+    }
+    const auto apply = p.toolkit.widget("Apply");
+    i18n::set_current("en");
+    ASSERT_TRUE(apply);
+    EXPECT_FALSE(apply->clipped);
+    const ImGuiWindow* panel = ImGui::FindWindowByName("panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_LE(apply->rect[0] + apply->rect[2], panel->DC.CursorStartPos.x + 300.0f)
+        << "Apply ends inside the palette without scrolling";
 }
 
 TEST(XrefPalette, EnterWithABlankPathSendsItEmpty) {

@@ -159,6 +159,10 @@ struct WidgetRegion {
     // The region scrolls to show what lies outside `clip` across, or down.
     bool scrolls_x = false;
     bool scrolls_y = false;
+    // A frame inside the region that never scrolls with it, such as the
+    // column of a table cell or the face of a field: a control reaching past
+    // its edges is cut whatever the region does.
+    std::optional<WidgetRect> frame;
     // The screen, and the whole rectangle of the window the region belongs to
     // when that reaches past the screen's edges (none: it stays within).
     WidgetRect screen{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
@@ -194,8 +198,20 @@ void record_last_item(std::string_view label, const char* role, std::optional<bo
 // from the label and from how many texts of that label came before it in the
 // frame (texts have no toolkit id; the same words twice are two entries).
 void record_last_text(std::string_view label);
+// The hint that the field the toolkit drew last shows while it is empty,
+// drawn as `drawn` (the toolkit's form of `label`), recorded with the role
+// "hint" where the toolkit puts it, and cut where it reaches past the
+// field's face.
+void record_last_hint(std::string_view label, std::string_view drawn);
+// The rows of the closed drop-down the toolkit drew last, measured where its
+// face shows the chosen row: the widest of them is recorded with the role
+// "row", cut where the face is too narrow for it, so that a row that would
+// show only in part once chosen is found without opening the list. `rows`
+// are the texts in reading order, as given to the toolkit's `shown`.
+void record_combo_rows(const std::vector<std::string>& rows);
 // The toolkit's current window as a region to record controls in (an empty
-// one, showing nothing, without a current window).
+// one, showing nothing, without a current window). Inside a table's cell the
+// cell's column is the region's frame.
 WidgetRegion current_region();
 // Empties the registry, and has the docking library's widgets record
 // themselves in it; the first thing a frame's drawing does.
