@@ -220,8 +220,11 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title,
                                              ImGuiFocusedFlags_NoPopupHierarchy);
 
     std::optional<std::string> result;
-    if (ImGui::Button(shown_tr("Up").c_str())) b.up();
-    control::record_last_item("Up", "button", std::nullopt);
+    // What the control channel lists is the text as drawn, so that a client
+    // can check a translation.
+    const std::string up = shown_tr("Up");
+    if (ImGui::Button(up.c_str())) b.up();
+    control::record_last_item(up, "button", std::nullopt);
     ImGui::SameLine();
     std::string place = utf8::lossy(b.folder.native());
     ImGui::TextUnformatted(place.c_str());
@@ -266,20 +269,21 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title,
         b.picked.reset();
         b.error.clear();
     }
-    control::record_last_item("File name", "field", std::nullopt);
+    control::record_last_item(hint, "field", std::nullopt);
     ImGui::SameLine();
     ImGui::SetNextItemWidth(types_w);
     const std::string current_label =
         b.filter < b.filters.size() ? b.filters[b.filter].label : std::string();
-    const bool listing = ImGui::BeginCombo("##filter", shown_tr(current_label).c_str());
-    control::record_last_item(current_label, "combo", std::nullopt);
+    const std::string current_shown = shown_tr(current_label);
+    const bool listing = ImGui::BeginCombo("##filter", current_shown.c_str());
+    control::record_last_item(current_shown, "combo", std::nullopt);
     // Escape on the open type list closes that list alone.
     bool list_escaped = false;
     if (listing) {
         for (std::size_t i = 0; i < b.filters.size(); ++i) {
-            if (ImGui::Selectable(shown_tr(b.filters[i].label).c_str(), i == b.filter))
-                b.select_filter(i);
-            control::record_last_item(b.filters[i].label, "item", i == b.filter);
+            const std::string row = shown_tr(b.filters[i].label);
+            if (ImGui::Selectable(row.c_str(), i == b.filter)) b.select_filter(i);
+            control::record_last_item(row, "item", i == b.filter);
         }
         if (pressed(ImGuiKey_Escape)) {
             ImGui::CloseCurrentPopup();
@@ -294,12 +298,13 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title,
         control::record_last_item(b.error, "text", std::nullopt);
     }
 
-    const char* confirm = b.mode == BrowserMode::Open ? "Open" : "Save";
-    if (ImGui::Button(shown_tr(confirm).c_str())) result = b.confirm(attempt);
+    const std::string confirm = shown_tr(b.mode == BrowserMode::Open ? "Open" : "Save");
+    if (ImGui::Button(confirm.c_str())) result = b.confirm(attempt);
     control::record_last_item(confirm, "button", std::nullopt);
     ImGui::SameLine();
-    if (ImGui::Button(shown_tr("Cancel").c_str())) result = std::string();
-    control::record_last_item("Cancel", "button", std::nullopt);
+    const std::string cancel = shown_tr("Cancel");
+    if (ImGui::Button(cancel.c_str())) result = std::string();
+    control::record_last_item(cancel, "button", std::nullopt);
     // Enter confirms (the name typed or the file picked in the list) and
     // Escape cancels, unless the type list is open.
     if (!result && keys && !listing && !list_escaped) {

@@ -313,12 +313,21 @@ TEST(Modal, TheBrowserIsDrawnInTheInterfaceLanguage) {
     // The title, the buttons, the name field's hint and the type shown.
     const std::vector<std::string> german = {"Speichern", "Nach oben", "Abbrechen", "Dateiname",
                                              "Zeichnung (DXF)"};
+    const std::vector<std::pair<std::string, std::string>> listed = {{"Speichern", "button"},
+                                                                     {"Nach oben", "button"},
+                                                                     {"Abbrechen", "button"},
+                                                                     {"Dateiname", "field"},
+                                                                     {"Zeichnung (DXF)", "combo"}};
     std::vector<std::string> missing;
+    std::vector<std::string> unlisted;
     Browse run{FileBrowser::open_at(tmp.path, BrowserMode::Save, kDrawings), {}};
     run.each = [&](int frame, RawInput& raw) {
         if (frame == 8) {
             for (const std::string& text : german)
                 if (!test::drawn(text)) missing.push_back(text);
+            // The control channel lists them as drawn too.
+            for (const auto& [text, role] : listed)
+                if (!middle_of(text, role)) unlisted.push_back(text);
             raw.events.push_back(key(Key::Escape, true));
             raw.events.push_back(key(Key::Escape, false));
         }
@@ -330,6 +339,7 @@ TEST(Modal, TheBrowserIsDrawnInTheInterfaceLanguage) {
     i18n::set_current("en");
     EXPECT_EQ(out.chosen, std::nullopt);
     EXPECT_EQ(missing, std::vector<std::string>{});
+    EXPECT_EQ(unlisted, std::vector<std::string>{});
 }
 
 TEST(Modal, EscapeCancelsAndACloseRequestCancelsAndReachesTheMainLoop) {
