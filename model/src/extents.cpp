@@ -1,4 +1,5 @@
 #include "zendral_model/extents.hpp"
+#include "zendral_model/extents_cost.hpp"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_reduce.h>
@@ -7,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -163,27 +165,31 @@ Bounds2 segment_box(Vec2 a, Vec2 b) {
     return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
 }
 
+thread_local std::size_t tessellations = 0;
+
 Bounds2 prim_box(const Prim& prim) {
-    return prim.visit(
-        zendral_base::Overloaded{
-            [](const Prim::Seg& s) -> Bounds2 {
-                if (const auto* l = s.as_line()) return segment_box(l->start, l->end);
-                return s.as_arc()->arc.bounds();
-            },
-            [](const Prim::Circle& c) -> Bounds2 {
-                const Vec2 r{c.radius, c.radius};
-                return {c.center - r, c.center + r};
-            },
-            [](const Prim::Ellipse& e) { return e.bounds(); },
-            [](const Prim::Spline& s) { return Bounds2::from_points(s.tessellate(0.001)); },
-            [](const Prim::Point& p) {
-                Bounds2 b;
-                b.add(p.p);
-                return b;
-            },
-            [](const Prim::Ray&) { return Bounds2{}; },
-            [](const Prim::Fill& f) { return Bounds2::from_points(f.outline); },
-        });
+    return prim.visit(zendral_base::Overloaded{
+        [](const Prim::Seg& s) -> Bounds2 {
+            if (const auto* l = s.as_line()) return segment_box(l->start, l->end);
+            return s.as_arc()->arc.bounds();
+        },
+        [](const Prim::Circle& c) -> Bounds2 {
+            const Vec2 r{c.radius, c.radius};
+            return {c.center - r, c.center + r};
+        },
+        [](const Prim::Ellipse& e) { return e.bounds(); },
+        [](const Prim::Spline& s) {
+            ++tessellations;
+            return Bounds2::from_points(s.tessellate(0.001));
+        },
+        [](const Prim::Point& p) {
+            Bounds2 b;
+            b.add(p.p);
+            return b;
+        },
+        [](const Prim::Ray&) { return Bounds2{}; },
+        [](const Prim::Fill& f) { return Bounds2::from_points(f.outline); },
+    });
 }
 
 Bounds2 prims_box(const EntityKind& kind) {
@@ -498,6 +504,10 @@ Bounds2 bounds_in(const Drawing& d, const Entity& e, std::uint32_t depth, const 
     return plane ? placed_box(box, *plane) : box;
 }
 
+std::size_t curve_tessellations() {
+    return tessellations;
+}
+
 Bounds2 entity_bounds(const Drawing& d, const Entity& e, std::uint32_t depth) {
     BlockBoxCache cache;
     return measure(d, e, depth, cache);
@@ -507,16 +517,101 @@ Bounds2 entity_bounds(const Drawing& d, const Entity& e, std::uint32_t depth) {
 
 namespace {
 
-// Whether every control point lies in `box` and every weight is positive, so
-// that the whole curve does.
-bool inside_control_hull(const zendral_geom::Spline& s, const Bounds2& box) {
-    if (s.control.empty() || !box.is_valid()) return false;
+// The box of a spline's control points when every weight is positive and
+// every point finite: a curve with positive weights never leaves the convex
+// hull of its control points, and a spline that does not make a curve is
+// drawn as its control points. None when the box bounds nothing.
+std::optional<Bounds2> control_box(const zendral_geom::Spline& s) {
+    if (s.control.empty()) return std::nullopt;
     for (const double w : s.weights)
-        if (!(w > 0.0)) return false;
-    for (const Vec2& p : s.control)
-        if (!(p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y))
-            return false;
-    return true;
+        if (!(w > 0.0) || !std::isfinite(w)) return std::nullopt;
+    Bounds2 box;
+    for (const Vec2& p : s.control) {
+        if (!p.is_finite()) return std::nullopt;
+        box.add(p);
+    }
+    return box;
+}
+
+// How far out a spline whose control points span `hull` may reach on `side`
+// (0 left, 1 below, 2 right, 3 above), as a coordinate that grows outwards.
+// Points of the curve are sums of control points by weights that add up to
+// one, so rounding may take one a little past the hull: the reach allows
+// for that.
+double reach(const Bounds2& hull, int side) {
+    const double big = std::max({std::fabs(hull.min.x), std::fabs(hull.min.y),
+                                 std::fabs(hull.max.x), std::fabs(hull.max.y)});
+    const double slack = 1e-12 * big;
+    switch (side) {
+    case 0:
+        return -(hull.min.x - slack);
+    case 1:
+        return -(hull.min.y - slack);
+    case 2:
+        return hull.max.x + slack;
+    default:
+        return hull.max.y + slack;
+    }
+}
+
+// The edge of `box` on `side`, as reach measures it.
+double edge(const Bounds2& box, int side) {
+    switch (side) {
+    case 0:
+        return -box.min.x;
+    case 1:
+        return -box.min.y;
+    case 2:
+        return box.max.x;
+    default:
+        return box.max.y;
+    }
+}
+
+// Merges the boxes of the splines into `box`, measuring (tessellating) only
+// those that can still widen it. A spline whose control box lies inside the
+// box adds nothing, so the splines are taken side by side, most reaching
+// first: once the next one on a side no longer reaches past the box there,
+// none of the rest does, and the box only grows. The result is the box of
+// measuring them all.
+void merge_splines(const Drawing& d, const std::vector<const Entity*>& splines, Bounds2& box,
+                   extents::BlockBoxCache& cache) {
+    struct Bounded {
+        const Entity* e;
+        Bounds2 hull;
+        bool measured = false;
+    };
+    std::vector<Bounded> bounded;
+    bounded.reserve(splines.size());
+    for (const Entity* e : splines) {
+        // Annotative scaling changes the curve measured; such a spline is
+        // measured as it is drawn.
+        std::optional<Bounds2> hull;
+        if (std::holds_alternative<AnnoDisplay::Plain>(d.anno_draw(*e).v))
+            hull = control_box(*e->kind.get<zendral_geom::Spline>());
+        if (hull) {
+            bounded.push_back({e, *hull});
+            continue;
+        }
+        const Bounds2 b = extents::measure(d, *e, 0, cache);
+        if (b.is_valid()) box.merge(b);
+    }
+    std::vector<std::uint32_t> order(bounded.size());
+    std::vector<double> out(bounded.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    for (int side = 0; side < 4; ++side) {
+        for (std::size_t i = 0; i < bounded.size(); ++i) out[i] = reach(bounded[i].hull, side);
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return out[a] > out[b]; });
+        for (const std::uint32_t i : order) {
+            Bounded& s = bounded[i];
+            if (s.measured) continue;
+            if (box.is_valid() && !(out[i] > edge(box, side))) break;
+            s.measured = true;
+            const Bounds2 b = extents::measure(d, *s.e, 0, cache);
+            if (b.is_valid()) box.merge(b);
+        }
+    }
 }
 
 } // namespace
@@ -543,8 +638,7 @@ Bounds2 Drawing::extents(const Space& where) const {
     // references it has.
     extents::BlockBoxCache cache;
     // Splines are measured last, and only those that can still widen the
-    // box: a curve with positive weights never leaves the hull of its
-    // control points, and measuring one means tessellating it.
+    // box: measuring one means tessellating it (merge_splines).
     std::vector<const Entity*> splines;
     // In a large space the plain entities are measured side by side first;
     // a box is the same whatever order its parts are merged in.
@@ -581,13 +675,7 @@ Bounds2 Drawing::extents(const Space& where) const {
             });
         if (measured.is_valid()) box.merge(measured);
     }
-    for (const Entity* e : splines) {
-        if (std::holds_alternative<AnnoDisplay::Plain>(anno_draw(*e).v) &&
-            inside_control_hull(*e->kind.get<zendral_geom::Spline>(), box))
-            continue;
-        const Bounds2 b = extents::measure(*this, *e, 0, cache);
-        if (b.is_valid()) box.merge(b);
-    }
+    merge_splines(*this, splines, box, cache);
     return box;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zendral_model/extents.hpp"
+#include "zendral_model/extents_cost.hpp"
 #include "zendral_model/gdt.hpp"
 
 #include "model_test_support.hpp"
@@ -227,6 +228,87 @@ TEST(SpaceExtents, ALargeSpaceIsTheBoxOfEachShownEntity) {
     EXPECT_EQ(got.max.x, want.max.x);
     EXPECT_EQ(got.max.y, want.max.y);
     expect_box(got, {-40, -60}, {want.max.x, 400});
+}
+
+// Splines of every make, row after row as a drawing grows, with the other
+// kinds among them: the box of the space is the box of each spline's own
+// box, the one its pick, snap and zoom of the one spline use, to the bit,
+// and it holds each whole curve. It measures few of the curves: a spline
+// whose control points lie inside what is already measured cannot widen it.
+TEST(SpaceExtents, SplinesOfEveryMakeMeasuredOnlyWhereTheyWiden) {
+    using zendral_geom::Spline;
+    // Waves of a different phase and height each.
+    const auto wave = [](Vec2 at, int points) {
+        std::vector<Vec2> p;
+        const double phase = at.x * 0.37 + at.y * 0.11;
+        for (int k = 0; k < points; ++k)
+            p.push_back(at + Vec2{10.0 * k,
+                                  (4.0 + 4.0 * std::sin(phase * 2.3)) * std::sin(1.3 * k + phase)});
+        return p;
+    };
+    const auto make = [&](int i, Vec2 at) {
+        switch (i % 6) {
+        case 0:
+            return Spline::fit_with(wave(at, 7), false, {});
+        case 1:
+            return Spline::fit_with(wave(at, 7), true, {});
+        case 2:
+            return Spline::from_control(wave(at, 9), 3);
+        case 3: { // rational, positive weights
+            Spline s = Spline::from_control(wave(at, 6), 2);
+            s.weights = {1.0, 3.0, 0.5, 2.0, 1.0, 0.25};
+            return s;
+        }
+        case 4:
+            return *Spline::from_conic_arc(at, {12, 0}, {0, 7}, 0.3, 5.9);
+        default: { // closed by its control points, the ends meeting
+            std::vector<Vec2> p = wave(at, 8);
+            p.push_back(p.front());
+            Spline s = Spline::from_control(std::move(p), 3);
+            s.closed = true;
+            return s;
+        }
+        }
+    };
+    Drawing d = Drawing::bare();
+    const int n = 1200;
+    for (int i = 0; i < n; ++i) {
+        const Vec2 at{80.0 * (i % 40), 40.0 * (i / 40)};
+        add(d, EntityKind{make(i, at)});
+        if (i % 100 == 7) add(d, EntityKind{line(at, at + Vec2{3, -2})});
+    }
+    // A weight below zero pulls the curve out of its control points' hull:
+    // that one is measured whatever lies around it.
+    Spline pulled = Spline::from_control({{100, 100}, {140, 200}, {180, 100}}, 2);
+    pulled.weights = {1.0, -0.7, 1.0};
+    add(d, EntityKind{pulled});
+
+    Bounds2 want;
+    for (const auto& e : d.model.iter()) want.merge(extents::entity_bounds(d, *e, 0));
+    const std::size_t before = extents::curve_tessellations();
+    const Bounds2 got = d.extents(Space::model());
+    const std::size_t measured = extents::curve_tessellations() - before;
+    EXPECT_EQ(got.min.x, want.min.x);
+    EXPECT_EQ(got.min.y, want.min.y);
+    EXPECT_EQ(got.max.x, want.max.x);
+    EXPECT_EQ(got.max.y, want.max.y);
+    EXPECT_LT(got.min.y, 0.0); // the pulled curve dips below the first row
+    EXPECT_LE(measured, std::size_t{n / 20}) << "of " << n << " splines";
+
+    // Each curve, sampled far more finely than it is tessellated, stays
+    // within the tessellation's chord error of the box.
+    const double tol = 1e-3;
+    for (const auto& e : d.model.iter()) {
+        const Spline* s = e->kind.get<Spline>();
+        if (!s) continue;
+        for (int k = 0; k <= 2500; ++k) {
+            const Vec2 p = s->eval(s->lo() + (s->hi() - s->lo()) * k / 2500.0);
+            ASSERT_GE(p.x, got.min.x - tol);
+            ASSERT_GE(p.y, got.min.y - tol);
+            ASSERT_LE(p.x, got.max.x + tol);
+            ASSERT_LE(p.y, got.max.y + tol);
+        }
+    }
 }
 
 TEST(EntityBounds, PrimitiveKinds) {

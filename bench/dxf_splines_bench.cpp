@@ -1,0 +1,134 @@
+// Opening a drawing of many splines: 1,000, 10,000 and 30,000 splines of 7
+// fit points each (the file holds the fit points only, as some programs
+// write them, so the reader fits every curve), generated in memory before
+// timing and laid out row after row, as a drawing grows.
+//   BM_SplinesRead      the DXF read alone, for scale;
+//   BM_SplinesExtents   the extents of model space of the read drawing,
+//                       what the open frames the first view with and what a
+//                       save writes as $EXTMIN/$EXTMAX;
+//   BM_SplinesOpen      the read and the extents, what the open does before
+//                       the window can frame and draw the drawing;
+//   BM_SplinesBoxes     the box of each spline on its own, what the pick
+//                       and snap index measures.
+// The growth from 1k to 30k should stay linear.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "dxf_gen.hpp"
+#include "zendral_io/dxf_read.hpp"
+#include "zendral_model/extents.hpp"
+
+namespace {
+
+namespace gen = zendral_bench::dxf_gen;
+
+// 100 splines a row, each about 60 wide and wavy within 20 of its row.
+std::string splines_file(std::size_t count) {
+    gen::Out t;
+    t.out.reserve(count * 400);
+    gen::detail::Rng rng;
+    std::uint64_t h = gen::Handles::kFirstEntity;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = 80.0 * static_cast<double>(i % 100);
+        const double y = 40.0 * static_cast<double>(i / 100);
+        gen::detail::entity_head(t, "SPLINE", h++, gen::Handles::kModelRecord,
+                                 gen::layer_name(i % gen::kLayers), "AcDbSpline");
+        t.point(210, 0, 0, 1);
+        t.integer(70, 8);
+        t.integer(71, 3);
+        t.integer(72, 0);
+        t.integer(73, 0);
+        t.integer(74, 7);
+        t.real(44, 1e-10);
+        for (int k = 0; k < 7; ++k)
+            t.point(11, gen::coord(x + 10.0 * k + rng.in(-2, 2)), y + rng.in(0, 20), 0);
+    }
+    return gen::detail::file(t.out, h);
+}
+
+const std::string& file_of(std::size_t count) {
+    static std::map<std::size_t, std::string> files;
+    auto [at, added] = files.try_emplace(count);
+    if (added) at->second = splines_file(count);
+    return at->second;
+}
+
+std::optional<zendral_model::Drawing> read_checked(benchmark::State& state, std::size_t count) {
+    auto r = zendral_io::dxf_read::read(file_of(count));
+    if (!r || r->model.size() != count) {
+        state.SkipWithError("the generated file does not read as that many splines");
+        return std::nullopt;
+    }
+    return std::move(*r);
+}
+
+void report(benchmark::State& state, std::size_t count) {
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+    state.counters["file_bytes"] = static_cast<double>(file_of(count).size());
+}
+
+void BM_SplinesRead(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    if (!read_checked(state, count)) return;
+    for (auto _ : state) {
+        std::optional<zendral_model::Drawing> r;
+        if (auto read = zendral_io::dxf_read::read(file_of(count))) r.emplace(std::move(*read));
+        benchmark::DoNotOptimize(r);
+        state.PauseTiming();
+        r.reset();
+        state.ResumeTiming();
+    }
+    report(state, count);
+}
+
+void BM_SplinesExtents(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const auto d = read_checked(state, count);
+    if (!d) return;
+    for (auto _ : state) benchmark::DoNotOptimize(d->extents(zendral_model::Space::model()));
+    report(state, count);
+}
+
+// What opening the file costs before the window can frame the first view:
+// the read and the extents of model space.
+void BM_SplinesOpen(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    if (!read_checked(state, count)) return;
+    for (auto _ : state) {
+        std::optional<zendral_model::Drawing> r;
+        if (auto read = zendral_io::dxf_read::read(file_of(count))) r.emplace(std::move(*read));
+        if (!r) std::abort();
+        benchmark::DoNotOptimize(r->extents(zendral_model::Space::model()));
+        state.PauseTiming();
+        r.reset();
+        state.ResumeTiming();
+    }
+    report(state, count);
+}
+
+void BM_SplinesBoxes(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const auto d = read_checked(state, count);
+    if (!d) return;
+    for (auto _ : state) {
+        zendral_geom::Bounds2 box;
+        for (const zendral_model::EntityPtr& e : d->model.iter())
+            box.merge(zendral_model::extents::entity_bounds(*d, *e, 0));
+        benchmark::DoNotOptimize(box);
+    }
+    report(state, count);
+}
+
+BENCHMARK(BM_SplinesRead)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplinesExtents)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplinesOpen)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplinesBoxes)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+} // namespace
