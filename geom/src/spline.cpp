@@ -1,6 +1,7 @@
 #include "zendral_geom/spline.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -81,12 +82,14 @@ double Spline::hi() const {
     return knot_or(knots, control.size(), 1.0);
 }
 
-namespace spline {
+namespace {
 
-std::vector<double> basis(std::size_t span, std::size_t degree, const std::vector<double>& knots,
-                          double t) {
+// The Cox–de Boor recurrence into n, with left and right as scratch; each
+// holds degree + 1 values.
+void basis_into(std::size_t span, std::size_t degree, const std::vector<double>& knots, double t,
+                double* n, double* left, double* right) {
     const std::ptrdiff_t sp = static_cast<std::ptrdiff_t>(span);
-    std::vector<double> n(degree + 1, 0.0), left(degree + 1, 0.0), right(degree + 1, 0.0);
+    for (std::size_t j = 0; j <= degree; ++j) n[j] = left[j] = right[j] = 0.0;
     n[0] = 1.0;
     for (std::size_t j = 1; j <= degree; ++j) {
         const std::ptrdiff_t sj = static_cast<std::ptrdiff_t>(j);
@@ -101,6 +104,20 @@ std::vector<double> basis(std::size_t span, std::size_t degree, const std::vecto
         }
         n[j] = saved;
     }
+}
+
+// Degrees up to this are evaluated without allocating: tessellating a curve
+// evaluates it thousands of times.
+constexpr std::size_t kStackDegree = 31;
+
+} // namespace
+
+namespace spline {
+
+std::vector<double> basis(std::size_t span, std::size_t degree, const std::vector<double>& knots,
+                          double t) {
+    std::vector<double> n(degree + 1, 0.0), left(degree + 1, 0.0), right(degree + 1, 0.0);
+    basis_into(span, degree, knots, t, n.data(), left.data(), right.data());
     return n;
 }
 
@@ -124,7 +141,15 @@ Vec2 Spline::eval_valid(double t) const {
     t = clamp_param(t, lo(), hi());
     const std::size_t n = control.size(), p = degree;
     const std::size_t span = find_span(*this, t);
-    const std::vector<double> b = spline::basis(span, p, knots, t);
+    std::array<double, kStackDegree + 1> nb, lb, rb;
+    std::vector<double> heap;
+    const double* b = nb.data();
+    if (p <= kStackDegree) {
+        basis_into(span, p, knots, t, nb.data(), lb.data(), rb.data());
+    } else {
+        heap = spline::basis(span, p, knots, t);
+        b = heap.data();
+    }
     Vec2 a;
     double w = 0.0;
     for (std::size_t i = 0; i <= p; ++i) {
