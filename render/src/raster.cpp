@@ -870,6 +870,18 @@ std::atomic<bool> g_merge_tiny = true;
 std::atomic<bool> g_skip_covered = true;
 std::atomic<std::uint64_t> g_strokes = 0;
 std::atomic<std::uint64_t> g_fills = 0;
+std::atomic<std::uint64_t> g_sources = 0;
+
+// The source patterns a band has made, by paint; released with the band.
+struct BandPatterns {
+    std::unordered_map<std::uint64_t, cairo_pattern_t*> by_key;
+    BandPatterns() = default;
+    BandPatterns(const BandPatterns&) = delete;
+    BandPatterns& operator=(const BandPatterns&) = delete;
+    ~BandPatterns() {
+        for (const auto& [key, pattern] : by_key) cairo_pattern_destroy(pattern);
+    }
+};
 
 bool tiny_polyline(const Scene& sc, const DPrim& d) {
     if (d.kind != kPolyline) return false;
@@ -980,6 +992,7 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
 
     std::uint64_t strokes = 0;
     std::uint64_t fills = 0;
+    std::uint64_t made = 0;
     const auto stroke = [&] {
         cairo_stroke(cr);
         ++strokes;
@@ -988,10 +1001,15 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
         cairo_fill(cr);
         ++fills;
     };
-    // A source is set only when it differs from the one before: each setting
-    // makes Cairo a pattern, and neighbouring primitives mostly share theirs.
+    // A source is set only when it differs from the one before, and each
+    // paint's pattern is made once per band and kept: Cairo takes a new
+    // pattern from a pool shared by every thread, and bands painted side by
+    // side that make one for each change of colour spend much of their time
+    // waiting on each other there. A kept pattern is the one
+    // cairo_set_source_rgba would make, so the pixels are the same.
     constexpr std::uint64_t kNoSource = ~std::uint64_t{0};
     std::uint64_t source = kNoSource;
+    BandPatterns patterns;
     const auto set_source = [&](const DPrim& d) {
         const std::uint64_t key = d.kind == kMask ? std::uint64_t{1} << 40
                                   : d.fg          ? std::uint64_t{2} << 40 | d.transparency
@@ -1000,14 +1018,19 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
                                                std::uint64_t{d.rgb[2]} << 8 | d.transparency;
         if (key == source) return;
         source = key;
-        if (d.kind == kMask) {
-            cairo_set_source_rgb(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
-        } else if (d.fg) {
-            cairo_set_source_rgba(cr, sc.ink, sc.ink, sc.ink, alpha_of(d.transparency));
-        } else {
-            cairo_set_source_rgba(cr, d.rgb[0] / 255.0, d.rgb[1] / 255.0, d.rgb[2] / 255.0,
-                                  alpha_of(d.transparency));
+        cairo_pattern_t*& kept = patterns.by_key[key];
+        if (kept == nullptr) {
+            if (d.kind == kMask) {
+                kept = cairo_pattern_create_rgb(bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
+            } else if (d.fg) {
+                kept = cairo_pattern_create_rgba(sc.ink, sc.ink, sc.ink, alpha_of(d.transparency));
+            } else {
+                kept = cairo_pattern_create_rgba(d.rgb[0] / 255.0, d.rgb[1] / 255.0,
+                                                 d.rgb[2] / 255.0, alpha_of(d.transparency));
+            }
+            ++made;
         }
+        cairo_set_source(cr, kept);
     };
 
     // The band's pixels as painted so far, and the word an opaque polyline's
@@ -1170,6 +1193,7 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
     end_batch();
     g_strokes.fetch_add(strokes, std::memory_order_relaxed);
     g_fills.fetch_add(fills, std::memory_order_relaxed);
+    g_sources.fetch_add(made, std::memory_order_relaxed);
 }
 
 // The bands of an image being painted, as they are finished: the PNG encoder
@@ -1349,7 +1373,7 @@ bool encode_png(const Image& img, std::vector<std::uint8_t>* out, BandGate* gate
 namespace detail {
 
 PaintCounts paint_counts() {
-    return {g_strokes.load(), g_fills.load()};
+    return {g_strokes.load(), g_fills.load(), g_sources.load()};
 }
 
 void set_merge_tiny(bool on) {

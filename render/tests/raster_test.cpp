@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <tbb/global_control.h>
+
 #include "png_golden.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_render/display_list.hpp"
@@ -599,6 +601,66 @@ TEST(RasterRender, PngOfManyBandsHoldsEveryFinishedRow) {
         EXPECT_TRUE(back->rgba == img.rgba) << round;
     }
     EXPECT_FALSE(render_png(list, pixel_view(0, 100), o));
+}
+
+// Bands painted side by side on worker threads give the picture of the same
+// bands painted one after another on one thread, to the last bit, for a
+// drawing whose lines, wide polylines, fills, masks, points and anti-aliased
+// edges cross band edges, in colours that change from one primitive to the next.
+TEST(RasterRender, BandsPaintedTogetherMatchBandsPaintedOneByOne) {
+    DisplayList list;
+    for (int i = 0; i < 400; ++i) {
+        const double y = 1.0 + i * 1.37;
+        const Rgb c{static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i % 200),
+                    static_cast<std::uint8_t>(i % 3 * 100)};
+        add(list, kPolyline, {at(0.3, y), at(199.7, y + 40.5)}, c).transparency =
+            static_cast<std::uint8_t>(i % 4 * 20);
+        if (i % 9 == 0) {
+            DPrim& wide = add(list, kPolyline,
+                              {at(5 + i % 50, 60.0 + i), at(150, 64.0 + i), at(190, 128.0 + i)}, c);
+            wide.width = 2.0f + i % 5; // 8 to 24 px across the edges at 64, 128, ...
+        }
+        if (i % 13 == 0) {
+            rect(list, i % 170, y + 30, i % 170 + 25, y + 90, c).transparency = 35;
+            add(list, kMask,
+                {at(i % 150, 62.5 + i), at(i % 150 + 30, 65.5 + i), at(40, 130.0 + i)});
+        }
+        if (i % 17 == 0) add(list, kPoint, {at(100.5, 63.25 + i)});
+    }
+    add(list, kXLine, {at(0, 10), Vec2{1, -5}.unit()}, Rgb{255, 0, 255});
+    const View v = pixel_view(200, 700); // 11 bands, the last one short
+    const RasterOptions o{1.0f, 4.0f, kDark, true};
+    const Image together = must_render(list, v, o);
+    std::optional<std::vector<std::uint8_t>> png_together = render_png(list, v, o);
+    Image alone;
+    std::optional<std::vector<std::uint8_t>> png_alone;
+    {
+        const tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+        alone = must_render(list, v, o);
+        png_alone = render_png(list, v, o);
+    }
+    ASSERT_EQ(together.rgba.size(), alone.rgba.size());
+    EXPECT_TRUE(together.rgba == alone.rgba);
+    ASSERT_TRUE(png_together && png_alone);
+    EXPECT_TRUE(*png_together == *png_alone);
+    EXPECT_FALSE(untouched(together, kDark));
+}
+
+// Each paint's source pattern is made once in a band, however often the
+// colour changes between primitives: patterns come from a pool every
+// painting thread shares.
+TEST(RasterRender, ABandMakesEachSourcePatternOnce) {
+    DisplayList list;
+    const std::array<Rgb, 3> colours{Rgb{255, 0, 0}, Rgb{0, 255, 0}, Rgb{0, 0, 255}};
+    for (int i = 0; i < 600; ++i)
+        add(list, kPolyline, {at(1, 1 + i % 37), at(38, 3 + i % 35)}, colours[i % 3]);
+    add(list, kPolyline, {at(2, 2), at(30, 30)}).fg = true;
+    const detail::PaintCounts before = detail::paint_counts();
+    const Image img = must_render(list, pixel_view(40, 40), opts(kDark, true)); // one band
+    const detail::PaintCounts after = detail::paint_counts();
+    EXPECT_EQ(after.sources - before.sources, 4u);
+    EXPECT_GE(after.strokes - before.strokes, 100u);
+    EXPECT_FALSE(untouched(img, kDark));
 }
 
 // --------------------------------------------------------- infinite lines

@@ -67,6 +67,7 @@ namespace detail {
 struct PaintCounts {
     std::uint64_t strokes = 0; // Cairo stroke calls since the program started
     std::uint64_t fills = 0;   // Cairo fill calls since the program started
+    std::uint64_t sources = 0; // source patterns made since the program started
 };
 PaintCounts paint_counts();
 // On by default: runs of polylines far smaller than a pixel are stroked together.
