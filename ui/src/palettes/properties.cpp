@@ -321,6 +321,14 @@ PaletteModel palette_model(const Drawing& drawing, const std::vector<Handle>& se
         }
         m.handles.push_back(std::move(hex));
     }
+    // Made here, once per selection, rather than by every frame's row.
+    std::string& key = m.ltscale_key.text;
+    key.reserve(3 + m.handles.size() * (m.handles.front().size() + 1));
+    key = "lts";
+    for (const std::string& hex : m.handles) {
+        key += ':';
+        key += hex;
+    }
     if (front != nullptr) {
         m.first = *front;
         m.common = {shared[0].result(), shared[1].result(), shared[2].result(),
@@ -417,25 +425,10 @@ void rewrite_circle_center(json& args, const zendral_model::Circle& circle) {
 
 namespace {
 
-// The palette below its title: the header row, then the rows of the state
-// the front drawing is in, then what the rows recorded.
-void section_body(CadApp& app, const RowSets& rows) {
-    if (!app.session.has_document()) return;
-    {
-        const zendral_engine::DocState& doc = app.session.docs[app.session.current];
-        const PaletteModel& model = model_for(doc, doc.selection);
-        HeaderSlots slots;
-        properties_header(filter_label(model.groups, model.found), model.groups, model.found,
-                          app.session.settings.pickadd, slots);
-        // The header's command may change the selection or the drawing:
-        // nothing read before it is used after it.
-        if (slots.command) (void)app.run(slots.command->id, slots.command->args.get());
-        if (slots.start) app.start(*slots.start);
-    }
-    if (!app.session.has_document()) return;
-
-    const zendral_engine::DocState& doc = app.session.docs[app.session.current];
-    const PaletteModel& model = model_for(doc, doc.selection);
+// The rows of the state the front drawing is in, then what the rows
+// recorded.
+void section_rows(CadApp& app, const RowSets& rows, const zendral_engine::DocState& doc,
+                  const PaletteModel& model) {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4.0f);
     Pending pending;
     RowFrame frame{app, doc, model, pending};
@@ -459,6 +452,33 @@ void section_body(CadApp& app, const RowSets& rows) {
     }
     // The rows are done with the frame's values; running may replace them.
     run_selection(app, pending);
+}
+
+// The palette below its title: the header row, then the rows of the state
+// the front drawing is in, then what the rows recorded.
+void section_body(CadApp& app, const RowSets& rows) {
+    if (!app.session.has_document()) return;
+    {
+        const zendral_engine::DocState& doc = app.session.docs[app.session.current];
+        const PaletteModel& model = model_for(doc, doc.selection);
+        HeaderSlots slots;
+        properties_header(filter_label(model.groups, model.found), model.groups, model.found,
+                          app.session.settings.pickadd, slots);
+        // The header's command may change the selection or the drawing:
+        // nothing read before it is used after it. Without one, the model
+        // just read still holds, and a second look would compare the whole
+        // selection again.
+        if (!slots.command && !slots.start) {
+            section_rows(app, rows, doc, model);
+            return;
+        }
+        if (slots.command) (void)app.run(slots.command->id, slots.command->args.get());
+        if (slots.start) app.start(*slots.start);
+    }
+    if (!app.session.has_document()) return;
+
+    const zendral_engine::DocState& doc = app.session.docs[app.session.current];
+    section_rows(app, rows, doc, model_for(doc, doc.selection));
 }
 
 } // namespace

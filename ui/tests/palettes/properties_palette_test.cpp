@@ -612,5 +612,37 @@ TEST(PropertiesPalette, TheModelIsWorkedOutOncePerDocumentStateAndSelection) {
     EXPECT_EQ(held_palette()->doc, p.app.session.docs[1].id);
 }
 
+// The frames between two changes do no work over the whole selection: the
+// Linetype scale field's id text is made with the model and hashed once.
+TEST(PropertiesPalette, FramesWithAnUnchangedSelectionDoNotWalkIt) {
+    Palette p;
+    std::vector<Handle> lines;
+    for (int i = 0; i < 50; ++i) lines.push_back(p.add(line_kind()));
+    p.select(lines);
+    p.toolkit.frames(6);
+    ASSERT_NE(held_palette(), nullptr);
+    EXPECT_EQ(held_palette()->builds, 1u);
+    std::string expected = "lts";
+    for (Handle h : lines) expected += ":" + h.hex();
+    EXPECT_EQ(held_palette()->model.ltscale_key.text, expected);
+    EXPECT_EQ(held_palette()->model.ltscale_key.hashes, 1u);
+
+    // A change of the drawing (a new revision): one build, one hash.
+    p.app.session.touch();
+    p.toolkit.frames(4);
+    EXPECT_EQ(held_palette()->builds, 2u);
+    EXPECT_EQ(held_palette()->model.ltscale_key.hashes, 1u);
+
+    // A change of the selection, likewise.
+    lines.pop_back();
+    p.select(lines);
+    p.toolkit.frames(4);
+    EXPECT_EQ(held_palette()->builds, 3u);
+    EXPECT_EQ(held_palette()->model.ltscale_key.hashes, 1u);
+    std::string shorter = "lts";
+    for (Handle h : lines) shorter += ":" + h.hex();
+    EXPECT_EQ(held_palette()->model.ltscale_key.text, shorter);
+}
+
 } // namespace
 } // namespace zendral_ui::palettes
