@@ -10,6 +10,8 @@
 #include <numbers>
 
 #include <nlohmann/json.hpp>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "../chrome/chrome_paint.hpp"
 #include "palette_detail.hpp"
@@ -298,14 +300,34 @@ PaletteModel palette_model(const Drawing& drawing, const std::vector<Handle>& se
         {transparency_text,
          [](const Common& a, const Common& b) { return a.transparency == b.transparency; }},
     };
+    // Each handle's object and text first, on every core for a large
+    // selection: the lookups are reads of the shared drawing, each one a
+    // wait for memory that the others need not queue behind. The walk below
+    // then reads them in selection order.
+    const std::size_t n = selection.size();
+    std::vector<const Entity*> objects(n);
+    m.handles.resize(n);
+    const auto resolve = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            objects[i] = find_entity(drawing, selection[i]);
+            m.handles[i] = selection[i].hex();
+        }
+    };
+    constexpr std::size_t kSerialBelow = 8192;
+    if (n < kSerialBelow)
+        resolve(0, n);
+    else
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, n, 4096),
+            [&](const tbb::blocked_range<std::size_t>& r) { resolve(r.begin(), r.end()); });
+
     // The group of each kind met so far, by kind number.
     std::vector<std::optional<std::size_t>> group_of;
     const Entity* front = nullptr;
-    m.handles.reserve(selection.size());
-    for (Handle h : selection) {
-        std::string hex = h.hex();
-        if (const Entity* e = find_entity(drawing, h)) {
-            if (m.handles.empty()) front = e;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& hex = m.handles[i];
+        if (const Entity* e = objects[i]) {
+            if (i == 0) front = e;
             const auto id = static_cast<std::size_t>(e->kind.id());
             if (id >= group_of.size()) group_of.resize(id + 1);
             if (!group_of[id]) {
@@ -319,7 +341,6 @@ PaletteModel palette_model(const Drawing& drawing, const std::vector<Handle>& se
             ++m.found;
             for (SharedText& field : shared) field.add(*e);
         }
-        m.handles.push_back(std::move(hex));
     }
     // Made here, once per selection, rather than by every frame's row.
     std::string& key = m.ltscale_key.text;
