@@ -1,5 +1,5 @@
-// One toolkit frame of the Properties palette with 100,000 objects selected
-// (lines and circles on four layers): a steady frame, where neither the
+// One toolkit frame of the Properties palette with 100,000 or 1,000,000
+// objects selected (lines and circles on four layers): a steady frame, where neither the
 // drawing nor the selection changed since the frame before, and the frame
 // right after the selection changed, which works the palette's values out
 // again.
@@ -24,7 +24,6 @@ namespace {
 
 using namespace zendral_model;
 
-constexpr std::uint32_t kObjects = 100'000;
 constexpr std::uint32_t kLayers = 4;
 
 // An application whose one drawing holds the objects, every one selected.
@@ -32,15 +31,15 @@ struct Selected {
     zendral_ui::CadApp app = zendral_ui::CadApp::make(zendral_engine::Session::empty());
     std::vector<Handle> all;
 
-    Selected() {
+    explicit Selected(std::uint32_t objects) {
         app.session.new_drawing(false);
         auto drawing = app.session.doc_mut();
         if (!drawing) std::abort();
         Drawing& d = **drawing;
         for (std::uint32_t i = 0; i < kLayers; ++i)
             d.layers.push_back(Layer::make("Layer-" + std::to_string(i)));
-        all.reserve(kObjects);
-        for (std::uint32_t i = 0; i < kObjects; ++i) {
+        all.reserve(objects);
+        for (std::uint32_t i = 0; i < objects; ++i) {
             Common c;
             c.layer = "Layer-" + std::to_string(i % kLayers);
             const double x = static_cast<double>(i % 1000);
@@ -74,8 +73,12 @@ std::uint64_t builds() {
     return held != nullptr ? held->builds : 0;
 }
 
+std::uint32_t objects(const benchmark::State& state) {
+    return static_cast<std::uint32_t>(state.range(0));
+}
+
 void SteadyFrame(benchmark::State& state) {
-    Selected s;
+    Selected s(objects(state));
     const zendral_bench::Headless toolkit(ImVec2(1000, 900));
     const zendral_ui::palettes::RowSets rows;
     frame(s.app, rows); // the one frame that works the values out
@@ -87,12 +90,12 @@ void SteadyFrame(benchmark::State& state) {
     state.counters["selected"] =
         static_cast<double>(s.app.session.docs[s.app.session.current].selection.size());
 }
-BENCHMARK(SteadyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(SteadyFrame)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // Each iteration swaps in another selection of all the objects, in the
 // opposite order, before its frame.
 void FrameAfterSelectionChange(benchmark::State& state) {
-    Selected s;
+    Selected s(objects(state));
     const zendral_bench::Headless toolkit(ImVec2(1000, 900));
     const zendral_ui::palettes::RowSets rows;
     std::vector<Handle> other(s.all.rbegin(), s.all.rend());
@@ -106,6 +109,6 @@ void FrameAfterSelectionChange(benchmark::State& state) {
     if (builds() - before != static_cast<std::uint64_t>(state.iterations()))
         state.SkipWithError("a changed selection did not work the values out again");
 }
-BENCHMARK(FrameAfterSelectionChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(FrameAfterSelectionChange)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -238,7 +238,7 @@ void general_rows(RowFrame& frame) {
     menu_row("Linetype", shown.linetype, "linetype", linetype_choices(m.linetypes), frame);
 
     prop_row("Linetype scale", label_colour(), [&] {
-        if (auto typed = edit_field(joined("lts", m.handles), shown.ltscale))
+        if (auto typed = edit_field(m.ltscale_key, shown.ltscale))
             commit_number("ltscale", *typed, frame.pending, m.handles);
     });
 

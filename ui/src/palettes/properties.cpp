@@ -10,6 +10,8 @@
 #include <numbers>
 
 #include <nlohmann/json.hpp>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "../chrome/chrome_paint.hpp"
 #include "palette_detail.hpp"
@@ -298,14 +300,34 @@ PaletteModel palette_model(const Drawing& drawing, const std::vector<Handle>& se
         {transparency_text,
          [](const Common& a, const Common& b) { return a.transparency == b.transparency; }},
     };
+    // Each handle's object and text first, on every core for a large
+    // selection: the lookups are reads of the shared drawing, each one a
+    // wait for memory that the others need not queue behind. The walk below
+    // then reads them in selection order.
+    const std::size_t n = selection.size();
+    std::vector<const Entity*> objects(n);
+    m.handles.resize(n);
+    const auto resolve = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            objects[i] = find_entity(drawing, selection[i]);
+            m.handles[i] = selection[i].hex();
+        }
+    };
+    constexpr std::size_t kSerialBelow = 8192;
+    if (n < kSerialBelow)
+        resolve(0, n);
+    else
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, n, 4096),
+            [&](const tbb::blocked_range<std::size_t>& r) { resolve(r.begin(), r.end()); });
+
     // The group of each kind met so far, by kind number.
     std::vector<std::optional<std::size_t>> group_of;
     const Entity* front = nullptr;
-    m.handles.reserve(selection.size());
-    for (Handle h : selection) {
-        std::string hex = h.hex();
-        if (const Entity* e = find_entity(drawing, h)) {
-            if (m.handles.empty()) front = e;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& hex = m.handles[i];
+        if (const Entity* e = objects[i]) {
+            if (i == 0) front = e;
             const auto id = static_cast<std::size_t>(e->kind.id());
             if (id >= group_of.size()) group_of.resize(id + 1);
             if (!group_of[id]) {
@@ -319,7 +341,14 @@ PaletteModel palette_model(const Drawing& drawing, const std::vector<Handle>& se
             ++m.found;
             for (SharedText& field : shared) field.add(*e);
         }
-        m.handles.push_back(std::move(hex));
+    }
+    // Made here, once per selection, rather than by every frame's row.
+    std::string& key = m.ltscale_key.text;
+    key.reserve(3 + m.handles.size() * (m.handles.front().size() + 1));
+    key = "lts";
+    for (const std::string& hex : m.handles) {
+        key += ':';
+        key += hex;
     }
     if (front != nullptr) {
         m.first = *front;
@@ -417,25 +446,10 @@ void rewrite_circle_center(json& args, const zendral_model::Circle& circle) {
 
 namespace {
 
-// The palette below its title: the header row, then the rows of the state
-// the front drawing is in, then what the rows recorded.
-void section_body(CadApp& app, const RowSets& rows) {
-    if (!app.session.has_document()) return;
-    {
-        const zendral_engine::DocState& doc = app.session.docs[app.session.current];
-        const PaletteModel& model = model_for(doc, doc.selection);
-        HeaderSlots slots;
-        properties_header(filter_label(model.groups, model.found), model.groups, model.found,
-                          app.session.settings.pickadd, slots);
-        // The header's command may change the selection or the drawing:
-        // nothing read before it is used after it.
-        if (slots.command) (void)app.run(slots.command->id, slots.command->args.get());
-        if (slots.start) app.start(*slots.start);
-    }
-    if (!app.session.has_document()) return;
-
-    const zendral_engine::DocState& doc = app.session.docs[app.session.current];
-    const PaletteModel& model = model_for(doc, doc.selection);
+// The rows of the state the front drawing is in, then what the rows
+// recorded.
+void section_rows(CadApp& app, const RowSets& rows, const zendral_engine::DocState& doc,
+                  const PaletteModel& model) {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4.0f);
     Pending pending;
     RowFrame frame{app, doc, model, pending};
@@ -459,6 +473,33 @@ void section_body(CadApp& app, const RowSets& rows) {
     }
     // The rows are done with the frame's values; running may replace them.
     run_selection(app, pending);
+}
+
+// The palette below its title: the header row, then the rows of the state
+// the front drawing is in, then what the rows recorded.
+void section_body(CadApp& app, const RowSets& rows) {
+    if (!app.session.has_document()) return;
+    {
+        const zendral_engine::DocState& doc = app.session.docs[app.session.current];
+        const PaletteModel& model = model_for(doc, doc.selection);
+        HeaderSlots slots;
+        properties_header(filter_label(model.groups, model.found), model.groups, model.found,
+                          app.session.settings.pickadd, slots);
+        // The header's command may change the selection or the drawing:
+        // nothing read before it is used after it. Without one, the model
+        // just read still holds, and a second look would compare the whole
+        // selection again.
+        if (!slots.command && !slots.start) {
+            section_rows(app, rows, doc, model);
+            return;
+        }
+        if (slots.command) (void)app.run(slots.command->id, slots.command->args.get());
+        if (slots.start) app.start(*slots.start);
+    }
+    if (!app.session.has_document()) return;
+
+    const zendral_engine::DocState& doc = app.session.docs[app.session.current];
+    section_rows(app, rows, doc, model_for(doc, doc.selection));
 }
 
 } // namespace

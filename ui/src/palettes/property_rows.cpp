@@ -155,10 +155,11 @@ void unavailable(std::string_view text) {
         ImGui::SetTooltip("%s", i18n::shown(tr("Not available yet")).c_str());
 }
 
-std::optional<std::string> edit_field(std::string_view id, std::string_view current) {
+namespace {
+
+// The field itself, inside the id scope already pushed for it.
+std::optional<std::string> field_in_scope(std::string_view current) {
     auto& typed = detail::held<EditBuffers>().typed;
-    const std::string key(id);
-    ImGui::PushID(key.c_str());
     const ImGuiID memory = ImGui::GetID("##typed");
 
     std::string buffer;
@@ -183,6 +184,29 @@ std::optional<std::string> edit_field(std::string_view id, std::string_view curr
     if (focused) typed[memory] = buffer;
     if (let_go && buffer != current) return buffer;
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> edit_field(std::string_view id, std::string_view current) {
+    const std::string key(id);
+    ImGui::PushID(key.c_str());
+    return field_in_scope(current);
+}
+
+std::optional<std::string> edit_field(const FieldKey& key, std::string_view current) {
+    // The id PushID(key.text) would push: the text hashed with the id on top
+    // of the window's stack as seed.
+    const ImGuiWindow* window = ImGui::GetCurrentWindowRead();
+    const ImGuiID seed = window->IDStack.back();
+    if (!key.hashed || key.seed != seed) {
+        key.id = ImHashStr(key.text.data(), key.text.size(), seed);
+        key.seed = seed;
+        key.hashed = true;
+        ++key.hashes;
+    }
+    ImGui::PushOverrideID(key.id);
+    return field_in_scope(current);
 }
 
 void report_bad(CadApp& app, const std::optional<std::string>& bad_text) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -126,6 +127,48 @@ TEST(PaletteModel, KindGroupsFollowTheFirstOccurrenceOfEachKind) {
             EXPECT_EQ(m.handles[i], c.selection[i].hex());
     }
     EXPECT_EQ(Handle{42}.hex(), "2A");
+}
+
+// A selection large enough to be looked up on several threads gives what
+// the walk of one handle after another gives: handles, groups and the first
+// object in selection order, stale handles sent but not counted.
+TEST(PaletteModel, ALargeSelectionKeepsItsOrder) {
+    Drawing d = Drawing::bare();
+    std::vector<Handle> selection;
+    std::vector<std::string> lines;
+    std::vector<std::string> circles;
+    for (int i = 0; i < 30'000; ++i) {
+        const bool line = i % 3 != 1;
+        selection.push_back(*d.add(Space::model(),
+                                   with_color(Color::Index{std::uint8_t(line ? 1 : 2)}),
+                                   line ? line_kind() : circle_kind()));
+        (line ? lines : circles).push_back(selection.back().hex());
+    }
+    // The newest first, so that the order is not the drawing's, and two
+    // stale handles, one of them in front.
+    std::reverse(selection.begin(), selection.end());
+    std::reverse(lines.begin(), lines.end());
+    std::reverse(circles.begin(), circles.end());
+    const Handle stale{0xFFFFFF0};
+    selection.insert(selection.begin() + 12'345, stale);
+
+    PaletteModel m = palette_model(d, selection);
+    ASSERT_EQ(m.handles.size(), selection.size());
+    for (std::size_t i = 0; i < selection.size(); ++i)
+        ASSERT_EQ(m.handles[i], selection[i].hex()) << i;
+    // The newest is object 29,999: a line.
+    EXPECT_EQ(m.groups, (std::vector<KindGroup>{{"Line", lines}, {"Circle", circles}}));
+    EXPECT_EQ(m.found, 30'000u);
+    ASSERT_TRUE(m.first);
+    EXPECT_EQ(m.first->handle, selection.front());
+    EXPECT_EQ(m.common.color, "*VARIES*");
+    EXPECT_EQ(m.common.layer, "0");
+
+    selection.insert(selection.begin(), stale);
+    m = palette_model(d, selection);
+    EXPECT_FALSE(m.first) << "a stale first handle names no object";
+    EXPECT_EQ(m.handles.front(), stale.hex());
+    EXPECT_EQ(m.found, 30'000u);
 }
 
 TEST(PaletteModel, CommonValuesAreSharedTextsOrVaries) {
@@ -610,6 +653,38 @@ TEST(PropertiesPalette, TheModelIsWorkedOutOncePerDocumentStateAndSelection) {
     p.toolkit.frames(2);
     EXPECT_EQ(held_palette()->builds, 4u);
     EXPECT_EQ(held_palette()->doc, p.app.session.docs[1].id);
+}
+
+// The frames between two changes do no work over the whole selection: the
+// Linetype scale field's id text is made with the model and hashed once.
+TEST(PropertiesPalette, FramesWithAnUnchangedSelectionDoNotWalkIt) {
+    Palette p;
+    std::vector<Handle> lines;
+    for (int i = 0; i < 50; ++i) lines.push_back(p.add(line_kind()));
+    p.select(lines);
+    p.toolkit.frames(6);
+    ASSERT_NE(held_palette(), nullptr);
+    EXPECT_EQ(held_palette()->builds, 1u);
+    std::string expected = "lts";
+    for (Handle h : lines) expected += ":" + h.hex();
+    EXPECT_EQ(held_palette()->model.ltscale_key.text, expected);
+    EXPECT_EQ(held_palette()->model.ltscale_key.hashes, 1u);
+
+    // A change of the drawing (a new revision): one build, one hash.
+    p.app.session.touch();
+    p.toolkit.frames(4);
+    EXPECT_EQ(held_palette()->builds, 2u);
+    EXPECT_EQ(held_palette()->model.ltscale_key.hashes, 1u);
+
+    // A change of the selection, likewise.
+    lines.pop_back();
+    p.select(lines);
+    p.toolkit.frames(4);
+    EXPECT_EQ(held_palette()->builds, 3u);
+    EXPECT_EQ(held_palette()->model.ltscale_key.hashes, 1u);
+    std::string shorter = "lts";
+    for (Handle h : lines) shorter += ":" + h.hex();
+    EXPECT_EQ(held_palette()->model.ltscale_key.text, shorter);
 }
 
 } // namespace

@@ -160,6 +160,50 @@ struct Field {
     }
 };
 
+// A field under a kept key is the very field of its text: the same toolkit
+// id, so typing, focus and the control channel's listing do not change; the
+// text is hashed once for as long as the id it hangs under stays.
+TEST(EditField, AKeptKeyIsTheFieldOfItsTextHashedOnce) {
+    Toolkit tk;
+    const FieldKey key{"lts:1A:2B:3C"};
+    const FieldKey other{"lts:1A:2B"};
+    // The id of each field drawn in the last frame, in drawing order.
+    std::vector<ImGuiID> ids;
+    const auto field = [&](const auto& id) {
+        (void)edit_field(id, "1.0000");
+        ids.push_back(ImGui::GetItemID());
+    };
+    tk.content = [&] {
+        ids.clear();
+        ImGui::PushID("outer");
+        field(key.text);
+        field(key);
+        field(other);
+        ImGui::PopID();
+    };
+    tk.frames(4);
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_NE(ids[0], 0u);
+    EXPECT_EQ(ids[1], ids[0]) << "the kept key gives the text's own id";
+    EXPECT_NE(ids[2], ids[0]);
+    EXPECT_EQ(key.hashes, 1u) << "four frames under the same id, one hash";
+
+    // Under another id the text is hashed again, to that id's field.
+    const ImGuiID before = ids[0];
+    tk.content = [&] {
+        ids.clear();
+        ImGui::PushID("moved");
+        field(key.text);
+        field(key);
+        ImGui::PopID();
+    };
+    tk.frames(2);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(ids[0], before);
+    EXPECT_EQ(ids[1], ids[0]);
+    EXPECT_EQ(key.hashes, 2u);
+}
+
 TEST(EditField, TypingAndReturnGivesTheTextOnce) {
     Field f;
     f.select_all_and_type("12");

@@ -96,6 +96,8 @@ struct PaletteModel {
     // the common values.
     std::optional<zendral_model::Entity> first;
     CommonValues common;
+    // The "Linetype scale" field's id: "lts" and ":" before each handle text.
+    FieldKey ltscale_key;
 };
 
 PaletteModel palette_model(const zendral_model::Drawing& drawing,

@@ -70,6 +70,20 @@ void unavailable(std::string_view text);
 // in the frame the field lets the focus go, when it differs from `current`.
 std::optional<std::string> edit_field(std::string_view id, std::string_view current);
 
+// A field's id text that may be as long as a list of handles, kept with the
+// toolkit id it hashed to under the last seed: the field of a large selection
+// costs a hash per selection, not one per frame.
+struct FieldKey {
+    std::string text;
+    mutable std::uint32_t seed = 0;
+    mutable std::uint32_t id = 0;
+    mutable bool hashed = false;
+    mutable std::uint64_t hashes = 0; // how many times the text was hashed
+};
+
+// edit_field under the key's text, the same field as edit_field(key.text, ...).
+std::optional<std::string> edit_field(const FieldKey& key, std::string_view current);
+
 // Echoes "Not a number or distance: {text}" with the trimmed text on the
 // command line; nothing without a text.
 void report_bad(CadApp& app, const std::optional<std::string>& bad_text);
