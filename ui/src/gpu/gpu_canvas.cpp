@@ -527,8 +527,9 @@ PixelRect on_target(const std::array<int, 4>& scissor, int width, int height) {
 }
 
 // The kept picture of a layer in a view: the one that matches, else the
-// least recently used one made over (at most four); none when no framebuffer
-// can be made.
+// least recently used one made over (at most four); none when every one is
+// used in this frame or no framebuffer can be made, and the layer is then
+// drawn straight onto the target.
 Resources::Picture* picture_for(Resources& res, std::size_t layer, std::uint64_t key,
                                 const std::array<float, 20>& view,
                                 const std::array<int, 4>& scissor, int width, int height) {
@@ -546,12 +547,22 @@ Resources::Picture* picture_for(Resources& res, std::size_t layer, std::uint64_t
     } else {
         // A slot that shows nothing goes first, then a picture left half
         // drawn, then the one used longest ago: the whole pictures are what
-        // frames are shown from while others are drawn.
-        const auto rank = [](const Resources::Picture& p) { return p.valid ? 2 : p.partial ? 1 : 0; };
-        pic = &res.pictures[0];
+        // frames are shown from while others are drawn. A picture this
+        // frame has already drawn into or shown is never taken: two layers
+        // drawn over frames (a large drawing and the highlight of all of it
+        // after a move) would otherwise take the one slot from each other in
+        // every frame, each starting again, and neither would ever be whole.
+        const auto rank = [](const Resources::Picture& p) {
+            return p.valid ? 2 : p.partial ? 1 : 0;
+        };
         for (Resources::Picture& p : res.pictures) {
-            if (rank(p) < rank(*pic) || (rank(p) == rank(*pic) && p.used < pic->used)) pic = &p;
+            if (p.used == res.frames && (p.valid || p.partial)) continue;
+            if (pic == nullptr || rank(p) < rank(*pic) ||
+                (rank(p) == rank(*pic) && p.used < pic->used)) {
+                pic = &p;
+            }
         }
+        if (pic == nullptr) return nullptr;
     }
     if (pic->width != width || pic->height != height || pic->texture == 0) {
         if (pic->texture == 0) glGenTextures(1, &pic->texture);
@@ -875,6 +886,7 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
         ++res.pictures_copied;
     };
     if (from != nullptr) {
+        from->used = res.frames;
         stretch_picture(res, *from, u, cb.view_center);
     } else if (pic == nullptr) {
         draw_layer();

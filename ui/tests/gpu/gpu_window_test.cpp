@@ -714,6 +714,53 @@ TEST(GpuCanvasWindow, APictureDrawnOverFramesNeverShowsAnotherScenesPictureInIts
     EXPECT_EQ(bare.res->pictures_drawn, 1u); // the first only: the second is not whole yet
 }
 
+// With every kept picture whole and in use, two layers whose new pictures
+// are both drawn over frames (a drawing moved whole and the highlight of all
+// of it) each get whole: neither takes the other's half-drawn picture, and
+// the frames stop showing pictures that are not whole.
+TEST(GpuCanvasWindow, TwoLayersDrawnOverFramesAtOnceBothGetWhole) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    const auto filled = [] {
+        auto slot = std::make_shared<gpu::MeshSlot>();
+        slot->put(spread::mesh_of(spread::crossing()));
+        return slot;
+    };
+    auto main_before = filled();
+    auto highlight_before = filled();
+    auto main_after = filled();
+    auto highlight_after = filled();
+    const int frames_each =
+        static_cast<int>((spread::elements(spread::mesh_of(spread::crossing())) + 5) / 6);
+    // Four whole pictures first: the drawing in three views, its highlight
+    // in the last; then both change at once.
+    const int change_at = 5;
+    const int last = change_at + 2 * frames_each + 10;
+    std::uint64_t drawn_before = 0;
+    Bare bare;
+    kept_picture_run(bare, last + 1, last, [&](int frame, ImDrawList* dl) {
+        gpu::Resources& res = *bare.res;
+        const bool changed = frame >= change_at;
+        res.frame_elements = changed ? 6 : 0;
+        res.frame_budget_ms = 1e9;
+        if (frame == change_at) drawn_before = res.pictures_drawn;
+        gpu::CanvasCallback main = kept_picture_view(changed ? main_after : main_before,
+                                                     frame <= 2 ? 10.0f * frame : 30.0f);
+        main.key = changed ? 2 : 1;
+        main.scene = 1;
+        gpu::add_callback(dl, res, std::move(main));
+        if (frame < 4) return;
+        gpu::CanvasCallback highlight =
+            kept_picture_view(changed ? highlight_after : highlight_before, 30.0f);
+        highlight.layer = gpu::kHighlightLayer;
+        highlight.key = changed ? 4 : 3;
+        gpu::add_callback(dl, res, std::move(highlight));
+    });
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(drawn_before, 4u);
+    EXPECT_EQ(bare.res->pictures_drawn, drawn_before + 2);
+    EXPECT_LT(bare.res->unfinished_frame + 5, bare.res->frames);
+}
+
 // In the application: after a zoom, the frames that show the last whole
 // picture while the new one is drawn six elements a frame are not settled,
 // and the settled frame's canvas is the one drawn in a single frame.
