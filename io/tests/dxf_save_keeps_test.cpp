@@ -50,6 +50,14 @@ struct SaveCase {
     // What the independent reader must find in a save, given what it found in
     // the file opened (null for a drawing made in memory).
     std::function<void(const json& original, const json& saved)> census = {};
+    // Counts the independent reader must find in every save: a census part
+    // ("records", "pointers", "nulls"…), its key and the count.
+    struct Count {
+        const char* part;
+        std::string key;
+        std::int64_t expected;
+    };
+    std::vector<Count> counts = {};
 };
 
 // ---- 1. groups -------------------------------------------------------------------------------
@@ -1787,13 +1795,11 @@ std::vector<SaveCase> cases() {
     out.push_back({.name = "LeaderKeepsItsText",
                    .file = links::file_with_leaders,
                    .opened = links::leaders_point_out_their_text,
-                   .census = [](const json&, const json& saved) {
-                       EXPECT_EQ(census_count(saved, "pointers", "LEADER 340 MTEXT"), 1);
-                       EXPECT_EQ(census_count(saved, "pointers", "MTEXT 330 LEADER"), 1);
-                       EXPECT_EQ(census_count(saved, "pointers", "LEADER 340 TOLERANCE"), 1);
-                       EXPECT_EQ(census_count(saved, "pointers", "TOLERANCE 330 LEADER"), 1);
-                       EXPECT_EQ(census_count(saved, "nulls", "LEADER 340"), 0);
-                   }});
+                   .counts = {{"pointers", "LEADER 340 MTEXT", 1},
+                              {"pointers", "MTEXT 330 LEADER", 1},
+                              {"pointers", "LEADER 340 TOLERANCE", 1},
+                              {"pointers", "TOLERANCE 330 LEADER", 1},
+                              {"nulls", "LEADER 340", 0}}});
     out.push_back({.name = "CopiedLeaderClaimsNoText",
                    .make = links::leader_copied,
                    .opened =
@@ -1802,13 +1808,10 @@ std::vector<SaveCase> cases() {
                            EXPECT_EQ(links::annotation_of(opened, saved.next_handle - 1),
                                      std::nullopt);
                        },
-                   .census =
-                       [](const json&, const json& saved) {
-                           EXPECT_EQ(census_count(saved, "records", "LEADER"), 3);
-                           EXPECT_EQ(census_count(saved, "pointers", "LEADER 340 MTEXT"), 1);
-                           EXPECT_EQ(census_count(saved, "pointers", "MTEXT 330 LEADER"), 1);
-                           EXPECT_EQ(census_count(saved, "nulls", "LEADER 340"), 0);
-                       }});
+                   .counts = {{"records", "LEADER", 3},
+                              {"pointers", "LEADER 340 MTEXT", 1},
+                              {"pointers", "MTEXT 330 LEADER", 1},
+                              {"nulls", "LEADER 340", 0}}});
     out.push_back({.name = "CopyOfAnErasedLeaderClaimsNoText",
                    .make = links::leader_copied_original_erased,
                    .opened =
@@ -1816,13 +1819,10 @@ std::vector<SaveCase> cases() {
                            EXPECT_EQ(links::annotation_of(opened, saved.next_handle - 1),
                                      std::nullopt);
                        },
-                   .census =
-                       [](const json&, const json& saved) {
-                           EXPECT_EQ(census_count(saved, "pointers", "LEADER 340 MTEXT"), 0);
-                           EXPECT_EQ(census_count(saved, "pointers", "MTEXT 330 LEADER"), 0);
-                           EXPECT_EQ(census_count(saved, "pointers", "LEADER 340 TOLERANCE"), 1);
-                           EXPECT_EQ(census_count(saved, "nulls", "LEADER 340"), 0);
-                       }});
+                   .counts = {{"pointers", "LEADER 340 MTEXT", 0},
+                              {"pointers", "MTEXT 330 LEADER", 0},
+                              {"pointers", "LEADER 340 TOLERANCE", 1},
+                              {"nulls", "LEADER 340", 0}}});
     out.push_back({.name = "LeaderOfAnErasedTextNamesNothing",
                    .make = links::leader_text_erased,
                    .opened =
@@ -1830,13 +1830,10 @@ std::vector<SaveCase> cases() {
                            EXPECT_EQ(links::annotation_of(opened, 0x512), std::nullopt);
                            EXPECT_EQ(links::annotation_of(opened, 0x520), 0x521u);
                        },
-                   .census =
-                       [](const json&, const json& saved) {
-                           EXPECT_EQ(census_count(saved, "pointers", "LEADER 340 MTEXT"), 0);
-                           EXPECT_EQ(census_count(saved, "pointers", "LEADER 340 TOLERANCE"), 1);
-                           EXPECT_EQ(census_count(saved, "nulls", "LEADER 340"), 0);
-                           EXPECT_EQ(census_count(saved, "dangling", "LEADER 340"), 0);
-                       }});
+                   .counts = {{"pointers", "LEADER 340 MTEXT", 0},
+                              {"pointers", "LEADER 340 TOLERANCE", 1},
+                              {"nulls", "LEADER 340", 0},
+                              {"dangling", "LEADER 340", 0}}});
 
     // ---- 7. application dictionaries ----
     out.push_back({.name = "UnownedApplicationDictionariesAreKept",
@@ -1949,7 +1946,7 @@ TEST_P(SaveKeeps, EverySave) {
         if (opened && c.opened) c.opened(*original, *opened);
     }
 
-    if (!c.census) return;
+    if (!c.census && c.counts.empty()) return;
     if (!test::independent_reader_present()) GTEST_SKIP() << "the independent reader is missing";
     const std::vector<json> census = test::census_of(files);
     ASSERT_EQ(census.size(), files.size());
@@ -1959,7 +1956,10 @@ TEST_P(SaveKeeps, EverySave) {
         SCOPED_TRACE(ways[k].name());
         const json& saved = census[k + (c.file ? 1 : 0)];
         if (!saved.is_object()) continue; // the census failure was reported
-        c.census(first, saved);
+        if (c.census) c.census(first, saved);
+        for (const SaveCase::Count& count : c.counts)
+            EXPECT_EQ(census_count(saved, count.part, count.key), count.expected)
+                << count.part << " " << count.key;
     }
 }
 
