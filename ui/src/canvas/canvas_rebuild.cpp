@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "zendral_base/log.hpp"
 #include "zendral_model/drawing.hpp"
@@ -71,6 +72,7 @@ Job& Job::operator=(Job&& other) noexcept {
     cancel();
     rect_ = other.rect_;
     results_ = std::move(other.results_);
+    received_ = std::exchange(other.received_, std::nullopt);
     key_ = other.key_;
     cancel_ = std::move(other.cancel_);
     return *this;
@@ -83,7 +85,8 @@ void Job::cancel() const {
 }
 
 PollOutcome Job::poll() {
-    zendral_base::Received<Built> r = results_.try_recv();
+    zendral_base::Received<Built> r =
+        received_ ? std::move(*std::exchange(received_, std::nullopt)) : results_.try_recv();
     switch (r.state) {
     case zendral_base::RecvState::Value:
         return Done{std::make_unique<Built>(std::move(*r.value))};
@@ -93,6 +96,14 @@ PollOutcome Job::poll() {
         break;
     }
     return Failed{};
+}
+
+bool Job::wait(std::chrono::milliseconds timeout) {
+    if (received_) return true;
+    zendral_base::Received<Built> r = results_.recv_for(timeout);
+    if (r.state == zendral_base::RecvState::Empty) return false;
+    received_ = std::move(r);
+    return true;
 }
 
 bool Job::serves(const ListKey& key, const zendral_geom::Bounds2& visible) const {

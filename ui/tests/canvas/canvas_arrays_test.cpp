@@ -16,7 +16,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -66,8 +65,12 @@ struct ArrayRig {
         for (;;) {
             canvas::keep_list(canvas, app.session, views);
             if (canvas.main_list && canvas.list_current && !canvas.stand_in) return true;
-            if (std::chrono::steady_clock::now() > give_up) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const auto now = std::chrono::steady_clock::now();
+            if (now > give_up) return false;
+            // The full list comes from the regen thread: wait for it to end.
+            if (canvas.rebuild_job)
+                canvas.rebuild_job->wait(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(give_up - now));
         }
     }
 

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,6 +113,9 @@ class Job {
     // Done with the result, Pending while the thread works, Failed when the
     // thread ended without a result (a failure or a cancellation).
     PollOutcome poll();
+    // Waits up to `timeout` for the thread to end, with or without a result,
+    // which the next `poll` then gives; false when the time ran out.
+    bool wait(std::chrono::milliseconds timeout);
     // Whether the job was started for `key` and covers `visible`.
     bool serves(const ListKey& key, const zendral_geom::Bounds2& visible) const;
 
@@ -123,6 +127,8 @@ class Job {
 
     std::optional<zendral_geom::Bounds2> rect_; // none: the whole space
     zendral_base::Receiver<Built> results_;
+    // What `wait` received and `poll` has not given yet.
+    std::optional<zendral_base::Received<Built>> received_;
     ListKey key_;
     std::shared_ptr<std::atomic<bool>> cancel_;
 };
