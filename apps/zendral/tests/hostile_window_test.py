@@ -72,18 +72,24 @@ class HostileWindow(channel.AppCase):
         self.ok("ui.menu.invoke", {"command": "ui.toggle.history"})
         self.assertEqual(self.call("ping"), {"id": 1, "ok": True, "result": "pong"})
 
+    def opens_zoomed_and_settled(self, path, most_prims, grid=False):
+        """Opens `path`, zooms to its extents and waits for the settled frame,
+        whose canvas holds fewer than `most_prims` primitives."""
+        self.run_command("open", {"path": path})
+        if grid:
+            self.run_command("grid", {"on": True})
+        self.run_command("zoom", {"mode": "extents"})
+        view = self.run_command("view.get")
+        _, _, _, shows = frame_shot(self, view)
+        self.assertTrue(shows["settled"], shows)
+        prims = self.ok("ui.inspect")["perf"]["prims"]
+        self.assertIsNotNone(prims)
+        self.assertLess(prims, most_prims, prims)
+
     def test_drawings_far_from_the_origin_open_and_show_with_the_grid(self):
         for name in ("far_circle_1e16.dxf", "far_insert_1e20.dxf", "far_circle_1e17.svg"):
             with self.subTest(name):
-                self.run_command("open", {"path": os.path.join(FAR_DIR, name)})
-                self.run_command("grid", {"on": True})
-                self.run_command("zoom", {"mode": "extents"})
-                view = self.run_command("view.get")
-                _, _, _, shows = frame_shot(self, view)
-                self.assertTrue(shows["settled"], shows)
-                prims = self.ok("ui.inspect")["perf"]["prims"]
-                self.assertIsNotNone(prims)
-                self.assertLess(prims, 100, prims)
+                self.opens_zoomed_and_settled(os.path.join(FAR_DIR, name), 100, grid=True)
                 # The circle command and a zoom far out, as a user types them.
                 self.ok("cmdline.input", {"text": 'circle {"center": [0, 1e16], "radius": 1}'})
                 self.ok("cmdline.input", {"text": "zoom extents"})
@@ -98,14 +104,7 @@ class HostileWindow(channel.AppCase):
         for name in ("minsert_spline_1000x1000.dxf", "minsert_spline_400x400.dxf",
                      "minsert_leader300_1000x1000.dxf", "minsert_leader50_1000x1000.dxf"):
             with self.subTest(name):
-                self.run_command("open", {"path": os.path.join(ARRAYS_DIR, name)})
-                self.run_command("zoom", {"mode": "extents"})
-                view = self.run_command("view.get")
-                _, _, _, shows = frame_shot(self, view)
-                self.assertTrue(shows["settled"], shows)
-                prims = self.ok("ui.inspect")["perf"]["prims"]
-                self.assertIsNotNone(prims)
-                self.assertLess(prims, 1_000_000, prims)
+                self.opens_zoomed_and_settled(os.path.join(ARRAYS_DIR, name), 1_000_000)
                 rendered = self.ok("ui.render", {"width": 400, "height": 300})
                 self.assertTrue(rendered["pngBase64"])
                 with tempfile.TemporaryDirectory() as folder:
