@@ -90,30 +90,15 @@ void BM_PdfOfMixed(benchmark::State& state) {
     write_as(state, Kind::Mixed, "mixed.pdf");
 }
 
-BENCHMARK(BM_PngOfLines)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_PdfOfLines)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_PngOfLongLines)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_PdfOfLongLines)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Each size of line drawing, in wall-clock milliseconds: the bands are
+// painted on several threads.
+void line_sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_PngOfLines)->Apply(line_sizes);
+BENCHMARK(BM_PdfOfLines)->Apply(line_sizes);
+BENCHMARK(BM_PngOfLongLines)->Apply(line_sizes);
+BENCHMARK(BM_PdfOfLongLines)->Apply(line_sizes);
 BENCHMARK(BM_PngOfMixed)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PdfOfMixed)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
