@@ -1384,6 +1384,15 @@ void set_skip_covered(bool on) {
     g_skip_covered = on;
 }
 
+std::optional<std::vector<std::uint8_t>> encode(const Image& img) {
+    if (img.width == 0 || img.height == 0 ||
+        img.rgba.size() != std::size_t{img.width} * img.height * 4)
+        return std::nullopt;
+    std::vector<std::uint8_t> out;
+    if (!encode_png(img, &out, nullptr)) return std::nullopt;
+    return out;
+}
+
 } // namespace detail
 
 View View::fit(const Bounds2& bounds, std::uint32_t width, std::uint32_t height, double margin) {

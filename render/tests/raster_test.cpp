@@ -579,7 +579,8 @@ TEST(RasterRender, EachBandPaintsWhatReachesItsRowsInListOrder) {
 }
 
 // The PNG of a tall image is encoded beside the painting of its bands; every
-// row of it is the row of the finished picture.
+// row of it is the row of the finished picture, and its bytes are those of
+// encoding the finished picture.
 TEST(RasterRender, PngOfManyBandsHoldsEveryFinishedRow) {
     DisplayList list;
     for (int i = 0; i < 200; ++i) {
@@ -599,7 +600,11 @@ TEST(RasterRender, PngOfManyBandsHoldsEveryFinishedRow) {
         ASSERT_TRUE(back);
         EXPECT_EQ(back->height, 1413u);
         EXPECT_TRUE(back->rgba == img.rgba) << round;
+        EXPECT_TRUE(detail::encode(img) == *png) << round;
     }
+    Image torn = img;
+    torn.rgba.pop_back();
+    EXPECT_FALSE(detail::encode(torn));
     EXPECT_FALSE(render_png(list, pixel_view(0, 100), o));
 }
 
