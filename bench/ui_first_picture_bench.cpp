@@ -23,7 +23,9 @@
 #include "zendral_ui/gpu/gpu_line_picture.hpp"
 #include "zendral_ui/gpu/gpu_mesh.hpp"
 
-namespace {
+// Named rather than anonymous: the benchmarks are also compiled in unity
+// batches, where another's names would clash.
+namespace first_picture_bench {
 
 namespace gpu = zendral_ui::gpu;
 namespace rebuild = zendral_ui::canvas::rebuild;
@@ -157,4 +159,4 @@ BENCHMARK(BM_FirstPicture)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-} // namespace
+} // namespace first_picture_bench
