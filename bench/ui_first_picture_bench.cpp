@@ -4,6 +4,10 @@
 // open benchmark's drawings of 100,000 and 1,000,000 lines (read from DXF)
 // at their zoom to extents on a canvas of 1,000 by 800 pixels. Each step
 // alone, and the two one after the other as the first frame runs them.
+// Iterations reuse the memory the one before freed, where the program's
+// first frame writes fresh memory, whose pages the kernel clears as they are
+// first touched; GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072 gives
+// every large array fresh pages, as there.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <span>
 #include <utility>
 
 namespace zendral_ui::gpu {
@@ -185,16 +187,17 @@ struct Placed {
 // their numbers would let a band read them in a row, but writing that much
 // fresh memory costs more than it saves.)
 struct BandLists {
-    std::vector<std::uint32_t> elements;
-    std::vector<std::size_t> start; // band k: [start[k], start[k + 1])
+    std::unique_ptr<std::uint32_t[]> elements; // every one written by `band_lists`
+    std::vector<std::size_t> start;            // band k: [start[k], start[k + 1])
     bool scan = false;
 };
 
 constexpr std::size_t kMostReachPerElement = 4;
 
-using Reach = std::vector<std::array<std::uint16_t, 2>>; // first band, last band + 1
+// Each element's first band and last band + 1.
+using Reach = std::span<const std::array<std::uint16_t, 2>>;
 
-BandLists band_lists(const Reach& reach, std::size_t bands) {
+BandLists band_lists(Reach reach, std::size_t bands) {
     BandLists out;
     const std::size_t n = reach.size();
     if (n >= std::numeric_limits<std::uint32_t>::max()) {
@@ -227,7 +230,9 @@ BandLists band_lists(const Reach& reach, std::size_t bands) {
         out.scan = true;
         return out;
     }
-    out.elements.resize(total);
+    // Left unset until the pieces write it, so that the fresh memory is
+    // first touched on every core rather than cleared on this one.
+    out.elements = std::make_unique_for_overwrite<std::uint32_t[]>(total);
     tbb::parallel_for(std::size_t{0}, pieces, [&](std::size_t p) {
         std::size_t* next = at.data() + p * bands;
         for (std::size_t e = p * piece, end = std::min(n, e + piece); e < end; ++e) {
@@ -246,7 +251,7 @@ constexpr std::size_t kAhead = 16;
 // Calls `f` with each element that reaches band `k`, in drawing order;
 // `fetch` is told of the ones to come.
 template <class Place, class Fetch, class F>
-void for_band(const BandLists& lists, const Reach& reach, std::size_t k, const Place& place,
+void for_band(const BandLists& lists, Reach reach, std::size_t k, const Place& place,
               const Fetch& fetch, F&& f) {
     if (!lists.scan) {
         const std::size_t end = lists.start[k + 1];
@@ -305,7 +310,10 @@ line_picture(const MeshData& mesh, const std::array<float, 20>& view, PixelRect 
     // First the rows each element may light, and whether the pipelines would
     // draw it as this does.
     const auto bands = static_cast<std::size_t>((rect.height + kBandRows - 1) / kBandRows);
-    Reach reach(elements);
+    // Every element's is written below (or the picture refused); unset
+    // until then, for the same reason as the band lists.
+    const auto reached = std::make_unique_for_overwrite<std::array<std::uint16_t, 2>[]>(elements);
+    const Reach reach(reached.get(), elements);
     std::atomic<bool> refused{false};
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, elements, kGrain),
@@ -342,7 +350,7 @@ line_picture(const MeshData& mesh, const std::array<float, 20>& view, PixelRect 
                     band = {static_cast<std::uint16_t>((rows.lo - rect.y) / kBandRows),
                             static_cast<std::uint16_t>((rows.hi - 1 - rect.y) / kBandRows + 1)};
                 }
-                reach[e] = band;
+                reached[e] = band;
             }
         });
     if (refused.load()) return std::nullopt;
