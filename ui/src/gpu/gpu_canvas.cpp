@@ -729,7 +729,7 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
     // rasteriser on the processor has its first kept picture drawn here, on
     // every core, before its mesh is uploaded: GL would set up and bin its
     // lines one by one on this thread.
-    std::optional<std::vector<std::uint8_t>> quick;
+    std::optional<LinePixels> quick;
     const PixelRect quick_rect = on_target(scissor, fb_w, fb_h);
     const auto draw_quick = [&](const MeshData& m) {
         const std::size_t elements =

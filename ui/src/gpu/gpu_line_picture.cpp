@@ -15,6 +15,7 @@
 #include <memory>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace zendral_ui::gpu {
 
@@ -268,8 +269,8 @@ void for_band(const BandLists& lists, Reach reach, std::size_t k, const Place& p
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>>
-line_picture(const MeshData& mesh, const std::array<float, 20>& view, PixelRect rect) {
+std::optional<LinePixels> line_picture(const MeshData& mesh, const std::array<float, 20>& view,
+                                       PixelRect rect) {
     // Without fills and cuts the pipelines draw every line, then every quad.
     if (!mesh.fills.empty() || !mesh.cuts.empty()) return std::nullopt;
     if (view[3] > 0.5f || view[9] > 0.0f) return std::nullopt; // linear colour, dashes
@@ -356,14 +357,17 @@ line_picture(const MeshData& mesh, const std::array<float, 20>& view, PixelRect 
     if (refused.load()) return std::nullopt;
 
     // Then each band's elements, in order, and the band drawn.
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rect.width) *
-                                     static_cast<std::size_t>(rect.height) * 4);
+    const auto row_bytes = static_cast<std::size_t>(rect.width) * 4;
+    LinePixels pixels(row_bytes * static_cast<std::size_t>(rect.height));
     const BandLists lists = band_lists(reach, bands);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, bands, 1),
                       [&](const tbb::blocked_range<std::size_t>& r) {
                           for (std::size_t k = r.begin(); k != r.end(); ++k) {
                               const int lo = rect.y + static_cast<int>(k) * kBandRows;
                               const Rows band{lo, std::min(lo + kBandRows, rect.y + rect.height)};
+                              std::memset(pixels.data() +
+                                              row_bytes * static_cast<std::size_t>(lo - rect.y),
+                                          0, row_bytes * static_cast<std::size_t>(band.hi - lo));
                               for_band(lists, reach, k, place, fetch, [&](const Placed& p) {
                                   if (p.quad == 0) {
                                       WindowPoint a, b;

@@ -73,7 +73,7 @@ std::array<float, 20> view(float scale = 1.0f, float ppp = 1.0f, bool linear = f
 constexpr PixelRect kWhole{0, 0, kSide, kSide};
 
 // The lit pixels of a picture of `rect` by their window coordinates.
-std::map<Pixel, Rgba> lit(const std::vector<std::uint8_t>& pixels, PixelRect rect) {
+std::map<Pixel, Rgba> lit(const LinePixels& pixels, PixelRect rect) {
     std::map<Pixel, Rgba> out;
     EXPECT_EQ(pixels.size(), static_cast<std::size_t>(rect.width * rect.height * 4));
     for (int j = 0; j < rect.height; ++j) {
