@@ -45,10 +45,13 @@ int main(int argc, char** argv) {
         return zendral_ui::WindowIcon{std::move(icon->rgba), icon->width, icon->height};
     };
 
+    // The drawings named are read from here on, while the window and the
+    // application are made: a large one's read takes about as long.
+    zendral_ui::opening::Opening reading = zendral::start_reading(launch);
     std::optional<zendral::App> app;
     const auto result =
         zendral_ui::shell::run(options, [&](const zendral_ui::CreationContext& context) {
-            app.emplace(zendral::create_app(launch, context));
+            app.emplace(zendral::create_app(launch, context, &reading));
 
             return vt_splash::shell_app(zendral::wrap_in_splash(*app));
         });

@@ -129,7 +129,17 @@ void App::on_exit() {
     if (cad.autosaver) cad.autosaver->shutdown();
 }
 
-App create_app(const Launch& launch, const zendral_ui::CreationContext& context) {
+zendral_ui::opening::Opening start_reading(const Launch& launch) {
+    zendral_ui::opening::Opening reading;
+    reading.reader = read_drawing_file;
+    for (const std::string& path : launch.options.drawings) {
+        if (!zendral_ui::is_lisp_path(path)) reading.start(path);
+    }
+    return reading;
+}
+
+App create_app(const Launch& launch, const zendral_ui::CreationContext& context,
+               zendral_ui::opening::Opening* reading) {
     // The drawing fonts' folders are listed once and then kept from run to
     // run; set before anything asks for a drawing font.
     if (launch.config)
@@ -203,7 +213,14 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext& context)
     }
 
     if (launch.options.sample) (void)cad.run("ui.sample", nlohmann::json::object());
-    for (const std::string& path : launch.options.drawings) cad.open_path(path);
+    for (const std::string& path : launch.options.drawings) {
+        if (reading == nullptr || zendral_ui::is_lisp_path(path)) cad.open_path(path);
+    }
+    if (reading != nullptr) {
+        for (zendral_ui::opening::Job& job : reading->jobs)
+            cad.opening.jobs.push_back(std::move(job));
+        reading->jobs.clear();
+    }
     // The first drawing of a run takes the units the user chose for new ones.
     if (cad.session.docs.empty()) cad.session.new_drawing(zendral_engine::MEASUREINIT == 1);
 

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "test_support.hpp"
 #include "zendral_app/file_dialogs.hpp"
+#include "zendral_app/file_io.hpp"
 
 namespace zendral {
 namespace {
@@ -20,6 +26,47 @@ App make_app(const fs::path& workspace_file) {
     App app{zendral_ui::CadApp::make(zendral_engine::Session::empty()), {}, {}, {}, {}};
     app.workspace = workspace::Workspace::load_at(workspace_file).record;
     return app;
+}
+
+// Drawings named on the command line are read from the start, while the
+// window and the application are made; the application collects those reads
+// rather than reading the files again. A Lisp program named is not read as
+// a drawing: the application loads it.
+TEST(DrawingsNamedAtStart, AreReadBeforeTheApplicationIsMadeAndCollectedByIt) {
+    install_io();
+    TempDir tmp;
+    zendral_test::EnvVar dir("ZENDRAL_CONFIG_DIR", tmp.path().c_str());
+    const fs::path drawing = tmp.path() / "plan.dxf";
+    std::ofstream(drawing) << "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0.0\n20\n0.0\n"
+                              "11\n5.0\n21\n5.0\n0\nENDSEC\n0\nEOF\n";
+    const fs::path program = tmp.path() / "start.lsp";
+    std::ofstream(program) << "(setq started 1)\n";
+    Launch launch;
+    launch.config = tmp.path() / "config";
+    launch.options.drawings = {drawing.string(), program.string()};
+
+    for (const bool early : {true, false}) {
+        zendral_ui::opening::Opening reading;
+        if (early) {
+            reading = start_reading(launch);
+            ASSERT_EQ(reading.jobs.size(), 1u) << "only the drawing is read";
+            EXPECT_EQ(reading.jobs[0].path, drawing.string());
+        }
+        App app = create_app(launch, {}, early ? &reading : nullptr);
+        EXPECT_TRUE(reading.jobs.empty());
+        // One read of the drawing, whether it began before or in the creator.
+        ASSERT_EQ(app.cad.opening.jobs.size(), 1u) << "early: " << early;
+        std::vector<std::pair<std::string, zendral_ui::opening::ReadResult>> done;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (done.empty() && std::chrono::steady_clock::now() < give_up) {
+            done = app.cad.opening.poll();
+            if (done.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(done.size(), 1u) << "waited 60 s for the read of " << drawing;
+        EXPECT_EQ(done[0].first, drawing.string());
+        EXPECT_TRUE(done[0].second) << done[0].second.error();
+        app.on_exit();
+    }
 }
 
 TEST(PersistWorkspace, AFailedWriteIsReportedOnceAndClearedByTheNextGoodOne) {

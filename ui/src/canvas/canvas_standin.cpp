@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,7 @@ constexpr std::size_t kLookCache = 64;
 // How entities of one layer and colour look at the top level of model space.
 struct Look {
     const std::string* layer = nullptr; // the first entity's, alive while the drawing is
+    std::size_t layer_hash = 0;
     zendral_model::Color color;
     zendral_render::Resolved resolved;
 };
@@ -58,14 +60,20 @@ class Looks {
     // The resolved look of an entity's layer and colour, its own visibility
     // aside.
     zendral_render::Resolved of(const zendral_model::Common& c) {
+        // Layer names are told apart by their hash first: comparing the
+        // name with each look's was most of the stand-in's time in a
+        // drawing of many layers.
+        const std::size_t hash = std::hash<std::string>{}(c.layer);
         for (const Look& l : looks_) {
-            if (l.color == c.color && *l.layer == c.layer) return l.resolved;
+            if (l.layer_hash == hash && l.color == c.color && *l.layer == c.layer) {
+                return l.resolved;
+            }
         }
         zendral_model::Common probe;
         probe.layer = c.layer;
         probe.color = c.color;
         const zendral_render::Resolved r = zendral_render::resolve_common(top_, probe, false);
-        if (looks_.size() < kLookCache) looks_.push_back(Look{&c.layer, c.color, r});
+        if (looks_.size() < kLookCache) looks_.push_back(Look{&c.layer, hash, c.color, r});
         return r;
     }
 

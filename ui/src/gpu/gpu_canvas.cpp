@@ -729,7 +729,7 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
     // rasteriser on the processor has its first kept picture drawn here, on
     // every core, before its mesh is uploaded: GL would set up and bin its
     // lines one by one on this thread.
-    std::optional<std::vector<std::uint8_t>> quick;
+    std::optional<LinePixels> quick;
     const PixelRect quick_rect = on_target(scissor, fb_w, fb_h);
     const auto draw_quick = [&](const MeshData& m) {
         const std::size_t elements =
@@ -1197,6 +1197,31 @@ void warm_up(Resources& res) {
         } else {
             glDrawArrays(p->mode, 0, 6);
         }
+    }
+    // The programs that lay a kept picture over the target, drawing a
+    // picture of the kind the canvas keeps (a size no power of two, as a
+    // window's): a large drawing's first frame shows one.
+    if (res.copy_program != 0) {
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindVertexArray(res.copy_vao);
+        glDisable(GL_STENCIL_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        for (const GLuint program : {res.copy_program, res.stretch_program}) {
+            if (program == 0) continue;
+            glUseProgram(program);
+            glUniform1i(glGetUniformLocation(program, "picture"), 0);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &texture);
     }
     finish(res);
 

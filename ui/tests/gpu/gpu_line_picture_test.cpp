@@ -4,6 +4,7 @@
 // stand-in's first frame drawn so beside the settled frame GL draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -71,7 +73,7 @@ std::array<float, 20> view(float scale = 1.0f, float ppp = 1.0f, bool linear = f
 constexpr PixelRect kWhole{0, 0, kSide, kSide};
 
 // The lit pixels of a picture of `rect` by their window coordinates.
-std::map<Pixel, Rgba> lit(const std::vector<std::uint8_t>& pixels, PixelRect rect) {
+std::map<Pixel, Rgba> lit(const LinePixels& pixels, PixelRect rect) {
     std::map<Pixel, Rgba> out;
     EXPECT_EQ(pixels.size(), static_cast<std::size_t>(rect.width * rect.height * 4));
     for (int j = 0; j < rect.height; ++j) {
@@ -261,6 +263,150 @@ TEST(GpuLinePicture, PointsThatAreNotNumbersOrFarAwayDrawNothingAndBreakNothing)
     EXPECT_EQ(px.count({0, 5}), 1u);
     EXPECT_EQ(px.count({1, 5}), 1u);
     for (const auto& [p, c] : px) EXPECT_EQ(c, kRed) << p.first << "," << p.second;
+}
+
+// A picture taller than a band of rows, each band drawn on its own core:
+// what it shows is what drawing every line, then every quad, one after the
+// other onto the whole picture shows, by the rule the tests above check (a
+// pixel per column or row crossed, the last drawn on top). Mesh points lie
+// on a grid of 1/64 and the target's height is a power of two, so that the
+// view maps them to window pixels without rounding.
+struct Drawn {
+    bool quad = false;
+    std::array<double, 4> at{}; // a line's ends, or a quad's centre and width
+    Rgba color{};
+};
+
+std::map<Pixel, Rgba> drawn_one_by_one(const std::vector<Drawn>& elements, PixelRect r) {
+    std::map<Pixel, Rgba> out;
+    const auto put = [&](int x, int y, Rgba c) {
+        if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) out[{x, y}] = c;
+    };
+    for (const bool quads : {false, true}) {
+        for (const Drawn& e : elements) {
+            if (e.quad != quads) continue;
+            if (e.quad) {
+                const double h = e.at[2] / 2.0;
+                for (double y = std::ceil(e.at[1] - h - 0.5); y < std::ceil(e.at[1] + h - 0.5); ++y)
+                    for (double x = std::ceil(e.at[0] - h - 0.5); x < std::ceil(e.at[0] + h - 0.5);
+                         ++x)
+                        put(static_cast<int>(x), static_cast<int>(y), e.color);
+                continue;
+            }
+            double ax = e.at[0], ay = e.at[1], bx = e.at[2], by = e.at[3];
+            const bool along_x = std::abs(bx - ax) >= std::abs(by - ay);
+            if (!along_x) {
+                std::swap(ax, ay);
+                std::swap(bx, by);
+            }
+            if (ax == bx) continue;
+            if (ax > bx) {
+                std::swap(ax, bx);
+                std::swap(ay, by);
+            }
+            const double slope = (by - ay) / (bx - ax);
+            // Only the columns (rows) of the target: far ends walk no further.
+            const double first = along_x ? r.x : r.y;
+            const double last = along_x ? r.x + r.width : r.y + r.height;
+            for (double i = std::max(std::ceil(ax - 0.5), first);
+                 i < std::min(std::ceil(bx - 0.5), last); ++i) {
+                const double m = std::floor(ay + (i + 0.5 - ax) * slope);
+                if (std::abs(m) > 1e6) continue;
+                const int a = static_cast<int>(i);
+                const int b = static_cast<int>(m);
+                if (along_x) {
+                    put(a, b, e.color);
+                } else {
+                    put(b, a, e.color);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+TEST(GpuLinePicture, APictureOfManyBandsShowsWhatDrawingEachElementInTurnShows) {
+    constexpr int kW = 200;
+    constexpr int kH = 128;
+    CanvasCallback cb;
+    cb.center = {0.0f, static_cast<float>(kH)};
+    const std::array<float, 20> u = view_uniform(cb, kW, kH, 1.0f, false);
+    const PixelRect area{7, 5, 180, 118};
+    const Rgba colors[] = {kRed, kBlue, {0, 200, 0, 255}, {250, 250, 0, 255}, {0, 90, 90, 255}};
+    std::mt19937 rng(11);
+    const auto grid = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo * 64, hi * 64)(rng) / 64.0;
+    };
+    const auto color = [&] { return colors[std::uniform_int_distribution<int>(0, 4)(rng)]; };
+    const auto line = [&](double ax, double ay, double bx, double by) {
+        return Drawn{false, {ax, ay, bx, by}, color()};
+    };
+    // Far ends, multiples of 128 around 2^25, which the view keeps exact.
+    const double far = 33'554'432.0;
+    struct Case {
+        const char* what;
+        std::vector<Drawn> elements;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"short lines and specks in every band, over the rectangle's edges", {}};
+        for (int i = 0; i < 3000; ++i) {
+            const double x = grid(-10, kW + 10);
+            const double y = grid(-10, kH + 10);
+            c.elements.push_back(line(x, y, x + grid(-20, 20), y + grid(-20, 20)));
+        }
+        for (int i = 0; i < 300; ++i)
+            c.elements.push_back(
+                Drawn{true, {grid(-5, kW + 5), grid(-5, kH + 5), grid(1, 3), 0}, color()});
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"long lines across every band, steep and flat", {}};
+        for (int i = 0; i < 400; ++i) {
+            c.elements.push_back(i % 4 != 0 ? line(grid(0, kW), -20.0, grid(0, kW), kH + 20.0)
+                                            : line(-20.0, grid(0, kH), kW + 20.0, grid(0, kH)));
+        }
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"lines with far ends among short ones", {}};
+        for (int i = 0; i < 600; ++i) {
+            const double x = grid(0, kW);
+            const double y = grid(0, kH);
+            c.elements.push_back(i % 6 == 0   ? line(-far, y - 0.5, far, y + 0.25)
+                                 : i % 6 == 1 ? line(x - 0.5, -far, x + 1.0, far)
+                                              : line(x, y, x + grid(-8, 8), y + grid(-8, 8)));
+        }
+        cases.push_back(std::move(c));
+    }
+    for (const Case& c : cases) {
+        MeshData m;
+        for (const Drawn& e : c.elements) {
+            if (e.quad) {
+                const auto cx = static_cast<float>(e.at[0]);
+                const auto cy = static_cast<float>(e.at[1]);
+                add_quad(m, cx, cy, cx, cy, e.color, static_cast<float>(e.at[2]));
+            } else {
+                add_line(m, static_cast<float>(e.at[0]), static_cast<float>(e.at[1]),
+                         static_cast<float>(e.at[2]), static_cast<float>(e.at[3]), e.color);
+            }
+        }
+        const auto picture = line_picture(m, u, area);
+        ASSERT_TRUE(picture) << c.what;
+        const std::map<Pixel, Rgba> want = drawn_one_by_one(c.elements, area);
+        const std::map<Pixel, Rgba> got = lit(*picture, area);
+        EXPECT_GT(want.size(), 1000u) << c.what;
+        EXPECT_EQ(got.size(), want.size()) << c.what;
+        std::size_t differ = 0;
+        for (const auto& [p, rgba] : want) {
+            const auto it = got.find(p);
+            if (it == got.end() || it->second != rgba) {
+                if (++differ <= 5)
+                    ADD_FAILURE() << c.what << ": pixel " << p.first << "," << p.second;
+            }
+        }
+        EXPECT_EQ(differ, 0u) << c.what;
+    }
 }
 
 // Lines across, up and aslant in four colours, some crossing.

@@ -82,8 +82,15 @@ struct App {
 
 // The creator: the session, the interface's application object over it, the
 // workspace file, languages, folders, frame cap, the sample and the drawings
-// named on the command line.
-App create_app(const Launch& launch, const zendral_ui::CreationContext& context);
+// named on the command line. With `reading` (from `start_reading`), those
+// drawings' reads already run: they become the application's to collect.
+App create_app(const Launch& launch, const zendral_ui::CreationContext& context,
+               zendral_ui::opening::Opening* reading = nullptr);
+
+// Starts reading the drawings named on the command line (Lisp programs
+// aside, which are loaded with the application), so that a large drawing's
+// read runs while the window and the application are made.
+zendral_ui::opening::Opening start_reading(const Launch& launch);
 
 zendral_ui::ShellApp shell_app(App& app);
 

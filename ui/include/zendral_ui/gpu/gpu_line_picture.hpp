@@ -17,9 +17,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <vector>
 
 #include "zendral_ui/gpu/gpu_mesh.hpp"
 
@@ -35,6 +36,24 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
+// The bytes of a picture. Not a vector, which would clear them all on the
+// calling thread before they are drawn: each band of rows is cleared by the
+// core that draws it, which also takes the kernel's clearing of their fresh
+// pages across the cores.
+class LinePixels {
+  public:
+    explicit LinePixels(std::size_t size)
+        : bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(size)), size_(size) {}
+    std::uint8_t* data() { return bytes_.get(); }
+    const std::uint8_t* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+    std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
+
+  private:
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t size_ = 0;
+};
+
 // The premultiplied RGBA bytes of `rect` (rows from the bottom up, each
 // `rect.width` pixels), clear where no line passes, with the lines of
 // `mesh` drawn in the view uniform `view` (as `view_uniform` gives it), and
@@ -43,7 +62,7 @@ struct PixelRect {
 // cuts, a quad that is not a square, a line or quad that is not opaque or a
 // line not of one colour, the view writes linear colour or dashes, or the
 // rectangle is empty or larger than 16,384 pixels either way.
-std::optional<std::vector<std::uint8_t>>
-line_picture(const MeshData& mesh, const std::array<float, 20>& view, PixelRect rect);
+std::optional<LinePixels> line_picture(const MeshData& mesh, const std::array<float, 20>& view,
+                                       PixelRect rect);
 
 } // namespace zendral_ui::gpu
