@@ -371,6 +371,58 @@ struct Resources {
     }
 };
 
+// Shows pixels of the back buffer in the window without a swap, where the
+// window system offers it (an X display whose GL has
+// GLX_MESA_copy_sub_buffer): a frame that draws only a few pixels then
+// sends those alone, and the rest of the back buffer is never shown, so no
+// copy of the whole frame is kept or laid back.
+class PartPresenter {
+  public:
+    void start() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver == nullptr || std::string_view(driver) != "x11") return;
+        using Display = void* (*)();
+        using Drawable = unsigned long (*)();
+        using Extensions = const char* (*)(void*, int);
+        const auto display =
+            reinterpret_cast<Display>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+        const auto drawable =
+            reinterpret_cast<Drawable>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
+        const auto extensions =
+            reinterpret_cast<Extensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+        copy_ = reinterpret_cast<Copy>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+        if (display == nullptr || drawable == nullptr || extensions == nullptr ||
+            copy_ == nullptr) {
+            copy_ = nullptr;
+            return;
+        }
+        display_ = display();
+        drawable_ = drawable();
+        const char* list = display_ != nullptr ? extensions(display_, 0) : nullptr;
+        const std::string_view names = list != nullptr ? list : "";
+        bool offered = false;
+        for (std::size_t at = 0; at < names.size();) {
+            const std::size_t end = std::min(names.find(' ', at), names.size());
+            offered = offered || names.substr(at, end - at) == "GLX_MESA_copy_sub_buffer";
+            at = end + 1;
+        }
+        if (!offered || drawable_ == 0) copy_ = nullptr;
+    }
+
+    bool ready() const { return copy_ != nullptr; }
+
+    // Shows `box` (rows from the top) of the back buffer.
+    void show(const gpu::PixelBox& box, int height) {
+        copy_(display_, drawable_, box.x0, height - box.y1, box.x1 - box.x0, box.y1 - box.y0);
+    }
+
+  private:
+    using Copy = void (*)(void*, unsigned long, int, int, int, int);
+    Copy copy_ = nullptr;
+    void* display_ = nullptr;
+    unsigned long drawable_ = 0;
+};
+
 // The last frame drawn, kept in a texture of the window's size, so that a
 // frame that changes only a few pixels of it (the caret's blink) lays it back
 // and draws those pixels alone instead of the whole window: with a
@@ -922,7 +974,12 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     bool must_draw = true;
     // Dropped before the context (`res`) goes.
     KeptFrame kept;
-    kept.start();
+    PartPresenter presenter;
+    presenter.start();
+    if (!presenter.ready()) kept.start();
+    // Whether the window shows the last frame drawn, which a frame drawn in
+    // part draws over.
+    bool shown_whole = false;
 
     for (;;) {
         // Wait for something to do: an event (input, the control channel, a
@@ -1074,11 +1131,12 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         // the kept frame back and draws those pixels alone: a truly idle
         // window's cost, not a whole window drawn again on every core.
         const std::optional<gpu::PixelBox> part =
-            draw && !whole && kept.holds(fw, fh) ? gpu::changed_pixels(shown_picture, next_picture)
-                                                 : std::nullopt;
+            draw && !whole && shown_whole && (presenter.ready() || kept.holds(fw, fh))
+                ? gpu::changed_pixels(shown_picture, next_picture)
+                : std::nullopt;
         if (draw) {
             if (part) {
-                kept.lay_back();
+                if (!presenter.ready()) kept.lay_back();
                 gpu::clip_to(*ImGui::GetDrawData(), *part);
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(part->x0, fh - part->y1, part->x1 - part->x0, part->y1 - part->y0);
@@ -1093,7 +1151,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             gpu::set_drawn_box(std::nullopt);
             gpu::canvas_painted();
-            kept.keep(fw, fh, part.value_or(gpu::PixelBox{0, 0, fw, fh}));
+            if (!presenter.ready()) kept.keep(fw, fh, part.value_or(gpu::PixelBox{0, 0, fw, fh}));
             gpu::count_drawn(!part);
             std::swap(shown_picture, next_picture);
             must_draw = false;
@@ -1102,7 +1160,12 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         // requests did.
         for (std::uint64_t id : shots) queue.push_back(read_back(id, fw, fh, frame.input.frame));
         shots = std::move(frame.screenshots);
-        if (draw) SDL_GL_SwapWindow(res.window);
+        if (part && presenter.ready()) {
+            presenter.show(*part, fh);
+        } else if (draw) {
+            SDL_GL_SwapWindow(res.window);
+            shown_whole = true;
+        }
         ++frames_run;
         show_pointer(frame.pointer);
         if (app.after_frame) app.after_frame();
