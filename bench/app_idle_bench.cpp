@@ -4,6 +4,9 @@
 // is asked of it, after a rest that lets the start-up and the open settle.
 // Nothing is sent on the control channel while measuring, since every
 // request is answered after a frame.
+// A second measure types a move of all of the drawing at the command line
+// and measures the three seconds that follow its frames, while the caret
+// blinks for input that no longer comes.
 // Needs a display (run it under cmake/with_display.sh, whose screen size is
 // ZENDRAL_TEST_SCREEN); ZENDRAL_CORPUS names the corpus folder,
 // ZENDRAL_BENCH_APP another build of the program to measure.
@@ -31,6 +34,7 @@ using Clock = app_channel::Clock;
 constexpr auto kSettle = std::chrono::seconds(12);
 constexpr auto kAfterLook = std::chrono::seconds(2);
 constexpr auto kMeasured = std::chrono::seconds(10);
+constexpr auto kBlinkMeasured = std::chrono::seconds(3);
 
 // Seconds of processor time the process has used so far (user and system,
 // all threads), from /proc; none once it is gone.
@@ -48,6 +52,13 @@ std::optional<double> cpu_seconds(pid_t pid) {
     unsigned long long stime = 0;
     if (!(fields >> utime >> stime)) return std::nullopt;
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The frame counter an inspection reports.
+double frame_of(const std::string& reply) {
+    const std::string key = "\"frame\":";
+    const std::size_t at = reply.find(key);
+    return at == std::string::npos ? 0.0 : std::atof(reply.c_str() + at + key.size());
 }
 
 void BM_IdleWindowWithADrawing(benchmark::State& state) {
@@ -101,17 +112,80 @@ void BM_IdleWindowWithADrawing(benchmark::State& state) {
         // Frames drawn while resting, from the frame counter the inspection
         // reports; the look after the rest is answered one frame later, so
         // that frame is not counted.
-        const auto frame = [](const std::string& reply) -> double {
-            const std::string key = "\"frame\":";
-            const std::size_t at = reply.find(key);
-            return at == std::string::npos ? 0.0 : std::atof(reply.c_str() + at + key.size());
-        };
-        frames += frame(after_rest) - frame(before_rest) - 1.0;
+        frames += frame_of(after_rest) - frame_of(before_rest) - 1.0;
     }
     state.counters["core_share"] = benchmark::Counter(share, benchmark::Counter::kAvgIterations);
     state.counters["frames_in_rest"] =
         benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_IdleWindowWithADrawing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The caret blinks for a while after the last typed key: the window's cost
+// over three seconds of it, after a typed move of all of a zoomed-in
+// drawing and two seconds for the move's own frames.
+void BM_CaretBlinkingAfterATypedMove(benchmark::State& state) {
+    if (!app_channel::display_or_skip(state)) return;
+    const fs::path file = app_channel::corpus_file("sample_AC1021_ascii.dxf");
+    if (!fs::exists(file)) {
+        state.SkipWithError("the corpus drawing is missing: set ZENDRAL_CORPUS");
+        return;
+    }
+    double share = 0.0;
+    double frames = 0.0;
+    for (auto _ : state) {
+        const app_channel::Scratch scratch("zd_blink_cfg");
+        if (scratch.path.empty()) {
+            state.SkipWithError("no scratch folder");
+            return;
+        }
+        const auto give_up = Clock::now() + std::chrono::seconds(300);
+        app_channel::App app =
+            app_channel::start(app_channel::app_path(), scratch.path / "config", {}, give_up);
+        if (!app.error.empty()) {
+            state.SkipWithError(app.error.c_str());
+            app_channel::end(app);
+            return;
+        }
+        const auto call = [&](const std::string& method, const std::string& params) {
+            return app_channel::call(*app.conn, app.token, method, params);
+        };
+        const std::string opened = call("app.open", "{\"path\":\"" + file.string() + "\"}");
+        if (opened.find("\"ok\":true") == std::string::npos) {
+            state.SkipWithError(("the open failed: " + opened.substr(0, 200)).c_str());
+            app_channel::end(app);
+            return;
+        }
+        call("engine.execute", R"({"command":"zoom","params":{"mode":"window","p1":[0,0],)"
+                               R"("p2":[2500,2500]}})");
+        call("engine.execute", R"({"command":"selectall","params":{}})");
+        std::this_thread::sleep_for(kSettle);
+        for (const char* line : {"move", "0,0", "10,0"}) {
+            call("ui.text", std::string(R"({"text":")") + line + "\"}");
+            call("ui.key", R"({"key":"enter"})");
+        }
+        std::this_thread::sleep_for(kAfterLook);
+        const std::string before = call("ui.inspect", "null");
+        const std::optional<double> start = cpu_seconds(app.pid);
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(kBlinkMeasured);
+        const std::optional<double> stop = cpu_seconds(app.pid);
+        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        const std::string after = call("ui.inspect", "null");
+        app_channel::end(app);
+        if (!start || !stop) {
+            state.SkipWithError("the program's processor time could not be read");
+            return;
+        }
+        share += (*stop - *start) / wall;
+        state.SetIterationTime(*stop - *start);
+        frames += frame_of(after) - frame_of(before) - 1.0;
+    }
+    state.counters["core_share"] = benchmark::Counter(share, benchmark::Counter::kAvgIterations);
+    state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_CaretBlinkingAfterATypedMove)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 } // namespace

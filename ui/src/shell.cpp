@@ -24,6 +24,7 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -368,6 +369,174 @@ struct Resources {
         g_wake_event.store(0);
         SDL_Quit();
     }
+};
+
+// Shows pixels of the back buffer in the window without a swap, where the
+// window system offers it (an X display whose GL has
+// GLX_MESA_copy_sub_buffer): a frame that draws only a few pixels then
+// sends those alone, and the rest of the back buffer is never shown, so no
+// copy of the whole frame is kept or laid back.
+class PartPresenter {
+  public:
+    void start() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver == nullptr || std::string_view(driver) != "x11") return;
+        using Display = void* (*)();
+        using Drawable = unsigned long (*)();
+        using Extensions = const char* (*)(void*, int);
+        const auto display =
+            reinterpret_cast<Display>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+        const auto drawable =
+            reinterpret_cast<Drawable>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
+        const auto extensions =
+            reinterpret_cast<Extensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+        copy_ = reinterpret_cast<Copy>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+        if (display == nullptr || drawable == nullptr || extensions == nullptr ||
+            copy_ == nullptr) {
+            copy_ = nullptr;
+            return;
+        }
+        display_ = display();
+        drawable_ = drawable();
+        const char* list = display_ != nullptr ? extensions(display_, 0) : nullptr;
+        const std::string_view names = list != nullptr ? list : "";
+        bool offered = false;
+        for (std::size_t at = 0; at < names.size();) {
+            const std::size_t end = std::min(names.find(' ', at), names.size());
+            offered = offered || names.substr(at, end - at) == "GLX_MESA_copy_sub_buffer";
+            at = end + 1;
+        }
+        if (!offered || drawable_ == 0) copy_ = nullptr;
+    }
+
+    bool ready() const { return copy_ != nullptr; }
+
+    // Shows `box` (rows from the top) of the back buffer.
+    void show(const gpu::PixelBox& box, int height) {
+        copy_(display_, drawable_, box.x0, height - box.y1, box.x1 - box.x0, box.y1 - box.y0);
+    }
+
+  private:
+    using Copy = void (*)(void*, unsigned long, int, int, int, int);
+    Copy copy_ = nullptr;
+    void* display_ = nullptr;
+    unsigned long drawable_ = 0;
+};
+
+// The last frame drawn, kept in a texture of the window's size, so that a
+// frame that changes only a few pixels of it (the caret's blink) lays it back
+// and draws those pixels alone instead of the whole window: with a
+// rasteriser on the processor a whole frame costs tens of milliseconds of
+// every core. The framebuffer functions are looked up from the context
+// rather than linked, which the toolkit's renderer does not need.
+class KeptFrame {
+  public:
+    KeptFrame() = default;
+    KeptFrame(const KeptFrame&) = delete;
+    KeptFrame& operator=(const KeptFrame&) = delete;
+    ~KeptFrame() { drop(); }
+
+    // Looks the functions up in the current context; false without them.
+    bool start() {
+        gen_ =
+            reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glGenFramebuffers"));
+        delete_ = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(
+            SDL_GL_GetProcAddress("glDeleteFramebuffers"));
+        bind_ =
+            reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+        attach_ = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(
+            SDL_GL_GetProcAddress("glFramebufferTexture2D"));
+        status_ = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(
+            SDL_GL_GetProcAddress("glCheckFramebufferStatus"));
+        blit_ =
+            reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
+        ready_ = gen_ && delete_ && bind_ && attach_ && status_ && blit_;
+        return ready_;
+    }
+
+    // Whether it holds the frame shown in a window of this size.
+    bool holds(int width, int height) const {
+        return valid_ && width == width_ && height == height_;
+    }
+
+    // Copies `box` of the frame just drawn (the back buffer) into the kept one,
+    // the whole frame when the size changed.
+    void keep(int width, int height, const gpu::PixelBox& box) {
+        valid_ = false;
+        if (!ready_ || width <= 0 || height <= 0) return;
+        gpu::PixelBox from = box;
+        if (width != width_ || height != height_ || framebuffer_ == 0) {
+            if (!make(width, height)) return;
+            from = {0, 0, width, height};
+        }
+        copy(0, framebuffer_, from, height);
+        valid_ = true;
+    }
+
+    // Lays the kept frame into the back buffer.
+    void lay_back() {
+        if (!valid_) return;
+        copy(framebuffer_, 0, {0, 0, width_, height_}, height_);
+    }
+
+  private:
+    bool make(int width, int height) {
+        drop();
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        gen_(1, &framebuffer_);
+        bind_(GL_FRAMEBUFFER, framebuffer_);
+        attach_(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+        const bool complete = status_(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        bind_(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            drop();
+            return false;
+        }
+        width_ = width;
+        height_ = height;
+        return true;
+    }
+
+    // Copies `box` (rows from the top) from one framebuffer to the same
+    // pixels of the other; 0 is the window's back buffer.
+    void copy(GLuint from, GLuint to, const gpu::PixelBox& box, int height) {
+        bind_(GL_READ_FRAMEBUFFER, from);
+        bind_(GL_DRAW_FRAMEBUFFER, to);
+        if (from == 0) glReadBuffer(GL_BACK);
+        const GLint y0 = height - box.y1;
+        const GLint y1 = height - box.y0;
+        blit_(box.x0, y0, box.x1, y1, box.x0, y0, box.x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        bind_(GL_FRAMEBUFFER, 0);
+    }
+
+    void drop() {
+        valid_ = false;
+        width_ = 0;
+        height_ = 0;
+        if (framebuffer_ != 0 && delete_) delete_(1, &framebuffer_);
+        if (texture_ != 0) glDeleteTextures(1, &texture_);
+        framebuffer_ = 0;
+        texture_ = 0;
+    }
+
+    PFNGLGENFRAMEBUFFERSPROC gen_ = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC delete_ = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bind_ = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC attach_ = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC status_ = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC blit_ = nullptr;
+    bool ready_ = false;
+    bool valid_ = false;
+    GLuint framebuffer_ = 0;
+    GLuint texture_ = 0;
+    int width_ = 0;
+    int height_ = 0;
 };
 
 // The GL driver is unloaded when its last context goes and loaded again for
@@ -803,6 +972,14 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     gpu::FramePicture shown_picture;
     gpu::FramePicture next_picture;
     bool must_draw = true;
+    // Dropped before the context (`res`) goes.
+    KeptFrame kept;
+    PartPresenter presenter;
+    presenter.start();
+    if (!presenter.ready()) kept.start();
+    // Whether the window shows the last frame drawn, which a frame drawn in
+    // part draws over.
+    bool shown_whole = false;
 
     for (;;) {
         // Wait for something to do: an event (input, the control channel, a
@@ -947,17 +1124,35 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         // something else is drawn. The toolkit's pass above runs all the
         // same. A screenshot due reads this frame, so that one is drawn.
         gpu::take_picture(*ImGui::GetDrawData(), fw, fh, next_picture);
-        const bool draw = must_draw || !shots.empty() ||
-                          !gpu::same_picture(shown_picture, next_picture) ||
-                          !gpu::canvas_paints_as_before();
+        const bool whole = must_draw || !shots.empty() || !gpu::canvas_paints_as_before();
+        const bool draw = whole || !gpu::same_picture(shown_picture, next_picture);
+        // A frame that differs from the one shown in a few pixels only (the
+        // caret's blink, twice a second for a while after every input) lays
+        // the kept frame back and draws those pixels alone: a truly idle
+        // window's cost, not a whole window drawn again on every core.
+        const std::optional<gpu::PixelBox> part =
+            draw && !whole && shown_whole && (presenter.ready() || kept.holds(fw, fh))
+                ? gpu::changed_pixels(shown_picture, next_picture)
+                : std::nullopt;
         if (draw) {
+            if (part) {
+                if (!presenter.ready()) kept.lay_back();
+                gpu::clip_to(*ImGui::GetDrawData(), *part);
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(part->x0, fh - part->y1, part->x1 - part->x0, part->y1 - part->y0);
+            }
             glViewport(0, 0, fw, fh);
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
             glStencilMask(0xFF);
             glClearStencil(0);
             glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+            gpu::set_drawn_box(part);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            gpu::set_drawn_box(std::nullopt);
             gpu::canvas_painted();
+            if (!presenter.ready()) kept.keep(fw, fh, part.value_or(gpu::PixelBox{0, 0, fw, fh}));
+            gpu::count_drawn(!part);
             std::swap(shown_picture, next_picture);
             must_draw = false;
         }
@@ -965,7 +1160,12 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         // requests did.
         for (std::uint64_t id : shots) queue.push_back(read_back(id, fw, fh, frame.input.frame));
         shots = std::move(frame.screenshots);
-        if (draw) SDL_GL_SwapWindow(res.window);
+        if (part && presenter.ready()) {
+            presenter.show(*part, fh);
+        } else if (draw) {
+            SDL_GL_SwapWindow(res.window);
+            shown_whole = true;
+        }
         ++frames_run;
         show_pointer(frame.pointer);
         if (app.after_frame) app.after_frame();

@@ -3,7 +3,9 @@
 real program: the moved drawing and the highlight of all of it are both
 pictures drawn over frames, and both get whole. The window then comes to
 rest: no frame shows a picture still being drawn, nothing is built, and the
-loop waits for input with no repaint scheduled.
+loop waits for input with no repaint scheduled. Moved by typing, the caret
+of the command line blinks on over the resting canvas, and each blink draws
+only the caret's pixels again, never the whole window.
 
 Usage: moved_rest_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
@@ -69,6 +71,65 @@ class MovedRest(PointerCase):
         self.wait_for_rest("select all")
         self.run_command("move", {"delta": [10.0, 0.0]})
         self.wait_for_rest("the move of everything")
+
+
+class TypedMoveBlinks(PointerCase):
+    # The caret blinks for ten minutes after input, far longer than any wait
+    # here, so that the blinks the test counts come in any case.
+    app_env = {"ZENDRAL_CARET_BLINK_SECONDS": "600"}
+
+    def perf(self):
+        return self.ok("ui.inspect")["perf"]
+
+    def type_line(self, text):
+        for ch in text:
+            self.ok("ui.text", {"text": ch})
+        self.ok("ui.key", {"key": "enter"})
+
+    def test_the_caret_blinks_over_the_resting_canvas_without_drawing_it_again(self):
+        savetime = self.run_command("getvar", {"name": "SAVETIME"})["value"]
+        self.run_command("setvar", {"name": "SAVETIME", "value": 0})
+        self.addCleanup(self.run_command, "setvar", {"name": "SAVETIME", "value": savetime})
+        self.open_text(grid_dxf(), "grid.dxf")
+        self.assertTrue(self.wait_until(lambda: self.perf()["prims"] == COLUMNS * ROWS),
+                        "the drawing never came on the canvas")
+        if self.perf()["renderer"] != "gpu":
+            self.skipTest("the canvas draws without its GPU pipelines here")
+        with tempfile.TemporaryDirectory() as tmp:
+            self.ok("app.save", {"path": os.path.join(tmp, "saved.dxf")})
+        self.run_command("selectall")
+        self.type_line("move")
+        self.type_line("0,0")
+        self.type_line("10,0")
+        self.assertTrue(self.wait_until(lambda: self.state()["running"] is None),
+                        "the typed move never ended")
+
+        # The moved drawing whole on the canvas, with nothing left to build,
+        # and two looks in a row finding no frame drawn whole between them.
+        seen = []
+
+        def whole_and_still():
+            perf = self.perf()
+            seen.append(perf)
+            if perf["stretched"] or perf["building"]:
+                return None
+            if len(seen) > 1 and seen[-2]["drawnWhole"] == perf["drawnWhole"]:
+                return perf
+            return None
+
+        rested = self.wait_until(whole_and_still)
+        self.assertTrue(rested, "the canvas never came to rest after the typed move; the last "
+                        "answers: %r" % [{k: p[k] for k in ("stretched", "building", "drawnWhole")}
+                                         for p in seen[-3:]])
+        # The next frames drawn are the caret's blinks: dark, lit, dark.
+        drawn = lambda p: p["drawnWhole"] + p["drawnInPart"]
+        later = channel.wait_for(self.perf, lambda p: drawn(p) >= drawn(rested) + 3)
+        self.assertGreaterEqual(drawn(later), drawn(rested) + 3,
+                                "the caret never blinked over the resting canvas")
+        self.assertEqual(later["drawnWhole"], rested["drawnWhole"],
+                         "the caret's blinks drew the whole window again: %d frames whole, %d "
+                         "in part" % (later["drawnWhole"] - rested["drawnWhole"],
+                                      later["drawnInPart"] - rested["drawnInPart"]))
 
 
 if __name__ == "__main__":

@@ -506,9 +506,14 @@ void show(CadApp& app, Rect canvas) {
         (void)session.input(zendral_engine::Input{zendral_engine::Input::Keyword{*picked}});
     }
 
-    // The caret blinks once a second for a while after the last input.
-    if (caret_blink(ImGui::GetTime(), line.blink_from, line.blink_seconds).lit) {
-        dl->AddLine(v(x + 1.0, y0 + 5.0), v(x + 1.0, y1 - 5.0), col(tk.text), 1.0f);
+    // The caret blinks once a second for a while after the last input. Dark,
+    // it keeps its shape with no colour, so that a blink changes only the
+    // colour of a few vertices and the window draws only the caret's pixels
+    // again, not the canvas and everything else.
+    const int caret_from = dl->VtxBuffer.Size;
+    dl->AddLine(v(x + 1.0, y0 + 5.0), v(x + 1.0, y1 - 5.0), col(tk.text), 1.0f);
+    if (!caret_blink(ImGui::GetTime(), line.blink_from, line.blink_seconds).lit) {
+        for (int i = caret_from; i < dl->VtxBuffer.Size; ++i) dl->VtxBuffer[i].col = 0;
     }
 
     chevron(dl, Vec2{x1 - 14.0, cy}, !line.history_expanded, col(tk.icon_ink));

@@ -9,6 +9,7 @@
 
 #include "control_internal.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/gpu/frame_picture.hpp"
 #include "zendral_ui/gpu/gpu_canvas.hpp"
 #include "zendral_ui/platform/input.hpp"
 
@@ -116,9 +117,14 @@ json inspect(const CadApp& app, const Frame& frame) {
             break;
         }
     }
+    // Frames the window drew whole, and those that drew only the pixels
+    // that changed over the frame shown (the caret's blink).
+    const gpu::DrawnFrames drawn = gpu::drawn_frames();
     out["perf"] = {{"buildMs", num(cs.build_ms)},
                    {"building", cs.rebuild_job.has_value()},
                    {"drawMs", num(cs.draw_ms)},
+                   {"drawnInPart", drawn.in_part},
+                   {"drawnWhole", drawn.whole},
                    {"frameMs", num(app.draw_ms)},
                    {"meshMs", num(cs.mesh_ms)},
                    {"patches", cs.patches},

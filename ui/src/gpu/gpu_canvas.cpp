@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -776,8 +777,20 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
         break;
     }
     if (x1 <= x0 || y1 <= y0) return;
+    // A frame that draws only the pixels that changed draws only those onto
+    // the target; kept pictures are still made and found by the whole clip
+    // rectangle.
+    std::array<int, 4> shown = scissor;
+    if (const std::optional<PixelBox> box = drawn_box()) {
+        const int x0s = std::max(scissor[0], box->x0);
+        const int y0s = std::max(scissor[1], fb_h - box->y1);
+        const int x1s = std::min(scissor[0] + scissor[2], box->x1);
+        const int y1s = std::min(scissor[1] + scissor[3], fb_h - box->y0);
+        shown = {x0s, y0s, std::max(x1s - x0s, 0), std::max(y1s - y0s, 0)};
+    }
+    const auto on_target = [&] { glScissor(shown[0], shown[1], shown[2], shown[3]); };
     glEnable(GL_SCISSOR_TEST);
-    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    on_target();
     glViewport(0, 0, fb_w, fb_h);
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
@@ -914,6 +927,7 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
             GLint target = 0;
             glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pic->framebuffer);
+            glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
             if (!pic->valid) {
                 if (!pic->partial) {
                     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -937,6 +951,7 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
                 pic->patched = cb.patch;
             }
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+            on_target();
             if (check_gl(res.faults.get(), "drawing a kept canvas picture")) {
                 pic->partial.reset(); // drawn again from the start
                 pic->valid = false;

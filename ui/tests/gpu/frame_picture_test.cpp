@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zendral_ui::gpu {
@@ -219,6 +221,141 @@ TEST(FramePicture, TheCanvasPaintsAsBeforeOnlyWhenNothingWaits) {
         hover_slot->mesh.reset();
         patch->overlay->mesh.reset();
     }
+}
+
+// A window of 640 × 480 points: a backdrop over all of it, and a bar with a
+// caret (a quad one point wide) and a corner badge, each list with its
+// commands' clip rectangles.
+struct CaretWindow {
+    ImDrawList backdrop{nullptr};
+    ImDrawList bar{nullptr};
+    ImDrawList* lists[2] = {&backdrop, &bar};
+    ImDrawData data;
+
+    static void quad(ImDrawList& l, float x0, float y0, float x1, float y1, ImU32 col) {
+        const auto base = static_cast<ImDrawIdx>(l.VtxBuffer.Size);
+        for (const ImVec2 p : {ImVec2(x0, y0), ImVec2(x1, y0), ImVec2(x1, y1), ImVec2(x0, y1)}) {
+            ImDrawVert v{};
+            v.pos = p;
+            v.col = col;
+            l.VtxBuffer.push_back(v);
+        }
+        for (const int i : {0, 1, 2, 0, 2, 3}) {
+            l.IdxBuffer.push_back(static_cast<ImDrawIdx>(base + i));
+        }
+    }
+    static void command(ImDrawList& l, ImVec4 clip, unsigned from, unsigned count) {
+        ImDrawCmd cmd;
+        cmd.ClipRect = clip;
+        cmd.IdxOffset = from;
+        cmd.ElemCount = count;
+        l.CmdBuffer.push_back(cmd);
+    }
+
+    // The caret spans [caret_x, caret_x + 1] across the bar's middle.
+    explicit CaretWindow(float caret_x, ImU32 caret, float bar_right = 500.0f) {
+        quad(backdrop, 0.0f, 0.0f, 640.0f, 480.0f, 0xff202020u);
+        command(backdrop, ImVec4(0.0f, 0.0f, 640.0f, 480.0f), 0, 6);
+        quad(bar, 100.0f, 400.0f, bar_right, 430.0f, 0xff404040u);
+        quad(bar, caret_x, 405.0f, caret_x + 1.0f, 425.0f, caret);
+        command(bar, ImVec4(100.0f, 400.0f, bar_right, 430.0f), 0, 12);
+        quad(bar, 10.0f, 10.0f, 40.0f, 40.0f, 0xff808080u);
+        command(bar, ImVec4(0.0f, 0.0f, 50.0f, 50.0f), 12, 6);
+        data.Valid = true;
+        data.CmdLists = lists;
+        data.CmdListsCount = 2;
+        data.DisplaySize = ImVec2(640.0f, 480.0f);
+        data.FramebufferScale = ImVec2(1.0f, 1.0f);
+    }
+
+    FramePicture picture() const {
+        FramePicture p;
+        take_picture(data, 640, 480, p);
+        return p;
+    }
+};
+
+// The scissor the toolkit's renderer sets for a clip rectangle, rows from
+// the top.
+PixelBox renderer_scissor(const ImVec4& clip, const ImDrawData& data) {
+    const ImVec2 s = data.FramebufferScale;
+    const float fb_h = data.DisplaySize.y * s.y;
+    const ImVec2 lo((clip.x - data.DisplayPos.x) * s.x, (clip.y - data.DisplayPos.y) * s.y);
+    const ImVec2 hi((clip.z - data.DisplayPos.x) * s.x, (clip.w - data.DisplayPos.y) * s.y);
+    if (hi.x <= lo.x || hi.y <= lo.y) return {};
+    const int x = static_cast<int>(lo.x);
+    const int y = static_cast<int>(fb_h - hi.y);
+    const int w = static_cast<int>(hi.x - lo.x);
+    const int h = static_cast<int>(hi.y - lo.y);
+    const int rows = static_cast<int>(fb_h);
+    return {x, rows - y - h, x + w, rows - y};
+}
+
+// A caret lit or dark changes a few vertices' colour: only its pixels are
+// drawn again, and every command then draws exactly those.
+TEST(FramePicture, TheChangedPixelsAreTheCaretsAlone) {
+    const CaretWindow lit(300.0f, 0xffffffffu);
+    const CaretWindow dark(300.0f, 0x00000000u);
+    const std::optional<PixelBox> box = changed_pixels(lit.picture(), dark.picture());
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(*box, (PixelBox{298, 403, 303, 427}));
+    EXPECT_EQ(changed_pixels(dark.picture(), lit.picture()), box) << "lit again";
+
+    // Cut to the box, each command meeting it draws the box and the others
+    // nothing.
+    CaretWindow cut(300.0f, 0x00000000u);
+    clip_to(cut.data, *box);
+    EXPECT_EQ(renderer_scissor(cut.backdrop.CmdBuffer[0].ClipRect, cut.data), *box);
+    EXPECT_EQ(renderer_scissor(cut.bar.CmdBuffer[0].ClipRect, cut.data), *box);
+    EXPECT_EQ(renderer_scissor(cut.bar.CmdBuffer[1].ClipRect, cut.data), PixelBox{})
+        << "the badge, away from the caret";
+
+    // At twice the pixels per point, and with the display moved.
+    for (const auto& [scale, pos] :
+         {std::pair{2.0f, ImVec2(0.0f, 0.0f)}, std::pair{1.0f, ImVec2(7.0f, 3.0f)},
+          std::pair{1.5f, ImVec2(0.0f, 0.0f)}}) {
+        CaretWindow at(300.0f, 0x00000000u);
+        at.data.FramebufferScale = ImVec2(scale, scale);
+        at.data.DisplayPos = pos;
+        const PixelBox some{static_cast<int>(297.0f * scale), static_cast<int>(401.0f * scale),
+                            static_cast<int>(305.0f * scale), static_cast<int>(429.0f * scale)};
+        clip_to(at.data, some);
+        EXPECT_EQ(renderer_scissor(at.backdrop.CmdBuffer[0].ClipRect, at.data), some) << scale;
+    }
+}
+
+TEST(FramePicture, AnyOtherChangeIsDrawnWhole) {
+    struct Case {
+        const char* what;
+        std::function<void(CaretWindow&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", [](CaretWindow&) {}},
+        {"the backdrop's colour, all of the window",
+         [](CaretWindow& w) { w.backdrop.VtxBuffer[2].col = 0xff303030u; }},
+        {"an index", [](CaretWindow& w) { w.bar.IdxBuffer[7] = 5; }},
+        {"a vertex more",
+         [](CaretWindow& w) {
+             const ImDrawVert last = w.bar.VtxBuffer.back();
+             w.bar.VtxBuffer.push_back(last);
+         }},
+        {"a clip rectangle", [](CaretWindow& w) { w.bar.CmdBuffer[1].ClipRect.z = 49.0f; }},
+        {"the framebuffer's scale",
+         [](CaretWindow& w) {
+             w.data.FramebufferScale = {2, 2};
+         }},
+    };
+    const FramePicture shown = CaretWindow(300.0f, 0xffffffffu).picture();
+    for (const Case& c : cases) {
+        CaretWindow next(300.0f, 0xffffffffu);
+        c.change(next);
+        EXPECT_EQ(changed_pixels(shown, next.picture()), std::nullopt) << c.what;
+    }
+    // A caret on the edge of the bar's clip rectangle: drawn alone, the
+    // pixels past the edge would come out otherwise than in the whole frame.
+    EXPECT_EQ(changed_pixels(CaretWindow(499.5f, 0xffffffffu).picture(),
+                             CaretWindow(499.5f, 0x00000000u).picture()),
+              std::nullopt);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct ImDrawData;
@@ -57,9 +58,47 @@ struct FramePicture {
 // Whether `next` would draw the picture that drawing `last` left on screen.
 bool same_picture(const FramePicture& last, const FramePicture& next);
 
+// Pixels of the framebuffer, rows counted from the top: [x0, x1) × [y0, y1).
+struct PixelBox {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+
+    bool operator==(const PixelBox&) const = default;
+};
+
+// Where `next` differs from `last` when the two draw the same lists, commands
+// and indices and only some vertices changed (the caret of a text line lit or
+// dark): the pixels of every triangle with a changed vertex, a little wider,
+// within each command's clip rectangle. None when anything else differs,
+// when a command's clip rectangle cuts through those pixels (drawing them
+// alone would then not give what the whole frame draws), or when they cover
+// more than a small share of the framebuffer.
+std::optional<PixelBox> changed_pixels(const FramePicture& last, const FramePicture& next);
+
+// Has every command of `data` draw only within `box` (the pixels
+// `changed_pixels` gave for it): commands outside it are left out, the
+// others are cut to it exactly as the renderer rounds clip rectangles. The
+// canvas's paint callbacks keep theirs and read the box from `drawn_box`.
+void clip_to(ImDrawData& data, const PixelBox& box);
+// The pixels the frame being drawn draws, when it draws only some; none
+// while it draws whole.
+void set_drawn_box(std::optional<PixelBox> box);
+std::optional<PixelBox> drawn_box();
+
 // Copies what `data` draws into a framebuffer of `width` by `height` pixels
 // into `out`, reusing its memory.
 void take_picture(const ImDrawData& data, int width, int height, FramePicture& out);
+
+// The frames the window drew since it started: whole, and only the pixels
+// that changed (`changed_pixels`) over the frame shown before.
+struct DrawnFrames {
+    std::uint64_t whole = 0;
+    std::uint64_t in_part = 0;
+};
+void count_drawn(bool whole);
+DrawnFrames drawn_frames();
 
 // Says that a texture or other GL state that draw commands read changed.
 // Callable from any thread.
