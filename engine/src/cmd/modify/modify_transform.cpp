@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -123,6 +124,9 @@ transform_entities(Session& session, std::span<const Handle> targets, const Mat3
     const bool check_locks = locks_possible(*session.docs[session.current].drawing);
     std::vector<Handle> out;
     out.reserve(targets.size());
+    const std::function<void(zendral_model::Entity&)> change = [&m](zendral_model::Entity& e) {
+        zendral_model::transform_entity(e, m);
+    };
     for (Handle h : targets) {
         const Drawing& current = *session.docs[session.current].drawing;
         const std::optional<zendral_model::Space> space = current.space_of(h);
@@ -152,9 +156,12 @@ transform_entities(Session& session, std::span<const Handle> targets, const Mat3
         if (check_locks && curves::on_locked_layer(session, h)) continue;
         auto d = writer.get();
         if (!d) return fail(d.error());
-        auto changed = (*d)->modify_entity(
-            h, [&m](zendral_model::Entity& e) { zendral_model::transform_entity(e, m); });
-        if (!changed) return fail(EngineError(changed.error()));
+        // The space is known: the entity is changed in its store directly,
+        // rather than looked up once more to find the store again.
+        zendral_model::EntityStore* store = (*d)->space_mut(*space);
+        if (store == nullptr || !store->modify(h, change))
+            return fail(
+                EngineError(zendral_model::DocError{zendral_model::DocError::NoSuchEntity{h}}));
         out.push_back(h);
     }
     return out;
