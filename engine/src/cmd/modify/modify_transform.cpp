@@ -3,8 +3,10 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -95,6 +97,21 @@ bool locks_possible(const Drawing& d) {
                        [](const zendral_model::Layer& l) { return l.locked; });
 }
 
+// The store the targets fill exactly, in its own order: everything of one
+// space, as select all gives it. None for anything else.
+const zendral_model::EntityStore* whole_store(const Drawing& d, std::span<const Handle> targets,
+                                              std::optional<zendral_model::Space>& space) {
+    space = d.space_of(targets.front());
+    const zendral_model::EntityStore* store = space ? d.space(*space) : nullptr;
+    if (store == nullptr || store->size() != targets.size()) return nullptr;
+    std::size_t i = 0;
+    for (const zendral_model::EntityPtr& e : *store) {
+        if (!e || e->handle != targets[i]) return nullptr;
+        ++i;
+    }
+    return store;
+}
+
 } // namespace
 
 Mat3 scale_about(Vec2 base, double factor) {
@@ -127,6 +144,35 @@ transform_entities(Session& session, std::span<const Handle> targets, const Mat3
     const std::function<void(zendral_model::Entity&)> change = [&m](zendral_model::Entity& e) {
         zendral_model::transform_entity(e, m);
     };
+    // All of a large space moved at once (select all, then a move): its
+    // store is made anew from the changed copies, on every core, rather
+    // than each object looked up and changed in turn. The objects, their
+    // order and their handles are those the changes one by one give.
+    constexpr std::size_t kWholeFrom = 4096;
+    if (!copy && !check_locks && targets.size() >= kWholeFrom) {
+        std::optional<zendral_model::Space> space;
+        if (const zendral_model::EntityStore* store =
+                whole_store(*session.docs[session.current].drawing, targets, space)) {
+            std::vector<const zendral_model::Entity*> sources;
+            sources.reserve(store->size());
+            for (const zendral_model::EntityPtr& e : *store) sources.push_back(e.get());
+            // The copies are made before the drawing is taken for writing,
+            // while the objects they come from are still its own.
+            zendral_model::EntityStore moved;
+            moved.append(sources.size(), [&](std::size_t k) {
+                zendral_model::Entity e = *sources[k];
+                change(e);
+                return e;
+            });
+            auto d = writer.get();
+            if (!d) return fail(d.error());
+            zendral_model::EntityStore* target = (*d)->space_mut(*space);
+            if (target != nullptr) {
+                *target = std::move(moved);
+                return std::vector<Handle>(targets.begin(), targets.end());
+            }
+        }
+    }
     for (Handle h : targets) {
         const Drawing& current = *session.docs[session.current].drawing;
         const std::optional<zendral_model::Space> space = current.space_of(h);
