@@ -111,4 +111,23 @@ void FrameAfterSelectionChange(benchmark::State& state) {
 }
 BENCHMARK(FrameAfterSelectionChange)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// The same after select all, whose selection is in the drawing's order:
+// each iteration selects all the objects or all but the last one.
+void FrameAfterSelectAll(benchmark::State& state) {
+    Selected s(objects(state));
+    const zendral_bench::Headless toolkit(ImVec2(1000, 900));
+    const zendral_ui::palettes::RowSets rows;
+    std::vector<Handle> other(s.all.begin(), s.all.end() - 1);
+    std::vector<Handle>& selection = s.app.session.docs[s.app.session.current].selection;
+    frame(s.app, rows);
+    const std::uint64_t before = builds();
+    for (auto _ : state) {
+        selection.swap(other);
+        frame(s.app, rows);
+    }
+    if (builds() - before != static_cast<std::uint64_t>(state.iterations()))
+        state.SkipWithError("a changed selection did not work the values out again");
+}
+BENCHMARK(FrameAfterSelectAll)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 } // namespace

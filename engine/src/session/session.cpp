@@ -169,8 +169,17 @@ bool Session::selection_empty() const {
 
 void Session::set_selection(std::vector<Handle> handles) {
     if (!has_document()) return;
-    std::unordered_set<std::uint64_t> seen;
-    std::erase_if(handles, [&](Handle h) { return !seen.insert(h.value).second; });
+    // Handles in rising order repeat none: select all and window selections
+    // of a drawing in handle order are taken as they are, without a set of
+    // a million handles built to find no repeat.
+    const bool rising = std::adjacent_find(handles.begin(), handles.end(), [](Handle a, Handle b) {
+                            return a >= b;
+                        }) == handles.end();
+    if (!rising) {
+        std::unordered_set<std::uint64_t> seen;
+        seen.reserve(handles.size());
+        std::erase_if(handles, [&](Handle h) { return !seen.insert(h.value).second; });
+    }
     docs[current].selection = std::move(handles);
 }
 

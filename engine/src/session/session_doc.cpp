@@ -9,8 +9,11 @@
 #include <deque>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -365,8 +368,26 @@ JsonValue Session::summary() const {
         documents.push_back(std::move(d));
     }
 
+    // Read where the drawing keeps it, and written on every core when large:
+    // select all of a large drawing makes this a million texts, and a
+    // client polling the window's state asks for them again and again.
     nlohmann::json selected = nlohmann::json::array();
-    for (Handle h : selection()) selected.push_back(h.hex());
+    if (has_document()) {
+        const std::vector<Handle>& chosen = docs[current].selection;
+        auto& items = selected.get_ref<nlohmann::json::array_t&>();
+        items.resize(chosen.size());
+        const auto write = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) items[i] = chosen[i].hex();
+        };
+        constexpr std::size_t kSerialBelow = 8192;
+        if (chosen.size() < kSerialBelow) {
+            write(0, chosen.size());
+        } else {
+            tbb::parallel_for(
+                tbb::blocked_range<std::size_t>(0, chosen.size(), 4096),
+                [&](const tbb::blocked_range<std::size_t>& r) { write(r.begin(), r.end()); });
+        }
+    }
 
     nlohmann::json out = nlohmann::json::object();
     out["documents"] = std::move(documents);

@@ -362,8 +362,23 @@ TEST(AddEntity, Failures) {
 
 TEST(Selection, KeepsTheFirstOfRepeatedHandles) {
     Session s = one_drawing();
-    s.set_selection({Handle{5}, Handle{7}, Handle{5}, Handle{9}});
-    EXPECT_EQ(s.selection(), (std::vector<Handle>{Handle{5}, Handle{7}, Handle{9}}));
+    struct Case {
+        std::vector<Handle> given;
+        std::vector<Handle> kept;
+    };
+    const Case cases[] = {
+        {{Handle{5}, Handle{7}, Handle{5}, Handle{9}}, {Handle{5}, Handle{7}, Handle{9}}},
+        // Rising but for one repeat next to itself.
+        {{Handle{1}, Handle{2}, Handle{2}, Handle{3}}, {Handle{1}, Handle{2}, Handle{3}}},
+        {{Handle{1}, Handle{2}, Handle{3}}, {Handle{1}, Handle{2}, Handle{3}}},
+        {{Handle{9}, Handle{4}, Handle{1}, Handle{4}}, {Handle{9}, Handle{4}, Handle{1}}},
+        {{Handle{0}, Handle{0}}, {Handle{0}}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        s.set_selection(c.given);
+        EXPECT_EQ(s.selection(), c.kept);
+    }
 
     Session none = Session::empty();
     none.set_selection({Handle{5}});

@@ -457,16 +457,30 @@ std::vector<std::uint32_t> PrimIndex::prims(std::uint64_t gen, const DisplayList
         for (std::size_t i = 0; i < list.prims.size(); ++i) {
             pairs.emplace_back(list.prims[i].handle, static_cast<std::uint32_t>(i));
         }
-        std::sort(pairs.begin(), pairs.end());
+        // A list drawn in the order of its handles is sorted already.
+        if (!std::is_sorted(pairs.begin(), pairs.end())) std::sort(pairs.begin(), pairs.end());
         generation = gen;
     }
     std::vector<std::uint32_t> out;
-    for (const Handle h : handles) {
-        auto it = std::lower_bound(pairs.begin(), pairs.end(),
-                                   std::pair<std::uint64_t, std::uint32_t>{h.value, 0});
-        for (; it != pairs.end() && it->first == h.value; ++it) out.push_back(it->second);
+    const auto ascending = [](Handle a, Handle b) { return a.value < b.value; };
+    if (handles.size() > 64 && std::is_sorted(handles.begin(), handles.end(), ascending)) {
+        // A selection in handle order (select all, a window) is met in one
+        // walk along the pairs rather than a search for each handle.
+        out.reserve(handles.size());
+        auto it = pairs.begin();
+        for (const Handle h : handles) {
+            while (it != pairs.end() && it->first < h.value) ++it;
+            for (auto same = it; same != pairs.end() && same->first == h.value; ++same)
+                out.push_back(same->second);
+        }
+    } else {
+        for (const Handle h : handles) {
+            auto it = std::lower_bound(pairs.begin(), pairs.end(),
+                                       std::pair<std::uint64_t, std::uint32_t>{h.value, 0});
+            for (; it != pairs.end() && it->first == h.value; ++it) out.push_back(it->second);
+        }
     }
-    std::sort(out.begin(), out.end());
+    if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 #include "canvas_paint.hpp"
 #include "siphash.hpp"
@@ -18,14 +19,15 @@
 #include "zendral_ui/canvas/canvas_compare.hpp"
 #include "zendral_ui/canvas/canvas_dyninput.hpp"
 #include "zendral_ui/canvas/canvas_overlays.hpp"
-#include "zendral_ui/parametric/parametric_overlay.hpp"
-#include "zendral_ui/menus/context_menu.hpp"
-#include "zendral_ui/canvas/dyninput.hpp"
 #include "zendral_ui/canvas/dyngrips.hpp"
+#include "zendral_ui/canvas/dyninput.hpp"
 #include "zendral_ui/canvas/grip_dyn.hpp"
+#include "zendral_ui/canvas/viewcube.hpp"
 #include "zendral_ui/dialogs/hatchdlg.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/canvas/viewcube.hpp"
+#include "zendral_ui/menus/context_menu.hpp"
+#include "zendral_ui/parametric/parametric_overlay.hpp"
+#include "zendral_ui/same_handles.hpp"
 
 namespace zendral_ui::canvas {
 
@@ -109,12 +111,33 @@ void paint_sheet(Shapes& out, const ViewMap& paper, const zendral_render::paper:
     dashed_path(out, outline, 4.0, 4.0, 1.0f, Color32{150, 150, 150, 255}, &r);
 }
 
-// Names the highlight of these entities in the main list of a generation.
-std::uint64_t highlight_identity(std::uint64_t generation, std::span<const Handle> handles) {
+std::uint64_t hashed_identity(std::uint64_t generation, std::span<const Handle> handles) {
     auto h = detail::sip_key(2 + handles.size());
     h.u64(generation).u64(handles.size());
     for (const Handle hd : handles) h.u64(hd.value);
     return h.finish();
+}
+
+// Names the highlight of these entities in the main list of a generation.
+// The name of a large selection is kept with a copy of it: a frame that
+// shows the same selection compares it instead of hashing every handle
+// again, which for all of a large drawing took a good part of each frame.
+std::uint64_t highlight_identity(std::uint64_t generation, std::span<const Handle> handles) {
+    constexpr std::size_t kKeptFrom = 4096;
+    if (handles.size() < kKeptFrom) return hashed_identity(generation, handles);
+    struct Kept {
+        std::uint64_t generation = 0;
+        std::vector<Handle> handles;
+        std::uint64_t identity = 0;
+    };
+    static Kept kept;
+    if (kept.handles.empty() || kept.generation != generation ||
+        !same_handles(kept.handles, handles)) {
+        kept.identity = hashed_identity(generation, handles);
+        kept.generation = generation;
+        kept.handles.assign(handles.begin(), handles.end());
+    }
+    return kept.identity;
 }
 
 } // namespace

@@ -3,9 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/typed_line.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_ui/cmdline/cmdline.hpp"
+#include "zendral_ui/same_handles.hpp"
 
 namespace zendral_ui::cmdline {
 
@@ -127,7 +128,7 @@ void key_down(Env& env) {
 // on an empty buffer that was not emptied by this same run of Backspaces.
 bool backspace_erases(const Env& env, const KeyEvent& key) {
     return env.mac && !key.repeat && !key.mods.alt && !key.mods.ctrl && !key.mods.super &&
-           env.line.buffer.empty() && !env.session.selection().empty() && idle(env.session) &&
+           env.line.buffer.empty() && !env.session.selection_empty() && idle(env.session) &&
            !env.line.typed_since_selection;
 }
 
@@ -201,9 +202,13 @@ void keyboard(Env& env, std::span<const InputEvent> events, bool toolkit_wants_k
     CmdLine& line = env.line;
     Session& s = env.session;
 
-    if (std::vector<zendral_model::Handle> selection = s.selection();
-        selection != line.seen_selection) {
-        line.seen_selection = std::move(selection);
+    // Compared where the drawing keeps it: a copy of a selection of every
+    // object of a large drawing each frame would cost more than the frame.
+    static const std::vector<zendral_model::Handle> kNone;
+    const std::vector<zendral_model::Handle>& selection =
+        s.has_document() ? s.docs[s.current].selection : kNone;
+    if (!same_handles(selection, line.seen_selection)) {
+        line.seen_selection = selection;
         line.typed_since_selection = false;
     }
 

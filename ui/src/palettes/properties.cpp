@@ -4,10 +4,14 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <tbb/blocked_range.h>
@@ -18,10 +22,11 @@
 #include "zendral_engine/input/units.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/chrome/icons.hpp"
-#include "zendral_ui/palettes/property_rows.hpp"
+#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/rtl.hpp"
+#include "zendral_ui/palettes/property_rows.hpp"
+#include "zendral_ui/same_handles.hpp"
 
 namespace zendral_ui::palettes {
 
@@ -61,7 +66,7 @@ const PaletteModel& model_for(const zendral_engine::DocState& doc,
     HeldPalette& held = detail::held<HeldPalette>();
     const void* drawing = doc.drawing.get();
     if (held.builds == 0 || held.doc != doc.id || held.revision != doc.revision ||
-        held.drawing != drawing || held.selection != selection) {
+        held.drawing != drawing || !same_handles(held.selection, selection)) {
         held.model = palette_model(*doc.drawing, selection);
         held.doc = doc.id;
         held.revision = doc.revision;
@@ -300,48 +305,95 @@ PaletteModel palette_model(const Drawing& drawing, const std::vector<Handle>& se
         {transparency_text,
          [](const Common& a, const Common& b) { return a.transparency == b.transparency; }},
     };
-    // Each handle's object and text first, on every core for a large
+    // Each handle's object, kind and text first, on every core for a large
     // selection: the lookups are reads of the shared drawing, each one a
-    // wait for memory that the others need not queue behind. The walk below
-    // then reads them in selection order.
+    // wait for memory that the others need not queue behind. The walks below
+    // then read them in selection order.
     const std::size_t n = selection.size();
     std::vector<const Entity*> objects(n);
+    constexpr std::uint8_t kMissing = 0xFF; // no kind has this number
+    std::vector<std::uint8_t> kind_of(n, kMissing);
     m.handles.resize(n);
+    // A selection made in the drawing's order (select all, and what a move
+    // or an undo of it keeps) meets its objects walking model space beside
+    // it, one after the other in memory; the rest are looked up by handle.
+    std::vector<bool> walked(n, false);
+    {
+        auto at = drawing.model.begin();
+        const auto end = drawing.model.end();
+        for (std::size_t i = 0; i < n && at != end; ++i) {
+            if (!*at || (*at)->handle != selection[i]) continue;
+            objects[i] = at->get();
+            walked[i] = true;
+            ++at;
+        }
+    }
     const auto resolve = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            objects[i] = find_entity(drawing, selection[i]);
+            if (!walked[i]) objects[i] = find_entity(drawing, selection[i]);
+            if (objects[i] != nullptr)
+                kind_of[i] = static_cast<std::uint8_t>(objects[i]->kind.id());
             m.handles[i] = selection[i].hex();
         }
     };
     constexpr std::size_t kSerialBelow = 8192;
-    if (n < kSerialBelow)
-        resolve(0, n);
-    else
-        tbb::parallel_for(
-            tbb::blocked_range<std::size_t>(0, n, 4096),
-            [&](const tbb::blocked_range<std::size_t>& r) { resolve(r.begin(), r.end()); });
+    const auto each_part = [&](auto&& body) {
+        if (n < kSerialBelow)
+            body(std::size_t{0}, n);
+        else
+            tbb::parallel_for(
+                tbb::blocked_range<std::size_t>(0, n, 4096),
+                [&](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); });
+    };
+    each_part(resolve);
 
-    // The group of each kind met so far, by kind number.
-    std::vector<std::optional<std::size_t>> group_of;
-    const Entity* front = nullptr;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string& hex = m.handles[i];
-        if (const Entity* e = objects[i]) {
-            if (i == 0) front = e;
-            const auto id = static_cast<std::size_t>(e->kind.id());
-            if (id >= group_of.size()) group_of.resize(id + 1);
-            if (!group_of[id]) {
-                const std::string kind = e->kind.type_name();
-                const auto named = std::find_if(m.groups.begin(), m.groups.end(),
-                                                [&](const KindGroup& g) { return g.kind == kind; });
-                group_of[id] = static_cast<std::size_t>(named - m.groups.begin());
-                if (named == m.groups.end()) m.groups.push_back(KindGroup{kind, {}});
+    // Each General row's text is shared when every object gives the text
+    // of the first one found; which objects differ does not depend on the
+    // order they are looked at in, so the parts of a large selection are
+    // compared on every core.
+    const std::size_t first_found = static_cast<std::size_t>(
+        std::find_if(objects.begin(), objects.end(), [](const Entity* e) { return e != nullptr; }) -
+        objects.begin());
+    if (first_found < n) {
+        for (SharedText& field : shared) field.add(*objects[first_found]);
+        constexpr std::size_t kFields = std::size(shared);
+        static_assert(kFields == 6);
+        std::array<std::atomic<bool>, kFields> varies{};
+        each_part([&](std::size_t from, std::size_t to) {
+            std::array<SharedText, kFields> part = {shared[0], shared[1], shared[2],
+                                                    shared[3], shared[4], shared[5]};
+            for (std::size_t i = std::max(from, first_found + 1); i < to; ++i) {
+                if (const Entity* e = objects[i])
+                    for (SharedText& field : part) field.add(*e);
             }
-            m.groups[*group_of[id]].handles.push_back(hex);
-            ++m.found;
-            for (SharedText& field : shared) field.add(*e);
-        }
+            for (std::size_t f = 0; f < kFields; ++f)
+                if (part[f].varies) varies[f].store(true, std::memory_order_relaxed);
+        });
+        for (std::size_t f = 0; f < kFields; ++f)
+            if (varies[f].load(std::memory_order_relaxed)) shared[f].varies = true;
     }
+
+    // The kind groups, in the order their kinds first come, each with its
+    // handles in selection order; each group is sized before it is filled.
+    std::array<std::size_t, 256> per_kind{};
+    for (const std::uint8_t k : kind_of) ++per_kind[k];
+    std::array<std::optional<std::size_t>, 256> group_of{};
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t id = kind_of[i];
+        if (id == kMissing) continue;
+        if (!group_of[id]) {
+            const std::string kind = objects[i]->kind.type_name();
+            const auto named = std::find_if(m.groups.begin(), m.groups.end(),
+                                            [&](const KindGroup& g) { return g.kind == kind; });
+            group_of[id] = static_cast<std::size_t>(named - m.groups.begin());
+            if (named == m.groups.end()) m.groups.push_back(KindGroup{kind, {}});
+            std::vector<std::string>& handles = m.groups[*group_of[id]].handles;
+            handles.reserve(handles.size() + per_kind[id]);
+        }
+        m.groups[*group_of[id]].handles.push_back(m.handles[i]);
+        ++m.found;
+    }
+    const Entity* front = objects.front();
     // Made here, once per selection, rather than by every frame's row.
     std::string& key = m.ltscale_key.text;
     key.reserve(3 + m.handles.size() * (m.handles.front().size() + 1));

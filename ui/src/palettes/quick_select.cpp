@@ -370,7 +370,7 @@ QsState& held_state() {
 void qselect_dialog(CadApp& app, bool& open) {
     QsState& st = held_state();
     qs_refresh_info(app, st);
-    const bool has_selection = !app.session.selection().empty();
+    const bool has_selection = !app.session.selection_empty();
     std::optional<json> to_run;
     bool close = false;
 

@@ -353,6 +353,49 @@ TEST(CanvasPrimIndex, FindsEveryPrimitiveOfTheHandlesOnce) {
     EXPECT_EQ(index.prims(2, f.list, one), (std::vector<std::uint32_t>{0, 1, 2}));
 }
 
+// Every primitive of the handles, each once, however the list and the
+// handles are ordered: a selection in handle order is met in one walk along
+// the index, any other by a search for each handle.
+TEST(CanvasPrimIndex, LargeSelectionsInAnyOrderFindTheSamePrimitives) {
+    ListFixture f;
+    // 300 objects, every third drawn as two primitives, a few out of order.
+    for (std::uint64_t h = 1; h <= 300; ++h) {
+        const std::uint64_t handle = h % 50 == 0 ? 1000 - h : h;
+        f.add(zendral_render::kPolyline, {{0, 0}, {1, 1}}, handle);
+        if (h % 3 == 0) f.add(zendral_render::kPoint, {{0, 0}}, handle);
+    }
+    const auto brute = [&](std::span<const Handle> handles) {
+        std::vector<std::uint32_t> out;
+        for (std::uint32_t i = 0; i < f.list.prims.size(); ++i) {
+            for (const Handle h : handles)
+                if (f.list.prims[i].handle == h.value) {
+                    out.push_back(i);
+                    break;
+                }
+        }
+        return out;
+    };
+    std::vector<Handle> rising;
+    for (std::uint64_t h = 0; h <= 1100; h += 2) rising.push_back(Handle{h}); // some absent
+    std::vector<Handle> repeated = rising;
+    repeated.insert(repeated.begin() + 40, rising[40]);
+    const std::vector<Handle> falling(rising.rbegin(), rising.rend());
+    std::vector<Handle> all;
+    for (const DPrim& p : f.list.prims) all.push_back(Handle{p.handle});
+    const struct {
+        const char* what;
+        const std::vector<Handle>& handles;
+    } cases[] = {{"rising", rising},
+                 {"rising with a repeat", repeated},
+                 {"falling", falling},
+                 {"in the list's order", all}};
+    PrimIndex index;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(index.prims(1, f.list, c.handles), brute(c.handles));
+    }
+}
+
 TEST(CanvasKeys, MeshKeyChangesWithEachInput) {
     const ListKey k{1, 2, 3, -4, -5, false, true, 6};
     const std::uint64_t base = list_mesh_key(k, 7, {1, 2, 3}, false, {0.5, 0.25});

@@ -171,6 +171,63 @@ TEST(PaletteModel, ALargeSelectionKeepsItsOrder) {
     EXPECT_EQ(m.found, 30'000u);
 }
 
+// A selection large enough to be worked out on several cores, in the
+// drawing's order or not, with objects in paper space and stale handles
+// among it: the shared texts are those of each row over the selection, and
+// the kind groups hold the found handles in selection order.
+TEST(PaletteModel, ALargeSelectionInAnyOrderGivesEachRowsText) {
+    Drawing d = Drawing::bare();
+    std::vector<Handle> in_order;
+    for (int i = 0; i < 20'000; ++i) {
+        Common c = with_color(Color::Index{1});
+        if (i == 17'001) c.layer = "Walls"; // one object late in the selection differs
+        if (i == 9'000) c.ltscale = -0.0;
+        in_order.push_back(*d.add(Space::model(), c, i % 7 == 3 ? circle_kind() : line_kind()));
+    }
+    const Handle paper = *d.add(Space::paper("Layout1"), with_color(Color::Index{1}), line_kind());
+    std::vector<Handle> with_paper = in_order;
+    with_paper.insert(with_paper.begin() + 5'000, paper);
+    with_paper.insert(with_paper.begin() + 6'000, Handle{0xFFFFFF0});
+    std::vector<Handle> shuffled = with_paper;
+    std::reverse(shuffled.begin() + 100, shuffled.end() - 100);
+    std::vector<Handle> stale_first = in_order;
+    stale_first.insert(stale_first.begin(), Handle{0xFFFFFF1});
+
+    const std::vector<Handle>* selections[] = {&in_order, &with_paper, &shuffled, &stale_first};
+    for (const std::vector<Handle>* selection : selections) {
+        const PaletteModel m = palette_model(d, *selection);
+        // A stale first handle names no object, and the rows show no values.
+        const bool front = d.entity(selection->front()) != nullptr;
+        EXPECT_EQ(m.first.has_value(), front);
+        if (front) {
+            EXPECT_EQ(m.common, (CommonValues{common_value(*selection, d, color_text),
+                                              common_value(*selection, d, layer_text),
+                                              common_value(*selection, d, linetype_text),
+                                              common_value(*selection, d, ltscale_text),
+                                              common_value(*selection, d, lineweight_text),
+                                              common_value(*selection, d, transparency_text)}));
+        }
+        std::vector<KindGroup> groups;
+        std::size_t found = 0;
+        for (const Handle h : *selection) {
+            const zendral_model::EntityPtr* e = d.entity(h);
+            if (e == nullptr) continue;
+            ++found;
+            const std::string kind = (*e)->kind.type_name();
+            auto g = std::find_if(groups.begin(), groups.end(),
+                                  [&](const KindGroup& k) { return k.kind == kind; });
+            if (g == groups.end()) g = groups.insert(groups.end(), KindGroup{kind, {}});
+            g->handles.push_back(h.hex());
+        }
+        EXPECT_EQ(m.groups, groups);
+        EXPECT_EQ(m.found, found);
+    }
+    const PaletteModel m = palette_model(d, in_order);
+    EXPECT_EQ(m.common.layer, "*VARIES*");
+    EXPECT_EQ(m.common.ltscale, "*VARIES*");
+    EXPECT_EQ(m.common.color, "Red");
+}
+
 TEST(PaletteModel, CommonValuesAreSharedTextsOrVaries) {
     Drawing d = Drawing::bare();
     Common red = with_color(Color::Index{1});

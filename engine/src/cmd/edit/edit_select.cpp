@@ -108,12 +108,25 @@ EngineResult<JsonValue> run_selectall(Session& session, const json&) {
     if (!drawing) return fail(EngineError::no_document());
     std::vector<Handle> kept;
     if (const zendral_model::EntityStore* store = drawing->space(session.space())) {
+        kept.reserve(std::min(store->size(), kMaxWalked));
+        // Objects that follow one another mostly share their layer: whether
+        // it shows them and leaves them unlocked is looked up once for each
+        // run of objects on it, not once for each object.
+        const std::string* run_layer = nullptr;
+        bool run_takes = false;
+        const bool any_hidden = !drawing->hidden.empty();
         std::size_t walked = 0;
         for (const zendral_model::EntityPtr& e : *store) {
             if (++walked > kMaxWalked) break;
-            if (!drawing->is_visible(*e)) continue;
-            const zendral_model::Layer* layer = drawing->layer(e->common.layer);
-            if (layer && layer->locked) continue;
+            const zendral_model::Common& c = e->common;
+            if (!c.visible) continue;
+            if (run_layer == nullptr || c.layer != *run_layer) {
+                const zendral_model::Layer* layer = drawing->layer(c.layer);
+                run_takes = !layer || (layer->on && !layer->frozen && !layer->locked);
+                run_layer = &c.layer;
+            }
+            if (!run_takes) continue;
+            if (any_hidden && drawing->is_hidden_object(e->handle)) continue;
             kept.push_back(e->handle);
         }
     }

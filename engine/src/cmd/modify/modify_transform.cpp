@@ -1,9 +1,12 @@
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -94,6 +97,21 @@ bool locks_possible(const Drawing& d) {
                        [](const zendral_model::Layer& l) { return l.locked; });
 }
 
+// The store the targets fill exactly, in its own order: everything of one
+// space, as select all gives it. None for anything else.
+const zendral_model::EntityStore* whole_store(const Drawing& d, std::span<const Handle> targets,
+                                              std::optional<zendral_model::Space>& space) {
+    space = d.space_of(targets.front());
+    const zendral_model::EntityStore* store = space ? d.space(*space) : nullptr;
+    if (store == nullptr || store->size() != targets.size()) return nullptr;
+    std::size_t i = 0;
+    for (const zendral_model::EntityPtr& e : *store) {
+        if (!e || e->handle != targets[i]) return nullptr;
+        ++i;
+    }
+    return store;
+}
+
 } // namespace
 
 Mat3 scale_about(Vec2 base, double factor) {
@@ -123,6 +141,38 @@ transform_entities(Session& session, std::span<const Handle> targets, const Mat3
     const bool check_locks = locks_possible(*session.docs[session.current].drawing);
     std::vector<Handle> out;
     out.reserve(targets.size());
+    const std::function<void(zendral_model::Entity&)> change = [&m](zendral_model::Entity& e) {
+        zendral_model::transform_entity(e, m);
+    };
+    // All of a large space moved at once (select all, then a move): its
+    // store is made anew from the changed copies, on every core, rather
+    // than each object looked up and changed in turn. The objects, their
+    // order and their handles are those the changes one by one give.
+    constexpr std::size_t kWholeFrom = 4096;
+    if (!copy && !check_locks && targets.size() >= kWholeFrom) {
+        std::optional<zendral_model::Space> space;
+        if (const zendral_model::EntityStore* store =
+                whole_store(*session.docs[session.current].drawing, targets, space)) {
+            std::vector<const zendral_model::Entity*> sources;
+            sources.reserve(store->size());
+            for (const zendral_model::EntityPtr& e : *store) sources.push_back(e.get());
+            // The copies are made before the drawing is taken for writing,
+            // while the objects they come from are still its own.
+            zendral_model::EntityStore moved;
+            moved.append(sources.size(), [&](std::size_t k) {
+                zendral_model::Entity e = *sources[k];
+                change(e);
+                return e;
+            });
+            auto d = writer.get();
+            if (!d) return fail(d.error());
+            zendral_model::EntityStore* target = (*d)->space_mut(*space);
+            if (target != nullptr) {
+                *target = std::move(moved);
+                return std::vector<Handle>(targets.begin(), targets.end());
+            }
+        }
+    }
     for (Handle h : targets) {
         const Drawing& current = *session.docs[session.current].drawing;
         const std::optional<zendral_model::Space> space = current.space_of(h);
@@ -152,9 +202,12 @@ transform_entities(Session& session, std::span<const Handle> targets, const Mat3
         if (check_locks && curves::on_locked_layer(session, h)) continue;
         auto d = writer.get();
         if (!d) return fail(d.error());
-        auto changed = (*d)->modify_entity(
-            h, [&m](zendral_model::Entity& e) { zendral_model::transform_entity(e, m); });
-        if (!changed) return fail(EngineError(changed.error()));
+        // The space is known: the entity is changed in its store directly,
+        // rather than looked up once more to find the store again.
+        zendral_model::EntityStore* store = (*d)->space_mut(*space);
+        if (store == nullptr || !store->modify(h, change))
+            return fail(
+                EngineError(zendral_model::DocError{zendral_model::DocError::NoSuchEntity{h}}));
         out.push_back(h);
     }
     return out;

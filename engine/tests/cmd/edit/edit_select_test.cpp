@@ -132,6 +132,40 @@ TEST_F(EditSelect, SelectAllSkipsWhatCannotBeSeenOrChanged) {
     EXPECT_EQ(s.execute("selectall", nullptr)->get(), (json{{"selected", 0}}));
 }
 
+// Objects follow one another in runs on a layer, interrupted by others,
+// by layers named in another case, by invisible and hidden objects: each is
+// taken exactly when it is shown and its layer unlocked.
+TEST_F(EditSelect, SelectAllJudgesEveryObjectOfARunOfALayer) {
+    zendral_model::Layer off, locked;
+    off.name = "Off";
+    off.on = false;
+    locked.name = "Locked";
+    locked.locked = true;
+    drawing().layers.insert(drawing().layers.end(), {off, locked});
+    const char* layers[] = {"0", "0", "locked", "Locked", "0", "OFF", "0", "Nowhere", "0"};
+    for (int round = 0; round < 3; ++round) {
+        for (const char* layer : layers) add(layer, 100.0 + round);
+    }
+    const Handles all = drawing().model.handles();
+    // One object mid-run made invisible, one hidden.
+    ASSERT_TRUE(drawing().modify_entity(
+        all[4], [](zendral_model::Entity& e) { e.common.visible = false; }));
+    drawing().hidden.insert(all[7]);
+
+    Handles expected;
+    for (const Handle h : all) {
+        const zendral_model::Entity& e = **drawing().entity(h);
+        const zendral_model::Layer* layer = drawing().layer(e.common.layer);
+        if (drawing().is_visible(e) && !(layer && layer->locked)) expected.push_back(h);
+    }
+    ASSERT_EQ(expected.size(), 3u + 3 * 6 - 2) << "the fixture's objects as meant";
+
+    auto r = s.execute("selectall", json::object());
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->get(), (json{{"selected", expected.size()}}));
+    EXPECT_EQ(s.selection(), expected);
+}
+
 TEST_F(EditSelect, ClearErasesAllButLockedObjectsAsOneUndoStep) {
     zendral_model::Layer locked;
     locked.name = "Locked";

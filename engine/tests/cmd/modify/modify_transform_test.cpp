@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,6 +121,60 @@ TEST(ModifyJson, TransformsMoveEachPointAsTheMatrixSays) {
             EXPECT_EQ(result, (json{{"handles", {h.hex()}}})) << c.name;
         }
         EXPECT_EQ(f.drawing().model.size(), 1u) << c.name;
+    }
+}
+
+// All of a large space moved at once gives the objects, their order and
+// handles that moving them one by one gives (the same targets listed in
+// another order), in model space and in a layout; undo gives back the
+// drawing as it was, and the moved objects can be changed again.
+TEST(ModifyJson, AllOfASpaceMovedAtOnceIsAsMovedOneByOne) {
+    for (const Space& space : {Space::model(), Space::paper("Layout1")}) {
+        SCOPED_TRACE(space.layout() ? *space.layout() : "model");
+        Fixture whole, one_by_one;
+        Handles targets;
+        for (Fixture* f : {&whole, &one_by_one}) {
+            targets.clear();
+            for (int i = 0; i < 5000; ++i) {
+                const double x = i;
+                targets.push_back(f->add({{x, 0}, {x + 1, 2}}, "0", space));
+            }
+            // Something in the other space stays where it is.
+            f->add({{-5, -5}, {-4, -4}}, "0",
+                   space.layout() ? Space::model() : Space::paper("Layout1"));
+        }
+        const Handles reversed(targets.rbegin(), targets.rend());
+        const json delta = {{"delta", {10.0, -2.5}}};
+        std::vector<std::string> in_order, backwards;
+        for (const Handle h : targets) in_order.push_back(h.hex());
+        for (const Handle h : reversed) backwards.push_back(h.hex());
+
+        const std::shared_ptr<const zendral_model::Drawing> before =
+            whole.s.docs[whole.s.current].drawing;
+        whole.s.set_selection(targets);
+        EXPECT_EQ(whole.run("move", delta), (json{{"moved", 5000}}));
+        EXPECT_EQ(one_by_one.run("move", {{"delta", {10.0, -2.5}}, {"handles", backwards}}),
+                  (json{{"moved", 5000}}));
+
+        for (const Space& each : {Space::model(), Space::paper("Layout1")}) {
+            const zendral_model::EntityStore& a = *whole.drawing().space(each);
+            const zendral_model::EntityStore& b = *one_by_one.drawing().space(each);
+            ASSERT_EQ(a.handles(), b.handles());
+            for (const Handle h : a.handles()) ASSERT_EQ(**a.get(h), **b.get(h)) << h.hex();
+        }
+        const std::optional<Seg> first = whole.line(targets.front());
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(near(first->a, Vec2{10.0, -2.5}));
+
+        // The moved objects are found and changed like any others.
+        EXPECT_EQ(whole.run("move", {{"delta", {1.0, 0.0}}, {"handles", {in_order[7]}}}),
+                  (json{{"moved", 1}}));
+        EXPECT_TRUE(near(whole.line(targets[7])->a, Vec2{18.0, -2.5}));
+        EXPECT_EQ(whole.run("erase", {{"handles", {in_order[8]}}}), (json{{"erased", 1}}));
+        EXPECT_FALSE(whole.drawing().entity(targets[8]));
+
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(whole.s.execute("u", json::object()));
+        EXPECT_EQ(whole.s.docs[whole.s.current].drawing, before);
     }
 }
 
