@@ -29,34 +29,10 @@ namespace {
 
 namespace gen = zendral_bench::dxf_gen;
 
-// 100 splines a row, each about 60 wide and wavy within 20 of its row.
-std::string splines_file(std::size_t count) {
-    gen::Out t;
-    t.out.reserve(count * 400);
-    gen::detail::Rng rng;
-    std::uint64_t h = gen::Handles::kFirstEntity;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double x = 80.0 * static_cast<double>(i % 100);
-        const double y = 40.0 * static_cast<double>(i / 100);
-        gen::detail::entity_head(t, "SPLINE", h++, gen::Handles::kModelRecord,
-                                 gen::layer_name(i % gen::kLayers), "AcDbSpline");
-        t.point(210, 0, 0, 1);
-        t.integer(70, 8);
-        t.integer(71, 3);
-        t.integer(72, 0);
-        t.integer(73, 0);
-        t.integer(74, 7);
-        t.real(44, 1e-10);
-        for (int k = 0; k < 7; ++k)
-            t.point(11, gen::coord(x + 10.0 * k + rng.in(-2, 2)), y + rng.in(0, 20), 0);
-    }
-    return gen::detail::file(t.out, h);
-}
-
 const std::string& file_of(std::size_t count) {
     static std::map<std::size_t, std::string> files;
     auto [at, added] = files.try_emplace(count);
-    if (added) at->second = splines_file(count);
+    if (added) at->second = gen::splines(count);
     return at->second;
 }
 
