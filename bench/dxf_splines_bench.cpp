@@ -24,6 +24,7 @@
 #include "dxf_gen.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_model/extents.hpp"
+#include "zendral_model/extents_cost.hpp"
 
 namespace {
 
@@ -93,6 +94,7 @@ void BM_SplinesBoxes(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const auto d = read_checked(state, count);
     if (!d) return;
+    const std::size_t before = zendral_model::extents::curve_samples();
     for (auto _ : state) {
         zendral_geom::Bounds2 box;
         for (const zendral_model::EntityPtr& e : d->model.iter())
@@ -100,6 +102,11 @@ void BM_SplinesBoxes(benchmark::State& state) {
         benchmark::DoNotOptimize(box);
     }
     report(state, count);
+    // How many points of each curve were evaluated for its box (its
+    // tessellation has about 1,500).
+    state.counters["samples_per_spline"] =
+        static_cast<double>(zendral_model::extents::curve_samples() - before) /
+        static_cast<double>(state.iterations() * count);
 }
 
 BENCHMARK(BM_SplinesRead)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);

@@ -252,7 +252,7 @@ constexpr double kMaxKnotRatio = 1e6;
 // largest coordinate of its span's control points.
 constexpr double kRounding = 1e-7;
 // Samples taken at first along each span: one in this many.
-constexpr std::size_t kStride = 16;
+constexpr std::size_t kStride = 128;
 
 // What bounds the samples of one knot span.
 struct SpanRun {
