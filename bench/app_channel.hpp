@@ -225,6 +225,20 @@ inline const std::filesystem::path& lines_file(std::size_t lines) {
     return files.emplace(lines, p).first->second;
 }
 
+// The DXF file of `count` generated splines (dxf_gen::splines), written once
+// per run of the benchmark program into a scratch folder of its own.
+inline const std::filesystem::path& splines_file(std::size_t count) {
+    static std::map<std::size_t, std::filesystem::path> files;
+    static const Scratch scratch("zd_splines");
+    auto it = files.find(count);
+    if (it != files.end()) return it->second;
+    const std::filesystem::path folder =
+        scratch.path.empty() ? std::filesystem::temp_directory_path() : scratch.path;
+    const std::filesystem::path p = folder / ("splines" + std::to_string(count) + ".dxf");
+    std::ofstream(p, std::ios::binary) << dxf_gen::splines(count);
+    return files.emplace(count, p).first->second;
+}
+
 // Waits until the window is up and laid out (the canvas has its place), or
 // the channel stops answering, or `give_up` passes.
 inline void wait_laid_out(int conn, const std::string& token, Clock::time_point give_up) {

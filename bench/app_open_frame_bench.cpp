@@ -39,10 +39,29 @@ struct OpenRun {
     double answered = 0.0;
     double first_frame = 0.0;
     double full_list = 0.0;
+    double render = 0.0;      // the headless render after the full list, when asked
+    double hover = 0.0;       // from a pointer move over the drawing to the frame after it
+    double open_rss_mb = 0.0; // the program's largest resident size once the full list is in
+    double max_rss_mb = 0.0;  // of the program, over its whole run
     std::string error;
 };
 
-OpenRun open_once(const fs::path& file) {
+// The largest resident size a running process has had (VmHWM), 0 when it
+// cannot be read.
+double peak_resident_mb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmHWM:", 0) != 0) continue;
+        return static_cast<double>(std::strtoull(line.c_str() + 6, nullptr, 10)) / 1024.0;
+    }
+    return 0.0;
+}
+
+// `render`: once the full list is in, the pointer is moved over the drawing
+// and the drawing is rendered off screen (`ui.render`, fitted, 1600 x 1000),
+// as a picture of it is made.
+OpenRun open_once(const fs::path& file, bool render = false) {
     OpenRun run;
     const app_channel::Scratch scratch("zd_openframe_cfg");
     if (scratch.path.empty()) {
@@ -112,20 +131,43 @@ OpenRun open_once(const fs::path& file) {
         }
     }
     if (run.error.empty() && !full) run.error = "the canvas never showed the full list";
+    run.open_rss_mb = peak_resident_mb(app.pid);
+    if (run.error.empty() && render) {
+        // The first pointer move over a large drawing looks for an object
+        // snap under it through the drawing's spatial index, built then.
+        const auto h0 = Clock::now();
+        (void)app_channel::call(conn, token, "ui.move", "{\"x\":640,\"y\":400}");
+        (void)app_channel::call(conn, token, "ui.inspect");
+        run.hover = app_channel::seconds_since(h0);
+    }
+    if (run.error.empty() && render) {
+        const auto r0 = Clock::now();
+        const std::string reply = app_channel::call(
+            conn, token, "ui.render", "{\"width\":1600,\"height\":1000,\"fit\":true}");
+        run.render = app_channel::seconds_since(r0);
+        if (reply.find("\"ok\":true") == std::string::npos)
+            run.error = "the render failed: " + reply.substr(0, 200);
+    }
 
-    app_channel::end(app);
+    const app_channel::Ended ended = app_channel::end(app);
+    run.max_rss_mb = static_cast<double>(ended.usage.ru_maxrss) / 1024.0;
     return run;
 }
 
 // Opens `file` once an iteration; the iteration time runs from the open's
 // start to the first frame of the drawing. Counters: when the read answered,
-// how long after that the first frame came, and when the full list was in.
-void open_to_first_frame(benchmark::State& state, const fs::path& file) {
+// how long after that the first frame came, when the full list was in, the
+// program's largest resident size; with `render`, the headless render's time.
+void open_to_first_frame(benchmark::State& state, const fs::path& file, bool render = false) {
     double answered = 0.0;
     double after_read = 0.0;
     double full = 0.0;
+    double rendered = 0.0;
+    double hovered = 0.0;
+    double open_rss = 0.0;
+    double rss = 0.0;
     for (auto _ : state) {
-        const OpenRun run = open_once(file);
+        const OpenRun run = open_once(file, render);
         if (!run.error.empty()) {
             state.SkipWithError(run.error.c_str());
             return;
@@ -134,6 +176,10 @@ void open_to_first_frame(benchmark::State& state, const fs::path& file) {
         answered += run.answered;
         after_read += run.first_frame - run.answered;
         full += run.full_list;
+        rendered += run.render;
+        hovered += run.hover;
+        open_rss = std::max(open_rss, run.open_rss_mb);
+        rss = std::max(rss, run.max_rss_mb);
     }
     const auto avg = [](double v) {
         return benchmark::Counter(v, benchmark::Counter::kAvgIterations);
@@ -141,6 +187,12 @@ void open_to_first_frame(benchmark::State& state, const fs::path& file) {
     state.counters["open_answered_s"] = avg(answered);
     state.counters["frame_after_read_s"] = avg(after_read);
     state.counters["full_list_s"] = avg(full);
+    state.counters["open_rss_mb"] = open_rss;
+    state.counters["max_rss_mb"] = rss;
+    if (render) {
+        state.counters["render_s"] = avg(rendered);
+        state.counters["first_hover_s"] = avg(hovered);
+    }
 }
 
 void BM_OpenToFirstFrame(benchmark::State& state) {
@@ -157,6 +209,21 @@ BENCHMARK(BM_OpenToFirstFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Many splines of 7 fit points (dxf_gen::splines), each fitted by the read,
+// then rendered off screen: growth from 1,000 to 30,000 should stay linear.
+void BM_OpenSplinesToFirstFrame(benchmark::State& state) {
+    if (!app_channel::display_or_skip(state)) return;
+    open_to_first_frame(state, app_channel::splines_file(static_cast<std::size_t>(state.range(0))),
+                        true);
+}
+BENCHMARK(BM_OpenSplinesToFirstFrame)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(30'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 void BM_OpenCorpusToFirstFrame(benchmark::State& state) {
     if (!app_channel::display_or_skip(state)) return;

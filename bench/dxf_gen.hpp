@@ -674,4 +674,31 @@ inline std::string mixed(std::size_t count) {
     return detail::file(t.out, h);
 }
 
+// A drawing of `count` splines of 7 fit points each, given by their fit
+// points alone (as some programs write them, so the reader fits every
+// curve): 100 splines a row, each about 60 wide and wavy within 20 of its
+// row, laid out row after row as a drawing grows.
+inline std::string splines(std::size_t count) {
+    Out t;
+    t.out.reserve(count * 400);
+    detail::Rng rng;
+    std::uint64_t h = Handles::kFirstEntity;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = 80.0 * static_cast<double>(i % 100);
+        const double y = 40.0 * static_cast<double>(i / 100);
+        detail::entity_head(t, "SPLINE", h++, Handles::kModelRecord, layer_name(i % kLayers),
+                            "AcDbSpline");
+        t.point(210, 0, 0, 1);
+        t.integer(70, 8);
+        t.integer(71, 3);
+        t.integer(72, 0);
+        t.integer(73, 0);
+        t.integer(74, 7);
+        t.real(44, 1e-10);
+        for (int k = 0; k < 7; ++k)
+            t.point(11, coord(x + 10.0 * k + rng.in(-2, 2)), y + rng.in(0, 20), 0);
+    }
+    return detail::file(t.out, h);
+}
+
 } // namespace zendral_bench::dxf_gen

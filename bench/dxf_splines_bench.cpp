@@ -24,39 +24,16 @@
 #include "dxf_gen.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_model/extents.hpp"
+#include "zendral_model/extents_cost.hpp"
 
 namespace {
 
 namespace gen = zendral_bench::dxf_gen;
 
-// 100 splines a row, each about 60 wide and wavy within 20 of its row.
-std::string splines_file(std::size_t count) {
-    gen::Out t;
-    t.out.reserve(count * 400);
-    gen::detail::Rng rng;
-    std::uint64_t h = gen::Handles::kFirstEntity;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double x = 80.0 * static_cast<double>(i % 100);
-        const double y = 40.0 * static_cast<double>(i / 100);
-        gen::detail::entity_head(t, "SPLINE", h++, gen::Handles::kModelRecord,
-                                 gen::layer_name(i % gen::kLayers), "AcDbSpline");
-        t.point(210, 0, 0, 1);
-        t.integer(70, 8);
-        t.integer(71, 3);
-        t.integer(72, 0);
-        t.integer(73, 0);
-        t.integer(74, 7);
-        t.real(44, 1e-10);
-        for (int k = 0; k < 7; ++k)
-            t.point(11, gen::coord(x + 10.0 * k + rng.in(-2, 2)), y + rng.in(0, 20), 0);
-    }
-    return gen::detail::file(t.out, h);
-}
-
 const std::string& file_of(std::size_t count) {
     static std::map<std::size_t, std::string> files;
     auto [at, added] = files.try_emplace(count);
-    if (added) at->second = splines_file(count);
+    if (added) at->second = gen::splines(count);
     return at->second;
 }
 
@@ -117,6 +94,7 @@ void BM_SplinesBoxes(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const auto d = read_checked(state, count);
     if (!d) return;
+    const std::size_t before = zendral_model::extents::curve_samples();
     for (auto _ : state) {
         zendral_geom::Bounds2 box;
         for (const zendral_model::EntityPtr& e : d->model.iter())
@@ -124,6 +102,11 @@ void BM_SplinesBoxes(benchmark::State& state) {
         benchmark::DoNotOptimize(box);
     }
     report(state, count);
+    // How many points of each curve were evaluated for its box (its
+    // tessellation has about 1,500).
+    state.counters["samples_per_spline"] =
+        static_cast<double>(zendral_model::extents::curve_samples() - before) /
+        static_cast<double>(state.iterations() * count);
 }
 
 BENCHMARK(BM_SplinesRead)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "zendral_base/json_number.hpp"
 
@@ -213,22 +215,208 @@ Vec2 Spline::unit_tangent(double t) const {
     return (a - b).unit();
 }
 
-std::vector<Vec2> Spline::tessellate(double tolerance) const {
-    if (!is_valid()) return control;
+namespace {
+
+// How many pieces tessellate(tolerance) cuts a valid spline into: more for a
+// longer control polygon and a finer tolerance, within fixed limits.
+std::size_t sample_count(const Spline& s, double tolerance) {
     double len = 0.0;
-    for (std::size_t i = 1; i < control.size(); ++i) len += control[i - 1].dist(control[i]);
+    for (std::size_t i = 1; i < s.control.size(); ++i) len += s.control[i - 1].dist(s.control[i]);
     const double tol = tolerance > 1e-9 ? tolerance : 1e-9; // also catches NaN
     double k = std::sqrt(len / tol);
     if (std::isnan(k)) k = 0.0;
     k = std::clamp(2.0 * k, 8.0, 2000.0);
-    const std::size_t count =
-        std::min<std::size_t>(degree * static_cast<std::size_t>(std::floor(k)), 4000);
+    return std::min<std::size_t>(s.degree * static_cast<std::size_t>(std::floor(k)), 4000);
+}
+
+} // namespace
+
+std::vector<Vec2> Spline::tessellate(double tolerance) const {
+    if (!is_valid()) return control;
+    const std::size_t count = sample_count(*this, tolerance);
     const double l = lo(), h = hi();
     std::vector<Vec2> out;
     out.reserve(count + 1);
     for (std::size_t i = 0; i <= count; ++i)
         out.push_back(
             eval_valid(l + static_cast<double>(i) * (h - l) / static_cast<double>(count)));
+    return out;
+}
+
+namespace {
+
+// Knot vectors whose values dwarf their shortest span by more than this have
+// their basis values rounded too coarsely for the bounds below to hold.
+constexpr double kMaxKnotRatio = 1e6;
+// Every sample evaluated is rounded by far less than this share of the
+// largest coordinate of its span's control points.
+constexpr double kRounding = 1e-7;
+// Samples taken at first along each span: one in this many.
+constexpr std::size_t kStride = 128;
+
+// What bounds the samples of one knot span.
+struct SpanRun {
+    std::size_t first = 0, last = 0; // sample indices, inclusive
+    Bounds2 hull;                    // of the span's control points
+    double margin = 0.0;             // for rounding, in coordinates
+    // Bounds of |x''| and |y''| on the span; absent when not known.
+    std::optional<Vec2> bend;
+};
+
+} // namespace
+
+Bounds2 Spline::tessellation_bounds(double tolerance, std::size_t* evaluated) const {
+    if (!is_valid()) return Bounds2::from_points(control);
+    const std::size_t count = sample_count(*this, tolerance);
+    const double l = lo(), h = hi();
+    const auto param = [&](std::size_t i) {
+        return l + static_cast<double>(i) * (h - l) / static_cast<double>(count);
+    };
+    const auto whole = [&] {
+        if (evaluated) *evaluated += count + 1;
+        Bounds2 b;
+        for (std::size_t i = 0; i <= count; ++i) b.add(eval_valid(param(i)));
+        return b;
+    };
+
+    // What the reasoning needs: finite values, positive weights, and knots
+    // whose spans the evaluation resolves well.
+    const std::size_t n = control.size(), p = degree;
+    if (p > kStackDegree || !std::isfinite(l) || !std::isfinite(h) || !(h > l)) return whole();
+    bool rational = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec2 c = control[i];
+        if (!(std::fabs(c.x) < 1e150 && std::fabs(c.y) < 1e150)) return whole();
+        const double w = weight_at(*this, i);
+        if (!(w > 0.0 && w < 1e150)) return whole();
+        rational = rational || w != 1.0;
+    }
+    double reach = 0.0, shortest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < knots.size(); ++i) {
+        if (!std::isfinite(knots[i])) return whole();
+        reach = std::max(reach, std::fabs(knots[i]));
+        if (i > 0 && knots[i] > knots[i - 1])
+            shortest = std::min(shortest, knots[i] - knots[i - 1]);
+    }
+    if (!(reach <= shortest * kMaxKnotRatio)) return whole();
+
+    const auto span_of = [&](std::size_t i) {
+        return find_span(*this, clamp_param(param(i), l, h));
+    };
+    std::vector<SpanRun> runs;
+    for (std::size_t i = 0; i <= count;) {
+        const std::size_t s = span_of(i);
+        // The run's end, guessed from where the span ends and then checked:
+        // spans never decrease along the samples.
+        std::size_t e = i;
+        const double guess = (knots[s + 1] - l) / (h - l) * static_cast<double>(count);
+        if (guess >= static_cast<double>(count))
+            e = count;
+        else if (guess > static_cast<double>(i))
+            e = static_cast<std::size_t>(guess);
+        while (e > i && span_of(e) != s) --e;
+        while (e < count && span_of(e + 1) == s) ++e;
+
+        SpanRun run;
+        run.first = i;
+        run.last = e;
+        double size = 0.0;
+        for (std::size_t c = s - p; c <= s; ++c) {
+            run.hull.add(control[c]);
+            size = std::max({size, std::fabs(control[c].x), std::fabs(control[c].y)});
+        }
+        run.margin = kRounding * size + 1e-300;
+        if (!rational) {
+            // On the span the curve is a polynomial whose second derivative
+            // is a blend of these points (its control points as a spline of
+            // degree p - 2), so it is bounded by their largest coordinates.
+            Vec2 bend;
+            if (p >= 2) {
+                std::array<Vec2, kStackDegree + 1> q;
+                bool ok = true;
+                for (std::size_t k = 0; k < p && ok; ++k) {
+                    const std::size_t c = s - p + k;
+                    const double den = knots[c + p + 1] - knots[c + 1];
+                    ok = den > 0.0;
+                    if (ok) q[k] = (control[c + 1] - control[c]) * (static_cast<double>(p) / den);
+                }
+                for (std::size_t k = 0; k + 1 < p && ok; ++k) {
+                    const std::size_t c = s - p + k;
+                    const double den = knots[c + p + 1] - knots[c + 2];
+                    ok = den > 0.0;
+                    const Vec2 r = (q[k + 1] - q[k]) * (static_cast<double>(p - 1) / den);
+                    bend.x = std::max(bend.x, std::fabs(r.x));
+                    bend.y = std::max(bend.y, std::fabs(r.y));
+                }
+                if (ok) run.bend = bend;
+            } else {
+                run.bend = bend; // straight on the span
+            }
+        }
+        runs.push_back(run);
+        i = e + 1;
+    }
+
+    // Every sample evaluated, with its index, so that the box is merged in the
+    // order tessellate gives (which of two equal extremes, 0 and -0, comes
+    // first decides the box's sign).
+    std::vector<std::pair<std::size_t, Vec2>> taken;
+    Bounds2 box;
+    const auto take = [&](std::size_t i) {
+        const Vec2 q = eval_valid(param(i));
+        taken.emplace_back(i, q);
+        box.add(q);
+        return q;
+    };
+    // Whether every value within `lo`..`hi` lies strictly inside the box.
+    const auto inside = [&](Vec2 lo, Vec2 hi) {
+        return lo.x > box.min.x && lo.y > box.min.y && hi.x < box.max.x && hi.y < box.max.y;
+    };
+
+    std::vector<std::vector<std::pair<std::size_t, Vec2>>> coarse(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const SpanRun& run = runs[r];
+        for (std::size_t i = run.first; i <= run.last; i += kStride)
+            coarse[r].emplace_back(i, take(i));
+        if (coarse[r].back().first != run.last) coarse[r].emplace_back(run.last, take(run.last));
+    }
+
+    // The samples strictly between a and b, when they may reach past the box:
+    // within the chord's box widened by the bend over the gap, the rounding
+    // margin on top.
+    const auto gap = [&](auto& self, const SpanRun& run, std::size_t a, Vec2 pa, std::size_t b,
+                         Vec2 pb) -> void {
+        if (b - a < 2) return;
+        const double g = param(b) - param(a);
+        const Vec2 widen = *run.bend * (g * g / 8.0) + Vec2{run.margin, run.margin};
+        const Vec2 lo{std::min(pa.x, pb.x) - widen.x, std::min(pa.y, pb.y) - widen.y};
+        const Vec2 hi{std::max(pa.x, pb.x) + widen.x, std::max(pa.y, pb.y) + widen.y};
+        if (inside(lo, hi)) return;
+        const std::size_t m = a + (b - a) / 2;
+        const Vec2 pm = take(m);
+        self(self, run, a, pa, m, pm);
+        self(self, run, m, pm, b, pb);
+    };
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const SpanRun& run = runs[r];
+        const Vec2 pad{run.margin, run.margin};
+        // The curve on a span keeps within the hull of the span's control points.
+        if (inside(run.hull.min - pad, run.hull.max + pad)) continue;
+        const auto& at = coarse[r];
+        for (std::size_t k = 0; k + 1 < at.size(); ++k) {
+            if (run.bend) {
+                gap(gap, run, at[k].first, at[k].second, at[k + 1].first, at[k + 1].second);
+            } else {
+                for (std::size_t i = at[k].first + 1; i < at[k + 1].first; ++i) take(i);
+            }
+        }
+    }
+
+    if (evaluated) *evaluated += taken.size();
+    std::sort(taken.begin(), taken.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    Bounds2 out;
+    for (const auto& [i, q] : taken) out.add(q);
     return out;
 }
 

@@ -1,6 +1,8 @@
 #include "zendral_geom/spline.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -474,3 +476,105 @@ TEST(SplineJson, ValueTreeKeepsKeysInByteOrder) {
 }
 
 } // namespace
+
+// --- the box of a tessellation -----------------------------------------------
+
+// The box of the points tessellate gives, to the bit (the sign of a zero
+// included), for splines of every make at coarse and fine tolerances: boxes
+// of entities are measured this way, and what picks, snaps and zooms find
+// rests on them. Smooth curves get their box from a small share of the
+// samples.
+TEST(SplineTessellationBounds, TheBoxOfTheTessellationFromFewOfItsPoints) {
+    const auto wave = [](Vec2 at, int points, double phase) {
+        std::vector<Vec2> p;
+        for (int k = 0; k < points; ++k)
+            p.push_back(at + Vec2{10.0 * k + std::sin(3.1 * k + phase),
+                                  (4.0 + 4.0 * std::sin(phase)) * std::sin(1.3 * k + phase)});
+        return p;
+    };
+    struct Case {
+        std::string name;
+        Spline s;
+        bool few = false; // measured from under a quarter of its samples at 1e-3
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 8; ++i) {
+        const Vec2 at{80.0 * i - 300.0, 40.0 * i - 100.0};
+        cases.push_back(
+            {"fit " + std::to_string(i), Spline::fit_with(wave(at, 7, i), false, {}), true});
+        cases.push_back(
+            {"closed fit " + std::to_string(i), Spline::fit_with(wave(at, 7, i), true, {}), true});
+        cases.push_back({"control " + std::to_string(i), Spline::from_control(wave(at, 9, i), 3)});
+    }
+    Spline far = Spline::fit_with(wave({3e7, -4e6}, 7, 0.5), false, {});
+    cases.push_back({"far from the origin", far});
+    Spline rational = Spline::from_control(wave({0, 0}, 6, 1.0), 2);
+    rational.weights = {1.0, 3.0, 0.5, 2.0, 1.0, 0.25};
+    cases.push_back({"rational", rational});
+    cases.push_back({"conic arc", *Spline::from_conic_arc({1, 2}, {12, 0}, {0, 7}, 0.3, 5.9)});
+    Spline pulled = Spline::from_control({{100, 100}, {140, 200}, {180, 100}}, 2);
+    pulled.weights = {1.0, -0.7, 1.0};
+    cases.push_back({"negative weight", pulled});
+    // Straight along both axes from the origin, on the box's edges: the
+    // extremes are equal zeros of either sign.
+    cases.push_back(
+        {"on the axes", make_spline(3, {0, 0, 0, 0, 0.5, 1, 1, 1, 1},
+                                    {{-0.0, 0}, {0, -0.0}, {-0.0, 5}, {0, 9}, {4, 0}})});
+    cases.push_back(
+        {"polyline", make_spline(1, {0, 0, 1, 2, 3, 3}, {{0, 0}, {5, 1}, {2, -3}, {7, 7}})});
+    cases.push_back(
+        {"repeated inner knot", make_spline(3, {0, 0, 0, 0, 0.4, 0.4, 1, 1, 1, 1},
+                                            {{0, 0}, {1, 3}, {3, 3}, {4, 0}, {6, 1}, {7, 4}})});
+    cases.push_back({"unclamped", make_spline(3, {0, 1, 2, 3, 4, 5, 6, 7, 8},
+                                              {{0, 0}, {2, 5}, {4, -1}, {6, 4}, {9, 0}})});
+    cases.push_back({"degree five", Spline::from_control(wave({5, 5}, 8, 2.0), 5)});
+    cases.push_back(
+        {"huge knots", make_spline(2, {1e12, 1e12, 1e12, 1e12 + 1e-3, 1e12 + 1e-3, 1e12 + 1e-3},
+                                   {{0, 0}, {1, 2}, {2, 0}})});
+    cases.push_back({"NaN point", make_spline(2, {0, 0, 0, 1, 1, 1}, {{0, 0}, {kNaN, 2}, {2, 0}})});
+    cases.push_back(
+        {"infinite point", make_spline(2, {0, 0, 0, 1, 1, 1}, {{0, 0}, {kInf, 2}, {2, 0}})});
+    cases.push_back({"invalid", make_spline(3, {0, 1}, {{4, 5}, {-1, 2}})});
+    // Random ones: degrees 1 to 5, knots bunched and repeated, some weighted.
+    std::uint64_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < 200; ++i) {
+        const std::size_t degree = 1 + static_cast<std::size_t>(next() * 5);
+        const std::size_t n = degree + 1 + static_cast<std::size_t>(next() * 8);
+        std::vector<double> knots(degree + 1, 0.0);
+        for (std::size_t k = 1; k + degree < n; ++k)
+            knots.push_back(next() < 0.2 ? knots.back() : knots.back() + next());
+        knots.insert(knots.end(), degree + 1, knots.back() + 0.5 + next());
+        std::vector<Vec2> points;
+        for (std::size_t k = 0; k < n; ++k)
+            points.push_back({next() * 100 - 50, next() * 100 - 50});
+        std::vector<double> weights;
+        if (i % 3 == 0)
+            for (std::size_t k = 0; k < n; ++k) weights.push_back(0.1 + 3 * next());
+        cases.push_back(
+            {"random " + std::to_string(i), make_spline(degree, knots, points, weights)});
+    }
+
+    const auto bits = [](const zendral_geom::Bounds2& b) {
+        return std::vector<std::uint64_t>{
+            std::bit_cast<std::uint64_t>(b.min.x), std::bit_cast<std::uint64_t>(b.min.y),
+            std::bit_cast<std::uint64_t>(b.max.x), std::bit_cast<std::uint64_t>(b.max.y)};
+    };
+    for (const Case& c : cases) {
+        for (double tol : {1e-3, 0.1, 5.0, 0.0, kNaN}) {
+            const std::vector<Vec2> pts = c.s.tessellate(tol);
+            std::size_t evaluated = 0;
+            const zendral_geom::Bounds2 got = c.s.tessellation_bounds(tol, &evaluated);
+            EXPECT_EQ(bits(got), bits(zendral_geom::Bounds2::from_points(pts)))
+                << c.name << " at " << tol;
+            EXPECT_LE(evaluated, pts.size()) << c.name << " at " << tol;
+            if (c.few && tol == 1e-3) {
+                EXPECT_LT(evaluated * 4, pts.size())
+                    << c.name << ": " << evaluated << " of " << pts.size();
+            }
+        }
+    }
+}

@@ -166,6 +166,7 @@ Bounds2 segment_box(Vec2 a, Vec2 b) {
 }
 
 thread_local std::size_t tessellations = 0;
+thread_local std::size_t samples = 0;
 
 Bounds2 prim_box(const Prim& prim) {
     return prim.visit(zendral_base::Overloaded{
@@ -179,8 +180,10 @@ Bounds2 prim_box(const Prim& prim) {
         },
         [](const Prim::Ellipse& e) { return e.bounds(); },
         [](const Prim::Spline& s) {
+            // The box of the curve's fine tessellation, the same to the bit,
+            // from the few samples that can reach its edges.
             ++tessellations;
-            return Bounds2::from_points(s.tessellate(0.001));
+            return s.tessellation_bounds(0.001, &samples);
         },
         [](const Prim::Point& p) {
             Bounds2 b;
@@ -506,6 +509,10 @@ Bounds2 bounds_in(const Drawing& d, const Entity& e, std::uint32_t depth, const 
 
 std::size_t curve_tessellations() {
     return tessellations;
+}
+
+std::size_t curve_samples() {
+    return samples;
 }
 
 Bounds2 entity_bounds(const Drawing& d, const Entity& e, std::uint32_t depth) {

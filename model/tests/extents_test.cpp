@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -309,6 +311,41 @@ TEST(SpaceExtents, SplinesOfEveryMakeMeasuredOnlyWhereTheyWiden) {
             ASSERT_LE(p.y, got.max.y + tol);
         }
     }
+}
+
+// The box of each spline on its own, what the pick and snap index holds for
+// it: the box of its fine tessellation to the bit, measured from a small
+// share of that tessellation's points for curves through fit points.
+TEST(EntityBounds, SplineBoxIsItsTessellationsFromFewOfItsPoints) {
+    using zendral_geom::Spline;
+    Drawing d = Drawing::bare();
+    for (int i = 0; i < 300; ++i) {
+        const Vec2 at{80.0 * (i % 20) - 700.0, 40.0 * (i / 20) - 200.0};
+        std::vector<Vec2> fit;
+        for (int k = 0; k < 7; ++k)
+            fit.push_back(
+                at + Vec2{10.0 * k + std::sin(7.0 * i + k), 10.0 + 10.0 * std::sin(1.7 * k + i)});
+        add(d, EntityKind{Spline::fit_with(fit, i % 4 == 3, {})});
+    }
+    std::size_t points = 0;
+    const std::size_t before = extents::curve_samples();
+    for (const auto& e : d.model.iter()) {
+        const Spline& s = *e->kind.get<Spline>();
+        const std::vector<Vec2> pts = s.tessellate(0.001);
+        points += pts.size();
+        const Bounds2 want = Bounds2::from_points(pts);
+        const Bounds2 got = extents::entity_bounds(d, *e, 0);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.min.x),
+                  std::bit_cast<std::uint64_t>(want.min.x));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.min.y),
+                  std::bit_cast<std::uint64_t>(want.min.y));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.max.x),
+                  std::bit_cast<std::uint64_t>(want.max.x));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.max.y),
+                  std::bit_cast<std::uint64_t>(want.max.y));
+    }
+    const std::size_t evaluated = extents::curve_samples() - before;
+    EXPECT_LT(evaluated * 4, points) << evaluated << " of " << points << " points evaluated";
 }
 
 TEST(EntityBounds, PrimitiveKinds) {

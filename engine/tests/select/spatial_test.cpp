@@ -144,6 +144,60 @@ TEST(SpatialIndex, SelectionsThroughTheIndexMatchAPlainScan) {
     }
 }
 
+// Splines through fit points, each selected by a window exactly when every
+// point of its fine tessellation lies in it, edges included: windows whose
+// edges sit on a curve's extremes, and a hair inside them, pick the same
+// curves through the index as the points say. The pick finds the nearest.
+TEST(SpatialIndex, SplineWindowsAndPicksFollowTheirTessellation) {
+    using zendral_geom::Spline;
+    Drawing d = Drawing::bare();
+    for (int i = 0; i < 400; ++i) {
+        const Vec2 at{30.0 * (i % 20), 25.0 * (i / 20)};
+        std::vector<Vec2> fit;
+        for (int k = 0; k < 7; ++k)
+            fit.push_back(at +
+                          Vec2{6.0 * k + std::sin(5.0 * i + k), 8.0 * std::sin(1.3 * k + 0.7 * i)});
+        add(d, EntityKind{Spline::fit_with(fit, i % 5 == 4, {})});
+    }
+    ASSERT_TRUE(spatial::index(d, Space::model()));
+    std::vector<const Spline*> curves;
+    for (const EntityPtr& e : d.model.iter()) curves.push_back(e->kind.get<Spline>());
+    std::vector<Bounds2> windows;
+    for (std::size_t i : {0u, 57u, 123u, 288u, 399u}) {
+        const Spline& s = *curves[i];
+        const Bounds2 b = Bounds2::from_points(s.tessellate(0.001));
+        const Vec2 grow{40, 30};
+        windows.push_back({b.min, b.max});
+        windows.push_back({b.min - grow, b.max + grow});
+        windows.push_back({{std::nextafter(b.min.x, kInf), b.min.y - 30}, b.max + grow});
+        windows.push_back({b.min - grow, {b.max.x, std::nextafter(b.max.y, -kInf)}});
+    }
+    std::size_t found = 0;
+    for (const Bounds2& w : windows) {
+        std::vector<Handle> expected;
+        for (const EntityPtr& e : d.model.iter()) {
+            const std::vector<Vec2> pts = e->kind.get<Spline>()->tessellate(0.001);
+            if (std::all_of(pts.begin(), pts.end(), [&](Vec2 p) {
+                    return p.x >= w.min.x && p.x <= w.max.x && p.y >= w.min.y && p.y <= w.max.y;
+                }))
+                expected.push_back(e->handle);
+        }
+        found += expected.size();
+        EXPECT_EQ(select::select_window(d, Space::model(), w, false), expected);
+    }
+    EXPECT_GT(found, windows.size() / 2);
+    for (const Vec2 q : {Vec2{3, 2}, Vec2{301.5, 120.25}, Vec2{570, 470}, Vec2{-20, -20}}) {
+        double nearest = kInf;
+        for (const EntityPtr& e : d.model.iter())
+            nearest = std::min(nearest, select::entity_distance(d, *e, q, 0.5));
+        const auto hit = select::pick(d, Space::model(), q.x, q.y, 2.0);
+        ASSERT_EQ(hit.has_value(), nearest <= 2.0);
+        if (hit) {
+            EXPECT_NEAR(select::entity_distance(d, **d.entity(*hit), q, 0.5), nearest, 1e-12);
+        }
+    }
+}
+
 TEST(SpatialIndex, RectanglesItCannotAnswer) {
     Drawing d = Drawing::bare();
     for (int i = 0; i < 300; ++i) add(d, line({double(i), 0}, {double(i) + 0.5, 1}));

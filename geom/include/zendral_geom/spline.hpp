@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "zendral_geom/bounds.hpp"
 #include "zendral_geom/fit_options.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_geom/nurbs.hpp"
@@ -42,6 +43,13 @@ struct Spline {
     Vec2 derivative(double t) const;
     Vec2 unit_tangent(double t) const;
     std::vector<Vec2> tessellate(double tolerance) const;
+    // The box of tessellate(tolerance), bit for bit, found without evaluating
+    // the samples that provably lie inside the box of those already taken
+    // (by the curve's bounded bending between two samples of one knot span,
+    // or the hull of a span's control points); a spline this cannot reason
+    // about (weights not all positive, coordinates not finite) is sampled whole.
+    // `evaluated`, when given, gains the number of samples evaluated.
+    Bounds2 tessellation_bounds(double tolerance, std::size_t* evaluated = nullptr) const;
 
     static Spline from_control(std::vector<Vec2> points, std::size_t degree);
     static Spline from_line(std::size_t degree, Vec2 a, Vec2 b);
