@@ -17,12 +17,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "../ui/src/canvas/canvas_paint.hpp"
 #include "dxf_gen.hpp"
@@ -242,6 +243,30 @@ void BM_NewListFrameGpu(benchmark::State& state) {
 BENCHMARK(BM_NewListFrameGpu)
     ->ArgsProduct({{1, 8, 64}, {1, 10}})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The highlight mesh of every primitive of the list, as the canvas builds it
+// after select all. Args: 1 for the million lines or 10 for a tenth of them;
+// 0 for one pass on one thread, 1 for pieces on every core (the canvas's
+// way). Needs no display.
+void BM_SelectAllHighlightMesh(benchmark::State& state) {
+    const canvas::DisplayList& l = state.range(0) == 10 ? tenth_list() : list();
+    std::vector<std::uint32_t> prims(l.prims.size());
+    for (std::uint32_t i = 0; i < prims.size(); ++i) prims[i] = i;
+    const std::size_t piece = state.range(1) == 0 ? prims.size() : gpu::kMeshPiece;
+    const Vec2 origin = l.bounds.center();
+    std::size_t quads = 0;
+    for (auto _ : state) {
+        gpu::MeshData m =
+            gpu::build_highlight_mesh(l, prims, {0, 120, 255, 255}, false, origin, 1.5f, piece);
+        quads = m.quads.size() / gpu::kQuadStride;
+        benchmark::DoNotOptimize(m.quads.data());
+    }
+    state.counters["quads"] = static_cast<double>(quads);
+}
+BENCHMARK(BM_SelectAllHighlightMesh)
+    ->ArgsProduct({{1, 10}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // --- A zoom and an edit of a drawing on screen, as the canvas lives them ---
 

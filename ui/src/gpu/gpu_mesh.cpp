@@ -542,8 +542,11 @@ MeshData build_mesh_parallel(const DisplayList& list, std::array<std::uint8_t, 3
     return join_pieces(pieces);
 }
 
-MeshData build_highlight_mesh(const DisplayList& list, std::span<const std::uint32_t> prims,
-                              Color32 color, bool outline_fills, Vec2 origin, float width) {
+namespace {
+
+// The highlight of `prims` alone, on the calling thread.
+MeshData highlight_of(const DisplayList& list, std::span<const std::uint32_t> prims, Color32 color,
+                      bool outline_fills, Vec2 origin, float width) {
     MeshData m;
     const auto half = [](std::uint8_t c) { return static_cast<std::uint8_t>((c + 1) / 2); };
     const std::array<std::uint8_t, 4> c = rgba(color);
@@ -579,6 +582,45 @@ MeshData build_highlight_mesh(const DisplayList& list, std::span<const std::uint
         }
     }
     return m;
+}
+
+} // namespace
+
+MeshData build_highlight_mesh(const DisplayList& list, std::span<const std::uint32_t> prims,
+                              Color32 color, bool outline_fills, Vec2 origin, float width,
+                              std::size_t piece_prims) {
+    const std::size_t n = prims.size();
+    const std::size_t per = std::max<std::size_t>(piece_prims, 1);
+    if (n <= per) return highlight_of(list, prims, color, outline_fills, origin, width);
+    // Each primitive's highlight stands alone (no cuts, no specks shared
+    // between primitives), so the pieces joined in order are the bytes of
+    // one pass.
+    std::vector<MeshData> pieces((n + per - 1) / per);
+    tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t k) {
+        const std::size_t first = k * per;
+        pieces[k] = highlight_of(list, prims.subspan(first, std::min(per, n - first)), color,
+                                 outline_fills, origin, width);
+    });
+    struct At {
+        std::size_t fills = 0;
+        std::size_t quads = 0;
+    };
+    std::vector<At> at(pieces.size() + 1);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        at[k + 1] = At{at[k].fills + pieces[k].fills.size(), at[k].quads + pieces[k].quads.size()};
+    }
+    MeshData out;
+    out.fills.resize(at.back().fills);
+    out.quads.resize(at.back().quads);
+    tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t k) {
+        const MeshData& m = pieces[k];
+        if (!m.fills.empty())
+            std::memcpy(out.fills.data() + at[k].fills, m.fills.data(), m.fills.size());
+        if (!m.quads.empty())
+            std::memcpy(out.quads.data() + at[k].quads, m.quads.data(), m.quads.size());
+        pieces[k] = MeshData{}; // freed as soon as it is copied
+    });
+    return out;
 }
 
 void push_instance(std::vector<std::uint8_t>& bytes, std::array<float, 2> a,

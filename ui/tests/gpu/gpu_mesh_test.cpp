@@ -427,5 +427,38 @@ TEST(GpuView, UniformHoldsTheViewInDevicePixels) {
     EXPECT_EQ(sizeof(u), 80u);
 }
 
+// A highlight meshed in pieces on every core is the one-pass highlight, byte
+// for byte, whatever the piece size and with indices repeated, out of order
+// or outside the list.
+TEST(GpuMesh, HighlightInPiecesIsTheOnePassHighlight) {
+    DisplayList list;
+    for (int i = 0; i < 50; ++i) {
+        const double x = i * 3.0;
+        add_prim(list, zendral_render::kPolyline, {{x, 0}, {x + 1, 2}, {x + 2, 1}}, {1, 1, 1}, 1);
+        add_prim(list, zendral_render::kTris, {{x, 0}, {x + 4, 0}, {x, 3}}, {1, 1, 1}, 2);
+        add_prim(list, zendral_render::kPoint, {{x, 5}}, {1, 1, 1}, 3);
+        add_prim(list, zendral_render::kMask,
+                 {{x, 0}, {x + 1, 0}, {x + 1, 1}, {x, 0}, {x + 1, 1}, {x, 1}}, {0, 0, 0}, 4);
+    }
+    std::vector<std::uint32_t> prims;
+    for (std::uint32_t i = 0; i < list.prims.size(); ++i) prims.push_back((i * 7) % 200);
+    prims.push_back(9999); // outside the list
+    prims.push_back(3);    // again
+    const Color32 colour{201, 100, 0, 255};
+    for (const bool outline : {false, true}) {
+        const MeshData whole =
+            build_highlight_mesh(list, prims, colour, outline, {1, 2}, 1.5f, prims.size());
+        ASSERT_FALSE(whole.quads.empty());
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
+            const MeshData parts =
+                build_highlight_mesh(list, prims, colour, outline, {1, 2}, 1.5f, piece);
+            EXPECT_EQ(parts.quads, whole.quads) << "piece " << piece << " outline " << outline;
+            EXPECT_EQ(parts.fills, whole.fills) << "piece " << piece << " outline " << outline;
+            EXPECT_TRUE(parts.lines.empty());
+            EXPECT_TRUE(parts.cuts.empty());
+        }
+    }
+}
+
 } // namespace
 } // namespace zendral_ui::gpu

@@ -151,10 +151,13 @@ MeshData build_mesh_parallel(const zendral_render::DisplayList& list,
 // colour, as quads `width` points wide whose start distances run on along
 // each path (for dashes) and fills in half that colour; with
 // `outline_fills`, triangles are outlined instead of filled. Masks are always
-// outlined. Indices outside the list are skipped.
+// outlined. Indices outside the list are skipped. More than `piece_prims`
+// primitives are meshed on every core, a piece each, and joined in order:
+// the same bytes as one pass.
 MeshData build_highlight_mesh(const zendral_render::DisplayList& list,
                               std::span<const std::uint32_t> prims, Color32 color,
-                              bool outline_fills, Vec2 origin, float width);
+                              bool outline_fills, Vec2 origin, float width,
+                              std::size_t piece_prims = kMeshPiece);
 
 // Appends one quad instance with start distance 0; `a` and `b` relative to
 // the mesh origin.
