@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "test_support.hpp"
 #include "zendral_app/file_dialogs.hpp"
 #include "zendral_app/file_io.hpp"
+#include "zendral_base/channel.hpp"
 
 namespace zendral {
 namespace {
@@ -56,15 +56,12 @@ TEST(DrawingsNamedAtStart, AreReadBeforeTheApplicationIsMadeAndCollectedByIt) {
         EXPECT_TRUE(reading.jobs.empty());
         // One read of the drawing, whether it began before or in the creator.
         ASSERT_EQ(app.cad.opening.jobs.size(), 1u) << "early: " << early;
-        std::vector<std::pair<std::string, zendral_ui::opening::ReadResult>> done;
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (done.empty() && std::chrono::steady_clock::now() < give_up) {
-            done = app.cad.opening.poll();
-            if (done.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_EQ(done.size(), 1u) << "waited 60 s for the read of " << drawing;
-        EXPECT_EQ(done[0].first, drawing.string());
-        EXPECT_TRUE(done[0].second) << done[0].second.error();
+        zendral_ui::opening::Job& job = app.cad.opening.jobs.front();
+        EXPECT_EQ(job.path, drawing.string());
+        auto read = job.receiver.recv_for(std::chrono::seconds(60));
+        ASSERT_EQ(read.state, zendral_base::RecvState::Value)
+            << "waited 60 s for the read of " << drawing;
+        EXPECT_TRUE(*read.value) << read.value->error();
         app.on_exit();
     }
 }
