@@ -61,6 +61,32 @@ double frame_of(const std::string& reply) {
     return at == std::string::npos ? 0.0 : std::atof(reply.c_str() + at + key.size());
 }
 
+// The program started on a scratch configuration with the drawing open;
+// none, with the benchmark skipped and the program ended, when a step fails.
+std::optional<app_channel::App>
+open_program(benchmark::State& state, const app_channel::Scratch& scratch, const fs::path& file) {
+    if (scratch.path.empty()) {
+        state.SkipWithError("no scratch folder");
+        return std::nullopt;
+    }
+    const auto give_up = Clock::now() + std::chrono::seconds(300);
+    app_channel::App app =
+        app_channel::start(app_channel::app_path(), scratch.path / "config", {}, give_up);
+    if (!app.error.empty()) {
+        state.SkipWithError(app.error.c_str());
+        app_channel::end(app);
+        return std::nullopt;
+    }
+    const std::string opened =
+        app_channel::call(*app.conn, app.token, "app.open", "{\"path\":\"" + file.string() + "\"}");
+    if (opened.find("\"ok\":true") == std::string::npos) {
+        state.SkipWithError(("the open failed: " + opened.substr(0, 200)).c_str());
+        app_channel::end(app);
+        return std::nullopt;
+    }
+    return app;
+}
+
 void BM_IdleWindowWithADrawing(benchmark::State& state) {
     if (!app_channel::display_or_skip(state)) return;
     const fs::path file = app_channel::corpus_file("sample_AC1009_ascii.dxf");
@@ -72,25 +98,9 @@ void BM_IdleWindowWithADrawing(benchmark::State& state) {
     double frames = 0.0;
     for (auto _ : state) {
         const app_channel::Scratch scratch("zd_idle_cfg");
-        if (scratch.path.empty()) {
-            state.SkipWithError("no scratch folder");
-            return;
-        }
-        const auto give_up = Clock::now() + std::chrono::seconds(300);
-        app_channel::App app = app_channel::start(app_channel::app_path(),
-                                                  scratch.path / "config", {}, give_up);
-        if (!app.error.empty()) {
-            state.SkipWithError(app.error.c_str());
-            app_channel::end(app);
-            return;
-        }
-        const std::string opened = app_channel::call(*app.conn, app.token, "app.open",
-                                                     "{\"path\":\"" + file.string() + "\"}");
-        if (opened.find("\"ok\":true") == std::string::npos) {
-            state.SkipWithError(("the open failed: " + opened.substr(0, 200)).c_str());
-            app_channel::end(app);
-            return;
-        }
+        std::optional<app_channel::App> program = open_program(state, scratch, file);
+        if (!program) return;
+        app_channel::App& app = *program;
         std::this_thread::sleep_for(kSettle);
         // A look before the measured stretch, and a pause after it for the
         // frames that settle an answered request.
@@ -134,27 +144,12 @@ void BM_CaretBlinkingAfterATypedMove(benchmark::State& state) {
     double frames = 0.0;
     for (auto _ : state) {
         const app_channel::Scratch scratch("zd_blink_cfg");
-        if (scratch.path.empty()) {
-            state.SkipWithError("no scratch folder");
-            return;
-        }
-        const auto give_up = Clock::now() + std::chrono::seconds(300);
-        app_channel::App app =
-            app_channel::start(app_channel::app_path(), scratch.path / "config", {}, give_up);
-        if (!app.error.empty()) {
-            state.SkipWithError(app.error.c_str());
-            app_channel::end(app);
-            return;
-        }
+        std::optional<app_channel::App> program = open_program(state, scratch, file);
+        if (!program) return;
+        app_channel::App& app = *program;
         const auto call = [&](const std::string& method, const std::string& params) {
             return app_channel::call(*app.conn, app.token, method, params);
         };
-        const std::string opened = call("app.open", "{\"path\":\"" + file.string() + "\"}");
-        if (opened.find("\"ok\":true") == std::string::npos) {
-            state.SkipWithError(("the open failed: " + opened.substr(0, 200)).c_str());
-            app_channel::end(app);
-            return;
-        }
         call("engine.execute", R"({"command":"zoom","params":{"mode":"window","p1":[0,0],)"
                                R"("p2":[2500,2500]}})");
         call("engine.execute", R"({"command":"selectall","params":{}})");

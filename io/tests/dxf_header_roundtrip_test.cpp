@@ -181,6 +181,12 @@ const std::vector<Row>& rows() {
     return all;
 }
 
+// The bytes a save in this release writes of these records, ASCII or binary.
+std::string saved_bytes(const std::vector<Tag>& tags, Version release, bool binary) {
+    const bool utf8 = release >= Version::R2007;
+    return binary ? zendral_dxf::write_binary(tags, utf8) : zendral_dxf::write_ascii_as(tags, utf8);
+}
+
 // A metric drawing whose header holds every row's value, with the layer, text
 // style and dimension style the rows name.
 Drawing drawing_of_rows() {
@@ -224,13 +230,11 @@ TEST(DxfHeaderRoundTrip, EveryVariableComesBackInTheOldestAndNewestReleaseAsciiA
     std::vector<std::string> files;
     for (const Version release : {Version::R2000, Version::R2018}) {
         const auto tags = dxf_write::tags_for(d, release, release);
-        const bool utf8 = release >= Version::R2007;
         for (const bool binary : {false, true}) {
             const std::string label =
                 std::string(zendral_dxf::to_string(release)) + (binary ? " binary" : " ascii");
             SCOPED_TRACE(label);
-            const std::string bytes = binary ? zendral_dxf::write_binary(tags, utf8)
-                                             : zendral_dxf::write_ascii_as(tags, utf8);
+            const std::string bytes = saved_bytes(tags, release, binary);
             const auto path = dir.path / (std::to_string(files.size()) + ".dxf");
             test::write_bytes(path, bytes);
             files.push_back(path.string());
@@ -342,7 +346,6 @@ TEST(DxfHeaderRoundTrip, CurrentStyleGivesTheDimensionVariablesOfAHeaderWithoutT
     static const test::ScratchDir dir("zendral-header-dimvars");
     for (const Version release : {Version::R2000, Version::R2018}) {
         const auto tags = dxf_write::tags_for(d, release, release);
-        const bool utf8 = release >= Version::R2007;
         for (const bool binary : {false, true}) {
             const std::string label =
                 std::string(zendral_dxf::to_string(release)) + (binary ? "-binary" : "-ascii");
@@ -350,8 +353,7 @@ TEST(DxfHeaderRoundTrip, CurrentStyleGivesTheDimensionVariablesOfAHeaderWithoutT
             const Tag* dec = header_value(tags, "$DIMDEC");
             ASSERT_NE(dec, nullptr);
             EXPECT_EQ(dec->value.as_i64(), 0);
-            const std::string bytes = binary ? zendral_dxf::write_binary(tags, utf8)
-                                             : zendral_dxf::write_ascii_as(tags, utf8);
+            const std::string bytes = saved_bytes(tags, release, binary);
             const auto back = dxf_read::read(bytes);
             ASSERT_TRUE(back);
             EXPECT_FALSE(holds_dim_var(back->header));
@@ -434,7 +436,6 @@ TEST(DxfHeaderRoundTrip, AHeaderWithSomeDimensionVariablesKeepsThemAndGainsTheOt
     for (const Version release : {Version::R2000, Version::R2004, Version::R2007, Version::R2010,
                                   Version::R2013, Version::R2018}) {
         const auto tags = dxf_write::tags_for(*read, release, release);
-        const bool utf8 = release >= Version::R2007;
         for (const bool binary : {false, true}) {
             const std::string label =
                 std::string(zendral_dxf::to_string(release)) + (binary ? "-binary" : "-ascii");
@@ -446,8 +447,7 @@ TEST(DxfHeaderRoundTrip, AHeaderWithSomeDimensionVariablesKeepsThemAndGainsTheOt
             EXPECT_EQ(dec->value.as_i64(), 5);
             EXPECT_EQ(txt->f64(), 3.5);
 
-            const std::string bytes = binary ? zendral_dxf::write_binary(tags, utf8)
-                                             : zendral_dxf::write_ascii_as(tags, utf8);
+            const std::string bytes = saved_bytes(tags, release, binary);
             const auto back = dxf_read::read(bytes);
             ASSERT_TRUE(back);
             for (const zendral_model::DimVar& v : zendral_model::kDimVars) {
