@@ -13,9 +13,12 @@
 #include <condition_variable>
 #include <csetjmp>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -883,11 +886,14 @@ struct BandPatterns {
     }
 };
 
+// Whether a polyline whose points span `box` is far smaller than a pixel.
+bool tiny_box(const Bounds2& box, double scale) {
+    return box.is_valid() && box.width() * scale < kTinyPx && box.height() * scale < kTinyPx;
+}
+
 bool tiny_polyline(const Scene& sc, const DPrim& d) {
     if (d.kind != kPolyline) return false;
-    const Bounds2 box = Bounds2::from_points(run_of(sc.list, d));
-    return box.is_valid() && box.width() * sc.view.scale < kTinyPx &&
-           box.height() * sc.view.scale < kTinyPx;
+    return tiny_box(Bounds2::from_points(run_of(sc.list, d)), sc.view.scale);
 }
 
 // A tiny polyline as the dot of its stroke width Cairo would draw for it,
@@ -971,81 +977,118 @@ bool at_least_a_pixel(double dx, double dy) {
     return std::hypot(dx, dy) >= 1.0;
 }
 
-// Paints the rows y0 .. y0 + surface height of the image.
-// `prims` are the primitives that reach those rows, in list order.
-void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> prims,
-                std::uint32_t y0, std::uint32_t band_h) {
-    const View& view = sc.view;
-    const RasterOptions& o = sc.o;
-    const DisplayList& list = sc.list;
-    const Mapper map{view.center.x,    view.center.y,     view.scale,
-                     view.width / 2.0, view.height / 2.0, static_cast<double>(y0)};
-    const auto guard = [&](double margin) {
-        return Guard{-margin, -margin, view.width + margin, band_h + margin};
-    };
-    const Guard fill_guard = guard(2.0);
-    const zendral_color::Rgb bg = o.background;
+// One band's painting: the rows y0 .. y0 + band_h of the image, through its
+// own Cairo context. Everything that carries from one primitive to the next
+// (the open run of dots, the lines just painted, the source, what the pixels
+// hold) is kept here, so a list painted in pieces, each after the one
+// before, paints what the list joined paints at once.
+class BandPainter {
+  public:
+    BandPainter(cairo_t* cr, const View& view, const RasterOptions& o, double ink,
+                std::uint32_t y0, std::uint32_t band_h)
+        : cr_(cr), view_(view), o_(o), ink_(ink), band_h_(band_h),
+          map_{view.center.x, view.center.y, view.scale, view.width / 2.0, view.height / 2.0,
+               static_cast<double>(y0)},
+          fill_guard_(guard(2.0)), target_(cairo_get_target(cr)),
+          painted_{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(target_)),
+                   static_cast<std::size_t>(cairo_image_surface_get_stride(target_)) / 4,
+                   cairo_image_surface_get_width(target_), cairo_image_surface_get_height(target_)},
+          skip_covered_(g_skip_covered.load() && painted_.px != nullptr) {
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_set_miter_limit(cr, 4.0);
+        cairo_set_antialias(cr, o.anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    }
+    BandPainter(const BandPainter&) = delete;
+    BandPainter& operator=(const BandPainter&) = delete;
 
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    cairo_set_miter_limit(cr, 4.0);
-    cairo_set_antialias(cr, o.anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    // Paints `prims` of the scene's list: those that reach the band's rows,
+    // in list order.
+    void paint(const Scene& sc, std::span<const std::uint32_t> prims);
+    // Strokes the open run of dots and counts what the band painted.
+    void finish() {
+        end_batch();
+        g_strokes.fetch_add(strokes_, std::memory_order_relaxed);
+        g_fills.fetch_add(fills_, std::memory_order_relaxed);
+        g_sources.fetch_add(made_, std::memory_order_relaxed);
+        strokes_ = fills_ = made_ = 0;
+    }
 
-    std::uint64_t strokes = 0;
-    std::uint64_t fills = 0;
-    std::uint64_t made = 0;
-    const auto stroke = [&] {
-        cairo_stroke(cr);
-        ++strokes;
-    };
-    const auto fill = [&] {
-        cairo_fill(cr);
-        ++fills;
-    };
+  private:
+    Guard guard(double margin) const {
+        return Guard{-margin, -margin, view_.width + margin, band_h_ + margin};
+    }
+    void stroke() {
+        cairo_stroke(cr_);
+        ++strokes_;
+    }
+    void fill() {
+        cairo_fill(cr_);
+        ++fills_;
+    }
     // A source is set only when it differs from the one before, and each
     // paint's pattern is made once per band and kept: Cairo takes a new
     // pattern from a pool shared by every thread, and bands painted side by
     // side that make one for each change of colour spend much of their time
     // waiting on each other there. A kept pattern is the one
     // cairo_set_source_rgba would make, so the pixels are the same.
-    constexpr std::uint64_t kNoSource = ~std::uint64_t{0};
-    std::uint64_t source = kNoSource;
-    BandPatterns patterns;
-    const auto set_source = [&](const DPrim& d) {
+    void set_source(const DPrim& d) {
         const std::uint64_t key = d.kind == kMask ? std::uint64_t{1} << 40
                                   : d.fg          ? std::uint64_t{2} << 40 | d.transparency
                                          : std::uint64_t{4} << 40 | std::uint64_t{d.rgb[0]} << 24 |
                                                std::uint64_t{d.rgb[1]} << 16 |
                                                std::uint64_t{d.rgb[2]} << 8 | d.transparency;
-        if (key == source) return;
-        source = key;
-        cairo_pattern_t*& kept = patterns.by_key[key];
+        if (key == source_) return;
+        source_ = key;
+        cairo_pattern_t*& kept = patterns_.by_key[key];
         if (kept == nullptr) {
+            const zendral_color::Rgb bg = o_.background;
             if (d.kind == kMask) {
                 kept = cairo_pattern_create_rgb(bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
             } else if (d.fg) {
-                kept = cairo_pattern_create_rgba(sc.ink, sc.ink, sc.ink, alpha_of(d.transparency));
+                kept = cairo_pattern_create_rgba(ink_, ink_, ink_, alpha_of(d.transparency));
             } else {
                 kept = cairo_pattern_create_rgba(d.rgb[0] / 255.0, d.rgb[1] / 255.0,
                                                  d.rgb[2] / 255.0, alpha_of(d.transparency));
             }
-            ++made;
+            ++made_;
         }
-        cairo_set_source(cr, kept);
-    };
-
-    // The band's pixels as painted so far, and the word an opaque polyline's
-    // colour becomes in them.
-    cairo_surface_t* target = cairo_get_target(cr);
-    Painted painted{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(target)),
-                    static_cast<std::size_t>(cairo_image_surface_get_stride(target)) / 4,
-                    cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
-    const bool skip_covered = g_skip_covered.load() && painted.px != nullptr;
-    const auto opaque_word = [&](const DPrim& d) -> std::uint32_t {
-        if (d.fg) return sc.ink > 0.5 ? 0xFFFFFFFFu : 0xFF000000u;
+        cairo_set_source(cr_, kept);
+    }
+    // The word an opaque polyline's colour becomes in the band's pixels.
+    std::uint32_t opaque_word(const DPrim& d) const {
+        if (d.fg) return ink_ > 0.5 ? 0xFFFFFFFFu : 0xFF000000u;
         return 0xFF000000u | std::uint32_t{d.rgb[0]} << 16 | std::uint32_t{d.rgb[1]} << 8 |
                d.rgb[2];
-    };
-    Path path; // the polyline being painted, reused
+    }
+    bool same_paint(const DPrim& a, const DPrim& b, double width) const {
+        return a.fg == b.fg && a.transparency == b.transparency && width == batch_width_ &&
+               (a.fg || a.rgb == b.rgb);
+    }
+    void end_batch() {
+        if (!batch_) return;
+        stroke();
+        batch_.reset();
+    }
+
+    static constexpr std::uint64_t kNoSource = ~std::uint64_t{0};
+
+    cairo_t* cr_;
+    const View& view_;
+    const RasterOptions& o_;
+    double ink_;
+    std::uint32_t band_h_;
+    Mapper map_;
+    Guard fill_guard_;
+    std::uint64_t strokes_ = 0;
+    std::uint64_t fills_ = 0;
+    std::uint64_t made_ = 0;
+    std::uint64_t source_ = kNoSource;
+    BandPatterns patterns_;
+    // The band's pixels as painted so far.
+    cairo_surface_t* target_;
+    Painted painted_;
+    bool skip_covered_;
+    Path path_; // the polyline being painted, reused
 
     // A drawing of hundreds of thousands of sub-pixel polylines (deep block
     // arrays seen whole) costs seconds stroked one by one. Each becomes a dot,
@@ -1053,65 +1096,63 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
     // width is stroked in a few paths, repeats skipped; any other primitive
     // ends the run, so the order of painting is kept. Within a run,
     // overlapping dots are covered once rather than blended over each other.
-    const DPrim* batch = nullptr; // first polyline of the open run
-    double batch_width = 0.0;
-    std::size_t batch_size = 0;
-    std::unordered_set<std::uint64_t> seen; // dots painted in the current run
+    // The run's first polyline is kept by value: a piece of a list may be
+    // gone before the run ends in the next.
+    std::optional<DPrim> batch_;
+    double batch_width_ = 0.0;
+    std::size_t batch_size_ = 0;
+    std::unordered_set<std::uint64_t> seen_; // dots painted in the current run
     // Lines painted since anything else, so that a line repeated a hair
     // apart (many references of one block) is stroked once.
-    SegmentRepeats repeats;
-    const auto same_paint = [&](const DPrim& a, const DPrim& b, double width) {
-        return a.fg == b.fg && a.transparency == b.transparency && width == batch_width &&
-               (a.fg || a.rgb == b.rgb);
-    };
-    const auto end_batch = [&] {
-        if (!batch) return;
-        stroke();
-        batch = nullptr;
-    };
+    SegmentRepeats repeats_;
+};
 
+void BandPainter::paint(const Scene& sc, std::span<const std::uint32_t> prims) {
+    const DisplayList& list = sc.list;
+    cairo_t* cr = cr_;
+    const Mapper& map = map_;
     for (const std::uint32_t i : prims) {
         const DPrim& d = list.prims[i];
         const std::span<const Vec2> run = run_of(list, d);
 
         // Anything but a polyline stroked whole may paint anywhere near its
         // points (lines that run to infinity anywhere at all).
-        if (skip_covered && (d.kind != kPolyline || sc.tiny[i])) {
+        if (skip_covered_ && (d.kind != kPolyline || sc.tiny[i])) {
             if (d.kind == kXLine || d.kind == kRay) {
                 const double all = std::numeric_limits<double>::quiet_NaN();
-                painted.touched(all, all, all, all);
+                painted_.touched(all, all, all, all);
             } else {
                 const Bounds2 box = Bounds2::from_points(run);
                 const Px a = map(box.min);
                 const Px b = map(box.max);
-                const double m = 2.0 * std::max(0.0, polyline_px(d, o)) + 4.0;
-                painted.touched(std::min(a.x, b.x) - m, std::min(a.y, b.y) - m,
-                                std::max(a.x, b.x) + m, std::max(a.y, b.y) + m);
+                const double m = 2.0 * std::max(0.0, polyline_px(d, o_)) + 4.0;
+                painted_.touched(std::min(a.x, b.x) - m, std::min(a.y, b.y) - m,
+                                 std::max(a.x, b.x) + m, std::max(a.y, b.y) + m);
             }
         }
 
         if (sc.tiny[i]) {
-            repeats.reset();
-            const double width = std::max(0.0, polyline_px(d, o));
+            repeats_.reset();
+            const double width = std::max(0.0, polyline_px(d, o_));
             const Guard g = guard(2.0 * width + 4.0);
-            if (!batch || !same_paint(*batch, d, width) || batch_size >= kTinyRun) {
-                if (!batch || !same_paint(*batch, d, width)) forget(seen);
+            if (!batch_ || !same_paint(*batch_, d, width) || batch_size_ >= kTinyRun) {
+                if (!batch_ || !same_paint(*batch_, d, width)) forget(seen_);
                 end_batch();
                 set_source(d);
                 cairo_new_path(cr);
                 cairo_set_line_width(cr, width);
                 cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
                 cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-                batch = &d;
-                batch_width = width;
-                batch_size = 0;
+                batch_ = d;
+                batch_width_ = width;
+                batch_size_ = 0;
             }
-            if (dot_of(run, map, g, d, seen, cr)) ++batch_size;
+            if (dot_of(run, map, g, d, seen_, cr)) ++batch_size_;
             continue;
         }
         end_batch();
         const bool line = d.kind == kPolyline && run.size() == 2;
-        if (!line) repeats.reset();
+        if (!line) repeats_.reset();
         set_source(d);
 
         switch (d.kind) {
@@ -1119,12 +1160,12 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
         case kRay: {
             const Vec2 p = run[0];
             const Vec2 dir = run[1];
-            if (!p.is_finite() || !dir.is_finite() || !(o.line_px > 0.0f)) break;
+            if (!p.is_finite() || !dir.is_finite() || !(o_.line_px > 0.0f)) break;
             const Bounds2& w = sc.window;
             const double reach = p.dist(w.center()) + 2.0 * (w.width() + w.height());
             // Only the part near the window is handed on: exactly the pixels of
             // the whole segment, without coordinates far out of range.
-            const double pad = (o.line_px + 4.0) / view.scale;
+            const double pad = (o_.line_px + 4.0) / view_.scale;
             const Bounds2 near{{w.min.x - pad, w.min.y - pad}, {w.max.x + pad, w.max.y + pad}};
             const auto t = clip::clip_params(near, p, dir, d.kind == kRay ? 0.0 : -reach, reach);
             if (!t) break;
@@ -1134,35 +1175,35 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
             cairo_new_path(cr);
             cairo_move_to(cr, a.x, a.y);
             cairo_line_to(cr, b.x, b.y);
-            cairo_set_line_width(cr, o.line_px);
+            cairo_set_line_width(cr, o_.line_px);
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
             stroke();
             break;
         }
         case kPolyline: {
-            const double width = std::max(0.0, polyline_px(d, o));
+            const double width = std::max(0.0, polyline_px(d, o_));
             if (line) {
                 // Under a pixel long, repeats blend into a darker dot that
                 // skipping them would lighten; they are painted as they come.
                 const Px a = map(run[0]);
                 const Px b = map(run[1]);
                 if (!at_least_a_pixel(b.x - a.x, b.y - a.y))
-                    repeats.reset();
-                else if (!repeats.take(a.x, a.y, b.x, b.y, line_paint(d, width),
-                                       d.transparency == 0))
+                    repeats_.reset();
+                else if (!repeats_.take(a.x, a.y, b.x, b.y, line_paint(d, width),
+                                        d.transparency == 0))
                     break;
             }
             // Beyond the margin no cap or mitred join (limit 4) can reach back in.
             const Guard g = guard(2.0 * width + 4.0);
-            add_polyline(path, run, map, g);
-            if (skip_covered && d.transparency == 0) {
-                cairo_surface_flush(target);
-                if (!exposed(painted, path, width, opaque_word(d), o.anti_alias)) break;
+            add_polyline(path_, run, map, g);
+            if (skip_covered_ && d.transparency == 0) {
+                cairo_surface_flush(target_);
+                if (!exposed(painted_, path_, width, opaque_word(d), o_.anti_alias)) break;
             }
-            if (skip_covered) touched_by(painted, path, width + 2.0);
+            if (skip_covered_) touched_by(painted_, path_, width + 2.0);
             cairo_new_path(cr);
-            emit(cr, path);
+            emit(cr, path_);
             cairo_set_line_width(cr, width);
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -1172,7 +1213,7 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
         case kTris:
         case kMask:
             cairo_new_path(cr);
-            add_triangles(cr, run, map, fill_guard);
+            add_triangles(cr, run, map, fill_guard_);
             fill();
             break;
         case kPoint: {
@@ -1180,7 +1221,7 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
             if (!finite(c)) break;
             const double x0 = c.x - 0.5;
             const double y = c.y - 0.5;
-            if (x0 + 1.5 < 0.0 || y + 1.5 < 0.0 || x0 > view.width || y > band_h) break;
+            if (x0 + 1.5 < 0.0 || y + 1.5 < 0.0 || x0 > view_.width || y > band_h_) break;
             cairo_new_path(cr);
             cairo_rectangle(cr, x0, y, 1.5, 1.5);
             fill();
@@ -1190,10 +1231,6 @@ void paint_band(cairo_t* cr, const Scene& sc, std::span<const std::uint32_t> pri
             break;
         }
     }
-    end_batch();
-    g_strokes.fetch_add(strokes, std::memory_order_relaxed);
-    g_fills.fetch_add(fills, std::memory_order_relaxed);
-    g_sources.fetch_add(made, std::memory_order_relaxed);
 }
 
 // The bands of an image being painted, as they are finished: the PNG encoder
@@ -1230,91 +1267,165 @@ class BandGate {
     std::vector<std::uint8_t> done_;
 };
 
+// How a list's polylines far smaller than a pixel are judged: by the count
+// of them in the list itself, or as already decided for a list given in
+// pieces.
+enum class TinyRule : std::uint8_t { ByThisList, Merge, Keep };
+
+// An image painted band by band from a list given whole or in pieces, each
+// band on a worker thread, the encoder told of every band finished.
+class Painting {
+  public:
+    Painting(Image& img, const View& view, const RasterOptions& o)
+        : img_(img), view_(view), o_(o), bands_((view.height + kBandRows - 1) / kBandRows) {
+        const double half_w = view.width / 2.0 / view.scale;
+        const double half_h = view.height / 2.0 / view.scale;
+        window_ = {{view.center.x - half_w, view.center.y - half_h},
+                   {view.center.x + half_w, view.center.y + half_h}};
+        window_ok_ = window_.is_valid() && std::isfinite(half_w) && std::isfinite(half_h);
+        const zendral_color::Rgb bg = o.background;
+        const double luma = (0.2126 * bg.r + 0.7152 * bg.g + 0.0722 * bg.b) / 255.0;
+        ink_ = luma < 0.5 ? 1.0 : 0.0;
+
+        const int stride = static_cast<int>(view.width) * 4;
+        band_.resize(bands_);
+        tbb::parallel_for(std::uint32_t{0}, bands_, [&](std::uint32_t b) {
+            const std::uint32_t y0 = b * kBandRows;
+            auto band = std::make_unique<Band>();
+            band->surface.s = cairo_image_surface_create_for_data(
+                img.rgba.data() + std::size_t{y0} * stride, CAIRO_FORMAT_ARGB32,
+                static_cast<int>(view.width), static_cast<int>(band_height(b)), stride);
+            band->context.c = cairo_create(band->surface.s);
+            cairo_t* cr = band->context.c;
+            if (cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
+                cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                cairo_set_source_rgb(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
+                cairo_paint(cr);
+                cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+                band->painter.emplace(cr, view, o, ink_, y0, band_height(b));
+            } else {
+                ok_ = false;
+            }
+            band_[b] = std::move(band);
+        });
+    }
+
+    // Paints `lists` over what is painted, one after another, as the list of
+    // all of them joined in order would be painted.
+    void add(std::span<const DisplayList* const> lists, TinyRule rule) {
+        if (!ok_) return;
+        std::vector<Scene> scenes;
+        scenes.reserve(lists.size());
+        for (const DisplayList* list : lists) scenes.push_back(scene_of(*list, rule));
+        tbb::parallel_for(std::uint32_t{0}, bands_, [&](std::uint32_t b) {
+            BandPainter& painter = *band_[b]->painter;
+            std::vector<std::uint32_t> prims;
+            for (const Scene& sc : scenes) {
+                prims.clear();
+                const std::size_t runs = sc.band_prims.size() / bands_;
+                for (std::size_t run = 0; run < runs; ++run) {
+                    const std::vector<std::uint32_t>& listed = sc.band_prims[run * bands_ + b];
+                    prims.insert(prims.end(), listed.begin(), listed.end());
+                }
+                painter.paint(sc, prims);
+            }
+        });
+    }
+
+    // Ends every band's painting and turns its rows into straight RGBA,
+    // telling `gate` (when given) of each band finished. False when Cairo
+    // failed anywhere.
+    bool finish(BandGate* gate) {
+        const int stride = static_cast<int>(view_.width) * 4;
+        std::atomic<bool> ok{ok_.load()};
+        tbb::parallel_for(std::uint32_t{0}, bands_, [&](std::uint32_t b) {
+            // The band counts as finished however its painting ends.
+            struct Finished {
+                BandGate* gate;
+                std::uint32_t band;
+                ~Finished() {
+                    if (gate) gate->finish(band);
+                }
+            } finished{gate, b};
+            Band& band = *band_[b];
+            if (!band.painter) return;
+            band.painter->finish();
+            if (cairo_status(band.context.c) != CAIRO_STATUS_SUCCESS) ok = false;
+            cairo_surface_flush(band.surface.s);
+            // Straight RGBA for the band's rows while they are still in cache.
+            const std::uint32_t y0 = b * kBandRows;
+            to_rgba(std::span(img_.rgba).subspan(std::size_t{y0} * stride,
+                                                 std::size_t{band_height(b)} * stride));
+        });
+        return ok;
+    }
+
+  private:
+    struct Band {
+        SurfaceGuard surface{nullptr};
+        ContextGuard context{nullptr};
+        std::optional<BandPainter> painter; // destroyed before the context it paints with
+    };
+
+    std::uint32_t band_height(std::uint32_t b) const {
+        return std::min(kBandRows, view_.height - b * kBandRows);
+    }
+
+    // Which rows each primitive reaches, and so which bands paint it.
+    Scene scene_of(const DisplayList& list, TinyRule rule) const {
+        Scene sc{list, view_, o_, window_, window_ok_, ink_, {}, {}, {}};
+        const std::size_t n = list.prims.size();
+        sc.rows.resize(n);
+        sc.tiny.resize(n);
+        const std::size_t runs = (n + kListRun - 1) / kListRun;
+        sc.band_prims.resize(runs * bands_);
+        const bool merge = rule != TinyRule::Keep && g_merge_tiny.load();
+        const std::uint32_t bands = bands_;
+        tbb::parallel_for(std::size_t{0}, runs, [&](std::size_t run) {
+            const std::size_t end = std::min(n, (run + 1) * kListRun);
+            for (std::size_t i = run * kListRun; i != end; ++i) {
+                sc.rows[i] = rows_of(sc, list.prims[i]);
+                sc.tiny[i] = merge && tiny_polyline(sc, list.prims[i]);
+                const auto [r0, r1] = sc.rows[i];
+                if (!(r0 <= r1)) continue;
+                // The bands around the rows' own, each tested as painting it
+                // would: a primitive on a band's edge belongs to both.
+                const double last = bands - 1.0;
+                const double lo = std::clamp(std::floor(r0 / double{kBandRows}) - 1.0, 0.0, last);
+                const double hi = std::clamp(std::floor(r1 / double{kBandRows}) + 1.0, 0.0, last);
+                for (auto b = static_cast<std::uint32_t>(lo); b <= static_cast<std::uint32_t>(hi);
+                     ++b) {
+                    if (reaches_band(sc.rows[i], b * kBandRows, band_height(b)))
+                        sc.band_prims[run * bands + b].push_back(static_cast<std::uint32_t>(i));
+                }
+            }
+        });
+        if (rule == TinyRule::ByThisList && merge &&
+            std::count(sc.tiny.begin(), sc.tiny.end(), 1) < std::ptrdiff_t{kTinyFrom})
+            std::fill(sc.tiny.begin(), sc.tiny.end(), 0);
+        return sc;
+    }
+
+    Image& img_;
+    const View& view_;
+    const RasterOptions& o_;
+    std::uint32_t bands_;
+    Bounds2 window_;
+    bool window_ok_ = false;
+    double ink_ = 0.0;
+    std::atomic<bool> ok_ = true;
+    std::vector<std::unique_ptr<Band>> band_;
+};
+
 // Fills the image with the background and paints the list over it, band by
 // band, telling `gate` (when given) of every band finished. False when Cairo
 // fails.
 bool paint(Image& img, const DisplayList& list, const View& view, const RasterOptions& o,
            BandGate* gate) {
-    Scene sc{list, view, o, {}, false, 0.0, {}, {}, {}};
-    const double half_w = view.width / 2.0 / view.scale;
-    const double half_h = view.height / 2.0 / view.scale;
-    sc.window = {{view.center.x - half_w, view.center.y - half_h},
-                 {view.center.x + half_w, view.center.y + half_h}};
-    sc.window_ok = sc.window.is_valid() && std::isfinite(half_w) && std::isfinite(half_h);
-    const zendral_color::Rgb bg = o.background;
-    const double luma = (0.2126 * bg.r + 0.7152 * bg.g + 0.0722 * bg.b) / 255.0;
-    sc.ink = luma < 0.5 ? 1.0 : 0.0;
-
-    const int stride = static_cast<int>(view.width) * 4;
-    const std::uint32_t bands = (view.height + kBandRows - 1) / kBandRows;
-    const auto band_height = [&](std::uint32_t b) {
-        return std::min(kBandRows, view.height - b * kBandRows);
-    };
-
-    const std::size_t n = list.prims.size();
-    sc.rows.resize(n);
-    sc.tiny.resize(n);
-    const std::size_t runs = (n + kListRun - 1) / kListRun;
-    sc.band_prims.resize(runs * bands);
-    const bool merge = g_merge_tiny.load();
-    tbb::parallel_for(std::size_t{0}, runs, [&](std::size_t run) {
-        const std::size_t end = std::min(n, (run + 1) * kListRun);
-        for (std::size_t i = run * kListRun; i != end; ++i) {
-            sc.rows[i] = rows_of(sc, list.prims[i]);
-            sc.tiny[i] = merge && tiny_polyline(sc, list.prims[i]);
-            const auto [r0, r1] = sc.rows[i];
-            if (!(r0 <= r1)) continue;
-            // The bands around the rows' own, each tested as painting it
-            // would: a primitive on a band's edge belongs to both.
-            const double last = bands - 1.0;
-            const double lo = std::clamp(std::floor(r0 / double{kBandRows}) - 1.0, 0.0, last);
-            const double hi = std::clamp(std::floor(r1 / double{kBandRows}) + 1.0, 0.0, last);
-            for (auto b = static_cast<std::uint32_t>(lo); b <= static_cast<std::uint32_t>(hi);
-                 ++b) {
-                if (reaches_band(sc.rows[i], b * kBandRows, band_height(b)))
-                    sc.band_prims[run * bands + b].push_back(static_cast<std::uint32_t>(i));
-            }
-        }
-    });
-    if (merge && std::count(sc.tiny.begin(), sc.tiny.end(), 1) < std::ptrdiff_t{kTinyFrom})
-        std::fill(sc.tiny.begin(), sc.tiny.end(), 0);
-
-    std::atomic<bool> ok = true;
-    tbb::parallel_for(std::uint32_t{0}, bands, [&](std::uint32_t b) {
-        // The band counts as finished however its painting ends.
-        struct Finished {
-            BandGate* gate;
-            std::uint32_t band;
-            ~Finished() {
-                if (gate) gate->finish(band);
-            }
-        } finished{gate, b};
-        const std::uint32_t y0 = b * kBandRows;
-        const std::uint32_t h = band_height(b);
-        SurfaceGuard surface{cairo_image_surface_create_for_data(
-            img.rgba.data() + std::size_t{y0} * stride, CAIRO_FORMAT_ARGB32,
-            static_cast<int>(view.width), static_cast<int>(h), stride)};
-        ContextGuard cr{cairo_create(surface.s)};
-        if (cairo_status(cr.c) != CAIRO_STATUS_SUCCESS) {
-            ok = false;
-            return;
-        }
-        cairo_set_operator(cr.c, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgb(cr.c, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
-        cairo_paint(cr.c);
-        cairo_set_operator(cr.c, CAIRO_OPERATOR_OVER);
-        std::vector<std::uint32_t> prims;
-        for (std::size_t run = 0; run < runs; ++run) {
-            const std::vector<std::uint32_t>& listed = sc.band_prims[run * bands + b];
-            prims.insert(prims.end(), listed.begin(), listed.end());
-        }
-        paint_band(cr.c, sc, prims, y0, h);
-        if (cairo_status(cr.c) != CAIRO_STATUS_SUCCESS) ok = false;
-        cairo_surface_flush(surface.s);
-        // Straight RGBA for the band's rows while they are still in cache.
-        to_rgba(std::span(img.rgba).subspan(std::size_t{y0} * stride, std::size_t{h} * stride));
-    });
-    return ok;
+    Painting painting(img, view, o);
+    const DisplayList* lists[] = {&list};
+    painting.add(lists, TinyRule::ByThisList);
+    return painting.finish(gate);
 }
 
 // libpng reports errors by jumping back to the encoder; nothing is printed.
@@ -1468,8 +1579,11 @@ std::optional<Image> render(const DisplayList& list, const View& view,
     return img;
 }
 
-std::optional<std::vector<std::uint8_t>> render_png(const DisplayList& list, const View& view,
-                                                    const RasterOptions& options) {
+namespace {
+
+// The PNG file bytes of the image `paint` paints (false when it fails).
+std::optional<std::vector<std::uint8_t>>
+png_of(const View& view, const std::function<bool(Image&, BandGate&)>& paint) {
     std::optional<Image> img = blank_image(view);
     if (!img) return std::nullopt;
     std::vector<std::uint8_t> out;
@@ -1500,12 +1614,45 @@ std::optional<std::vector<std::uint8_t>> render_png(const DisplayList& list, con
     bool painted = false;
     {
         const Join join{gate, encoder};
-        painted = paint(*img, list, view, options, &gate);
+        painted = paint(*img, gate);
     }
     if (!painted) return std::nullopt;
     if (!beside) encoded = encode_png(*img, &out, nullptr);
     if (!encoded) return std::nullopt;
     return out;
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> render_png(const DisplayList& list, const View& view,
+                                                    const RasterOptions& options) {
+    return png_of(view, [&](Image& img, BandGate& gate) {
+        return paint(img, list, view, options, &gate);
+    });
+}
+
+std::optional<std::vector<std::uint8_t>>
+render_png_in_pieces(const View& view, const RasterOptions& options,
+                     std::span<const Bounds2> polyline_boxes,
+                     const std::function<bool(const PaintPieces& paint)>& pieces) {
+    // The list joined would merge its tiny polylines only when it holds
+    // enough of them.
+    std::size_t tiny = 0;
+    for (const Bounds2& box : polyline_boxes) tiny += tiny_box(box, view.scale) ? 1 : 0;
+    const TinyRule rule = tiny >= kTinyFrom ? TinyRule::Merge : TinyRule::Keep;
+    return png_of(view, [&](Image& img, BandGate& gate) {
+        Painting painting(img, view, options);
+        const bool given = pieces([&](std::span<const DisplayList* const> lists) {
+            painting.add(lists, rule);
+        });
+        const bool painted = painting.finish(&gate);
+        return given && painted;
+    });
+}
+
+void polyline_boxes(const DisplayList& list, std::vector<Bounds2>& out) {
+    for (const DPrim& d : list.prims)
+        if (d.kind == kPolyline) out.push_back(Bounds2::from_points(run_of(list, d)));
 }
 
 } // namespace zendral_render::raster

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -117,6 +118,59 @@ void draw_in_chunks(Builder& b, const Drawing& drawing, std::span<const Entity* 
     prefer_huge_pages(out.points);
     prefer_huge_pages(out.tris);
     append_all(out, lists);
+}
+
+void draw_in_pieces(Builder& b, const Drawing& drawing, std::span<const Entity* const> entities,
+                    const std::function<void(std::span<const DisplayList* const>)>& take) {
+    const std::size_t workers =
+        static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+    std::atomic<std::uint64_t> spent{0};
+    std::atomic<std::uint64_t> held{0};
+    tbb::enumerable_thread_specific<Builder> scratch([&] { return Builder(b.opts); });
+    // A group is a chunk for each worker. The first chunks are small; later
+    // ones are sized from the vertices an entity has drawn so far, so that a
+    // group holds about kPieceVertices whatever the entities draw.
+    constexpr std::size_t kFirstChunk = 16;
+    constexpr std::size_t kLargestChunk = 4 * kChunk;
+    constexpr double kPieceVertices = 2'000'000.0;
+    std::size_t chunk = kFirstChunk;
+    std::vector<DisplayList> lists;
+    std::vector<const DisplayList*> given;
+    for (std::size_t next = 0; next < entities.size();) {
+        const std::size_t group = std::min(entities.size() - next, chunk * workers);
+        const std::size_t chunks = (group + chunk - 1) / chunk;
+        lists.assign(chunks, DisplayList{});
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, chunks, 1),
+                          [&](const tbb::blocked_range<std::size_t>& r) {
+                              Builder& w = scratch.local();
+                              for (std::size_t c = r.begin(); c != r.end(); ++c) {
+                                  clear_keeping_capacity(w.list);
+                                  w.shared_inserts = &spent;
+                                  w.shared_held = &held;
+                                  const std::size_t end = std::min(group, (c + 1) * chunk);
+                                  for (std::size_t i = c * chunk; i < end; ++i)
+                                      draw_one(w, drawing, *entities[next + i], nullptr, nullptr);
+                                  // Moved out rather than copied: the list is
+                                  // dropped once painted, and a copy would
+                                  // double what a group holds.
+                                  lists[c] = std::move(w.list);
+                                  w.list = DisplayList{};
+                              }
+                          });
+        given.clear();
+        double vertices = 0.0;
+        for (const DisplayList& l : lists) {
+            given.push_back(&l);
+            vertices += static_cast<double>(l.points.size() + l.tris.size());
+        }
+        take(given);
+        lists.clear();
+        next += group;
+        const double each = std::max(1.0, vertices / static_cast<double>(group));
+        chunk = static_cast<std::size_t>(
+            std::clamp(kPieceVertices / static_cast<double>(workers) / each,
+                       static_cast<double>(kFirstChunk), static_cast<double>(kLargestChunk)));
+    }
 }
 
 void finish_plotted(DisplayList& list, std::size_t texts_before) {
@@ -366,34 +420,115 @@ Picture build_picture(const Drawing& drawing, const Space& space, const Options&
     return {build_space(drawing, space, picture_options(options, view), false), view};
 }
 
-Picture build_fitted_picture(const Drawing& drawing, const Space& space, const Options& options,
-                             const std::function<raster::View(const Bounds2&)>& fit) {
+namespace {
+
+// What a fitted picture is first built with: the options of every build
+// (the text judged as a fitted plot judges it) and the view of the extents.
+struct Fitting {
+    Options whole;
+    std::optional<raster::View> guess;
+};
+
+Fitting fitting(const Drawing& drawing, const Space& space, const Options& options,
+                const std::function<raster::View(const Bounds2&)>& fit) {
     const Bounds2 extents = drawing.extents(space);
-    const std::optional<raster::View> guess =
-        extents.is_valid() ? std::optional<raster::View>(fit(extents)) : std::nullopt;
+    Fitting f;
+    f.guess = extents.is_valid() ? std::optional<raster::View>(fit(extents)) : std::nullopt;
     // The picture holds the whole of what is drawn, so a run of text shows
     // no longer than its diagonal: letters no taller than a pixel there are
     // bars however far the box of their text falls short of the run (a word
     // that cannot break runs past the width of its multiline text).
-    Options whole = options;
-    whole.window.reset();
-    const raster::View sized = guess ? *guess : fit(Bounds2{{0.0, 0.0}, {1.0, 1.0}});
+    f.whole = options;
+    f.whole.window.reset();
+    const raster::View sized = f.guess ? *f.guess : fit(Bounds2{{0.0, 0.0}, {1.0, 1.0}});
     const double diagonal = std::hypot(static_cast<double>(sized.width), sized.height);
-    if (positive_finite(diagonal)) whole.fitted = 1.0 / diagonal;
-    const auto detailed = [&](const std::optional<raster::View>& view) {
-        Options out = whole;
-        if (const std::optional<double> pixel = view ? view_pixel(*view) : std::nullopt)
-            out.min_pattern = std::max(out.min_pattern, 2.0 * *pixel);
-        return out;
-    };
-    DisplayList list = build_space(drawing, space, detailed(guess), false);
-    const raster::View view = fit(list.bounds);
-    // What is drawn may be much smaller than the extents say: the closer
-    // view shows letters the first build took for bars.
-    const std::optional<double> was = guess ? view_pixel(*guess) : std::nullopt;
+    if (positive_finite(diagonal)) f.whole.fitted = 1.0 / diagonal;
+    return f;
+}
+
+// The options of a build for `view`: patterns judged by its pixel.
+Options detailed(const Fitting& f, const std::optional<raster::View>& view) {
+    Options out = f.whole;
+    if (const std::optional<double> pixel = view ? view_pixel(*view) : std::nullopt)
+        out.min_pattern = std::max(out.min_pattern, 2.0 * *pixel);
+    return out;
+}
+
+// What is drawn may be much smaller than the extents say: the closer view
+// shows letters the first build took for bars.
+bool build_again(const Fitting& f, const raster::View& view) {
+    const std::optional<double> was = f.guess ? view_pixel(*f.guess) : std::nullopt;
     const std::optional<double> now = view_pixel(view);
-    if (was && now && *now < *was / 1.5) list = build_space(drawing, space, detailed(view), false);
+    return was && now && *now < *was / 1.5;
+}
+
+// Draws the space as build_space(drawing, space, options, false) does, handing
+// its list over in pieces (see detail::draw_in_pieces); false, drawing
+// nothing, when build_space would not draw it in chunks side by side.
+bool build_space_in_pieces(const Drawing& drawing, const Space& space, const Options& options,
+                           const raster::PaintPieces& take) {
+    if (!space.is_model()) return false;
+    const Options opts = with_point_view(drawing, space, options);
+    if (detail::styler_for(drawing, space, opts, false)) return false;
+    const std::vector<const Entity*> entities = collect(drawing.model);
+    if (entities.size() < kParallelMin) return false;
+    Builder b(opts);
+    detail::draw_in_pieces(b, drawing, entities, take);
+    return true;
+}
+
+} // namespace
+
+Picture build_fitted_picture(const Drawing& drawing, const Space& space, const Options& options,
+                             const std::function<raster::View(const Bounds2&)>& fit) {
+    const Fitting f = fitting(drawing, space, options, fit);
+    DisplayList list = build_space(drawing, space, detailed(f, f.guess), false);
+    const raster::View view = fit(list.bounds);
+    if (build_again(f, view)) {
+        list = DisplayList{}; // not held beside the second build
+        list = build_space(drawing, space, detailed(f, view), false);
+    }
     return {std::move(list), view};
+}
+
+std::optional<PicturePng> render_fitted_png(const Drawing& drawing, const Space& space,
+                                            const Options& options,
+                                            const std::function<raster::View(const Bounds2&)>& fit,
+                                            const raster::RasterOptions& style) {
+    const Fitting f = fitting(drawing, space, options, fit);
+    // The first drawing keeps only the box of what is drawn (merged in list
+    // order, as the joined list's is) and the boxes of its polylines.
+    Bounds2 drawn = Bounds2::empty();
+    std::vector<Bounds2> boxes;
+    const auto measure = [&](std::span<const DisplayList* const> pieces) {
+        for (const DisplayList* l : pieces) {
+            drawn.merge(l->bounds);
+            raster::polyline_boxes(*l, boxes);
+        }
+    };
+    Options final_options = detailed(f, f.guess);
+    if (!build_space_in_pieces(drawing, space, final_options, measure)) {
+        Picture p = build_fitted_picture(drawing, space, options, fit);
+        std::optional<std::vector<std::uint8_t>> png = raster::render_png(p.list, p.view, style);
+        if (!png) return std::nullopt;
+        return PicturePng{std::move(*png), p.view};
+    }
+    const raster::View view = fit(drawn);
+    if (build_again(f, view)) {
+        final_options = detailed(f, view);
+        boxes.clear();
+        (void)build_space_in_pieces(drawing, space, final_options,
+                                    [&](std::span<const DisplayList* const> pieces) {
+                                        for (const DisplayList* l : pieces)
+                                            raster::polyline_boxes(*l, boxes);
+                                    });
+    }
+    std::optional<std::vector<std::uint8_t>> png = raster::render_png_in_pieces(
+        view, style, boxes, [&](const raster::PaintPieces& paint) {
+            return build_space_in_pieces(drawing, space, final_options, paint);
+        });
+    if (!png) return std::nullopt;
+    return PicturePng{std::move(*png), view};
 }
 
 } // namespace zendral_render

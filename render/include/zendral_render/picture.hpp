@@ -9,7 +9,10 @@
 //   auto png = raster::render_png(p.list, p.view, style);
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/raster.hpp"
@@ -45,5 +48,21 @@ Picture build_picture(const zendral_model::Drawing& drawing, const zendral_model
 Picture build_fitted_picture(const zendral_model::Drawing& drawing,
                              const zendral_model::Space& space, const Options& options,
                              const std::function<raster::View(const Bounds2&)>& fit);
+
+// The PNG file bytes of `build_fitted_picture`'s picture as
+// `raster::render_png` paints it, byte for byte, and its view. A model space
+// built in chunks side by side is drawn twice, a few chunks at a time: once
+// for the box of what is drawn and once to paint, so that its whole list is
+// never held (a drawing of many finely tessellated curves takes a fraction
+// of the memory, for a second drawing pass). None when painting fails.
+struct PicturePng {
+    std::vector<std::uint8_t> png;
+    raster::View view;
+};
+std::optional<PicturePng> render_fitted_png(const zendral_model::Drawing& drawing,
+                                            const zendral_model::Space& space,
+                                            const Options& options,
+                                            const std::function<raster::View(const Bounds2&)>& fit,
+                                            const raster::RasterOptions& style);
 
 } // namespace zendral_render

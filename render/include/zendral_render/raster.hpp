@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "zendral_color/color.hpp"
@@ -60,6 +62,22 @@ std::optional<Image> render(const DisplayList& list, const View& view,
 // The image as PNG file bytes; none when `render` gives none or encoding fails.
 std::optional<std::vector<std::uint8_t>> render_png(const DisplayList& list, const View& view,
                                                     const RasterOptions& options);
+
+// The PNG file bytes `render_png` writes for the list of the pieces joined in
+// order, painted a few pieces at a time so that the whole list is never held:
+// `pieces` calls `paint` with each run of pieces in turn (a piece's
+// primitives index its own points) and may drop them once it returns; false
+// from it, like a failed paint, gives none. `polyline_boxes` holds the box of
+// every polyline of all the pieces (see `polyline_boxes`), in any order: how
+// many of them are far under a pixel decides, as for the joined list,
+// whether those are painted as merged dots.
+using PaintPieces = std::function<void(std::span<const DisplayList* const> pieces)>;
+std::optional<std::vector<std::uint8_t>>
+render_png_in_pieces(const View& view, const RasterOptions& options,
+                     std::span<const Bounds2> polyline_boxes,
+                     const std::function<bool(const PaintPieces& paint)>& pieces);
+// Appends the box of the points of each polyline of `list`, in list order.
+void polyline_boxes(const DisplayList& list, std::vector<Bounds2>& out);
 
 // For tests and benchmarks: what painting costs, and switches back to painting
 // each primitive on its own and whole, to compare pictures with.

@@ -78,33 +78,44 @@ Reply render(CadApp& app, const json& params) {
     // Built for the view it is seen through, as the canvas builds its list:
     // what the picture cannot show is not laid out.
     const zendral_model::Space space = app.session.space();
-    zendral_render::Picture picture;
+    const zendral_render::raster::RasterOptions style{1.0f, 0.0f, {33, 40, 48}, true};
+    std::optional<std::vector<std::uint8_t>> png;
+    zendral_render::raster::View view;
+    const auto picture_png = [&](const zendral_render::Picture& picture) {
+        view = picture.view;
+        png = zendral_render::raster::render_png(picture.list, view, style);
+    };
     if (window) {
-        picture = zendral_render::build_picture(
+        picture_png(zendral_render::build_picture(
             *doc.drawing, space, opts,
             zendral_render::raster::View::of_window(*opts.window, given_side(params, "width"),
-                                                    given_side(params, "height")));
+                                                    given_side(params, "height"))));
     } else {
         const std::uint32_t w = side(width);
         const std::uint32_t h = side(height);
         if (flag_param(params, "fit").value_or(true)) {
-            picture = zendral_render::build_fitted_picture(
-                *doc.drawing, space, opts, [&](const zendral_geom::Bounds2& drawn) {
+            // Painted as it is drawn, a few chunks at a time: a drawing of
+            // many long curves never holds its whole tessellation.
+            std::optional<zendral_render::PicturePng> fitted = zendral_render::render_fitted_png(
+                *doc.drawing, space, opts,
+                [&](const zendral_geom::Bounds2& drawn) {
                     return zendral_render::raster::View::fit(drawn, w, h, 0.05);
-                });
+                },
+                style);
+            if (fitted) {
+                view = fitted->view;
+                png = std::move(fitted->png);
+            }
         } else {
             const zendral_engine::View v = doc.view();
-            zendral_render::raster::View view;
-            view.center = v.center;
-            view.scale = static_cast<double>(h) / std::max(v.height, 1e-12);
-            view.width = w;
-            view.height = h;
-            picture = zendral_render::build_picture(*doc.drawing, space, opts, view);
+            zendral_render::raster::View shown;
+            shown.center = v.center;
+            shown.scale = static_cast<double>(h) / std::max(v.height, 1e-12);
+            shown.width = w;
+            shown.height = h;
+            picture_png(zendral_render::build_picture(*doc.drawing, space, opts, shown));
         }
     }
-    const zendral_render::raster::View& view = picture.view;
-    const zendral_render::raster::RasterOptions style{1.0f, 0.0f, {33, 40, 48}, true};
-    const auto png = zendral_render::raster::render_png(picture.list, view, style);
     if (!png) return zendral_base::fail(std::string("render failed"));
 
     if (*path) {

@@ -66,6 +66,14 @@ void draw_in_chunks(Builder& b, const zendral_model::Drawing& drawing,
                     std::span<const zendral_model::Entity* const> entities, const Ctx* shared,
                     const Take& take);
 
+// Draws the entities as draw_in_chunks does (no shared context, all of
+// them), a group of chunks at a time, handing each group's chunk lists to
+// `take` in order and dropping them when it returns: the lists of all the
+// groups joined are draw_in_chunks' list, and no more than a group's is held.
+void draw_in_pieces(Builder& b, const zendral_model::Drawing& drawing,
+                    std::span<const zendral_model::Entity* const> entities,
+                    const std::function<void(std::span<const DisplayList* const>)>& take);
+
 // Moves the glyph records of a viewport's list `from` that name one of its
 // primitives to the layout list `to`, to be re-linked once clipped: the
 // record's position in `to` plus one goes into the upper half of its
