@@ -127,10 +127,11 @@ void draw_in_pieces(Builder& b, const Drawing& drawing, std::span<const Entity* 
     std::atomic<std::uint64_t> spent{0};
     std::atomic<std::uint64_t> held{0};
     tbb::enumerable_thread_specific<Builder> scratch([&] { return Builder(b.opts); });
-    // A group is a chunk for each worker. The first chunks are small; later
-    // ones are sized from the vertices an entity has drawn so far, so that a
-    // group holds about kPieceVertices whatever the entities draw.
-    constexpr std::size_t kFirstChunk = 16;
+    // A group is a chunk for each worker. The first chunks are one entity
+    // each; later ones are sized from the vertices an entity of the group
+    // before drew, so that a group holds about kPieceVertices whatever the
+    // entities draw, and grow at most fourfold from one group to the next.
+    constexpr std::size_t kFirstChunk = 1;
     constexpr std::size_t kLargestChunk = 4 * kChunk;
     constexpr double kPieceVertices = 2'000'000.0;
     std::size_t chunk = kFirstChunk;
@@ -167,9 +168,9 @@ void draw_in_pieces(Builder& b, const Drawing& drawing, std::span<const Entity* 
         lists.clear();
         next += group;
         const double each = std::max(1.0, vertices / static_cast<double>(group));
-        chunk = static_cast<std::size_t>(
-            std::clamp(kPieceVertices / static_cast<double>(workers) / each,
-                       static_cast<double>(kFirstChunk), static_cast<double>(kLargestChunk)));
+        const double fits = kPieceVertices / static_cast<double>(workers) / each;
+        chunk = static_cast<std::size_t>(std::clamp(
+            fits, 1.0, static_cast<double>(std::min(kLargestChunk, 4 * chunk))));
     }
 }
 
