@@ -459,6 +459,8 @@ Pending resolve(std::span<const Tag> groups, zendral_model::MLeader& mleader,
     return Pending{std::move(p.attributes), std::move(p.style)};
 }
 
+// --- The last stage, once OBJECTS and the block definitions are read ---
+
 using zendral_model::Drawing;
 using zendral_model::Entity;
 using zendral_model::Handle;

@@ -287,6 +287,8 @@ void write_objects_head(W& w, const Ctx& ctx, const Prep& prep, const TablesStat
     if (!wipeout_vars.empty()) wipeout_variables(w, prep, wipeout_vars);
 }
 
+// --- The section after the table styles ---
+
 using zendral_model::AnnoScale;
 using zendral_model::Handle;
 using zendral_model::PageSetup;
