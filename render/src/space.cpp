@@ -69,6 +69,24 @@ void draw_in_order(Builder& b, const Drawing& drawing, std::span<const Entity* c
     for (const Entity* e : entities) draw_one(b, drawing, *e, shared, take);
 }
 
+namespace {
+
+// One chunk of a build side by side, drawn into a worker's builder (emptied
+// first, its arrays' capacity kept) under the budget the build's workers
+// share, each in its own copy of a shared context.
+void draw_chunk(Builder& w, const Drawing& drawing, std::span<const Entity* const> chunk,
+                const Ctx* shared, const Take& take, std::atomic<std::uint64_t>& spent,
+                std::atomic<std::uint64_t>& held) {
+    clear_keeping_capacity(w.list);
+    w.shared_inserts = &spent;
+    w.shared_held = &held;
+    std::optional<Ctx> own;
+    if (shared) own = *shared;
+    for (const Entity* e : chunk) draw_one(w, drawing, *e, own ? &*own : nullptr, take);
+}
+
+} // namespace
+
 void draw_in_chunks(Builder& b, const Drawing& drawing, std::span<const Entity* const> entities,
                     const Ctx* shared, const Take& take) {
     const std::size_t chunks = (entities.size() + kChunk - 1) / kChunk;
@@ -84,15 +102,9 @@ void draw_in_chunks(Builder& b, const Drawing& drawing, std::span<const Entity* 
                       [&](const tbb::blocked_range<std::size_t>& r) {
                           Builder& w = scratch.local();
                           for (std::size_t c = r.begin(); c != r.end(); ++c) {
-                              clear_keeping_capacity(w.list);
-                              w.shared_inserts = &spent;
-                              w.shared_held = &held;
-                              // Each worker draws in its own copy of a shared context.
-                              std::optional<Ctx> own;
-                              if (shared) own = *shared;
                               const std::size_t end = std::min(entities.size(), (c + 1) * kChunk);
-                              for (std::size_t i = c * kChunk; i < end; ++i)
-                                  draw_one(w, drawing, *entities[i], own ? &*own : nullptr, take);
+                              draw_chunk(w, drawing, entities.subspan(c * kChunk, end - c * kChunk),
+                                         shared, take, spent, held);
                               lists[c] = w.list; // exact-size copies
                           }
                       });
@@ -145,12 +157,10 @@ void draw_in_pieces(Builder& b, const Drawing& drawing, std::span<const Entity* 
                           [&](const tbb::blocked_range<std::size_t>& r) {
                               Builder& w = scratch.local();
                               for (std::size_t c = r.begin(); c != r.end(); ++c) {
-                                  clear_keeping_capacity(w.list);
-                                  w.shared_inserts = &spent;
-                                  w.shared_held = &held;
                                   const std::size_t end = std::min(group, (c + 1) * chunk);
-                                  for (std::size_t i = c * chunk; i < end; ++i)
-                                      draw_one(w, drawing, *entities[next + i], nullptr, nullptr);
+                                  draw_chunk(w, drawing,
+                                             entities.subspan(next + c * chunk, end - c * chunk),
+                                             nullptr, nullptr, spent, held);
                                   // Moved out rather than copied: the list is
                                   // dropped once painted, and a copy would
                                   // double what a group holds.
@@ -213,6 +223,12 @@ namespace {
 
 bool positive_finite(double v) {
     return std::isfinite(v) && v > 0.0;
+}
+
+// Whether a space's build draws its entities in chunks side by side: a large
+// model space, not plotted, without plot styles.
+bool in_chunks(const Space& space, bool plotting, bool styled, std::size_t entities) {
+    return space.is_model() && !plotting && !styled && entities >= kParallelMin;
 }
 
 std::vector<const Entity*> collect(const EntityStore& store) {
@@ -311,7 +327,7 @@ DisplayList build_space(const Drawing& drawing, const Space& space, const Option
 
     if (store) {
         const std::vector<const Entity*> entities = collect(*store);
-        if (space.is_model() && !plotting && !b.styler && entities.size() >= kParallelMin) {
+        if (in_chunks(space, plotting, b.styler != nullptr, entities.size())) {
             detail::draw_in_chunks(b, drawing, entities, nullptr, nullptr);
             return std::move(b.list);
         }
@@ -470,19 +486,17 @@ bool build_space_in_pieces(const Drawing& drawing, const Space& space, const Opt
                            const raster::PaintPieces& take) {
     if (!space.is_model()) return false;
     const Options opts = with_point_view(drawing, space, options);
-    if (detail::styler_for(drawing, space, opts, false)) return false;
+    const bool styled = detail::styler_for(drawing, space, opts, false).has_value();
     const std::vector<const Entity*> entities = collect(drawing.model);
-    if (entities.size() < kParallelMin) return false;
+    if (!in_chunks(space, false, styled, entities.size())) return false;
     Builder b(opts);
     detail::draw_in_pieces(b, drawing, entities, take);
     return true;
 }
 
-} // namespace
-
-Picture build_fitted_picture(const Drawing& drawing, const Space& space, const Options& options,
-                             const std::function<raster::View(const Bounds2&)>& fit) {
-    const Fitting f = fitting(drawing, space, options, fit);
+// The fitted picture, its list built whole.
+Picture fitted_picture(const Drawing& drawing, const Space& space, const Fitting& f,
+                       const std::function<raster::View(const Bounds2&)>& fit) {
     DisplayList list = build_space(drawing, space, detailed(f, f.guess), false);
     const raster::View view = fit(list.bounds);
     if (build_again(f, view)) {
@@ -490,6 +504,13 @@ Picture build_fitted_picture(const Drawing& drawing, const Space& space, const O
         list = build_space(drawing, space, detailed(f, view), false);
     }
     return {std::move(list), view};
+}
+
+} // namespace
+
+Picture build_fitted_picture(const Drawing& drawing, const Space& space, const Options& options,
+                             const std::function<raster::View(const Bounds2&)>& fit) {
+    return fitted_picture(drawing, space, fitting(drawing, space, options, fit), fit);
 }
 
 std::optional<PicturePng> render_fitted_png(const Drawing& drawing, const Space& space,
@@ -509,7 +530,7 @@ std::optional<PicturePng> render_fitted_png(const Drawing& drawing, const Space&
     };
     Options final_options = detailed(f, f.guess);
     if (!build_space_in_pieces(drawing, space, final_options, measure)) {
-        Picture p = build_fitted_picture(drawing, space, options, fit);
+        Picture p = fitted_picture(drawing, space, f, fit);
         std::optional<std::vector<std::uint8_t>> png = raster::render_png(p.list, p.view, style);
         if (!png) return std::nullopt;
         return PicturePng{std::move(*png), p.view};
