@@ -84,6 +84,16 @@ inline bool display_or_skip(benchmark::State& state) {
     return false;
 }
 
+// A drawing of the shared corpus, or none with the benchmark skipped when it
+// is missing.
+inline std::optional<std::filesystem::path> corpus_file_or_skip(benchmark::State& state,
+                                                                const char* name) {
+    std::filesystem::path file = corpus_file(name);
+    if (std::filesystem::exists(file)) return file;
+    state.SkipWithError("the corpus drawing is missing: set ZENDRAL_CORPUS");
+    return std::nullopt;
+}
+
 // The program built with the benchmarks. Its path is the checkout's own, so
 // it is given by one small generated source of each benchmark instead of a
 // definition on every compile, which would key each benchmark's objects in

@@ -87,11 +87,9 @@ Run plot_once(const fs::path& drawing) {
 // Iteration time: the program's start to the PDF written.
 void BM_CorpusStartOpenPdf(benchmark::State& state) {
     if (!app_channel::display_or_skip(state)) return;
-    const fs::path drawing = app_channel::corpus_file(kDrawing);
-    if (!fs::exists(drawing)) {
-        state.SkipWithError("the corpus drawing is missing: set ZENDRAL_CORPUS");
-        return;
-    }
+    const std::optional<fs::path> file = app_channel::corpus_file_or_skip(state, kDrawing);
+    if (!file) return;
+    const fs::path& drawing = *file;
     double shown = 0.0;
     double pdf = 0.0;
     for (auto _ : state) {

@@ -54,6 +54,22 @@ std::optional<double> cpu_seconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// The program's processor time over `length` of wall time, and the wall
+// time it took; none when the processor time cannot be read.
+struct Stretch {
+    double cpu = 0.0;
+    double wall = 0.0;
+};
+std::optional<Stretch> measure(pid_t pid, Clock::duration length) {
+    const std::optional<double> start = cpu_seconds(pid);
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(length);
+    const std::optional<double> stop = cpu_seconds(pid);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (!start || !stop) return std::nullopt;
+    return Stretch{*stop - *start, wall};
+}
+
 // The frame counter an inspection reports.
 double frame_of(const std::string& reply) {
     const std::string key = "\"frame\":";
@@ -89,16 +105,13 @@ open_program(benchmark::State& state, const app_channel::Scratch& scratch, const
 
 void BM_IdleWindowWithADrawing(benchmark::State& state) {
     if (!app_channel::display_or_skip(state)) return;
-    const fs::path file = app_channel::corpus_file("sample_AC1009_ascii.dxf");
-    if (!fs::exists(file)) {
-        state.SkipWithError("the corpus drawing is missing: set ZENDRAL_CORPUS");
-        return;
-    }
+    const std::optional<fs::path> file = app_channel::corpus_file_or_skip(state, "sample_AC1009_ascii.dxf");
+    if (!file) return;
     double share = 0.0;
     double frames = 0.0;
     for (auto _ : state) {
         const app_channel::Scratch scratch("zd_idle_cfg");
-        std::optional<app_channel::App> program = open_program(state, scratch, file);
+        std::optional<app_channel::App> program = open_program(state, scratch, *file);
         if (!program) return;
         app_channel::App& app = *program;
         std::this_thread::sleep_for(kSettle);
@@ -106,19 +119,15 @@ void BM_IdleWindowWithADrawing(benchmark::State& state) {
         // frames that settle an answered request.
         const std::string before_rest = app_channel::call(*app.conn, app.token, "ui.inspect");
         std::this_thread::sleep_for(kAfterLook);
-        const std::optional<double> start = cpu_seconds(app.pid);
-        const auto t0 = Clock::now();
-        std::this_thread::sleep_for(kMeasured);
-        const std::optional<double> stop = cpu_seconds(app.pid);
-        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        const std::optional<Stretch> rest = measure(app.pid, kMeasured);
         const std::string after_rest = app_channel::call(*app.conn, app.token, "ui.inspect");
         app_channel::end(app);
-        if (!start || !stop) {
+        if (!rest) {
             state.SkipWithError("the program's processor time could not be read");
             return;
         }
-        share += (*stop - *start) / wall;
-        state.SetIterationTime(*stop - *start);
+        share += rest->cpu / rest->wall;
+        state.SetIterationTime(rest->cpu);
         // Frames drawn while resting, from the frame counter the inspection
         // reports; the look after the rest is answered one frame later, so
         // that frame is not counted.
@@ -135,16 +144,13 @@ BENCHMARK(BM_IdleWindowWithADrawing)->UseManualTime()->Unit(benchmark::kMillisec
 // drawing and two seconds for the move's own frames.
 void BM_CaretBlinkingAfterATypedMove(benchmark::State& state) {
     if (!app_channel::display_or_skip(state)) return;
-    const fs::path file = app_channel::corpus_file("sample_AC1021_ascii.dxf");
-    if (!fs::exists(file)) {
-        state.SkipWithError("the corpus drawing is missing: set ZENDRAL_CORPUS");
-        return;
-    }
+    const std::optional<fs::path> file = app_channel::corpus_file_or_skip(state, "sample_AC1021_ascii.dxf");
+    if (!file) return;
     double share = 0.0;
     double frames = 0.0;
     for (auto _ : state) {
         const app_channel::Scratch scratch("zd_blink_cfg");
-        std::optional<app_channel::App> program = open_program(state, scratch, file);
+        std::optional<app_channel::App> program = open_program(state, scratch, *file);
         if (!program) return;
         app_channel::App& app = *program;
         const auto call = [&](const std::string& method, const std::string& params) {
@@ -160,19 +166,15 @@ void BM_CaretBlinkingAfterATypedMove(benchmark::State& state) {
         }
         std::this_thread::sleep_for(kAfterLook);
         const std::string before = call("ui.inspect", "null");
-        const std::optional<double> start = cpu_seconds(app.pid);
-        const auto t0 = Clock::now();
-        std::this_thread::sleep_for(kBlinkMeasured);
-        const std::optional<double> stop = cpu_seconds(app.pid);
-        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        const std::optional<Stretch> blinking = measure(app.pid, kBlinkMeasured);
         const std::string after = call("ui.inspect", "null");
         app_channel::end(app);
-        if (!start || !stop) {
+        if (!blinking) {
             state.SkipWithError("the program's processor time could not be read");
             return;
         }
-        share += (*stop - *start) / wall;
-        state.SetIterationTime(*stop - *start);
+        share += blinking->cpu / blinking->wall;
+        state.SetIterationTime(blinking->cpu);
         frames += frame_of(after) - frame_of(before) - 1.0;
     }
     state.counters["core_share"] = benchmark::Counter(share, benchmark::Counter::kAvgIterations);

@@ -227,12 +227,10 @@ BENCHMARK(BM_OpenSplinesToFirstFrame)
 
 void BM_OpenCorpusToFirstFrame(benchmark::State& state) {
     if (!app_channel::display_or_skip(state)) return;
-    const fs::path file = app_channel::corpus_file("sample_AC1015_ascii.dxf");
-    if (!fs::exists(file)) {
-        state.SkipWithError("the corpus drawing is missing: set ZENDRAL_CORPUS");
-        return;
-    }
-    open_to_first_frame(state, file);
+    const std::optional<fs::path> file =
+        app_channel::corpus_file_or_skip(state, "sample_AC1015_ascii.dxf");
+    if (!file) return;
+    open_to_first_frame(state, *file);
 }
 BENCHMARK(BM_OpenCorpusToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

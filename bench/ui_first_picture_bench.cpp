@@ -50,6 +50,13 @@ const zendral_model::Drawing* drawing(std::size_t lines) {
     return d.get();
 }
 
+// The drawing of the benchmark's argument, or none with the benchmark skipped.
+const zendral_model::Drawing* drawing_or_skip(benchmark::State& state) {
+    const zendral_model::Drawing* d = drawing(static_cast<std::size_t>(state.range(0)));
+    if (d == nullptr) state.SkipWithError("the drawing was not read");
+    return d;
+}
+
 // What the canvas asks of the stand-in at the zoom to extents: the options
 // of its main list and the mesh of the view.
 struct Ask {
@@ -95,11 +102,8 @@ std::array<float, 20> view_of(const Ask& a, const rebuild::BuiltMesh& m) {
 constexpr gpu::PixelRect kRect{0, 0, kWidth, kHeight};
 
 void BM_FirstPictureStandIn(benchmark::State& state) {
-    const zendral_model::Drawing* d = drawing(static_cast<std::size_t>(state.range(0)));
-    if (d == nullptr) {
-        state.SkipWithError("the drawing was not read");
-        return;
-    }
+    const zendral_model::Drawing* d = drawing_or_skip(state);
+    if (d == nullptr) return;
     const Ask a = ask(*d);
     for (auto _ : state) {
         rebuild::Built built = rebuild::stand_in_built(*d, a.options, a.mesh, a.detail);
@@ -109,11 +113,8 @@ void BM_FirstPictureStandIn(benchmark::State& state) {
 }
 
 void BM_FirstPictureDraw(benchmark::State& state) {
-    const zendral_model::Drawing* d = drawing(static_cast<std::size_t>(state.range(0)));
-    if (d == nullptr) {
-        state.SkipWithError("the drawing was not read");
-        return;
-    }
+    const zendral_model::Drawing* d = drawing_or_skip(state);
+    if (d == nullptr) return;
     const Ask a = ask(*d);
     const rebuild::Built built = rebuild::stand_in_built(*d, a.options, a.mesh, a.detail);
     const std::array<float, 20> u = view_of(a, *built.mesh);
@@ -129,11 +130,8 @@ void BM_FirstPictureDraw(benchmark::State& state) {
 }
 
 void BM_FirstPicture(benchmark::State& state) {
-    const zendral_model::Drawing* d = drawing(static_cast<std::size_t>(state.range(0)));
-    if (d == nullptr) {
-        state.SkipWithError("the drawing was not read");
-        return;
-    }
+    const zendral_model::Drawing* d = drawing_or_skip(state);
+    if (d == nullptr) return;
     const Ask a = ask(*d);
     for (auto _ : state) {
         rebuild::Built built = rebuild::stand_in_built(*d, a.options, a.mesh, a.detail);
@@ -147,20 +145,12 @@ void BM_FirstPicture(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_FirstPictureStandIn)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_FirstPictureDraw)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_FirstPicture)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// 100,000 and 1,000,000 lines, in milliseconds of wall time.
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_FirstPictureStandIn)->Apply(sizes);
+BENCHMARK(BM_FirstPictureDraw)->Apply(sizes);
+BENCHMARK(BM_FirstPicture)->Apply(sizes);
 
 } // namespace first_picture_bench

@@ -92,13 +92,11 @@ void SteadyFrame(benchmark::State& state) {
 }
 BENCHMARK(SteadyFrame)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// Each iteration swaps in another selection of all the objects, in the
-// opposite order, before its frame.
-void FrameAfterSelectionChange(benchmark::State& state) {
-    Selected s(objects(state));
+// Each iteration swaps `other` in for the selection, and back, before its
+// frame.
+void frames_after_swaps(benchmark::State& state, Selected& s, std::vector<Handle> other) {
     const zendral_bench::Headless toolkit(ImVec2(1000, 900));
     const zendral_ui::palettes::RowSets rows;
-    std::vector<Handle> other(s.all.rbegin(), s.all.rend());
     std::vector<Handle>& selection = s.app.session.docs[s.app.session.current].selection;
     frame(s.app, rows);
     const std::uint64_t before = builds();
@@ -109,24 +107,19 @@ void FrameAfterSelectionChange(benchmark::State& state) {
     if (builds() - before != static_cast<std::uint64_t>(state.iterations()))
         state.SkipWithError("a changed selection did not work the values out again");
 }
+
+// Another selection of all the objects, in the opposite order.
+void FrameAfterSelectionChange(benchmark::State& state) {
+    Selected s(objects(state));
+    frames_after_swaps(state, s, std::vector<Handle>(s.all.rbegin(), s.all.rend()));
+}
 BENCHMARK(FrameAfterSelectionChange)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// The same after select all, whose selection is in the drawing's order:
-// each iteration selects all the objects or all but the last one.
+// The same after select all, whose selection is in the drawing's order: all
+// the objects or all but the last one.
 void FrameAfterSelectAll(benchmark::State& state) {
     Selected s(objects(state));
-    const zendral_bench::Headless toolkit(ImVec2(1000, 900));
-    const zendral_ui::palettes::RowSets rows;
-    std::vector<Handle> other(s.all.begin(), s.all.end() - 1);
-    std::vector<Handle>& selection = s.app.session.docs[s.app.session.current].selection;
-    frame(s.app, rows);
-    const std::uint64_t before = builds();
-    for (auto _ : state) {
-        selection.swap(other);
-        frame(s.app, rows);
-    }
-    if (builds() - before != static_cast<std::uint64_t>(state.iterations()))
-        state.SkipWithError("a changed selection did not work the values out again");
+    frames_after_swaps(state, s, std::vector<Handle>(s.all.begin(), s.all.end() - 1));
 }
 BENCHMARK(FrameAfterSelectAll)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
