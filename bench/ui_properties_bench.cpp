@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,10 @@ struct Selected {
     std::vector<Handle> all;
 
     explicit Selected(std::uint32_t objects) {
+        // The palette's work itself, as long as it takes: worked out in the
+        // frame at every size here, where the program does it off the frame
+        // for a large selection.
+        zendral_ui::palettes::work_out_off_thread_from(std::numeric_limits<std::size_t>::max());
         app.session.new_drawing(false);
         auto drawing = app.session.doc_mut();
         if (!drawing) std::abort();

@@ -1,12 +1,16 @@
 #include "zendral_engine/session/finite.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/entity_json.hpp"
@@ -135,11 +139,35 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
         }
     }
     const PointerSet moved(left);
-    for (const Entity* e : unplaced) {
-        if (moved.contains(e)) continue;
-        if (entity_fails(drawing, *e)) return e->handle;
+    const auto fails = [&](const Entity* e) {
+        return !moved.contains(e) && entity_fails(drawing, *e);
+    };
+    // A command that changed a whole large space (a move of everything)
+    // leaves every entity to be checked: the parts are checked on every
+    // core, and the first failing entity in store order is the answer, as
+    // the walk one by one gives it.
+    constexpr std::size_t kSerialBelow = 4096;
+    if (unplaced.size() < kSerialBelow) {
+        for (const Entity* e : unplaced)
+            if (fails(e)) return e->handle;
+        return std::nullopt;
     }
-    return std::nullopt;
+    std::atomic<std::size_t> first{unplaced.size()};
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, unplaced.size(), 2048),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                              // A failure found earlier in the store settles it.
+                              if (i >= first.load(std::memory_order_relaxed)) return;
+                              if (!fails(unplaced[i])) continue;
+                              std::size_t seen = first.load(std::memory_order_relaxed);
+                              while (i < seen && !first.compare_exchange_weak(seen, i)) {
+                              }
+                              return;
+                          }
+                      });
+    const std::size_t at = first.load();
+    if (at == unplaced.size()) return std::nullopt;
+    return unplaced[at]->handle;
 }
 
 std::optional<Handle> first_non_finite(const Drawing& before, const Drawing& after) {

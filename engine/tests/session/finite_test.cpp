@@ -1,6 +1,7 @@
 #include "zendral_engine/session/finite.hpp"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -142,6 +143,45 @@ TEST(Finite, MovedEntitiesAreTheSameEntities) {
         const std::optional<Handle> want =
             c.reported ? std::optional<Handle>(*c.reported) : std::nullopt;
         EXPECT_EQ(first_non_finite(before, after), want) << c.what;
+    }
+}
+
+
+// A step that changed every entity of a large space (a move of everything)
+// has them all examined, on many cores; the one reported is still the first
+// failing one in the store's order, wherever the others are.
+TEST(Finite, AWholeLargeSpaceChangedReportsItsFirstFailureInStoreOrder) {
+    constexpr int kCount = 20000;
+    Drawing before = Drawing::bare();
+    std::vector<Handle> h;
+    for (int i = 0; i < kCount; ++i) h.push_back(add(before, line_xy(i, 0, i + 1.0, 1)));
+    struct Case {
+        const char* what;
+        std::vector<int> broken; // which entities the step breaks
+        std::optional<int> reported;
+    };
+    const Case cases[] = {
+        {"none broken", {}, std::nullopt},
+        {"one near the end", {kCount - 1}, kCount - 1},
+        {"a later one listed first", {15000, 3001, 19999}, 3001},
+        {"the very first", {0, 1, 2}, 0},
+    };
+    for (const Case& c : cases) {
+        Drawing after = before;
+        for (int i = 0; i < kCount; ++i) {
+            const bool breaks = std::find(c.broken.begin(), c.broken.end(), i) != c.broken.end();
+            ASSERT_TRUE(after
+                            .modify_entity(h[std::size_t(i)],
+                                           [&](Entity& e) {
+                                               e.kind.get<Line>()->b.y = breaks ? kNaN : 2.0;
+                                           })
+                            .ok());
+        }
+        const std::optional<Handle> got = first_non_finite(before, after);
+        if (c.reported)
+            EXPECT_EQ(got, h[std::size_t(*c.reported)]) << c.what;
+        else
+            EXPECT_EQ(got, std::nullopt) << c.what;
     }
 }
 

@@ -151,6 +151,14 @@ void draw_highlight_gpu(ImDrawList* dl, CanvasState& state, GpuHighlight& cache,
         cache.key = key;
         cache.origin = origin;
         ++state.mesh_builds;
+        // With the rasteriser on the processor, building the highlight of a
+        // large selection and sending it to GL are each a good part of a
+        // frame: it is sent, and drawn over frames, from the next frame on.
+        const std::uint64_t spread = state.gpu_resources->frame_elements;
+        if (spread > 0 && prims.size() >= spread) {
+            shell::wake();
+            return;
+        }
     }
     gpu::CanvasCallback cb = mesh_callback(cache.slot, key, cache.origin, view, layer);
     cb.dash = dashed ? 10.0f : 0.0f;

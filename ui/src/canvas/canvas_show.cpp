@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+#include <tbb/parallel_for.h>
+
 #include "canvas_paint.hpp"
 #include "siphash.hpp"
 #include "zendral_render/space.hpp"
@@ -112,9 +114,26 @@ void paint_sheet(Shapes& out, const ViewMap& paper, const zendral_render::paper:
 }
 
 std::uint64_t hashed_identity(std::uint64_t generation, std::span<const Handle> handles) {
-    auto h = detail::sip_key(2 + handles.size());
+    // A selection of a large drawing is hashed in blocks on every core, and
+    // the name made from the blocks' hashes in order.
+    constexpr std::size_t kBlock = 65536;
+    if (handles.size() <= kBlock) {
+        auto h = detail::sip_key(2 + handles.size());
+        h.u64(generation).u64(handles.size());
+        for (const Handle hd : handles) h.u64(hd.value);
+        return h.finish();
+    }
+    std::vector<std::uint64_t> blocks((handles.size() + kBlock - 1) / kBlock);
+    tbb::parallel_for(std::size_t{0}, blocks.size(), [&](std::size_t b) {
+        const std::span<const Handle> part =
+            handles.subspan(b * kBlock, std::min(kBlock, handles.size() - b * kBlock));
+        auto h = detail::sip_key(part.size());
+        for (const Handle hd : part) h.u64(hd.value);
+        blocks[b] = h.finish();
+    });
+    auto h = detail::sip_key(2 + blocks.size());
     h.u64(generation).u64(handles.size());
-    for (const Handle hd : handles) h.u64(hd.value);
+    for (const std::uint64_t b : blocks) h.u64(b);
     return h.finish();
 }
 

@@ -415,11 +415,20 @@ bool draw_on(Resources& res, const Layer& l, Resources::Picture::Progress& at, b
         }
         std::uint64_t n = upto - *drawn;
         if (spread) {
-            const double left_ms = res.frame_budget_ms - res.frame_spent_ms;
+            const double left_ms =
+                res.frame_budget_ms - res.frame_spent_ms - res.frame_uploaded_ms;
             const std::uint64_t left =
                 res.frame_elements > res.frame_drawn ? res.frame_elements - res.frame_drawn : 0;
-            // One piece at least each time, so that every picture gets whole.
-            if (drew && (left_ms <= 0.0 || left < 6)) return false;
+            // One piece at least each time, so that every picture gets whole;
+            // none in a frame whose uploads alone took its share, unless the
+            // frame before drew none either.
+            const bool may_stop = drew || (res.frame_uploads > 0 &&
+                                           res.frame_uploaded_ms >= res.frame_budget_ms &&
+                                           res.drew_last_frame);
+            if (may_stop && (left_ms <= 0.0 || left < 6)) {
+                res.frame_stopped_early = !drew;
+                return false;
+            }
             // As many as the time left takes at the recent pace, in whole
             // multiples of 6 so that no piece splits a segment or a triangle.
             const double fit = std::max(left_ms, 0.0) / std::max(res.element_ms, 1e-9);
@@ -457,10 +466,22 @@ bool from_this_context(const MeshData& m) {
 }
 
 // Uploads the mesh a layer holds on the processor, if any.
+// Sends a mesh's bytes to GL, its time counted with the frame's: with the
+// rasteriser on the processor, sending a million lines takes as long as a
+// frame's share of drawing.
+void upload(Resources& res, MeshData& mesh) {
+    const auto start = std::chrono::steady_clock::now();
+    mesh.upload_now(res.faults.get());
+    ++res.uploads;
+    ++res.frame_uploads;
+    res.frame_uploaded_ms +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+}
+
 void send_waiting(Resources& res, Layer& layer) {
     if (!layer.waiting) return;
-    layer.waiting->upload_now(res.faults.get());
-    ++res.uploads;
+    upload(res, *layer.waiting);
     layer.lines = std::move(layer.waiting->uploaded->lines);
     layer.fills = std::move(layer.waiting->uploaded->fills);
     layer.quads = std::move(layer.waiting->uploaded->quads);
@@ -505,8 +526,7 @@ void take_pending(Resources& res, Layer& layer, const std::shared_ptr<MeshSlot>&
             ++res.installs;
             return;
         }
-        mesh->upload_now(res.faults.get());
-        ++res.uploads;
+        upload(res, *mesh);
     }
     layer.lines = std::move(mesh->uploaded->lines);
     layer.fills = std::move(mesh->uploaded->fills);
@@ -1264,9 +1284,13 @@ std::size_t programs_linked(const Resources& res) {
 void begin_frame(Resources& res) {
     res.frame.clear();
     ++res.frames;
+    res.drew_last_frame = !res.frame_stopped_early;
+    res.frame_stopped_early = false;
     res.frame_drawn = 0;
     res.unfinished = 0; // the frame before was rasterised to be shown
     res.frame_spent_ms = 0.0;
+    res.frame_uploaded_ms = 0.0;
+    res.frame_uploads = 0;
 }
 
 void add_callback(ImDrawList* dl, Resources& res, CanvasCallback cb) {

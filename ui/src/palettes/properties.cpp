@@ -10,7 +10,11 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +31,7 @@
 #include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
 #include "zendral_ui/same_handles.hpp"
+#include "zendral_ui/shell.hpp"
 
 namespace zendral_ui::palettes {
 
@@ -59,22 +64,107 @@ json number(double v) {
     return std::isfinite(v) ? json(v) : json(nullptr);
 }
 
+// A selection this large is worked out on a thread of its own: the frame
+// that the selection or the drawing changed in would otherwise wait for a
+// walk over all of it. Below it the model is made in the frame, as before.
+std::atomic<std::size_t> g_off_thread_from{100'000};
+
+} // namespace
+
+// The model of one document state and selection being worked out off the
+// interface thread. The drawing is kept alive for it, and the thread is
+// joined when the work is dropped.
+struct PaletteWork {
+    std::uint64_t doc = 0;
+    std::uint64_t revision = 0;
+    const void* drawing = nullptr;
+    std::vector<Handle> selection;
+    std::shared_ptr<const Drawing> kept;
+    PaletteModel model;
+    std::atomic<bool> done{false};
+    std::thread thread;
+
+    PaletteWork() = default;
+    PaletteWork(const PaletteWork&) = delete;
+    PaletteWork& operator=(const PaletteWork&) = delete;
+    ~PaletteWork() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+namespace {
+
+bool held_for(const HeldPalette& held, const zendral_engine::DocState& doc,
+              const std::vector<Handle>& selection) {
+    return held.builds != 0 && held.doc == doc.id && held.revision == doc.revision &&
+           held.drawing == doc.drawing.get() && same_handles(held.selection, selection);
+}
+
+bool work_for(const PaletteWork& work, const zendral_engine::DocState& doc,
+              const std::vector<Handle>& selection) {
+    return work.doc == doc.id && work.revision == doc.revision &&
+           work.drawing == doc.drawing.get() && same_handles(work.selection, selection);
+}
+
+// The model as the palette's memory of this document state and selection.
+void keep(HeldPalette& held, PaletteModel model, std::uint64_t doc, std::uint64_t revision,
+          const void* drawing, std::vector<Handle> selection) {
+    held.model = std::move(model);
+    held.doc = doc;
+    held.revision = revision;
+    held.drawing = drawing;
+    held.selection = std::move(selection);
+    ++held.builds;
+}
+
 // The palette's memory, worked out again only when the document state or
-// the selection changed.
-const PaletteModel& model_for(const zendral_engine::DocState& doc,
+// the selection changed. Null while a large selection's model is still
+// being worked out: the frames meanwhile show the palette without rows, and
+// the frame after the work ends shows its model.
+const PaletteModel* model_for(const zendral_engine::DocState& doc,
                               const std::vector<Handle>& selection) {
     HeldPalette& held = detail::held<HeldPalette>();
-    const void* drawing = doc.drawing.get();
-    if (held.builds == 0 || held.doc != doc.id || held.revision != doc.revision ||
-        held.drawing != drawing || !same_handles(held.selection, selection)) {
-        held.model = palette_model(*doc.drawing, selection);
-        held.doc = doc.id;
-        held.revision = doc.revision;
-        held.drawing = drawing;
-        held.selection = selection;
-        ++held.builds;
+    std::erase_if(held.dropped,
+                  [](const std::shared_ptr<PaletteWork>& w) { return w->done.load(); });
+    const auto drop_work = [&] {
+        if (held.work) held.dropped.push_back(std::move(held.work));
+    };
+    if (held.work && held.work->done.load() && work_for(*held.work, doc, selection)) {
+        PaletteWork& w = *held.work;
+        keep(held, std::move(w.model), w.doc, w.revision, w.drawing, std::move(w.selection));
+        held.work.reset();
     }
-    return held.model;
+    if (held_for(held, doc, selection)) {
+        drop_work();
+        return &held.model;
+    }
+    const auto made_here = [&] {
+        drop_work();
+        keep(held, palette_model(*doc.drawing, selection), doc.id, doc.revision,
+             doc.drawing.get(), selection);
+        return &held.model;
+    };
+    if (selection.size() < g_off_thread_from.load()) return made_here();
+    if (held.work && work_for(*held.work, doc, selection)) return nullptr; // still working
+    drop_work();
+    auto work = std::make_shared<PaletteWork>();
+    work->doc = doc.id;
+    work->revision = doc.revision;
+    work->drawing = doc.drawing.get();
+    work->selection = selection;
+    work->kept = doc.drawing;
+    PaletteWork* w = work.get();
+    try {
+        work->thread = std::thread([w] {
+            w->model = palette_model(*w->kept, w->selection);
+            w->done.store(true);
+            shell::wake();
+        });
+    } catch (const std::system_error&) {
+        return made_here(); // no thread to be had
+    }
+    held.work = std::move(work);
+    return nullptr;
 }
 
 // The "All" and "My" tabs over the right end of the title band. The list is
@@ -533,16 +623,20 @@ void section_body(CadApp& app, const RowSets& rows) {
     if (!app.session.has_document()) return;
     {
         const zendral_engine::DocState& doc = app.session.docs[app.session.current];
-        const PaletteModel& model = model_for(doc, doc.selection);
+        const PaletteModel* const model = model_for(doc, doc.selection);
         HeaderSlots slots;
-        properties_header(filter_label(model.groups, model.found), model.groups, model.found,
-                          app.session.settings.pickadd, slots);
+        if (model != nullptr)
+            properties_header(filter_label(model->groups, model->found), model->groups,
+                              model->found, app.session.settings.pickadd, slots);
+        else // until a large selection's model is ready: how many, and no rows
+            properties_header(tr("All") + " (" + std::to_string(doc.selection.size()) + ")", {},
+                              0, app.session.settings.pickadd, slots);
         // The header's command may change the selection or the drawing:
         // nothing read before it is used after it. Without one, the model
         // just read still holds, and a second look would compare the whole
         // selection again.
         if (!slots.command && !slots.start) {
-            section_rows(app, rows, doc, model);
+            if (model != nullptr) section_rows(app, rows, doc, *model);
             return;
         }
         if (slots.command) (void)app.run(slots.command->id, slots.command->args.get());
@@ -551,7 +645,8 @@ void section_body(CadApp& app, const RowSets& rows) {
     if (!app.session.has_document()) return;
 
     const zendral_engine::DocState& doc = app.session.docs[app.session.current];
-    section_rows(app, rows, doc, model_for(doc, doc.selection));
+    if (const PaletteModel* model = model_for(doc, doc.selection))
+        section_rows(app, rows, doc, *model);
 }
 
 } // namespace
@@ -566,6 +661,10 @@ void properties_section(CadApp& app, const RowSets& rows) {
 
 const HeldPalette* held_palette() {
     return detail::held_if_any<HeldPalette>();
+}
+
+void work_out_off_thread_from(std::size_t handles) {
+    g_off_thread_from.store(handles);
 }
 
 } // namespace zendral_ui::palettes

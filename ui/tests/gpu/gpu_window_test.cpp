@@ -672,6 +672,48 @@ TEST(GpuCanvasWindow, APictureDrawnOverFramesShowsTheLastWholeOneUntilItIsTheOne
     EXPECT_EQ(spread::differing(*spread_out.shot, *at_once.shot), 0u);
 }
 
+// A frame whose mesh uploads took its whole share of time draws no piece of
+// the picture; the frame after draws one whatever it uploads, and the
+// picture ends as the one drawn at once.
+TEST(GpuCanvasWindow, AFrameSpentSendingAMeshDrawsNoPieceAndThePictureStillEndsWhole) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    const gpu::MeshData mesh = spread::mesh_of(spread::crossing());
+    const int frames_each = static_cast<int>((spread::elements(mesh) + 5) / 6);
+    // One piece a frame, cut at the mesh's segments too: well within this.
+    const int last = 3 * frames_each + 4;
+
+    Bare at_once;
+    auto slot = std::make_shared<gpu::MeshSlot>();
+    slot->put(spread::mesh_of(spread::crossing()));
+    kept_picture_run(at_once, last, last - 1, [&](int, ImDrawList* dl) {
+        at_once.res->frame_elements = 0;
+        gpu::add_callback(dl, *at_once.res, kept_picture_view(slot, 20.0f));
+    });
+    if (HasFatalFailure()) return;
+
+    // No time at all for drawing: every upload takes the whole share, and
+    // each frame draws one piece of six elements at most.
+    Bare spread_out;
+    slot = std::make_shared<gpu::MeshSlot>();
+    slot->put(spread::mesh_of(spread::crossing()));
+    std::vector<int> stopped; // frames that drew no piece
+    int whole_at = 0;
+    kept_picture_run(spread_out, last, last - 1, [&](int frame, ImDrawList* dl) {
+        gpu::Resources& res = *spread_out.res;
+        res.frame_elements = 6;
+        res.frame_budget_ms = 0.0;
+        // `begin_frame` has counted this frame: what it read is of frame - 1.
+        if (frame > 1 && !res.drew_last_frame) stopped.push_back(frame - 1);
+        if (whole_at == 0 && res.pictures_drawn > 0) whole_at = frame - 1;
+        gpu::add_callback(dl, res, kept_picture_view(slot, 20.0f));
+    });
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(stopped, (std::vector<int>{1})) << "only the frame that sent the mesh";
+    EXPECT_GT(whole_at, frames_each) << "one piece a frame from the second frame on";
+    EXPECT_EQ(spread_out.res->uploads, 1u);
+    EXPECT_EQ(spread::differing(*spread_out.shot, *at_once.shot), 0u);
+}
+
 // Without a whole picture of the same scene, the part drawn so far is what
 // shows: never the picture of another drawing.
 TEST(GpuCanvasWindow, APictureDrawnOverFramesNeverShowsAnotherScenesPictureInItsPlace) {

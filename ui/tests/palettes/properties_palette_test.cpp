@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -710,6 +711,82 @@ TEST(PropertiesPalette, TheModelIsWorkedOutOncePerDocumentStateAndSelection) {
     p.toolkit.frames(2);
     EXPECT_EQ(held_palette()->builds, 4u);
     EXPECT_EQ(held_palette()->doc, p.app.session.docs[1].id);
+}
+
+// A selection at least as large as the palette's bound is worked out off the
+// frame: until the work ends the palette shows how many are selected and no
+// rows; then the model of the newest selection and drawing, never one
+// asked for before a change.
+TEST(PropertiesPalette, ALargeSelectionIsWorkedOutOffTheFrameAndShownWhenReady) {
+    struct Bound {
+        Bound() { work_out_off_thread_from(20); }
+        ~Bound() { work_out_off_thread_from(100'000); }
+    } bound;
+    Palette p;
+    std::vector<Handle> lines;
+    for (int i = 0; i < 40; ++i) lines.push_back(p.add(line_kind(), with_color(Color::Index{3})));
+    const Handle circle = p.add(circle_kind());
+    std::size_t rows_drawn = 0;
+    std::string shown;
+    p.rows.general = [&](RowFrame& f) {
+        ++rows_drawn;
+        shown = f.model.common.color;
+    };
+    const auto same_model = [](const PaletteModel& a, const PaletteModel& b) {
+        return a.handles == b.handles && a.groups == b.groups && a.found == b.found &&
+               a.common == b.common && a.ltscale_key.text == b.ltscale_key.text;
+    };
+    const auto front = [&]() -> const Drawing& {
+        return *p.app.session.docs[p.app.session.current].drawing;
+    };
+    // Frames until the palette holds `builds` models, with a deadline far
+    // beyond what the work takes on a loaded machine.
+    const auto frames_until_built = [&](std::uint64_t builds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (held_palette() == nullptr || held_palette()->builds < builds) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "waited 60 s for the palette's model number " << builds;
+            p.toolkit.frames(1);
+        }
+        p.toolkit.frames(1); // the frame after the model arrived draws its rows
+    };
+
+    // Below the bound: worked out in the frame itself.
+    p.select({lines[0], circle});
+    p.toolkit.frames(1);
+    ASSERT_NE(held_palette(), nullptr);
+    EXPECT_EQ(held_palette()->builds, 1u);
+    EXPECT_EQ(p.filter(), "All (2)");
+    EXPECT_EQ(shown, "*VARIES*");
+
+    // At the bound: the frame shows the count and no rows.
+    p.select(lines);
+    rows_drawn = 0;
+    p.toolkit.frames(1);
+    EXPECT_EQ(p.filter(), "All (40)");
+    EXPECT_EQ(held_palette()->builds, 1u) << "nothing worked out in the frame";
+    EXPECT_EQ(rows_drawn, 0u);
+    frames_until_built(2);
+    EXPECT_EQ(p.filter(), "Line (40)");
+    EXPECT_EQ(shown, "Green");
+    EXPECT_TRUE(same_model(held_palette()->model, palette_model(front(), lines)));
+
+    // A change while the work runs: the model shown is the newest state's.
+    std::vector<Handle> more = lines;
+    more.push_back(circle);
+    p.select(more);
+    p.toolkit.frames(1);
+    ASSERT_TRUE(p.drawing().modify_entity(circle, [](zendral_model::Entity& e) {
+        e.common.color = Color::Index{3};
+    }));
+    p.app.session.touch();
+    frames_until_built(3);
+    const zendral_engine::DocState& doc = p.app.session.docs[p.app.session.current];
+    EXPECT_EQ(held_palette()->revision, doc.revision);
+    EXPECT_EQ(held_palette()->selection, more);
+    EXPECT_TRUE(same_model(held_palette()->model, palette_model(front(), more)));
+    EXPECT_EQ(p.filter(), "All (41)");
+    EXPECT_EQ(shown, "Green");
 }
 
 // The frames between two changes do no work over the whole selection: the

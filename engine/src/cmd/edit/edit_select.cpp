@@ -1,8 +1,12 @@
 // SELECT, SELECTALL, AI_DESELECT and Clear: the current drawing's selection
 // set from JSON or typed, and the selected objects erased.
 #include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+#include <tbb/parallel_for.h>
 
 #include "../machine_detail.hpp"
 #include "zendral_engine/input/args.hpp"
@@ -108,27 +112,47 @@ EngineResult<JsonValue> run_selectall(Session& session, const json&) {
     if (!drawing) return fail(EngineError::no_document());
     std::vector<Handle> kept;
     if (const zendral_model::EntityStore* store = drawing->space(session.space())) {
-        kept.reserve(std::min(store->size(), kMaxWalked));
-        // Objects that follow one another mostly share their layer: whether
-        // it shows them and leaves them unlocked is looked up once for each
-        // run of objects on it, not once for each object.
-        const std::string* run_layer = nullptr;
-        bool run_takes = false;
-        const bool any_hidden = !drawing->hidden.empty();
-        std::size_t walked = 0;
-        for (const zendral_model::EntityPtr& e : *store) {
-            if (++walked > kMaxWalked) break;
-            const zendral_model::Common& c = e->common;
-            if (!c.visible) continue;
-            if (run_layer == nullptr || c.layer != *run_layer) {
-                const zendral_model::Layer* layer = drawing->layer(c.layer);
-                run_takes = !layer || (layer->on && !layer->frozen && !layer->locked);
-                run_layer = &c.layer;
-            }
-            if (!run_takes) continue;
-            if (any_hidden && drawing->is_hidden_object(e->handle)) continue;
-            kept.push_back(e->handle);
+        // The store's chunks are walked on every core, each into a list of
+        // its own, joined in store order: the same selection as one walk.
+        std::vector<std::span<const zendral_model::EntityPtr>> parts;
+        std::size_t left = kMaxWalked;
+        for (const auto& [id, entities] : store->chunk_slices()) {
+            if (left == 0) break;
+            parts.push_back(entities.first(std::min(entities.size(), left)));
+            left -= parts.back().size();
         }
+        std::vector<std::vector<Handle>> taken(parts.size());
+        const bool any_hidden = !drawing->hidden.empty();
+        const auto walk = [&](std::size_t part) {
+            // Objects that follow one another mostly share their layer:
+            // whether it shows them and leaves them unlocked is looked up
+            // once for each run of objects on it, not once for each object.
+            const std::string* run_layer = nullptr;
+            bool run_takes = false;
+            std::vector<Handle>& out = taken[part];
+            out.reserve(parts[part].size());
+            for (const zendral_model::EntityPtr& e : parts[part]) {
+                const zendral_model::Common& c = e->common;
+                if (!c.visible) continue;
+                if (run_layer == nullptr || c.layer != *run_layer) {
+                    const zendral_model::Layer* layer = drawing->layer(c.layer);
+                    run_takes = !layer || (layer->on && !layer->frozen && !layer->locked);
+                    run_layer = &c.layer;
+                }
+                if (!run_takes) continue;
+                if (any_hidden && drawing->is_hidden_object(e->handle)) continue;
+                out.push_back(e->handle);
+            }
+        };
+        if (store->size() < 16384) {
+            for (std::size_t i = 0; i < parts.size(); ++i) walk(i);
+        } else {
+            tbb::parallel_for(std::size_t{0}, parts.size(), walk);
+        }
+        std::size_t total = 0;
+        for (const std::vector<Handle>& t : taken) total += t.size();
+        kept.reserve(total);
+        for (const std::vector<Handle>& t : taken) kept.insert(kept.end(), t.begin(), t.end());
     }
     const std::size_t count = kept.size();
     session.set_selection(std::move(kept));

@@ -166,6 +166,37 @@ TEST_F(EditSelect, SelectAllJudgesEveryObjectOfARunOfALayer) {
     EXPECT_EQ(s.selection(), expected);
 }
 
+// A space of many chunks is walked in parts side by side: the selection is
+// still every shown, unlocked object in the store's order.
+TEST_F(EditSelect, SelectAllOfALargeSpaceKeepsTheStoreOrder) {
+    zendral_model::Layer off, locked;
+    off.name = "Off";
+    off.on = false;
+    locked.name = "Locked";
+    locked.locked = true;
+    drawing().layers.insert(drawing().layers.end(), {off, locked});
+    const char* layers[] = {"0", "locked", "0", "Off", "0", "Nowhere", "LOCKED", "0"};
+    for (int i = 0; i < 24000; ++i) add(layers[i % 8], i);
+    const Handles all = drawing().model.handles();
+    for (std::size_t i = 0; i < all.size(); i += 97)
+        ASSERT_TRUE(drawing().modify_entity(
+            all[i], [](zendral_model::Entity& e) { e.common.visible = false; }));
+    for (std::size_t i = 3; i < all.size(); i += 101) drawing().hidden.insert(all[i]);
+
+    Handles expected;
+    for (const Handle h : all) {
+        const zendral_model::Entity& e = **drawing().entity(h);
+        const zendral_model::Layer* layer = drawing().layer(e.common.layer);
+        if (drawing().is_visible(e) && !(layer && layer->locked)) expected.push_back(h);
+    }
+    ASSERT_GT(expected.size(), 10000u) << "the fixture's objects as meant";
+
+    auto r = s.execute("selectall", json::object());
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->get(), (json{{"selected", expected.size()}}));
+    EXPECT_EQ(s.selection(), expected);
+}
+
 TEST_F(EditSelect, ClearErasesAllButLockedObjectsAsOneUndoStep) {
     zendral_model::Layer locked;
     locked.name = "Locked";

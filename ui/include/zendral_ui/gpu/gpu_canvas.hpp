@@ -164,17 +164,24 @@ struct Resources {
     // draws, so a large layer drawn into its picture at once holds the window
     // for seconds. There its picture is drawn over as many frames as it
     // needs, each drawing at most `frame_elements` elements and, after its
-    // first piece, no more than fits in `frame_budget_ms`; meanwhile the
-    // layer's last whole picture of the same scene is shown in its place,
-    // scaled to the view (without one, the part drawn so far). The pieces
-    // fall in the same
-    // order onto the same picture, so the whole one is what a single frame
-    // would have drawn. 0 draws a picture at once.
+    // first piece, no more than fits in `frame_budget_ms` beside the frame's
+    // mesh uploads (the first piece as small as a piece can be when they
+    // took it all, and none in that frame, once, when they took more);
+    // meanwhile the layer's last whole picture of the same scene is shown in
+    // its place, scaled to the view (without one, the part drawn so far).
+    // The pieces fall in the same order onto the same picture, so the whole
+    // one is what a single frame would have drawn. 0 draws a picture at once.
     std::uint64_t frame_elements = 0;
     double frame_budget_ms = 40.0;
     double element_ms = 0.002;      // what one element took lately, for the piece sizes
     std::uint64_t frame_drawn = 0;  // elements drawn into pictures in this frame
     double frame_spent_ms = 0.0;    // and the time they took
+    std::uint64_t frame_uploads = 0; // meshes sent to GL in this frame
+    double frame_uploaded_ms = 0.0;  // and the time that took
+    // A frame whose uploads took its whole share may draw no piece, once:
+    // the frame after draws one whatever it uploads.
+    bool frame_stopped_early = false;
+    bool drew_last_frame = true;
     // The last frame (`frames`) that showed a layer whose picture was not
     // whole yet; such a frame is not the drawing as it stands.
     std::uint64_t unfinished_frame = 0;

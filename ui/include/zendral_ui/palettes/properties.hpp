@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -199,6 +200,9 @@ Response subsection_header(Color32 fill, Color32 text, std::string_view label);
 // with the circle's other current coordinate (null when not finite).
 void rewrite_circle_center(nlohmann::json& args, const zendral_model::Circle& circle);
 
+// A large selection's model being worked out off the interface thread.
+struct PaletteWork;
+
 // The palette's memory in the current toolkit context: the model it shows
 // and how many times it was worked out. Null before the palette's first
 // frame with a drawing.
@@ -209,7 +213,15 @@ struct HeldPalette {
     std::vector<zendral_model::Handle> selection;
     PaletteModel model;
     std::uint64_t builds = 0;
+    // The work for the state shown next, and work no longer wanted that has
+    // not ended yet (each joined once it has).
+    std::shared_ptr<PaletteWork> work;
+    std::vector<std::shared_ptr<PaletteWork>> dropped;
 };
 const HeldPalette* held_palette();
+
+// Selections of at least this many handles are worked out off the
+// interface thread (100,000 unless set).
+void work_out_off_thread_from(std::size_t handles);
 
 } // namespace zendral_ui::palettes
