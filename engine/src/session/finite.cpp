@@ -66,6 +66,30 @@ bool entity_fails(const Drawing& drawing, const Entity& entity) {
     return std::isinf(b.min.x) || std::isinf(b.min.y) || std::isinf(b.max.x) || std::isinf(b.max.y);
 }
 
+namespace {
+
+// The first of entities[from..] that fails, looked for on every core; the
+// size when none does.
+std::size_t first_failing(std::span<const Entity* const> entities, std::size_t from,
+                          const Drawing& drawing) {
+    std::atomic<std::size_t> first{entities.size()};
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(from, entities.size(), 2048),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                              // A failure found earlier in the store settles it.
+                              if (i >= first.load(std::memory_order_relaxed)) return;
+                              if (!entity_fails(drawing, *entities[i])) continue;
+                              std::size_t seen = first.load(std::memory_order_relaxed);
+                              while (i < seen && !first.compare_exchange_weak(seen, i)) {
+                              }
+                              return;
+                          }
+                      });
+    return first.load();
+}
+
+} // namespace
+
 std::optional<Handle> changed_non_finite(const EntityStore* before, const EntityStore& after,
                                          const Drawing& drawing) {
     const auto after_chunks = after.chunk_slices();
@@ -138,36 +162,29 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
             for (const zendral_model::EntityPtr& e : entities) left.push_back(e.get());
         }
     }
-    const PointerSet moved(left);
-    const auto fails = [&](const Entity* e) {
-        return !moved.contains(e) && entity_fails(drawing, *e);
-    };
+    constexpr std::size_t kSerialBelow = 4096;
+    if (unplaced.size() < kSerialBelow) {
+        const PointerSet moved(left);
+        for (const Entity* e : unplaced)
+            if (!moved.contains(e) && entity_fails(drawing, *e)) return e->handle;
+        return std::nullopt;
+    }
     // A command that changed a whole large space (a move of everything)
     // leaves every entity to be checked: the parts are checked on every
     // core, and the first failing entity in store order is the answer, as
-    // the walk one by one gives it.
-    constexpr std::size_t kSerialBelow = 4096;
-    if (unplaced.size() < kSerialBelow) {
-        for (const Entity* e : unplaced)
-            if (fails(e)) return e->handle;
-        return std::nullopt;
+    // the walk one by one gives it. Which of them only moved is asked of a
+    // failing one alone, so that the set of those that left their places is
+    // made only when one fails.
+    std::optional<PointerSet> moved;
+    std::size_t from = 0;
+    while (from < unplaced.size()) {
+        const std::size_t at = first_failing(unplaced, from, drawing);
+        if (at == unplaced.size()) return std::nullopt;
+        if (!moved) moved.emplace(left);
+        if (!moved->contains(unplaced[at])) return unplaced[at]->handle;
+        from = at + 1;
     }
-    std::atomic<std::size_t> first{unplaced.size()};
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, unplaced.size(), 2048),
-                      [&](const tbb::blocked_range<std::size_t>& r) {
-                          for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                              // A failure found earlier in the store settles it.
-                              if (i >= first.load(std::memory_order_relaxed)) return;
-                              if (!fails(unplaced[i])) continue;
-                              std::size_t seen = first.load(std::memory_order_relaxed);
-                              while (i < seen && !first.compare_exchange_weak(seen, i)) {
-                              }
-                              return;
-                          }
-                      });
-    const std::size_t at = first.load();
-    if (at == unplaced.size()) return std::nullopt;
-    return unplaced[at]->handle;
+    return std::nullopt;
 }
 
 std::optional<Handle> first_non_finite(const Drawing& before, const Drawing& after) {

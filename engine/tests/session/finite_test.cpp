@@ -183,6 +183,30 @@ TEST(Finite, AWholeLargeSpaceChangedReportsItsFirstFailureInStoreOrder) {
         else
             EXPECT_EQ(got, std::nullopt) << c.what;
     }
+
+    // One read broken and only moved, to another chunk and in front of the
+    // one the step broke: passed over, though it fails.
+    Drawing read_broken = Drawing::bare();
+    std::vector<Handle> r;
+    for (int i = 0; i < kCount; ++i)
+        r.push_back(add(read_broken, line_xy(i, i == 7 ? kNaN : 0.0, i + 1.0, 1)));
+    for (const std::optional<int> broken : {std::optional<int>{}, std::optional<int>{12000}}) {
+        Drawing after = read_broken;
+        for (int i = 0; i < kCount; ++i) {
+            if (i == 7) continue;
+            ASSERT_TRUE(after
+                            .modify_entity(r[std::size_t(i)],
+                                           [&](Entity& e) {
+                                               e.kind.get<Line>()->b.y = i == broken ? kNaN : 2.0;
+                                           })
+                            .ok());
+        }
+        after.model.move_block(std::vector{r[7]}, r[11000], false);
+        if (broken)
+            EXPECT_EQ(first_non_finite(read_broken, after), r[std::size_t(*broken)]);
+        else
+            EXPECT_EQ(first_non_finite(read_broken, after), std::nullopt);
+    }
 }
 
 } // namespace

@@ -419,11 +419,13 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     const std::optional<SplitViewport> split = split_viewport(doc, can_clip(state));
     const ListKey key = make_key(session, doc, views, split);
     poll_job(state, key);
-    // An edit shown over the kept picture waits for its full list.
-    if (state.edit_patch && state.edit_patch->key == key && state.rebuild_job &&
-        state.rebuild_job->key() == key) {
+    // An edit shown over the kept picture, or one too large for that whose
+    // list is built beside the frame, waits for its full list.
+    if (state.rebuild_job && state.rebuild_job->key() == key &&
+        ((state.edit_patch && state.edit_patch->key == key) || state.edit_waits)) {
         return;
     }
+    state.edit_waits = false;
     const Rebuild decision = decide(state, key, visible, doc.layout ? 0 : doc.drawing->model.size());
     if (decision == Rebuild::Keep) {
         state.list_current = true;
@@ -458,6 +460,21 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
         return;
     }
     state.edit_patch.reset();
+
+    // An edit of a large model space too large to show over the kept
+    // picture is built on a regen thread too, the picture before it shown
+    // until its list is there, when the list and mesh it replaces took a
+    // good part of a frame to build: a million objects' hold the window for
+    // a good part of a second. Smaller ones are drawn at once.
+    constexpr double kBesideTheFrameMs = 50.0;
+    if (decision == Rebuild::Foreground && !doc.layout && !state.stand_in && state.main_list &&
+        state.gpu_resources && state.main_mesh_key &&
+        state.main_list->prims.size() >= state.gpu_resources->keep_from &&
+        state.build_ms + state.mesh_ms >= kBesideTheFrameMs && state.list_key.doc == key.doc &&
+        state.list_key.space == key.space && spawn_full()) {
+        state.edit_waits = true;
+        return;
+    }
 
     // A view-only change is built on a regen thread while the old list stays
     // on screen.

@@ -511,6 +511,53 @@ TEST_F(EditPatchCase, EditsThatThePictureCannotShowAreDrawnAtOnce) {
     }
 }
 
+// The same edits of a list that took a good part of a frame to build: the
+// regen thread builds the edited drawing's list while the list before it
+// stays on screen, and the new one is installed when it comes.
+TEST_F(EditPatchCase, EditsOfASlowListThatThePictureCannotShowAreBuiltBesideTheFrame) {
+    struct Case {
+        const char* what;
+        std::function<void(EditPatchCase&)> edit;
+        std::size_t prims; // in the edited drawing's list
+    };
+    const Case cases[] = {
+        {"a layer's colour",
+         [](EditPatchCase& t) {
+             (*t.s.doc_mut())->layers[0].color = zendral_model::Color::Index{1};
+             t.s.touch();
+         },
+         1},
+        {"more lines than a patch takes",
+         [](EditPatchCase& t) {
+             for (int i = 0; i < 300; ++i) t.add({0, 0.01 * i}, {5, 0.01 * i});
+         },
+         301},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state = CanvasState{};
+        on_gpu();
+        s.new_drawing(false);
+        set_view({{10, 5}, 10});
+        add({0, 5}, {20, 5});
+        settle_patch();
+        const std::uint64_t generation = state.list_generation;
+        const std::uint64_t shown = state.list_key.revision;
+        state.build_ms = 60.0; // as a million objects' list takes
+        c.edit(*this);
+        frame();
+        EXPECT_FALSE(state.edit_patch);
+        EXPECT_TRUE(state.rebuild_job);
+        EXPECT_FALSE(state.list_current);
+        EXPECT_EQ(state.list_generation, generation) << "the list before stays on screen";
+        EXPECT_EQ(state.list_key.revision, shown);
+        settle_patch();
+        EXPECT_TRUE(state.list_current);
+        EXPECT_EQ(state.list_key.revision, doc().revision);
+        EXPECT_EQ(state.main_list->prims.size(), c.prims);
+    }
+}
+
 TEST_F(CanvasUpkeep, AFailedFullBuildAfterAStandInIsBuiltOnTheInterfaceThread) {
     CanvasWarnings& warnings = canvas_warnings();
     add({0, 0}, {10, 0});

@@ -104,10 +104,14 @@ const zendral_model::EntityStore* whole_store(const Drawing& d, std::span<const 
     space = d.space_of(targets.front());
     const zendral_model::EntityStore* store = space ? d.space(*space) : nullptr;
     if (store == nullptr || store->size() != targets.size()) return nullptr;
+    // Chunk by chunk: a walk of the store's own iterator looks each chunk up
+    // again at every step.
     std::size_t i = 0;
-    for (const zendral_model::EntityPtr& e : *store) {
-        if (!e || e->handle != targets[i]) return nullptr;
-        ++i;
+    for (const auto& [id, entities] : store->chunk_slices()) {
+        for (const zendral_model::EntityPtr& e : entities) {
+            if (!e || e->handle != targets[i]) return nullptr;
+            ++i;
+        }
     }
     return store;
 }
@@ -155,7 +159,8 @@ transform_entities(Session& session, std::span<const Handle> targets, const Mat3
                 whole_store(*session.docs[session.current].drawing, targets, space)) {
             std::vector<const zendral_model::Entity*> sources;
             sources.reserve(store->size());
-            for (const zendral_model::EntityPtr& e : *store) sources.push_back(e.get());
+            for (const auto& [id, entities] : store->chunk_slices())
+                for (const zendral_model::EntityPtr& e : entities) sources.push_back(e.get());
             // The copies are made before the drawing is taken for writing,
             // while the objects they come from are still its own.
             zendral_model::EntityStore moved;

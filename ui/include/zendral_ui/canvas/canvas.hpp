@@ -439,6 +439,9 @@ struct CanvasState {
     };
     std::optional<EditPatch> edit_patch;
     std::uint64_t patches = 0; // edits shown so
+    // An edit too large to patch whose list the regen thread builds, the
+    // picture before it shown meanwhile.
+    bool edit_waits = false;
     // The main view of the last frame, and the scale of the last frame that
     // drew the main mesh sharp, from which a zoom is shown stretched.
     std::optional<ViewMap> main_view_shown;
