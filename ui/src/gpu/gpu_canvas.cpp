@@ -465,7 +465,6 @@ bool from_this_context(const MeshData& m) {
     return true;
 }
 
-// Uploads the mesh a layer holds on the processor, if any.
 // Sends a mesh's bytes to GL, its time counted with the frame's: with the
 // rasteriser on the processor, sending a million lines takes as long as a
 // frame's share of drawing.
@@ -479,6 +478,7 @@ void upload(Resources& res, MeshData& mesh) {
             .count();
 }
 
+// Uploads the mesh a layer holds on the processor, if any.
 void send_waiting(Resources& res, Layer& layer) {
     if (!layer.waiting) return;
     upload(res, *layer.waiting);

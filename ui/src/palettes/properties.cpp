@@ -9,8 +9,8 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -81,6 +81,7 @@ struct PaletteWork {
     std::vector<Handle> selection;
     std::shared_ptr<const Drawing> kept;
     PaletteModel model;
+    bool failed = false; // the work threw: the frame works the model out instead
     std::atomic<bool> done{false};
     std::thread thread;
 
@@ -129,8 +130,15 @@ const PaletteModel* model_for(const zendral_engine::DocState& doc,
     const auto drop_work = [&] {
         if (held.work) held.dropped.push_back(std::move(held.work));
     };
+    const auto made_here = [&] {
+        drop_work();
+        keep(held, palette_model(*doc.drawing, selection), doc.id, doc.revision,
+             doc.drawing.get(), selection);
+        return &held.model;
+    };
     if (held.work && held.work->done.load() && work_for(*held.work, doc, selection)) {
         PaletteWork& w = *held.work;
+        if (w.failed) return made_here();
         keep(held, std::move(w.model), w.doc, w.revision, w.drawing, std::move(w.selection));
         held.work.reset();
     }
@@ -138,12 +146,6 @@ const PaletteModel* model_for(const zendral_engine::DocState& doc,
         drop_work();
         return &held.model;
     }
-    const auto made_here = [&] {
-        drop_work();
-        keep(held, palette_model(*doc.drawing, selection), doc.id, doc.revision,
-             doc.drawing.get(), selection);
-        return &held.model;
-    };
     if (selection.size() < g_off_thread_from.load()) return made_here();
     if (held.work && work_for(*held.work, doc, selection)) return nullptr; // still working
     drop_work();
@@ -156,7 +158,11 @@ const PaletteModel* model_for(const zendral_engine::DocState& doc,
     PaletteWork* w = work.get();
     try {
         work->thread = std::thread([w] {
-            w->model = palette_model(*w->kept, w->selection);
+            try {
+                w->model = palette_model(*w->kept, w->selection);
+            } catch (...) {
+                w->failed = true;
+            }
             w->done.store(true);
             shell::wake();
         });
