@@ -818,6 +818,25 @@ bool EntityStore::modify(Handle h, const std::function<void(Entity&)>& change) {
     return true;
 }
 
+void EntityStore::modify_all(const std::function<void(Entity&)>& change) {
+    if (count_ == 0) return;
+    const TailGuard guard(*this);
+    // Each part makes its own chunk private and touches nothing else.
+    each_part(chunks_.size(), count_, [&](std::size_t position) {
+        Chunk& c = writable_chunk(position);
+        for (EntityPtr& slot : c.entities) {
+            if (!slot) continue;
+            if (!sole(slot)) slot = make_entity(*slot);
+            // make_entity created the object non-const, and this store holds
+            // the only pointer to it.
+            Entity& e = const_cast<Entity&>(*slot);
+            [[maybe_unused]] const Handle h = e.handle;
+            change(e);
+            assert(e.handle == h && "a change must not alter the entity's handle");
+        }
+    });
+}
+
 EntityPtr EntityStore::remove(Handle h) {
     const auto at = locate(h);
     if (!at) return nullptr;

@@ -378,6 +378,43 @@ TEST(EntityStore, ModifyAfterCopyCopiesExactlyOneChunkAndNoShard) {
     EXPECT_EQ(copied, 1u);
 }
 
+// Every entity of a copy changed at once, a large store's chunks side by
+// side: the copy holds the changed entities in the same order under the
+// same index, and the store it was copied from is as it was.
+TEST(EntityStore, ModifyAllChangesEveryEntityOfACopyAndKeepsItsOrderAndIndex) {
+    for (const std::uint64_t last : {std::uint64_t{10}, std::uint64_t{9000}}) {
+        SCOPED_TRACE(last);
+        const EntityStore a = filled(1, last);
+        EntityStore b = a;
+        std::atomic<std::size_t> runs{0};
+        b.modify_all([&](Entity& e) {
+            ++runs;
+            e.kind.get<Line>()->a.x += 0.5;
+        });
+        EXPECT_EQ(runs.load(), last);
+        EXPECT_EQ(order(b), order(a));
+        EXPECT_EQ(differing(chunk_ids(a), chunk_ids(b)), chunk_ids(a).size()) << "all private";
+        EXPECT_EQ(differing(EntityStoreProbe::shards(a), EntityStoreProbe::shards(b)), 0u);
+        for (std::uint64_t h = 1; h <= last; ++h) {
+            ASSERT_NE(a.get(Handle{h}), nullptr);
+            ASSERT_NE(b.get(Handle{h}), nullptr);
+            EXPECT_EQ(x_of(**a.get(Handle{h})), static_cast<double>(h));
+            EXPECT_EQ(x_of(**b.get(Handle{h})), static_cast<double>(h) + 0.5);
+            EXPECT_NE(a.get(Handle{h})->get(), b.get(Handle{h})->get());
+        }
+        // The index still finds every entity for the changes after.
+        b.push(line(last + 1));
+        ASSERT_NE(b.remove(Handle{last / 2}), nullptr);
+        std::vector<std::uint64_t> expected = range(1, last + 1);
+        expected.erase(std::find(expected.begin(), expected.end(), last / 2));
+        EXPECT_EQ(order(b), expected);
+        EXPECT_EQ(order(a), range(1, last));
+    }
+    EntityStore empty;
+    empty.modify_all([](Entity&) { FAIL() << "no entity to change"; });
+    EXPECT_EQ(empty.size(), 0u);
+}
+
 TEST(EntityStore, ChangesInACopyLeaveTheOtherCopyAsItWas) {
     const EntityStore original = filled(1, 3000);
     const std::vector<std::uint64_t> before = range(1, 3000);

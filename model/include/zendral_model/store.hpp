@@ -173,6 +173,11 @@ class EntityStore {
     // Runs `change` once on a private copy of the entity; false when the handle
     // is not here. The change must not alter the handle.
     bool modify(Handle h, const std::function<void(Entity&)>& change);
+    // Runs `change` once on a private copy of every entity, in place, a large
+    // store's chunks on every core: what `modify` of each handle in turn
+    // gives, the order and the index kept. The change must not alter the
+    // handle, and may run on several threads at once.
+    void modify_all(const std::function<void(Entity&)>& change);
 
     // The shared pointer of the entity, or null.
     const EntityPtr* get(Handle h) const;

@@ -104,16 +104,10 @@ const zendral_model::EntityStore* whole_store(const Drawing& d, std::span<const 
     space = d.space_of(targets.front());
     const zendral_model::EntityStore* store = space ? d.space(*space) : nullptr;
     if (store == nullptr || store->size() != targets.size()) return nullptr;
-    // Chunk by chunk: a walk of the store's own iterator looks each chunk up
-    // again at every step.
-    std::size_t i = 0;
-    for (const auto& [id, entities] : store->chunk_slices()) {
-        for (const zendral_model::EntityPtr& e : entities) {
-            if (!e || e->handle != targets[i]) return nullptr;
-            ++i;
-        }
-    }
-    return store;
+    // The store's handles in order come from its chunks' compact handle
+    // lists, without a visit to every object.
+    const std::vector<Handle> held = store->handles();
+    return std::equal(held.begin(), held.end(), targets.begin(), targets.end()) ? store : nullptr;
 }
 
 } // namespace
@@ -157,18 +151,13 @@ transform_entities(Session& session, std::span<const Handle> targets, const Mat3
         std::optional<zendral_model::Space> space;
         if (const zendral_model::EntityStore* store =
                 whole_store(*session.docs[session.current].drawing, targets, space)) {
-            std::vector<const zendral_model::Entity*> sources;
-            sources.reserve(store->size());
-            for (const auto& [id, entities] : store->chunk_slices())
-                for (const zendral_model::EntityPtr& e : entities) sources.push_back(e.get());
-            // The copies are made before the drawing is taken for writing,
-            // while the objects they come from are still its own.
-            zendral_model::EntityStore moved;
-            moved.append(sources.size(), [&](std::size_t k) {
-                zendral_model::Entity e = *sources[k];
-                change(e);
-                return e;
-            });
+            // The changed copies are made in a store of their own before the
+            // drawing is taken for writing, so that a failure on the way
+            // leaves the drawing as it was; the store keeps the chunks and
+            // the index of the one it copies, as the order and the handles
+            // stay.
+            zendral_model::EntityStore moved = *store;
+            moved.modify_all(change);
             auto d = writer.get();
             if (!d) return fail(d.error());
             zendral_model::EntityStore* target = (*d)->space_mut(*space);
