@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <tbb/parallel_for.h>
+
 #include "zendral_engine/cmd/hatch/hatch_assoc.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
@@ -287,11 +289,18 @@ std::vector<EntityPtr> followers(const Drawing& drawing) {
             return at != old_by_id.end() && at->first == id ? at->second : old_slices.size();
         };
 
-        std::vector<std::pair<const void*, std::vector<EntityPtr>>> by_chunk;
         const auto slices = store.chunk_slices();
         const auto ids = store.chunk_ids();
-        by_chunk.reserve(slices.size());
-        for (std::size_t c = 0; c < slices.size(); ++c) {
+        // The old chunks are gathered before the chunks are looked into side
+        // by side, where one of them is new.
+        for (const auto& [chunk, entities] : slices) {
+            if (known_as(chunk) == nullptr) {
+                (void)old_of_id(0);
+                break;
+            }
+        }
+        std::vector<std::pair<const void*, std::vector<EntityPtr>>> by_chunk(slices.size());
+        const auto look_into = [&](std::size_t c) {
             const auto& [chunk, entities] = slices[c];
             std::vector<EntityPtr> found;
             if (const auto* known = known_as(chunk)) {
@@ -330,9 +339,16 @@ std::vector<EntityPtr> followers(const Drawing& drawing) {
                     if (same ? *same : follows_others(*e)) found.push_back(e);
                 }
             }
-            out.insert(out.end(), found.begin(), found.end());
-            by_chunk.emplace_back(chunk, std::move(found));
+            by_chunk[c] = {chunk, std::move(found)};
+        };
+        // A space of many changed chunks (all of it moved) is looked into on
+        // every core; the followers are then taken in the space's order.
+        if (store.size() < 16384) {
+            for (std::size_t c = 0; c < slices.size(); ++c) look_into(c);
+        } else {
+            tbb::parallel_for(std::size_t{0}, slices.size(), look_into);
         }
+        for (const auto& [chunk, found] : by_chunk) out.insert(out.end(), found.begin(), found.end());
         std::sort(by_chunk.begin(), by_chunk.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         // The old store goes only now: the walk above read its chunks.

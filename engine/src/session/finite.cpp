@@ -119,11 +119,18 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
     // unchanged exactly when they are among the ones that left: moved
     // entities are recognised by pointer too, without a handle lookup each.
     const std::span<const std::uint32_t> after_ids = after.chunk_ids();
-    std::vector<const Entity*> left;
-    std::vector<const Entity*> unplaced; // in the order of `after`
-    for (std::size_t i = 0; i < after_chunks.size(); ++i) {
+    // Each changed chunk is walked on its own, a large store's side by side,
+    // and the lists joined in the order of `after`.
+    struct Walked {
+        std::vector<const Entity*> left;
+        std::vector<const Entity*> unplaced;
+    };
+    std::vector<Walked> walked(after_chunks.size());
+    const auto walk = [&](std::size_t i) {
         const auto& [id, entities] = after_chunks[i];
-        if (std::binary_search(old_chunks.begin(), old_chunks.end(), id, std::less<>())) continue;
+        if (std::binary_search(old_chunks.begin(), old_chunks.end(), id, std::less<>())) return;
+        std::vector<const Entity*>& left = walked[i].left;
+        std::vector<const Entity*>& unplaced = walked[i].unplaced;
         std::span<const zendral_model::EntityPtr> old;
         if (before) old = before->chunk_entities(after_ids[i]);
         std::size_t next = 0;
@@ -146,6 +153,17 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
             unplaced.push_back(e.get());
         }
         for (std::size_t j = next; j < old.size(); ++j) left.push_back(old[j].get());
+    };
+    if (after.size() < 16384) {
+        for (std::size_t i = 0; i < after_chunks.size(); ++i) walk(i);
+    } else {
+        tbb::parallel_for(std::size_t{0}, after_chunks.size(), walk);
+    }
+    std::vector<const Entity*> left;
+    std::vector<const Entity*> unplaced; // in the order of `after`
+    for (const Walked& w : walked) {
+        left.insert(left.end(), w.left.begin(), w.left.end());
+        unplaced.insert(unplaced.end(), w.unplaced.begin(), w.unplaced.end());
     }
     if (unplaced.empty()) return std::nullopt;
     if (before) {

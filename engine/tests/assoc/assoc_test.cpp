@@ -650,56 +650,65 @@ TEST(AssocReassociate, SeriesOfDimensionsTiedInOneCommandFollowTheirGeometry) {
 // entity met again along the old chunk of the same id taken as it was there:
 // the list still matches a look at every entity, when dimensions move
 // between chunks, move within their chunk, lose their ties or come new.
+// A space of many chunks is looked into on many cores, the same way.
 TEST(AssocFollowers, MatchALookAtEveryEntityAfterBlocksMove) {
-    Drawing d = Drawing::bare();
-    std::vector<Handle> all;
-    const auto add_dim = [&](Drawing& to, bool tied) {
-        Dimension dim = linear_dim();
-        if (tied) dim.assoc.push_back(DimAssoc{"p13", Handle{1}, kStart});
-        auto h = to.add(Space::model(), Common{}, EntityKind{zendral_model::Boxed<Dimension>(dim)});
-        EXPECT_TRUE(h.ok());
-        return *h;
-    };
-    for (int i = 0; i < 5000; ++i) {
-        if (i % 37 == 0) {
-            all.push_back(add_dim(d, i % 74 == 0));
-        } else {
-            auto h = d.add(Space::model(), Common{}, seg({0, double(i)}, {1, double(i)}));
-            ASSERT_TRUE(h.ok());
-            all.push_back(*h);
+    for (const int count : {5000, 20000}) {
+        SCOPED_TRACE(count);
+        Drawing d = Drawing::bare();
+        std::vector<Handle> all;
+        const auto add_dim = [&](Drawing& to, bool tied) {
+            Dimension dim = linear_dim();
+            if (tied) dim.assoc.push_back(DimAssoc{"p13", Handle{1}, kStart});
+            auto h =
+                to.add(Space::model(), Common{}, EntityKind{zendral_model::Boxed<Dimension>(dim)});
+            EXPECT_TRUE(h.ok());
+            return *h;
+        };
+        for (int i = 0; i < count; ++i) {
+            if (i % 37 == 0) {
+                all.push_back(add_dim(d, i % 74 == 0));
+            } else {
+                auto h = d.add(Space::model(), Common{}, seg({0, double(i)}, {1, double(i)}));
+                ASSERT_TRUE(h.ok());
+                all.push_back(*h);
+            }
         }
-    }
-    const auto every = [](const Drawing& dr) {
-        std::vector<Handle> out;
-        for (const zendral_model::EntityPtr& e : dr.model)
-            if (const Dimension* dim = e->kind.get<Dimension>(); dim && !dim->assoc.empty())
-                out.push_back(e->handle);
-        return out;
-    };
-    const auto found = [](const Drawing& dr) {
-        std::vector<Handle> out;
-        for (const zendral_model::EntityPtr& e : assoc::followers(dr)) out.push_back(e->handle);
-        return out;
-    };
-    ASSERT_EQ(found(d), every(d));
+        const auto every = [](const Drawing& dr) {
+            std::vector<Handle> out;
+            for (const zendral_model::EntityPtr& e : dr.model)
+                if (const Dimension* dim = e->kind.get<Dimension>(); dim && !dim->assoc.empty())
+                    out.push_back(e->handle);
+            return out;
+        };
+        const auto found = [](const Drawing& dr) {
+            std::vector<Handle> out;
+            for (const zendral_model::EntityPtr& e : assoc::followers(dr)) out.push_back(e->handle);
+            return out;
+        };
+        ASSERT_EQ(found(d), every(d));
 
-    std::vector<Handle> some;
-    for (std::size_t i = 0; i < all.size(); i += 3) some.push_back(all[i]);
-    Drawing a = d; // a block of a third of them to the back
-    a.model.move_block(some, std::nullopt, false);
-    EXPECT_EQ(found(a), every(a));
-    Drawing b = a; // within their chunks, a tie dropped, a tied one new
-    ASSERT_TRUE(b.model.move_next_to(all[0], all[900], true));
-    ASSERT_TRUE(b.model.move_next_to(all[74 * 3], all[74 * 3 + 500], false));
-    ASSERT_TRUE(b.modify_entity(all[74 * 5], [](zendral_model::Entity& e) {
-                     e.kind.get<Dimension>()->assoc.clear();
-                 }).ok());
-    const Handle fresh = add_dim(b, true);
-    b.model.move_block(std::vector{fresh}, all[2000], true);
-    EXPECT_EQ(found(b), every(b));
-    // And straight from the first drawing to the last.
-    ASSERT_EQ(found(d), every(d));
-    EXPECT_EQ(found(b), every(b));
+        std::vector<Handle> some;
+        for (std::size_t i = 0; i < all.size(); i += 3) some.push_back(all[i]);
+        Drawing a = d; // a block of a third of them to the back
+        a.model.move_block(some, std::nullopt, false);
+        EXPECT_EQ(found(a), every(a));
+        Drawing b = a; // within their chunks, a tie dropped, a tied one new
+        ASSERT_TRUE(b.model.move_next_to(all[0], all[900], true));
+        ASSERT_TRUE(b.model.move_next_to(all[74 * 3], all[74 * 3 + 500], false));
+        ASSERT_TRUE(b.modify_entity(all[74 * 5], [](zendral_model::Entity& e) {
+                         e.kind.get<Dimension>()->assoc.clear();
+                     }).ok());
+        const Handle fresh = add_dim(b, true);
+        b.model.move_block(std::vector{fresh}, all[2000], true);
+        EXPECT_EQ(found(b), every(b));
+        // Every entity changed, as a move of all of them leaves the space.
+        Drawing changed = b;
+        changed.model.modify_all([](zendral_model::Entity&) {});
+        EXPECT_EQ(found(changed), every(changed));
+        // And straight from the first drawing to the last.
+        ASSERT_EQ(found(d), every(d));
+        EXPECT_EQ(found(b), every(b));
+    }
 }
 
 // Commands that each add one entity and keep the state before them (as undo
