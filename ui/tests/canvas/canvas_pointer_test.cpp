@@ -415,6 +415,23 @@ struct EditPatchCase : CanvasFixture {
         }
         ASSERT_FALSE(state.rebuild_job) << "the background build never ended";
     }
+    // A new drawing of one line, its full list built and shown.
+    void start_over() {
+        state = CanvasState{};
+        on_gpu();
+        s.new_drawing(false);
+        set_view({{10, 5}, 10});
+        add({0, 5}, {20, 5});
+        settle_patch();
+    }
+    // Edits no patch can show.
+    static void recolour_first_layer(EditPatchCase& t) {
+        (*t.s.doc_mut())->layers[0].color = zendral_model::Color::Index{1};
+        t.s.touch();
+    }
+    static void add_lines_past_a_patch(EditPatchCase& t) {
+        for (int i = 0; i < 300; ++i) t.add({0, 0.01 * i}, {5, 0.01 * i});
+    }
     // The line vertices waiting in a patch mesh slot.
     static std::size_t edit_patch_vertices(const std::shared_ptr<gpu::MeshSlot>& slot) {
         const std::lock_guard lock(slot->mutex);
@@ -475,18 +492,13 @@ TEST_F(EditPatchCase, EditsThatThePictureCannotShowAreDrawnAtOnce) {
     };
     const Case cases[] = {
         {"a layer's colour",
-         [](EditPatchCase& t) {
-             (*t.s.doc_mut())->layers[0].color = zendral_model::Color::Index{1};
-             t.s.touch();
-         }},
+         recolour_first_layer},
         {"a construction line added",
          [](EditPatchCase& t) {
              ASSERT_TRUE(t.s.add_entity(EntityKind{zendral_model::XLine{{{0, 0, 0}, {1, 0, 0}}}}));
          }},
         {"more lines than a patch takes",
-         [](EditPatchCase& t) {
-             for (int i = 0; i < 300; ++i) t.add({0, 0.01 * i}, {5, 0.01 * i});
-         }},
+         add_lines_past_a_patch},
         {"nothing but a new revision", [](EditPatchCase& t) { t.s.touch(); }},
         {"a list counted small",
          [](EditPatchCase& t) {
@@ -496,12 +508,7 @@ TEST_F(EditPatchCase, EditsThatThePictureCannotShowAreDrawnAtOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        state = CanvasState{};
-        on_gpu();
-        s.new_drawing(false);
-        set_view({{10, 5}, 10});
-        add({0, 5}, {20, 5});
-        settle_patch();
+        start_over();
         c.edit(*this);
         frame();
         EXPECT_FALSE(state.edit_patch);
@@ -522,25 +529,15 @@ TEST_F(EditPatchCase, EditsOfASlowListThatThePictureCannotShowAreBuiltBesideTheF
     };
     const Case cases[] = {
         {"a layer's colour",
-         [](EditPatchCase& t) {
-             (*t.s.doc_mut())->layers[0].color = zendral_model::Color::Index{1};
-             t.s.touch();
-         },
+         recolour_first_layer,
          1},
         {"more lines than a patch takes",
-         [](EditPatchCase& t) {
-             for (int i = 0; i < 300; ++i) t.add({0, 0.01 * i}, {5, 0.01 * i});
-         },
+         add_lines_past_a_patch,
          301},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        state = CanvasState{};
-        on_gpu();
-        s.new_drawing(false);
-        set_view({{10, 5}, 10});
-        add({0, 5}, {20, 5});
-        settle_patch();
+        start_over();
         const std::uint64_t generation = state.list_generation;
         const std::uint64_t shown = state.list_key.revision;
         state.build_ms = 60.0; // as a million objects' list takes

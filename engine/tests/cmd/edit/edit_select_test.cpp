@@ -39,6 +39,32 @@ struct EditSelect : ::testing::Test {
         EXPECT_TRUE(added);
         return added ? *added : Handle{};
     }
+    // A layer "Off" that is off and one "Locked" that is locked.
+    void add_off_and_locked_layers() {
+        zendral_model::Layer off, locked;
+        off.name = "Off";
+        off.on = false;
+        locked.name = "Locked";
+        locked.locked = true;
+        drawing().layers.insert(drawing().layers.end(), {off, locked});
+    }
+    // What select all takes, judged one object at a time: each shown object
+    // whose layer is not locked, in store order.
+    Handles shown_and_unlocked() {
+        Handles out;
+        for (const Handle h : drawing().model.handles()) {
+            const zendral_model::Entity& e = **drawing().entity(h);
+            const zendral_model::Layer* layer = drawing().layer(e.common.layer);
+            if (drawing().is_visible(e) && !(layer && layer->locked)) out.push_back(h);
+        }
+        return out;
+    }
+    void expect_select_all_takes(const Handles& expected) {
+        auto r = s.execute("selectall", json::object());
+        ASSERT_TRUE(r) << r.error().text();
+        EXPECT_EQ(r->get(), (json{{"selected", expected.size()}}));
+        EXPECT_EQ(s.selection(), expected);
+    }
     json select(const json& args) {
         auto r = s.execute("select", args);
         EXPECT_TRUE(r) << (r ? "" : r.error().text());
@@ -136,12 +162,7 @@ TEST_F(EditSelect, SelectAllSkipsWhatCannotBeSeenOrChanged) {
 // by layers named in another case, by invisible and hidden objects: each is
 // taken exactly when it is shown and its layer unlocked.
 TEST_F(EditSelect, SelectAllJudgesEveryObjectOfARunOfALayer) {
-    zendral_model::Layer off, locked;
-    off.name = "Off";
-    off.on = false;
-    locked.name = "Locked";
-    locked.locked = true;
-    drawing().layers.insert(drawing().layers.end(), {off, locked});
+    add_off_and_locked_layers();
     const char* layers[] = {"0", "0", "locked", "Locked", "0", "OFF", "0", "Nowhere", "0"};
     for (int round = 0; round < 3; ++round) {
         for (const char* layer : layers) add(layer, 100.0 + round);
@@ -152,29 +173,15 @@ TEST_F(EditSelect, SelectAllJudgesEveryObjectOfARunOfALayer) {
         all[4], [](zendral_model::Entity& e) { e.common.visible = false; }));
     drawing().hidden.insert(all[7]);
 
-    Handles expected;
-    for (const Handle h : all) {
-        const zendral_model::Entity& e = **drawing().entity(h);
-        const zendral_model::Layer* layer = drawing().layer(e.common.layer);
-        if (drawing().is_visible(e) && !(layer && layer->locked)) expected.push_back(h);
-    }
+    const Handles expected = shown_and_unlocked();
     ASSERT_EQ(expected.size(), 3u + 3 * 6 - 2) << "the fixture's objects as meant";
-
-    auto r = s.execute("selectall", json::object());
-    ASSERT_TRUE(r) << r.error().text();
-    EXPECT_EQ(r->get(), (json{{"selected", expected.size()}}));
-    EXPECT_EQ(s.selection(), expected);
+    expect_select_all_takes(expected);
 }
 
 // A space of many chunks is walked in parts side by side: the selection is
 // still every shown, unlocked object in the store's order.
 TEST_F(EditSelect, SelectAllOfALargeSpaceKeepsTheStoreOrder) {
-    zendral_model::Layer off, locked;
-    off.name = "Off";
-    off.on = false;
-    locked.name = "Locked";
-    locked.locked = true;
-    drawing().layers.insert(drawing().layers.end(), {off, locked});
+    add_off_and_locked_layers();
     const char* layers[] = {"0", "locked", "0", "Off", "0", "Nowhere", "LOCKED", "0"};
     for (int i = 0; i < 24000; ++i) add(layers[i % 8], i);
     const Handles all = drawing().model.handles();
@@ -183,18 +190,9 @@ TEST_F(EditSelect, SelectAllOfALargeSpaceKeepsTheStoreOrder) {
             all[i], [](zendral_model::Entity& e) { e.common.visible = false; }));
     for (std::size_t i = 3; i < all.size(); i += 101) drawing().hidden.insert(all[i]);
 
-    Handles expected;
-    for (const Handle h : all) {
-        const zendral_model::Entity& e = **drawing().entity(h);
-        const zendral_model::Layer* layer = drawing().layer(e.common.layer);
-        if (drawing().is_visible(e) && !(layer && layer->locked)) expected.push_back(h);
-    }
+    const Handles expected = shown_and_unlocked();
     ASSERT_GT(expected.size(), 10000u) << "the fixture's objects as meant";
-
-    auto r = s.execute("selectall", json::object());
-    ASSERT_TRUE(r) << r.error().text();
-    EXPECT_EQ(r->get(), (json{{"selected", expected.size()}}));
-    EXPECT_EQ(s.selection(), expected);
+    expect_select_all_takes(expected);
 }
 
 TEST_F(EditSelect, ClearErasesAllButLockedObjectsAsOneUndoStep) {
