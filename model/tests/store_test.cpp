@@ -415,6 +415,33 @@ TEST(EntityStore, ModifyAllChangesEveryEntityOfACopyAndKeepsItsOrderAndIndex) {
     EXPECT_EQ(empty.size(), 0u);
 }
 
+// The copies a change of everything makes are made together, but each is
+// held on its own: one held after its store is gone is still whole, and one
+// changed later alone is changed in place, its neighbours untouched.
+TEST(EntityStore, CopiesMadeByModifyAllLiveAndChangeOneByOne) {
+    const EntityStore a = filled(1, 3000);
+    auto b = std::make_optional<EntityStore>(a);
+    b->modify_all([](Entity& e) { e.kind.get<Line>()->a.x += 0.5; });
+
+    const EntityPtr before = *b->get(Handle{1500});
+    const Entity* const neighbour = b->get(Handle{1501})->get();
+    ASSERT_TRUE(b->modify(Handle{1500}, [](Entity& e) { e.kind.get<Line>()->a.x = -1.0; }));
+    // The store and the holder above share it: it is copied, as any shared one is.
+    EXPECT_NE(b->get(Handle{1500})->get(), before.get());
+    const Entity* const changed = b->get(Handle{1500})->get();
+    ASSERT_TRUE(b->modify(Handle{1500}, [](Entity& e) { e.kind.get<Line>()->a.x = -2.0; }));
+    EXPECT_EQ(b->get(Handle{1500})->get(), changed) << "held by the store alone: in place";
+    EXPECT_EQ(b->get(Handle{1501})->get(), neighbour);
+    EXPECT_EQ(x_of(**b->get(Handle{1501})), 1501.5);
+
+    const EntityPtr kept = *b->get(Handle{2999});
+    b.reset();
+    EXPECT_EQ(x_of(*before), 1500.5);
+    EXPECT_EQ(x_of(*kept), 2999.5);
+    EXPECT_EQ(kept->handle, Handle{2999});
+    EXPECT_EQ(x_of(**a.get(Handle{2999})), 2999.0);
+}
+
 TEST(EntityStore, ChangesInACopyLeaveTheOtherCopyAsItWas) {
     const EntityStore original = filled(1, 3000);
     const std::vector<std::uint64_t> before = range(1, 3000);
