@@ -88,6 +88,29 @@ std::size_t first_failing(std::span<const Entity* const> entities, std::size_t f
     return first.load();
 }
 
+// The lists `member` of the parts, one after another. A large store's are
+// copied side by side, each to its place: a move of a million objects has a
+// million to join, and the fresh pages alone take a while on one thread.
+template <class Part>
+std::vector<const Entity*> joined(const std::vector<Part>& parts,
+                                  std::vector<const Entity*> Part::*member) {
+    std::vector<std::size_t> at(parts.size() + 1, 0);
+    for (std::size_t i = 0; i < parts.size(); ++i) at[i + 1] = at[i] + (parts[i].*member).size();
+    std::vector<const Entity*> out;
+    constexpr std::size_t kSideBySideFrom = 65536;
+    if (at.back() < kSideBySideFrom) {
+        out.reserve(at.back());
+        for (const Part& p : parts) out.insert(out.end(), (p.*member).begin(), (p.*member).end());
+        return out;
+    }
+    out.resize(at.back());
+    tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t i) {
+        std::copy((parts[i].*member).begin(), (parts[i].*member).end(),
+                  out.begin() + static_cast<std::ptrdiff_t>(at[i]));
+    });
+    return out;
+}
+
 } // namespace
 
 std::optional<Handle> changed_non_finite(const EntityStore* before, const EntityStore& after,
@@ -159,13 +182,10 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
     } else {
         tbb::parallel_for(std::size_t{0}, after_chunks.size(), walk);
     }
-    std::vector<const Entity*> left;
-    std::vector<const Entity*> unplaced; // in the order of `after`
-    for (const Walked& w : walked) {
-        left.insert(left.end(), w.left.begin(), w.left.end());
-        unplaced.insert(unplaced.end(), w.unplaced.begin(), w.unplaced.end());
-    }
+    const std::vector<const Entity*> unplaced = joined(walked, &Walked::unplaced); // as in `after`
     if (unplaced.empty()) return std::nullopt;
+    // Those of the old chunks that are gone, beside those the walk passed.
+    std::vector<const Entity*> gone;
     if (before) {
         std::vector<const void*> new_chunks;
         new_chunks.reserve(after_chunks.size());
@@ -177,12 +197,17 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
             if (std::binary_search(new_chunks.begin(), new_chunks.end(), id, std::less<>()))
                 continue;
             if (!after.chunk_entities(before_ids[i]).empty()) continue; // walked above
-            for (const zendral_model::EntityPtr& e : entities) left.push_back(e.get());
+            for (const zendral_model::EntityPtr& e : entities) gone.push_back(e.get());
         }
     }
+    const auto left = [&] {
+        std::vector<const Entity*> all = joined(walked, &Walked::left);
+        all.insert(all.end(), gone.begin(), gone.end());
+        return all;
+    };
     constexpr std::size_t kSerialBelow = 4096;
     if (unplaced.size() < kSerialBelow) {
-        const PointerSet moved(left);
+        const PointerSet moved(left());
         for (const Entity* e : unplaced)
             if (!moved.contains(e) && entity_fails(drawing, *e)) return e->handle;
         return std::nullopt;
@@ -198,7 +223,7 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
     while (from < unplaced.size()) {
         const std::size_t at = first_failing(unplaced, from, drawing);
         if (at == unplaced.size()) return std::nullopt;
-        if (!moved) moved.emplace(left);
+        if (!moved) moved.emplace(left());
         if (!moved->contains(unplaced[at])) return unplaced[at]->handle;
         from = at + 1;
     }
