@@ -53,6 +53,8 @@ constexpr double kWheelPoints = 50.0; // one wheel notch
 // lays out what appeared in a frame (a popup, a window sized to its content)
 // in the frames that follow it.
 constexpr int kSettleFrames = 2;
+// The longest a frame should hold the window, its drawing included.
+constexpr double kFrameMostMs = 80.0;
 
 Modifiers mods_of(std::uint16_t m) {
     Modifiers r;
@@ -980,6 +982,10 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     // Whether the window shows the last frame drawn, which a frame drawn in
     // part draws over.
     bool shown_whole = false;
+    // What the last whole drawing of a frame took, and whether the frame
+    // before left its drawing to this one.
+    double draw_ms = 0.0;
+    bool drawing_left = false;
 
     for (;;) {
         // Wait for something to do: an event (input, the control channel, a
@@ -1125,7 +1131,30 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         // same. A screenshot due reads this frame, so that one is drawn.
         gpu::take_picture(*ImGui::GetDrawData(), fw, fh, next_picture);
         const bool whole = must_draw || !shots.empty() || !gpu::canvas_paints_as_before();
-        const bool draw = whole || !gpu::same_picture(shown_picture, next_picture);
+        bool draw = whole || !gpu::same_picture(shown_picture, next_picture);
+        // A frame whose commands and interface took half the time a frame may
+        // take, or so long that drawing as the last frame drew would carry it
+        // past that time (a command that changed a million objects, a large
+        // highlight built), leaves its drawing to the next frame, which
+        // follows at once: with a rasteriser on the processor drawing the
+        // window is a good part of a frame, and the window answers requests
+        // and input in between. Never twice in a row, so that every other
+        // frame is drawn however slow the machine; a screenshot due reads
+        // this frame, so that one is drawn.
+        const double before_draw_ms =
+            static_cast<double>(SDL_GetPerformanceCounter() - now) * 1000.0 /
+            static_cast<double>(freq);
+        if (draw && shots.empty() && !drawing_left &&
+            (before_draw_ms >= kFrameMostMs / 2 || before_draw_ms + draw_ms > kFrameMostMs)) {
+            draw = false;
+            drawing_left = true;
+            must_draw = true;
+            settle = std::max(settle, 1);
+        } else {
+            drawing_left = false;
+        }
+        const std::uint64_t draw_start = SDL_GetPerformanceCounter();
+        gpu::canvas_frame_before(before_draw_ms);
         // A frame that differs from the one shown in a few pixels only (the
         // caret's blink, twice a second for a while after every input) lays
         // the kept frame back and draws those pixels alone: a truly idle
@@ -1166,9 +1195,13 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
             SDL_GL_SwapWindow(res.window);
             shown_whole = true;
         }
+        if (draw && !part) {
+            draw_ms = static_cast<double>(SDL_GetPerformanceCounter() - draw_start) * 1000.0 /
+                      static_cast<double>(freq);
+        }
         ++frames_run;
         show_pointer(frame.pointer);
-        if (app.after_frame) app.after_frame();
+        if (app.after_frame && !drawing_left) app.after_frame(); // once it is shown
 
         if (frame.clipboard) SDL_SetClipboardText(frame.clipboard->c_str());
         if (frame.inner_size) {

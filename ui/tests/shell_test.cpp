@@ -15,10 +15,12 @@
 #include <set>
 #include <string>
 #include <variant>
+#include <thread>
 #include <vector>
 
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/chrome/theme_fonts.hpp"
+#include "zendral_ui/gpu/frame_picture.hpp"
 
 namespace zendral_ui {
 namespace {
@@ -297,6 +299,43 @@ TEST(Shell, TheWindowIconIsMadeOnceAfterTheFirstFrame) {
         EXPECT_EQ(made, 1);
         EXPECT_GE(frames_when_made, 1);
     }
+}
+
+// A frame whose own work took most of the time a frame may take leaves its
+// drawing to the next frame, which draws whatever it took; a frame with a
+// screenshot due is drawn in any case. Every frame here shows something new
+// and sleeps well past that share before its drawing.
+TEST(Shell, ASlowFrameLeavesItsDrawingToTheNextNeverTwoInARow) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    constexpr int kFrames = 9;
+    const auto drawn = [] {
+        const gpu::DrawnFrames d = gpu::drawn_frames();
+        return d.whole + d.in_part;
+    };
+    const std::uint64_t drawn_before = drawn();
+    std::vector<int> shown; // the frames `after_frame` ran after
+    int frames = 0;
+    const auto result = shell::run(ShellOptions{}, [&](const CreationContext&) {
+        ShellApp app;
+        app.logic = [&](Frame& f) {
+            ++frames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            if (frames == 4) f.screenshots.push_back(1); // read back in frame 5
+            f.close = frames == kFrames;
+            f.request_repaint();
+        };
+        app.ui = [&](Frame&) {
+            const float x = 10.0f + 12.0f * static_cast<float>(frames);
+            ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(x, 10.0f), ImVec2(x + 8.0f, 18.0f),
+                                                          IM_COL32(255, 255, 255, 255));
+        };
+        app.after_frame = [&] { shown.push_back(frames); };
+        return app;
+    });
+    ASSERT_TRUE(result) << result.error();
+    ASSERT_EQ(frames, kFrames);
+    EXPECT_EQ(shown, (std::vector<int>{2, 4, 5, 7, 9}));
+    EXPECT_EQ(drawn() - drawn_before, shown.size()) << "only the frames shown were drawn";
 }
 
 // Fonts handed to the toolkit before the first frame are the ones that

@@ -415,8 +415,11 @@ bool draw_on(Resources& res, const Layer& l, Resources::Picture::Progress& at, b
         }
         std::uint64_t n = upto - *drawn;
         if (spread) {
+            constexpr double kBeforeDrawingMs = 10.0;
+            const double late =
+                std::clamp(res.frame_before_ms - kBeforeDrawingMs, 0.0, res.frame_budget_ms / 2);
             const double left_ms =
-                res.frame_budget_ms - res.frame_spent_ms - res.frame_uploaded_ms;
+                res.frame_budget_ms - late - res.frame_spent_ms - res.frame_uploaded_ms;
             const std::uint64_t left =
                 res.frame_elements > res.frame_drawn ? res.frame_elements - res.frame_drawn : 0;
             // One piece at least each time, so that every picture gets whole;
@@ -1062,6 +1065,10 @@ bool canvas_paints_as_before() {
 
 void canvas_painted() {
     for (Resources* res : g_installed) painted(*res);
+}
+
+void canvas_frame_before(double ms) {
+    for (Resources* res : g_installed) res->frame_before_ms = ms;
 }
 
 std::uintptr_t canvas_callback_id() {

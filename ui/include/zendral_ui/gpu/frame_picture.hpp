@@ -111,6 +111,9 @@ std::uint64_t picture_changes();
 // that this frame was drawn. Defined with the canvas's pipelines.
 bool canvas_paints_as_before();
 void canvas_painted();
+// The time the frame about to be drawn took before its drawing, which the
+// canvas's share of drawing pictures over frames gives way to.
+void canvas_frame_before(double ms);
 std::uintptr_t canvas_callback_id();
 
 } // namespace zendral_ui::gpu

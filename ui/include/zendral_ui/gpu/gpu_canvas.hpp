@@ -173,6 +173,11 @@ struct Resources {
     // one is what a single frame would have drawn. 0 draws a picture at once.
     std::uint64_t frame_elements = 0;
     double frame_budget_ms = 40.0;
+    // What the frame took before its drawing (its commands and interface,
+    // `canvas_frame_before`): past a few milliseconds it comes off the
+    // share, down to half of it, so that a frame that did much besides
+    // drawing draws less of a picture.
+    double frame_before_ms = 0.0;
     double element_ms = 0.002;      // what one element took lately, for the piece sizes
     std::uint64_t frame_drawn = 0;  // elements drawn into pictures in this frame
     double frame_spent_ms = 0.0;    // and the time they took
