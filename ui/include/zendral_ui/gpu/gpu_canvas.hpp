@@ -172,7 +172,7 @@ struct Resources {
     // The pieces fall in the same order onto the same picture, so the whole
     // one is what a single frame would have drawn. 0 draws a picture at once.
     std::uint64_t frame_elements = 0;
-    double frame_budget_ms = 40.0;
+    double frame_budget_ms = 30.0;
     // What the frame took before its drawing (its commands and interface,
     // `canvas_frame_before`): past a few milliseconds it comes off the
     // share, down to half of it, so that a frame that did much besides
