@@ -68,6 +68,25 @@ void BM_MoveAll(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveAll)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// As the program runs it: every move's undo step kept, so that each move's
+// copies go to memory not used before (with the steps dropped, the copies
+// of a move reuse what the step before freed). A few moves only, since each
+// keeps a copy of the drawing's objects.
+void BM_MoveAllUndoKept(benchmark::State& state) {
+    Session s = lines(state.range(0));
+    check(s.execute("selectall", nlohmann::json::object()).ok());
+    const nlohmann::json args = {{"delta", {10.0, 0.0}}};
+    for (auto _ : state) {
+        auto r = s.execute("move", args);
+        check(r.ok() && r->get().at("moved") == state.range(0));
+    }
+}
+BENCHMARK(BM_MoveAllUndoKept)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);
+
 // The undo of a move of everything, which gives the drawing and the
 // selection back as they were before it.
 void BM_UndoMoveAll(benchmark::State& state) {

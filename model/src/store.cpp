@@ -72,12 +72,18 @@ class CopyArena {
     CopyArena& operator=(const CopyArena&) = delete;
 
     // Room for one object of `bytes` bytes. The first request sizes the
-    // pieces for `count` objects of its size; a later, larger request or one
-    // past the room left opens another piece.
+    // pieces for `count` objects of its size, in pieces the allocator keeps
+    // in its heap (a larger one is mapped afresh each time, and freed to the
+    // system when it goes, so that a run of changes would touch new pages on
+    // every one); a later, larger request or one past the room left opens
+    // another piece.
     void* take(std::size_t bytes, std::size_t align) {
         const std::size_t at = (used_ + align - 1) / align * align;
         if (pieces_.empty() || at + bytes > piece_size_) {
-            piece_size_ = std::max(piece_size_, count_ * ((bytes + align - 1) / align * align));
+            constexpr std::size_t kPieceMost = 96 * 1024; // under the allocator's least mapping size
+            const std::size_t each = (bytes + align - 1) / align * align;
+            const std::size_t per_piece = std::clamp<std::size_t>(kPieceMost / each, 1, count_);
+            piece_size_ = std::max(piece_size_, per_piece * each);
             pieces_.push_back(std::make_unique_for_overwrite<std::byte[]>(piece_size_));
             used_ = bytes;
             return pieces_.back().get();
