@@ -52,34 +52,33 @@ void BM_SelectAll(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectAll)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// Each iteration moves all of the drawing once more; the undo stack is
-// emptied outside the timing so that the steps it holds stay few.
-void BM_MoveAll(benchmark::State& state) {
+// Each iteration moves all of the drawing once more. Without `keep_undo`
+// the undo stack is emptied outside the timing so that the steps it holds
+// stay few, and the copies of a move reuse what the step before freed. With
+// it, as the program runs, every step is kept and each move's copies go to
+// memory not used before; a few moves only, since each keeps a copy of the
+// drawing's objects.
+void move_all(benchmark::State& state, bool keep_undo) {
     Session s = lines(state.range(0));
     check(s.execute("selectall", nlohmann::json::object()).ok());
     const nlohmann::json args = {{"delta", {10.0, 0.0}}};
     for (auto _ : state) {
         auto r = s.execute("move", args);
         check(r.ok() && r->get().at("moved") == state.range(0));
+        if (keep_undo) continue;
         state.PauseTiming();
         s.docs[s.current].undo.clear();
         state.ResumeTiming();
     }
 }
+
+void BM_MoveAll(benchmark::State& state) {
+    move_all(state, false);
+}
 BENCHMARK(BM_MoveAll)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// As the program runs it: every move's undo step kept, so that each move's
-// copies go to memory not used before (with the steps dropped, the copies
-// of a move reuse what the step before freed). A few moves only, since each
-// keeps a copy of the drawing's objects.
 void BM_MoveAllUndoKept(benchmark::State& state) {
-    Session s = lines(state.range(0));
-    check(s.execute("selectall", nlohmann::json::object()).ok());
-    const nlohmann::json args = {{"delta", {10.0, 0.0}}};
-    for (auto _ : state) {
-        auto r = s.execute("move", args);
-        check(r.ok() && r->get().at("moved") == state.range(0));
-    }
+    move_all(state, true);
 }
 BENCHMARK(BM_MoveAllUndoKept)
     ->Arg(100'000)
