@@ -1144,7 +1144,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         const double before_draw_ms =
             static_cast<double>(SDL_GetPerformanceCounter() - now) * 1000.0 /
             static_cast<double>(freq);
-        if (draw && shots.empty() && !drawing_left &&
+        if (options.slow_frames_draw_later && draw && shots.empty() && !drawing_left &&
             (before_draw_ms >= kFrameMostMs / 2 || before_draw_ms + draw_ms > kFrameMostMs)) {
             draw = false;
             drawing_left = true;
@@ -1154,7 +1154,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
             drawing_left = false;
         }
         const std::uint64_t draw_start = SDL_GetPerformanceCounter();
-        gpu::canvas_frame_before(before_draw_ms);
+        gpu::canvas_frame_before(options.slow_frames_draw_later ? before_draw_ms : 0.0);
         // A frame that differs from the one shown in a few pixels only (the
         // caret's blink, twice a second for a while after every input) lays
         // the kept frame back and draws those pixels alone: a truly idle

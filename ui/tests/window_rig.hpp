@@ -107,6 +107,7 @@ inline void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot
     opts.width = kWindowWidth;
     opts.height = kWindowHeight;
     opts.vsync = false;
+    opts.slow_frames_draw_later = false;
     const auto r = shell::run(opts, [&](const CreationContext&) {
         pin_gl_driver();
         ShellApp s = shell_app(app);

@@ -100,6 +100,12 @@ struct ShellOptions {
     int min_width = 900;
     int min_height = 560;
     bool vsync = true;
+    // A frame whose own work took long leaves its drawing to the next frame,
+    // and one that took a while draws less of a canvas picture spread over
+    // frames, so that the window answers sooner. Window tests that check
+    // frame by frame what each frame drew turn it off: whether a frame is
+    // slow is a matter of the machine's load.
+    bool slow_frames_draw_later = true;
     // The window icon, made once the first frame has been shown and the
     // window first has nothing to do (a second after the start at the
     // latest), so that decoding it does not delay the window; its pixels are

@@ -56,6 +56,7 @@ void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot>* shot
     options.width = width;
     options.height = kHeight;
     options.vsync = false;
+    options.slow_frames_draw_later = false;
     const auto result = shell::run(options, [&](const CreationContext&) {
         ShellApp s = shell_app(app);
         s.raw_input_hook = [&](RawInput& raw) {

@@ -35,6 +35,7 @@ void drive(CadApp& app, std::vector<Step> steps) {
     options.width = 1000;
     options.height = 700;
     options.vsync = false;
+    options.slow_frames_draw_later = false;
     const auto result = shell::run(options, [&](const CreationContext&) {
         ShellApp s = shell_app(app);
         s.raw_input_hook = [&, inner = s.raw_input_hook](RawInput& raw) {

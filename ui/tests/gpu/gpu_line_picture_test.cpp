@@ -485,6 +485,7 @@ StandInRun run_stand_in(CadApp& app, bool redraw,
     opts.width = test::kWindowWidth;
     opts.height = test::kWindowHeight;
     opts.vsync = false;
+    opts.slow_frames_draw_later = false;
     const auto r = shell::run(opts, [&](const CreationContext&) {
         test::pin_gl_driver();
         ShellApp s = shell_app(app);

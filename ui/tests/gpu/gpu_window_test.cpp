@@ -328,6 +328,7 @@ TEST(GpuCanvasWindow, AClipMaskKeepsClippedContentInsideItsOutlineByTheEvenOddRu
     opts.width = 400;
     opts.height = 400;
     opts.vsync = false;
+    opts.slow_frames_draw_later = false;
     const auto r = shell::run(opts, [&](const CreationContext&) {
         test::pin_gl_driver();
         auto installed = gpu::install(std::make_shared<gpu::GpuFaults>());
@@ -418,6 +419,7 @@ void kept_picture_run(Bare& bare, int last_frame, int shot_frame,
     opts.width = 400;
     opts.height = 400;
     opts.vsync = false;
+    opts.slow_frames_draw_later = false;
     const auto r = shell::run(opts, [&](const CreationContext&) {
         test::pin_gl_driver();
         auto installed = gpu::install(std::make_shared<gpu::GpuFaults>());

@@ -46,6 +46,7 @@ std::size_t drive(CadApp& app, std::vector<Step> steps) {
     opts.width = 900;
     opts.height = 600;
     opts.vsync = false;
+    opts.slow_frames_draw_later = false;
     const auto r = shell::run(opts, [&](const CreationContext&) {
         pin_gl_driver();
         ShellApp s = shell_app(app);
