@@ -71,19 +71,19 @@ class CopyArena {
     CopyArena(const CopyArena&) = delete;
     CopyArena& operator=(const CopyArena&) = delete;
 
-    // Room for one object of `bytes` bytes. The first request sizes the
-    // pieces for `count` objects of its size, in pieces the allocator keeps
-    // in its heap (a larger one is mapped afresh each time, and freed to the
-    // system when it goes, so that a run of changes would touch new pages on
-    // every one); a later, larger request or one past the room left opens
-    // another piece.
+    // Room for one object of `bytes` bytes. A new piece has room for as many
+    // objects of that size as are still to come, at most as many as keep it
+    // small enough for the allocator's heap (a larger one is mapped afresh
+    // each time and given back to the system when it goes, so that a run of
+    // changes would touch new pages on every one).
     void* take(std::size_t bytes, std::size_t align) {
         const std::size_t at = (used_ + align - 1) / align * align;
+        const std::size_t to_come = count_ > taken_ ? count_ - taken_ : 1;
+        ++taken_;
         if (pieces_.empty() || at + bytes > piece_size_) {
             constexpr std::size_t kPieceMost = 96 * 1024; // under the allocator's least mapping size
             const std::size_t each = (bytes + align - 1) / align * align;
-            const std::size_t per_piece = std::clamp<std::size_t>(kPieceMost / each, 1, count_);
-            piece_size_ = std::max(piece_size_, per_piece * each);
+            piece_size_ = std::clamp<std::size_t>(kPieceMost / each, 1, to_come) * each;
             pieces_.push_back(std::make_unique_for_overwrite<std::byte[]>(piece_size_));
             used_ = bytes;
             return pieces_.back().get();
@@ -97,6 +97,7 @@ class CopyArena {
     // entity needs more.
     std::vector<std::unique_ptr<std::byte[]>> pieces_;
     std::size_t count_;
+    std::size_t taken_ = 0;
     std::size_t piece_size_ = 0;
     std::size_t used_ = 0;
 };
@@ -897,8 +898,8 @@ void EntityStore::modify_all(const std::function<void(Entity&)>& change) {
         for (EntityPtr& slot : c.entities) {
             if (!slot) continue;
             if (!sole(slot)) slot = std::allocate_shared<Entity>(*copies, *slot);
-            // make_entity created the object non-const, and this store holds
-            // the only pointer to it.
+            // The object was created non-const (by make_entity or just
+            // above), and this store holds the only pointer to it.
             Entity& e = const_cast<Entity&>(*slot);
             [[maybe_unused]] const Handle h = e.handle;
             change(e);
