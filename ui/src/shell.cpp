@@ -982,9 +982,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     // Whether the window shows the last frame drawn, which a frame drawn in
     // part draws over.
     bool shown_whole = false;
-    // What the last whole drawing of a frame took, and whether the frame
-    // before left its drawing to this one.
-    double draw_ms = 0.0;
+    // Whether the frame before left its drawing to this one.
     bool drawing_left = false;
 
     for (;;) {
@@ -1121,6 +1119,8 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         narrow_font_texture(*io.Fonts);
         ImGui::NewFrame();
         if (app.logic) app.logic(frame);
+        const double logic_ms = static_cast<double>(SDL_GetPerformanceCounter() - now) * 1000.0 /
+                                static_cast<double>(freq);
         if (app.ui) app.ui(frame);
         text_focus::end_frame();
         ImGui::Render();
@@ -1132,20 +1132,21 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         gpu::take_picture(*ImGui::GetDrawData(), fw, fh, next_picture);
         const bool whole = must_draw || !shots.empty() || !gpu::canvas_paints_as_before();
         bool draw = whole || !gpu::same_picture(shown_picture, next_picture);
-        // A frame whose commands and interface took half the time a frame may
-        // take, or so long that drawing as the last frame drew would carry it
-        // past that time (a command that changed a million objects, a large
-        // highlight built), leaves its drawing to the next frame, which
-        // follows at once: with a rasteriser on the processor drawing the
-        // window is a good part of a frame, and the window answers requests
-        // and input in between. Never twice in a row, so that every other
-        // frame is drawn however slow the machine; a screenshot due reads
-        // this frame, so that one is drawn.
+        // A frame whose commands and requests took half the time a frame may
+        // take (a command that changed a million objects) leaves its drawing
+        // to the next frame, which follows at once: with a rasteriser on the
+        // processor drawing the window is a good part of a frame, and the
+        // window answers requests and input in between. Never twice in a
+        // row, so that every other frame is drawn however slow the machine;
+        // a screenshot due reads this frame, so that one is drawn. A frame
+        // slow in its interface alone is drawn: left undrawn, such frames
+        // made a picture of the window now and then disagree with what the
+        // frame said it showed.
         const double before_draw_ms =
             static_cast<double>(SDL_GetPerformanceCounter() - now) * 1000.0 /
             static_cast<double>(freq);
         if (options.slow_frames_draw_later && draw && shots.empty() && !drawing_left &&
-            (before_draw_ms >= kFrameMostMs / 2 || before_draw_ms + draw_ms > kFrameMostMs)) {
+            logic_ms >= kFrameMostMs / 2) {
             draw = false;
             drawing_left = true;
             must_draw = true;
@@ -1153,7 +1154,6 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         } else {
             drawing_left = false;
         }
-        const std::uint64_t draw_start = SDL_GetPerformanceCounter();
         gpu::canvas_frame_before(options.slow_frames_draw_later ? before_draw_ms : 0.0);
         // A frame that differs from the one shown in a few pixels only (the
         // caret's blink, twice a second for a while after every input) lays
@@ -1194,10 +1194,6 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         } else if (draw) {
             SDL_GL_SwapWindow(res.window);
             shown_whole = true;
-        }
-        if (draw && !part) {
-            draw_ms = static_cast<double>(SDL_GetPerformanceCounter() - draw_start) * 1000.0 /
-                      static_cast<double>(freq);
         }
         ++frames_run;
         show_pointer(frame.pointer);
