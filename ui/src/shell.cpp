@@ -1132,28 +1132,9 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         gpu::take_picture(*ImGui::GetDrawData(), fw, fh, next_picture);
         const bool whole = must_draw || !shots.empty() || !gpu::canvas_paints_as_before();
         bool draw = whole || !gpu::same_picture(shown_picture, next_picture);
-        // A frame whose commands and requests took half the time a frame may
-        // take (a command that changed a million objects) leaves its drawing
-        // to the next frame, which follows at once: with a rasteriser on the
-        // processor drawing the window is a good part of a frame, and the
-        // window answers requests and input in between. Never twice in a
-        // row, so that every other frame is drawn however slow the machine;
-        // a screenshot due reads this frame, so that one is drawn. A frame
-        // slow in its interface alone is drawn: left undrawn, such frames
-        // made a picture of the window now and then disagree with what the
-        // frame said it showed.
         const double before_draw_ms =
             static_cast<double>(SDL_GetPerformanceCounter() - now) * 1000.0 /
             static_cast<double>(freq);
-        if (options.slow_frames_draw_later && draw && shots.empty() && !drawing_left &&
-            logic_ms >= kFrameMostMs / 2) {
-            draw = false;
-            drawing_left = true;
-            must_draw = true;
-            settle = std::max(settle, 1);
-        } else {
-            drawing_left = false;
-        }
         gpu::canvas_frame_before(options.slow_frames_draw_later ? before_draw_ms : 0.0);
         // A frame that differs from the one shown in a few pixels only (the
         // caret's blink, twice a second for a while after every input) lays
@@ -1163,6 +1144,25 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
             draw && !whole && shown_whole && (presenter.ready() || kept.holds(fw, fh))
                 ? gpu::changed_pixels(shown_picture, next_picture)
                 : std::nullopt;
+        // A frame whose commands and requests took half the time a frame may
+        // take (a command that changed a million objects) and that would draw
+        // the whole window leaves its drawing to the next frame, which
+        // follows at once and draws what changed since the frame shown: with
+        // a rasteriser on the processor drawing the window is a good part of
+        // a frame, and the window answers requests and input in between.
+        // Never twice in a row, so that every other frame is drawn however
+        // slow the machine; a screenshot due reads this frame, so that one is
+        // drawn. A frame slow in its interface alone is drawn: left undrawn,
+        // such frames made a picture of the window now and then disagree with
+        // what the frame said it showed.
+        if (options.slow_frames_draw_later && draw && !part && shots.empty() && !drawing_left &&
+            logic_ms >= kFrameMostMs / 2) {
+            draw = false;
+            drawing_left = true;
+            settle = std::max(settle, 1);
+        } else {
+            drawing_left = false;
+        }
         if (draw) {
             if (part) {
                 if (!presenter.ready()) kept.lay_back();

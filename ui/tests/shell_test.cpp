@@ -301,10 +301,10 @@ TEST(Shell, TheWindowIconIsMadeOnceAfterTheFirstFrame) {
     }
 }
 
-// A frame whose own work took most of the time a frame may take leaves its
+// A frame whose commands took most of the time a frame may take leaves its
 // drawing to the next frame, which draws whatever it took; a frame with a
-// screenshot due is drawn in any case. Every frame here shows something new
-// and sleeps well past that share before its drawing.
+// screenshot due is drawn in any case. Every frame here shows a new window
+// and its logic sleeps well past that share.
 TEST(Shell, ASlowFrameLeavesItsDrawingToTheNextNeverTwoInARow) {
     if (!have_display()) GTEST_SKIP() << "no display";
     constexpr int kFrames = 9;
@@ -325,9 +325,11 @@ TEST(Shell, ASlowFrameLeavesItsDrawingToTheNextNeverTwoInARow) {
             f.request_repaint();
         };
         app.ui = [&](Frame&) {
-            const float x = 10.0f + 12.0f * static_cast<float>(frames);
-            ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(x, 10.0f), ImVec2(x + 8.0f, 18.0f),
-                                                          IM_COL32(255, 255, 255, 255));
+            // The whole window in another colour each frame: a frame that
+            // changes a few pixels only is drawn in part, and never waits.
+            const auto c = static_cast<unsigned>(40 + 20 * frames);
+            ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0.0f, 0.0f), ImVec2(4000.0f, 4000.0f),
+                                                          IM_COL32(c, c, c, 255));
         };
         app.after_frame = [&] { shown.push_back(frames); };
         return app;
