@@ -53,8 +53,6 @@ constexpr double kWheelPoints = 50.0; // one wheel notch
 // lays out what appeared in a frame (a popup, a window sized to its content)
 // in the frames that follow it.
 constexpr int kSettleFrames = 2;
-// The longest a frame should hold the window, its drawing included.
-constexpr double kFrameMostMs = 80.0;
 
 Modifiers mods_of(std::uint16_t m) {
     Modifiers r;
@@ -1144,9 +1142,9 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
             draw && !whole && shown_whole && (presenter.ready() || kept.holds(fw, fh))
                 ? gpu::changed_pixels(shown_picture, next_picture)
                 : std::nullopt;
-        // A frame whose commands and requests took half the time a frame may
-        // take (a command that changed a million objects) and that would draw
-        // the whole window leaves its drawing to the next frame, which
+        // A frame whose commands and requests took `slow_frame_ms` (a command
+        // that changed a million objects) and that would draw the whole
+        // window leaves its drawing to the next frame, which
         // follows at once and draws what changed since the frame shown: with
         // a rasteriser on the processor drawing the window is a good part of
         // a frame, and the window answers requests and input in between.
@@ -1156,7 +1154,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         // such frames made a picture of the window now and then disagree with
         // what the frame said it showed.
         if (options.slow_frames_draw_later && draw && !part && shots.empty() && !drawing_left &&
-            logic_ms >= kFrameMostMs / 2) {
+            logic_ms >= options.slow_frame_ms) {
             draw = false;
             drawing_left = true;
             settle = std::max(settle, 1);

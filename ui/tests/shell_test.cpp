@@ -15,7 +15,6 @@
 #include <set>
 #include <string>
 #include <variant>
-#include <thread>
 #include <vector>
 
 #include "zendral_ui/app.hpp"
@@ -301,10 +300,10 @@ TEST(Shell, TheWindowIconIsMadeOnceAfterTheFirstFrame) {
     }
 }
 
-// A frame whose commands took most of the time a frame may take leaves its
-// drawing to the next frame, which draws whatever it took; a frame with a
-// screenshot due is drawn in any case. Every frame here shows a new window
-// and its logic sleeps well past that share.
+// A frame whose commands took as long as a slow frame's leaves its drawing
+// to the next frame, which draws whatever it took; a frame with a screenshot
+// due is drawn in any case. Here every frame counts as slow (the bound is
+// 0 ms), so no frame has to be made slow, and each shows a new window.
 TEST(Shell, ASlowFrameLeavesItsDrawingToTheNextNeverTwoInARow) {
     if (!have_display()) GTEST_SKIP() << "no display";
     constexpr int kFrames = 9;
@@ -315,11 +314,12 @@ TEST(Shell, ASlowFrameLeavesItsDrawingToTheNextNeverTwoInARow) {
     const std::uint64_t drawn_before = drawn();
     std::vector<int> shown; // the frames `after_frame` ran after
     int frames = 0;
-    const auto result = shell::run(ShellOptions{}, [&](const CreationContext&) {
+    ShellOptions options;
+    options.slow_frame_ms = 0.0;
+    const auto result = shell::run(options, [&](const CreationContext&) {
         ShellApp app;
         app.logic = [&](Frame& f) {
             ++frames;
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
             if (frames == 4) f.screenshots.push_back(1); // read back in frame 5
             f.close = frames == kFrames;
             f.request_repaint();

@@ -106,6 +106,9 @@ struct ShellOptions {
     // frame by frame what each frame drew turn it off: whether a frame is
     // slow is a matter of the machine's load.
     bool slow_frames_draw_later = true;
+    // How long a frame's commands and requests take before the frame counts
+    // as slow: half of the 80 ms a frame should hold the window at most.
+    double slow_frame_ms = 40.0;
     // The window icon, made once the first frame has been shown and the
     // window first has nothing to do (a second after the start at the
     // latest), so that decoding it does not delay the window; its pixels are
