@@ -585,7 +585,27 @@ void CadApp::warm_up() {
     zendral_fonts::ttf::prepare_fallback();
 }
 
+namespace {
+
+// Changes whenever a drawing, its selection or the set of open drawings
+// does; cheap enough for every frame (a few drawings open).
+std::uint64_t edit_mark(const zendral_engine::Session& session) {
+    std::uint64_t mark = session.docs.size();
+    for (const zendral_engine::DocState& doc : session.docs) {
+        for (const std::uint64_t part :
+             {doc.id, doc.revision,
+              static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(doc.drawing.get())),
+              static_cast<std::uint64_t>(doc.selection.size()),
+              static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(doc.selection.data()))})
+            mark = (mark ^ part) * 0x100000001b3ULL;
+    }
+    return mark;
+}
+
+} // namespace
+
 void CadApp::logic(Frame& frame) {
+    const std::uint64_t mark_before = edit_mark(session);
     // Lisp: due start-up files, and a program that yielded its last frame;
     // then the next lines of a running script. Either keeps the frames
     // coming while it has work left.
@@ -653,6 +673,7 @@ void CadApp::logic(Frame& frame) {
         if (const auto* d = std::get_if<Dropped>(&e)) dropped.push_back(utf8::lossy(d->path));
     for (const std::string& path : dropped)
         if (!path.empty()) open_path(path);
+    frame.edited = edit_mark(session) != mark_before;
 }
 
 void CadApp::ui(Frame& frame) {

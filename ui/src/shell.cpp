@@ -1142,9 +1142,9 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
             draw && !whole && shown_whole && (presenter.ready() || kept.holds(fw, fh))
                 ? gpu::changed_pixels(shown_picture, next_picture)
                 : std::nullopt;
-        // A frame whose commands and requests took `slow_frame_ms` (a command
-        // that changed a million objects) and that would draw the whole
-        // window leaves its drawing to the next frame, which
+        // A frame whose commands took `slow_frame_ms` (a command that changed
+        // a million objects) and that would draw the whole window leaves its
+        // drawing to the next frame, which
         // follows at once and draws what changed since the frame shown: with
         // a rasteriser on the processor drawing the window is a good part of
         // a frame, and the window answers requests and input in between.
@@ -1152,9 +1152,11 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         // slow the machine; a screenshot due reads this frame, so that one is
         // drawn. A frame slow in its interface alone is drawn: left undrawn,
         // such frames made a picture of the window now and then disagree with
-        // what the frame said it showed.
-        if (options.slow_frames_draw_later && draw && !part && shots.empty() && !drawing_left &&
-            logic_ms >= options.slow_frame_ms) {
+        // what the frame said it showed. So is one that edited nothing and
+        // was slow only because the machine is busy: a picture spread over
+        // frames shows its progress in every frame that answers a question.
+        if (options.slow_frames_draw_later && frame.edited && draw && !part && shots.empty() &&
+            !drawing_left && logic_ms >= options.slow_frame_ms) {
             draw = false;
             drawing_left = true;
             settle = std::max(settle, 1);

@@ -730,6 +730,38 @@ TEST(Logic, ControlRequestsAreAnsweredInOrderAndAbandonedOnesSkipped) {
     EXPECT_TRUE(frame.repaint_after.has_value());
 }
 
+// A frame says whether its requests changed the drawing: the window may
+// leave the drawing of a slow frame that edited to the next frame, never that
+// of one that only answered questions.
+TEST(Logic, AFrameSaysWhetherItsRequestsEditedTheDrawing) {
+    CadApp app = make_app();
+    auto [tx, rx] = zendral_base::channel<ControlRequest>();
+    app.control.emplace(std::move(rx));
+    struct Case {
+        const char* method;
+        nlohmann::json params;
+        bool edited;
+    };
+    const Case cases[] = {
+        {"ping", nullptr, false},
+        {"ui.inspect", nullptr, false},
+        {"engine.execute", {{"command", "line"}, {"params", {{"points", {{0, 0}, {10, 0}}}}}}, true},
+        {"drawing.inspect", nullptr, false},
+        {"engine.execute", {{"command", "selectall"}}, true}, // the selection is an edit too
+        {"engine.execute", {{"command", "u"}}, true},
+        {"engine.execute", {{"command", "nosuchcommand"}}, false},
+    };
+    for (const Case& c : cases) {
+        auto [request, pending] = ControlRequest::make(c.method, zendral_base::JsonBox(c.params));
+        tx.send(std::move(request));
+        Frame frame;
+        app.logic(frame);
+        const auto reply = pending.reply.try_recv();
+        ASSERT_EQ(reply.state, zendral_base::RecvState::Value) << c.method;
+        EXPECT_EQ(frame.edited, c.edited) << c.method << " " << c.params.dump();
+    }
+}
+
 TEST(Screenshots, RequestsWaitThreeFramesAndASettledFrame) {
     CadApp app = make_app();
     struct Step {

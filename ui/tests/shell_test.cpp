@@ -302,11 +302,12 @@ TEST(Shell, TheWindowIconIsMadeOnceAfterTheFirstFrame) {
 
 // A frame whose commands took as long as a slow frame's leaves its drawing
 // to the next frame, which draws whatever it took; a frame with a screenshot
-// due is drawn in any case. Here every frame counts as slow (the bound is
-// 0 ms), so no frame has to be made slow, and each shows a new window.
+// due is drawn in any case, and so is one that edited nothing. Here every
+// frame counts as slow (the bound is 0 ms), so no frame has to be made slow,
+// and each shows a new window.
 TEST(Shell, ASlowFrameLeavesItsDrawingToTheNextNeverTwoInARow) {
     if (!have_display()) GTEST_SKIP() << "no display";
-    constexpr int kFrames = 9;
+    constexpr int kFrames = 10;
     const auto drawn = [] {
         const gpu::DrawnFrames d = gpu::drawn_frames();
         return d.whole + d.in_part;
@@ -320,6 +321,7 @@ TEST(Shell, ASlowFrameLeavesItsDrawingToTheNextNeverTwoInARow) {
         ShellApp app;
         app.logic = [&](Frame& f) {
             ++frames;
+            f.edited = frames != 6; // one that edited nothing is drawn
             if (frames == 4) f.screenshots.push_back(1); // read back in frame 5
             f.close = frames == kFrames;
             f.request_repaint();
@@ -336,7 +338,7 @@ TEST(Shell, ASlowFrameLeavesItsDrawingToTheNextNeverTwoInARow) {
     });
     ASSERT_TRUE(result) << result.error();
     ASSERT_EQ(frames, kFrames);
-    EXPECT_EQ(shown, (std::vector<int>{2, 4, 5, 7, 9}));
+    EXPECT_EQ(shown, (std::vector<int>{2, 4, 5, 6, 8, 10}));
     EXPECT_EQ(drawn() - drawn_before, shown.size()) << "only the frames shown were drawn";
 }
 

@@ -32,6 +32,11 @@ struct Frame {
     bool close_requested = false; // a CloseRequested event is among them
     // Whether the desktop asks for a light theme; none when it does not say.
     std::optional<bool> system_light;
+    // Set by the logic when it changed a drawing (a command ran). Only such
+    // a frame, when slow, may leave its drawing to the next: a frame slow
+    // because the machine is busy while it answered a question is drawn, so
+    // that a picture still being built keeps showing its progress.
+    bool edited = false;
 
     // --- Requests back to the window ---
     bool cancel_close = false; // keep the window open despite the close request
@@ -108,6 +113,8 @@ struct ShellOptions {
     bool slow_frames_draw_later = true;
     // How long a frame's commands and requests take before the frame counts
     // as slow: half of the 80 ms a frame should hold the window at most.
+    // Only a frame whose logic says it edited a drawing (`Frame::edited`)
+    // counts.
     double slow_frame_ms = 40.0;
     // The window icon, made once the first frame has been shown and the
     // window first has nothing to do (a second after the start at the

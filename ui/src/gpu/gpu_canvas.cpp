@@ -387,6 +387,8 @@ bool draw_on(Resources& res, const Layer& l, Resources::Picture::Progress& at, b
     ends.push_back(Cut{static_cast<std::uint32_t>(total(l.fills)),
                        static_cast<std::uint32_t>(total(l.lines)),
                        static_cast<std::uint32_t>(total(l.quads))});
+    const std::uint64_t layer_elements =
+        std::uint64_t{ends.back().fills} + ends.back().lines + ends.back().quads;
     bool drew = false;
     while (at.segment < ends.size()) {
         const Cut& to = ends[at.segment];
@@ -437,6 +439,15 @@ bool draw_on(Resources& res, const Layer& l, Resources::Picture::Progress& at, b
             const double fit = std::max(left_ms, 0.0) / std::max(res.element_ms, 1e-9);
             std::uint64_t piece =
                 fit < static_cast<double>(left) ? static_cast<std::uint64_t>(fit) : left;
+            // On a busy machine the rasterising threads get little time: a
+            // few hundred elements can take a frame's share, and sized by
+            // time alone the pieces shrink until a picture takes hundreds of
+            // frames, the window redrawing all the while. The frame's first
+            // piece is therefore at least a 64th of the layer (within the
+            // frame's cap), so that every picture gets whole within some 64
+            // frames however slow; not where the uploads took the share.
+            if (!drew && res.frame_uploaded_ms < res.frame_budget_ms)
+                piece = std::max(piece, std::min(layer_elements / 64, left));
             piece = std::max<std::uint64_t>(piece / 6 * 6, 6);
             n = std::min(n, piece);
         }
@@ -449,8 +460,12 @@ bool draw_on(Resources& res, const Layer& l, Resources::Picture::Progress& at, b
                                   .count();
             res.frame_spent_ms += ms;
             res.frame_drawn += n;
-            // Tiny pieces time mostly the finish, not the elements.
-            if (n >= 600) res.element_ms = 0.5 * res.element_ms + 0.5 * ms / static_cast<double>(n);
+            // Tiny pieces time mostly the finish, not the elements; one that
+            // took less an element than the pace says still shows the pace
+            // too slow (a machine no longer busy), or pieces would stay tiny.
+            const double pace = ms / static_cast<double>(n);
+            if (n >= 600 || pace < res.element_ms)
+                res.element_ms = 0.5 * res.element_ms + 0.5 * pace;
         }
         *drawn += static_cast<std::uint32_t>(n);
         drew = true;

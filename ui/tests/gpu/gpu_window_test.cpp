@@ -716,6 +716,60 @@ TEST(GpuCanvasWindow, AFrameSpentSendingAMeshDrawsNoPieceAndThePictureStillEndsW
     EXPECT_EQ(spread::differing(*spread_out.shot, *at_once.shot), 0u);
 }
 
+// However slow each piece seems (a busy machine), a frame draws at least a
+// 64th of the picture, so that the picture gets whole within some 64 frames
+// rather than a handful of elements a frame; and it is the one drawn at once.
+TEST(GpuCanvasWindow, APictureWhosePiecesAreSlowStillGetsWholeWithinSixtyFourFrames) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    // 6,400 short lines in a grid, 12,800 elements: two thousand frames at
+    // six elements a frame.
+    const auto grid = [] {
+        std::vector<std::pair<std::vector<Vec2>, std::array<std::uint8_t, 3>>> lines;
+        for (int row = 0; row < 80; ++row) {
+            for (int col = 0; col < 80; ++col) {
+                const double x = 0.5 + col * 0.115;
+                const double y = 0.5 + row * 0.115;
+                lines.push_back({{{x, y}, {x + 0.08, y + 0.05}},
+                                 {static_cast<std::uint8_t>(60 + 2 * col),
+                                  static_cast<std::uint8_t>(60 + 2 * row), 200}});
+            }
+        }
+        return spread::mesh_of(kept_picture_lines(lines));
+    };
+    ASSERT_EQ(spread::elements(grid()), 12'800u);
+    constexpr int kLast = 80;
+
+    Bare at_once;
+    auto slot = std::make_shared<gpu::MeshSlot>();
+    slot->put(grid());
+    kept_picture_run(at_once, kLast, kLast - 1, [&](int, ImDrawList* dl) {
+        at_once.res->frame_elements = 0;
+        gpu::add_callback(dl, *at_once.res, kept_picture_view(slot, 20.0f));
+    });
+    if (HasFatalFailure()) return;
+
+    Bare spread_out;
+    slot = std::make_shared<gpu::MeshSlot>();
+    slot->put(grid());
+    int whole_at = 0;
+    kept_picture_run(spread_out, kLast, kLast - 1, [&](int frame, ImDrawList* dl) {
+        gpu::Resources& res = *spread_out.res;
+        res.frame_elements = 1'000'000;
+        // Every piece takes all of a frame's share, each element as long as
+        // a frame: by time alone a frame would draw the smallest piece
+        // there is.
+        res.frame_budget_ms = 1e-6;
+        res.element_ms = 1e6;
+        if (whole_at == 0 && res.pictures_drawn > 0) whole_at = frame - 1;
+        gpu::add_callback(dl, res, kept_picture_view(slot, 20.0f));
+    });
+    if (HasFatalFailure()) return;
+    ASSERT_GT(whole_at, 0) << "the picture never got whole in " << kLast << " frames";
+    EXPECT_GE(whole_at, 60) << "drawn in pieces, a 64th of it a frame";
+    EXPECT_LE(whole_at, 66);
+    EXPECT_EQ(spread::differing(*spread_out.shot, *at_once.shot), 0u);
+}
+
 // Without a whole picture of the same scene, the part drawn so far is what
 // shows: never the picture of another drawing.
 TEST(GpuCanvasWindow, APictureDrawnOverFramesNeverShowsAnotherScenesPictureInItsPlace) {
