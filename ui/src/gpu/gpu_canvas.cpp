@@ -445,8 +445,9 @@ bool draw_on(Resources& res, const Layer& l, Resources::Picture::Progress& at, b
             // frames, the window redrawing all the while. The frame's first
             // piece is therefore at least a 64th of the layer (within the
             // frame's cap), so that every picture gets whole within some 64
-            // frames however slow; not where the uploads took the share.
-            if (!drew && res.frame_uploaded_ms < res.frame_budget_ms)
+            // frames however slow; not in a frame that sent a mesh, which
+            // has taken in a new list and done enough already.
+            if (!drew && res.frame_uploads == 0)
                 piece = std::max(piece, std::min(layer_elements / 64, left));
             piece = std::max<std::uint64_t>(piece / 6 * 6, 6);
             n = std::min(n, piece);
