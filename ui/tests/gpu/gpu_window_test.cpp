@@ -586,6 +586,17 @@ std::size_t elements(const gpu::MeshData& m) {
     return (m.lines.size() + m.fills.size()) / gpu::kLineStride + m.quads.size() / gpu::kQuadStride;
 }
 
+// The picture of `mesh` drawn in a single frame, in the image of frame
+// `last - 1` of `last`.
+void drawn_at_once(Bare& bare, gpu::MeshData mesh, int last) {
+    auto slot = std::make_shared<gpu::MeshSlot>();
+    slot->put(std::move(mesh));
+    kept_picture_run(bare, last, last - 1, [&](int, ImDrawList* dl) {
+        bare.res->frame_elements = 0;
+        gpu::add_callback(dl, *bare.res, kept_picture_view(slot, 20.0f));
+    });
+}
+
 // How many pixels of two images of the same size differ.
 std::size_t differing(const Screenshot& a, const Screenshot& b) {
     EXPECT_EQ(a.width, b.width);
@@ -685,18 +696,13 @@ TEST(GpuCanvasWindow, AFrameSpentSendingAMeshDrawsNoPieceAndThePictureStillEndsW
     const int last = 3 * frames_each + 4;
 
     Bare at_once;
-    auto slot = std::make_shared<gpu::MeshSlot>();
-    slot->put(spread::mesh_of(spread::crossing()));
-    kept_picture_run(at_once, last, last - 1, [&](int, ImDrawList* dl) {
-        at_once.res->frame_elements = 0;
-        gpu::add_callback(dl, *at_once.res, kept_picture_view(slot, 20.0f));
-    });
+    spread::drawn_at_once(at_once, spread::mesh_of(spread::crossing()), last);
     if (HasFatalFailure()) return;
 
     // No time at all for drawing: every upload takes the whole share, and
     // each frame draws one piece of six elements at most.
     Bare spread_out;
-    slot = std::make_shared<gpu::MeshSlot>();
+    auto slot = std::make_shared<gpu::MeshSlot>();
     slot->put(spread::mesh_of(spread::crossing()));
     std::vector<int> stopped; // frames that drew no piece
     int whole_at = 0;
@@ -740,16 +746,11 @@ TEST(GpuCanvasWindow, APictureWhosePiecesAreSlowStillGetsWholeWithinSixtyFourFra
     constexpr int kLast = 80;
 
     Bare at_once;
-    auto slot = std::make_shared<gpu::MeshSlot>();
-    slot->put(grid());
-    kept_picture_run(at_once, kLast, kLast - 1, [&](int, ImDrawList* dl) {
-        at_once.res->frame_elements = 0;
-        gpu::add_callback(dl, *at_once.res, kept_picture_view(slot, 20.0f));
-    });
+    spread::drawn_at_once(at_once, grid(), kLast);
     if (HasFatalFailure()) return;
 
     Bare spread_out;
-    slot = std::make_shared<gpu::MeshSlot>();
+    auto slot = std::make_shared<gpu::MeshSlot>();
     slot->put(grid());
     int whole_at = 0;
     kept_picture_run(spread_out, kLast, kLast - 1, [&](int frame, ImDrawList* dl) {
