@@ -53,6 +53,12 @@ class PreviewChannel(channel.AppCase):
                                   for d in self.inspect()["session"]["documents"]),
                       "the corpus drawing did not open")
         self.run_command("layout.set", {"name": "Layout1"})
+        # The sheet (11 x 8.5 inches) a little larger than the layout's first
+        # view shows it: that view fits the sheet into the part of the canvas
+        # the command line leaves free, which is smaller while the command
+        # line still shows the latest messages, so where the sheet's edges
+        # fall would depend on when the layout was switched to.
+        self.run_command("zoom", {"mode": "center", "center": [5.5, 4.25], "height": 11.0})
         _, _, before = still_shot(self, self.run_command("view.get"))
 
         self.ok("cmdline.input", {"text": "PREVIEW"})
