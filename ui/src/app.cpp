@@ -8,11 +8,15 @@
 #include <cstring>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -587,17 +591,23 @@ void CadApp::warm_up() {
 
 namespace {
 
-// Changes whenever a drawing, its selection or the set of open drawings
-// does; cheap enough for every frame (a few drawings open).
+// Changes whenever a drawing, its selection, its views or the set of open
+// drawings does; cheap enough for every frame (a few drawings open).
 std::uint64_t edit_mark(const zendral_engine::Session& session) {
     std::uint64_t mark = session.docs.size();
+    const auto mix = [&mark](std::uint64_t part) { mark = (mark ^ part) * 0x100000001b3ULL; };
     for (const zendral_engine::DocState& doc : session.docs) {
         for (const std::uint64_t part :
              {doc.id, doc.revision,
               static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(doc.drawing.get())),
               static_cast<std::uint64_t>(doc.selection.size()),
-              static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(doc.selection.data()))})
-            mark = (mark ^ part) * 0x100000001b3ULL;
+              static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(doc.selection.data())),
+              static_cast<std::uint64_t>(std::hash<std::optional<std::string>>{}(doc.layout))})
+            mix(part);
+        for (const auto& [space, view] : doc.views) {
+            for (const double v : {view.center.x, view.center.y, view.height})
+                mix(std::bit_cast<std::uint64_t>(v));
+        }
     }
     return mark;
 }

@@ -730,9 +730,9 @@ TEST(Logic, ControlRequestsAreAnsweredInOrderAndAbandonedOnesSkipped) {
     EXPECT_TRUE(frame.repaint_after.has_value());
 }
 
-// A frame says whether its requests changed the drawing: the window may
-// leave the drawing of a slow frame that edited to the next frame, never that
-// of one that only answered questions.
+// A frame says whether its requests changed the drawing or its view: the
+// window may leave the drawing of a slow frame that edited to the next frame,
+// never that of one that only answered questions.
 TEST(Logic, AFrameSaysWhetherItsRequestsEditedTheDrawing) {
     CadApp app = make_app();
     auto [tx, rx] = zendral_base::channel<ControlRequest>();
@@ -749,6 +749,9 @@ TEST(Logic, AFrameSaysWhetherItsRequestsEditedTheDrawing) {
         {"drawing.inspect", nullptr, false},
         {"engine.execute", {{"command", "selectall"}}, true}, // the selection is an edit too
         {"engine.execute", {{"command", "u"}}, true},
+        {"engine.execute",
+         {{"command", "zoom"}, {"params", {{"mode", "center"}, {"center", {3, 3}}, {"height", 50}}}},
+         true}, // so is a new view
         {"engine.execute", {{"command", "nosuchcommand"}}, false},
     };
     for (const Case& c : cases) {

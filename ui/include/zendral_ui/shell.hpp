@@ -32,10 +32,11 @@ struct Frame {
     bool close_requested = false; // a CloseRequested event is among them
     // Whether the desktop asks for a light theme; none when it does not say.
     std::optional<bool> system_light;
-    // Set by the logic when it changed a drawing (a command ran). Only such
-    // a frame, when slow, may leave its drawing to the next: a frame slow
-    // because the machine is busy while it answered a question is drawn, so
-    // that a picture still being built keeps showing its progress.
+    // Set by the logic when it changed a drawing or its view (a command
+    // ran). Only such a frame, when slow, may leave its drawing to the next:
+    // a frame slow because the machine is busy while it answered a question
+    // is drawn, so that a picture still being built keeps showing its
+    // progress.
     bool edited = false;
 
     // --- Requests back to the window ---
