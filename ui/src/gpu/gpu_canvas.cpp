@@ -461,9 +461,10 @@ bool draw_on(Resources& res, const Layer& l, Resources::Picture::Progress& at, b
                                   .count();
             res.frame_spent_ms += ms;
             res.frame_drawn += n;
-            // Tiny pieces time mostly the finish, not the elements; one that
-            // took less an element than the pace says still shows the pace
-            // too slow (a machine no longer busy), or pieces would stay tiny.
+            // Tiny pieces time mostly the finish, not the elements; but one
+            // that took less time an element than the pace says shows the
+            // pace too slow (a machine no longer busy), or pieces sized by a
+            // slow pace would stay tiny.
             const double pace = ms / static_cast<double>(n);
             if (n >= 600 || pace < res.element_ms)
                 res.element_ms = 0.5 * res.element_ms + 0.5 * pace;
