@@ -8,15 +8,14 @@
 #include <cstring>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -25,6 +24,7 @@
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/log.hpp"
 #include "zendral_base/overloaded.hpp"
+#include "zendral_base/siphash.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/blockedit/blockedit.hpp"
 #include "zendral_engine/command_table.hpp"
@@ -594,22 +594,17 @@ namespace {
 // Changes whenever a drawing, its selection, its views or the set of open
 // drawings does; cheap enough for every frame (a few drawings open).
 std::uint64_t edit_mark(const zendral_engine::Session& session) {
-    std::uint64_t mark = session.docs.size();
-    const auto mix = [&mark](std::uint64_t part) { mark = (mark ^ part) * 0x100000001b3ULL; };
+    zendral_base::SipHasher h;
+    h.u64(session.docs.size());
     for (const zendral_engine::DocState& doc : session.docs) {
-        for (const std::uint64_t part :
-             {doc.id, doc.revision,
-              static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(doc.drawing.get())),
-              static_cast<std::uint64_t>(doc.selection.size()),
-              static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(doc.selection.data())),
-              static_cast<std::uint64_t>(std::hash<std::optional<std::string>>{}(doc.layout))})
-            mix(part);
-        for (const auto& [space, view] : doc.views) {
-            for (const double v : {view.center.x, view.center.y, view.height})
-                mix(std::bit_cast<std::uint64_t>(v));
-        }
+        h.u64(doc.id).u64(doc.revision);
+        h.u64(reinterpret_cast<std::uintptr_t>(doc.drawing.get()));
+        h.u64(doc.selection.size()).u64(reinterpret_cast<std::uintptr_t>(doc.selection.data()));
+        h.u8(doc.layout.has_value()).text(doc.layout ? std::string_view(*doc.layout) : "");
+        for (const auto& [space, view] : doc.views)
+            h.f64(view.center.x).f64(view.center.y).f64(view.height);
     }
-    return mark;
+    return h.finish();
 }
 
 } // namespace

@@ -1117,8 +1117,11 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         narrow_font_texture(*io.Fonts);
         ImGui::NewFrame();
         if (app.logic) app.logic(frame);
-        const double logic_ms = static_cast<double>(SDL_GetPerformanceCounter() - now) * 1000.0 /
-                                static_cast<double>(freq);
+        const auto ms_since_start = [&] {
+            return static_cast<double>(SDL_GetPerformanceCounter() - now) * 1000.0 /
+                   static_cast<double>(freq);
+        };
+        const double logic_ms = ms_since_start();
         if (app.ui) app.ui(frame);
         text_focus::end_frame();
         ImGui::Render();
@@ -1130,9 +1133,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         gpu::take_picture(*ImGui::GetDrawData(), fw, fh, next_picture);
         const bool whole = must_draw || !shots.empty() || !gpu::canvas_paints_as_before();
         bool draw = whole || !gpu::same_picture(shown_picture, next_picture);
-        const double before_draw_ms =
-            static_cast<double>(SDL_GetPerformanceCounter() - now) * 1000.0 /
-            static_cast<double>(freq);
+        const double before_draw_ms = ms_since_start();
         gpu::canvas_frame_before(options.slow_frames_draw_later ? before_draw_ms : 0.0);
         // A frame that differs from the one shown in a few pixels only (the
         // caret's blink, twice a second for a while after every input) lays
@@ -1142,19 +1143,19 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
             draw && !whole && shown_whole && (presenter.ready() || kept.holds(fw, fh))
                 ? gpu::changed_pixels(shown_picture, next_picture)
                 : std::nullopt;
-        // A frame whose commands took `slow_frame_ms` (a command that changed
-        // a million objects) and that would draw the whole window leaves its
-        // drawing to the next frame, which
-        // follows at once and draws what changed since the frame shown: with
-        // a rasteriser on the processor drawing the window is a good part of
-        // a frame, and the window answers requests and input in between.
-        // Never twice in a row, so that every other frame is drawn however
-        // slow the machine; a screenshot due reads this frame, so that one is
-        // drawn. A frame slow in its interface alone is drawn: left undrawn,
-        // such frames made a picture of the window now and then disagree with
-        // what the frame said it showed. So is one that edited nothing and
-        // was slow only because the machine is busy: a picture spread over
-        // frames shows its progress in every frame that answers a question.
+        // A frame whose commands edited something, took `slow_frame_ms` (a
+        // command that changed a million objects) and would draw the whole
+        // window leaves its drawing to the next frame, which follows at once
+        // and draws what changed since the frame shown: with a rasteriser on
+        // the processor drawing the window is a good part of a frame, and the
+        // window answers requests and input in between. Never twice in a row,
+        // so that every other frame is drawn however slow the machine; a
+        // screenshot due reads this frame, so that one is drawn. A frame slow
+        // in its interface alone is drawn (left undrawn, such frames made a
+        // picture of the window now and then disagree with what the frame
+        // said it showed), and so is one that edited nothing and was slow
+        // only because the machine is busy: a picture spread over frames
+        // shows its progress in every frame that answers a question.
         if (options.slow_frames_draw_later && frame.edited && draw && !part && shots.empty() &&
             !drawing_left && logic_ms >= options.slow_frame_ms) {
             draw = false;
