@@ -32,7 +32,16 @@ array of one object with
 - "multiline_forms": "<ATTRIB or ATTDEF> <form>" -> how many attribute
   records hold a multiline text in that form: "embedded" in the record (after
   a 101 group), or in the record's extension "dictionary" (its ACAD_MLATT
-  entry).
+  entry);
+- "dimassocs": handle of the dimension a DIMASSOC record ties (its first 330
+  after the "AcDbDimAssoc" marker) -> one object per such record, in file
+  order: the "dimension" type of the record named, the "flags" (90),
+  whether the record is "listed" (its owner is the extension dictionary of
+  that dimension, owned by the dimension, and lists it as "ACAD_DIMASSOC"),
+  and its point "refs", each with the "osnap" type (72), the "object" (331)
+  and "object_type" of the geometry, its "subentity" type (73), the
+  "parameter" (40), the "point" (10, 20, 30), and the "intersection" object
+  (332) with its "intersection_type" (both null without one).
 Records are counted from the reader's own tokenizer, before its audit
 repairs anything: the audit drops a group whose members lie in several
 layouts."""
@@ -95,6 +104,20 @@ def has_owner(body):
         elif code == 330 and not in_group:
             return True
     return False
+
+
+def owner_of(body):
+    """The handle of a record's owner (its first 330 group outside the
+    application groups), or None."""
+    in_group = False
+    for code, value in body:
+        if code >= 1000:
+            break
+        if code == 102:
+            in_group = value.strip().startswith("{")
+        elif code == 330 and not in_group:
+            return value.strip().upper()
+    return None
 
 
 def unowned(records):
@@ -270,6 +293,75 @@ def multiline_forms(records, by_handle):
     return out
 
 
+def number(value, kind=float):
+    try:
+        return kind(value.strip())
+    except ValueError:
+        return None
+
+
+def point_refs(groups):
+    """The point references of a DIMASSOC's groups after its marker."""
+    refs = []
+    for code, value in groups:
+        if code >= 1000:
+            break
+        if code == 1:
+            refs.append({"osnap": None, "object": None, "subentity": None,
+                         "parameter": None, "point": [None, None, None],
+                         "intersection": None})
+        elif refs:
+            ref = refs[-1]
+            if code == 72 and ref["osnap"] is None:
+                ref["osnap"] = number(value, int)
+            elif code == 331 and ref["object"] is None:
+                ref["object"] = value.strip().upper()
+            elif code == 73 and ref["subentity"] is None:
+                ref["subentity"] = number(value, int)
+            elif code == 40 and ref["parameter"] is None:
+                ref["parameter"] = number(value)
+            elif code in (10, 20, 30) and ref["point"][code // 10 - 1] is None:
+                ref["point"][code // 10 - 1] = number(value)
+            elif code == 332 and ref["intersection"] is None:
+                ref["intersection"] = value.strip().upper()
+    return refs
+
+
+def dimassocs(records, kind_of, by_handle):
+    out = {}
+    for kind, body in records:
+        if kind != "DIMASSOC":
+            continue
+        marker = next((i for i, (c, v) in enumerate(body)
+                       if c == 100 and v.strip() == "AcDbDimAssoc"), None)
+        if marker is None:
+            continue
+        after = body[marker + 1:]
+        dimension = next((v.strip().upper() for c, v in after if c == 330), None)
+        flags = next((number(v, int) for c, v in after if c == 90), None)
+        owner = owner_of(body[:marker])
+        own = own_handle(body)
+        dimension_record = by_handle.get(dimension)
+        owner_record = by_handle.get(owner)
+        listed = (
+            dimension_record is not None and owner_record is not None
+            and extension_dictionary(dimension_record[1]) == owner
+            and owner_of(owner_record[1]) == dimension
+            and ("ACAD_DIMASSOC", own) in [(n.strip().upper(), h)
+                                           for n, h in dictionary_entries(owner_record[1])])
+        refs = point_refs(after)
+        for ref in refs:
+            ref["object_type"] = kind_of.get(ref["object"])
+            ref["intersection_type"] = kind_of.get(ref["intersection"])
+        out.setdefault(dimension, []).append({
+            "dimension": kind_of.get(dimension),
+            "flags": flags,
+            "listed": listed,
+            "refs": refs,
+        })
+    return out
+
+
 def census(path):
     read_audited(path)
     records = raw_records(path)
@@ -305,6 +397,7 @@ def census(path):
         "annotative": annotative_marks(records, by_handle),
         "applications": dict(applications(records)),
         "multiline_forms": dict(multiline_forms(records, by_handle)),
+        "dimassocs": dimassocs(records, kind_of, by_handle),
     }
 
 

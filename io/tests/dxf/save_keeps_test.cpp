@@ -58,6 +58,11 @@ struct SaveCase {
         std::int64_t expected;
     };
     std::vector<Count> counts = {};
+    // Whether each save, opened again, is saved once more the same way: the
+    // second save must open as the first did, and the independent reader
+    // must find in it what `census` asks for and the same records and
+    // pointers as in the first.
+    bool twice = false;
 };
 
 // ---- 1. groups -------------------------------------------------------------------------------
@@ -460,6 +465,84 @@ void dimension_ties_counted(const json& original, const json& saved) {
     EXPECT_EQ(census_count(saved, "records", "DIMASSOC"), 5);
     for (const char* key : {"DIMASSOC 330", "DIMASSOC 331", "DICTIONARY 360", "DIMENSION 360"})
         EXPECT_EQ(census_count(saved, "nulls", key), 0) << key;
+}
+
+// The dimensions of another program that the program keeps as read, by
+// their handle in the fixture.
+constexpr std::uint64_t kKeptDimensions[] = {0x220, 0x221, 0x222};
+
+// The kept dimension with the handle, in a space or in a block.
+const zendral_model::Entity* kept_dimension(const Drawing& d, std::uint64_t h) {
+    if (const auto* e = d.entity(Handle{h})) return e->get();
+    for (const auto& [name, block] : d.blocks)
+        if (const auto* e = block->entities.get(Handle{h})) return e->get();
+    return nullptr;
+}
+
+// Each kept dimension opens again as the record it was, with its extension
+// dictionary and its reactor, and the objects they name come back with it.
+void kept_dimensions_keep_their_ties(const Drawing& saved, const Drawing& opened) {
+    const auto kept_of = [](const Drawing& d, std::string_view kind) {
+        return std::count_if(d.foreign->objects.begin(), d.foreign->objects.end(),
+                             [&](const zendral_model::ForeignObject& o) { return o.kind == kind; });
+    };
+    EXPECT_EQ(kept_of(saved, "DIMASSOC"), 3);
+    EXPECT_EQ(kept_of(opened, "DIMASSOC"), 3);
+    for (const std::uint64_t h : kKeptDimensions) {
+        SCOPED_TRACE(Handle{h}.hex());
+        const zendral_model::Entity* before = kept_dimension(saved, h);
+        const zendral_model::Entity* after = kept_dimension(opened, h);
+        ASSERT_TRUE(before && after);
+        ASSERT_NE(after->kind.get<zendral_model::Unknown>(), nullptr);
+        EXPECT_EQ(after->kind.get<zendral_model::Unknown>()->dxf_type,
+                  before->kind.get<zendral_model::Unknown>()->dxf_type);
+        const auto extra = opened.foreign->by_handle.find(Handle{h});
+        ASSERT_NE(extra, opened.foreign->by_handle.end());
+        ASSERT_TRUE(extra->second.xdictionary);
+        EXPECT_EQ(extra->second.reactors.size(), 1u);
+        // The dictionary is a kept object listing the association, which
+        // names the dimension.
+        const auto dictionary =
+            std::find_if(opened.foreign->objects.begin(), opened.foreign->objects.end(),
+                         [&](const zendral_model::ForeignObject& o) {
+                             return o.handle == *extra->second.xdictionary;
+                         });
+        ASSERT_NE(dictionary, opened.foreign->objects.end());
+        EXPECT_EQ(dictionary->kind, "DICTIONARY");
+        const bool lists = std::any_of(dictionary->tags.begin(), dictionary->tags.end(),
+                                       [](const zendral_model::RawTag& t) {
+                                           return t.code == 3 && t.value == "ACAD_DIMASSOC";
+                                       });
+        EXPECT_TRUE(lists);
+    }
+}
+
+// Every association of the file comes back whole, tied to the same
+// dimension and geometry through the dimension's dictionary, and the
+// geometry and the dimensions still list it among their reactors.
+void kept_dimension_ties_counted(const json& original, const json& saved) {
+    ASSERT_TRUE(original.is_object());
+    EXPECT_EQ(census_count(saved, "records", "DIMASSOC"), 3);
+    ASSERT_TRUE(saved.contains("dimassocs"));
+    EXPECT_EQ(saved["dimassocs"], original["dimassocs"]);
+    EXPECT_EQ(original["dimassocs"].size(), 3u);
+    for (const auto& [dimension, ties] : original["dimassocs"].items()) {
+        ASSERT_EQ(ties.size(), 1u) << dimension;
+        EXPECT_TRUE(ties[0]["listed"].get<bool>()) << dimension;
+    }
+    for (const char* key :
+         {"ARC_DIMENSION 360 DICTIONARY", "LARGE_RADIAL_DIMENSION 360 DICTIONARY",
+          "ARC_DIMENSION 330 DIMASSOC", "LARGE_RADIAL_DIMENSION 330 DIMASSOC",
+          "DIMASSOC 330 ARC_DIMENSION", "DIMASSOC 330 LARGE_RADIAL_DIMENSION",
+          "DICTIONARY 330 ARC_DIMENSION", "DICTIONARY 330 LARGE_RADIAL_DIMENSION",
+          "DIMASSOC 331 ARC", "DIMASSOC 331 CIRCLE", "ARC 330 DIMASSOC", "CIRCLE 330 DIMASSOC"}) {
+        EXPECT_EQ(census_count(saved, "pointers", key), census_count(original, "pointers", key))
+            << key;
+        EXPECT_GT(census_count(original, "pointers", key), 0) << key;
+    }
+    for (const char* key : {"ARC_DIMENSION", "LARGE_RADIAL_DIMENSION"})
+        EXPECT_EQ(census_count(saved, "records", key), census_count(original, "records", key))
+            << key;
 }
 
 // ---- 4. annotative objects ------------------------------------------------------------------
@@ -1682,6 +1765,11 @@ std::vector<SaveCase> cases() {
                    .file = test::dimassoc_kinds_file,
                    .opened = same_dimension_ties,
                    .census = dimension_ties_counted});
+    out.push_back({.name = "ArcLengthAndLargeRadialDimensionsKeepTheirTies",
+                   .file = test::dimassoc_foreign_kinds_file,
+                   .opened = kept_dimensions_keep_their_ties,
+                   .census = kept_dimension_ties_counted,
+                   .twice = true});
 
     // ---- 4. annotative objects ----
     out.push_back(
@@ -1944,6 +2032,15 @@ TEST_P(SaveKeeps, EverySave) {
         files.push_back(path.string());
         const auto opened = test::open_bytes(bytes, way.name());
         if (opened && c.opened) c.opened(*original, *opened);
+        if (!c.twice) continue;
+        // The save opened again and saved once more, beside the first.
+        const std::string again = opened ? test::save_bytes(*opened, way) : std::string();
+        const std::filesystem::path again_path =
+            folder / (path.stem().string() + "_again" + path.extension().string());
+        std::ofstream(again_path, std::ios::binary) << again;
+        files.push_back(again_path.string());
+        const auto reopened = test::open_bytes(again, way.name() + ", saved again");
+        if (reopened && c.opened) c.opened(*original, *reopened);
     }
 
     if (!c.census && c.counts.empty()) return;
@@ -1952,14 +2049,22 @@ TEST_P(SaveKeeps, EverySave) {
     ASSERT_EQ(census.size(), files.size());
     const json none;
     const json& first = c.file ? census.front() : none;
-    for (std::size_t k = 0; k < ways.size(); ++k) {
-        SCOPED_TRACE(ways[k].name());
+    // Each way's save, then its second save when there is one.
+    const std::size_t per_way = c.twice ? 2 : 1;
+    for (std::size_t k = 0; k < ways.size() * per_way; ++k) {
+        const bool second = k % per_way == 1;
+        SCOPED_TRACE(ways[k / per_way].name() + (second ? ", saved again" : ""));
         const json& saved = census[k + (c.file ? 1 : 0)];
         if (!saved.is_object()) continue; // the census failure was reported
         if (c.census) c.census(first, saved);
         for (const SaveCase::Count& count : c.counts)
             EXPECT_EQ(census_count(saved, count.part, count.key), count.expected)
                 << count.part << " " << count.key;
+        if (!second) continue;
+        const json& once = census[k - 1 + (c.file ? 1 : 0)];
+        if (!once.is_object()) continue;
+        for (const char* part : {"records", "pointers", "nulls", "dangling"})
+            EXPECT_EQ(saved[part], once[part]) << part;
     }
 }
 

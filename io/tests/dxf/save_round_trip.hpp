@@ -101,10 +101,13 @@ inline const std::filesystem::path& save_folder() {
 
 // What the independent reader's census (data/dxf_save_census.py) finds in
 // each file, from one Python process; a test failure, and null, for each file
-// it cannot read or that does not audit clean.
-inline std::vector<nlohmann::json> census_of(const std::vector<std::string>& files) {
+// it cannot read or that does not audit clean. The tests of other libraries
+// give the script's place in this library's data folder.
+inline std::vector<nlohmann::json>
+census_of(const std::vector<std::string>& files,
+          const std::filesystem::path& script = zendral_test::data_dir() / "dxf_save_census.py") {
     std::vector<nlohmann::json> out;
-    for (auto& array : reader_arrays(zendral_test::data_dir() / "dxf_save_census.py", files))
+    for (auto& array : reader_arrays(script, files))
         out.push_back(array && array->size() == 1 ? (*array)[0] : nlohmann::json());
     return out;
 }

@@ -1,9 +1,9 @@
 // Dimension associations kept as read (the DIMASSOC objects of dimensions
 // whose ties the model does not follow) and what a save does with them: each
 // one is written back only while it still says something true of the file
-// written. Its dimension must hold no association of its own in the model
-// (the program's own then wins and is the one written), and the geometry it
-// ties the dimension to must be in the file.
+// written. The writer must have written no association of its own for its
+// dimension (the program's own then wins and is the one in the file), and
+// the geometry it ties the dimension to must be in the file.
 //
 //   const auto drop = stale_associations(objects, index, tied, held);
 //   if (auto fewer = without_lost_refs(object, held)) ... // write *fewer
@@ -29,7 +29,7 @@ using Held = std::function<bool(const std::string&)>;
 // Why a kept object is left out as a stale dimension association.
 enum class AssocDrop : std::uint8_t {
     none,
-    superseded,    // its dimension holds an association in the model, which is written instead
+    superseded,    // the writer wrote its dimension's association from the model instead
     geometry_gone, // no geometry it ties the dimension to is in the file
 };
 
@@ -37,9 +37,9 @@ enum class AssocDrop : std::uint8_t {
 // association. A DIMASSOC is when every point reference of it names geometry
 // that is gone, or when it is the "ACAD_DIMASSOC" entry of an extension
 // dictionary in `tied` (kept dictionaries of dimensions whose association
-// the model holds); an extension dictionary whose entries are all such
-// associations goes with them. `index`: normal handle text -> position of
-// the first kept object of that handle.
+// the writer wrote from the model); an extension dictionary whose entries
+// are all such associations goes with them. `index`: normal handle text ->
+// position of the first kept object of that handle.
 std::vector<AssocDrop> stale_associations(const std::vector<zendral_model::ForeignObject>& objects,
                                           const std::unordered_map<std::string, std::size_t>& index,
                                           const std::unordered_set<std::string>& tied,

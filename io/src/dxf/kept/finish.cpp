@@ -49,9 +49,6 @@ struct EntityExtras {
     bool proxy = false;
     std::unordered_set<std::string> proxies;
     XdataMap xdata;
-    // Dimensions the model holds an association for (by handle number): that
-    // one is written, not one kept from the file read.
-    std::unordered_set<std::uint64_t> tied;
 };
 
 EntityExtras entity_extras(const Drawing& drawing) {
@@ -63,8 +60,6 @@ EntityExtras entity_extras(const Drawing& drawing) {
                 out.proxies.insert(e->handle.hex());
             }
             if (!e->common.xdata.empty()) out.xdata.try_emplace(e->handle, &e->common.xdata.get());
-            const auto* dim = e->kind.get<zendral_model::Dimension>();
-            if (dim && !dim->assoc.empty()) out.tied.insert(e->handle.value);
         }
     };
     take(drawing.model);
@@ -153,8 +148,13 @@ struct Plan {
     std::optional<std::string> root_handle;
     std::unordered_set<std::string> root_names; // its entry names, trimmed and upper-case
     std::unordered_set<std::string> reattached; // kept extension dictionaries linked again
-    // Kept extension dictionaries, linked again or merged, of dimensions the
-    // model holds an association for.
+    // The dimensions (by handle number) the writer wrote an association
+    // for: that one is in the file, not one kept from the file read. A
+    // dimension the model ties to geometry the writer cannot name keeps the
+    // association it was read with.
+    std::unordered_set<std::uint64_t> written_ties;
+    // Kept extension dictionaries, linked again or merged, of those
+    // dimensions.
     std::unordered_set<std::string> tied_dictionaries;
     // Kept extension dictionary of an entity -> the one the writer gave its
     // record (an annotative or associative entity has one): the kept entries
@@ -341,6 +341,22 @@ Scan scan_written(const Tags& tags, EntityUse use, detail::AppNames& names,
     return out;
 }
 
+// The dimension a written DIMASSOC ties: the first 330 group after its
+// "AcDbDimAssoc" marker.
+std::optional<std::uint64_t> tied_dimension(Body body) {
+    std::string scratch;
+    bool marked = false;
+    for (const Tag& t : body) {
+        if (t.code >= 1000) break;
+        if (t.code == 100) marked = marked || text_of(t, scratch) == "AcDbDimAssoc";
+        if (!marked || t.code != 330) continue;
+        const auto h = Handle::parse_hex(text_of(t, scratch));
+        if (!h) return std::nullopt;
+        return h->value;
+    }
+    return std::nullopt;
+}
+
 // `names` gathers the applications of the written extended data; the highest
 // handle written is left in `plan.writer_top`.
 void index_written(const Tags& tags, const Foreign& foreign, EntityUse use,
@@ -364,6 +380,9 @@ void index_written(const Tags& tags, const Foreign& foreign, EntityUse use,
             std::string name = record_name(body);
             auto h = detail::own_handle(body);
             if (!name.empty() && h) w.block_records.try_emplace(std::move(name), std::move(*h));
+        } else if (r.section == "OBJECTS"sv && r.kind == "DIMASSOC"sv) {
+            if (const auto dimension = tied_dimension(body_of(tags, r)))
+                plan.written_ties.insert(*dimension);
         } else if (!root_seen && r.section == "OBJECTS"sv && r.kind != "SECTION"sv) {
             root_seen = true;
             if (is_dictionary(r.kind)) {
@@ -449,8 +468,7 @@ ExtraRef moved_attribute(const Foreign& foreign, const ExtraRef& x, Plan& plan) 
 
 // The extra data of every written record, and the kept extension
 // dictionaries that come back under a written record or re-inserted proxy.
-void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap,
-                 const std::unordered_set<std::uint64_t>& tied, Plan& plan) {
+void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap, Plan& plan) {
     const detail::Written& w = plan.written;
     std::string block;
     const bool any = !foreign.by_handle.empty() || !xmap.empty() || !foreign.by_name.empty();
@@ -489,9 +507,11 @@ void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap,
                 plan.reattached.insert(x->xdictionary->hex());
             else if (entity_record(r))
                 plan.merged.try_emplace(x->xdictionary->hex(), *own);
-            // The association the model holds is written; one kept as read
-            // for the same dimension is not, linked again or merged.
-            if ((!own || entity_record(r)) && w.handles[i] && tied.contains(*w.handles[i]))
+            // The association the writer wrote from the model is the one in
+            // the file; one kept as read for the same dimension is not,
+            // linked again or merged.
+            if ((!own || entity_record(r)) && w.handles[i] &&
+                plan.written_ties.contains(*w.handles[i]))
                 plan.tied_dictionaries.insert(x->xdictionary->hex());
         }
         plan.extras.emplace_back(i, std::move(x));
@@ -953,7 +973,7 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
     // Kept data may belong to attributes, or name them.
     if (!foreign.by_handle.empty() || !foreign.objects.empty())
         plan.kept_attribs = dxf_attribs::kept_handles(drawing);
-    find_extras(tags, foreign, xmap, extras.tied, plan);
+    find_extras(tags, foreign, xmap, plan);
     const detail::Held held = [&](const std::string& h) { return plan.holds_entity(h); };
     const Survival survival = decide(foreign, proxies, plan, held);
 

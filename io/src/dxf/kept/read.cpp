@@ -654,7 +654,8 @@ struct Finish {
     // writer writes itself. A dimension's association is, when the model
     // holds one for it; one the model does not follow (a radius, an angle, a
     // dimension in a block, one whose ties did not read) is kept as read, so
-    // that the tie to its geometry survives a save.
+    // that the tie to its geometry survives a save, and so is that of a
+    // dimension kept as read itself (an arc length, a large radius).
     bool system_entry(std::size_t p, const Entry& e) const {
         if (read_into_model.contains(e.handle)) return true;
         if (attribute_dictionaries.contains(p)) return false;
@@ -662,7 +663,9 @@ struct Finish {
         if (ascii_upper(trim(e.name)) != "ACAD_DIMASSOC" || p >= object_heads.size()) return true;
         const std::optional<std::string>& owner = object_heads[p].owner;
         const auto h = owner ? Handle::parse_hex(*owner) : std::nullopt;
-        return !(h && loose_dimensions.contains(*h));
+        if (h && loose_dimensions.contains(*h)) return false;
+        const std::optional<bool> proxy = owner ? proxy_flag(*owner) : std::nullopt;
+        return !(proxy && *proxy);
     }
 
     std::optional<bool> proxy_flag(const std::string& handle_text) const {

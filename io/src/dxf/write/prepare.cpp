@@ -13,8 +13,10 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <variant>
+#include <vector>
 
 #include "../kept/attrib_handles.hpp"
 #include "anno.hpp"
@@ -151,6 +153,44 @@ std::optional<Snap> snap_of(const zendral_model::AssocSnap& snap, const Entity& 
                           },
                       },
                       snap.v);
+}
+
+// The definition points a DIMASSOC ties, by the bit of its flags that each
+// one's reference sets (bit 0 first): the order in which other programs give
+// the points of each kind of dimension record. A radius names the point on
+// the curve before the centre, a diameter the point on the picked side
+// before the opposite one, a two-line angle the first line's two points
+// before the second's (15, then 10). An arc length is written as an aligned
+// record whose extension lines start at the arc's ends, and its centre comes
+// third, as the vertex of an angle by three points does.
+std::vector<std::string_view> dimassoc_points(const zendral_model::DimKind& kind) {
+    using K = zendral_model::DimKind;
+    using Points = std::vector<std::string_view>;
+    return std::visit(zendral_base::Overloaded{
+                          [](const K::Linear&) {
+                              return Points{"p13", "p14"};
+                          },
+                          [](const K::Aligned&) {
+                              return Points{"p13", "p14"};
+                          },
+                          [](const K::Ordinate&) { return Points{"p13"}; },
+                          [](const K::Angular&) {
+                              return Points{"p13", "p14", "p15", "defpt"};
+                          },
+                          [](const K::Angular3P&) {
+                              return Points{"p13", "p14", "p15"};
+                          },
+                          [](const K::ArcLength&) {
+                              return Points{"p13", "p14", "p15"};
+                          },
+                          [](const K::Radius&) {
+                              return Points{"p15", "defpt"};
+                          },
+                          [](const K::Diameter&) {
+                              return Points{"p15", "defpt"};
+                          },
+                      },
+                      kind.v);
 }
 
 // How many records releases before 2007 get in place of the drawing's
@@ -564,7 +604,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     ctx.image_plan = hooks.image_plan(notable.images, w);
     ctx.mline_plan = dxf_mline::plan(saved, notable.mlines, w);
 
-    // Associativity objects of linear, aligned and ordinate dimensions.
+    // Associativity objects of the dimensions tied to geometry, of every kind.
     const auto in_space = [&](Handle h) -> const Entity* {
         for (const EntityStore* store : prep.space_stores)
             if (const EntityPtr* p = store->get(h)) return p->get();
@@ -574,13 +614,8 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         if (at >= in_spaces) break;
         const Entity* p = prep.entity_list[at];
         const auto* dim = p->kind.get<Dimension>();
-        std::vector<std::string_view> points;
-        if (std::holds_alternative<zendral_model::DimKind::Linear>(dim->kind.v) ||
-            std::holds_alternative<zendral_model::DimKind::Aligned>(dim->kind.v)) {
-            points = {"p13", "p14"};
-        } else if (std::holds_alternative<zendral_model::DimKind::Ordinate>(dim->kind.v)) {
-            points = {"p13"};
-        }
+        if (dim->assoc.empty()) continue;
+        const std::vector<std::string_view> points = dimassoc_points(dim->kind);
         AssocObj obj;
         for (std::size_t i = 0; i < points.size(); ++i) {
             const auto entry = std::find_if(
@@ -596,7 +631,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
             ref.snap_type = snap->type;
             ref.entity = entry->handle;
             ref.parameter = snap->parameter;
-            ref.point = points[i] == "p13" ? dim->p13 : dim->p14;
+            ref.point = *dim->point(points[i]);
             obj.refs.push_back(ref);
             obj.bits |= std::uint64_t{1} << i;
         }

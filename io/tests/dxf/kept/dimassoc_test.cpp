@@ -197,7 +197,8 @@ void set_assoc(Drawing& d, std::uint64_t h, std::vector<DimAssoc> assoc) {
 
 // A change to the drawing that ends or replaces a tie leaves no copy of the
 // one read: the geometry or the dimension erased, a tie made again or
-// dropped by the program (as re-association and disassociation do).
+// dropped by the program (as re-association and disassociation do). A tie
+// the program makes but cannot write replaces nothing.
 TEST(DxfKeptDimAssoc, ChangesThatEndATieLeaveNoStaleCopy) {
     using Ties = std::map<std::string, std::vector<std::string>>;
     struct Case {
@@ -229,12 +230,25 @@ TEST(DxfKeptDimAssoc, ChangesThatEndATieLeaveNoStaleCopy) {
                  {{"defpt", Handle{0x100}, AssocSnap{AssocSnap::Center{}}},
                   {"p15", Handle{0x100}, AssocSnap{AssocSnap::OnCircle{zendral_geom::kPi / 4}}}});
          },
-         // The program keeps that tie itself and writes no DIMASSOC of a radius.
-         {{"201", {"101", "102"}},
+         // The program's tie is written in place of the one read: the
+         // point on the circle, then the centre.
+         {{"200", {"100", "100"}},
+          {"201", {"101", "102"}},
           {"202", {"103", "103"}},
           {"203", {"100"}},
           {"210", {"110", "110"}}},
-         {"203"}},
+         {"200", "203"}},
+        {"the radius tied by the program where no DIMASSOC can say it",
+         [](Drawing& d) {
+             set_assoc(d, 0x200, {{"text", Handle{0x100}, AssocSnap{AssocSnap::Center{}}}});
+         },
+         // Nothing of the program's replaces the tie read, which stays.
+         {{"200", {"100"}},
+          {"201", {"101", "102"}},
+          {"202", {"103", "103"}},
+          {"203", {"100"}},
+          {"210", {"110", "110"}}},
+         {"200", "203"}},
         {"the linear dimension off the circle tied to a line",
          [](Drawing& d) {
              set_assoc(d, 0x203, {{"p13", Handle{0x101}, AssocSnap{AssocSnap::Start{}}}});
