@@ -229,17 +229,56 @@ std::size_t sample_count(const Spline& s, double tolerance) {
     return std::min<std::size_t>(s.degree * static_cast<std::size_t>(std::floor(k)), 4000);
 }
 
+// The parameters tessellate samples besides its `count` + 1 even ones: a
+// knot span that fewer than two even samples fall in (one far narrower than
+// the step between them, where a file may hold a whole spike of the curve)
+// is sampled on its own, so that no piece of the curve is stepped over.
+// Sorted, without repeats and without the even samples' own parameters.
+std::vector<double> narrow_span_params(const Spline& s, std::size_t count) {
+    std::vector<double> out;
+    const double l = s.lo(), h = s.hi();
+    if (!(h > l) || !std::isfinite(h - l)) return out;
+    // As tessellate computes them, bit for bit.
+    const auto even = [&](std::size_t i) {
+        return l + static_cast<double>(i) * (h - l) / static_cast<double>(count);
+    };
+    const double step = (h - l) / static_cast<double>(count);
+    const std::size_t pieces = std::max<std::size_t>(4, 2 * s.degree);
+    for (std::size_t k = s.degree; k + 1 < s.knots.size() && k < s.control.size(); ++k) {
+        const double a = std::max(s.knots[k], l), b = std::min(s.knots[k + 1], h);
+        if (!(b > a)) continue;
+        // The even samples in [a, b): from the first at or after a to the
+        // last before b.
+        const double first = std::ceil((a - l) / step), end = std::ceil((b - l) / step);
+        if (end - first >= 2.0) continue;
+        for (std::size_t j = 0; j <= pieces; ++j) {
+            const double t = a + (b - a) * static_cast<double>(j) / static_cast<double>(pieces);
+            const double nearest = std::round((t - l) / step);
+            if (nearest >= 0.0 && nearest <= static_cast<double>(count) &&
+                even(static_cast<std::size_t>(nearest)) == t)
+                continue;
+            if (out.empty() || out.back() < t) out.push_back(t);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::vector<Vec2> Spline::tessellate(double tolerance) const {
     if (!is_valid()) return control;
     const std::size_t count = sample_count(*this, tolerance);
     const double l = lo(), h = hi();
+    const std::vector<double> extra = narrow_span_params(*this, count);
     std::vector<Vec2> out;
-    out.reserve(count + 1);
-    for (std::size_t i = 0; i <= count; ++i)
-        out.push_back(
-            eval_valid(l + static_cast<double>(i) * (h - l) / static_cast<double>(count)));
+    out.reserve(count + 1 + extra.size());
+    std::size_t x = 0;
+    for (std::size_t i = 0; i <= count; ++i) {
+        const double t = l + static_cast<double>(i) * (h - l) / static_cast<double>(count);
+        for (; x < extra.size() && extra[x] < t; ++x) out.push_back(eval_valid(extra[x]));
+        out.push_back(eval_valid(t));
+    }
+    for (; x < extra.size(); ++x) out.push_back(eval_valid(extra[x]));
     return out;
 }
 
@@ -273,9 +312,9 @@ Bounds2 Spline::tessellation_bounds(double tolerance, std::size_t* evaluated) co
         return l + static_cast<double>(i) * (h - l) / static_cast<double>(count);
     };
     const auto whole = [&] {
-        if (evaluated) *evaluated += count + 1;
         Bounds2 b;
-        for (std::size_t i = 0; i <= count; ++i) b.add(eval_valid(param(i)));
+        for (const Vec2& q : tessellate(tolerance)) b.add(q);
+        if (evaluated) *evaluated += count + 1 + narrow_span_params(*this, count).size();
         return b;
     };
 
@@ -415,8 +454,18 @@ Bounds2 Spline::tessellation_bounds(double tolerance, std::size_t* evaluated) co
     if (evaluated) *evaluated += taken.size();
     std::sort(taken.begin(), taken.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The samples of narrow spans, each evaluated, merged in where
+    // tessellate puts them.
+    const std::vector<double> extra = narrow_span_params(*this, count);
+    if (evaluated) *evaluated += extra.size();
     Bounds2 out;
-    for (const auto& [i, q] : taken) out.add(q);
+    std::size_t x = 0;
+    for (const auto& [i, q] : taken) {
+        const double t = param(i);
+        for (; x < extra.size() && extra[x] < t; ++x) out.add(eval_valid(extra[x]));
+        out.add(q);
+    }
+    for (; x < extra.size(); ++x) out.add(eval_valid(extra[x]));
     return out;
 }
 

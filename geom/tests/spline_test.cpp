@@ -268,6 +268,32 @@ TEST(SplineTessellate, NonFinitePolygonStillGetsTheMinimum) {
     EXPECT_EQ(n.tessellate(0.1).size(), 17u);
 }
 
+TEST(SplineTessellate, EveryKnotSpanIsSampledHoweverNarrow) {
+    // Other programs write splines whose first span is 1e-7 wide and holds a
+    // spike: even steps of the parameter go straight over it.
+    const Spline s = make_spline(3, {0, 0, 0, 0, 1e-7, 1e-7, 0.5, 0.5, 1, 1, 1, 1},
+                                 {{0, 0}, {5, 100}, {10, 0}, {15, 2}, {20, 0}, {25, 2}, {30, 0},
+                                  {35, 2}});
+    double spike = 0.0;
+    for (int k = 0; k <= 1000; ++k) spike = std::max(spike, s.eval(1e-7 * k / 1000.0).y);
+    ASSERT_GT(spike, 40.0);
+    for (double tol : {1e-3, 0.1, 5.0}) {
+        SCOPED_TRACE(tol);
+        const std::vector<Vec2> pts = s.tessellate(tol);
+        double top = 0.0;
+        for (const Vec2& p : pts) top = std::max(top, p.y);
+        EXPECT_GT(top, 0.9 * spike);
+        // Still in the order of the parameter: the spike's samples come
+        // before the even ones after it.
+        for (std::size_t i = 1; i < pts.size(); ++i) ASSERT_NE(pts[i - 1], pts[i]) << i;
+        EXPECT_EQ(pts.front(), (Vec2{0, 0}));
+        EXPECT_EQ(pts.back(), (Vec2{35, 2}));
+        EXPECT_GT(zendral_geom::Bounds2::from_points(pts).max.y, 0.9 * spike);
+    }
+    // A spline whose spans all hold even samples is sampled evenly alone.
+    EXPECT_EQ(Spline::from_line(3, {0, 0}, {100, 0}).tessellate(1.0).size(), 61u);
+}
+
 // --- constructors ------------------------------------------------------------
 
 TEST(SplineFromControl, DegreeAndClampedUniformKnots) {
@@ -528,6 +554,9 @@ TEST(SplineTessellationBounds, TheBoxOfTheTessellationFromFewOfItsPoints) {
     cases.push_back({"unclamped", make_spline(3, {0, 1, 2, 3, 4, 5, 6, 7, 8},
                                               {{0, 0}, {2, 5}, {4, -1}, {6, 4}, {9, 0}})});
     cases.push_back({"degree five", Spline::from_control(wave({5, 5}, 8, 2.0), 5)});
+    cases.push_back({"narrow span", make_spline(3, {0, 0, 0, 0, 1e-7, 1e-7, 0.5, 0.5, 1, 1, 1, 1},
+                                                {{0, 0}, {5, 100}, {10, 0}, {15, 2}, {20, 0},
+                                                 {25, 2}, {30, 0}, {35, 2}})});
     cases.push_back(
         {"huge knots", make_spline(2, {1e12, 1e12, 1e12, 1e12 + 1e-3, 1e12 + 1e-3, 1e12 + 1e-3},
                                    {{0, 0}, {1, 2}, {2, 0}})});

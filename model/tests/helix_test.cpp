@@ -224,6 +224,14 @@ TEST(Helix, Spline3OfDegenerateHelicesStaysWhole) {
         const auto [spline, heights] = h.spline3();
         EXPECT_EQ(heights.size(), spline.control.size());
     }
+    // A helix of no radius is its axis: a straight spline from the base up,
+    // never a curve of one point that a file could not keep.
+    const auto [axis, heights] = make(0, 0, 5, 2, true, {1, 2, 3}).spline3();
+    EXPECT_TRUE(axis.is_valid());
+    ASSERT_EQ(axis.control.size(), 2u);
+    EXPECT_EQ(axis.control[0], (Vec2{1, 2}));
+    EXPECT_EQ(axis.control[1], (Vec2{1, 2}));
+    EXPECT_EQ(heights, (std::vector<double>{3, 8}));
 }
 
 TEST(Helix, Spline3IsTheSameFromManyThreads) {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "zendral_geom/vec.hpp"
 #include "zendral_model/entity/mline.hpp"
 #include "zendral_dxf/tag.hpp"
 
@@ -87,8 +88,10 @@ Plan plan(const zendral_model::Drawing& drawing,
 // per planned style.
 std::vector<zendral_dxf::Tag> objects(const dxf_write::Ctx& ctx, std::string_view root);
 
-// The groups of an MLINE record that follow its "AcDbMline" marker.
+// The groups of an MLINE record that follow its "AcDbMline" marker; `normal`
+// is the entity's extrusion, written as read.
 std::vector<zendral_dxf::Tag> entity_tags(const zendral_model::MLine& mline,
-                                          std::string_view style_handle);
+                                          std::string_view style_handle,
+                                          zendral_geom::Vec3 normal = {0.0, 0.0, 1.0});
 
 } // namespace zendral_io::dxf_mline

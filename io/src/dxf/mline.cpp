@@ -196,7 +196,8 @@ std::vector<zendral_dxf::Tag> objects(const dxf_write::Ctx& ctx, std::string_vie
     return std::move(w.tags);
 }
 
-std::vector<zendral_dxf::Tag> entity_tags(const MLine& mline, std::string_view style_handle) {
+std::vector<zendral_dxf::Tag> entity_tags(const MLine& mline, std::string_view style_handle,
+                                          zendral_geom::Vec3 normal) {
     const std::size_t n = mline.vertices.size();
     dxf_write::W w;
     w.s(2, zendral_base::utf8::first_chars(mline.style, kMlineStyleChars));
@@ -211,7 +212,7 @@ std::vector<zendral_dxf::Tag> entity_tags(const MLine& mline, std::string_view s
     w.i(72, static_cast<std::int64_t>(n));
     w.i(73, static_cast<std::int64_t>(mline.def.elements.size()));
     w.p(10, n > 0 ? mline.vertices.front().p : zendral_geom::Vec3{});
-    w.p(210, zendral_geom::Vec3{0.0, 0.0, 1.0});
+    w.p(210, normal);
 
     const std::vector<Vec2> dirs = mline.directions();
     const std::vector<Vec2> miters = mline.miters();

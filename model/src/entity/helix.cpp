@@ -68,6 +68,15 @@ std::pair<Spline, std::vector<double>> Helix::spline3() const {
     FitOptions opts;
     opts.knots = KnotParam::Uniform;
     Spline spline = Spline::fit_with(plan, false, opts);
+    // Radii of zero leave no plan to fit: the helix is its axis, a straight
+    // spline from the base to the top rather than one of a single point.
+    if (!spline.is_valid() || spline.control.size() < 2) {
+        Spline axis;
+        axis.degree = 1;
+        axis.knots = {0.0, 0.0, 1.0, 1.0};
+        axis.control = {plan.front(), plan.back()};
+        return {std::move(axis), {center.z, center.z + height}};
+    }
 
     // Each control point rises with its Greville abscissa: the mean of the
     // knots that its basis function spans, mapped onto the domain.

@@ -99,23 +99,12 @@ EntityParts parts(Common c, zendral_model::EntityKindVariant kind) {
 
 } // namespace
 
-namespace {
-
-bool opens_entity_part(const Tag& t) {
-    if (t.code != 100) return false;
-    if (const auto* s = std::get_if<zendral_dxf::Value::Str>(&t.value.v))
-        return s->value == "AcDbEntity";
-    return t.str() == "AcDbEntity";
-}
-
-} // namespace
-
 Common common(std::span<const Tag> groups) {
     // One pass notes the first group of every code read here, and where it
     // stands; every entity record passes, so the groups are not searched
     // once for each code.
-    static constexpr std::array<std::int32_t, 12> kCodes = {8,  6,   62, 420, 370, 48,
-                                                            60, 440, 39, 210, 220, 230};
+    static constexpr std::array<std::int32_t, 11> kCodes = {8,  6,   62,  420, 370, 60,
+                                                            440, 39, 210, 220, 230};
     // The place of each code in kCodes (its size for any other code): one
     // look for each group rather than a walk over the codes.
     static constexpr auto kSlots = [] {
@@ -130,24 +119,25 @@ Common common(std::span<const Tag> groups) {
         return kSlots[static_cast<std::size_t>(code)];
     };
     std::array<const Tag*, kCodes.size()> found{};
-    std::array<std::size_t, kCodes.size()> found_at{};
-    // The entity part ends at the first subclass marker after "AcDbEntity".
-    std::size_t entity_end = groups.size();
-    bool marker_seen = false;
-    for (std::size_t k = 0; k < groups.size(); ++k) {
-        const Tag& t = groups[k];
-        if (t.code == 100 && entity_end == groups.size()) {
-            if (marker_seen)
-                entity_end = k;
-            else
-                marker_seen = opens_entity_part(t);
+    // The linetype scale: other programs write it (with the linetype) after
+    // their own subclass marker as well as in the entity part, so a 48
+    // anywhere counts, but for the multiline text's own 48 (its column width)
+    // and a 48 of an embedded object (after a 101).
+    const Tag* scale = nullptr;
+    bool own_48 = false;
+    bool embedded = false;
+    for (const Tag& t : groups) {
+        if (t.code == 100) {
+            own_48 = t.str() == "AcDbMText";
+            continue;
+        }
+        if (t.code == 101) embedded = true;
+        if (t.code == 48) {
+            if (!scale && !own_48 && !embedded) scale = &t;
             continue;
         }
         const std::size_t c = slot_of(t.code);
-        if (c < kCodes.size() && !found[c]) {
-            found[c] = &t;
-            found_at[c] = k;
-        }
+        if (c < kCodes.size() && !found[c]) found[c] = &t;
     }
     const auto slot = [](std::int32_t code) {
         return static_cast<std::size_t>(std::find(kCodes.begin(), kCodes.end(), code) -
@@ -165,10 +155,8 @@ Common common(std::span<const Tag> groups) {
     if (const Tag* t = first(62)) c.color = color_number(t->value.as_i64());
     if (const Tag* t = first(420)) c.color = true_color(t->value.as_i64());
     if (const Tag* t = first(370)) c.lineweight = lineweight(t->value.as_i64());
-    // The linetype scale belongs to the entity part of the record: a 48 after
-    // the next subclass marker is the kind's own (an MTEXT column width).
-    if (const Tag* t = first(48); t && found_at[slot(48)] < entity_end) {
-        const double s = t->f64();
+    if (scale) {
+        const double s = scale->f64();
         c.ltscale = s > 0.0 ? s : 1.0;
     }
     if (const Tag* t = first(60)) c.visible = t->value.as_i64() != 1;

@@ -1,8 +1,9 @@
 // HELIX records: a spline section followed by a helix section. The helix
-// section gives the axis, the start point, the turns and the handedness but
-// neither the top radius nor (always) the height; those come from the end of
-// the spline, which is otherwise not kept: the model rebuilds its curve from
-// the helix values.
+// section gives the axis, the start point (whose distance from the axis is
+// the base radius), the top radius (40), the turns and the handedness, but
+// not always the height; what it lacks comes from the end of the spline,
+// which is otherwise not kept: the model rebuilds its curve from the helix
+// values.
 
 #include "helix.hpp"
 
@@ -87,8 +88,12 @@ Helix helix(std::span<const Tag> groups) {
 
     Helix h;
     h.center = base;
+    // The base radius is where the start point lies; 40 is the top radius.
+    // A record with no start point has only 40 to go by.
     const Tag* r40 = first_in(groups, hm, n, 40);
-    h.baseRadius = r40 && r40->f64() >= 0.0 ? r40->f64() : axis_distance(start, base, axis);
+    const bool has_start = first_in(groups, hm, n, 11) != nullptr;
+    const bool has_radius = r40 && r40->f64() >= 0.0;
+    h.baseRadius = has_start || !has_radius ? axis_distance(start, base, axis) : r40->f64();
     const Tag* t41 = first_in(groups, hm, n, 41);
     const double turns = t41 ? t41->f64() : 1.0;
     h.turns = turns;
@@ -100,7 +105,7 @@ Helix helix(std::span<const Tag> groups) {
         h.height = end->z - base.z;
     else
         h.height = 0.0;
-    h.topRadius = end ? axis_distance(*end, base, axis) : h.baseRadius;
+    h.topRadius = has_radius ? r40->f64() : end ? axis_distance(*end, base, axis) : h.baseRadius;
 
     // Measured in the world XY plane whatever the axis.
     h.startAngle = zendral_geom::norm_angle(std::atan2(start.y - base.y, start.x - base.x));

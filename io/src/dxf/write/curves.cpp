@@ -268,6 +268,10 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_geom::Spline& p
             std::string_view owner, bool paper, const Ctx&) {
     w.s(0, "SPLINE");
     common_x(w, e, owner, paper, "AcDbSpline");
+    // The plane's normal of a planar spline, as read; its points stay in
+    // world coordinates whatever it says.
+    const zendral_geom::Vec3 n = e.common.extrusion;
+    if (n.x != 0.0 || n.y != 0.0 || n.z != 1.0) w.p(210, n);
     w.i(70, spline_flags(payload));
     w.i(71, count(payload.degree));
     w.i(72, count(payload.knots.size()));
@@ -315,7 +319,9 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_model::Helix& p
         {payload.center.x + payload.baseRadius * std::cos(payload.startAngle),
          payload.center.y + payload.baseRadius * std::sin(payload.startAngle), payload.center.z});
     w.p(12, {0.0, 0.0, 1.0});
-    w.f(40, payload.baseRadius);
+    // The base radius is the start point's distance from the axis; 40 is the
+    // top radius.
+    w.f(40, payload.topRadius);
     w.f(41, payload.turns);
     w.f(42, payload.turns > 0.0 ? payload.height / payload.turns : 0.0);
     w.i(290, payload.ccw ? 1 : 0);

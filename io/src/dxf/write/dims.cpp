@@ -302,7 +302,8 @@ void record(W& w, const Drawing& drawing, const Entity& e, const zendral_model::
     (void)drawing;
     w.s(0, "MLINE");
     common_x(w, e, owner, paper, "AcDbMline");
-    const std::vector<Tag> body = dxf_mline::entity_tags(ml, ctx.mline_plan.handle(ml.style));
+    const std::vector<Tag> body =
+        dxf_mline::entity_tags(ml, ctx.mline_plan.handle(ml.style), e.common.extrusion);
     w.tags.insert(w.tags.end(), body.begin(), body.end());
 }
 

@@ -119,6 +119,31 @@ TEST(DxfEntityCommon, EachPropertyFromItsGroup) {
     }
 }
 
+TEST(DxfEntityCommon, LinetypeScaleWhereverOtherProgramsWriteIt) {
+    const CommonCase cases[] = {
+        {"after the kind's own subclass marker, with the linetype",
+         {g(100, "AcDbEntity"), g(8, "0"), g(100, "AcDbCircle"), g(6, "DASHED"), g(48, 0.05)},
+         with([](Common& c) {
+             c.linetype = "DASHED";
+             c.ltscale = 0.05;
+         })},
+        {"a multiline text's own 48 is its column width",
+         {g(100, "AcDbEntity"), g(100, "AcDbMText"), g(48, 12.0)},
+         Common{}},
+        {"the entity part's 48 beside a column width",
+         {g(100, "AcDbEntity"), g(48, 2.0), g(100, "AcDbMText"), g(48, 12.0)},
+         with([](Common& c) { c.ltscale = 2.0; })},
+        {"an embedded object's 48 is its own",
+         {g(100, "AcDbEntity"), g(100, "AcDbAttribute"), g(101, "Embedded Object"),
+          g(48, 7.0)},
+         Common{}},
+    };
+    for (const CommonCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(dxf_read::common(c.groups), c.expected);
+    }
+}
+
 TEST(DxfEntityCommon, NumbersWrittenAsTextReadLikeNumbers) {
     const Common c = dxf_read::common(Groups{g(48, " 2.5 "), g(39, "\t-4"), g(62, " 3 "),
                                              g(370, "50"), g(210, "0"), g(230, "-1")});

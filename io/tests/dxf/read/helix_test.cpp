@@ -1,4 +1,5 @@
-// Helix records: the helix section's values and the end of the spline data.
+// Helix records: the helix section's values (the start point gives the base
+// radius, 40 the top one) and the end of the spline data.
 
 #include <gtest/gtest.h>
 
@@ -33,20 +34,49 @@ Groups axis_at_origin(double sx, double sy) {
 }
 
 TEST(DxfHelix, TurnHeightGivesTheHeight) {
-    const Groups hg = concat(axis_at_origin(5, 0), {g(40, 5.0), g(41, 3.0), g(42, 2.0)});
+    const Groups hg = concat(axis_at_origin(5, 0), {g(40, 2.0), g(41, 3.0), g(42, 2.0)});
     const Helix h = payload<Helix>("HELIX", record({4, 0, 10}, hg));
     EXPECT_EQ(h.center, (Vec3{0, 0, 0}));
-    EXPECT_DOUBLE_EQ(h.baseRadius, 5.0);
+    EXPECT_DOUBLE_EQ(h.baseRadius, 5.0); // where the start point lies
     EXPECT_DOUBLE_EQ(h.turns, 3.0);
     EXPECT_DOUBLE_EQ(h.height, 6.0); // 42 × turns wins over the spline's end
-    EXPECT_DOUBLE_EQ(h.topRadius, 4.0);
+    EXPECT_DOUBLE_EQ(h.topRadius, 2.0); // 40 wins over the spline's end
 }
 
-TEST(DxfHelix, WithoutTurnHeightTheSplineEndGivesHeightAndTopRadius) {
-    const Groups hg = concat(axis_at_origin(5, 0), {g(40, 5.0), g(41, 3.0)});
+TEST(DxfHelix, TheRadiusGroupIsTheTopRadius) {
+    // Written by other programs: a helix spiralling out from the start point,
+    // and a cone whose top radius is 0; neither is drawn as a point.
+    struct Case {
+        const char* what;
+        double start_x;
+        double r40;
+        double base;
+        double top;
+    };
+    const Case cases[] = {
+        {"spirals out", 1.37, 6.83, 1.37, 6.83},
+        {"cone to a point", 20.0, 0.0, 20.0, 0.0},
+        {"cylinder", 4.0, 4.0, 4.0, 4.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Groups hg = concat(axis_at_origin(c.start_x, 0), {g(40, c.r40), g(41, 3.0)});
+        const Helix h = payload<Helix>("HELIX", record({9, 9, 10}, hg));
+        EXPECT_DOUBLE_EQ(h.baseRadius, c.base);
+        EXPECT_DOUBLE_EQ(h.topRadius, c.top);
+    }
+    // With no start point the radius is all there is to go by.
+    const Helix h = payload<Helix>("HELIX", record({9, 9, 10}, {g(40, 3.0)}));
+    EXPECT_DOUBLE_EQ(h.baseRadius, 3.0);
+    EXPECT_DOUBLE_EQ(h.topRadius, 3.0);
+}
+
+TEST(DxfHelix, WithoutRadiusOrTurnHeightTheSplineEndGivesHeightAndTopRadius) {
+    const Groups hg = concat(axis_at_origin(5, 0), {g(41, 3.0)});
     const Helix h = payload<Helix>("HELIX", record({4, 0, 10}, hg));
     EXPECT_DOUBLE_EQ(h.height, 10.0);
     EXPECT_DOUBLE_EQ(h.topRadius, 4.0);
+    EXPECT_DOUBLE_EQ(h.baseRadius, 5.0);
 
     // The height is the difference of world z, whatever the axis.
     Groups shifted;

@@ -298,12 +298,13 @@ TEST(DxfWriteCurves, HelixWritesItsSplineThenItsOwnData) {
     for (const double k : spline.knots) expected.push_back(R(40, k));
     for (std::size_t k = 0; k < spline.control.size(); ++k)
         expected = cat(expected, P(10, spline.control[k].x, spline.control[k].y, heights[k]));
-    // The start point lies a quarter turn round, at the base's height.
+    // The start point lies a quarter turn round, at the base's height and
+    // radius; 40 is the top radius.
     expected =
         cat(expected,
             cat({S(100, "AcDbHelix"), I(90, 29), I(91, 63)},
                 cat(P(10, 1, 2, 3),
-                    cat(P(11, 1, 4, 3), cat(P(12, 0, 0, 1), {R(40, 2.0), R(41, 4.0), R(42, 2.5),
+                    cat(P(11, 1, 4, 3), cat(P(12, 0, 0, 1), {R(40, 1.0), R(41, 4.0), R(42, 2.5),
                                                              I(290, 0), I(280, 1)})))));
     expect_groups(written(make(h, thick(5.0))), expected);
 
