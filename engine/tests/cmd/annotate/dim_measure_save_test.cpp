@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -63,9 +64,8 @@ std::map<Handle, Dimension> dimensions_of(const Drawing& d) {
 constexpr double kTextSlack = 0.5;
 
 void same_text_point(Vec2 got, Vec2 want, const std::string& what) {
-    EXPECT_LE((got - want).len(), kTextSlack)
-        << what << ": text at (" << got.x << ", " << got.y << "), was (" << want.x << ", "
-        << want.y << ")";
+    EXPECT_LE((got - want).len(), kTextSlack) << what << ": text at (" << got.x << ", " << got.y
+                                              << "), was (" << want.x << ", " << want.y << ")";
 }
 
 // The save's dimensions are those before it: the same kind, points, text,
@@ -115,8 +115,7 @@ void saved_every_way(Session& s, zendral_engine::testing::Harness& h,
     std::vector<std::string> files;
     for (const int version : {2000, 2004, 2007, 2010, 2013, 2018}) {
         for (const bool binary : {false, true}) {
-            const std::string what =
-                std::to_string(version) + (binary ? " binary" : " ascii");
+            const std::string what = std::to_string(version) + (binary ? " binary" : " ascii");
             const std::string path =
                 dir.file("saved_" + std::to_string(version) + (binary ? "_bin" : "") + ".dxf");
             auto saved =
@@ -145,12 +144,12 @@ void saved_every_way(Session& s, zendral_engine::testing::Harness& h,
 std::string dimension_record(std::string_view handle, int type, Vec2 text, double measurement,
                              const std::vector<std::pair<int, Vec2>>& points,
                              std::string_view subclass) {
-    std::string out = "0\nDIMENSION\n5\n" + std::string(handle) +
-                      "\n100\nAcDbEntity\n8\n0\n100\nAcDbDimension\n";
+    std::string out =
+        "0\nDIMENSION\n5\n" + std::string(handle) + "\n100\nAcDbEntity\n8\n0\n100\nAcDbDimension\n";
     const auto point = [&](int code, Vec2 p) {
         char buf[160];
-        std::snprintf(buf, sizeof buf, "%d\n%.17g\n%d\n%.17g\n%d\n0.0\n", code, p.x, code + 10,
-                      p.y, code + 20);
+        std::snprintf(buf, sizeof buf, "%d\n%.17g\n%d\n%.17g\n%d\n0.0\n", code, p.x, code + 10, p.y,
+                      code + 20);
         out += buf;
     };
     for (const auto& [code, p] : points)
@@ -212,13 +211,12 @@ std::vector<ReadCase> read_cases() {
               kPi - fifty, fifty + (kPi - fifty) / 2, u);
     // Three points: the reflex side when the arc point lies there.
     const Vec2 c{160, 0};
-    out.push_back({"three points, the reflex side", "A4", 3 * kPi / 2,
-                   dimension_record("A4", 5 + 32, polar(c, 4.3, 5 * kPi / 4), 3 * kPi / 2,
-                                    {{10, polar(c, 4, 5 * kPi / 4)},
-                                     {13, c + Vec2{6, 0}},
-                                     {14, c + Vec2{0, 6}},
-                                     {15, c}},
-                                    "AcDb3PointAngularDimension")});
+    out.push_back(
+        {"three points, the reflex side", "A4", 3 * kPi / 2,
+         dimension_record(
+             "A4", 5 + 32, polar(c, 4.3, 5 * kPi / 4), 3 * kPi / 2,
+             {{10, polar(c, 4, 5 * kPi / 4)}, {13, c + Vec2{6, 0}}, {14, c + Vec2{0, 6}}, {15, c}},
+             "AcDb3PointAngularDimension")});
     return out;
 }
 
@@ -337,6 +335,12 @@ TEST(DimMeasureSave, NewDimensionsReportWhatTheyShowAndKeepItThroughSaves) {
          20},
     };
     dims.insert(dims.end(), more.begin(), more.end());
+    // A quick dimension of a line, added by the command itself.
+    const Handle edge = one("line", {{"points", {{0, -50}, {12, -50}}}});
+    const std::vector<Handle> quick =
+        made(h, "qdim", {{"handles", {edge.hex()}}, {"at", {6, -56}}});
+    ASSERT_EQ(quick.size(), 1u);
+    dims.push_back({"quick", quick[0], 12});
 
     const Drawing& d = h.drawing();
     for (const Made& m : dims) {
