@@ -555,6 +555,13 @@ void arc_length_geometry(DimGeometry& g, const Setup& c, const Dimension& dim) {
     }
 }
 
+// How far a line given by two points runs from `C` along the unit direction
+// `u`: the larger of its points' distances along it, below 0 when the whole
+// line lies behind the vertex.
+double reach_along(Vec2 C, Vec2 u, Vec2 a, Vec2 b) {
+    return std::max((a - C).dot(u), (b - C).dot(u));
+}
+
 // Angular dimensions: an arc about the vertex on the side of the arc
 // location, extension lines out to it and the text outside it.
 void angular_geometry(DimGeometry& g, const Setup& c, const Dimension& dim, bool three_point) {
@@ -563,6 +570,11 @@ void angular_geometry(DimGeometry& g, const Setup& c, const Dimension& dim, bool
     Vec2 P2 = dim.p14.xy();
     Vec2 C = dim.p15.xy();
     Vec2 A = dim.defpt.xy();
+    // How far the measured geometry runs out along each side of the angle;
+    // an extension line bridges the rest of the way to the arc.
+    double reach1 = 0.0;
+    double reach2 = 0.0;
+    bool reaches_known = false;
     if (!three_point) {
         const Vec2 l1 = dim.p13.xy();
         const Vec2 d1 = dim.p14.xy() - l1;
@@ -581,7 +593,32 @@ void angular_geometry(DimGeometry& g, const Setup& c, const Dimension& dim, bool
         if (!parallel) {
             if ((P1 - C).len() <= 1e-9 * std::max(1.0, d1.len())) P1 = l1;
             if ((P2 - C).len() <= 1e-9 * std::max(1.0, d2.len())) P2 = l2;
+            // Two crossing lines make four angles, each bounded by one side
+            // of each line; which side of the vertex a line's points lie on
+            // says nothing about which angle is measured. The arc location
+            // picks it: written as a·(P1 − C) + b·(P2 − C), it lies in the
+            // angle between the side of the first line that a's sign gives
+            // and the side of the second that b's sign gives.
+            const Vec2 v1 = P1 - C;
+            const Vec2 v2 = P2 - C;
+            const Vec2 w = A - C;
+            const double det = v1.cross(v2);
+            if (std::isfinite(det) && det != 0.0) {
+                if (w.cross(v2) / det < 0.0) P1 = C - v1;
+                if (v1.cross(w) / det < 0.0) P2 = C - v2;
+            }
+            const auto unit = [](Vec2 v) {
+                const double l = v.len();
+                return l > 1e-9 ? v / l : Vec2{0, 0};
+            };
+            reach1 = reach_along(C, unit(P1 - C), l1, dim.p14.xy());
+            reach2 = reach_along(C, unit(P2 - C), l2, dim.p15.xy());
+            reaches_known = true;
         }
+    }
+    if (!reaches_known) {
+        reach1 = (P1 - C).len();
+        reach2 = (P2 - C).len();
     }
     const double r = (A - C).len();
     const double rr = r > 1e-9 ? r : 1e-9;
@@ -627,11 +664,11 @@ void angular_geometry(DimGeometry& g, const Setup& c, const Dimension& dim, bool
         return l > 1e-9 ? v / l : Vec2{0, 0};
     };
     if (!s.suppressExt1) {
-        const Vec2 O1 = C + std::min((P1 - C).len(), rr) * along(Q1 - C);
+        const Vec2 O1 = C + std::min(reach1, rr) * along(Q1 - C);
         g.ext_n(extension_line(c, O1, Q1), false);
     }
     if (!s.suppressExt2) {
-        const Vec2 O2 = C + std::min((P2 - C).len(), rr) * along(Q2 - C);
+        const Vec2 O2 = C + std::min(reach2, rr) * along(Q2 - C);
         g.ext_n(extension_line(c, O2, Q2), true);
     }
     // Away from the arc: clockwise at its start, counter-clockwise at its end.

@@ -480,6 +480,56 @@ TEST(DimAngularGeometry, LinesFromTheVertexMeasureAlongTheirOtherPoints) {
     }
 }
 
+// Two lines whose points lie on opposite sides of their common vertex: the
+// first runs from (2, 0) to (10, 0), the second from (-2, -2) to (-8, -8).
+// They make four angles, two of 45 and two of 135 degrees, each bounded by a
+// line or its extension through the vertex; the arc location picks the one
+// it lies in, never the reflex angle between the lines' far points.
+TEST(DimAngularGeometry, TwoLinesMeasureTheAngleTheArcLocationLiesIn) {
+    const double pi = std::numbers::pi;
+    DimStyle s = radial_style();
+    s.extOffset = 0;
+    s.extExtend = 0.5;
+    struct Case {
+        const char* what;
+        Vec2 location;
+        double angle;
+        double arc_mid; // direction of the arc's middle from the vertex
+        // The extension lines, none where the line itself reaches the arc.
+        std::vector<RadialStroke> extensions;
+    };
+    const Vec2 diag{std::sqrt(0.5), std::sqrt(0.5)};
+    const double r = std::sqrt(10.0);
+    const Case cases[] = {
+        {"first line and the second's extension", {3, 1}, pi / 4, pi / 8,
+         {{{-2, -2}, diag * (r + 0.5)}}},
+        {"the first's extension and the second line", {-3, -1}, pi / 4, pi + pi / 8,
+         {{{2, 0}, {-(r + 0.5), 0}}}},
+        {"both extensions", {-1, 3}, 3 * pi / 4, pi / 4 + 3 * pi / 8,
+         {{{2, 0}, {-(r + 0.5), 0}}, {{-2, -2}, diag * (r + 0.5)}}},
+        {"both lines", {1, -3}, 3 * pi / 4, 5 * pi / 4 + 3 * pi / 8, {}},
+    };
+    for (const Case& c : cases) {
+        Dimension dim = radial_dim({zendral_model::DimKind::Angular{}}, {-2, -2}, {-8, -8});
+        dim.p13 = {2, 0, 0};
+        dim.p14 = {10, 0, 0};
+        dim.p16 = {c.location.x, c.location.y, 0};
+        const DimGeometry g = dimension_geometry_with(dim, s, DimTextFont{}, 1.0);
+        EXPECT_NEAR(g.measurement, c.angle, 1e-12) << c.what;
+        EXPECT_EQ(g.text, units::format_angle(0, 0, 0, c.angle)) << c.what;
+        const std::vector<RadialStroke> dims = role_strokes(g, LineRole::Dimension);
+        ASSERT_EQ(dims.size(), 1u) << c.what;
+        const RadialStroke& arc = dims[0];
+        for (const Vec2 p : arc) EXPECT_NEAR(p.len(), r, 1e-9) << c.what;
+        const Vec2 m = arc[arc.size() / 2];
+        EXPECT_NEAR(m.x / m.len(), std::cos(c.arc_mid), 0.05) << c.what;
+        EXPECT_NEAR(m.y / m.len(), std::sin(c.arc_mid), 0.05) << c.what;
+        // The text sits outside the arc, on the same side of the vertex.
+        EXPECT_GT(g.text_pos.dot(Vec2{std::cos(c.arc_mid), std::sin(c.arc_mid)}), r) << c.what;
+        expect_near_strokes(role_strokes(g, LineRole::Extension), c.extensions, c.what);
+    }
+}
+
 TEST(DimAngularGeometry, ExtensionLinesTextAndEntityText) {
     DimStyle s = radial_style();
     s.extOffset = 0;

@@ -145,7 +145,9 @@ EngineResult<JsonValue> chain_run(Session& session, const json& args, bool basel
             Dimension next = chained(session, *previous, baseline, p);
             if (snaps)
                 next.assoc = snaps->auto_assoc({{"p13", next.p13.xy()}, {"p14", next.p14.xy()}});
-            auto h = session.add_entity(boxed_dim(std::move(next)));
+            EntityKind kind = boxed_dim(std::move(next));
+            measure_new(session, kind);
+            auto h = session.add_entity(std::move(kind));
             if (!h) return fail(h.error());
             session.last_dim = *h;
             made.push_back(*h);

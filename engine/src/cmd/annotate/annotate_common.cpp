@@ -15,6 +15,7 @@
 #include "zendral_engine/input/units.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/basic.hpp"
+#include "zendral_render/dim_layout.hpp"
 
 namespace zendral_engine::cmd::annotate {
 
@@ -68,12 +69,24 @@ bool assoc_enabled(const Session& session) {
     return !n || *n != 0;
 }
 
+void measure_new(const Session& session, EntityKind& kind) {
+    Dimension* dimension = kind.get<Dimension>();
+    const zendral_model::Drawing* drawing = drawing_of(session);
+    if (!dimension || !drawing) return;
+    const zendral_render::dim::DimGeometry g =
+        zendral_render::dim::dimension_in(*drawing, *dimension);
+    if (std::isfinite(g.measurement)) dimension->measurement = g.measurement;
+    if (!dimension->userTextPos && g.text_pos.is_finite())
+        dimension->textMid = Vec3{g.text_pos.x, g.text_pos.y, dimension->textMid.z};
+}
+
 EngineResult<Handle> add_dim(Session& session, EntityKind kind) {
     if (auto* dimension = kind.get<Dimension>();
         dimension && dimension->assoc.empty() && assoc_enabled(session)) {
         dimension->assoc =
             assoc::reassociate(*drawing_of(session), session.layout_space(), *dimension);
     }
+    measure_new(session, kind);
     auto added = session.add_entity(std::move(kind));
     if (!added) return added;
     session.last_dim = *added;

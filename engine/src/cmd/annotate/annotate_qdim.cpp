@@ -135,6 +135,7 @@ EngineResult<JsonValue> run(Session& session, const json& args) {
         std::vector<Handle> made;
         made.reserve(planned->size());
         for (EntityKind& kind : *planned) {
+            measure_new(session, kind);
             auto h = session.add_entity(std::move(kind));
             if (!h) return fail(h.error());
             session.last_dim = *h;

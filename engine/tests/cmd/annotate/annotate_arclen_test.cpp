@@ -62,7 +62,7 @@ TEST(DimArcLength, WholeArcDefinitionPoints) {
         EXPECT_TRUE(near(arc_xy(d.p13), c.p13, 1e-12));
         EXPECT_TRUE(near(arc_xy(d.p14), c.p14, 1e-12));
         EXPECT_TRUE(near(arc_xy(d.p15), c.center));
-        EXPECT_EQ(d.textMid, Vec3{});
+        EXPECT_TRUE(near(arc_xy(d.textMid), sheet.laid_out_text(d)));
         EXPECT_FALSE(d.userTextPos);
         EXPECT_EQ(d.text, "");
     }

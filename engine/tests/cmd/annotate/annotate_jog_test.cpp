@@ -71,7 +71,7 @@ TEST(DimJoggedJson, PointsFollowTheCircleTheOverrideAndTheLocation) {
         EXPECT_TRUE(near(jog_xy(d.marks.jogged->jog), c.jog)) << c.what;
         EXPECT_EQ(d.userTextPos, c.text_at_location) << c.what;
         const Vec2 at = point_value(args["at"]).value();
-        EXPECT_TRUE(near(jog_xy(d.textMid), c.text_at_location ? at : Vec2{0, 0})) << c.what;
+        EXPECT_TRUE(near(jog_xy(d.textMid), c.text_at_location ? at : sheet.laid_out_text(d))) << c.what;
         EXPECT_EQ(d.text, "") << c.what;
         EXPECT_EQ(d.style, "ISO-25") << c.what; // the metric drawing's current style
         EXPECT_EQ(sheet.s.last_dim, h) << c.what;

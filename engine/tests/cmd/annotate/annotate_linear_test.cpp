@@ -79,7 +79,7 @@ TEST(DimLinearRun, RotationFollowsTheDimensionLineLocation) {
         EXPECT_EQ(d.p13, at3({0, 0}));
         EXPECT_EQ(d.p14, at3({10, 5}));
         EXPECT_EQ(d.defpt, at3(c.at));
-        EXPECT_EQ(d.textMid, at3({0, 0}));
+        EXPECT_TRUE(near(d.textMid.xy(), sheet.laid_out_text(d)));
         EXPECT_EQ(d.p15, at3({0, 0}));
         EXPECT_FALSE(d.userTextPos);
         EXPECT_EQ(d.text, "");

@@ -120,7 +120,7 @@ TEST(DimRadial, DefinitionPointsFromPointsAndPicks) {
         EXPECT_TRUE(near(xy(d.defpt), c.defpt));
         EXPECT_TRUE(near(xy(d.p15), c.p15));
         EXPECT_EQ(d.userTextPos, c.text.has_value());
-        EXPECT_TRUE(near(xy(d.textMid), c.text.value_or(Vec2{})));
+        EXPECT_TRUE(near(xy(d.textMid), c.text ? *c.text : sheet.laid_out_text(d)));
         EXPECT_EQ(d.p13, Vec3{});
         EXPECT_EQ(d.p14, Vec3{});
         EXPECT_EQ(d.text, "");
@@ -236,7 +236,7 @@ TEST(DimRadialTyped, DiameterOfAnArcWithTheTextOutside) {
     EXPECT_TRUE(near(xy(d.defpt), {2, 0}));
     EXPECT_TRUE(near(xy(d.p15), {-2, 0}));
     EXPECT_FALSE(d.userTextPos);
-    EXPECT_EQ(d.textMid, Vec3{});
+    EXPECT_TRUE(near(xy(d.textMid), sheet.laid_out_text(d)));
 }
 
 TEST(DimRadialTyped, BadPicksAskAgainAndEnterCancels) {

@@ -7,6 +7,7 @@
 
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_model/entity/dimension.hpp"
+#include "zendral_render/dim_layout.hpp"
 
 namespace zendral_engine::dim_test {
 
@@ -54,6 +55,11 @@ struct DimSheet : edit_test::Sheet {
     }
     Handle arc(Vec2 c, double r, double start, double end) {
         return add(EntityKind{zendral_model::Arc{at3(c), r, start, end}});
+    }
+    // Where the display puts the dimension's text in this drawing: the text
+    // point a new dimension holds unless its text was placed.
+    Vec2 laid_out_text(const Dimension& d) const {
+        return zendral_render::dim::dimension_in(drawing(), d).text_pos;
     }
     const Dimension& dim(Handle h) const {
         const auto* d = kind<Dimension>(h);

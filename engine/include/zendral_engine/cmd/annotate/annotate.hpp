@@ -51,9 +51,16 @@ zendral_model::EntityKind dim(const Session& session, zendral_model::DimKind kin
 // not the integer 0.
 bool assoc_enabled(const Session& session);
 
+// Fills a new dimension's measured value and, unless the user placed its
+// text, its text point from the layout the display draws it with in the
+// current drawing, so that what the dimension reports is what it shows. Any
+// other kind, and any kind while no drawing is open, is left as it is.
+void measure_new(const Session& session, zendral_model::EntityKind& kind);
+
 // Adds a dimension (or any kind) to the current space. A dimension without
 // associations gets those of the geometry under its points unless DIMASSOC
-// is 0. The new handle becomes the session's last dimension.
+// is 0; it is measured (measure_new). The new handle becomes the session's
+// last dimension.
 EngineResult<zendral_model::Handle> add_dim(Session& session, zendral_model::EntityKind kind);
 
 // The text-override answer of the dimension prompts: "Mtext"/"Text" asks for
