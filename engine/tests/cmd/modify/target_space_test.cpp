@@ -156,7 +156,7 @@ TEST(TargetSpace, NewEntitiesGoToTheCurrentSpaceAndTheExceptionsStayBesideTheirS
              const Handle a =
                  t.add(EntityKind{zendral_model::Arc{{0, 0, 0}, 5, 0.0, 1.5707963267948966}}, src);
              t.run("breakatpoint", {{"handle", a.hex()}, {"at", {3, 4}}});
-             EXPECT_EQ(t.made.size(), 1u);
+             EXPECT_EQ(t.made.size(), 2u);
          },
          true},
         {"fillet two lines",
