@@ -31,10 +31,12 @@ class TabMenus(channel.AppCase):
     def test_a_drawing_tab_menu_offers_the_drawing_actions(self):
         drawing = self.wait_until(lambda: self.tabs("Drawing"))
         self.assertTrue(drawing, "waited for a drawing tab")
-        self.right_click(self.settled(drawing[0], "tab"))
+        tab = self.settled(drawing[0], "tab")
+        self.right_click(tab)
         for label in ("Save As...", "Close", "Copy Full File Path"):
             self.assertTrue(self.settled(label, "menuitem"), label)
-        self.ok("ui.key", {"key": "Escape"})
+        # A click on the tab itself, outside the menu, closes it.
+        self.click(tab)
         gone = self.wait_until(lambda: not self.visible("Copy Full File Path", "menuitem"))
         self.assertTrue(gone, "waited for the menu to close")
 
