@@ -42,7 +42,7 @@ std::string_view release_name(Release release) {
 
 std::string unsupported(std::string_view release) {
     return "DWG version `" + std::string(release) +
-           "` can't be written (Zendral writes 2000, 2004, 2007, 2010, 2013, 2018)";
+           "` can't be written (Vantor CAD writes 2000, 2004, 2007, 2010, 2013, 2018)";
 }
 
 namespace native {
@@ -51,7 +51,7 @@ namespace {
 
 // Shown when this program was built without a DWG reader and writer.
 constexpr std::string_view kNoReader =
-    "DWG: this build of Zendral has no DWG reader, so DWG files can't be opened here; "
+    "DWG: this build of Vantor CAD has no DWG reader, so DWG files can't be opened here; "
     "open a DXF copy of the drawing instead";
 
 constexpr std::string_view kFailsafe = "Failsafe: ";
@@ -315,7 +315,7 @@ Result<DwgRead> dwg_to_dxf_noted(const Facility& facility, std::string_view byte
                                  std::uint64_t max_input, std::uint64_t max_dxf) {
     if (bytes.size() > max_input) {
         return fail("DWG: the file is " + megabytes(bytes.size()) + ", larger than the " +
-                    megabytes(max_input) + " Zendral opens");
+                    megabytes(max_input) + " Vantor CAD opens");
     }
     auto read = facility.read_dwg(bytes);
     if (!read) return fail("DWG: " + read.error());
@@ -371,7 +371,7 @@ Result<DwgRead> dwg_to_dxf_noted(std::string_view bytes, std::uint64_t max_input
     if (const Facility* f = facility()) return dwg_to_dxf_noted(*f, bytes, max_input, max_dxf);
     if (bytes.size() > max_input) {
         return fail("DWG: the file is " + megabytes(bytes.size()) + ", larger than the " +
-                    megabytes(max_input) + " Zendral opens");
+                    megabytes(max_input) + " Vantor CAD opens");
     }
     return fail(std::string(kNoReader));
 }

@@ -261,7 +261,7 @@ TEST(DwgOpen, TheInputLimitComesFirst) {
     const std::string bytes(11, 'x');
     const auto r = dwg_to_dxf_noted(f, bytes, 10, 100);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "DWG: the file is 0.0 MB, larger than the 0.0 MB Zendral opens");
+    EXPECT_EQ(r.error(), "DWG: the file is 0.0 MB, larger than the 0.0 MB Vantor CAD opens");
     EXPECT_EQ(f.state->dwg_reads, 0);
     EXPECT_TRUE(dwg_to_dxf_noted(f, std::string(10, 'x'), 10, 100)); // exactly the limit
 }
@@ -351,7 +351,7 @@ TEST(DwgSave, ReleaseNamesAreTrimmedAndCapitalised) {
     for (const char* bad : {"R2013", "2013", "AC1009", ""}) {
         EXPECT_EQ(dxf_to_dwg_as(f, "dxf", bad).error(),
                   "DWG version `" + std::string(bad) +
-                      "` can't be written (Zendral writes 2000, 2004, 2007, 2010, 2013, 2018)");
+                      "` can't be written (Vantor CAD writes 2000, 2004, 2007, 2010, 2013, 2018)");
     }
 }
 
@@ -411,15 +411,16 @@ TEST(DwgSave, UnwritableUnknownRecordsAreRemoved) {
 TEST(DwgNative, ThisBuildReadsThroughItsConverterAndWritesNoDwg) {
     ASSERT_NE(facility(), nullptr);
     EXPECT_EQ(dwg_to_dxf_noted(std::string(101, 'x'), 100, 100).error(),
-              "DWG: the file is 0.0 MB, larger than the 0.0 MB Zendral opens");
+              "DWG: the file is 0.0 MB, larger than the 0.0 MB Vantor CAD opens");
 
     const auto save = dxf_to_dwg_as("  0\r\nEOF\r\n", "AC1032");
     ASSERT_FALSE(save);
-    EXPECT_EQ(save.error(),
-              "DWG write: this build of Zendral has no DWG writer, so drawings can't be saved as "
-              "DWG here; save as DXF instead");
+    EXPECT_EQ(
+        save.error(),
+        "DWG write: this build of Vantor CAD has no DWG writer, so drawings can't be saved as "
+        "DWG here; save as DXF instead");
     EXPECT_EQ(dxf_to_dwg_as("x", "R14").error(),
-              "DWG version `R14` can't be written (Zendral writes 2000, 2004, 2007, 2010, 2013, "
+              "DWG version `R14` can't be written (Vantor CAD writes 2000, 2004, 2007, 2010, 2013, "
               "2018)");
 }
 

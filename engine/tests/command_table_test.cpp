@@ -675,7 +675,7 @@ TEST(CommandTable, CommandsOutOfReachExplainThemselves) {
         {"share", "SHARE is not available yet: there is no online service to share through; EXPORT "
                   "or PUBLISH the drawing "
                   "and send the file"},
-        {"3dorbit", "3DORBIT is not available yet: Zendral draws in 2D (plan view) only"},
+        {"3dorbit", "3DORBIT is not available yet: Vantor CAD draws in 2D (plan view) only"},
     };
     for (const auto& [name, text] : cases) {
         auto result = spec(name).run(session, nlohmann::json::object());

@@ -312,7 +312,7 @@ TEST(IoWriteWith, DwgWriterErrorsAndThisBuildsMissingWriter) {
     const auto none = write_with(with_line(0, 0, 1, 1), "a.dwg", {});
     ASSERT_FALSE(none);
     EXPECT_EQ(text_of(none.error()),
-              "DWG write: this build of Zendral has no DWG writer, so drawings can't be saved as "
+              "DWG write: this build of Vantor CAD has no DWG writer, so drawings can't be saved as "
               "DWG here; save as DXF instead");
 }
 

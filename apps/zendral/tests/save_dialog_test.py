@@ -2,7 +2,8 @@
 """The in-window save dialog driven through the control channel while it is
 open: the channel keeps answering, its input reaches the dialog, a DWG name
 keeps its extension and the save's refusal shows in the dialog and the
-history, and a DXF name is saved under exactly that name.
+history, a DXF name is saved under exactly that name, and a name that is
+already a file is saved over only once the user says Replace.
 
 Usage: save_dialog_test.py <zendral executable> <fixture DXF file>
 Run under xvfb-run; without a display the tests are skipped."""
@@ -105,6 +106,68 @@ class SaveDialogThroughTheChannel(channel.AppCase):
             self.assertEqual(inspect.get("path"), dxf, inspect)
             # The channel runs everything again once the dialog is gone.
             self.assertTrue(self.call("engine.execute", {"command": "zoom.extents"})["ok"])
+
+    def test_saving_over_a_file_asks_first(self):
+        def fixture_open():
+            inspect = self.call("drawing.inspect")
+            return inspect["ok"] and inspect["result"].get("entityCount", 0) > 0
+
+        self.wait_for("fixture", fixture_open)
+        with tempfile.TemporaryDirectory() as tmp:
+            dxf = os.path.join(tmp, "plan.dxf")
+            with open(dxf, "w", encoding="utf-8") as f:
+                f.write("kept until replaced")
+            question = "plan.dxf already exists. Replace it?"
+
+            def asked():
+                for e in self.call("ui.elements", {"role": "text"})["result"]:
+                    if e["label"] == question:
+                        return e
+                return None
+
+            opener = self.app.connect()
+            answer = {}
+
+            def run_saveas():
+                answer["reply"] = self.app.call(opener, "cmdline.input", {"text": "saveas"})
+
+            thread = threading.Thread(target=run_saveas)
+            thread.start()
+            try:
+                save = self.settled("Save", "button")
+                # The Save button asks; Escape (the question's Cancel) goes
+                # back to the dialog and writes nothing.
+                self.type_file_name(dxf)
+                self.click(save)
+                self.wait_for("the question after Save", asked)
+                self.assertTrue(self.visible("Replace", "button"))
+                self.call("ui.key", {"key": "Escape"})
+                self.wait_until(lambda: asked() is None)
+                self.assertIsNone(asked(), "the question stayed after its Cancel")
+                self.assertTrue(self.visible("File name", "field"), "the dialog closed with it")
+                self.assertTrue(thread.is_alive(), "the dialog closed after the question's Cancel")
+                with open(dxf, encoding="utf-8") as f:
+                    self.assertEqual(f.read(), "kept until replaced")
+
+                # Enter in the dialog asks too, and Enter on the question
+                # replaces the file.
+                self.call("ui.key", {"key": "Enter"})
+                self.wait_for("the question after Enter", asked)
+                self.call("ui.key", {"key": "Enter"})
+                thread.join(timeout=60)
+                self.assertFalse(thread.is_alive(), "the dialog did not close after Replace")
+            finally:
+                if thread.is_alive():
+                    self.call("ui.key", {"key": "Escape"})
+                    self.call("ui.key", {"key": "Escape"})
+                    thread.join(timeout=60)
+                opener.close()
+
+            reply = answer["reply"]
+            self.assertTrue(reply["ok"], reply)
+            self.assertIn("Saved %s." % dxf, reply["result"]["output"])
+            with open(dxf, encoding="utf-8", errors="replace") as f:
+                self.assertIn("EOF", f.read())
 
 
 if __name__ == "__main__":

@@ -28,7 +28,7 @@ namespace native {
 
 // Why a drawing can't be saved as DWG: this program has no DWG writer.
 inline constexpr std::string_view kNoDwgWriter =
-    "this build of Zendral has no DWG writer, so drawings can't be saved as DWG here; save as "
+    "this build of Vantor CAD has no DWG writer, so drawings can't be saved as DWG here; save as "
     "DXF instead";
 
 // The sink the DXF text of an opened DWG file is written into. It refuses any

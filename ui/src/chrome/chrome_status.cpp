@@ -16,6 +16,7 @@
 #include "zendral_ui/chrome/icons.hpp"
 #include "zendral_ui/canvas/vpscale.hpp"
 #include "zendral_ui/i18n/rtl.hpp"
+#include "zendral_ui/menus/shortcut_menus.hpp"
 
 namespace zendral_ui::chrome {
 
@@ -296,6 +297,9 @@ void status_bar(CadApp& app, Frame& frame, const Rect& bar) {
         ImGui::PushID(static_cast<int>(i));
         const bool clicked = hit_area("##tab", r);
         icons::describe_control(i == 0 ? tr("Model") : names[i], is_current, true);
+        shortcut_menus::attach(app, "layout_tab_menu", [name = names[i]](CadApp& a) {
+            return shortcut_menus::layout_tab_entries(a, name);
+        });
         if (label.elided) tooltip(i == 0 ? tr("Model") : names[i]);
         ImGui::PopID();
         ImGui::PopID();

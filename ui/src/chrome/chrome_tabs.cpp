@@ -14,6 +14,7 @@
 #include "zendral_ui/chrome/icons.hpp"
 #include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/i18n/rtl.hpp"
+#include "zendral_ui/menus/shortcut_menus.hpp"
 
 namespace zendral_ui::chrome {
 
@@ -45,10 +46,11 @@ struct TabClick {
 };
 
 // One tab from x to x + width over the strip's height; x advances by the
-// width. The caller has pushed the tab's identity.
-TabClick paint_tab(ImDrawList* dl, float& x, const Rect& strip, const theme::Tokens& t,
-                   const std::string& label, bool modified, float width, bool selected,
-                   bool closable) {
+// width. The caller has pushed the tab's identity. A right-click on the tab
+// opens the menu `menu` builds, when there is one.
+TabClick paint_tab(CadApp& app, ImDrawList* dl, float& x, const Rect& strip,
+                   const theme::Tokens& t, const std::string& label, bool modified, float width,
+                   bool selected, bool closable, const shortcut_menus::Builder& menu = {}) {
     TabClick out;
     const Rect r{x, strip.min_y, x + width, strip.max_y};
     const float cy = (strip.min_y + strip.max_y) / 2.0f;
@@ -57,6 +59,7 @@ TabClick paint_tab(ImDrawList* dl, float& x, const Rect& strip, const theme::Tok
     ImGui::SetItemAllowOverlap();
     const bool hovered = pointer_over(r);
     icons::describe_control(label, selected, true);
+    if (menu) shortcut_menus::attach(app, "drawing_tab_menu", menu);
 
     dl->AddRectFilled(iv(r.min_x, r.min_y), iv(r.max_x, r.max_y),
                       col(selected  ? t.selected_bg
@@ -125,7 +128,7 @@ void file_tabs(CadApp& app, const Rect& strip) {
     float x = l + kFirstTabX;
     const bool none_open = !app.session.has_document();
     ImGui::PushID("tab_start");
-    const TabClick start = paint_tab(dl, x, strip, t, tr("Start"), false, kStartTabWidth,
+    const TabClick start = paint_tab(app, dl, x, strip, t, tr("Start"), false, kStartTabWidth,
                                      app.ui_state.startTab || none_open, false);
     ImGui::PopID();
 
@@ -133,11 +136,15 @@ void file_tabs(CadApp& app, const Rect& strip) {
     std::optional<std::size_t> close_at;
     ImGui::PushID("tab");
     for (std::size_t i = 0; i < app.session.docs.size(); ++i) {
-        const zendral_engine::DocState& doc = app.session.docs[i];
+        // Copied: an entry of the tab's menu runs at once and may open a
+        // drawing, which moves the others.
+        const std::string name = app.session.docs[i].name;
+        const bool dirty = app.session.docs[i].is_dirty();
         const bool selected = i == app.session.current && !app.ui_state.startTab;
         ImGui::PushID(static_cast<int>(i));
-        const TabClick c =
-            paint_tab(dl, x, strip, t, doc.name, doc.is_dirty(), kDrawingTabWidth, selected, true);
+        const TabClick c = paint_tab(
+            app, dl, x, strip, t, name, dirty, kDrawingTabWidth, selected, true,
+            [i](CadApp& a) { return shortcut_menus::drawing_tab_entries(a, i); });
         ImGui::PopID();
         if (c.clicked) switch_to = i;
         if (c.close) close_at = i;

@@ -41,13 +41,14 @@ constexpr std::array<ToolbarButton, 4> kPlotGroup{{
 constexpr std::array<ToolbarButton, 4> kExchangeGroup{{
     {"import", "Import", Icon::Import, std::nullopt},
     {"export", "Export", Icon::Export, std::nullopt},
-    {"attach", "Attach", Icon::Attach, std::nullopt},
-    {"share", "Share", Icon::Share, std::nullopt},
+    {"attach", "Attach", Icon::Attach, std::nullopt,
+     "Raster images and underlays can't be shown yet"},
+    {"share", "Share", Icon::Share, std::nullopt, "There is no online service to share through"},
 }};
 constexpr std::array<ToolbarButton, 3> kViewGroup{{
     {"zoom.window", "Zoom Window", Icon::ZoomWindow, std::nullopt},
     {"pan", "Pan", Icon::Pan, std::nullopt},
-    {"3dorbit", "Orbit", Icon::Orbit, std::nullopt},
+    {"3dorbit", "Orbit", Icon::Orbit, std::nullopt, "Drawings are shown in plan view only"},
 }};
 constexpr std::array<ToolbarButton, 4> kPanelGroup{{
     {"zoom.extents", "Zoom Extents", Icon::ZoomExtents, std::nullopt},
@@ -75,15 +76,19 @@ bool row_button(ImDrawList* dl, const ToolbarButton& b, const Rect& r, const the
                 bool apple) {
     ImGui::PushID("tb");
     ImGui::PushID(b.command.data(), b.command.data() + b.command.size());
+    const bool off = b.unavailable.has_value();
+    if (off) ImGui::BeginDisabled();
     const bool clicked = hit_area("##button", r);
     const std::string tip = toolbar_tooltip(b, apple);
-    if (pointer_over(r)) hover_fill(dl, r, t);
-    icons::paint(dl, inset(r, 4.0f), b.icon, false);
+    if (pointer_over(r) && !off) hover_fill(dl, r, t);
+    icons::paint(dl, inset(r, 4.0f), b.icon, off);
     icons::describe_control(tip, std::nullopt, false);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::shown(tip).c_str());
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("%s", i18n::shown(tip).c_str());
+    if (off) ImGui::EndDisabled();
     ImGui::PopID();
     ImGui::PopID();
-    return clicked;
+    return clicked && !off;
 }
 
 // The drop-down button and its menu of the hidden groups; the chosen
@@ -111,7 +116,11 @@ std::optional<std::string_view> more_menu(ImDrawList* dl, const Rect& r, const t
             for (const ToolbarButton& b : TOOLBAR_GROUPS[hidden[k]]) {
                 const std::string entry = tr(b.label);
                 ImGui::PushID(b.command.data(), b.command.data() + b.command.size());
-                if (ImGui::MenuItem(i18n::shown(entry).c_str())) chosen = b.command;
+                const bool off = b.unavailable.has_value();
+                if (ImGui::MenuItem(i18n::shown(entry).c_str(), nullptr, false, !off))
+                    chosen = b.command;
+                if (off && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+                    ImGui::SetTooltip("%s", i18n::shown(toolbar_tooltip(b, false)).c_str());
                 control::record_last_item(entry, "button", std::nullopt);
                 ImGui::PopID();
             }
@@ -134,7 +143,10 @@ std::optional<std::string_view> scrolling_strip(const Rect& row) {
     ImGui::SetCursorPosY(4.0f);
     for (const ToolbarGroup& group : TOOLBAR_GROUPS) {
         for (const ToolbarButton& b : group) {
-            if (icons::button(b.icon, b.label, false, kToolbarButton).clicked) chosen = b.command;
+            if (b.unavailable) ImGui::BeginDisabled();
+            if (icons::button(b.icon, b.label, false, kToolbarButton).clicked && !b.unavailable)
+                chosen = b.command;
+            if (b.unavailable) ImGui::EndDisabled();
             ImGui::SameLine();
         }
         ImGui::SameLine(0.0f, kToolbarGroupGap);
@@ -171,6 +183,7 @@ std::optional<loom_ui::layout::toolbar::ToolbarFit> fit_toolbar_row(float strip_
 std::string toolbar_tooltip(const ToolbarButton& button, bool apple) {
     std::string text = tr(button.label);
     if (button.shortcut) text += " (" + menus::shortcut_label(*button.shortcut, apple) + ")";
+    if (button.unavailable) text += ": " + tr(*button.unavailable);
     return text;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/control/control.hpp"
@@ -169,8 +170,29 @@ std::optional<std::string> FileBrowser::choose() {
 
 std::optional<std::string> FileBrowser::confirm(const SaveAttempt& attempt) {
     std::optional<std::string> path = choose();
-    if (!path || !attempt) return path;
-    if (std::optional<std::string> failed = attempt(*path)) {
+    if (!path) return path;
+    if (mode == BrowserMode::Save) {
+        std::error_code ec;
+        if (fs::exists(fs::path(*path), ec)) {
+            replacing = std::move(path);
+            return std::nullopt;
+        }
+    }
+    return attempt_at(std::move(*path), attempt);
+}
+
+std::optional<std::string> FileBrowser::answer_replace(bool replace, const SaveAttempt& attempt) {
+    std::optional<std::string> path = std::exchange(replacing, std::nullopt);
+    if (!replace || !path) {
+        focus_name = true;
+        return std::nullopt;
+    }
+    return attempt_at(std::move(*path), attempt);
+}
+
+std::optional<std::string> FileBrowser::attempt_at(std::string path, const SaveAttempt& attempt) {
+    if (!attempt) return path;
+    if (std::optional<std::string> failed = attempt(path)) {
         error = std::move(*failed);
         focus_name = true;
         return std::nullopt;
@@ -200,6 +222,47 @@ float filter_width(const std::vector<BrowserFilter>& filters) {
         widest = std::max(widest, ImGui::CalcTextSize(shown_tr(f.label).c_str()).x);
     const ImGuiStyle& style = ImGui::GetStyle();
     return widest + style.FramePadding.x * 2.0F + ImGui::GetFrameHeight();
+}
+
+// The question a save over an existing file asks, in a popup of its own
+// over the browser: Replace (or Enter) saves, Cancel (or Escape) goes back
+// to the browser with the name kept.
+std::optional<std::string> ask_replace(FileBrowser& b, const SaveAttempt& attempt) {
+    const std::string title = shown_tr("Confirm Save As") + "###zd_replace_file";
+    if (!ImGui::IsPopupOpen(title.c_str())) ImGui::OpenPopup(title.c_str());
+    if (!ImGui::BeginPopupModal(title.c_str(), nullptr,
+                                ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize))
+        return std::nullopt;
+    const std::string name = utf8::lossy(fs::path(*b.replacing).filename().native());
+    const std::string question =
+        i18n::format("{name} already exists. Replace it?", {{"name", name}});
+    ImGui::TextUnformatted(i18n::shown(question).c_str());
+    control::record_last_text(question);
+    ImGui::Dummy(ImVec2(0.0F, 8.0F));
+    std::optional<bool> answer;
+    const std::string replace = shown_tr("Replace");
+    if (ImGui::Button(replace.c_str())) answer = true;
+    control::record_last_item(replace, "button", std::nullopt);
+    ImGui::SameLine();
+    const std::string cancel = shown_tr("Cancel");
+    if (ImGui::Button(cancel.c_str())) answer = false;
+    control::record_last_item(cancel, "button", std::nullopt);
+    if (!answer && ImGui::IsWindowFocused()) {
+        const auto pressed = [](ImGuiKey key) {
+            return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
+        };
+        if (pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter))
+            answer = true;
+        else if (pressed(ImGuiKey_Escape))
+            answer = false;
+    }
+    std::optional<std::string> result;
+    if (answer) {
+        ImGui::CloseCurrentPopup();
+        result = b.answer_replace(*answer, attempt);
+    }
+    ImGui::EndPopup();
+    return result;
 }
 
 } // namespace
@@ -314,6 +377,7 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title,
             result = std::string();
         }
     }
+    if (!result && b.replacing) result = ask_replace(b, attempt);
     if (result) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
     return result;

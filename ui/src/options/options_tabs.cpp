@@ -295,10 +295,18 @@ void files(const CadApp& app, Changes& changes) {
     row_label(format_row);
     for (SaveFormat f : {SaveFormat::Dxf, SaveFormat::Dwg}) {
         const std::string label = f == SaveFormat::Dxf ? tr("DXF") : tr("DWG");
+        // A build that cannot write DWG shows the choice, disabled, and why.
+        const bool off = f == SaveFormat::Dwg && !app.services.dwg_writable;
         if (f == SaveFormat::Dwg) ImGui::SameLine();
-        if (ImGui::RadioButton(label.c_str(), ui.saveFormat == f) && ui.saveFormat != f)
+        if (off) ImGui::BeginDisabled();
+        if (ImGui::RadioButton(label.c_str(), ui.saveFormat == f) && ui.saveFormat != f && !off)
             changes.put("saveFormat", name_of(f));
         control::record_last_item(label, "radio", ui.saveFormat == f);
+        if (off) {
+            if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+                ImGui::SetTooltip("%s", i18n::shown(tr("This build has no DWG writer")).c_str());
+            ImGui::EndDisabled();
+        }
     }
 
     const std::string version_row = tr("Default save version");

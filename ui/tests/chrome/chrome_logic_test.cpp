@@ -313,11 +313,29 @@ TEST(ChromeToolbar, TooltipsNameTheShortcutInThePlatformsForm) {
         {"redo", true, "Redo (\u21E7\u2318Z)"},
         {"new", true, "New Drawing (\u2318N)"},
         {"saveas", true, "Save As"},
+        {"attach", false, "Attach: Raster images and underlays can't be shown yet"},
+        {"3dorbit", true, "Orbit: Drawings are shown in plan view only"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(toolbar_tooltip(button(c.command), c.apple), c.tip) << c.command;
 }
 
+// A button is shown disabled exactly where its command can only refuse: the
+// window offers nothing that answers "not available".
+TEST(ChromeToolbar, ButtonsThatCanOnlyRefuseAreDisabled) {
+    auto session = zendral_engine::Session::empty();
+    ASSERT_TRUE(session.execute("new", nlohmann::json::object()).ok());
+    std::vector<std::string_view> off;
+    for (const ToolbarGroup& g : TOOLBAR_GROUPS)
+        for (const ToolbarButton& b : g) {
+            if (!b.unavailable) continue;
+            off.push_back(b.command);
+            auto r = session.execute(b.command, nlohmann::json::object());
+            ASSERT_FALSE(r.ok()) << b.command;
+            EXPECT_NE(r.error().text().find("not available"), std::string::npos) << b.command;
+        }
+    EXPECT_EQ(off, (std::vector<std::string_view>{"attach", "share", "3dorbit"}));
+}
 
 // What the stand-in row of "new" saw.
 int g_new_runs = 0;

@@ -107,6 +107,46 @@ TEST(FileBrowser, ConfirmingASaveTriesThePathAndKeepsTheErrorWhileItFails) {
     EXPECT_EQ(tried.size(), 2u);
 }
 
+TEST(FileBrowser, SavingOverAnExistingFileAsksFirstHoweverItWasConfirmed) {
+    Tree tree;
+    const std::string existing = (tree.root / "z.DXF").string();
+    std::vector<std::string> tried;
+    const SaveAttempt attempt = [&](const std::string& path) -> std::optional<std::string> {
+        tried.push_back(path);
+        return std::nullopt;
+    };
+
+    // By the name typed (the button and Enter).
+    FileBrowser save = FileBrowser::open_at(tree.root, BrowserMode::Save, {kDxf}, "z.DXF");
+    EXPECT_EQ(save.confirm(attempt), std::nullopt);
+    EXPECT_EQ(save.replacing, existing);
+    EXPECT_TRUE(tried.empty());
+    // Cancel goes back to the dialog with nothing written.
+    EXPECT_EQ(save.answer_replace(false, attempt), std::nullopt);
+    EXPECT_EQ(save.replacing, std::nullopt);
+    EXPECT_EQ(save.name, "z.DXF");
+    EXPECT_TRUE(tried.empty());
+    // Asked again, Replace saves.
+    EXPECT_EQ(save.confirm(attempt), std::nullopt);
+    EXPECT_EQ(save.answer_replace(true, attempt), existing);
+    EXPECT_EQ(tried, std::vector<std::string>{existing});
+    EXPECT_EQ(save.replacing, std::nullopt);
+
+    // By a double click on the file, and without an attempt.
+    FileBrowser picked = FileBrowser::open_at(tree.root, BrowserMode::Save, {kDxf});
+    picked.pick({"z.DXF", false});
+    EXPECT_EQ(picked.pick_twice({"z.DXF", false}, {}), std::nullopt);
+    EXPECT_EQ(picked.replacing, existing);
+    EXPECT_EQ(picked.answer_replace(true, {}), existing);
+
+    // A new name saves at once; opening never asks.
+    save.name = "new";
+    EXPECT_EQ(save.confirm(attempt), (tree.root / "new.dxf").string());
+    EXPECT_EQ(save.replacing, std::nullopt);
+    FileBrowser open = FileBrowser::open_at(tree.root, BrowserMode::Open, {kAll}, "z.DXF");
+    EXPECT_EQ(open.confirm({}), existing);
+}
+
 TEST(FileBrowser, MovesThroughFoldersAndFollowsTheFilter) {
     Tree tree;
     FileBrowser b = FileBrowser::open_at(tree.root, BrowserMode::Open, {kDrawings, kAll});

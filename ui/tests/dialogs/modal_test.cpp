@@ -179,6 +179,7 @@ struct EntryClicks {
     std::string label;
     bool twice = true;
     std::vector<InputEvent> after = {}; // a frame after the clicks
+    std::vector<InputEvent> then = {};  // two frames after those
     std::optional<Vec2> at = {};
     int step = 0;
     void operator()(int frame, RawInput& raw) {
@@ -205,11 +206,21 @@ struct EntryClicks {
         case 6:
             for (const InputEvent& e : after) raw.events.push_back(e);
             break;
+        case 8:
+            for (const InputEvent& e : then) raw.events.push_back(e);
+            break;
         // Nothing confirmed: the run ends cancelled.
         case 9:
             raw.events.push_back(key(Key::Escape, true));
             break;
         case 10:
+            raw.events.push_back(key(Key::Escape, false));
+            break;
+        // Where that Escape answered a question, another closes the browser.
+        case 12:
+            raw.events.push_back(key(Key::Escape, true));
+            break;
+        case 13:
             raw.events.push_back(key(Key::Escape, false));
             break;
         default:
@@ -237,10 +248,13 @@ TEST(Modal, ADoubleClickOnAFileOrEnterOnThePickedOneIsOpenOrSave) {
     const std::vector<InputEvent> enter = {key(Key::Enter, true), key(Key::Enter, false)};
     std::vector<Case> cases;
     cases.push_back({BrowserMode::Open, {"plan.dxf"}, plan});
-    // Save tries the file as its button does.
-    cases.push_back({BrowserMode::Save, {"plan.dxf"}, plan});
+    // Save tries the file as its button does, once Enter has answered that
+    // it may replace it.
+    cases.push_back({BrowserMode::Save, {"plan.dxf", true, enter}, plan});
     cases.push_back({BrowserMode::Open, {"plan.dxf", false, enter}, plan});
-    cases.push_back({BrowserMode::Save, {"plan.dxf", false, enter}, plan});
+    cases.push_back({BrowserMode::Save, {"plan.dxf", false, enter, enter}, plan});
+    // Escape on the question leaves the file alone and the browser open.
+    cases.push_back({BrowserMode::Save, {"plan.dxf"}, std::nullopt});
     // A single click only picks; a double click on a folder opens it.
     cases.push_back({BrowserMode::Open, {"plan.dxf", false}, std::nullopt});
     cases.push_back({BrowserMode::Open, {"[sub]"}, std::nullopt});

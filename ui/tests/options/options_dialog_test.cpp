@@ -199,6 +199,15 @@ TEST_F(OptionsWindow, OpenAndSaveRows) {
     open("options:files");
     rig.click(app, "DXF", "radio");
     EXPECT_EQ(app.ui_state.saveFormat, zendral_ui::SaveFormat::Dxf);
+    // DWG is offered only by a build that writes it.
+    ASSERT_FALSE(app.services.dwg_writable);
+    ASSERT_TRUE(rig.widget("DWG", "radio"));
+    EXPECT_FALSE(rig.widget("DWG", "radio")->enabled);
+    rig.click(app, "DWG", "radio");
+    EXPECT_EQ(app.ui_state.saveFormat, zendral_ui::SaveFormat::Dxf);
+    app.services.dwg_writable = true;
+    rig.frames(app, 2);
+    EXPECT_TRUE(rig.widget("DWG", "radio")->enabled);
     rig.click(app, "DWG", "radio");
     EXPECT_EQ(app.ui_state.saveFormat, zendral_ui::SaveFormat::Dwg);
     // A stored version that names no release shows 2018; choosing it keeps

@@ -165,7 +165,7 @@ EngineResult<JsonValue> open(Session& session, std::string_view name, bool creat
     const std::string record = edit.current_drawing ? "*Model_Space" : edit.block_name;
     if (blockedit::has_dynamic_data(*edit.saved->drawing, record))
         session.echo("This is a dynamic block: its parameters and actions are kept but can't be "
-                     "edited in Zendral yet.");
+                     "edited in Vantor CAD yet.");
     return JsonValue(json{{"block", edit.block_name}, {"new", is_new}});
 }
 

@@ -85,7 +85,7 @@ Parsed parse(std::string_view text) {
         const std::string_view command_part = utf8::trim(line.substr(comma + 1));
         if (!command_part.starts_with('*')) {
             warn(std::string(alias_part) +
-                 " is an external command; Zendral doesn't run programs from alias files");
+                 " is an external command; Vantor CAD doesn't run programs from alias files");
             continue;
         }
         auto alias = alias_name(alias_part);

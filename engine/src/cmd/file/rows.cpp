@@ -116,8 +116,8 @@ EngineResult<JsonValue> run_share(Session&, const nlohmann::json&) {
                              "through; EXPORT or PUBLISH the drawing and send the file"));
 }
 EngineResult<JsonValue> run_3dorbit(Session&, const nlohmann::json&) {
-    return zendral_base::fail(
-        EngineError::message("3DORBIT is not available yet: Zendral draws in 2D (plan view) only"));
+    return zendral_base::fail(EngineError::message(
+        "3DORBIT is not available yet: Vantor CAD draws in 2D (plan view) only"));
 }
 
 } // namespace

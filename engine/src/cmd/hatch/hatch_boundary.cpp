@@ -325,13 +325,14 @@ EngineResult<std::vector<HatchLoop>> loops_at(const Session& session, Vec2 pick)
         }
     }
 
-    // Islands the region search traced from open curves.
+    // Islands the region search traced from open curves and from what block
+    // references draw; closed objects came from the scan above.
     for (const zendral_geom::region::Island& isl : found->islands) {
         if (isl.sources.empty()) continue;
         const bool usable = std::all_of(isl.sources.begin(), isl.sources.end(), [&](std::size_t i) {
             if (i >= owners.size()) return false;
             const zendral_model::EntityPtr* e = drawing.entity(owners[i]);
-            return e && is_open_curve(**e);
+            return e && (is_open_curve(**e) || (*e)->kind.id() == KindId::Insert);
         });
         if (!usable) continue;
         HatchLoop island;

@@ -368,9 +368,9 @@ EngineResult<std::vector<Segment>> edge_segments(const Session& session, const E
     auto state = session.state();
     if (!state) return fail(state.error());
     const zendral_model::Drawing& drawing = *(*state)->drawing;
-    // The edges lie in the object's own space: the object is cut where it is
-    // drawn, by what is drawn there.
-    const zendral_model::Space space = drawing.space_of(object).value_or(session.space());
+    // The edges are what the user sees in the space they work in, wherever
+    // the object lies; its pieces go to that space too.
+    const zendral_model::Space space = session.space();
     const zendral_model::EntityStore* store = drawing.space(space);
     if (!store) return fail(EngineError::no_document());
 

@@ -54,7 +54,7 @@ EngineResult<JsonValue> run_set(Session& session, const json& args) {
     if (formula) {
         if (const auto parsed = formula::parse(*formula); !parsed) {
             return fail(bad(kSet, std::string(formula::error_text(parsed.error())) +
-                                      ": not a formula Zendral can evaluate: " + *formula));
+                                      ": not a formula Vantor CAD can evaluate: " + *formula));
         }
     }
 

@@ -209,7 +209,7 @@ TEST(BeditJson, ADynamicVariantOpensItsOwnDefinition) {
     const std::vector<std::string> said = t.h.echoed();
     ASSERT_EQ(said.size(), 2u);
     EXPECT_EQ(said[1], "This is a dynamic block: its parameters and actions are kept but can't be "
-                       "edited in Zendral yet.");
+                       "edited in Vantor CAD yet.");
 
 }
 

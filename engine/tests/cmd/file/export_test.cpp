@@ -236,7 +236,7 @@ TEST(ExchangeRows, PlaceholdersAnswerTheirMessageAndNothingRunsWithoutADrawing) 
          "ATTACH is not available yet: raster images and PDF/DWF/DGN underlays can't be shown yet"},
         {"share", "SHARE is not available yet: there is no online service to share through; "
                   "EXPORT or PUBLISH the drawing and send the file"},
-        {"3dorbit", "3DORBIT is not available yet: Zendral draws in 2D (plan view) only"},
+        {"3dorbit", "3DORBIT is not available yet: Vantor CAD draws in 2D (plan view) only"},
     };
     for (const auto& [name, message] : placeholders) {
         EXPECT_EQ(file_test::error_of(f.s, name, {{"path", "x"}}), message);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "zendral_engine/select/select.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/spline.hpp"
+#include "zendral_model/block.hpp"
 #include "zendral_render/hatch.hpp"
 
 namespace hatch_boundary_tests {
@@ -613,6 +615,50 @@ TEST(HatchBoundary, NestedIslandsAllReturnedStyleDecidesTheFill) {
         // innermost square out, ignore fills the outline only.
         const std::size_t filled[] = {3, 2, 1};
         EXPECT_EQ(zendral_render::hatch::fill_loops(*h, 0.01).size(), filled[style]);
+    }
+}
+
+// A block reference inside the room is an island as the objects it draws
+// would be, whatever they are; the island names the reference.
+TEST(HatchBoundary, BlockReferencesInsideAreIslands) {
+    struct Case {
+        const char* name;
+        std::vector<EntityKind> block;
+    };
+    const std::vector<Case> cases = {
+        {"a circle", {circle_kind({0, 0}, 1)}},
+        {"four lines",
+         {line_kind({-1, -1}, {1, -1}), line_kind({1, -1}, {1, 1}), line_kind({1, 1}, {-1, 1}),
+          line_kind({-1, 1}, {-1, -1})}},
+        {"a closed polyline", {pline_kind({{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, true)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet sh;
+        const Handles sides = box_lines(sh, {0, 0}, {20, 20});
+        zendral_model::Block b = zendral_model::Block::make("Table");
+        std::uint64_t next = 0x400;
+        for (const EntityKind& k : c.block)
+            b.entities.push(zendral_model::Entity{Handle{next++}, {}, k});
+        sh.setup().blocks["Table"] = std::make_shared<zendral_model::Block>(std::move(b));
+        zendral_model::Insert ins;
+        ins.block = "Table";
+        ins.insert = {10, 10, 0};
+        ins.scale = {2, 2, 1};
+        const Handle ref = sh.add(EntityKind{ins});
+
+        auto loops = hatch::loops_at(sh.s, {2, 2});
+        ASSERT_TRUE(loops) << loops.error().text();
+        ASSERT_EQ(loops->size(), 2u);
+        EXPECT_EQ((*loops)[0].sources, sorted(sides));
+        const HatchLoop& island = (*loops)[1];
+        EXPECT_FALSE(island.outer);
+        EXPECT_EQ(island.sources, Handles{ref});
+        const auto bb = bounds_of(island);
+        EXPECT_NEAR(bb.min.x, 8, 0.01);
+        EXPECT_NEAR(bb.min.y, 8, 0.01);
+        EXPECT_NEAR(bb.max.x, 12, 0.01);
+        EXPECT_NEAR(bb.max.y, 12, 0.01);
     }
 }
 

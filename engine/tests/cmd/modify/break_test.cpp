@@ -271,28 +271,6 @@ TEST(BreakJson, LockedLayerAndNoDrawing) {
     EXPECT_EQ(r2.error().text(), "no active document");
 }
 
-TEST(BreakJson, PiecesStayInTheSpaceOfTheirObject) {
-    // A layout's line broken while model space is current.
-    const Space paper = Space::paper("Layout1");
-    Broken t(line({0, 0}, {10, 0}), paper);
-    ASSERT_TRUE(t.s.space().is_model());
-    auto r = t.s.execute("break", {{"handle", t.target.hex()}, {"p1", {3, 0}}, {"p2", {6, 0}}});
-    ASSERT_TRUE(r.ok()) << error_text(r);
-    for (Handle h : handles_of(*r)) EXPECT_EQ(t.drawing().space_of(h), paper);
-    EXPECT_EQ(t.count(paper), 2u);
-    EXPECT_EQ(t.count(Space::model()), 0u);
-
-    // A model-space arc broken while the layout is current.
-    Broken u(arc({0, 0}, 5, 0, kQuarter));
-    u.s.docs[u.s.current].layout = "Layout1";
-    ASSERT_EQ(u.s.space(), paper);
-    auto r2 = u.s.execute("breakatpoint", {{"handle", u.target.hex()}, {"at", {0, 5}}});
-    ASSERT_TRUE(r2.ok()) << error_text(r2);
-    ASSERT_EQ(handles_of(*r2).size(), 1u);
-    EXPECT_EQ(u.drawing().space_of(handles_of(*r2)[0]), Space::model());
-    EXPECT_EQ(u.count(paper), 0u);
-}
-
 TEST(BreakJson, OneBreakIsOneUndoStep) {
     Broken t(line({0, 0}, {10, 0}));
     ASSERT_TRUE(

@@ -1,7 +1,9 @@
-// Where the entities that OFFSET, EXPLODE, TRIM, FILLET and CHAMFER make from
-// others go: to the space the user works in, wherever their sources lie; a
-// copy, a curve fillet's arc and a polyline's loose fillet arc stay beside
-// their source instead.
+// Where the entities that OFFSET, EXPLODE, TRIM, EXTEND, BREAK, FILLET and
+// CHAMFER make from others go: to the space the user works in, wherever their
+// sources lie; a copy, a curve fillet's arc and a polyline's loose fillet arc
+// stay beside their source instead.
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <set>
@@ -67,6 +69,13 @@ struct Spaces : Sheet {
     }
 };
 
+// The larger x of a line's ends; NaN for anything else.
+double end_x(const Spaces& t, Handle h) {
+    const Entity* e = t.get(h);
+    const auto* l = e ? e->kind.get<zendral_model::Line>() : nullptr;
+    return l ? std::max(l->a.x, l->b.x) : std::nan("");
+}
+
 TEST(TargetSpace, NewEntitiesGoToTheCurrentSpaceAndTheExceptionsStayBesideTheirSource) {
     // `make` builds the sources in the given space and runs the command with
     // the other space current.
@@ -113,20 +122,41 @@ TEST(TargetSpace, NewEntitiesGoToTheCurrentSpaceAndTheExceptionsStayBesideTheirS
              t.run("explode", {{"handle", r.hex()}});
          },
          true},
+        // The cutting edges are those of the space the user works in; one
+        // beside the object in its own space does not cut it.
         {"trim a line",
          [](Spaces& t, const Space& src) {
              const Handle l = t.line({0, 0}, {10, 0}, src);
-             t.line({5, -5}, {5, 5}, src); // the cutting edge, beside the line
+             t.line({5, -5}, {5, 5}, t.s.space());
+             t.line({7, -5}, {7, 5}, src);
              t.run("trim", {{"handle", l.hex()}, {"pick", {8, 0}}});
              EXPECT_EQ(t.get(l), nullptr);
+             ASSERT_EQ(t.made.size(), 1u);
+             EXPECT_NEAR(end_x(t, t.made[0]), 5.0, 1e-9);
          },
          true},
         {"trim a polyline into two pieces",
          [](Spaces& t, const Space& src) {
              const Handle p = t.add(open_polyline({{0, 0}, {10, 0}, {10, 10}}), src);
-             t.line({3, -5}, {3, 5}, src);
-             t.line({7, -5}, {7, 5}, src);
+             t.line({3, -5}, {3, 5}, t.s.space());
+             t.line({7, -5}, {7, 5}, t.s.space());
              t.run("trim", {{"handle", p.hex()}, {"pick", {5, 0}}});
+         },
+         true},
+        {"break a line",
+         [](Spaces& t, const Space& src) {
+             const Handle l = t.line({0, 0}, {10, 0}, src);
+             t.run("break", {{"handle", l.hex()}, {"p1", {3, 0}}, {"p2", {6, 0}}});
+             EXPECT_EQ(t.get(l), nullptr);
+             EXPECT_EQ(t.made.size(), 2u);
+         },
+         true},
+        {"break an arc at a point",
+         [](Spaces& t, const Space& src) {
+             const Handle a =
+                 t.add(EntityKind{zendral_model::Arc{{0, 0, 0}, 5, 0.0, 1.5707963267948966}}, src);
+             t.run("breakatpoint", {{"handle", a.hex()}, {"at", {3, 4}}});
+             EXPECT_EQ(t.made.size(), 2u);
          },
          true},
         {"fillet two lines",
@@ -193,6 +223,23 @@ TEST(TargetSpace, NewEntitiesGoToTheCurrentSpaceAndTheExceptionsStayBesideTheirS
                 EXPECT_EQ(where ? name_of(*where) : "nowhere", name_of(expected)) << h.hex();
             }
         }
+    }
+}
+
+// EXTEND changes the object where it lies, up to a boundary of the space the
+// user works in; one beside the object in its own space is passed by.
+TEST(TargetSpace, ExtendReachesTheBoundariesOfTheCurrentSpace) {
+    for (const Space& source : {Space::model(), kLayout}) {
+        const Space current = source.is_model() ? kLayout : Space::model();
+        SCOPED_TRACE("source in " + name_of(source));
+        Spaces t;
+        t.work_in(current);
+        const Handle l = t.line({0, 0}, {4, 0}, source);
+        t.line({6, -5}, {6, 5}, source);
+        t.line({9, -5}, {9, 5}, current);
+        t.run("extend", {{"handle", l.hex()}, {"pick", {3, 0}}});
+        EXPECT_NEAR(end_x(t, l), 9.0, 1e-9);
+        EXPECT_EQ(t.drawing().space_of(l), source);
     }
 }
 

@@ -294,14 +294,15 @@ TEST(TrimJson, AnObjectInAnotherLayoutLeavesItsPieceInTheCurrentSpace) {
     TrimSheet sh;
     const Space paper = Space::paper("Layout1");
     const Handle line = sh.line({0, 0}, {10, 0}, paper);
-    sh.line({5, -5}, {5, 5}, paper);
+    // The edge is one of the space the user works in.
+    sh.line({5, -5}, {5, 5});
     const std::size_t model = sh.count();
     ASSERT_TRUE(sh.s.space().is_model());
     const json r = run(sh, "trim", {{"handle", line.hex()}, {"pick", {8, 0}}});
     ASSERT_EQ(r["handles"].size(), 1u);
     EXPECT_EQ(sh.count(), model + 1);
     EXPECT_TRUE(has_line(sh.lines(Space::model()), {0, 0}, {5, 0}));
-    EXPECT_EQ(sh.lines(paper).size(), 1u);
+    EXPECT_TRUE(sh.lines(paper).empty());
 }
 
 TEST(TrimJson, NoDrawingRefusesTheCommand) {

@@ -532,12 +532,14 @@ TEST(EdgeSegments, OnlyTheListedEdgesCut) {
 }
 
 TEST(TrimSpaces, PiecesOfAnObjectInALayoutGoToTheCurrentSpace) {
-    // The object and its edge lie in a layout while model space is current:
-    // the edge there cuts it, and the piece is drawn in model space.
+    // The object lies in a layout while model space is current: the edges
+    // of model space cut it, not the one beside it in the layout, and the
+    // piece is drawn in model space.
     TrimSheet sh;
     const Space paper = Space::paper("Layout1");
     const Handle line = sh.line({0, 0}, {10, 0}, paper);
-    sh.line({5, -5}, {5, 5}, paper);
+    sh.line({5, -5}, {5, 5});
+    sh.line({7, -5}, {7, 5}, paper);
     const std::size_t model_before = sh.count();
     auto r = te::trim(sh.s, line, EdgeSet{}, {8, 0});
     ASSERT_TRUE(r.ok()) << r.error().text();

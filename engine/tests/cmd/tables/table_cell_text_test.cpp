@@ -107,14 +107,14 @@ TEST(TableSet, FormulasThatDoNotParseAreRefusedBeforeTheLookup) {
     const Case cases[] = {
         {"an empty formula",
          {{"formula", ""}},
-         "invalid parameters for `table.set`: #SYNTAX: not a formula Zendral can evaluate: ="},
+         "invalid parameters for `table.set`: #SYNTAX: not a formula Vantor CAD can evaluate: ="},
         {"a formula text cut short",
          {{"text", "=1+"}},
-         "invalid parameters for `table.set`: #SYNTAX: not a formula Zendral can evaluate: =1+"},
+         "invalid parameters for `table.set`: #SYNTAX: not a formula Vantor CAD can evaluate: =1+"},
         // The formula is checked first, so even a handle of no table gives it.
         {"before the table",
          {{"text", "=1+"}, {"handle", "FFFFFF"}},
-         "invalid parameters for `table.set`: #SYNTAX: not a formula Zendral can evaluate: =1+"},
+         "invalid parameters for `table.set`: #SYNTAX: not a formula Vantor CAD can evaluate: =1+"},
         {"no table",
          {{"handle", "FFFFFF"}, {"text", "x"}},
          "invalid parameters for `table.set`: object is not a table"},
@@ -247,7 +247,7 @@ TEST(TableFormula, Refusals) {
          f + "unknown function avg (sum, average, count, min, max, cell, equation)"},
         {"a range that does not parse",
          {{"row", 5}, {"col", 0}, {"range", "A1:"}},
-         "invalid parameters for `table.set`: #SYNTAX: not a formula Zendral can evaluate: "
+         "invalid parameters for `table.set`: #SYNTAX: not a formula Vantor CAD can evaluate: "
          "=Sum(A1:)"},
         {"outside the table",
          {{"row", 9}, {"col", 0}},
@@ -315,7 +315,7 @@ TEST(TypedTabledit, PickACellThenTypeItsText) {
     s.click({3.0, -0.54 - 0.75});
     EXPECT_EQ(s.h.prompt(), "TABLEDIT Enter text for cell B3 (=formula):");
     s.run({"=1+"});
-    EXPECT_TRUE(s.echoed("#SYNTAX: not a formula Zendral can evaluate: =1+"));
+    EXPECT_TRUE(s.echoed("#SYNTAX: not a formula Vantor CAD can evaluate: =1+"));
     EXPECT_EQ(s.h.prompt(), "TABLEDIT Enter text for cell B3 (=formula):");
     s.run({"2 bolts"});
     EXPECT_FALSE(s.s.running.has_value());

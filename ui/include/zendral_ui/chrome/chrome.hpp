@@ -56,6 +56,9 @@ struct ToolbarButton {
     std::string_view label;
     icons::Icon icon;
     std::optional<std::string_view> shortcut;
+    // Why the command can do nothing in this program, when it can't: the
+    // button is shown disabled with the reason in its tooltip.
+    std::optional<std::string_view> unavailable = std::nullopt;
 };
 using ToolbarGroup = std::span<const ToolbarButton>;
 
@@ -79,8 +82,9 @@ std::array<float, kToolbarGroupCount> toolbar_group_widths();
 // none when not even the drop-down button fits (the scrolling strip).
 std::optional<loom_ui::layout::toolbar::ToolbarFit> fit_toolbar_row(float strip_width);
 
-// The tooltip and accessible text: the label, and the shortcut in
-// parentheses in the platform's form when the button has one.
+// The tooltip and accessible text: the label, the shortcut in parentheses in
+// the platform's form when the button has one, and after a colon why the
+// button is disabled when it is.
 std::string toolbar_tooltip(const ToolbarButton& button, bool apple);
 
 // The strip along the top of the window (kToolbarHeight high while

@@ -84,6 +84,9 @@ struct FileBrowser {
     // The file of the listing that the last click picked; none after the
     // folder or the name field changed.
     std::optional<std::string> picked;
+    // A save over a file that is already there waits for the user to say
+    // Replace or Cancel; this is that file while the question is shown.
+    std::optional<std::string> replacing;
 
     static FileBrowser open_at(std::filesystem::path folder, BrowserMode mode,
                                std::vector<BrowserFilter> filters, std::string name = {});
@@ -108,14 +111,22 @@ struct FileBrowser {
     // entered instead and gives none.
     std::optional<std::string> choose();
     // Confirms: the chosen path, tried with `attempt` when there is one. A
-    // failed attempt gives none and keeps its error text in `error`.
+    // failed attempt gives none and keeps its error text in `error`. In the
+    // save mode a path that names an existing file gives none and asks first
+    // (`replacing`), however the save was confirmed.
     std::optional<std::string> confirm(const SaveAttempt& attempt);
+    // The answer to the question `replacing` asks: Replace goes on as
+    // `confirm` would have, Cancel leaves the dialog open as it was.
+    std::optional<std::string> answer_replace(bool replace, const SaveAttempt& attempt);
+    // The path tried with `attempt` when there is one: the path, or none with
+    // the failure's text kept in `error`.
+    std::optional<std::string> attempt_at(std::string path, const SaveAttempt& attempt);
 };
 
 // Draws the modal browser window. Gives the chosen path once the user
-// confirms (Open or Save, Enter, or a double click on a file; and `attempt`,
-// when given, succeeded), an empty text when the user cancels, and none while
-// the window stays open. `title` (its text before "###" shown in the
+// confirms (Open or Save, Enter, or a double click on a file; Replace when
+// the file is already there; and `attempt`, when given, succeeded), an empty text when the user
+// cancels, and none while the window stays open. `title` (its text before "###" shown in the
 // interface language, as are the buttons, the name field's hint and the
 // type labels) is also the popup's id. Its buttons, name field, filter,
 // entries, the folder shown and the error text are recorded for the control

@@ -37,7 +37,7 @@ namespace zendral_engine::cmd::view::named_views {
 // The layer state that holds a view's layer snapshot is "*VIEW " + its name.
 inline constexpr std::string_view kSnapshotPrefix = "*VIEW ";
 inline constexpr std::string_view kOrthographic =
-    "Orthographic views are not available yet: Zendral views are 2D.";
+    "Orthographic views are not available yet: Vantor CAD views are 2D.";
 
 // A window to save: lower-left and upper-right corner.
 struct Window {
