@@ -243,7 +243,7 @@ ControlOutcome run_for_request(CadApp& app, std::string_view id, const json& arg
         if (!*answer) return std::nullopt;
         const zendral_engine::EngineResult<zendral_engine::JsonValue>& done = **answer;
         return done ? ok(done->get()) : err(done.error().text());
-    }};
+    }, {}};
 }
 
 // A DWG file is converted by a program of its own, which may take minutes:
@@ -301,7 +301,7 @@ ControlOutcome cmdline_script(CadApp& app, const json& params) {
         if (!*ended) return std::nullopt;
         if (!**ended) return err((*ended)->error().text());
         return ok(json{{"output", output_since(a, echoes)}, {"state", cmdline_state(a)}});
-    }};
+    }, {}};
 }
 
 JsonBox cmdline_key(CadApp& app, const json& params) {

@@ -191,7 +191,9 @@ TEST(DxfReadDamaged, ACorpusFileCutShortOpensWithANoteOfWhereItEnds) {
         const std::string cut = whole.substr(0, c.size);
         auto d = zendral_io::read(cut, "cut.dxf");
         ASSERT_TRUE(d) << d.error().display();
-        if (c.size < endsec) EXPECT_LT(d->model.size(), all->model.size());
+        if (c.size < endsec) {
+            EXPECT_LT(d->model.size(), all->model.size());
+        }
         const auto lines = static_cast<std::size_t>(std::count(cut.begin(), cut.end(), '\n')) +
                            (cut.back() == '\n' ? 0 : 1);
         const std::string note = "the file ends at line " + std::to_string(lines) +
