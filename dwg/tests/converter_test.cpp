@@ -505,12 +505,11 @@ TEST(DwgConverter, TheOutOfMemoryMessageNamesTheLimitThatWasReached) {
         {"a data limit and a large address space", {kOwn, 1000ull << 20, 64ull << 40}, data},
         {"a data limit and a small address space", {kOwn, 1000ull << 20, 4 * kGiB},
          address_space},
-        {"no room at all", {~0ull, std::nullopt, ~0ull}, "the DWG converter ran out of memory "
-                                                          "under this program's address-space "
-                                                          "limit of " +
-                                                              native::megabytes(~0ull) +
-                                                              " (ulimit -v); DWG files need a "
-                                                              "higher limit, or none"},
+        // No own limit to speak of: any address-space limit is the lower.
+        {"an own limit without end", {~0ull, std::nullopt, 64ull << 40},
+         "the DWG converter ran out of memory under this program's address-space limit of " +
+             native::megabytes(64ull << 40) +
+             " (ulimit -v); DWG files need a higher limit, or none"},
     };
     for (const Case& c : cases) EXPECT_EQ(out_of_memory(c.limits), c.expected) << c.what;
     EXPECT_EQ(out_of_memory({kOwn, 1000ull << 20, std::nullopt}, "the DWG reader ran out of memory: x"),

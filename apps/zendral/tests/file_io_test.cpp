@@ -142,7 +142,7 @@ TEST(FileIo, AWritePastTheFileSizeLimitFailsAndTheProgramGoesOn) {
     ASSERT_FALSE(WIFSIGNALED(status)) << "the program ended by signal " << WTERMSIG(status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << got;
     const std::string plan = (folder / "plan.dxf").string();
-    EXPECT_EQ(got, "invalid parameters for `saveas`: " + plan + ": File too large|dirty||" +
+    EXPECT_EQ(got, "invalid parameters for `save`: " + plan + ": File too large|dirty||" +
                        "File too large|")
         << got;
 }
