@@ -262,11 +262,11 @@ bool out_of_memory_said(std::string_view text) {
     return false;
 }
 
-// This process's address-space limit in bytes, which the converter inherits;
-// none when there is none.
-std::optional<std::uint64_t> address_space_limit() {
+// One of this process's limits in bytes, which the converter inherits; none
+// when there is none.
+std::optional<std::uint64_t> own_limit(int resource) {
     struct rlimit limit {};
-    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
     return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
@@ -333,15 +333,30 @@ std::uint64_t memory_limit_for(std::uint64_t dwg_bytes) {
     return std::min(wanted, std::max(kBase, half));
 }
 
-std::string out_of_memory(std::optional<std::uint64_t> address_space_limit,
-                          std::uint64_t memory_limit, std::string_view said) {
+MemoryLimits memory_limits(std::uint64_t own) {
+    return MemoryLimits{own, own_limit(RLIMIT_DATA), own_limit(RLIMIT_AS)};
+}
+
+std::string out_of_memory(const MemoryLimits& limits, std::string_view said) {
     const std::string tail = said.empty() ? std::string() : ": " + std::string(said);
-    if (address_space_limit) {
+    // The converter starts with the lower of the two data limits (see
+    // process::run).
+    const bool inherited = limits.data && *limits.data < limits.own;
+    const std::uint64_t data = inherited ? *limits.data : limits.own;
+    const std::uint64_t room = data > std::numeric_limits<std::uint64_t>::max() - kNodeAddressReserve
+                                   ? std::numeric_limits<std::uint64_t>::max()
+                                   : data + kNodeAddressReserve;
+    if (limits.address_space && *limits.address_space < room) {
         return "the DWG converter ran out of memory under this program's address-space limit of " +
-               native::megabytes(*address_space_limit) +
+               native::megabytes(*limits.address_space) +
                " (ulimit -v); DWG files need a higher limit, or none" + tail;
     }
-    return "the DWG converter ran out of memory (its limit is " + native::megabytes(memory_limit) +
+    if (inherited) {
+        return "the DWG converter ran out of memory under this program's data limit of " +
+               native::megabytes(data) +
+               " (ulimit -d); DWG files need a higher limit, or none" + tail;
+    }
+    return "the DWG converter ran out of memory (its limit is " + native::megabytes(data) +
            "; the file is probably damaged)" + tail;
 }
 
@@ -425,7 +440,7 @@ Result<std::unique_ptr<Document>> ConverterFacility::read_dwg(std::string_view b
     if ((exited_failing && ran->status == 6) ||
         ((exited_failing || ran->how == Ended::signalled) &&
          out_of_memory_said(ran->stderr_text))) {
-        return fail(out_of_memory(address_space_limit(), memory, without_paths(said)));
+        return fail(out_of_memory(memory_limits(memory), without_paths(said)));
     }
     switch (ran->how) {
     case zendral_base::process::Ended::timed_out:

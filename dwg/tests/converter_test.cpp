@@ -7,6 +7,7 @@
 #include "zendral_dwg/converter.hpp"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -467,16 +468,63 @@ TEST(DwgConverter, NodesOwnOutOfMemoryEndIsTheSame) {
                              "status 1): memory is fine");
 }
 
-TEST(DwgConverter, TheOutOfMemoryMessageNamesTheLimit) {
-    EXPECT_EQ(out_of_memory(std::nullopt, 3ull << 29),
-              "the DWG converter ran out of memory (its limit is 1536 MB; the file is probably "
-              "damaged)");
-    EXPECT_EQ(out_of_memory(std::nullopt, 3ull << 29, "the DWG reader ran out of memory: x"),
-              "the DWG converter ran out of memory (its limit is 1536 MB; the file is probably "
-              "damaged): the DWG reader ran out of memory: x");
-    EXPECT_EQ(out_of_memory(4294967296ull, 3ull << 29),
-              "the DWG converter ran out of memory under this program's address-space limit of "
-              "4096 MB (ulimit -v); DWG files need a higher limit, or none");
+// The limit named is the one the converter ran into: an address-space limit
+// only where Node's reservations and the data do not fit under it, an
+// inherited data limit lower than the conversion's own as this program's
+// setting, and only the conversion's own limit as the file's doing.
+TEST(DwgConverter, TheOutOfMemoryMessageNamesTheLimitThatWasReached) {
+    constexpr std::uint64_t kOwn = 3ull << 29; // 1536 MB
+    constexpr std::uint64_t kGiB = 1ull << 30;
+    const std::string own = "the DWG converter ran out of memory (its limit is 1536 MB; the file "
+                            "is probably damaged)";
+    const std::string address_space =
+        "the DWG converter ran out of memory under this program's address-space limit of 4096 "
+        "MB (ulimit -v); DWG files need a higher limit, or none";
+    const std::string data = "the DWG converter ran out of memory under this program's data "
+                             "limit of 1000 MB (ulimit -d); DWG files need a higher limit, or none";
+    struct Case {
+        const char* what;
+        MemoryLimits limits;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no limit of the program's", {kOwn, std::nullopt, std::nullopt}, own},
+        {"a higher data limit", {kOwn, 8 * kGiB, std::nullopt}, own},
+        {"the same data limit", {kOwn, kOwn, std::nullopt}, own},
+        {"ulimit -d 1000000", {kOwn, 1000ull << 20, std::nullopt}, data},
+        {"ulimit -v 4194304", {kOwn, std::nullopt, 4 * kGiB}, address_space},
+        {"a 64 TiB address space", {kOwn, std::nullopt, 64ull << 40}, own},
+        {"an address space just past the reservation",
+         {kOwn, std::nullopt, kOwn + kNodeAddressReserve},
+         own},
+        {"an address space just short of it",
+         {kOwn, std::nullopt, kOwn + kNodeAddressReserve - 1},
+         "the DWG converter ran out of memory under this program's address-space limit of " +
+             native::megabytes(kOwn + kNodeAddressReserve - 1) +
+             " (ulimit -v); DWG files need a higher limit, or none"},
+        {"a data limit and a large address space", {kOwn, 1000ull << 20, 64ull << 40}, data},
+        {"a data limit and a small address space", {kOwn, 1000ull << 20, 4 * kGiB},
+         address_space},
+        // No own limit to speak of: any address-space limit is the lower.
+        {"an own limit without end", {~0ull, std::nullopt, 64ull << 40},
+         "the DWG converter ran out of memory under this program's address-space limit of " +
+             native::megabytes(64ull << 40) +
+             " (ulimit -v); DWG files need a higher limit, or none"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(out_of_memory(c.limits), c.expected) << c.what;
+    EXPECT_EQ(out_of_memory({kOwn, 1000ull << 20, std::nullopt}, "the DWG reader ran out of memory: x"),
+              data + ": the DWG reader ran out of memory: x");
+    // The program's limits are read as they are.
+    struct rlimit as {}, ds {};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &as), 0);
+    ASSERT_EQ(::getrlimit(RLIMIT_DATA, &ds), 0);
+    const MemoryLimits here = memory_limits(kOwn);
+    EXPECT_EQ(here.own, kOwn);
+    EXPECT_EQ(here.address_space, as.rlim_cur == RLIM_INFINITY
+                                      ? std::nullopt
+                                      : std::optional<std::uint64_t>(as.rlim_cur));
+    EXPECT_EQ(here.data, ds.rlim_cur == RLIM_INFINITY ? std::nullopt
+                                                      : std::optional<std::uint64_t>(ds.rlim_cur));
 }
 
 // The converter runs with a memory limit of its own: an allocation past it

@@ -717,6 +717,13 @@ void CadApp::answer_control(Frame& frame, bool modal) {
 void CadApp::answer_pending_calls() {
     // Each reply whose work has ended goes; the others wait for a later frame.
     for (std::size_t i = 0; i < pending_calls.size();) {
+        if (!pending_calls[i].reply.receiver_alive()) {
+            // Nobody waits any more: the work is not left running for nothing.
+            const control::DeferredReply abandoned = std::move(pending_calls[i].reply_when);
+            pending_calls.erase(pending_calls.begin() + static_cast<std::ptrdiff_t>(i));
+            if (abandoned.give_up) abandoned.give_up(*this);
+            continue;
+        }
         std::optional<JsonBox> answer = pending_calls[i].reply_when.poll(*this);
         if (!answer) {
             ++i;

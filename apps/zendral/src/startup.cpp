@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <signal.h>
 #include <cstdlib>
 #include <sys/utsname.h>
 
@@ -298,7 +299,16 @@ std::vector<std::string> interface_languages() {
     return out;
 }
 
+void ignore_file_size_signal() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 Launch start_up(std::span<const std::string> args) {
+    // First, so that no file the start-up writes (the log) can end the program.
+    ignore_file_size_signal();
     Launch launch;
     logging::AppLogger* logger = logging::install();
     ArgWalk walk = walk_args(args, control_port_from_env());

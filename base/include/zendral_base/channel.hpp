@@ -57,6 +57,13 @@ class Sender {
         core_->ready.notify_all();
     }
 
+    // Whether the receiving end still exists: once it is gone, nothing sent
+    // is read, and the work that would answer it may stop.
+    bool receiver_alive() const {
+        std::lock_guard lock(core_->mutex);
+        return core_->receiver_alive;
+    }
+
     // False, with the value dropped, when the receiver is gone.
     bool send(T value) const {
         {

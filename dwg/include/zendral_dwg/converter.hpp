@@ -69,12 +69,30 @@ std::chrono::milliseconds configured_time_limit();
 // deleted. Every read does this first; the program does it at start too.
 std::size_t remove_stale_work_folders();
 
-// Why a conversion failed when the converter ran out of memory: under the
-// address-space limit of this program, which it inherits, when there is one
-// (nothing of the reader's fits under a small one), else under its own
-// memory limit; then `said`, the converter's own account, when there is one.
-std::string out_of_memory(std::optional<std::uint64_t> address_space_limit,
-                          std::uint64_t memory_limit, std::string_view said = {});
+// The address space Node reserves beyond the data it maps (the guard
+// regions of the reader's WebAssembly memory, the heap's cage): an
+// address-space limit below the data limit and this much leaves the
+// converter short of address space before its data reaches the data limit.
+inline constexpr std::uint64_t kNodeAddressReserve = 16ull << 30;
+
+// The limits on a conversion's memory: its own for the file, and the ones
+// this program has, which the converter inherits.
+struct MemoryLimits {
+    std::uint64_t own = 0;                       // `memory_limit_for` the file, or the option
+    std::optional<std::uint64_t> data;           // this program's data limit (ulimit -d)
+    std::optional<std::uint64_t> address_space;  // this program's address-space limit (ulimit -v)
+};
+
+// This program's limits with a conversion's own.
+MemoryLimits memory_limits(std::uint64_t own);
+
+// Why a conversion failed when the converter ran out of memory, naming the
+// limit it ran into: this program's address-space limit when that is lower
+// than the data limit plus `kNodeAddressReserve`, else the data limit in
+// force, the lower of this program's (inherited: the computer's setting, not
+// the file, is at fault) and the conversion's own; then `said`, the
+// converter's own account, when there is one.
+std::string out_of_memory(const MemoryLimits& limits, std::string_view said = {});
 
 // The folder install-deps.sh installs the converter into:
 // $XDG_DATA_HOME/VtCAD/dwg-converter, else ~/.local/share/VtCAD/dwg-converter;

@@ -145,6 +145,7 @@ void Autosaver::perform(std::vector<Job> jobs, const native::WriteHook* write) {
             // Not written means not safe: the document stays changed and is
             // tried again at the next interval; the warning comes once.
             if (entry != nullptr) entry->seen.reset();
+            failure_ = "file formats are not available in this build";
             if (!hooks_missing_reported_) {
                 hooks_missing_reported_ = true;
                 std::string message = "autosave: file formats are not available in this build";
@@ -174,6 +175,7 @@ void Autosaver::perform(std::vector<Job> jobs, const native::WriteHook* write) {
             busy_.insert(save.id);
             writers_.push_back(Writer{save.id, save.path, std::move(thread), std::move(outcome)});
         } catch (const std::system_error& e) {
+            failure_ = e.what();
             if (entry != nullptr) {
                 entry->seen.reset();
                 report(*entry, std::string("autosave: ") + e.what());
@@ -196,6 +198,9 @@ void Autosaver::reap(bool wait) {
     for (Writer& w : ended) {
         busy_.erase(w.id);
         w.thread.join();
+        // Every copy shares the folder: the last write tells how it fares.
+        if (w.outcome->error) failure_ = *w.outcome->error;
+        else failure_.reset();
         auto it = tracked_.find(w.id);
         if (it == tracked_.end()) continue;
         if (w.outcome->error) {

@@ -303,9 +303,11 @@ TEST(AutosaveScheduler, AFailedWriteIsReportedOnceAndRetriedAfterAnInterval) {
     saver.perform(saver.plan_with(docs, 10, folder, 0, false), &hook);
     saver.reap(true);
     EXPECT_EQ(gate.calls, 0); // not due yet
+    EXPECT_EQ(saver.failure(), std::nullopt);
     saver.perform(saver.plan_with(docs, 10, folder, 10, false), &hook);
     saver.reap(true);
     EXPECT_EQ(gate.calls, 1);
+    EXPECT_EQ(saver.failure(), "disk full");
     auto reports = saver.take_reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("disk full"), std::string::npos) << reports[0];
@@ -316,6 +318,7 @@ TEST(AutosaveScheduler, AFailedWriteIsReportedOnceAndRetriedAfterAnInterval) {
     saver.reap(true);
     EXPECT_EQ(gate.calls, 2);
     EXPECT_TRUE(saver.take_reports().empty()); // the same failure is not repeated
+    EXPECT_EQ(saver.failure(), "disk full");   // but it stands
     // No temporary file is left and the document is not marked saved.
     EXPECT_TRUE(fs::is_empty(dir.path));
     EXPECT_EQ(docs[0].saved, saved_before);
@@ -326,6 +329,7 @@ TEST(AutosaveScheduler, AFailedWriteIsReportedOnceAndRetriedAfterAnInterval) {
     saver.perform(saver.plan_with(docs, 10, folder, 32, false), &hook);
     saver.reap(true);
     EXPECT_EQ(gate.calls, 3);
+    EXPECT_EQ(saver.failure(), std::nullopt); // written again
     EXPECT_TRUE(fs::exists(*saver.tracked().at(docs[0].id).file));
     EXPECT_TRUE(saver.plan_with(docs, 10, folder, 100, false).empty()); // written, clean
     // A later failure is news again.
@@ -334,6 +338,12 @@ TEST(AutosaveScheduler, AFailedWriteIsReportedOnceAndRetriedAfterAnInterval) {
     saver.perform(saver.plan_with(docs, 10, folder, 200, true), &hook);
     saver.reap(true);
     EXPECT_EQ(saver.take_reports().size(), 1u);
+    EXPECT_EQ(saver.failure(), "disk full");
+    // A drawing saved meanwhile needs no copy, but the folder still fails.
+    docs[0].saved = docs[0].drawing;
+    saver.perform(saver.plan_with(docs, 10, folder, 300, true), &hook);
+    saver.reap(true);
+    EXPECT_EQ(saver.failure(), "disk full");
 }
 
 TEST(AutosaveScheduler, WithoutFileHooksNothingCountsAsWritten) {
@@ -344,6 +354,7 @@ TEST(AutosaveScheduler, WithoutFileHooksNothingCountsAsWritten) {
     EXPECT_TRUE(saver.busy().empty());
     EXPECT_EQ(saver.take_reports(),
               std::vector<std::string>{"autosave: file formats are not available in this build"});
+    EXPECT_EQ(saver.failure(), "file formats are not available in this build");
     // Tried again after the interval, reported no more.
     EXPECT_TRUE(saver.plan_with(docs, 10, "/nowhere", 1, false).empty());
     EXPECT_EQ(saver.plan_with(docs, 10, "/nowhere", 11, false).size(), 1u);

@@ -173,6 +173,9 @@ struct CadApp {
     autosave::Recovery recovery;
     // The running autosaver, once enabled.
     std::optional<zendral_engine::autosave::Autosaver> autosaver;
+    // Why autosave was failing when the user was last told; none while it
+    // works.
+    std::optional<std::string> autosave_failure;
     std::shared_ptr<gpu::GpuFaults> gpu_faults = std::make_shared<gpu::GpuFaults>();
     std::optional<GpuNotice> gpu_notice;
     std::optional<HatchDlgState> hatch_dialog;
@@ -342,7 +345,8 @@ struct CadApp {
     // Deletes the recovery copy at the index; out of range does nothing.
     void discard_item(std::size_t index);
     // Once a frame: the autosaver's pass, the repaint when the next write
-    // falls due, and a write failure in the status line (once).
+    // falls due, and, once each, that autosave is failing (and why) and that
+    // it works again, on the command line and in the status line.
     void autosave_tick(Frame& frame);
     // Whether some open drawing has unsaved changes.
     bool has_unsaved() const;

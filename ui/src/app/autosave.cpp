@@ -86,7 +86,21 @@ void CadApp::autosave_tick(Frame& frame) {
     if (auto wait = autosaver->tick(session)) frame.request_repaint(wait->count());
     // Writers are collected by the tick, so a write in flight needs frames.
     if (!autosaver->busy().empty()) frame.request_repaint(1.0);
-    for (std::string& report : autosaver->take_reports()) set_status(std::move(report));
+    // The log has each failure; the user hears once that autosave fails and
+    // why, on the command line and in the status bar, and once that it works
+    // again, rather than a line for every copy at every interval.
+    (void)autosaver->take_reports();
+    const std::optional<std::string>& failure = autosaver->failure();
+    if (failure == autosave_failure || (failure && autosave_failure)) return;
+    const std::string folder = engine_autosave::savefilepath();
+    std::string notice = failure ? "Autosave is failing: recovery copies can't be written to " +
+                                       folder + ": " + *failure
+                                 : "Autosave works again: recovery copies are written to " + folder;
+    autosave_failure = failure;
+    session.echo(notice);
+    set_status(std::move(notice));
+    // Set after this frame's status bar: shown in the next frame, now.
+    frame.request_repaint();
 }
 
 namespace autosave {

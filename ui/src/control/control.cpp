@@ -243,7 +243,7 @@ ControlOutcome run_for_request(CadApp& app, std::string_view id, const json& arg
         if (!*answer) return std::nullopt;
         const zendral_engine::EngineResult<zendral_engine::JsonValue>& done = **answer;
         return done ? ok(done->get()) : err(done.error().text());
-    }};
+    }, {}};
 }
 
 // A DWG file is converted by a program of its own, which may take minutes:
@@ -253,11 +253,20 @@ ControlOutcome open_in_background(CadApp& app, const std::string& path) {
     auto answer = std::make_shared<std::optional<RunResult>>();
     app.open_answers.emplace_back(path, answer);
     app.open_path(path);
-    return control::DeferredReply{[answer](CadApp&) -> std::optional<JsonBox> {
-        if (!*answer) return std::nullopt;
-        const RunResult& done = **answer;
-        return done ? ok(done->get()) : err(done.error());
-    }};
+    // The job just started: a request that gives up stops its conversion,
+    // whose converter and temporary folder would otherwise stay for minutes.
+    std::shared_ptr<std::atomic<bool>> cancel;
+    if (!app.opening.jobs.empty() && app.opening.jobs.back().path == path)
+        cancel = app.opening.jobs.back().cancel;
+    return control::DeferredReply{
+        [answer](CadApp&) -> std::optional<JsonBox> {
+            if (!*answer) return std::nullopt;
+            const RunResult& done = **answer;
+            return done ? ok(done->get()) : err(done.error());
+        },
+        [cancel](CadApp&) {
+            if (cancel) cancel->store(true, std::memory_order_release);
+        }};
 }
 
 ControlOutcome engine_execute(CadApp& app, const json& params) {
@@ -292,7 +301,7 @@ ControlOutcome cmdline_script(CadApp& app, const json& params) {
         if (!*ended) return std::nullopt;
         if (!**ended) return err((*ended)->error().text());
         return ok(json{{"output", output_since(a, echoes)}, {"state", cmdline_state(a)}});
-    }};
+    }, {}};
 }
 
 JsonBox cmdline_key(CadApp& app, const json& params) {

@@ -192,6 +192,58 @@ TEST(AutosaveRecovery, AGpuFaultAutosavesChangedDrawingsAtOnce) {
     app.autosaver->shutdown();
 }
 
+// A folder that can't take the copies: the user hears it once, with the
+// reason, on the command line and in the status line (shown in the next
+// frame), and hears once again when copies are written again.
+TEST(AutosaveRecovery, FailingAndWorkingAgainAreToldOnceEach) {
+    Leftovers f;
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    app.enable_autosave(f.folder);
+    // A file where the folder should be: every copy fails, whoever runs it.
+    const fs::path blocked = f.root / "blocked";
+    std::ofstream(blocked) << "a file";
+    eas::set_savefilepath((blocked / "autosave").string());
+    const auto round = [&] {
+        auto& doc = app.session.docs[0];
+        doc.drawing = std::make_shared<const zendral_model::Drawing>(*doc.drawing);
+        EXPECT_EQ(app.autosaver->save_now(app.session), 1u);
+        app.autosaver->reap(true);
+        Frame frame;
+        const std::size_t mark = app.session.history.size();
+        app.autosave_tick(frame);
+        return std::make_pair(std::vector<std::string>(
+                                  app.session.history.begin() + static_cast<std::ptrdiff_t>(mark),
+                                  app.session.history.end()),
+                              frame.repaint_after);
+    };
+    const auto [failing, repaint] = round();
+    ASSERT_EQ(failing.size(), 1u);
+    const std::string told = "Autosave is failing: recovery copies can't be written to " +
+                             (blocked / "autosave").string() + ": ";
+    EXPECT_EQ(failing[0].rfind(told, 0), 0u) << failing[0];
+    EXPECT_GT(failing[0].size(), told.size()) << "the reason is given";
+    ASSERT_TRUE(app.status);
+    EXPECT_EQ(app.status->text, failing[0]);
+    EXPECT_EQ(repaint, 0.0);
+    EXPECT_EQ(app.autosave_failure, app.autosaver->failure());
+    // Failing on: nothing more is said.
+    app.status.reset();
+    EXPECT_TRUE(round().first.empty());
+    EXPECT_FALSE(app.status);
+
+    fs::remove(blocked);
+    const auto [working, repaint_again] = round();
+    EXPECT_EQ(working, std::vector<std::string>{"Autosave works again: recovery copies are "
+                                                "written to " +
+                                                (blocked / "autosave").string()});
+    ASSERT_TRUE(app.status);
+    EXPECT_EQ(app.status->text, working.at(0));
+    EXPECT_EQ(repaint_again, 0.0);
+    EXPECT_TRUE(round().first.empty());
+    app.autosaver->shutdown();
+}
+
 // --- The prompt in a window ---
 
 std::optional<control::Widget> widget(std::string_view label, std::string_view role) {

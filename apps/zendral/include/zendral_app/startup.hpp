@@ -131,8 +131,13 @@ struct Launch {
     std::optional<std::filesystem::path> config;
 };
 
-// The start-up steps before the file hooks and the window: installs the
-// logger, reads the control port, walks the arguments (stopping at the version
+// Makes a write past the file-size limit (`ulimit -f`) fail with EFBIG, as a
+// write to a full disk fails, instead of ending the program with SIGXFSZ and
+// losing the unsaved work. Programs this one starts get the default back.
+void ignore_file_size_signal();
+
+// The start-up steps before the file hooks and the window: ignores SIGXFSZ
+// (`ignore_file_size_signal`), installs the logger, reads the control port, walks the arguments (stopping at the version
 // or help flag or an unknown option, before any log file), attaches the log
 // file and reads the vertical-sync setting and the caret's blink length.
 Launch start_up(std::span<const std::string> args);

@@ -213,6 +213,12 @@ class Autosaver {
     // Problems to show the user, each reported once until writing works again.
     std::vector<std::string> take_reports();
 
+    // Why autosave is failing: the error of the last write, when it failed
+    // (or when this build cannot write drawings at all); none once a copy
+    // was written again, or before any write. A drawing saved or closed
+    // meanwhile changes nothing: the next copy would meet the same fault.
+    const std::optional<std::string>& failure() const { return failure_; }
+
     // In place of SAVETIME minutes, for tests that cannot wait minutes: the
     // interval in seconds (SAVETIME 0 still switches autosave off).
     std::optional<std::uint32_t> interval_seconds;
@@ -238,6 +244,7 @@ class Autosaver {
     std::map<std::uint64_t, Tracked> tracked_;
     std::set<std::uint64_t> busy_;
     std::vector<std::string> reports_;
+    std::optional<std::string> failure_;
     bool lock_made_ = false;
     bool hooks_missing_reported_ = false;
     std::shared_ptr<const void> claim_; // this process runs the tag's session

@@ -82,6 +82,8 @@ struct Survey {
     // Where the record (or header variable) that the damage cut into begins:
     // the second pass reads nothing from there on.
     std::optional<std::size_t> stop;
+    // Where the file ends when it ends before its end-of-file record.
+    std::optional<std::string> cut_at;
     // The upper-cased names that ACAD_TABLE records read by the entity walks
     // give in their first group 2: records of ENTITIES, and of BLOCKS inside
     // a block body, before the damage.
@@ -116,6 +118,7 @@ struct Scan {
 
     At at = At::Outside;
     std::uint64_t outside = 0;
+    bool eof = false; // the end-of-file record (0/EOF outside every section) was read
     std::optional<std::uint64_t> largest_handle;
     bool stores_seed = false;
     std::string name; // of the open section
@@ -141,7 +144,9 @@ struct Scan {
                 in_section_ = true;
             } else if (has_text(t, "ENDSEC")) {
                 in_section_ = false;
-            } else if (!in_section_ && !has_text(t, "EOF")) {
+            } else if (!in_section_ && has_text(t, "EOF")) {
+                eof = true;
+            } else if (!in_section_) {
                 ++outside;
             }
         }
@@ -249,6 +254,22 @@ struct Scan {
     }
 };
 
+// Where the groups of a file read to its end stopped: its last line (ASCII),
+// or its size (binary, which has no lines).
+std::string where_it_ends(const TagReader& r) {
+    if (r.line() > 0) return "at line " + std::to_string(r.line());
+    return "after " + std::to_string(r.offset()) + " bytes";
+}
+
+// The note of a file that ends before its end-of-file record: a copy or a
+// download cut short reads as a drawing of what came before the cut, and
+// a save of it writes that much and no more.
+std::string cut_note(const std::string& where) {
+    return "the file ends " + where +
+           " before its end-of-file marker: it may have been cut short, and saving over it "
+           "keeps only what was read";
+}
+
 // Every group once, none kept: raises every tokenizing error, finds the
 // sections as `zendral_dxf::sections` cuts them, and learns what `Scan`
 // learns. With `past_damage`, a group that does not tokenize ends the file
@@ -291,6 +312,7 @@ zendral_base::Result<Survey, zendral_dxf::DxfError> survey(TagReader r, bool pas
         out.stop = record.pos;
         out.groups = record.count;
     }
+    if (!out.damage && !scan.eof) out.cut_at = where_it_ends(r);
     out.outside = scan.outside;
     out.largest_handle = scan.largest_handle;
     out.stores_seed = scan.stores_seed;
@@ -698,7 +720,7 @@ struct Reading {
 
     // The steps after every section was read.
     Drawing finish(std::uint64_t outside, const std::optional<std::string>& damage,
-                   std::uint64_t groups) {
+                   std::uint64_t groups, const std::optional<std::string>& cut_at) {
         detail::count_dropped(dropped, kNoSection, outside);
         place(std::move(layout_records), std::move(bodies), std::move(entities), objects.sort_tables, d, rx);
         mtext_dxf::join_column_sets(d, rx.mtext_columns);
@@ -722,6 +744,7 @@ struct Reading {
             d.notes.push_back("the file is damaged (" + *damage + "); only the " +
                               std::to_string(groups) + " groups before the damage were read");
         }
+        if (cut_at) d.notes.push_back(cut_note(*cut_at));
         return std::move(d);
     }
 };
@@ -778,7 +801,7 @@ zendral_base::Result<Drawing, IoError> read_twice(std::string_view bytes, std::s
         BodyReader in(reader, s.body, file.stop);
         st.section(s.name, in);
     }
-    return st.finish(file.outside, file.damage, file.groups);
+    return st.finish(file.outside, file.damage, file.groups, file.cut_at);
 }
 
 // The file read once, each section as its groups come, with what the first
@@ -848,7 +871,8 @@ read_once(std::string_view bytes, std::size_t batch, std::size_t piece_bytes) {
         }
         st.rx.plot_style_names = std::move(*plot_styles);
     }
-    return st.finish(scan.outside, std::nullopt, 0);
+    return st.finish(scan.outside, std::nullopt, 0,
+                     scan.eof ? std::nullopt : std::optional(where_it_ends(source.reader)));
 }
 
 // Whether the bytes look as if they name a block as the blocks that draw

@@ -1,10 +1,14 @@
 // Reading a damaged DXF file for recovery: what comes before the damage is
 // read, a note says where reading stopped, and the plain reading still
 // refuses the file.
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "../../io_test_util.hpp"
 
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_read.hpp"
@@ -147,6 +151,66 @@ TEST(DxfReadDamaged, DispatchByName) {
     ASSERT_FALSE(svg);
     // SVG names go to the SVG import, which finds no document in DXF text.
     EXPECT_TRUE(svg.error().display().starts_with("SVG: ")) << svg.error().display();
+}
+
+// An ASCII file cut short between or inside lines opens as far as it goes,
+// with a note of where it ends and what a save over it keeps; the whole file
+// opens without one. Through the read hook, as a drawing is opened.
+TEST(DxfReadDamaged, ACorpusFileCutShortOpensWithANoteOfWhereItEnds) {
+    const auto path = zendral_io::test::corpus_dir() / "sample_AC1015_ascii.dxf";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus file " << path;
+    const std::string whole = zendral_io::test::file_bytes(path);
+    auto all = zendral_io::read(whole, "sample.dxf");
+    ASSERT_TRUE(all) << all.error().display();
+    for (const std::string& note : all->notes)
+        EXPECT_EQ(note.find("end-of-file"), std::string::npos) << note;
+    const std::size_t entities = whole.find("\nENTITIES");
+    const std::size_t objects = whole.find("\nOBJECTS");
+    ASSERT_NE(entities, std::string::npos);
+    ASSERT_NE(objects, std::string::npos);
+    // At a line end after a value, in the middle of a line, and right after
+    // the ENDSEC of the entities (a cut that loses OBJECTS alone).
+    const std::size_t middle = cut_after(whole, false);
+    // Inside the value line after the next group code.
+    const std::size_t value = whole.find('\n', middle) + 1;
+    const std::size_t inside = value + std::min<std::size_t>(2, whole.find('\n', value) - value);
+    const std::size_t endsec = whole.rfind("ENDSEC", objects);
+    ASSERT_NE(endsec, std::string::npos);
+    const std::size_t after_endsec = whole.find('\n', endsec) + 1;
+    struct Case {
+        const char* what;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"at a line end", middle},
+        {"inside a line", inside},
+        {"after a section", after_endsec},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string cut = whole.substr(0, c.size);
+        auto d = zendral_io::read(cut, "cut.dxf");
+        ASSERT_TRUE(d) << d.error().display();
+        if (c.size < endsec) {
+            EXPECT_LT(d->model.size(), all->model.size());
+        }
+        const auto lines = static_cast<std::size_t>(std::count(cut.begin(), cut.end(), '\n')) +
+                           (cut.back() == '\n' ? 0 : 1);
+        const std::string note = "the file ends at line " + std::to_string(lines) +
+                                 " before its end-of-file marker: it may have been cut short, "
+                                 "and saving over it keeps only what was read";
+        EXPECT_NE(std::find(d->notes.begin(), d->notes.end(), note), d->notes.end())
+            << (d->notes.empty() ? std::string("no note") : d->notes.back());
+    }
+    // The recovery reading says the same once, as damage.
+    auto recovered = dxf_read::read_past_damage(whole.substr(0, inside));
+    ASSERT_TRUE(recovered);
+    EXPECT_EQ(std::count_if(recovered->notes.begin(), recovered->notes.end(),
+                            [](const std::string& n) {
+                                return n.find("end-of-file") != std::string::npos ||
+                                       n.starts_with("the file is damaged");
+                            }),
+              1);
 }
 
 } // namespace dxf_read_damaged_test

@@ -82,6 +82,10 @@ struct DeferredShot {
 // ended, none before. The application asks it once a frame.
 struct DeferredReply {
     std::function<std::optional<zendral_base::JsonBox>(CadApp&)> poll;
+    // Called instead, once, when the request no longer waits for the reply
+    // (its connection gave up at its time limit, or closed): stops the work
+    // where it can be stopped. None: the work goes on to its end.
+    std::function<void(CadApp&)> give_up;
 };
 // What `handle` gives back: a finished reply object, a deferred screenshot,
 // or a reply that comes when the work it started ends.
