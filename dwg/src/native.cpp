@@ -301,11 +301,11 @@ std::optional<std::string> unconverted_note(const UnconvertedKinds& found) {
     }
     if (!found.kinds.empty() && found.held) {
         const std::string what =
-            counted ? std::to_string(total) + (total == 1 ? " object" : " objects") +
-                          " of the file"
+            counted ? std::to_string(total) + (total == 1 ? " object" : " objects") + " of the file"
                     : std::string("objects of the file");
         return "DWG: the DWG reader did not convert " + what + " (" + list +
-               "); saving over the original file would lose " + (total == 1 && counted ? "it" : "them");
+               "); saving over the original file would lose " +
+               (total == 1 && counted ? "it" : "them");
     }
     if (!found.kinds.empty()) {
         return "DWG: the file's class list names kinds of entity that the DWG reader did not "

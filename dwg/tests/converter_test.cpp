@@ -646,11 +646,13 @@ TEST(DwgUnconvertedKinds, AConverterThatSaysWhatTheFileHoldsIsBelieved) {
     };
     const Case cases[] = {
         {"says what the file holds, and how many",
-         "fs.writeFileSync(process.argv[5], 'object kinds\\nLINE\\t1\\nWIPEOUT\\t2\\nSCALE\\t1\\n');\n",
+         "fs.writeFileSync(process.argv[5], 'object "
+         "kinds\\nLINE\\t1\\nWIPEOUT\\t2\\nSCALE\\t1\\n');\n",
          {"DWG: the DWG reader did not convert 3 objects of the file (WIPEOUT \u00d7 2, SCALE "
           "\u00d7 1); saving over the original file would lose them"}},
         {"holds only what was converted",
-         "fs.writeFileSync(process.argv[5], 'object kinds\\nLINE\\t1\\n');\n", {}},
+         "fs.writeFileSync(process.argv[5], 'object kinds\\nLINE\\t1\\n');\n",
+         {}},
         {"holds more than was converted",
          "fs.writeFileSync(process.argv[5], 'object kinds\\nLINE\\t2\\n');\n",
          {"DWG: the DWG reader did not convert 1 object of the file (LINE \u00d7 1); saving "
@@ -663,7 +665,8 @@ TEST(DwgUnconvertedKinds, AConverterThatSaysWhatTheFileHoldsIsBelieved) {
          "fs.writeFileSync(process.argv[5], 'object kinds\\nLINE\\tmany\\n');\n",
          {"DWG: the file's class list names kinds of entity that the DWG reader did not convert "
           "(LWPOLYLINE); saving over the original file would lose any of them"}},
-        {"says nothing: the class list is the measure", "",
+        {"says nothing: the class list is the measure",
+         "",
          {"DWG: the file's class list names kinds of entity that the DWG reader did not convert "
           "(LWPOLYLINE); saving over the original file would lose any of them"}},
         {"an unreadable list is not believed",
@@ -686,10 +689,11 @@ TEST(DwgUnconvertedKinds, AConverterThatSaysWhatTheFileHoldsIsBelieved) {
 TEST(DwgUnconvertedKinds, TheNote) {
     EXPECT_EQ(unconverted_note({}), std::nullopt);
     EXPECT_EQ(unconverted_note({{}, false, true}), std::nullopt);
-    EXPECT_EQ(unconverted_note({{{"MULTILEADER", 15}, {"ACAD_TABLE", 2}, {"IMAGE", 1}}, false, true}),
-              "DWG: the DWG reader did not convert 18 objects of the file (MULTILEADER \u00d7 "
-              "15, ACAD_TABLE \u00d7 2, IMAGE \u00d7 1); saving over the original file would "
-              "lose them");
+    EXPECT_EQ(
+        unconverted_note({{{"MULTILEADER", 15}, {"ACAD_TABLE", 2}, {"IMAGE", 1}}, false, true}),
+        "DWG: the DWG reader did not convert 18 objects of the file (MULTILEADER \u00d7 "
+        "15, ACAD_TABLE \u00d7 2, IMAGE \u00d7 1); saving over the original file would "
+        "lose them");
     EXPECT_EQ(unconverted_note({{{"MULTILEADER", 0}, {"ACAD_TABLE", 0}}, true}),
               "DWG: the file's class list names kinds of entity that the DWG reader did not "
               "convert (MULTILEADER, ACAD_TABLE); saving over the original file would lose any "

@@ -325,24 +325,28 @@ const Reverse& published_reverse(Published which) {
     static const std::array<Reverse, kEncodings.size()> tables = [] {
         std::array<Reverse, kEncodings.size()> t{};
         for (const EncodingInfo& enc : kEncodings) {
-            if (enc.single_byte) t[static_cast<size_t>(enc.which)] = reverse_of(high_half(enc.which));
+            if (enc.single_byte)
+                t[static_cast<size_t>(enc.which)] = reverse_of(high_half(enc.which));
         }
         return t;
     }();
     return tables[static_cast<size_t>(which)];
 }
 
-const Reverse& dos_reverse(const std::array<char16_t, 128>* high) {
+bool append_dos(std::string& out, char32_t cp, const std::array<char16_t, 128>* high) {
     static const Reverse ibm437 = reverse_of(kIbm437);
     static const Reverse ibm850 = reverse_of(kIbm850);
     static const Reverse ibm852 = reverse_of(kIbm852);
-    if (high == &kIbm850) return ibm850;
-    if (high == &kIbm852) return ibm852;
-    if (high == nullptr || high == &kIbm437) return ibm437;
-    // A table of the caller's own: read backwards once per call.
-    thread_local Reverse other;
-    other = reverse_of(*high);
-    return other;
+    if (high == nullptr || high == &kIbm437) return append_reverse(out, cp, ibm437);
+    if (high == &kIbm850) return append_reverse(out, cp, ibm850);
+    if (high == &kIbm852) return append_reverse(out, cp, ibm852);
+    // A table of the caller's own is searched as it is.
+    for (std::size_t i = 0; i < high->size(); ++i) {
+        if ((*high)[i] != cp) continue;
+        out.push_back(static_cast<char>(0x80 + i));
+        return true;
+    }
+    return false;
 }
 
 // The double-byte form of `cp` in a multi-byte encoding, through the same
@@ -552,7 +556,7 @@ bool append_encoded(std::string& out, char32_t cp, const Decoder& page) {
     }
     if (cp == kReplacement || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
     if (std::holds_alternative<Utf8>(page)) return false;
-    if (const Dos* dos = std::get_if<Dos>(&page)) return append_reverse(out, cp, dos_reverse(dos->high));
+    if (const Dos* dos = std::get_if<Dos>(&page)) return append_dos(out, cp, dos->high);
     const Published which = std::get<Encoding>(page).which;
     if (info(which).single_byte) return append_reverse(out, cp, published_reverse(which));
     return append_multi_byte(out, cp, which);

@@ -706,8 +706,8 @@ TEST(UnicodeEscapes, EscapingInACodePageWritesWhatThePageHoldsAsItsBytes) {
 }
 
 TEST(UnicodeEscapes, EveryCharacterOfASingleByteTableIsWrittenAsItsByte) {
-    for (const char* name : {"ANSI_1250", "ANSI_1252", "ANSI_1255", "ANSI_874", "DOS852",
-                             "ISO8859_5", "MACINTOSH"}) {
+    for (const char* name :
+         {"ANSI_1250", "ANSI_1252", "ANSI_1255", "ANSI_874", "DOS852", "ISO8859_5", "MACINTOSH"}) {
         SCOPED_TRACE(name);
         const auto page = cp::decoder(name);
         ASSERT_TRUE(page.has_value());

@@ -130,7 +130,8 @@ TEST(DxfCodePageSave, AFileWhoseCodePageBytesWouldReadAsUtf8IsEscaped) {
 
     // With a second character that is no UTF-8 the bytes stay.
     const Case mixed{"ANSI_1252", "Plan", "\u00c3\u00a9 \u00e9", "Plan", "\xC3\xA9 \xE9"};
-    const auto mixed_bytes = write_with(drawing_of(mixed), "plan.dxf", SaveAs{false, Version::R2000});
+    const auto mixed_bytes =
+        write_with(drawing_of(mixed), "plan.dxf", SaveAs{false, Version::R2000});
     ASSERT_TRUE(mixed_bytes);
     EXPECT_TRUE(holds(*mixed_bytes, mixed.text_bytes));
     const auto mixed_back = dxf_read::read(*mixed_bytes);

@@ -393,11 +393,12 @@ std::string file_bytes_as(const Drawing& drawing, Version release, bool binary,
 } // namespace
 
 std::string file_bytes(const Drawing& drawing, Version release, bool binary) {
-    if (release >= Version::R2007) return file_bytes_as(drawing, release, binary, zendral_dxf::TextForm{true, std::nullopt});
+    if (release >= Version::R2007)
+        return file_bytes_as(drawing, release, binary, zendral_dxf::TextForm{true, std::nullopt});
     // Before 2007 text is in the code page the header names: what it holds
     // as its bytes, the rest escaped.
-    zendral_dxf::TextForm form{false,
-                               zendral_dxf::codepage::decoder(header_codepage(drawing.header, release))};
+    zendral_dxf::TextForm form{
+        false, zendral_dxf::codepage::decoder(header_codepage(drawing.header, release))};
     if (form.page && std::holds_alternative<zendral_dxf::codepage::Utf8>(*form.page))
         form.page.reset();
     std::string out = file_bytes_as(drawing, release, binary, form);
