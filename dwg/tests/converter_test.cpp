@@ -404,7 +404,11 @@ TEST(DwgConverter, TheRealConverterGivesCrLfTextOfTheFilesRelease) {
               0u);
     EXPECT_EQ(r->dxf.find("\n"), r->dxf.find("\r\n") + 1);
     EXPECT_EQ(r->dxf.substr(r->dxf.size() - 10), "  0\r\nEOF\r\n");
-    EXPECT_TRUE(r->notes.empty()) << r->notes[0];
+    // The one loss of the sample: its tables' cell content.
+    EXPECT_EQ(r->notes, std::vector<std::string>{
+                            "DWG: the DWG reader did not convert 2 objects of the file "
+                            "(TABLECONTENT \u00d7 2); saving over the original file would lose "
+                            "them"});
     // A text past a small limit: the bridge's size message. A small drawing
     // (0.1 MB, 0.3 MB of text) converts in half the time of the sample.
     const std::string small = corpus_file("svg/export_sample.dwg");

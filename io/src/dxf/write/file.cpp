@@ -392,15 +392,19 @@ std::string file_bytes_as(const Drawing& drawing, Version release, bool binary,
 
 } // namespace
 
-std::string file_bytes(const Drawing& drawing, Version release, bool binary) {
-    if (release >= Version::R2007)
-        return file_bytes_as(drawing, release, binary, zendral_dxf::TextForm{true, std::nullopt});
+zendral_dxf::TextForm text_form(const Drawing& drawing, Version release) {
+    if (release >= Version::R2007) return zendral_dxf::TextForm{true, std::nullopt};
     // Before 2007 text is in the code page the header names: what it holds
     // as its bytes, the rest escaped.
     zendral_dxf::TextForm form{
         false, zendral_dxf::codepage::decoder(header_codepage(drawing.header, release))};
     if (form.page && std::holds_alternative<zendral_dxf::codepage::Utf8>(*form.page))
         form.page.reset();
+    return form;
+}
+
+std::string file_bytes(const Drawing& drawing, Version release, bool binary) {
+    const zendral_dxf::TextForm form = text_form(drawing, release);
     std::string out = file_bytes_as(drawing, release, binary, form);
     // A reader takes an ASCII file that is valid UTF-8 as UTF-8, whatever
     // its code page: code-page bytes that happen to form UTF-8 throughout
