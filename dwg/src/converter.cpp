@@ -191,7 +191,7 @@ std::string error_line(std::string_view text) {
 class TextDocument : public Document {
   public:
     TextDocument(std::string text, bool cut, std::uint64_t cap,
-                 std::optional<std::vector<std::string>> kinds = std::nullopt)
+                 std::optional<std::vector<native::HeldKind>> kinds = std::nullopt)
         : text_(std::move(text)), cut_(cut), cap_(cap), kinds_(std::move(kinds)) {}
 
     native::ReadStats stats() const override { return {}; }
@@ -203,7 +203,7 @@ class TextDocument : public Document {
     void discard_raw_entity_bytes() override {}
     void edit_tables(const std::function<void(native::TableCells&)>&) override {}
     void edit_table_styles(const std::function<void(native::TableStyleFlags&)>&) override {}
-    std::optional<std::vector<std::string>> entity_kinds() const override { return kinds_; }
+    std::optional<std::vector<native::HeldKind>> held_kinds() const override { return kinds_; }
     std::vector<native::UnknownRecord> unknown_entities() const override { return {}; }
     std::vector<native::UnknownRecord> unknown_objects() const override { return {}; }
     void remove_entity(std::uint64_t) override {}
@@ -232,23 +232,40 @@ class TextDocument : public Document {
     std::string text_;
     bool cut_ = false;
     std::uint64_t cap_ = 0;
-    std::optional<std::vector<std::string>> kinds_;
+    std::optional<std::vector<native::HeldKind>> kinds_;
     Release release_ = Release::newer;
 };
 
-// The kinds of entity the converter found in the file: the lines after its
-// first line "entity kinds"; none for any other text (a converter that does
-// not say, or an unreadable list).
-std::optional<std::vector<std::string>> kinds_listed(std::string_view text) {
-    constexpr std::string_view kFirst = "entity kinds\n";
-    if (text.substr(0, kFirst.size()) != kFirst) return std::nullopt;
-    std::vector<std::string> out;
-    std::size_t pos = kFirst.size();
+// What the converter found in the file's object map: after a first line
+// "object kinds", one kind a line, its DXF name, a tab and how many; after
+// the first line "entity kinds" of an earlier converter, the names of the
+// kinds of entity alone (how many unknown). None for any other text (a
+// converter that does not say, or an unreadable list).
+std::optional<std::vector<native::HeldKind>> kinds_listed(std::string_view text) {
+    constexpr std::string_view kCounted = "object kinds\n";
+    constexpr std::string_view kNamed = "entity kinds\n";
+    const bool counted = text.starts_with(kCounted);
+    if (!counted && !text.starts_with(kNamed)) return std::nullopt;
+    std::vector<native::HeldKind> out;
+    std::size_t pos = counted ? kCounted.size() : kNamed.size();
     while (pos < text.size()) {
         std::size_t nl = text.find('\n', pos);
         if (nl == std::string_view::npos) nl = text.size();
-        if (nl > pos) out.emplace_back(text.substr(pos, nl - pos));
+        const std::string_view line = text.substr(pos, nl - pos);
         pos = nl + 1;
+        if (line.empty()) continue;
+        if (!counted) {
+            out.push_back({std::string(line), 0});
+            continue;
+        }
+        const std::size_t tab = line.rfind('\t');
+        if (tab == std::string_view::npos) return std::nullopt;
+        const std::string_view number = line.substr(tab + 1);
+        std::uint64_t n = 0;
+        const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
+        if (ec != std::errc() || end != number.data() + number.size() || n == 0)
+            return std::nullopt;
+        out.push_back({std::string(line.substr(0, tab)), n});
     }
     return out;
 }

@@ -250,42 +250,64 @@ UnconvertedKinds unconverted_kinds(std::string_view dxf) {
             continue;
         }
         if (!c.entity || std::binary_search(present.begin(), present.end(), c.name)) continue;
-        if (std::find(out.kinds.begin(), out.kinds.end(), c.name) == out.kinds.end())
-            out.kinds.emplace_back(c.name);
+        if (std::none_of(out.kinds.begin(), out.kinds.end(),
+                         [&](const LostKind& k) { return k.name == c.name; }))
+            out.kinds.push_back({std::string(c.name), 0});
     }
     return out;
 }
 
-UnconvertedKinds lost_kinds(std::string_view dxf, std::vector<std::string> held) {
+UnconvertedKinds lost_kinds(std::string_view dxf, std::vector<HeldKind> held) {
     const std::vector<std::string_view> present = records_of(dxf).present;
-    std::sort(held.begin(), held.end());
-    held.erase(std::unique(held.begin(), held.end()), held.end());
+    std::sort(held.begin(), held.end(),
+              [](const HeldKind& a, const HeldKind& b) { return a.name < b.name; });
     UnconvertedKinds out;
     out.held = true;
-    for (std::string& kind : held) {
-        if (!name_like(kind)) continue;
-        if (!std::binary_search(present.begin(), present.end(), std::string_view(kind)))
-            out.kinds.push_back(std::move(kind));
+    for (std::size_t i = 0; i < held.size();) {
+        // One name given more than once adds up; a count unknown once is
+        // unknown for the name.
+        const std::string& name = held[i].name;
+        std::uint64_t count = 0;
+        bool known = true;
+        for (; i < held.size() && held[i].name == name; ++i) {
+            known = known && held[i].count != 0;
+            count += held[i].count;
+        }
+        if (!name_like(name)) continue;
+        const auto [from, to] = std::equal_range(present.begin(), present.end(), name);
+        const auto arrived = static_cast<std::uint64_t>(to - from);
+        if (!known) {
+            if (arrived == 0) out.kinds.push_back({name, 0});
+        } else if (count > arrived) {
+            out.kinds.push_back({name, count - arrived});
+        }
     }
+    // Most first; equal counts stay in byte order.
+    std::stable_sort(out.kinds.begin(), out.kinds.end(),
+                     [](const LostKind& a, const LostKind& b) { return a.count > b.count; });
     return out;
 }
 
 std::optional<std::string> unconverted_note(const UnconvertedKinds& found) {
+    std::string list;
+    bool counted = true;
+    std::uint64_t total = 0;
+    for (const LostKind& k : found.kinds) {
+        if (!list.empty()) list += ", ";
+        list += k.name;
+        if (k.count != 0) list += " \u00d7 " + std::to_string(k.count);
+        counted = counted && k.count != 0;
+        total += k.count;
+    }
     if (!found.kinds.empty() && found.held) {
-        std::string list;
-        for (const std::string& k : found.kinds) {
-            if (!list.empty()) list += ", ";
-            list += k;
-        }
-        return "DWG: the file holds kinds of entity that the DWG reader did not convert (" + list +
-               "); saving over the original file would lose them";
+        const std::string what =
+            counted ? std::to_string(total) + (total == 1 ? " object" : " objects") + " of the file"
+                    : std::string("objects of the file");
+        return "DWG: the DWG reader did not convert " + what + " (" + list +
+               "); saving over the original file would lose " +
+               (total == 1 && counted ? "it" : "them");
     }
     if (!found.kinds.empty()) {
-        std::string list;
-        for (const std::string& k : found.kinds) {
-            if (!list.empty()) list += ", ";
-            list += k;
-        }
         return "DWG: the file's class list names kinds of entity that the DWG reader did not "
                "convert (" +
                list + "); saving over the original file would lose any of them";
@@ -358,7 +380,7 @@ Result<DwgRead> dwg_to_dxf_noted(const Facility& facility, std::string_view byte
     if (out.notes.empty()) {
         // What the reader found in the file is the measure where it can say;
         // a class list also names kinds the file holds none of.
-        auto held = doc.entity_kinds();
+        auto held = doc.held_kinds();
         const UnconvertedKinds found =
             held ? lost_kinds(out.dxf, std::move(*held)) : unconverted_kinds(out.dxf);
         if (auto note = unconverted_note(found)) out.notes.push_back(std::move(*note));

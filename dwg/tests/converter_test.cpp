@@ -405,7 +405,11 @@ TEST(DwgConverter, TheRealConverterGivesCrLfTextOfTheFilesRelease) {
               0u);
     EXPECT_EQ(r->dxf.find("\n"), r->dxf.find("\r\n") + 1);
     EXPECT_EQ(r->dxf.substr(r->dxf.size() - 10), "  0\r\nEOF\r\n");
-    EXPECT_TRUE(r->notes.empty()) << r->notes[0];
+    // The one loss of the sample: its tables' cell content.
+    EXPECT_EQ(r->notes, std::vector<std::string>{
+                            "DWG: the DWG reader did not convert 2 objects of the file "
+                            "(TABLECONTENT \u00d7 2); saving over the original file would lose "
+                            "them"});
     // A text past a small limit: the bridge's size message. A small drawing
     // (0.1 MB, 0.3 MB of text) converts in half the time of the sample.
     const std::string small = corpus_file("svg/export_sample.dwg");
@@ -628,30 +632,43 @@ TEST(DwgUnconvertedKinds, EntityClassesWithoutEntitiesAreNamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto found = unconverted_kinds(c.dxf);
-        EXPECT_EQ(found.kinds, c.kinds);
+        std::vector<native::LostKind> kinds;
+        for (const std::string& k : c.kinds) kinds.push_back({k, 0});
+        EXPECT_EQ(found.kinds, kinds);
         EXPECT_EQ(found.misread, c.misread);
     }
 }
 
-TEST(DwgUnconvertedKinds, KindsTheFileHoldsButTheTextLacksAreLost) {
+TEST(DwgUnconvertedKinds, KindsTheFileHoldsMoreOfThanTheTextAreLostWithTheirCounts) {
     // Classes of kinds the file holds none of, and grip classes flagged as
-    // entities, say nothing once what the file holds is known.
+    // entities, say nothing once what the file holds is known; objects count
+    // like entities.
     const std::string dxf =
         classes_and_entities(class_record("LWPOLYLINE", 1) + class_record("BLOCKLINEARGRIP", 1) +
                                  class_record("M\x97\x01X", 0),
-                             "  0\r\nLINE\r\n  0\r\nPOLYLINE\r\n");
+                             "  0\r\nLINE\r\n  0\r\nPOLYLINE\r\n  0\r\nLINE\r\n") +
+        "  0\r\nSECTION\r\n  2\r\nOBJECTS\r\n  0\r\nSCALE\r\n  0\r\nENDSEC\r\n";
+    using native::HeldKind;
+    using native::LostKind;
     struct Case {
         const char* what;
-        std::vector<std::string> held;
-        std::vector<std::string> lost;
+        std::vector<HeldKind> held;
+        std::vector<LostKind> lost;
     };
     const Case cases[] = {
-        {"all converted", {"LINE", "POLYLINE", "LINE"}, {}},
+        {"all converted", {{"LINE", 2}, {"POLYLINE", 1}, {"SCALE", 1}}, {}},
         {"none held", {}, {}},
-        {"two lost, each once, in byte order",
-         {"WIPEOUT", "LINE", "MULTILEADER", "WIPEOUT"},
-         {"MULTILEADER", "WIPEOUT"}},
-        {"a name no kind has", {"", "A\nB"}, {}},
+        {"fewer arrived than the file holds",
+         {{"LINE", 5}, {"SCALE", 33}, {"POLYLINE", 1}},
+         {{"SCALE", 32}, {"LINE", 3}}},
+        {"kinds none of which arrived, most first, equal counts in byte order",
+         {{"WIPEOUT", 1}, {"MULTILEADER", 15}, {"IMAGE", 1}, {"ACAD_TABLE", 2}, {"MESH", 2}},
+         {{"MULTILEADER", 15}, {"ACAD_TABLE", 2}, {"MESH", 2}, {"IMAGE", 1}, {"WIPEOUT", 1}}},
+        {"a name given twice adds up", {{"LINE", 2}, {"LINE", 1}}, {{"LINE", 1}}},
+        {"how many unknown: lost only when none arrived",
+         {{"LINE", 0}, {"WIPEOUT", 0}, {"WIPEOUT", 3}},
+         {{"WIPEOUT", 0}}},
+        {"a name no kind has", {{"", 1}, {"A\nB", 2}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -660,7 +677,7 @@ TEST(DwgUnconvertedKinds, KindsTheFileHoldsButTheTextLacksAreLost) {
         EXPECT_FALSE(found.misread);
         EXPECT_TRUE(found.held);
     }
-    EXPECT_EQ(unconverted_note(native::lost_kinds(dxf, {"LINE"})), std::nullopt);
+    EXPECT_EQ(unconverted_note(native::lost_kinds(dxf, {{"LINE", 2}})), std::nullopt);
 }
 
 TEST(DwgUnconvertedKinds, AConverterThatSaysWhatTheFileHoldsIsBelieved) {
@@ -680,13 +697,28 @@ TEST(DwgUnconvertedKinds, AConverterThatSaysWhatTheFileHoldsIsBelieved) {
         std::vector<std::string> notes;
     };
     const Case cases[] = {
-        {"says what the file holds",
-         "fs.writeFileSync(process.argv[5], 'entity kinds\\nLINE\\nWIPEOUT\\n');\n",
-         {"DWG: the file holds kinds of entity that the DWG reader did not convert (WIPEOUT); "
-          "saving over the original file would lose them"}},
+        {"says what the file holds, and how many",
+         "fs.writeFileSync(process.argv[5], 'object "
+         "kinds\\nLINE\\t1\\nWIPEOUT\\t2\\nSCALE\\t1\\n');\n",
+         {"DWG: the DWG reader did not convert 3 objects of the file (WIPEOUT \u00d7 2, SCALE "
+          "\u00d7 1); saving over the original file would lose them"}},
         {"holds only what was converted",
-         "fs.writeFileSync(process.argv[5], 'entity kinds\\nLINE\\n');\n", {}},
-        {"says nothing: the class list is the measure", "",
+         "fs.writeFileSync(process.argv[5], 'object kinds\\nLINE\\t1\\n');\n",
+         {}},
+        {"holds more than was converted",
+         "fs.writeFileSync(process.argv[5], 'object kinds\\nLINE\\t2\\n');\n",
+         {"DWG: the DWG reader did not convert 1 object of the file (LINE \u00d7 1); saving "
+          "over the original file would lose it"}},
+        {"an earlier converter says which kinds of entity alone",
+         "fs.writeFileSync(process.argv[5], 'entity kinds\\nLINE\\nWIPEOUT\\n');\n",
+         {"DWG: the DWG reader did not convert objects of the file (WIPEOUT); saving over the "
+          "original file would lose them"}},
+        {"a count that is no number is not believed",
+         "fs.writeFileSync(process.argv[5], 'object kinds\\nLINE\\tmany\\n');\n",
+         {"DWG: the file's class list names kinds of entity that the DWG reader did not convert "
+          "(LWPOLYLINE); saving over the original file would lose any of them"}},
+        {"says nothing: the class list is the measure",
+         "",
          {"DWG: the file's class list names kinds of entity that the DWG reader did not convert "
           "(LWPOLYLINE); saving over the original file would lose any of them"}},
         {"an unreadable list is not believed",
@@ -708,7 +740,13 @@ TEST(DwgUnconvertedKinds, AConverterThatSaysWhatTheFileHoldsIsBelieved) {
 
 TEST(DwgUnconvertedKinds, TheNote) {
     EXPECT_EQ(unconverted_note({}), std::nullopt);
-    EXPECT_EQ(unconverted_note({{"MULTILEADER", "ACAD_TABLE"}, true}),
+    EXPECT_EQ(unconverted_note({{}, false, true}), std::nullopt);
+    EXPECT_EQ(
+        unconverted_note({{{"MULTILEADER", 15}, {"ACAD_TABLE", 2}, {"IMAGE", 1}}, false, true}),
+        "DWG: the DWG reader did not convert 18 objects of the file (MULTILEADER \u00d7 "
+        "15, ACAD_TABLE \u00d7 2, IMAGE \u00d7 1); saving over the original file would "
+        "lose them");
+    EXPECT_EQ(unconverted_note({{{"MULTILEADER", 0}, {"ACAD_TABLE", 0}}, true}),
               "DWG: the file's class list names kinds of entity that the DWG reader did not "
               "convert (MULTILEADER, ACAD_TABLE); saving over the original file would lose any "
               "of them");

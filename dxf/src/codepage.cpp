@@ -291,6 +291,104 @@ std::optional<std::string> decode_published(std::string_view bytes, Published wh
     return decode_multi_byte(bytes, which, strict);
 }
 
+// ---------------------------------------------------------------------------
+// Writing in a code page: the decoding tables above read backwards, so that
+// whatever is written reads back through them as it was.
+
+// The characters of a table's upper half with their bytes, sorted by
+// character; unmapped bytes are left out.
+using Reverse = std::vector<std::pair<char32_t, unsigned char>>;
+
+template <class Table>
+Reverse reverse_of(const Table& high) {
+    Reverse out;
+    for (std::size_t i = 0; i < high.size(); ++i) {
+        const char32_t cp = high[i];
+        if (cp == kReplacement) continue;
+        out.emplace_back(cp, static_cast<unsigned char>(0x80 + i));
+    }
+    // A character two bytes stand for takes the lower byte.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+
+bool append_reverse(std::string& out, char32_t cp, const Reverse& reverse) {
+    const auto at = std::lower_bound(reverse.begin(), reverse.end(), cp,
+                                     [](const auto& entry, char32_t c) { return entry.first < c; });
+    if (at == reverse.end() || at->first != cp) return false;
+    out.push_back(static_cast<char>(at->second));
+    return true;
+}
+
+const Reverse& published_reverse(Published which) {
+    static const std::array<Reverse, kEncodings.size()> tables = [] {
+        std::array<Reverse, kEncodings.size()> t{};
+        for (const EncodingInfo& enc : kEncodings) {
+            if (enc.single_byte)
+                t[static_cast<size_t>(enc.which)] = reverse_of(high_half(enc.which));
+        }
+        return t;
+    }();
+    return tables[static_cast<size_t>(which)];
+}
+
+bool append_dos(std::string& out, char32_t cp, const std::array<char16_t, 128>* high) {
+    static const Reverse ibm437 = reverse_of(kIbm437);
+    static const Reverse ibm850 = reverse_of(kIbm850);
+    static const Reverse ibm852 = reverse_of(kIbm852);
+    if (high == nullptr || high == &kIbm437) return append_reverse(out, cp, ibm437);
+    if (high == &kIbm850) return append_reverse(out, cp, ibm850);
+    if (high == &kIbm852) return append_reverse(out, cp, ibm852);
+    // A table of the caller's own is searched as it is.
+    for (std::size_t i = 0; i < high->size(); ++i) {
+        if ((*high)[i] != cp) continue;
+        out.push_back(static_cast<char>(0x80 + i));
+        return true;
+    }
+    return false;
+}
+
+// The double-byte form of `cp` in a multi-byte encoding, through the same
+// converter that reads it, kept only when the reading gives `cp` back (the
+// converters map a few characters to ASCII bytes or to sequences the
+// standard's decoders refuse).
+bool append_multi_byte(std::string& out, char32_t cp, Published which) {
+    thread_local std::array<ConverterPtr, kEncodings.size()> converters{};
+    ConverterPtr& cnv = converters[static_cast<size_t>(which)];
+    if (!cnv) {
+        cnv = open_converter(info(which).converter);
+        if (!cnv) return false;
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(cnv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                              &err);
+        if (U_FAILURE(err)) {
+            cnv.reset();
+            return false;
+        }
+    }
+    UChar units[2];
+    int32_t length = 0;
+    if (cp <= 0xFFFF) {
+        units[length++] = static_cast<UChar>(cp);
+    } else {
+        units[length++] = static_cast<UChar>(0xD800 + ((cp - 0x10000) >> 10));
+        units[length++] = static_cast<UChar>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+    ucnv_resetFromUnicode(cnv.get());
+    char bytes[8];
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = ucnv_fromUChars(cnv.get(), bytes, sizeof bytes, units, length, &err);
+    if (U_FAILURE(err) || n != 2) return false;
+    const std::string_view encoded(bytes, 2);
+    const auto back = decode_published(encoded, which, true);
+    std::string expected;
+    utf8::append(expected, cp);
+    if (!back || *back != expected) return false;
+    out.append(encoded);
+    return true;
+}
+
 bool is_ascii(std::string_view bytes) {
     return std::all_of(bytes.begin(), bytes.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -449,6 +547,19 @@ Decoded decode(std::string_view bytes, const Decoder& decoder) {
         return {bytes, decode_with_table(bytes, *dos->high, false)};
     }
     return {bytes, decode_published(bytes, std::get<Encoding>(decoder).which, false)};
+}
+
+bool append_encoded(std::string& out, char32_t cp, const Decoder& page) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+        return true;
+    }
+    if (cp == kReplacement || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    if (std::holds_alternative<Utf8>(page)) return false;
+    if (const Dos* dos = std::get_if<Dos>(&page)) return append_dos(out, cp, dos->high);
+    const Published which = std::get<Encoding>(page).which;
+    if (info(which).single_byte) return append_reverse(out, cp, published_reverse(which));
+    return append_multi_byte(out, cp, which);
 }
 
 std::optional<std::string> decode_strict(std::string_view bytes, Published encoding) {
@@ -615,6 +726,10 @@ std::string unescape_unicode(std::string_view text) {
 }
 
 void escape_unicode(std::string_view text, std::string& out) {
+    escape_unicode(text, codepage::Decoder{codepage::Utf8{}}, out);
+}
+
+void escape_unicode(std::string_view text, const codepage::Decoder& page, std::string& out) {
     size_t i = 0;
     while (i < text.size()) {
         const char32_t cp = utf8::decode(text, i);
@@ -622,6 +737,8 @@ void escape_unicode(std::string_view text, std::string& out) {
             out.push_back(' ');
         } else if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));
+        } else if (codepage::append_encoded(out, cp, page)) {
+            // held by the file's code page
         } else if (cp <= 0xFFFF) {
             append_unit_escape(out, static_cast<std::uint16_t>(cp));
         } else {

@@ -35,9 +35,11 @@ void append_utf8_text(std::string& out, std::string_view text) {
     }
 }
 
-void append_string_value(std::string& out, std::string_view text, bool utf8) {
-    if (utf8)
+void append_string_value(std::string& out, std::string_view text, const TextForm& form) {
+    if (form.utf8)
         append_utf8_text(out, text);
+    else if (form.page)
+        escape_unicode(text, *form.page, out);
     else
         escape_unicode(text, out);
 }
@@ -150,6 +152,10 @@ class AsciiOut {
 } // namespace
 
 void append_ascii(std::string& out, std::span<const Tag> tags, bool utf8) {
+    append_ascii(out, tags, TextForm{utf8, std::nullopt});
+}
+
+void append_ascii(std::string& out, std::span<const Tag> tags, const TextForm& form) {
     AsciiOut text(out);
     for (const Tag& tag : tags) {
         // The code right-aligned in three columns, then CR LF: at most 11
@@ -166,10 +172,10 @@ void append_ascii(std::string& out, std::span<const Tag> tags, bool utf8) {
         text.wrote(at);
         std::visit(zendral_base::Overloaded{
                        [&](const Value::Str& s) {
-                           if (utf8)
+                           if (form.utf8)
                                text.put_utf8(s.value);
                            else
-                               escape_unicode(s.value, text.flushed());
+                               append_string_value(text.flushed(), s.value, form);
                        },
                        [&](Value::Real r) {
                            char* p = text.room(detail::kRealChars);
@@ -189,10 +195,14 @@ void append_ascii(std::string& out, std::span<const Tag> tags, bool utf8) {
 }
 
 std::string write_ascii_as(const std::vector<Tag>& tags, bool utf8) {
+    return write_ascii_as(tags, TextForm{utf8, std::nullopt});
+}
+
+std::string write_ascii_as(const std::vector<Tag>& tags, const TextForm& form) {
     std::string out;
     out.reserve(16 * tags.size());
     zendral_base::advise_huge_pages(out.data(), out.capacity());
-    append_ascii(out, tags, utf8);
+    append_ascii(out, tags, form);
     return out;
 }
 
@@ -201,6 +211,10 @@ std::string begin_binary() {
 }
 
 void append_binary(std::string& out, std::span<const Tag> tags, bool utf8) {
+    append_binary(out, tags, TextForm{utf8, std::nullopt});
+}
+
+void append_binary(std::string& out, std::span<const Tag> tags, const TextForm& form) {
     std::string text; // reused for string values
     for (const Tag& tag : tags) {
         if (tag.code < std::numeric_limits<std::int16_t>::min() ||
@@ -257,7 +271,7 @@ void append_binary(std::string& out, std::span<const Tag> tags, bool utf8) {
         }
         case ValueKind::Str: {
             text.clear();
-            append_string_value(text, tag.str(), utf8);
+            append_string_value(text, tag.str(), form);
             // A zero byte would end the value early.
             std::erase(text, '\0');
             append_le(out, code_word, 2);
@@ -270,11 +284,15 @@ void append_binary(std::string& out, std::span<const Tag> tags, bool utf8) {
 }
 
 std::string write_binary(const std::vector<Tag>& tags, bool utf8) {
+    return write_binary(tags, TextForm{utf8, std::nullopt});
+}
+
+std::string write_binary(const std::vector<Tag>& tags, const TextForm& form) {
     std::string out;
     out.reserve(kBinarySentinel.size() + 12 * tags.size());
     zendral_base::advise_huge_pages(out.data(), out.capacity());
     out.append(reinterpret_cast<const char*>(kBinarySentinel.data()), kBinarySentinel.size());
-    append_binary(out, tags, utf8);
+    append_binary(out, tags, form);
     return out;
 }
 

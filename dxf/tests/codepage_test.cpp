@@ -664,6 +664,64 @@ TEST(UnicodeEscapes, EscapingForEarlyReleases) {
     EXPECT_EQ(empty, "");
 }
 
+// Text written for a file of a code page: what the page holds becomes its
+// bytes, the rest escapes; the page's reading and the unescaping give the
+// text back.
+TEST(UnicodeEscapes, EscapingInACodePageWritesWhatThePageHoldsAsItsBytes) {
+    struct Case {
+        const char* page;
+        std::string text;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"ANSI_1252", "trac" + u8(0xE9), "trac\xE9"},
+        {"ANSI_1252", u8(0x20AC) + u8(0x3A9) + "\r\n", "\x80\\U+03A9  "},
+        {"ANSI_1252", u8(0x1F600), "\\U+D83D\\U+DE00"},
+        {"ANSI_1251", u8(0x416) + u8(0xE9), "\xC6\\U+00E9"},
+        {"ANSI_1253", u8(0x3A9), "\xD9"},
+        {"DOS850", u8(0xE9) + u8(0x416), "\x82\\U+0416"},
+        {"DOS437", u8(0x3A9), "\xEA"},
+        {"ANSI_932", u8(0x3042) + u8(0xE9), "\x82\xA0\\U+00E9"},
+        // Shift_JIS has no yen sign of its own: the converter's 0x5C is a
+        // backslash to every reader.
+        {"ANSI_932", u8(0xA5), "\\U+00A5"},
+        {"ANSI_936", u8(0x4F60), "\xC4\xE3"},
+        {"ANSI_949", u8(0xAC00), "\xB0\xA1"},
+        {"ANSI_950", u8(0x4E00), "\xA4\x40"},
+        // UTF-8 is no code page of the early releases: everything escapes.
+        {"UTF8", "trac" + u8(0xE9), "trac\\U+00E9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const auto page = cp::decoder(c.page);
+        ASSERT_TRUE(page.has_value());
+        std::string out = "=";
+        escape_unicode(c.text, *page, out);
+        EXPECT_EQ(out, "=" + c.written);
+        std::string text = c.text;
+        for (char& ch : text)
+            if (ch == '\r' || ch == '\n') ch = ' ';
+        EXPECT_EQ(unescape_unicode(cp::decode(c.written, *page).text()), text);
+    }
+}
+
+TEST(UnicodeEscapes, EveryCharacterOfASingleByteTableIsWrittenAsItsByte) {
+    for (const char* name :
+         {"ANSI_1250", "ANSI_1252", "ANSI_1255", "ANSI_874", "DOS852", "ISO8859_5", "MACINTOSH"}) {
+        SCOPED_TRACE(name);
+        const auto page = cp::decoder(name);
+        ASSERT_TRUE(page.has_value());
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const std::string byte(1, static_cast<char>(b));
+            const std::string text = std::string(cp::decode(byte, *page).text());
+            if (text == u8(0xFFFD)) continue; // unmapped
+            std::string out;
+            escape_unicode(text, *page, out);
+            EXPECT_EQ(out, byte) << "byte " << b;
+        }
+    }
+}
+
 TEST(UnicodeEscapes, EscapedTextReadsBackUnchanged) {
     for (std::string text : {
              "plain"s,

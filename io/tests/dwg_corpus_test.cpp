@@ -123,6 +123,16 @@ void read_ahead(const std::vector<fs::path>& paths) {
         read_before().emplace(missing[i], std::move(*got[i]));
 }
 
+// The read's warning for objects of the file that did not arrive, as the
+// comparison of the file's object map with the converted text gives it.
+std::string lost_note(const std::string& total, const std::string& kinds) {
+    return "DWG: the DWG reader did not convert " + total + " of the file (" + kinds +
+           "); saving over the original file would lose them";
+}
+
+// Tables of 2007 and later arrive without their cell content.
+const std::string kTableContentsLost = lost_note("2 objects", "TABLECONTENT \u00d7 2");
+
 std::string show(const Counts& c) {
     std::string out;
     for (const auto& [k, n] : c) out += k + " " + std::to_string(n) + "; ";
@@ -207,8 +217,12 @@ TEST(DwgCorpus, EntityKindsMatchTheDxfSampleOfTheSameRelease) {
         const Counts got = kinds(*dwg);
         const Counts want = kinds(*dxf);
         // The converter writes the tables of some releases without their
-        // cells: each stays a table, drawn from its block, and said so.
-        std::vector<std::string> notes;
+        // cells: each stays a table, drawn from its block, and said so; the
+        // 2000 reading loses two attributes (which the kinds here leave
+        // out), and says so.
+        std::vector<std::string> notes = {std::string(release) == "AC1015"
+                                              ? lost_note("2 objects", "ATTRIB \u00d7 2")
+                                              : kTableContentsLost};
         for (const auto& e : dwg->model) {
             const auto* table = e->kind.get<zendral_model::Table>();
             if (table == nullptr || !table->keptBlock) continue;
@@ -285,27 +299,65 @@ TEST(DwgCorpus, LayersArriveAsTheDxfTwinHasThem) {
     EXPECT_GE(off_in_twins, 6u);
 }
 
-TEST(DwgCorpus, OnlyKindsReallyLostAreNamed) {
+TEST(DwgCorpus, EveryReadNamesEachKindItLostAndHowMany) {
     SKIP_WITHOUT_CONVERTER();
     std::vector<fs::path> files;
     for (const std::string& name : dwg_files()) {
         if (!name.starts_with("aec_objects/")) files.push_back(test::corpus_dir() / name);
     }
     read_ahead(files);
-    // R14: the file holds multileaders, tables, meshes, a wipeout and an
-    // underlay that the converter drops; its class list also names kinds
-    // (LWPOLYLINE, HATCH and more) that are converted or that it holds none of.
-    const auto& r14 = read_path(test::corpus_dir() / "sample_AC1014.dwg");
-    ASSERT_TRUE(r14) << r14.error().display();
-    EXPECT_EQ(r14->notes, std::vector<std::string>{
-                              "DWG: the file holds kinds of entity that the DWG reader did not "
-                              "convert (ACAD_TABLE, MESH, MULTILEADER, PDFUNDERLAY, WIPEOUT); "
-                              "saving over the original file would lose them"});
-    // Everything else of the corpus converts whole: the 2004 sample whose
-    // class list the reader misreads, and the dynamic blocks whose grip and
-    // parameter classes are flagged as entities.
+    // R14: everything its class list defines is lost, multileaders, tables,
+    // meshes, a wipeout and an underlay among them, and two attributes.
+    const std::string r14 = lost_note(
+        "129 objects",
+        "SCALE \u00d7 33, VISUALSTYLE \u00d7 24, MULTILEADER \u00d7 15, "
+        "BLOCKGRIPLOCATIONCOMPONENT \u00d7 6, ACAD_EVALUATION_GRAPH \u00d7 3, DIMASSOC \u00d7 3, "
+        "SORTENTSTABLE \u00d7 3, ACAD_TABLE \u00d7 2, ACDBDETAILVIEWSTYLE \u00d7 2, "
+        "ACDBSECTIONVIEWSTYLE \u00d7 2, ACDB_BLOCKREPRESENTATION_DATA \u00d7 2, "
+        "ACSH_HISTORY_CLASS \u00d7 2, ATTRIB \u00d7 2, BLOCKLINEARGRIP \u00d7 2, "
+        "DATATABLE \u00d7 2, MESH \u00d7 2, MLEADERSTYLE \u00d7 2, TABLECONTENT \u00d7 2, "
+        "TABLEGEOMETRY \u00d7 2, ACDBASSOCPERSSUBENTMANAGER \u00d7 1, "
+        "ACDBDICTIONARYWDFLT \u00d7 1, ACDBPERSSUBENTMANAGER \u00d7 1, ACDBPLACEHOLDER \u00d7 1, "
+        "ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION \u00d7 1, ACSH_BOX_CLASS \u00d7 1, "
+        "ACSH_EXTRUSION_CLASS \u00d7 1, BLOCKLINEARPARAMETER \u00d7 1, BLOCKSCALEACTION \u00d7 1, "
+        "BLOCKVISIBILITYGRIP \u00d7 1, BLOCKVISIBILITYPARAMETER \u00d7 1, CELLSTYLEMAP \u00d7 1, "
+        "DBCOLOR \u00d7 1, PDFDEFINITION \u00d7 1, PDFUNDERLAY \u00d7 1, SPATIAL_FILTER \u00d7 1, "
+        "WIPEOUT \u00d7 1, WIPEOUTVARIABLES \u00d7 1");
+    // 2004: the converter misreads the class list, and every object of a
+    // class after the misread entry is lost: the 22 entities its DXF twin
+    // holds beyond the reading (15 multileaders, 2 tables, 2 meshes, an
+    // image, a wipeout and a PDF underlay) and the objects that go with them,
+    // named from the file's own class list.
+    const std::string r2004 = lost_note(
+        "70 objects",
+        "MULTILEADER \u00d7 15, BLOCKGRIPLOCATIONCOMPONENT \u00d7 6, "
+        "ACAD_EVALUATION_GRAPH \u00d7 3, DIMASSOC \u00d7 3, SORTENTSTABLE \u00d7 3, "
+        "ACAD_TABLE \u00d7 2, ACDBDETAILVIEWSTYLE \u00d7 2, ACDBSECTIONVIEWSTYLE \u00d7 2, "
+        "ACDB_BLOCKREPRESENTATION_DATA \u00d7 2, ACSH_HISTORY_CLASS \u00d7 2, "
+        "BLOCKLINEARGRIP \u00d7 2, DATATABLE \u00d7 2, MESH \u00d7 2, TABLECONTENT \u00d7 2, "
+        "TABLEGEOMETRY \u00d7 2, ACDBASSOCPERSSUBENTMANAGER \u00d7 1, "
+        "ACDBPERSSUBENTMANAGER \u00d7 1, ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION \u00d7 1, "
+        "ACSH_BOX_CLASS \u00d7 1, ACSH_EXTRUSION_CLASS \u00d7 1, BLOCKLINEARPARAMETER \u00d7 1, "
+        "BLOCKSCALEACTION \u00d7 1, BLOCKVISIBILITYGRIP \u00d7 1, "
+        "BLOCKVISIBILITYPARAMETER \u00d7 1, CELLSTYLEMAP \u00d7 1, DBCOLOR \u00d7 1, "
+        "IMAGE \u00d7 1, IMAGEDEF \u00d7 1, "
+        "IMAGEDEF_REACTOR \u00d7 1, PDFDEFINITION \u00d7 1, PDFUNDERLAY \u00d7 1, "
+        "RASTERVARIABLES \u00d7 1, SPATIAL_FILTER \u00d7 1, WIPEOUT \u00d7 1, "
+        "WIPEOUTVARIABLES \u00d7 1");
+    const std::map<std::string, std::string> lost = {
+        {"sample_AC1014.dwg", r14},
+        {"sample_AC1015.dwg", lost_note("2 objects", "ATTRIB \u00d7 2")},
+        {"sample_AC1018.dwg", r2004},
+        {"sample_AC1021.dwg", kTableContentsLost},
+        {"sample_AC1024.dwg", kTableContentsLost},
+        {"sample_AC1027.dwg", kTableContentsLost},
+        {"sample_AC1032.dwg", kTableContentsLost},
+        {"sample_base/sample_base.dwg", kTableContentsLost},
+    };
+    // Everything else of the corpus converts whole: the dynamic blocks, whose
+    // grip and parameter classes are flagged as entities, among them.
     for (const std::string& name : dwg_files()) {
-        if (name == "sample_AC1014.dwg" || name.starts_with("aec_objects/")) continue;
+        if (name.starts_with("aec_objects/")) continue;
         SCOPED_TRACE(name);
         const auto& r = read_path(test::corpus_dir() / name);
         ASSERT_TRUE(r) << r.error().display();
@@ -314,7 +366,9 @@ TEST(DwgCorpus, OnlyKindsReallyLostAreNamed) {
         std::erase_if(notes, [](const std::string& n) {
             return n.starts_with("table ") && n.find(": its cells could not be read;") != n.npos;
         });
-        EXPECT_EQ(notes, std::vector<std::string>{});
+        const auto it = lost.find(name);
+        EXPECT_EQ(notes, it == lost.end() ? std::vector<std::string>{}
+                                          : std::vector<std::string>{it->second});
     }
 }
 

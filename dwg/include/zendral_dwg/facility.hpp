@@ -93,6 +93,15 @@ struct TableStyleFlags {
     bool header_suppressed = false;
 };
 
+// One kind of entity or object a file holds: its DXF name and how many the
+// file holds (0: some, how many unknown). Table records, which a DXF text
+// holds in its table section, are not counted.
+struct HeldKind {
+    std::string name;
+    std::uint64_t count = 0;
+    friend bool operator==(const HeldKind&, const HeldKind&) = default;
+};
+
 // An entity or object that the facility keeps only as opaque data: whether it
 // has a raw data block, and the release that block was captured from.
 struct UnknownRecord {
@@ -118,9 +127,10 @@ class Document {
     // Runs `edit` on every table style object's flags and keeps the changes.
     virtual void edit_table_styles(const std::function<void(TableStyleFlags&)>& edit) = 0;
 
-    // The DXF names of the kinds of entity the file holds, in any order, when
-    // the reader can tell; none when it can't.
-    virtual std::optional<std::vector<std::string>> entity_kinds() const { return std::nullopt; }
+    // The kinds of entity and object the file's object map holds, by DXF
+    // name and how many, in any order, when the reader can tell; none when it
+    // can't.
+    virtual std::optional<std::vector<HeldKind>> held_kinds() const { return std::nullopt; }
 
     virtual std::vector<UnknownRecord> unknown_entities() const = 0;
     virtual std::vector<UnknownRecord> unknown_objects() const = 0;

@@ -49,8 +49,9 @@ class CappedWriter {
 
 // The DXF text of an opened DWG file and its conversion notes (none or one:
 // the records the reader left out, or where it left out none it knew of, the
-// kinds of entity the file holds but the text lacks; where the reader can't
-// tell what the file holds, the kinds its class list names that the text lacks).
+// kinds of entity and object the file's object map holds more of than the
+// text, each with how many; where the reader can't tell what the file holds,
+// the kinds its class list names that the text lacks).
 struct DwgRead {
     std::string dxf;
     std::vector<std::string> notes;
@@ -88,22 +89,32 @@ void repair_merged_cells(TableCells& table);
 // Adds the header values the DXF text lacks (ANGBASE, ANGDIR, FILLETRAD,
 // CHAMFERA, CHAMFERB, ELEVATION, THICKNESS) to its HEADER section.
 std::string complete_header(std::string text, const HeaderValues& header);
+// One kind the DXF text lacks: its name and how many of it were lost (0:
+// how many is unknown).
+struct LostKind {
+    std::string name;
+    std::uint64_t count = 0;
+    friend bool operator==(const LostKind&, const LostKind&) = default;
+};
 // The kinds of entity that the class list of a DXF text names (class records
 // with the entity flag, group 281) but that no record of its ENTITIES, BLOCKS
-// and OBJECTS sections has, in the list's order; `misread` when a class name holds
-// a byte that no name has (a class list the DWG reader misread).
+// and OBJECTS sections has, in the list's order, without counts; `misread`
+// when a class name holds a byte that no name has (a class list the DWG
+// reader misread).
 struct UnconvertedKinds {
-    std::vector<std::string> kinds;
+    std::vector<LostKind> kinds;
     bool misread = false;
-    // The kinds are ones the file holds entities of, not names of its class
-    // list.
+    // The kinds are ones the file holds entities or objects of, with the
+    // counts lost, not names of its class list.
     bool held = false;
 };
 UnconvertedKinds unconverted_kinds(std::string_view dxf);
-// The kinds of entity, of those the file holds (`held`, DXF names in any
-// order, repeats allowed), that no record of the text's ENTITIES, BLOCKS and
-// OBJECTS sections has, in byte order.
-UnconvertedKinds lost_kinds(std::string_view dxf, std::vector<std::string> held);
+// The kinds of entity and object, of those the file holds (`held`, in any
+// order, a name more than once adding up), of which the records of the
+// text's ENTITIES, BLOCKS and OBJECTS sections hold fewer than the file: each
+// with how many are missing (a kind held in an unknown number is lost when
+// the text has none of it), most first, equal counts in byte order.
+UnconvertedKinds lost_kinds(std::string_view dxf, std::vector<HeldKind> held);
 // The note line for them; none when there is nothing to say.
 std::optional<std::string> unconverted_note(const UnconvertedKinds& found);
 // Removes the unknown entities and objects the DWG writer cannot write for

@@ -97,6 +97,14 @@ Decoded decode(std::string_view bytes, const Decoder& decoder);
 // or unmapped.
 std::optional<std::string> decode_strict(std::string_view bytes, Published encoding);
 
+// Appends the bytes that stand for `cp` in the code page `page` reads, and
+// says whether it could: false, appending nothing, for a character the page
+// does not hold, so that a reader of the page gets back exactly `cp`.
+// Characters below 0x80 are their own byte in every page; a `Utf8` decoder
+// holds nothing beyond them (files before release 2007 carry no UTF-8).
+// Multi-byte pages give their double-byte characters only.
+bool append_encoded(std::string& out, char32_t cp, const Decoder& page);
+
 // The text of a whole ASCII DXF file: the file itself when it is valid UTF-8,
 // else decoded by the $DWGCODEPAGE that the header names before the first
 // ENDSEC (windows-1252 when it names none or an unknown one).
@@ -151,5 +159,8 @@ std::optional<char32_t> mif_escape_at(std::string_view text, std::size_t pos);
 // Appends `text` in the form that files before release 2007 carry: CR and LF
 // as spaces, ASCII unchanged, everything else as \U+XXXX per UTF-16 unit.
 void escape_unicode(std::string_view text, std::string& out);
+// The same in a file of the code page `page`: a character the page holds is
+// written as its bytes there, only the others as \U+XXXX.
+void escape_unicode(std::string_view text, const codepage::Decoder& page, std::string& out);
 
 } // namespace zendral_dxf

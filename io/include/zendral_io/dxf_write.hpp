@@ -25,6 +25,7 @@
 #include "zendral_model/handle.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/version.hpp"
+#include "zendral_dxf/writer.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_io/dxf_image.hpp"
 #include "zendral_io/dxf_mline.hpp"
@@ -132,7 +133,7 @@ struct W {
     // at a time, rather than into `tags` (set when nothing after the sections
     // edits or reads them in the list).
     bool binary = false;
-    bool utf8 = true;
+    zendral_dxf::TextForm text{};
     bool entities_as_bytes = false;
 
     // Writes the piece now, or defers it in a streaming run.

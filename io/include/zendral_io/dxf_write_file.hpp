@@ -13,6 +13,7 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/version.hpp"
+#include "zendral_dxf/writer.hpp"
 
 namespace zendral_io::dxf_write {
 
@@ -23,9 +24,17 @@ std::vector<zendral_dxf::Tag> tags_for(const zendral_model::Drawing& drawing,
                                        zendral_dxf::Version header_release,
                                        zendral_dxf::Version record_release);
 
+// How the strings of a DXF file of `drawing` in `release` are written:
+// UTF-8 from 2007 on; before, in the code page its header names
+// (`header_codepage`), escaped where that page lacks a character.
+zendral_dxf::TextForm text_form(const zendral_model::Drawing& drawing,
+                                zendral_dxf::Version release);
+
 // The bytes of the DXF file of `drawing` in `release` (ASCII, or binary),
-// the same as `tags_for` written by the tag codec. Large tables are written
-// straight into the bytes, never held as groups.
+// the same as `tags_for` written by the tag codec in the `text_form` (but
+// where code-page bytes would all read as UTF-8: such a file escapes every
+// character beyond ASCII). Large tables are written straight into the
+// bytes, never held as groups.
 std::string file_bytes(const zendral_model::Drawing& drawing, zendral_dxf::Version release,
                        bool binary);
 

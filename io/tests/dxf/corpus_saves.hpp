@@ -190,7 +190,7 @@ inline std::optional<std::string> fixed_point_difference(
         const zendral_dxf::Version v = save.release.version;
         difference = first_difference(
             saved, zendral_dxf::write_ascii_as(dxf_write::tags_for(*read_back, v, v),
-                                               v >= zendral_dxf::Version::R2007));
+                                               dxf_write::text_form(*read_back, v)));
     }
     const std::lock_guard lock(mutex);
     return found.emplace(save.path.string(), std::move(difference)).first->second;

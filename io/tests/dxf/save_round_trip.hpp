@@ -64,9 +64,9 @@ inline std::string save_bytes(const zendral_model::Drawing& drawing, const SaveW
     }
     const zendral_dxf::Version v = way.release.version;
     const auto tags = dxf_write::tags_for(drawing, v, v);
-    const bool utf8 = v >= zendral_dxf::Version::R2007;
-    return way.binary ? zendral_dxf::write_binary(tags, utf8)
-                      : zendral_dxf::write_ascii_as(tags, utf8);
+    const zendral_dxf::TextForm form = dxf_write::text_form(drawing, v);
+    return way.binary ? zendral_dxf::write_binary(tags, form)
+                      : zendral_dxf::write_ascii_as(tags, form);
 }
 
 // The drawing the bytes open as, as the program opens a file; none, with a

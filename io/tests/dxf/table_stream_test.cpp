@@ -101,8 +101,8 @@ std::vector<std::pair<const char*, Drawing>> drawings() {
 
 std::string list_bytes(const Drawing& d, Version v, bool binary) {
     const std::vector<Tag> tags = dxf_write::tags_for(d, v, v);
-    const bool utf8 = v >= Version::R2007;
-    return binary ? zendral_dxf::write_binary(tags, utf8) : zendral_dxf::write_ascii_as(tags, utf8);
+    const zendral_dxf::TextForm form = dxf_write::text_form(d, v);
+    return binary ? zendral_dxf::write_binary(tags, form) : zendral_dxf::write_ascii_as(tags, form);
 }
 
 std::size_t first_difference(const std::string& a, const std::string& b) {

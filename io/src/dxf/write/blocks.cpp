@@ -301,9 +301,9 @@ void entities_into_bytes(W& w, std::size_t count,
         count_types(w.tags, piece.types);
         dxf_raw::note_outside(w.tags, *piece.outside);
         if (w.binary)
-            zendral_dxf::append_binary(piece.bytes, w.tags, w.utf8);
+            zendral_dxf::append_binary(piece.bytes, w.tags, w.text);
         else
-            zendral_dxf::append_ascii(piece.bytes, w.tags, w.utf8);
+            zendral_dxf::append_ascii(piece.bytes, w.tags, w.text);
         w.tags.clear();
     };
     write_all([&] {

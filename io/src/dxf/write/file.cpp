@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "zendral_model/entity/hatch.hpp"
 #include "zendral_model/header.hpp"
 #include "zendral_model/space.hpp"
+#include "zendral_dxf/codepage.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_raw.hpp"
 #include "zendral_io/dxf_write.hpp"
@@ -327,12 +329,14 @@ std::vector<Tag> tags_for(const Drawing& drawing, Version header_release, Versio
     return std::move(run.w.tags);
 }
 
-std::string file_bytes(const Drawing& drawing, Version release, bool binary) {
-    const bool utf8 = release >= Version::R2007;
+namespace {
+
+std::string file_bytes_as(const Drawing& drawing, Version release, bool binary,
+                          const zendral_dxf::TextForm& form) {
     Run run;
     run.w.streaming = true;
     run.w.binary = binary;
-    run.w.utf8 = utf8;
+    run.w.text = form;
     write_run(run, drawing, release, release);
 
     std::string out = binary ? zendral_dxf::begin_binary() : std::string();
@@ -345,9 +349,9 @@ std::string file_bytes(const Drawing& drawing, Version release, bool binary) {
     zendral_base::advise_huge_pages(out.data(), out.capacity());
     const auto put = [&](std::span<const Tag> groups) {
         if (binary)
-            zendral_dxf::append_binary(out, groups, utf8);
+            zendral_dxf::append_binary(out, groups, form);
         else
-            zendral_dxf::append_ascii(out, groups, utf8);
+            zendral_dxf::append_ascii(out, groups, form);
     };
     // The list, but for the deferred pieces, is small next to the bytes; the
     // pieces write into the emptied list of the run, a few groups at a time.
@@ -383,6 +387,34 @@ std::string file_bytes(const Drawing& drawing, Version release, bool binary) {
         from = i + 1;
     }
     put(std::span<const Tag>(list).subspan(from));
+    return out;
+}
+
+} // namespace
+
+zendral_dxf::TextForm text_form(const Drawing& drawing, Version release) {
+    if (release >= Version::R2007) return zendral_dxf::TextForm{true, std::nullopt};
+    // Before 2007 text is in the code page the header names: what it holds
+    // as its bytes, the rest escaped.
+    zendral_dxf::TextForm form{
+        false, zendral_dxf::codepage::decoder(header_codepage(drawing.header, release))};
+    if (form.page && std::holds_alternative<zendral_dxf::codepage::Utf8>(*form.page))
+        form.page.reset();
+    return form;
+}
+
+std::string file_bytes(const Drawing& drawing, Version release, bool binary) {
+    const zendral_dxf::TextForm form = text_form(drawing, release);
+    std::string out = file_bytes_as(drawing, release, binary, form);
+    // A reader takes an ASCII file that is valid UTF-8 as UTF-8, whatever
+    // its code page: code-page bytes that happen to form UTF-8 throughout
+    // would read as other characters, so such a file escapes them all.
+    if (!binary && form.page &&
+        std::any_of(out.begin(), out.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+        zendral_base::utf8::is_valid(out)) {
+        out = file_bytes_as(drawing, release, binary, zendral_dxf::TextForm{false, std::nullopt});
+    }
     return out;
 }
 
