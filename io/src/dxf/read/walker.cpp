@@ -411,6 +411,16 @@ std::optional<std::size_t> mleader_extras(std::string_view type, std::span<const
     return rx.mleader_waiting.size() - 1;
 }
 
+// The record types that make up the file's structure rather than its
+// contents.
+bool structural_type(std::string_view type) {
+    for (const std::string_view s :
+         {"SECTION", "ENDSEC", "EOF", "TABLE", "ENDTAB", "BLOCK", "ENDBLK", "CLASS"}) {
+        if (type == s) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 zendral_model::Attrib attrib_record(std::span<const Tag> groups, std::string_view base_layer) {
@@ -498,6 +508,16 @@ void walk_entities(std::span<const Section> records, const WalkInto& into, std::
         if (const Tag* h = g.first(5)) {
             const auto* text = std::get_if<zendral_dxf::Value::Str>(&h->value.v);
             handle = text ? Handle::parse_hex(text->value) : Handle::parse_hex(h->str());
+        }
+
+        // No entity of a name the file's structure uses: as a kept record
+        // it would be written where it ends a section or block for every
+        // reader of the file.
+        if (structural_type(type)) {
+            count_unread();
+            ++rx.structural_records[std::string(type)];
+            i = next;
+            continue;
         }
 
         std::optional<EntityParts> parts = entity(type, groups);
