@@ -111,10 +111,10 @@ struct Rx {
     // for the step after OBJECTS (before the system's own payload, which
     // wins for the entities it lists).
     std::vector<AnnoMark> anno_marks;
-    // Records of BLOCKS or ENTITIES whose type names a piece of the file's
-    // structure (SECTION, TABLE, ENDBLK and the like), which no record inside
-    // a section can be written as: type -> how many the walks passed over,
-    // for the read's notes.
+    // Records of BLOCKS, ENTITIES or OBJECTS whose type names a piece of the
+    // file's structure (SECTION, TABLE, ENDBLK and the like), which no record
+    // inside a section can be written as: type -> how many the read passed
+    // over, for its notes.
     std::map<std::string, std::uint64_t> structural_records;
 };
 

@@ -18,7 +18,7 @@ if auditor.errors:
 out = []
 for m in doc.modelspace().query("MTEXT"):
     linked = False
-    if m.xdata and m.xdata.has_xdata("ACAD"):
+    if m.xdata and "ACAD" in m.xdata:
         linked = any(t.value == "ACAD_MTEXT_COLUMNS_BEGIN" for t in m.xdata.get("ACAD"))
     out.append({
         "handle": m.dxf.handle,

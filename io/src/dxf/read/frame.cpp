@@ -664,6 +664,12 @@ struct Reading {
             PlotStyleNames styles;
             each_record(in, [&](const Tag& head, std::span<Tag> groups) {
                 const std::string type = record_type(head);
+                // Kept, it could be written where it ends the section.
+                if (detail::structural_type(type)) {
+                    detail::count_dropped(dropped, "OBJECTS", 1);
+                    ++rx.structural_records[type];
+                    return;
+                }
                 object_record(type, groups, objects, layout_records);
                 if (plot_styles) styles.record(head, groups);
                 if (part == dxf_raw::Part::objects)

@@ -411,16 +411,6 @@ std::optional<std::size_t> mleader_extras(std::string_view type, std::span<const
     return rx.mleader_waiting.size() - 1;
 }
 
-// The record types that make up the file's structure rather than its
-// contents.
-bool structural_type(std::string_view type) {
-    for (const std::string_view s :
-         {"SECTION", "ENDSEC", "EOF", "TABLE", "ENDTAB", "BLOCK", "ENDBLK", "CLASS"}) {
-        if (type == s) return true;
-    }
-    return false;
-}
-
 } // namespace
 
 zendral_model::Attrib attrib_record(std::span<const Tag> groups, std::string_view base_layer) {
@@ -513,7 +503,7 @@ void walk_entities(std::span<const Section> records, const WalkInto& into, std::
         // No entity of a name the file's structure uses: as a kept record
         // it would be written where it ends a section or block for every
         // reader of the file.
-        if (structural_type(type)) {
+        if (detail::structural_type(type)) {
             count_unread();
             ++rx.structural_records[std::string(type)];
             i = next;

@@ -152,13 +152,17 @@ TEST(DxfReadFrame, RecordsNamedAsTheStructureAreCountedAndNoted) {
                            {0, "LINE"}, {8, "0"}, {0, "ENDBLK"}}),
         section("ENTITIES", {{0, "LINE"}, {8, "0"}, {0, "SECTION"}, {2, "OBJECTS"},
                              {0, "TABLE "}, {0, "ENDBLK"}, {5, "C1"}, {0, "CIRCLE"}, {40, "1"}}),
+        section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {0, "CLASS"}, {1, "X"}}),
     }));
     EXPECT_EQ(d.model.size(), 2u);
     for (const auto& e : d.model) EXPECT_NE(e->kind.id(), zendral_model::KindId::Unknown);
     EXPECT_EQ(d.blocks.at("B")->entities.size(), 1u);
-    const std::map<std::string, std::uint64_t> dropped{{"BLOCKS", 1}, {"ENTITIES", 3}};
+    const std::map<std::string, std::uint64_t> dropped{
+        {"BLOCKS", 1}, {"ENTITIES", 3}, {"OBJECTS", 1}};
     EXPECT_EQ(d.dropped_records, dropped);
     const std::vector<std::string> notes{
+        "1 record named \"CLASS\" inside a section was not read: the name belongs to the "
+        "file's structure",
         "1 record named \"ENDBLK\" inside a section was not read: the name belongs to the "
         "file's structure",
         "1 record named \"SECTION\" inside a section was not read: the name belongs to the "
@@ -174,7 +178,7 @@ TEST(DxfReadFrame, RecordsNamedAsTheStructureAreCountedAndNoted) {
     ASSERT_TRUE(hostile);
     EXPECT_TRUE(hostile->model.empty());
     EXPECT_EQ(hostile->dropped_records, (std::map<std::string, std::uint64_t>{{"ENTITIES", 1}}));
-    EXPECT_EQ(hostile->notes, std::vector<std::string>{notes[1]});
+    EXPECT_EQ(hostile->notes, std::vector<std::string>{notes[2]});
 }
 
 TEST(DxfReadFrame, ReadsBinaryFiles) {
