@@ -113,8 +113,8 @@ struct Rx {
     std::vector<AnnoMark> anno_marks;
     // Records of BLOCKS, ENTITIES or OBJECTS whose type names a piece of the
     // file's structure (SECTION, TABLE, ENDBLK and the like), which no record
-    // inside a section can be written as: type -> how many the read passed
-    // over, for its notes.
+    // inside a section can be written as, or that name no type at all: type
+    // (empty for none) -> how many the read passed over, for its notes.
     std::map<std::string, std::uint64_t> structural_records;
 };
 

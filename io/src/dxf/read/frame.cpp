@@ -665,7 +665,7 @@ struct Reading {
             each_record(in, [&](const Tag& head, std::span<Tag> groups) {
                 const std::string type = record_type(head);
                 // Kept, it could be written where it ends the section.
-                if (detail::structural_type(type)) {
+                if (type.empty() || detail::structural_type(type)) {
                     detail::count_dropped(dropped, "OBJECTS", 1);
                     ++rx.structural_records[type];
                     return;
@@ -739,9 +739,15 @@ struct Reading {
         d.dropped_records = std::move(dropped);
         for (const auto& [type, n] : rx.structural_records) {
             const bool one = n == 1;
-            d.notes.push_back(std::to_string(n) + (one ? " record" : " records") + " named \"" +
-                              type + "\" inside a section " + (one ? "was" : "were") +
-                              " not read: the name belongs to the file's structure");
+            const std::string what = std::to_string(n) + (one ? " record" : " records");
+            const std::string_view verb = one ? " was" : " were";
+            if (type.empty())
+                d.notes.push_back(what + " without a type name inside a section" +
+                                  std::string(verb) + " not read");
+            else
+                d.notes.push_back(what + " named \"" + type + "\" inside a section" +
+                                  std::string(verb) +
+                                  " not read: the name belongs to the file's structure");
         }
         // The last change: the kept data refers to the finished drawing.
         capture.finish(d);

@@ -503,7 +503,7 @@ void walk_entities(std::span<const Section> records, const WalkInto& into, std::
         // No entity of a name the file's structure uses: as a kept record
         // it would be written where it ends a section or block for every
         // reader of the file.
-        if (detail::structural_type(type)) {
+        if (type.empty() || detail::structural_type(type)) {
             count_unread();
             ++rx.structural_records[std::string(type)];
             i = next;

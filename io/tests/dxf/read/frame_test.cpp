@@ -143,24 +143,26 @@ TEST(DxfReadFrame, RecordTypesAreReadWithoutBlanksAroundThem) {
 }
 
 // A record inside a section that bears a name of the file's structure
-// (SECTION, TABLE, ENDBLK and the like) cannot be written back where it
-// stood: no entity is made of it, it is counted among the records not read,
-// and the read's notes name it.
+// (SECTION, TABLE, ENDBLK and the like), or no name, cannot be written back
+// where it stood: no entity is made of it, it is counted among the records
+// not read, and the read's notes name it.
 TEST(DxfReadFrame, RecordsNamedAsTheStructureAreCountedAndNoted) {
     const Drawing d = read_groups(join({
         section("BLOCKS", {{0, "BLOCK"}, {2, "B"}, {70, "0"}, {0, "TABLE"}, {2, "LAYER"},
                            {0, "LINE"}, {8, "0"}, {0, "ENDBLK"}}),
         section("ENTITIES", {{0, "LINE"}, {8, "0"}, {0, "SECTION"}, {2, "OBJECTS"},
-                             {0, "TABLE "}, {0, "ENDBLK"}, {5, "C1"}, {0, "CIRCLE"}, {40, "1"}}),
+                             {0, "TABLE "}, {0, "ENDBLK"}, {5, "C1"}, {0, " "}, {8, "0"},
+                             {0, "CIRCLE"}, {40, "1"}}),
         section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {0, "CLASS"}, {1, "X"}}),
     }));
     EXPECT_EQ(d.model.size(), 2u);
     for (const auto& e : d.model) EXPECT_NE(e->kind.id(), zendral_model::KindId::Unknown);
     EXPECT_EQ(d.blocks.at("B")->entities.size(), 1u);
     const std::map<std::string, std::uint64_t> dropped{
-        {"BLOCKS", 1}, {"ENTITIES", 3}, {"OBJECTS", 1}};
+        {"BLOCKS", 1}, {"ENTITIES", 4}, {"OBJECTS", 1}};
     EXPECT_EQ(d.dropped_records, dropped);
     const std::vector<std::string> notes{
+        "1 record without a type name inside a section was not read",
         "1 record named \"CLASS\" inside a section was not read: the name belongs to the "
         "file's structure",
         "1 record named \"ENDBLK\" inside a section was not read: the name belongs to the "
@@ -178,7 +180,7 @@ TEST(DxfReadFrame, RecordsNamedAsTheStructureAreCountedAndNoted) {
     ASSERT_TRUE(hostile);
     EXPECT_TRUE(hostile->model.empty());
     EXPECT_EQ(hostile->dropped_records, (std::map<std::string, std::uint64_t>{{"ENTITIES", 1}}));
-    EXPECT_EQ(hostile->notes, std::vector<std::string>{notes[2]});
+    EXPECT_EQ(hostile->notes, std::vector<std::string>{notes[3]});
 }
 
 TEST(DxfReadFrame, ReadsBinaryFiles) {
