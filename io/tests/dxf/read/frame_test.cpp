@@ -147,20 +147,15 @@ TEST(DxfReadFrame, RecordTypesAreReadWithoutBlanksAroundThem) {
 // where it stood: no entity is made of it, it is counted among the records
 // not read, and the read's notes name it.
 TEST(DxfReadFrame, RecordsNamedAsTheStructureAreCountedAndNoted) {
-    const Drawing d = read_groups(join({
+    const std::string bytes = dxf_text(join({
         section("BLOCKS", {{0, "BLOCK"}, {2, "B"}, {70, "0"}, {0, "TABLE"}, {2, "LAYER"},
                            {0, "LINE"}, {8, "0"}, {0, "ENDBLK"}}),
         section("ENTITIES", {{0, "LINE"}, {8, "0"}, {0, "SECTION"}, {2, "OBJECTS"},
                              {0, "TABLE "}, {0, "ENDBLK"}, {5, "C1"}, {0, " "}, {8, "0"},
                              {0, "CIRCLE"}, {40, "1"}}),
         section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {0, "CLASS"}, {1, "X"}}),
+        {{0, "EOF"}},
     }));
-    EXPECT_EQ(d.model.size(), 2u);
-    for (const auto& e : d.model) EXPECT_NE(e->kind.id(), zendral_model::KindId::Unknown);
-    EXPECT_EQ(d.blocks.at("B")->entities.size(), 1u);
-    const std::map<std::string, std::uint64_t> dropped{
-        {"BLOCKS", 1}, {"ENTITIES", 4}, {"OBJECTS", 1}};
-    EXPECT_EQ(d.dropped_records, dropped);
     const std::vector<std::string> notes{
         "1 record without a type name inside a section was not read",
         "1 record named \"CLASS\" inside a section was not read: the name belongs to the "
@@ -171,7 +166,24 @@ TEST(DxfReadFrame, RecordsNamedAsTheStructureAreCountedAndNoted) {
         "file's structure",
         "2 records named \"TABLE\" inside a section were not read: the name belongs to the "
         "file's structure"};
-    EXPECT_EQ(d.notes, notes);
+    const std::map<std::string, std::uint64_t> dropped{
+        {"BLOCKS", 1}, {"ENTITIES", 4}, {"OBJECTS", 1}};
+    // Read in order, and with ENTITIES read ahead in pieces.
+    const struct {
+        const char* how;
+        zendral_base::Result<Drawing, IoError> read;
+    } reads[] = {{"in order", read(bytes)},
+                 {"in pieces", dxf_read::read_in_pieces(bytes, dxf_read::kWalkBatch, 32)}};
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.how);
+        ASSERT_TRUE(r.read);
+        const Drawing& d = *r.read;
+        EXPECT_EQ(d.model.size(), 2u);
+        for (const auto& e : d.model) EXPECT_NE(e->kind.id(), zendral_model::KindId::Unknown);
+        EXPECT_EQ(d.blocks.at("B")->entities.size(), 1u);
+        EXPECT_EQ(d.dropped_records, dropped);
+        EXPECT_EQ(d.notes, notes);
+    }
 
     // A file that another program cut short after opening a section inside
     // its ENTITIES section.
