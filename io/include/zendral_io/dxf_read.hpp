@@ -111,6 +111,11 @@ struct Rx {
     // for the step after OBJECTS (before the system's own payload, which
     // wins for the entities it lists).
     std::vector<AnnoMark> anno_marks;
+    // Records of BLOCKS, ENTITIES or OBJECTS whose type names a piece of the
+    // file's structure (SECTION, TABLE, ENDBLK and the like), which no record
+    // inside a section can be written as, or that name no type at all: type
+    // (empty for none) -> how many the read passed over, for its notes.
+    std::map<std::string, std::uint64_t> structural_records;
 };
 
 // The drawing of a DXF file, or the reason it cannot be read.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
@@ -199,6 +200,79 @@ std::vector<Tag> column_tags(const zendral_model::MText& mtext) {
     out.push_back({48, Value::Real{finite_or_zero(mtext.width)}});
     out.push_back({49, Value::Real{finite_or_zero(c.gutter)}});
     for (const double h : heights) out.push_back({50, Value::Real{finite_or_zero(h)}});
+    return out;
+}
+
+std::vector<std::string> column_texts(const zendral_model::MText& mtext) {
+    std::vector<std::string> out(1);
+    const std::string_view text = mtext.contents;
+    if (!mtext.columns) {
+        out.back() = std::string(text);
+        return out;
+    }
+    std::size_t depth = 0;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (depth > 0) --depth;
+        } else if (c == '\\' && i + 1 < text.size()) {
+            // An escaped character or a code letter: never a brace.
+            if (text[i + 1] == 'N' && depth == 0) {
+                out.back().append(text.substr(from, i - from));
+                out.emplace_back();
+                from = i + 2;
+            }
+            ++i;
+        }
+    }
+    out.back().append(text.substr(from));
+    const MTextColumns& c = *mtext.columns;
+    const std::size_t last = std::max<std::size_t>(c.count, 1);
+    if (c.type == MTextColumnType::static_ && out.size() > last) {
+        for (std::size_t k = last; k < out.size(); ++k) out[last - 1] += "\\P" + out[k];
+        out.resize(last);
+    }
+    return out;
+}
+
+std::vector<Tag> column_set_xdata(const zendral_model::MText& mtext,
+                                  std::span<const std::string> linked) {
+    std::vector<Tag> out;
+    if (!mtext.columns) return out;
+    const MTextColumns& c = *mtext.columns;
+    const bool own_heights = c.type == MTextColumnType::dynamic && !c.autoHeight;
+    const auto text = [&](std::int32_t code, std::string_view v) {
+        out.push_back({code, Value{Value::Str{std::string(v)}}});
+    };
+    const auto setting = [&](std::int64_t code, Value v, std::int32_t value_code) {
+        out.push_back({1070, Value::Int{code}});
+        out.push_back({value_code, std::move(v)});
+    };
+    text(1001, "ACAD");
+    text(1000, "ACAD_MTEXT_COLUMN_INFO_BEGIN");
+    setting(75, Value::Int{c.type == MTextColumnType::dynamic ? 2 : 1}, 1070);
+    setting(79, Value::Int{c.autoHeight ? 1 : 0}, 1070);
+    setting(76, Value::Int{std::max<std::int64_t>(c.count, 1)}, 1070);
+    setting(78, Value::Int{c.flowReversed ? 1 : 0}, 1070);
+    setting(48, Value::Real{finite_or_zero(mtext.width)}, 1040);
+    setting(49, Value::Real{finite_or_zero(c.gutter)}, 1040);
+    if (own_heights) {
+        setting(50, Value::Int{static_cast<std::int64_t>(c.heights.size())}, 1070);
+        for (const double h : c.heights) out.push_back({1040, Value::Real{finite_or_zero(h)}});
+    }
+    text(1000, "ACAD_MTEXT_COLUMN_INFO_END");
+    text(1000, "ACAD_MTEXT_COLUMNS_BEGIN");
+    setting(47, Value::Int{static_cast<std::int64_t>(linked.size()) + 1}, 1070);
+    for (const std::string& h : linked) text(1005, h);
+    text(1000, "ACAD_MTEXT_COLUMNS_END");
+    if (!own_heights) {
+        text(1000, "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN");
+        setting(46, Value::Real{finite_or_zero(c.height)}, 1040);
+        text(1000, "ACAD_MTEXT_DEFINED_HEIGHT_END");
+    }
     return out;
 }
 

@@ -53,6 +53,21 @@ std::string encode_contents(std::string_view contents);
 // per column height); empty when the text has no columns.
 std::vector<zendral_dxf::Tag> column_tags(const zendral_model::MText& mtext);
 
+// The text of each column of a multiline text, for a release whose MTEXT
+// record has no columns: the contents cut at every column break ("\N")
+// outside braces. The breaks of static columns past their last column stay
+// in it as paragraph breaks, as they are drawn. One text without columns or
+// breaks.
+std::vector<std::string> column_texts(const zendral_model::MText& mtext);
+
+// The "ACAD" extended data (its 1001 group first) that keeps a text's column
+// settings on the record of its first column, as files of releases 2007 to
+// 2013 do: the settings, the handles of the records that hold the further
+// columns' text (in column order) and the defined height. Empty when the
+// text has no columns.
+std::vector<zendral_dxf::Tag> column_set_xdata(const zendral_model::MText& mtext,
+                                               std::span<const std::string> linked);
+
 // The background fill and frame of a record's own groups (90 flags, 63, 421
 // and 431 colour, 45 box scale, 441 transparency); none when 90 is absent or
 // 0. The groups after an embedded object (101) are not looked at.

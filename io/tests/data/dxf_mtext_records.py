@@ -1,8 +1,9 @@
 """Reads one DXF file with an independent DXF reader and prints, as one JSON
 array, every MTEXT of model space: its handle, its text as stored and as
-plain text, its background fill settings, and whether its extended data
-still names linked column records. Exits 1 when the file does not load or
-its audit finds an error."""
+plain text, its background fill settings, whether its extended data
+still names linked column records, and the records it links as its further
+columns (each with its text, insertion point and attachment). Exits 1 when
+the file does not load or its audit finds an error."""
 import json
 import sys
 
@@ -17,7 +18,7 @@ if auditor.errors:
 out = []
 for m in doc.modelspace().query("MTEXT"):
     linked = False
-    if m.xdata and m.xdata.has_xdata("ACAD"):
+    if m.xdata and "ACAD" in m.xdata:
         linked = any(t.value == "ACAD_MTEXT_COLUMNS_BEGIN" for t in m.xdata.get("ACAD"))
     out.append({
         "handle": m.dxf.handle,
@@ -28,5 +29,8 @@ for m in doc.modelspace().query("MTEXT"):
         "bg_fill_true_color": m.dxf.get("bg_fill_true_color"),
         "box_fill_scale": m.dxf.get("box_fill_scale"),
         "linked_columns": linked,
+        "columns": [{"text": c.text, "insert": [c.dxf.insert.x, c.dxf.insert.y],
+                     "attach": c.dxf.attachment_point}
+                    for c in (m.columns.linked_columns if m.has_columns else [])],
     })
 print(json.dumps(out))

@@ -203,19 +203,98 @@ TEST(DxfMTextFiles, ColumnSetDrawsSideBySide) {
     }
 }
 
+// From 2007 on the record holds the columns; before, whose MTEXT record has
+// none, each column's text is a record of its own where the column stands,
+// the first naming the others as the files of 2007 to 2013 do.
 TEST(DxfMTextFiles, ColumnSetIsWrittenOnce) {
     for (const char* name : kColumnFiles) {
         SCOPED_TRACE(name);
         const Drawing d = test::fixture_drawing(name);
-        save_in_every_release(d, name, [](auto, const Drawing& back, const auto& seen) {
+        save_in_every_release(d, name, [](auto version, const Drawing& back, const auto& seen) {
             const std::vector<const MText*> texts = mtexts(back);
             ASSERT_EQ(texts.size(), 1u);
             expect_three_columns(*texts[0]);
+            EXPECT_DOUBLE_EQ(texts[0]->insert.x, 0.0);
+            EXPECT_DOUBLE_EQ(texts[0]->insert.y, 30.0);
             if (!seen) return;
-            ASSERT_EQ(seen->size(), 1u) << "one MTEXT record, no follow-ons";
+            ASSERT_EQ(seen->size(), 1u) << "one text of model space, its columns in it";
             const nlohmann::json& m = seen->at(0);
-            EXPECT_EQ(m.at("text"), kColumnContents) << "the text once";
-            EXPECT_FALSE(m.at("linked_columns").get<bool>()) << "no dangling links";
+            if (version >= zendral_dxf::Version::R2007) {
+                EXPECT_EQ(m.at("text"), kColumnContents) << "the text once";
+                EXPECT_FALSE(m.at("linked_columns").get<bool>()) << "no dangling links";
+                EXPECT_TRUE(m.at("columns").empty());
+                return;
+            }
+            EXPECT_EQ(m.at("text"), "AAA\\PAAA") << "the first column's text";
+            EXPECT_TRUE(m.at("linked_columns").get<bool>());
+            const nlohmann::json& columns = m.at("columns");
+            ASSERT_EQ(columns.size(), 2u);
+            const char* want[] = {"BBB\\PBBB", "CCC\\PCCC"};
+            for (std::size_t k = 0; k < 2; ++k) {
+                SCOPED_TRACE(k);
+                EXPECT_EQ(columns[k].at("text"), want[k]);
+                EXPECT_NEAR(columns[k].at("insert")[0].get<double>(), 25.0 * (k + 1), 1e-9);
+                EXPECT_NEAR(columns[k].at("insert")[1].get<double>(), 30.0, 1e-9);
+                EXPECT_EQ(columns[k].at("attach"), 1);
+            }
+        });
+    }
+}
+
+// A text turned a quarter, attached at its top centre, with a column break
+// past its last static column and flowing right to left: before 2007 each
+// column's record stands where that column is drawn, and the break past the
+// last column stays in it; the program reads the records as the one text.
+TEST(DxfMTextFiles, ColumnRecordsStandWhereTheirColumnsAreDrawn) {
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "flowing right to left" : "flowing left to right");
+        Drawing d = Drawing::new_metric();
+        MText m;
+        m.insert = {10, 5, 0};
+        m.height = 1.0;
+        m.width = 10.0;
+        m.attach = 2;
+        m.rotation = std::acos(-1.0) / 2.0;
+        m.style = "Standard";
+        m.contents = "A\\NB\\NC\\ND";
+        zendral_model::MTextColumns c;
+        c.type = MTextColumnType::static_;
+        c.count = 3;
+        c.gutter = 2.0;
+        c.height = 8.0;
+        c.flowReversed = reversed;
+        m.columns = c;
+        ASSERT_TRUE(d.add(zendral_model::Space::model(), {}, zendral_model::EntityKind{m}));
+
+        // The box is 3 x 10 + 2 x 2 = 34 long, centred on the insertion
+        // point along the turned line: the columns' centres lie 17 - 5 = 12
+        // apart from it, one column and gutter (12) apart from each other.
+        const double along[] = {-12.0, 0.0, 12.0};
+        save_in_every_release(d, reversed ? "reversed" : "forward",
+                              [&](auto version, const Drawing& back, const auto& seen) {
+            const std::vector<const MText*> texts = mtexts(back);
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0]->insert, m.insert);
+            EXPECT_EQ(texts[0]->attach, 2);
+            EXPECT_EQ(texts[0]->columns, m.columns);
+            EXPECT_EQ(texts[0]->contents, version >= zendral_dxf::Version::R2007
+                                              ? m.contents
+                                              : std::string("A\\NB\\NC\\PD"));
+            if (!seen || version >= zendral_dxf::Version::R2007) return;
+            ASSERT_EQ(seen->size(), 1u);
+            const nlohmann::json& first = seen->at(0);
+            EXPECT_EQ(first.at("text"), "A");
+            const nlohmann::json& columns = first.at("columns");
+            ASSERT_EQ(columns.size(), 2u);
+            const char* want[] = {"B", "C\\PD"};
+            for (std::size_t k = 0; k < 2; ++k) {
+                SCOPED_TRACE(k);
+                const std::size_t pos = reversed ? 1 - k : k + 1;
+                EXPECT_EQ(columns[k].at("text"), want[k]);
+                EXPECT_NEAR(columns[k].at("insert")[0].get<double>(), 10.0, 1e-9);
+                EXPECT_NEAR(columns[k].at("insert")[1].get<double>(), 5.0 + along[pos], 1e-9);
+                EXPECT_EQ(columns[k].at("attach"), 2);
+            }
         });
     }
 }

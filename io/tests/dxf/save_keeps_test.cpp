@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -1696,6 +1697,52 @@ Drawing multiline_attribute_edited() {
 
 } // namespace links
 
+// ---- 10. record types -----------------------------------------------------------------------
+
+namespace records {
+
+// A file whose record types have blanks or tabs around them, as some
+// programs write them: two lines, a circle and a record of a type no program
+// here knows. The independent reader reads such a type as the bare name.
+std::string file_with_blank_types() {
+    const test::Groups entities{
+        {0, "LINE "},    {5, "A1"},  {8, "0"},  {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
+        {0, " LINE"},    {5, "A2"},  {8, "0"},  {10, "1"}, {20, "0"}, {11, "2"}, {21, "1"},
+        {0, "CIRCLE\t"}, {5, "A3"},  {8, "0"},  {10, "0"}, {20, "0"}, {40, "1"},
+        {0, "ZZ_WIDGET "}, {5, "A4"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbZzWidget"},
+        {90, "7"}};
+    return test::dxf_text(test::join({test::section("ENTITIES", entities), {{0, "EOF"}}}));
+}
+
+// The drawing the bytes open as; the starting drawing, with a failure, when
+// they do not.
+std::function<Drawing()> opened(std::function<std::string()> bytes) {
+    return [bytes] {
+        auto d = test::open_bytes(bytes(), "the file");
+        return d ? std::move(*d) : Drawing::bare();
+    };
+}
+
+std::string hostile(const char* name) {
+    return test::file_bytes(test::corpus_dir() / "hostile" / name);
+}
+
+// The kinds of model space, a proxy by its record type.
+std::map<std::string, int> model_kinds(const Drawing& d) {
+    std::map<std::string, int> out;
+    for (const zendral_model::EntityPtr& e : d.model) {
+        const auto* proxy = e->kind.get<zendral_model::Unknown>();
+        const zendral_model::KindId id = e->kind.id();
+        ++out[proxy                                   ? "proxy " + proxy->dxf_type
+              : id == zendral_model::KindId::Line   ? "line"
+              : id == zendral_model::KindId::Circle ? "circle"
+                                                    : "other"];
+    }
+    return out;
+}
+
+} // namespace records
+
 std::vector<SaveCase> cases() {
     std::vector<SaveCase> out;
 
@@ -1996,6 +2043,30 @@ std::vector<SaveCase> cases() {
                        },
                    .census = links::one_form_each});
 
+
+    // ---- 10. record types ----
+    // Whatever the open keeps the save writes, a proxy included.
+    out.push_back({.name = "RecordTypesWithBlanksAroundThemAreSavedAsTheirKinds",
+                   .make = records::opened(records::file_with_blank_types),
+                   .opened =
+                       [](const Drawing&, const Drawing& opened) {
+                           const std::map<std::string, int> want{
+                               {"line", 2}, {"circle", 1}, {"proxy ZZ_WIDGET", 1}};
+                           EXPECT_EQ(records::model_kinds(opened), want);
+                       },
+                   .counts = {{"records", "LINE", 2},
+                              {"records", "CIRCLE", 1},
+                              {"records", "ZZ_WIDGET", 1}},
+                   .twice = true});
+    out.push_back({.name = "LineWithATrailingBlankIsSaved",
+                   .make = records::opened(
+                       [] { return records::hostile("line_type_trailing_blank_tiny.dxf"); }),
+                   .opened =
+                       [](const Drawing&, const Drawing& opened) {
+                           const std::map<std::string, int> want{{"line", 1}, {"circle", 1}};
+                           EXPECT_EQ(records::model_kinds(opened), want);
+                       },
+                   .counts = {{"records", "LINE", 1}, {"records", "CIRCLE", 1}}});
     return out;
 }
 

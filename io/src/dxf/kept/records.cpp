@@ -120,7 +120,8 @@ std::vector<Record> split(Body tags) {
     for (std::size_t i = 0; i < tags.size(); ++i) {
         if (tags[i].code != 0) continue;
         close(i);
-        out.push_back(Record{tags[i].str(), i, {}});
+        // The type as the reader matches it, without blanks and tabs around.
+        out.push_back(Record{std::string(trim(tags[i].str())), i, {}});
         open = i;
     }
     close(tags.size());

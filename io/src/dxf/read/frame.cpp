@@ -53,6 +53,21 @@ bool has_text(const Tag& t, std::string_view text) {
     return t.str() == text;
 }
 
+// The record type that a code-0 group names: its text without the blanks
+// and tabs around it, which some programs leave and other readers pass over.
+// (Only the section structure, SECTION and ENDSEC, is matched exactly.)
+std::string record_type(const Tag& t) {
+    if (const auto* s = std::get_if<zendral_dxf::Value::Str>(&t.value.v))
+        return std::string(zendral_base::utf8::trim(s->value));
+    return std::string(zendral_base::utf8::trim(t.str()));
+}
+
+bool has_type(const Tag& t, std::string_view type) {
+    if (const auto* s = std::get_if<zendral_dxf::Value::Str>(&t.value.v))
+        return zendral_base::utf8::trim(s->value) == type;
+    return zendral_base::utf8::trim(t.str()) == type;
+}
+
 // The handle a group of hexadecimal digits gives, as Handle::parse_hex reads
 // it: every entity record has one, and nearly all are one to sixteen bare
 // digits, read here directly; any other text takes the full rule.
@@ -178,13 +193,13 @@ struct Scan {
             if (t.code == 0) {
                 table_at_.reset();
                 block_named_ = false;
-                if (in_blocks_ && !in_body_ && has_text(t, "BLOCK")) {
+                if (in_blocks_ && !in_body_ && has_type(t, "BLOCK")) {
                     in_body_ = true;
                     block_named_ = true;
-                } else if (in_blocks_ && in_body_ && has_text(t, "ENDBLK")) {
+                } else if (in_blocks_ && in_body_ && has_type(t, "ENDBLK")) {
                     in_body_ = false;
                 } else if ((in_entities_ || (in_blocks_ && in_body_)) &&
-                           has_text(t, "ACAD_TABLE")) {
+                           has_type(t, "ACAD_TABLE")) {
                     table_at_ = start;
                     table_name_.clear();
                     table_rows_ = table_cols_ = false;
@@ -429,9 +444,9 @@ RecordSource body_records(BodyReader& in) {
         }
         if (!*head) return false;
         if (const auto* name = std::get_if<zendral_dxf::Value::Str>(&(*head)->value.v))
-            rec.name.assign(name->value);
+            rec.name.assign(zendral_base::utf8::trim(name->value));
         else
-            rec.name = (*head)->str();
+            rec.name = record_type(**head);
         head->reset();
         // A table's record holds a dozen groups for each of its cells: they
         // are read into cells as they come, never held all at once.
@@ -495,8 +510,8 @@ class PlotStyleNames {
     // One record: its code-0 group and the groups after it.
     void record(const Tag& head, std::span<const Tag> groups) {
         if (done_) return;
-        const bool dictionary = has_text(head, "DICTIONARY");
-        if (!dictionary && !has_text(head, "ACDBDICTIONARYWDFLT")) return;
+        const bool dictionary = has_type(head, "DICTIONARY");
+        if (!dictionary && !has_type(head, "ACDBDICTIONARYWDFLT")) return;
         if (!root_seen_) {
             if (!dictionary) {
                 early_.emplace_back(groups.begin(), groups.end());
@@ -652,7 +667,7 @@ struct Reading {
             // section holds a block record for every layout.
             std::vector<SectionRecord> records;
             each_record(in, [&](const Tag& head, std::span<Tag> groups) {
-                records.push_back({head.str(), owned(groups)});
+                records.push_back({record_type(head), owned(groups)});
             });
             tables(records, d, rx);
             if (part == dxf_raw::Part::tables) capture.tables(std::move(records));
@@ -670,7 +685,13 @@ struct Reading {
             // and more, and nothing here needs it whole.
             PlotStyleNames styles;
             each_record(in, [&](const Tag& head, std::span<Tag> groups) {
-                const std::string type = head.str();
+                const std::string type = record_type(head);
+                // Kept, it could be written where it ends the section.
+                if (type.empty() || detail::structural_type(type)) {
+                    detail::count_dropped(dropped, "OBJECTS", 1);
+                    ++rx.structural_records[type];
+                    return;
+                }
                 object_record(type, groups, objects, layout_records);
                 if (plot_styles) styles.record(head, groups);
                 if (part == dxf_raw::Part::objects)
@@ -738,6 +759,18 @@ struct Reading {
         ensure_layer_zero(d);
 
         d.dropped_records = std::move(dropped);
+        for (const auto& [type, n] : rx.structural_records) {
+            const bool one = n == 1;
+            const std::string what = std::to_string(n) + (one ? " record" : " records");
+            const std::string_view verb = one ? " was" : " were";
+            if (type.empty())
+                d.notes.push_back(what + " without a type name inside a section" +
+                                  std::string(verb) + " not read");
+            else
+                d.notes.push_back(what + " named \"" + type + "\" inside a section" +
+                                  std::string(verb) +
+                                  " not read: the name belongs to the file's structure");
+        }
         // The last change: the kept data refers to the finished drawing.
         capture.finish(d);
         if (damage) {

@@ -406,6 +406,8 @@ void join_piece(WalkedPiece& piece, Drawing& d, Rx& rx, std::uint64_t& unread,
     for (auto& [handle, def] : own.image_links) rx.image_links.insert_or_assign(handle, std::move(def));
     for (auto& set : own.mtext_columns) rx.mtext_columns.push_back(std::move(set));
     rx.mtext_borders.merge(own.mtext_borders);
+    for (const auto& [type, n] : own.structural_records)
+        detail::count_dropped(rx.structural_records, type, n);
     const std::size_t waiting = rx.mleader_waiting.size();
     for (auto& m : own.mleader_waiting) rx.mleader_waiting.push_back(std::move(m));
 

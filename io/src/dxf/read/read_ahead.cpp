@@ -32,6 +32,7 @@
 #include <tbb/parallel_for.h>
 
 #include "hatch.hpp"
+#include "zendral_base/utf8.hpp"
 #include "zendral_dxf/tag_reader.hpp"
 #include "zendral_io/dxf_walker.hpp"
 #include "zendral_model/handle.hpp"
@@ -265,8 +266,9 @@ AheadPiece read_piece(std::string_view text, std::size_t start, std::size_t stop
     std::size_t entity_first = 0;
     for (;;) {
         // `head` begins a record at `at`.
+        // Read as the read in order reads it: without blanks and tabs around.
         const auto* name = std::get_if<zendral_dxf::Value::Str>(&head.value.v);
-        const std::string type = name ? name->value : head.str();
+        const std::string type(zendral_base::utf8::trim(name ? name->value : head.str()));
         if (!continues_entity(type)) {
             if (at.at >= stop_at) {
                 whole = true;

@@ -51,7 +51,9 @@ std::vector<Record> records_of(const std::vector<Tag>& tags) {
     std::size_t head = tags.size();
     for (std::size_t i = 0; i <= tags.size(); ++i) {
         if (i < tags.size() && tags[i].code != 0) continue;
-        if (head < tags.size()) out.push_back({tags[head].str(), Tags(tags).subspan(head + 1, i - head - 1)});
+        if (head < tags.size())
+            out.push_back({std::string(trim(tags[head].str())),
+                           Tags(tags).subspan(head + 1, i - head - 1)});
         head = i;
     }
     return out;

@@ -48,6 +48,16 @@ void dictionary_entries(std::span<const zendral_dxf::Tag> tags, F&& f) {
     }
 }
 
+// The record types that make up the file's structure rather than its
+// contents.
+inline bool structural_type(std::string_view type) {
+    for (const std::string_view s :
+         {"SECTION", "ENDSEC", "EOF", "TABLE", "ENDTAB", "BLOCK", "ENDBLK", "CLASS"}) {
+        if (type == s) return true;
+    }
+    return false;
+}
+
 inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b
                ? std::numeric_limits<std::uint64_t>::max()

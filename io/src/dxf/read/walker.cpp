@@ -500,6 +500,16 @@ void walk_entities(std::span<const Section> records, const WalkInto& into, std::
             handle = text ? Handle::parse_hex(text->value) : Handle::parse_hex(h->str());
         }
 
+        // No entity of a name the file's structure uses: as a kept record
+        // it would be written where it ends a section or block for every
+        // reader of the file.
+        if (type.empty() || detail::structural_type(type)) {
+            count_unread();
+            ++rx.structural_records[std::string(type)];
+            i = next;
+            continue;
+        }
+
         std::optional<EntityParts> parts = entity(type, groups);
         if (parts) {
             if (auto ps = plot_style(groups, into.names, rx))

@@ -1,6 +1,7 @@
 // The records of the text kinds and of block references: TEXT, MTEXT,
 // ATTDEF, and INSERT with its ATTRIB records and their SEQEND.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "zendral_geom/mat.hpp"
 #include "zendral_io/dxf_write_common.hpp"
 #include "zendral_model/entity_plane.hpp"
+#include "zendral_render/text.hpp"
 
 namespace zendral_io::dxf_write {
 
@@ -100,20 +102,9 @@ void attrib_record(W& w, const Drawing& drawing, const Entity& ref,
     if (has_multiline_groups(ctx)) multiline_tags(w, a, false);
 }
 
-} // namespace
-
-void record(W& w, const Drawing&, const Entity& e, const zendral_model::Text& payload,
-            std::string_view owner, bool paper, const Ctx&) {
-    w.s(0, "TEXT");
-    common_x(w, e, owner, paper, "AcDbText");
-    thickness(w, e.common);
-    text_tags(w, payload, AttribData{}, kPlainText, std::nullopt, e.common.extrusion);
-}
-
-void record(W& w, const Drawing&, const Entity& e, const zendral_model::MText& payload,
-            std::string_view owner, bool paper, const Ctx& ctx) {
-    w.s(0, "MTEXT");
-    common_x(w, e, owner, paper, "AcDbMText");
+// The groups of an MTEXT record after its common groups, but for the
+// columns.
+void mtext_tags(W& w, const Entity& e, const zendral_model::MText& payload, const Ctx& ctx) {
     // A tilted text is held in the object coordinates of its plane; the
     // record gives its insertion point and direction in world coordinates.
     const zendral_geom::Vec3 normal = e.common.extrusion;
@@ -153,6 +144,101 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_model::MText& p
     if (ctx.version >= zendral_dxf::Version::R2004)
         for (zendral_dxf::Tag& t : dxf_read::mtext_dxf::fill_tags(payload))
             w.tags.push_back(std::move(t));
+}
+
+// Each column's text of a multiline text as a record of its own, for a
+// release whose MTEXT record has no columns. The first keeps the text's own
+// place and attachment, as the record that carries the column settings does
+// in the files of releases 2007 to 2013: a reader that knows columns takes
+// the whole text from it. Each further one stands where its column is drawn:
+// the text laid out as it is, the column a text of the column's width at the
+// top of the text box, aligned along the line as the whole text is.
+std::vector<zendral_model::MText> column_records(const Drawing& drawing,
+                                                 const zendral_model::MText& payload,
+                                                 const std::vector<std::string>& texts) {
+    const zendral_model::MTextColumns& c = *payload.columns;
+    const int col = (std::clamp<int>(payload.attach, 1, 9) - 1) % 3;
+    const double w = std::isfinite(payload.width) && payload.width > 0.0 ? payload.width : 0.0;
+    const double g = std::isfinite(c.gutter) && c.gutter > 0.0 ? c.gutter : 0.0;
+
+    zendral_geom::Vec2 corner{payload.insert.x, payload.insert.y};
+    zendral_geom::Vec2 along{std::cos(payload.rotation), std::sin(payload.rotation)};
+    double box = static_cast<double>(texts.size()) * (w + g) - g;
+    const zendral_fonts::MTextLayout layout = zendral_render::layout_mtext_entity(drawing, payload);
+    const zendral_geom::Vec2 right = layout.corners[1] - layout.corners[0];
+    const double length = std::hypot(right.x, right.y);
+    if (std::isfinite(layout.corners[0].x) && std::isfinite(layout.corners[0].y) &&
+        std::isfinite(length) && length > 0.0) {
+        corner = layout.corners[0];
+        along = right * (1.0 / length);
+        box = length;
+    } else if (col != 0) {
+        // No box to go by: the text's own place is the one that counts.
+        corner = corner - along * (col == 1 ? box / 2.0 : box);
+    }
+    // The columns the box holds, those without text of their own included.
+    std::size_t columns = texts.size();
+    if (w + g > 0.0)
+        columns = std::max(columns, static_cast<std::size_t>(std::llround(std::max(
+                                        (box + g) / (w + g), 0.0))));
+
+    std::vector<zendral_model::MText> out;
+    out.reserve(texts.size());
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        zendral_model::MText m = payload;
+        m.columns.reset();
+        m.contents = texts[k];
+        if (k > 0) {
+            const std::size_t pos = c.flowReversed ? columns - 1 - k : k;
+            const double offset = static_cast<double>(pos) * (w + g) +
+                                  (col == 0 ? 0.0 : col == 1 ? w / 2.0 : w);
+            const zendral_geom::Vec2 at = corner + along * offset;
+            m.insert = {at.x, at.y, payload.insert.z};
+            m.attach = static_cast<std::uint8_t>(1 + col);
+        }
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+} // namespace
+
+void record(W& w, const Drawing&, const Entity& e, const zendral_model::Text& payload,
+            std::string_view owner, bool paper, const Ctx&) {
+    w.s(0, "TEXT");
+    common_x(w, e, owner, paper, "AcDbText");
+    thickness(w, e.common);
+    text_tags(w, payload, AttribData{}, kPlainText, std::nullopt, e.common.extrusion);
+}
+
+void record(W& w, const Drawing& drawing, const Entity& e, const zendral_model::MText& payload,
+            std::string_view owner, bool paper, const Ctx& ctx) {
+    if (payload.columns && ctx.version < zendral_dxf::Version::R2007) {
+        // Before 2007 an MTEXT record has no columns: each column's text is
+        // a record of its own where the column stands, and the first one
+        // keeps the settings and names the others in its extended data, as
+        // later releases keep them, for a reader that joins them again.
+        const std::vector<std::string> texts = dxf_read::mtext_dxf::column_texts(payload);
+        const std::vector<zendral_model::MText> records = column_records(drawing, payload, texts);
+        std::vector<std::string> linked;
+        for (std::size_t k = 1; k < records.size(); ++k) linked.push_back(w.allocate_hex());
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            const std::optional<zendral_model::Handle> own =
+                k == 0 ? std::optional(e.handle) : zendral_model::Handle::parse_hex(linked[k - 1]);
+            if (!own) continue;
+            const Entity column{*own, e.common, zendral_model::EntityKind{records[k]}};
+            w.s(0, "MTEXT");
+            common_x(w, k == 0 ? e : column, owner, paper, "AcDbMText");
+            mtext_tags(w, column, records[k], ctx);
+            if (k == 0)
+                for (zendral_dxf::Tag& t : dxf_read::mtext_dxf::column_set_xdata(payload, linked))
+                    w.tags.push_back(std::move(t));
+        }
+        return;
+    }
+    w.s(0, "MTEXT");
+    common_x(w, e, owner, paper, "AcDbMText");
+    mtext_tags(w, e, payload, ctx);
     for (zendral_dxf::Tag& t : dxf_read::mtext_dxf::column_tags(payload))
         w.tags.push_back(std::move(t));
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "../../io_test_util.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/writer.hpp"
+#include "zendral_io/dxf_place.hpp"
 #include "zendral_io/dxf_read.hpp"
 
 namespace zendral_io {
@@ -78,6 +80,119 @@ TEST(DxfReadFrame, ReadsBlocksAndEverySectionOfEntities) {
     for (const auto& e : d.model) layers.push_back(e->common.layer);
     EXPECT_EQ(layers, (std::vector<std::string>{"L1", "L2", "L3"}));
     EXPECT_EQ(d.blocks.at("B")->entities.size(), 1u);
+}
+
+// A record's type is read without the blanks and tabs some programs leave
+// around it, in every section and by every way of reading (in order, in
+// pieces read ahead, the table block's second pass): it opens as its kind,
+// and an unknown one as a proxy of the bare name, which a save can write.
+TEST(DxfReadFrame, RecordTypesAreReadWithoutBlanksAroundThem) {
+    const Groups line{{5, "A1"}, {8, "L"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}};
+    const auto with = [](const char* type, Groups groups) {
+        groups.insert(groups.begin(), {0, type});
+        return groups;
+    };
+    Groups entities = with("LINE ", line);
+    for (Groups g : {with(" LINE", {{5, "A2"}, {10, "1"}, {20, "0"}, {11, "2"}, {21, "1"}}),
+                     with("CIRCLE\t", {{5, "A3"}, {10, "0"}, {20, "0"}, {40, "1"}}),
+                     with(" ZZ_WIDGET ", {{5, "A4"}, {8, "0"}, {100, "AcDbEntity"}})})
+        entities.insert(entities.end(), g.begin(), g.end());
+    const std::string bytes = dxf_text(join({
+        section("TABLES", {{0, "TABLE"}, {2, "LAYER"}, {0, "LAYER "}, {2, "NAMED"}, {70, "0"},
+                           {62, "3"}, {0, "ENDTAB"}}),
+        section("BLOCKS", {{0, "BLOCK "}, {2, "B"}, {70, "0"}, {10, "0"}, {20, "0"},
+                           {0, "\tARC"}, {5, "B1"}, {10, "0"}, {20, "0"}, {40, "1"},
+                           {50, "0"}, {51, "90"}, {0, "ENDBLK "}}),
+        section("ENTITIES", entities),
+        {{0, "EOF"}},
+    }));
+    // A block named as the blocks of tables are makes the read take two passes.
+    std::string two_passes = bytes;
+    two_passes.replace(two_passes.find("\nB\n"), 3, "\n*T1\n");
+    const struct {
+        const char* how;
+        zendral_base::Result<Drawing, IoError> read;
+        const char* block;
+    } reads[] = {
+        {"in order", read(bytes), "B"},
+        {"in pieces", dxf_read::read_in_pieces(bytes, dxf_read::kWalkBatch, 64), "B"},
+        {"in two passes", read(two_passes), "*T1"},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.how);
+        ASSERT_TRUE(r.read);
+        const Drawing& d = *r.read;
+        std::vector<std::string> kinds;
+        for (const auto& e : d.model) {
+            const auto* proxy = e->kind.get<zendral_model::Unknown>();
+            const zendral_model::KindId id = e->kind.id();
+            kinds.push_back(proxy                                   ? "proxy " + proxy->dxf_type
+                            : id == zendral_model::KindId::Line   ? "line"
+                            : id == zendral_model::KindId::Circle ? "circle"
+                                                                  : "other");
+        }
+        EXPECT_EQ(kinds, (std::vector<std::string>{"line", "line", "circle", "proxy ZZ_WIDGET"}));
+        EXPECT_TRUE(d.dropped_records.empty());
+        ASSERT_NE(d.layer("NAMED"), nullptr) << "the layer record";
+        EXPECT_EQ(d.layer("NAMED")->color, zendral_model::Color::Index{3});
+        const auto* block = d.block(r.block);
+        ASSERT_TRUE(block && *block);
+        ASSERT_EQ((*block)->entities.size(), 1u);
+        EXPECT_EQ((*(*block)->entities.begin())->kind.id(), zendral_model::KindId::Arc);
+    }
+}
+
+// A record inside a section that bears a name of the file's structure
+// (SECTION, TABLE, ENDBLK and the like), or no name, cannot be written back
+// where it stood: no entity is made of it, it is counted among the records
+// not read, and the read's notes name it.
+TEST(DxfReadFrame, RecordsNamedAsTheStructureAreCountedAndNoted) {
+    const std::string bytes = dxf_text(join({
+        section("BLOCKS", {{0, "BLOCK"}, {2, "B"}, {70, "0"}, {0, "TABLE"}, {2, "LAYER"},
+                           {0, "LINE"}, {8, "0"}, {0, "ENDBLK"}}),
+        section("ENTITIES", {{0, "LINE"}, {8, "0"}, {0, "SECTION"}, {2, "OBJECTS"},
+                             {0, "TABLE "}, {0, "ENDBLK"}, {5, "C1"}, {0, " "}, {8, "0"},
+                             {0, "CIRCLE"}, {40, "1"}}),
+        section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {0, "CLASS"}, {1, "X"}}),
+        {{0, "EOF"}},
+    }));
+    const std::vector<std::string> notes{
+        "1 record without a type name inside a section was not read",
+        "1 record named \"CLASS\" inside a section was not read: the name belongs to the "
+        "file's structure",
+        "1 record named \"ENDBLK\" inside a section was not read: the name belongs to the "
+        "file's structure",
+        "1 record named \"SECTION\" inside a section was not read: the name belongs to the "
+        "file's structure",
+        "2 records named \"TABLE\" inside a section were not read: the name belongs to the "
+        "file's structure"};
+    const std::map<std::string, std::uint64_t> dropped{
+        {"BLOCKS", 1}, {"ENTITIES", 4}, {"OBJECTS", 1}};
+    // Read in order, and with ENTITIES read ahead in pieces.
+    const struct {
+        const char* how;
+        zendral_base::Result<Drawing, IoError> read;
+    } reads[] = {{"in order", read(bytes)},
+                 {"in pieces", dxf_read::read_in_pieces(bytes, dxf_read::kWalkBatch, 32)}};
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.how);
+        ASSERT_TRUE(r.read);
+        const Drawing& d = *r.read;
+        EXPECT_EQ(d.model.size(), 2u);
+        for (const auto& e : d.model) EXPECT_NE(e->kind.id(), zendral_model::KindId::Unknown);
+        EXPECT_EQ(d.blocks.at("B")->entities.size(), 1u);
+        EXPECT_EQ(d.dropped_records, dropped);
+        EXPECT_EQ(d.notes, notes);
+    }
+
+    // A file that another program cut short after opening a section inside
+    // its ENTITIES section.
+    const auto hostile = read(test::file_bytes(test::corpus_dir() / "hostile" /
+                                               "unknown_record_SECTION_lost_on_save.dxf"));
+    ASSERT_TRUE(hostile);
+    EXPECT_TRUE(hostile->model.empty());
+    EXPECT_EQ(hostile->dropped_records, (std::map<std::string, std::uint64_t>{{"ENTITIES", 1}}));
+    EXPECT_EQ(hostile->notes, std::vector<std::string>{notes[3]});
 }
 
 TEST(DxfReadFrame, ReadsBinaryFiles) {
