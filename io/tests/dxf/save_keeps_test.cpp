@@ -1908,8 +1908,10 @@ std::function<void(const json&, const json&)> image_definitions_listed(std::vect
     return [names](const json&, const json& saved) {
         EXPECT_EQ(census_count(saved, "records", "IMAGEDEF"),
                   static_cast<std::int64_t>(names.size()));
-        EXPECT_EQ(census_count(saved, "pointers", "IMAGEDEF 330 DICTIONARY"),
+        EXPECT_EQ(census_count(saved, "pointers", "DICTIONARY 350 IMAGEDEF"),
                   static_cast<std::int64_t>(names.size()));
+        EXPECT_EQ(census_count(saved, "nulls", "IMAGEDEF 330"), 0);
+        EXPECT_EQ(census_count(saved, "dangling", "IMAGEDEF 330"), 0);
         json listed = saved["root"].value("ACAD_IMAGE_DICT", json::array());
         std::vector<std::string> got =
             listed.is_array() ? listed.get<std::vector<std::string>>() : std::vector<std::string>{};

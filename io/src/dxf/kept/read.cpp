@@ -649,6 +649,36 @@ struct Finish {
     // Records that the reader took into the model (the multiline text of
     // attributes), by handle text: the writer's own from then on.
     std::unordered_set<std::string> read_into_model;
+    // The image definitions the file's images use; null when not told.
+    const std::unordered_set<std::string>* images_in_use = nullptr;
+
+    // An IMAGEDEF listed in the image dictionary that no image uses: the
+    // model, which holds a definition only in its images, has no place for
+    // it, so it is kept as read, with the image dictionary that lists it.
+    bool unused_image_definition(std::size_t p) const {
+        if (images_in_use == nullptr || p >= object_types.size()) return false;
+        if (object_types[p] != "IMAGEDEF") return false;
+        const auto& h = object_heads[p].handle;
+        if (!h || images_in_use->contains(*h)) return false;
+        const IdentityRef* id = identity->find(*h);
+        return id && identity->table(*id) == "NOD/ACAD_IMAGE_DICT";
+    }
+
+    // The image dictionary, when it lists an image definition that no image
+    // uses.
+    bool lists_unused_image_definition(std::size_t p) {
+        if (images_in_use == nullptr || p >= object_types.size() || !is_dictionary(object_types[p]))
+            return false;
+        const auto& h = object_heads[p].handle;
+        const IdentityRef* id = h ? identity->find(*h) : nullptr;
+        if (!id || identity->table(*id) != "NOD" || identity->name(*id) != "ACAD_IMAGE_DICT")
+            return false;
+        for (const Entry& e : entries_of(p)) {
+            const std::size_t* at = object_at.find(e.handle);
+            if (at && unused_image_definition(*at)) return true;
+        }
+        return false;
+    }
 
     // Whether an entry of the extension dictionary at `p` names what the
     // writer writes itself. A dimension's association is, when the model
@@ -751,6 +781,8 @@ struct Finish {
             if (!h.handle || !h.owner) return decide(false);
             const std::size_t* at = object_at.find(*h.handle);
             if (!at || *at != c) return decide(false);
+            if (unused_image_definition(c) || lists_unused_image_definition(c))
+                return decide(true);
             if (read_into_drawing(c)) return decide(false);
 
             if (root && *h.owner == *root) {
@@ -1013,8 +1045,13 @@ void each_store(Drawing& d, F&& f) {
 
 } // namespace
 
+void Capture::images_in_use(std::unordered_set<std::string> definitions) {
+    images_in_use_ = std::move(definitions);
+}
+
 void Capture::finish(Drawing& d) {
     Finish f(limits_);
+    f.images_in_use = images_in_use_ ? &*images_in_use_ : nullptr;
     f.tables = views(tables_);
     f.object_types = std::move(object_types_);
     f.object_groups = &object_groups_;

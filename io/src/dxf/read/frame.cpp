@@ -31,6 +31,7 @@
 #include "zendral_io/dxf_objects.hpp"
 #include "zendral_io/dxf_place.hpp"
 #include "zendral_io/dxf_raw_read.hpp"
+#include "zendral_io/dxf_raw_records.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_resolve.hpp"
 #include "zendral_io/dxf_walker.hpp"
@@ -717,6 +718,10 @@ struct Reading {
 
         d.dropped_records = std::move(dropped);
         // The last change: the kept data refers to the finished drawing.
+        std::unordered_set<std::string> images_in_use;
+        for (const auto& [image, definition] : rx.image_links)
+            images_in_use.insert(dxf_raw::norm(definition));
+        capture.images_in_use(std::move(images_in_use));
         capture.finish(d);
         if (damage) {
             d.notes.push_back("the file is damaged (" + *damage + "); only the " +
