@@ -1285,7 +1285,7 @@ void Capture::finish(Drawing& d) {
 
     if (noted_points > kMaxPointNotes)
         d.notes.push_back(std::to_string(noted_points - kMaxPointNotes) +
-                          " more kept records were kept without a point that lacked its y "
+                          " more records were kept without a point that lacked its y "
                           "coordinate");
 
     if (store.empty()) return;
