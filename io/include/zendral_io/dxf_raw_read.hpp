@@ -110,6 +110,12 @@ class Capture {
     // `part` is blocks or entities.
     dxf_read::RecordSource watch(Part part, dxf_read::RecordSource source);
 
+    // The IMAGEDEF records (handle texts in normal form) that images of the
+    // file use. Told, the image definitions of the image dictionary that no
+    // image uses are kept as read: the model holds a definition only in the
+    // images that show it.
+    void images_in_use(std::unordered_set<std::string> definitions);
+
     // The steps after the whole file was read: decides what is kept and puts
     // it into the drawing's foreign store and its entities' extended data.
     // The drawing must be complete, with its layer "0". Run it once.
@@ -166,6 +172,7 @@ class Capture {
     std::vector<zendral_dxf::Tag> block_names_;
     std::vector<Candidate> blocks_;
     std::vector<Candidate> entities_;
+    std::optional<std::unordered_set<std::string>> images_in_use_;
 };
 
 // The capture over a file's sections held whole, in file order: the same as

@@ -1743,6 +1743,232 @@ std::map<std::string, int> model_kinds(const Drawing& d) {
 
 } // namespace records
 
+// ---- 11. records the program reads itself ---------------------------------------------------
+
+namespace own_records {
+
+// A LAYOUT record as other programs write some: no owner group at its head,
+// only the pointer to its block record in its layout part.
+test::Groups layout(const std::string& handle, const std::string& name, int tab,
+                    const std::string& block_record) {
+    test::Groups out = {{0, "LAYOUT"},
+                        {5, handle},
+                        {100, "AcDbPlotSettings"},
+                        {1, ""},
+                        {2, "none_device"},
+                        {4, "ISO_A4_(210.00_x_297.00_MM)"},
+                        {6, ""},
+                        {40, "7.5"},
+                        {41, "20"},
+                        {42, "7.5"},
+                        {43, "20"},
+                        {44, "210"},
+                        {45, "297"},
+                        {46, "0"},
+                        {47, "0"},
+                        {48, "0"},
+                        {49, "0"},
+                        {140, "0"},
+                        {141, "0"},
+                        {142, "1"},
+                        {143, "1"},
+                        {70, "688"},
+                        {72, "1"},
+                        {73, "0"},
+                        {74, "5"},
+                        {7, ""},
+                        {75, "16"},
+                        {147, "1"},
+                        {148, "0"},
+                        {149, "0"},
+                        {100, "AcDbLayout"},
+                        {1, name},
+                        {70, "1"},
+                        {71, std::to_string(tab)},
+                        {10, "0"},
+                        {20, "0"},
+                        {11, "420"},
+                        {21, "297"},
+                        {12, "0"},
+                        {22, "0"},
+                        {32, "0"},
+                        {14, "0"},
+                        {24, "0"},
+                        {34, "0"},
+                        {15, "0"},
+                        {25, "0"},
+                        {35, "0"},
+                        {146, "0"},
+                        {13, "0"},
+                        {23, "0"},
+                        {33, "0"},
+                        {16, "1"},
+                        {26, "0"},
+                        {36, "0"},
+                        {17, "0"},
+                        {27, "1"},
+                        {37, "0"},
+                        {76, "0"},
+                        {330, block_record}};
+    return out;
+}
+
+// A file of another program whose LAYOUT records (Model, Layout1, Layout2)
+// carry no owner group; the layout dictionary lists them.
+std::string file_with_unowned_layouts() {
+    const test::Groups objects = test::join({
+        {{0, "DICTIONARY"},
+         {5, "C"},
+         {330, "0"},
+         {100, "AcDbDictionary"},
+         {281, "1"},
+         {3, "ACAD_LAYOUT"},
+         {350, "1A"},
+         {0, "DICTIONARY"},
+         {5, "1A"},
+         {330, "C"},
+         {100, "AcDbDictionary"},
+         {281, "1"},
+         {3, "Layout1"},
+         {350, "31"},
+         {3, "Layout2"},
+         {350, "32"},
+         {3, "Model"},
+         {350, "30"}},
+        layout("30", "Model", 0, "1F"),
+        layout("31", "Layout1", 1, "1E"),
+        layout("32", "Layout2", 2, "1D"),
+    });
+    return test::dxf_text(test::join({
+        links::file_head({{"*Paper_Space0", "1D"}}),
+        links::blocks_section(links::block("*Paper_Space0", "1D", "24", "25")),
+        test::section("ENTITIES", {}),
+        test::section("OBJECTS", objects),
+        {{0, "EOF"}},
+    }));
+}
+
+// The drawing opens with the file's two layouts, each once.
+void layouts_once(const Drawing&, const Drawing& opened) {
+    std::vector<std::string> names;
+    for (const zendral_model::Layout& l : opened.layouts) names.push_back(l.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Layout1", "Layout2"}));
+    if (!opened.foreign) return;
+    for (const zendral_model::ForeignObject& o : opened.foreign->objects)
+        EXPECT_NE(o.kind, "LAYOUT") << "a layout kept beside the modelled ones: " << o.handle.hex();
+}
+
+// Each layout is written once, listed in the layout dictionary and owned
+// by it.
+void layouts_written_once(const json&, const json& saved) {
+    EXPECT_EQ(census_count(saved, "records", "LAYOUT"), 3);
+    EXPECT_EQ(census_count(saved, "pointers", "LAYOUT 330 DICTIONARY"), 3);
+    EXPECT_EQ(census_count(saved, "pointers", "DICTIONARY 350 LAYOUT"), 3);
+    EXPECT_EQ(census_count(saved, "unowned", "LAYOUT"), 0);
+    json names = saved["root"].value("ACAD_LAYOUT", json::array());
+    std::vector<std::string> listed = names.get<std::vector<std::string>>();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Layout1", "Layout2", "Model"}));
+}
+
+
+// The hostile file whose kept dictionary holds a point group (10) that is
+// no number and has no y coordinate after it, as opened: the open says what
+// it left out of the record.
+Drawing stray_point_group_opened() {
+    Drawing d = links::opened_from(test::file_bytes(test::corpus_dir() / "hostile" /
+                                                    "stray_point_group_in_dictionary.dxf"));
+    const bool noted = std::any_of(d.notes.begin(), d.notes.end(), [](const std::string& n) {
+        return n.find("DICTIONARY 19") != std::string::npos &&
+               n.find("group 10") != std::string::npos;
+    });
+    EXPECT_TRUE(noted) << "no note of the group left out";
+    return d;
+}
+
+// The kept dictionary comes back, empty as it was, under its root entry;
+// each save reads (the census refuses a point without its y coordinate).
+void stray_point_group_left_out(const json&, const json& saved) {
+    EXPECT_EQ(saved["root"].value("ACAD_PLOTSETTINGS", json()), json::array());
+}
+
+// An IMAGEDEF record of the image dictionary 1B.
+test::Groups image_definition(const std::string& handle, const std::string& path) {
+    return {{0, "IMAGEDEF"}, {5, handle},   {330, "1B"}, {100, "AcDbRasterImageDef"},
+            {90, "0"},       {1, path},     {10, "640"}, {20, "480"},
+            {11, "1"},       {21, "1"},     {280, "1"},  {281, "0"}};
+}
+
+// A file of another program whose image dictionary lists the definition
+// "Plan" that no image uses yet; with `used_too`, also "Site", which an
+// image of model space shows.
+std::string file_with_unused_image_definition(bool used_too) {
+    test::Groups dictionary = {{0, "DICTIONARY"}, {5, "1B"}, {330, "C"},
+                               {100, "AcDbDictionary"}, {281, "1"}, {3, "Plan"}, {350, "40"}};
+    test::Groups entities;
+    test::Groups definitions = image_definition("40", "plans/plan.png");
+    if (used_too) {
+        dictionary = test::join({dictionary, {{3, "Site"}, {350, "41"}}});
+        definitions = test::join({definitions, image_definition("41", "site.png")});
+        entities = {{0, "IMAGE"},    {5, "50"},   {330, "1F"}, {100, "AcDbEntity"},
+                    {8, "0"},        {100, "AcDbRasterImage"}, {90, "0"},
+                    {10, "1"},       {20, "2"},   {30, "0"},   {11, "0.5"},
+                    {21, "0"},       {31, "0"},   {12, "0"},   {22, "0.5"},
+                    {32, "0"},       {13, "640"}, {23, "480"}, {340, "41"},
+                    {70, "7"},       {280, "0"},  {281, "50"}, {282, "50"},
+                    {283, "0"},      {71, "1"},   {91, "2"},   {14, "-0.5"},
+                    {24, "-0.5"},    {14, "639.5"}, {24, "479.5"}};
+    }
+    const test::Groups objects = test::join({
+        {{0, "DICTIONARY"},
+         {5, "C"},
+         {330, "0"},
+         {100, "AcDbDictionary"},
+         {281, "1"},
+         {3, "ACAD_IMAGE_DICT"},
+         {350, "1B"},
+         {3, "ACAD_IMAGE_VARS"},
+         {350, "1C"}},
+        dictionary,
+        definitions,
+        {{0, "RASTERVARIABLES"},
+         {5, "1C"},
+         {330, "C"},
+         {100, "AcDbRasterVariables"},
+         {90, "0"},
+         {70, "1"},
+         {71, "1"},
+         {72, "0"}},
+    });
+    return test::dxf_text(test::join({
+        links::file_head(),
+        links::blocks_section(),
+        test::section("ENTITIES", entities),
+        test::section("OBJECTS", objects),
+        {{0, "EOF"}},
+    }));
+}
+
+// Every image definition of the file is written once, listed in the image
+// dictionary under its name.
+std::function<void(const json&, const json&)> image_definitions_listed(std::vector<std::string> names) {
+    return [names](const json&, const json& saved) {
+        EXPECT_EQ(census_count(saved, "records", "IMAGEDEF"),
+                  static_cast<std::int64_t>(names.size()));
+        EXPECT_EQ(census_count(saved, "pointers", "DICTIONARY 350 IMAGEDEF"),
+                  static_cast<std::int64_t>(names.size()));
+        EXPECT_EQ(census_count(saved, "nulls", "IMAGEDEF 330"), 0);
+        EXPECT_EQ(census_count(saved, "dangling", "IMAGEDEF 330"), 0);
+        json listed = saved["root"].value("ACAD_IMAGE_DICT", json::array());
+        std::vector<std::string> got =
+            listed.is_array() ? listed.get<std::vector<std::string>>() : std::vector<std::string>{};
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, names);
+    };
+}
+
+} // namespace own_records
+
 std::vector<SaveCase> cases() {
     std::vector<SaveCase> out;
 
@@ -2067,6 +2293,29 @@ std::vector<SaveCase> cases() {
                            EXPECT_EQ(records::model_kinds(opened), want);
                        },
                    .counts = {{"records", "LINE", 1}, {"records", "CIRCLE", 1}}});
+
+    // ---- 11. records the program reads itself ----
+    out.push_back({.name = "UnownedLayoutsAreWrittenOnce",
+                   .file = own_records::file_with_unowned_layouts,
+                   .opened = own_records::layouts_once,
+                   .census = own_records::layouts_written_once,
+                   .twice = true});
+    out.push_back({.name = "KeptRecordLeavesOutAPointGroupWithoutItsPair",
+                   .make = own_records::stray_point_group_opened,
+                   .census = own_records::stray_point_group_left_out,
+                   .twice = true});
+
+    for (const bool used_too : {false, true})
+        out.push_back({.name = used_too ? "UnusedImageDefinitionIsKeptBesideAUsedOne"
+                                        : "UnusedImageDefinitionIsKept",
+                       .file = [used_too] {
+                           return own_records::file_with_unused_image_definition(used_too);
+                       },
+                       .census = own_records::image_definitions_listed(
+                           used_too ? std::vector<std::string>{"Plan", "Site"}
+                                    : std::vector<std::string>{"Plan"}),
+                       .twice = true});
+
     return out;
 }
 

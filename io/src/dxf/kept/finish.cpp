@@ -147,6 +147,7 @@ struct Plan {
     std::optional<std::size_t> root;                  // 0 group of the written root dictionary
     std::optional<std::string> root_handle;
     std::unordered_set<std::string> root_names; // its entry names, trimmed and upper-case
+    std::unordered_map<std::string, std::string> root_handles; // entry name as above -> handle
     std::unordered_set<std::string> reattached; // kept extension dictionaries linked again
     // The dimensions (by handle number) the writer wrote an association
     // for: that one is in the file, not one kept from the file read. A
@@ -389,7 +390,11 @@ void index_written(const Tags& tags, const Foreign& foreign, EntityUse use,
                 const Body body = body_of(tags, r);
                 plan.root = r.start;
                 plan.root_handle = detail::own_handle(body);
-                for (const Entry& e : entries(body)) plan.root_names.insert(ascii_upper(trim(e.name)));
+                for (const Entry& e : entries(body)) {
+                    std::string name = ascii_upper(trim(e.name));
+                    plan.root_names.insert(name);
+                    plan.root_handles.try_emplace(std::move(name), e.handle);
+                }
             }
         }
     }
@@ -529,6 +534,20 @@ void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap,
     }
 }
 
+// The kept image dictionary (it lists definitions that no image uses) goes
+// into the one the writer writes for the drawing's images, when it writes
+// one: a file has one image dictionary.
+void merge_image_dictionary(const Foreign& foreign, Plan& plan) {
+    const auto written = plan.root_handles.find("ACAD_IMAGE_DICT");
+    if (written == plan.root_handles.end()) return;
+    for (const auto& [name, handle] : foreign.root_entries) {
+        if (ascii_upper(trim(name)) != "ACAD_IMAGE_DICT") continue;
+        const ForeignObject* kept = plan.kept_object(foreign, handle);
+        if (kept && is_dictionary(kept->kind)) plan.merged.try_emplace(handle.hex(), written->second);
+        return;
+    }
+}
+
 // Which kept objects are written, which of them are cut from a too-deep owner
 // chain and filed under the root dictionary instead.
 struct Survival {
@@ -590,6 +609,7 @@ Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& p
     // a proxy entity that is written.
     const auto outside = [&](std::size_t c) {
         const std::string& owner = *owners[c];
+        if (plan.merged.contains(s.keys[c])) return Fate::Written;
         if (old_roots.contains(owner)) {
             const auto it = root_entry.find(s.keys[c]);
             if (it == root_entry.end()) return Fate::NotRootEntry;
@@ -974,6 +994,7 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
     if (!foreign.by_handle.empty() || !foreign.objects.empty())
         plan.kept_attribs = dxf_attribs::kept_handles(drawing);
     find_extras(tags, foreign, xmap, plan);
+    merge_image_dictionary(foreign, plan);
     const detail::Held held = [&](const std::string& h) { return plan.holds_entity(h); };
     const Survival survival = decide(foreign, proxies, plan, held);
 

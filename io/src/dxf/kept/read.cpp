@@ -649,6 +649,36 @@ struct Finish {
     // Records that the reader took into the model (the multiline text of
     // attributes), by handle text: the writer's own from then on.
     std::unordered_set<std::string> read_into_model;
+    // The image definitions the file's images use; null when not told.
+    const std::unordered_set<std::string>* images_in_use = nullptr;
+
+    // An IMAGEDEF listed in the image dictionary that no image uses: the
+    // model, which holds a definition only in its images, has no place for
+    // it, so it is kept as read, with the image dictionary that lists it.
+    bool unused_image_definition(std::size_t p) const {
+        if (images_in_use == nullptr || p >= object_types.size()) return false;
+        if (object_types[p] != "IMAGEDEF") return false;
+        const auto& h = object_heads[p].handle;
+        if (!h || images_in_use->contains(*h)) return false;
+        const IdentityRef* id = identity->find(*h);
+        return id && identity->table(*id) == "NOD/ACAD_IMAGE_DICT";
+    }
+
+    // The image dictionary, when it lists an image definition that no image
+    // uses.
+    bool lists_unused_image_definition(std::size_t p) {
+        if (images_in_use == nullptr || p >= object_types.size() || !is_dictionary(object_types[p]))
+            return false;
+        const auto& h = object_heads[p].handle;
+        const IdentityRef* id = h ? identity->find(*h) : nullptr;
+        if (!id || identity->table(*id) != "NOD" || identity->name(*id) != "ACAD_IMAGE_DICT")
+            return false;
+        for (const Entry& e : entries_of(p)) {
+            const std::size_t* at = object_at.find(e.handle);
+            if (at && unused_image_definition(*at)) return true;
+        }
+        return false;
+    }
 
     // Whether an entry of the extension dictionary at `p` names what the
     // writer writes itself. A dimension's association is, when the model
@@ -688,6 +718,18 @@ struct Finish {
             return !name.empty() && is_written_root_entry(name);
         }
         return table.starts_with("NOD/") && is_written_root_entry(table.substr(4));
+    }
+
+    // An OBJECTS record that the reader takes into the model and the writer
+    // writes again from it: every LAYOUT, wherever it is filed (a layout of
+    // another program may carry no owner group, and the pointer to its
+    // block record then reads as its owner), and every record the writer
+    // produces itself. Kept as well, it would be written twice.
+    bool read_into_drawing(std::size_t p) const {
+        if (p >= object_types.size()) return false;
+        if (object_types[p] == "LAYOUT") return true;
+        const auto& h = object_heads[p].handle;
+        return h && written_object(*h);
     }
 
     // The OBJECTS record at `p` is the extension dictionary that an entity,
@@ -739,6 +781,9 @@ struct Finish {
             if (!h.handle || !h.owner) return decide(false);
             const std::size_t* at = object_at.find(*h.handle);
             if (!at || *at != c) return decide(false);
+            if (unused_image_definition(c) || lists_unused_image_definition(c))
+                return decide(true);
+            if (read_into_drawing(c)) return decide(false);
 
             if (root && *h.owner == *root) {
                 const auto entry = root_name_of.find(*h.handle);
@@ -814,7 +859,7 @@ std::unordered_map<std::size_t, std::string> adopted_owners(Finish& f) {
     std::unordered_map<std::string, std::size_t> unowned;
     for (std::size_t i = 0; i < f.object_heads.size(); ++i) {
         const Head& h = f.object_heads[i];
-        if (h.handle && !h.owner) unowned.try_emplace(*h.handle, i);
+        if (h.handle && !h.owner && !f.read_into_drawing(i)) unowned.try_emplace(*h.handle, i);
     }
     if (unowned.empty()) return out;
     for (std::size_t p = 0; p < f.object_types.size() && !unowned.empty(); ++p) {
@@ -831,6 +876,46 @@ std::unordered_map<std::size_t, std::string> adopted_owners(Finish& f) {
     }
     for (const auto& [i, owner] : out) f.object_heads[i].owner = owner;
     return out;
+}
+
+// Whether the code is that of a point's x coordinate, which its y (the code
+// + 10) follows and its z (+ 20) may.
+bool point_x(std::int32_t code) {
+    return (code >= 10 && code <= 18) || (code >= 110 && code <= 112) || code == 210 ||
+           (code >= 1010 && code <= 1013);
+}
+
+// The kept groups without the points that lack their y coordinate (an x
+// group whose text was no number reads as 0 with nothing after it), each
+// with the z group that may follow it: written back, such a point is refused
+// by readers that want a whole one. The codes left out, in order.
+std::vector<std::int32_t> without_broken_points(std::vector<RawTag>& tags) {
+    std::vector<std::int32_t> left_out;
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const std::int32_t code = tags[i].code;
+        if (point_x(code) && (i + 1 >= tags.size() || tags[i + 1].code != code + 10)) {
+            left_out.push_back(code);
+            if (i + 1 < tags.size() && tags[i + 1].code == code + 20) ++i;
+            continue;
+        }
+        if (to != i) tags[to] = std::move(tags[i]);
+        ++to;
+    }
+    tags.resize(to);
+    return left_out;
+}
+
+// The open's note of the point groups a kept record left out.
+std::string broken_points_note(std::string_view kind, const Handle& handle,
+                               const std::vector<std::int32_t>& codes) {
+    std::string list;
+    for (const std::int32_t c : codes) {
+        if (!list.empty()) list += ", ";
+        list += "group " + std::to_string(c);
+    }
+    return "the record " + std::string(kind) + " " + handle.hex() + " was kept without " + list +
+           ": a point without its y coordinate";
 }
 
 // The kept groups of an adopted record with its owner group added where the
@@ -960,8 +1045,13 @@ void each_store(Drawing& d, F&& f) {
 
 } // namespace
 
+void Capture::images_in_use(std::unordered_set<std::string> definitions) {
+    images_in_use_ = std::move(definitions);
+}
+
 void Capture::finish(Drawing& d) {
     Finish f(limits_);
+    f.images_in_use = images_in_use_ ? &*images_in_use_ : nullptr;
     f.tables = views(tables_);
     f.object_types = std::move(object_types_);
     f.object_groups = &object_groups_;
@@ -1054,7 +1144,10 @@ void Capture::finish(Drawing& d) {
 
     zendral_model::Foreign store;
 
-    // Kept objects, in OBJECTS order.
+    // Kept objects, in OBJECTS order. A file that damages many records is
+    // told of in a few notes.
+    constexpr std::size_t kMaxPointNotes = 20;
+    std::size_t noted_points = 0;
     f.memo.assign(f.object_types.size(), -1);
     for (std::size_t j = 0; j < f.object_types.size(); ++j) {
         if (store.objects.size() >= limits_.objects) break;
@@ -1067,6 +1160,11 @@ void Capture::finish(Drawing& d) {
                                        : f.object_groups->unpack_raw(j);
         if (const auto owner = adopted.find(j); owner != adopted.end())
             add_owner(tags, owner->second);
+        if (const auto left_out = without_broken_points(tags); !left_out.empty()) {
+            if (noted_points < kMaxPointNotes)
+                d.notes.push_back(broken_points_note(f.object_types[j], *v, left_out));
+            ++noted_points;
+        }
         if (f.root && h.owner && *h.owner == *f.root) {
             const auto it = f.root_name_of.find(v->hex());
             if (it != f.root_name_of.end()) store.root_entries.emplace_back(it->second, *v);
@@ -1184,6 +1282,11 @@ void Capture::finish(Drawing& d) {
     // The data store's records name their entities, or a layout, by handle.
     note_references(data_store_, f, store.handle_identities);
     store.acds_data = std::move(data_store_);
+
+    if (noted_points > kMaxPointNotes)
+        d.notes.push_back(std::to_string(noted_points - kMaxPointNotes) +
+                          " more records were kept without a point that lacked its y "
+                          "coordinate");
 
     if (store.empty()) return;
     d.foreign = std::make_shared<zendral_model::Foreign>(std::move(store));

@@ -31,6 +31,7 @@
 #include "zendral_io/dxf_objects.hpp"
 #include "zendral_io/dxf_place.hpp"
 #include "zendral_io/dxf_raw_read.hpp"
+#include "zendral_io/dxf_raw_records.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_resolve.hpp"
 #include "zendral_io/dxf_walker.hpp"
@@ -772,6 +773,10 @@ struct Reading {
                                   " not read: the name belongs to the file's structure");
         }
         // The last change: the kept data refers to the finished drawing.
+        std::unordered_set<std::string> images_in_use;
+        for (const auto& [image, definition] : rx.image_links)
+            images_in_use.insert(dxf_raw::norm(definition));
+        capture.images_in_use(std::move(images_in_use));
         capture.finish(d);
         if (damage) {
             d.notes.push_back("the file is damaged (" + *damage + "); only the " +
