@@ -82,7 +82,9 @@ TEST_P(AttribLayerSave, AttributesKeepTheLayerTheirRecordsGive) {
         std::ofstream(folder / file_name, std::ios::binary) << bytes;
         files.push_back((folder / file_name).string());
         const std::optional<Drawing> opened = test::open_bytes(bytes, way.name());
-        if (opened) EXPECT_EQ(attribute_layers(*opened), layers);
+        if (opened) {
+            EXPECT_EQ(attribute_layers(*opened), layers);
+        }
     }
 
     if (!test::independent_reader_present()) GTEST_SKIP() << "the independent reader is missing";
