@@ -50,7 +50,7 @@ std::optional<std::string> definition_of(Session& s, std::string_view handle) {
 // through the anonymous blocks *U18 and *U19.
 struct Sample {
     const char* file;
-    const char* definition; // the dynamic block: anonymous itself before 2004
+    std::string definition; // the dynamic block: anonymous itself before 2004
 };
 
 class PurgeDynamicSave : public ::testing::TestWithParam<Sample> {};
