@@ -448,6 +448,29 @@ std::optional<DynamicBlock> dynamic_block(const Drawing& drawing, std::string_vi
     return out;
 }
 
+std::optional<std::string> representation_source(const Drawing& drawing, std::string_view block) {
+    const Foreign& foreign = *drawing.foreign;
+    const auto extra = foreign.by_name.find({"BLOCK_RECORD", utf8::ascii_upper(block)});
+    if (extra == foreign.by_name.end()) return std::nullopt;
+    const std::vector<RawTag>& xdata = extra->second.xdata;
+    std::size_t i = 0;
+    while (i < xdata.size() &&
+           !(xdata[i].code == 1001 && utf8::ascii_iequal(xdata[i].value, "AcDbBlockRepBTag")))
+        ++i;
+    for (++i; i < xdata.size() && xdata[i].code != 1001; ++i) {
+        if (xdata[i].code != 1005) continue;
+        const std::optional<Handle> h = Handle::parse_hex(xdata[i].value);
+        if (!h) return std::nullopt;
+        const auto identity = foreign.handle_identities.find(*h);
+        if (identity == foreign.handle_identities.end() || identity->second.first != "BLOCK_RECORD")
+            return std::nullopt;
+        const std::shared_ptr<const Block>* source = drawing.block(identity->second.second);
+        if (source == nullptr) return std::nullopt;
+        return (*source)->name;
+    }
+    return std::nullopt;
+}
+
 const Parameter* parameter_of(const std::vector<Parameter>& parameters, std::int32_t node) {
     for (const Parameter& p : parameters)
         if (p.node == node) return &p;

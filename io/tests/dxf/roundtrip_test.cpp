@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "../io_test_util.hpp"
 #include "../scratch_dir.hpp"
 #include "test_data_dir.hpp"
+#include "zendral_base/utf8.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_raw.hpp"
@@ -95,7 +97,10 @@ void json_diff(const nlohmann::json& a, const nlohmann::json& b, const std::stri
 }
 
 // Drops what a file of `release` cannot carry from an attribute's JSON form.
-void attribute_as_saved(nlohmann::json& a, Version release, bool in_reference) {
+// `reference_layer` is the layer of the block reference that carries it, none
+// for a definition.
+void attribute_as_saved(nlohmann::json& a, Version release,
+                        const std::optional<std::string>& reference_layer) {
     if (release < Version::R2007) {
         a.erase("multiline");
         if (a.contains("modes")) {
@@ -105,8 +110,10 @@ void attribute_as_saved(nlohmann::json& a, Version release, bool in_reference) {
                 a.erase("modes");
         }
     }
-    // An attribute on layer "0" is written on its reference's layer.
-    if (in_reference && a.contains("props") && a["props"].value("layer", "") == "0") {
+    // An attribute on its reference's layer reads back without a layer of
+    // its own.
+    if (reference_layer && a.contains("props") &&
+        zendral_base::utf8::ascii_iequal(a["props"].value("layer", ""), *reference_layer)) {
         a["props"].erase("layer");
         if (a["props"].empty()) a.erase("props");
     }
@@ -168,9 +175,9 @@ nlohmann::json entity_json(const zendral_model::Entity& e, Version release) {
         // Background fills and frames came with release 2004.
         kind.erase("fill");
     } else if (type == "attDef") {
-        attribute_as_saved(kind, release, false);
+        attribute_as_saved(kind, release, std::nullopt);
     } else if (type == "insert") {
-        for (auto& a : kind["attribs"]) attribute_as_saved(a, release, true);
+        for (auto& a : kind["attribs"]) attribute_as_saved(a, release, e.common.layer);
     }
     return j;
 }

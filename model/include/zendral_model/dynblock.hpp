@@ -306,6 +306,11 @@ struct DynGrip {
 // The graph of the named block; none when the block is not a dynamic block.
 std::optional<DynamicBlock> dynamic_block(const Drawing& drawing, std::string_view block);
 
+// The name of the dynamic block whose anonymous representation `block` is,
+// as the kept data of the representation's block record names it; none when
+// the record names no definition the drawing holds.
+std::optional<std::string> representation_source(const Drawing& drawing, std::string_view block);
+
 // The JSON form of a graph (the "blocks.dynamic" result): keys sorted,
 // handles as upper-case hexadecimal text, no grip nodes.
 nlohmann::json to_json(const DynamicBlock& block);

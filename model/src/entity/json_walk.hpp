@@ -262,6 +262,8 @@ void members(S& s, const DataLink& x);
 template <class S>
 void members(S& s, const TableKeptBlock& x);
 template <class S>
+void members(S& s, const TableTextHeights& x);
+template <class S>
 void members(S& s, const Table& x);
 template <class S>
 void members(S& s, const Tolerance& x);
@@ -961,6 +963,12 @@ void members(S& s, const TableKeptBlock& x) {
 }
 
 template <class S>
+void members(S& s, const TableTextHeights& x) {
+    field(s, "flags", x.flags);
+    field(s, "heights", x.heights);
+}
+
+template <class S>
 void members(S& s, const Table& x) {
     field(s, "insert", x.insert);
     field(s, "colWidths", x.colWidths);
@@ -974,6 +982,7 @@ void members(S& s, const Table& x) {
     field_opt(s, "breaks", x.breaks);
     field_opt(s, "dataLink", x.dataLink);
     field_opt(s, "keptBlock", x.keptBlock);
+    field_opt(s, "keptTextHeights", x.keptTextHeights);
 }
 
 template <class S>

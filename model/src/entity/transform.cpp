@@ -314,6 +314,8 @@ void apply(Table& e, const Xf& x) {
     for (double& w : e.colWidths) x.length(w);
     for (double& h : e.rowHeights) x.length(h);
     x.length(e.textHeight);
+    if (e.keptTextHeights)
+        for (double& h : e.keptTextHeights->heights) x.length(h);
 }
 
 // The frame keeps its reading direction under a mirror, like a text.

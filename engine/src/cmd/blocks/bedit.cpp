@@ -15,13 +15,13 @@
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/dynblock.hpp"
 
 namespace zendral_engine::cmd::blocks::bedit {
 
 using nlohmann::json;
 using zendral_base::fail;
 using zendral_base::utf8::ascii_iequal;
-using zendral_base::utf8::ascii_upper;
 using zendral_base::utf8::trim;
 using zendral_model::Drawing;
 using zendral_model::Handle;
@@ -45,33 +45,6 @@ EngineError invalid_name(std::string_view command, std::string_view name) {
 
 bool is_current_drawing(std::string_view name) {
     return ascii_iequal(trim(name), kCurrentDrawing);
-}
-
-// The dynamic block whose anonymous variant `name` is, as the kept data of
-// the variant's block record names it.
-std::optional<std::string> dynamic_source(const Drawing& drawing, const std::string& name) {
-    const zendral_model::Foreign& foreign = *drawing.foreign;
-    const auto extra = foreign.by_name.find({"BLOCK_RECORD", ascii_upper(name)});
-    if (extra == foreign.by_name.end()) return std::nullopt;
-    const std::vector<zendral_model::RawTag>& xdata = extra->second.xdata;
-    std::size_t i = 0;
-    while (i < xdata.size() &&
-           !(xdata[i].code == 1001 && ascii_iequal(xdata[i].value, "AcDbBlockRepBTag")))
-        ++i;
-    for (++i; i < xdata.size() && xdata[i].code != 1001; ++i) {
-        if (xdata[i].code != 1005) continue;
-        const std::optional<Handle> h = Handle::parse_hex(xdata[i].value);
-        if (!h) return std::nullopt;
-        const auto identity = foreign.handle_identities.find(*h);
-        if (identity == foreign.handle_identities.end() ||
-            identity->second.first != "BLOCK_RECORD")
-            return std::nullopt;
-        const std::shared_ptr<const zendral_model::Block>* block =
-            drawing.block(identity->second.second);
-        if (block == nullptr) return std::nullopt;
-        return (*block)->name;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -122,7 +95,7 @@ std::optional<std::string> block_of(const Drawing& drawing, Handle handle) {
     const auto* ref = (*entity)->kind.get<zendral_model::Insert>();
     if (ref == nullptr) return std::nullopt;
     if (!ref->block.empty() && ref->block.front() == '*') {
-        if (std::optional<std::string> source = dynamic_source(drawing, ref->block))
+        if (std::optional<std::string> source = zendral_model::dynblock::representation_source(drawing, ref->block))
             return source;
     }
     return ref->block;

@@ -10,6 +10,7 @@
 #include "zendral_engine/cmd/xref/purge.hpp"
 #include "zendral_engine/session/prompt.hpp"
 #include "zendral_model/dim_style.hpp"
+#include "zendral_model/dynblock.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity/dimension.hpp"
 #include "zendral_model/entity/insert.hpp"
@@ -83,7 +84,8 @@ void block_refs(const Entity& e, std::vector<std::string>& out) {
 }
 
 // The folded names of the blocks reached from model space and the layouts,
-// following references into definitions; none when the walk met its bound.
+// following references into definitions and representations into the
+// dynamic blocks they represent; none when the walk met its bound.
 std::optional<NameSet> reached_blocks(const Drawing& d) {
     std::vector<std::string> work;
     for (const auto& e : d.model) block_refs(*e, work);
@@ -98,6 +100,10 @@ std::optional<NameSet> reached_blocks(const Drawing& d) {
         if (!seen.insert(ascii_lower(name)).second) continue;
         const auto* block = d.block(name);
         if (block == nullptr) continue;
+        // An anonymous representation of a dynamic block draws a state of
+        // that block: while it is used, so is the definition it came from.
+        if (std::optional<std::string> source = zendral_model::dynblock::representation_source(d, name))
+            work.push_back(std::move(*source));
         for (const auto& e : (*block)->entities) block_refs(*e, work);
     }
     return seen;

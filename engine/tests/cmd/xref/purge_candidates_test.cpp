@@ -9,6 +9,7 @@
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/xref/purge.hpp"
 #include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/dimension.hpp"
 #include "zendral_model/entity/insert.hpp"
 #include "zendral_model/entity/leader.hpp"
@@ -210,6 +211,34 @@ TEST(PurgeCandidates, BlocksShownInTableCellsStay) {
         table.cells[0][c].kept = std::move(kept);
     }
     t.add(EntityKind{table});
+    EXPECT_EQ(t.of(PKind::Blocks), Names{"Free"});
+}
+
+// An anonymous representation names the dynamic block it shows a state of in
+// the kept data of its block record; that definition is in use while the
+// representation is, however deep the reference. A link to no record, or to
+// a record the drawing lacks, keeps nothing.
+TEST(PurgeCandidates, DynamicBlocksShownThroughTheirRepresentationsStay) {
+    Candidates t;
+    for (const char* n : {"Door", "*U7", "Window", "*U8", "*U9", "Free"}) t.block(n);
+    t.block("Holder", {insert_of("*u8")});
+    zendral_model::Foreign& foreign = zendral_model::make_mut(t.setup().foreign);
+    const auto represents = [&](const char* anonymous, const char* record) {
+        zendral_model::ForeignExtra extra;
+        extra.xdata = {{1001, "AcDbBlockRepBTag"}, {1070, "1"}, {1005, record}};
+        foreign.by_name[{"BLOCK_RECORD", anonymous}] = std::move(extra);
+    };
+    represents("*U7", "1F0");
+    represents("*U8", "1F4");
+    represents("*U9", "2A0");
+    foreign.handle_identities[Handle{0x1F0}] = {"BLOCK_RECORD", "DOOR"};
+    foreign.handle_identities[Handle{0x1F4}] = {"BLOCK_RECORD", "WINDOW"};
+    foreign.handle_identities[Handle{0x2A0}] = {"BLOCK_RECORD", "GONE"};
+    EXPECT_EQ(t.of(PKind::Blocks), (Names{"*U7", "*U8", "*U9", "Door", "Free", "Holder", "Window"}));
+
+    t.add(insert_of("*U7"));
+    t.add(insert_of("Holder"));
+    t.add(insert_of("*U9"));
     EXPECT_EQ(t.of(PKind::Blocks), Names{"Free"});
 }
 

@@ -337,6 +337,21 @@ bool read_table_list(std::span<const Tag> groups, Table& table) {
     return true;
 }
 
+// The override flags of a table record (its 93 group) that say it sets the
+// text height of its title, header or data rows; each has a 140 group of the
+// table's part before the cells, in the order of the flags.
+constexpr std::uint32_t kTextHeightFlags = 0x100000 | 0x200000 | 0x400000;
+
+// The text heights the record sets for its kinds of rows, as read; none when
+// it sets none, or its 140 groups are not one height for each flag.
+std::optional<zendral_model::TableTextHeights> text_heights(const T& header) {
+    const auto flags = static_cast<std::uint32_t>(header.i(93)) & kTextHeightFlags;
+    if (flags == 0) return std::nullopt;
+    std::vector<double> heights = header.all_f(140);
+    if (heights.size() != static_cast<std::size_t>(std::popcount(flags))) return std::nullopt;
+    return zendral_model::TableTextHeights{flags, std::move(heights)};
+}
+
 } // namespace
 
 namespace {
@@ -409,6 +424,7 @@ Table acad_table(std::span<const Tag> groups) {
     Table table;
     table.rowHeights = sizes(header, 141, row_count, kRowHeight);
     table.colWidths = sizes(header, 142, col_count, kColWidth);
+    table.keptTextHeights = text_heights(header);
     cells.fill(table, row_count, col_count);
     const std::int64_t rows = size.rows;
     const std::int64_t cols = size.cols;

@@ -91,8 +91,10 @@ void attrib_record(W& w, const Drawing& drawing, const Entity& ref,
 
     const Common base = attrib_base(drawing, insert.block, a.tag);
     Common props = a.props.over(base);
-    // An attribute on layer "0" shows on the layer of its reference.
-    if (props.layer == "0") props.layer = ref.common.layer;
+    // An attribute without a layer of its own is on its reference's layer
+    // when its definition is on layer "0". One the file put on "0" stays
+    // there: that it shows on the reference's layer is how it is drawn.
+    if (!a.props.layer && props.layer == "0") props.layer = ref.common.layer;
     layer_and_props(w, props, &base);
     if (!base.visible) w.i(60, 1);
 

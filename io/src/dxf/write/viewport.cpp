@@ -267,10 +267,15 @@ void record(W& w, const Drawing& drawing, const Entity& e, const zendral_model::
     w.i(90, 0);
     w.i(91, static_cast<std::int64_t>(rows));
     w.i(92, static_cast<std::int64_t>(cols));
-    w.i(93, 0);
+    // The text heights the table itself sets for its kinds of rows go back
+    // as they were read, with the flags that announce them.
+    const std::optional<zendral_model::TableTextHeights>& heights = t.keptTextHeights;
+    w.i(93, heights ? heights->flags : 0);
     w.i(94, 0);
     w.i(95, 0);
     w.i(96, 0);
+    if (heights)
+        for (const double h : heights->heights) w.f(140, h);
     for (std::size_t r = 0; r < rows; ++r) w.f(141, t.rowHeights[r]);
     for (std::size_t c = 0; c < cols; ++c) w.f(142, t.colWidths[c]);
 

@@ -75,6 +75,16 @@ struct TableKeptBlock {
     friend bool operator==(const TableKeptBlock&, const TableKeptBlock&) = default;
 };
 
+// The text heights a table's record sets for the table's kinds of rows, as
+// another program wrote them: the record's override flags that name them
+// and the heights in the order of those flags. Every cell carries its own
+// height; these are written back for the programs that read them.
+struct TableTextHeights {
+    std::uint32_t flags = 0;
+    std::vector<double> heights;
+    friend bool operator==(const TableTextHeights&, const TableTextHeights&) = default;
+};
+
 struct Table {
     Vec3 insert; // top-left corner; columns run to +x, rows to −y
     std::vector<double> colWidths;
@@ -90,6 +100,7 @@ struct Table {
     // Set on a table without cells that its kept block draws; such a table
     // has no rows, columns or cells to lay out or edit.
     std::optional<TableKeptBlock> keptBlock;
+    std::optional<TableTextHeights> keptTextHeights;
 
     // Layout into parts and what is built on it (table_geometry.hpp). A
     // default-constructed table is the default table payload.
