@@ -73,11 +73,12 @@ TEST(DxfSplineFrame, ReadWithTheFitDrawnAndTheFrameKept) {
                                                      PolyVertex::make({20, -10}),
                                                      PolyVertex::make({30, 10})}));
     EXPECT_EQ(plane->curve_type, 6);
-    // Drawn through the fitted vertices: the curve stays well below the
-    // frame's top corner (10, 20) and above its bottom one (20, -10).
+    // Drawn through the fitted vertices: the curve runs from (0, 0) to
+    // (30, 10), well below the frame's top corner (10, 20) and above its
+    // bottom one (20, -10).
     const auto box = zendral_model::extents::entity_bounds(d, *entity_of(d, kPlane), 0);
-    EXPECT_LT(box.max.y, 10.0);
-    EXPECT_GT(box.min.y, -5.0);
+    EXPECT_NEAR(box.max.y, 10.0, 1e-9);
+    EXPECT_NEAR(box.min.y, 0.0, 1e-9);
 
     const auto* space = kind_of<Polyline3d>(d, kSpace);
     ASSERT_NE(space, nullptr);
@@ -195,7 +196,7 @@ TEST(DxfSplineFrame, AFrameGoesOnlyWithTheVerticesItBelongsTo) {
 
         const auto bytes = write_with(d, "frames.dxf", SaveAs{});
         ASSERT_TRUE(bytes) << bytes.error().display();
-        const auto path = dir.path / (std::string(f.what) + ".dxf");
+        const auto path = dir.path / (std::to_string(&f - edits.data()) + ".dxf");
         test::write_bytes(path, *bytes);
         const auto back = test::read_file(path);
         ASSERT_TRUE(back);

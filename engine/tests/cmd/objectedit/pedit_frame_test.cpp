@@ -114,7 +114,7 @@ TEST(PeditFrame, DecurveOfAReadSplineFitPolylineGoesBackToItsFrame) {
         EXPECT_FALSE(decurved->framed());
         EXPECT_TRUE(decurved->frame.empty());
 
-        const std::string path = dir.file(std::string(edit.what) + ".dxf");
+        const std::string path = dir.file("save" + std::to_string(saves.size()) + ".dxf");
         file_test::ok(s, "saveas", {{"path", path}});
         file_test::ok(s, "open", {{"path", path}});
         const Drawing& back = h.drawing();

@@ -78,7 +78,7 @@ struct LwPolyline {
     // records), and written back as one.
     bool heavy = false;
     // The spline frame of a heavy polyline (above); empty for any other.
-    std::vector<PolyVertex> frame;
+    std::vector<PolyVertex> frame{};
     std::int16_t curve_type = 0;
     std::uint64_t frame_of = 0;
 
@@ -92,7 +92,7 @@ struct Polyline3d {
     std::vector<Vec3> points;
     bool closed = false;
     // The spline frame (above).
-    std::vector<Vec3> frame;
+    std::vector<Vec3> frame{};
     std::int16_t curve_type = 0;
     std::uint64_t frame_of = 0;
 
@@ -143,7 +143,7 @@ struct PolyMesh {
     // densities), `frame` the control grid it was smoothed from, of
     // frame_m rows of frame_n vertices, tied to the surface like the frame
     // of a spline-fit polyline. Empty for any other mesh.
-    std::vector<Vec3> frame;
+    std::vector<Vec3> frame{};
     std::uint32_t frame_m = 0;
     std::uint32_t frame_n = 0;
     std::uint64_t frame_of = 0;
