@@ -94,7 +94,7 @@ TEST(DxfSplineFrame, ReadWithTheFitDrawnAndTheFrameKept) {
     EXPECT_EQ(mesh->m, 4u);
     EXPECT_EQ(mesh->n, 4u);
     EXPECT_TRUE(mesh->framed());
-    EXPECT_EQ(mesh->frame.size(), 9u);
+    ASSERT_EQ(mesh->frame.size(), 9u);
     EXPECT_EQ(mesh->frame_m, 3u);
     EXPECT_EQ(mesh->frame_n, 3u);
     EXPECT_EQ(mesh->frame[4], (Vec3{10, 40, 8}));
@@ -187,7 +187,7 @@ TEST(DxfSplineFrame, AFrameGoesOnlyWithTheVerticesItBelongsTo) {
         ASSERT_TRUE(d.modify_entity(kPlane, [&](Entity& e) { f.edit(e.kind); }));
         const auto* edited = kind_of<LwPolyline>(d, kPlane);
         ASSERT_NE(edited, nullptr);
-        EXPECT_EQ(edited->framed(), f.framed);
+        ASSERT_EQ(edited->framed(), f.framed);
         if (f.framed) {
             // The frame moved as the vertices did: its first corner is
             // still the curve's start.
