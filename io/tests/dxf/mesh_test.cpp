@@ -223,6 +223,74 @@ TEST(DxfMesh, SavedAsAMeshPolylineInEveryRelease) {
     theirs_of.run();
 }
 
+// Polyface meshes whose face records name two vertices each (edges of the
+// mesh), as another program writes them, beside an ordinary one: both are
+// kept, the two-corner records drawn as their edges, and every save writes
+// each face record back with the vertex numbers it named.
+TEST(DxfMesh, TwoCornerFaceRecordsAreKeptAndDrawnAsEdges) {
+    const std::filesystem::path file = test::corpus_dir() / "hostile" / "polyface_edges.dxf";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no corpus at " << file;
+    const auto read = test::read_file(file);
+    ASSERT_TRUE(read);
+    const Drawing& d = *read;
+    ASSERT_EQ(d.model.size(), 2u);
+    const auto* edges_entity = d.entity(zendral_model::Handle{0x2F});
+    ASSERT_NE(edges_entity, nullptr);
+    const PolyMesh* edges = (*edges_entity)->kind.get<PolyMesh>();
+    ASSERT_NE(edges, nullptr);
+    EXPECT_EQ(edges->vertices.size(), 4u);
+    EXPECT_EQ(edges->faces, (std::vector<Face>{{1, 2, 0, 0}, {3, 4, 0, 0}}));
+    EXPECT_EQ(edges->edges(),
+              (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}, {2, 3}}));
+    EXPECT_TRUE(d.dropped_records.empty());
+
+    // The two edges along y = 0 and y = 5 and nothing between them; the
+    // whole face beside them.
+    const auto png = png_framed(d, Space::model(), 200, 200, Bounds2{{-5, -5}, {35, 35}});
+    ASSERT_TRUE(png) << png.error().display();
+    const auto img = test::decode_png(*png);
+    ASSERT_TRUE(img);
+    for (const Vec2 p : {Vec2{5, 0}, Vec2{5, 5}, Vec2{25, 0}, Vec2{30, 2.5}, Vec2{20, 2.5}})
+        EXPECT_TRUE(inked_near(*img, p)) << p.x << ", " << p.y;
+    for (const Vec2 p : {Vec2{0, 2.5}, Vec2{10, 2.5}, Vec2{5, 2.5}})
+        EXPECT_FALSE(inked_near(*img, p)) << p.x << ", " << p.y;
+
+    if (!test::independent_reader_present()) GTEST_SKIP() << "no independent reader";
+    const auto original = test::reader_array(kKindsScript, file);
+    ASSERT_TRUE(original);
+    ASSERT_EQ(original->size(), 2u) << original->dump();
+    EXPECT_EQ(original->at(0).at("faceRecords"), nlohmann::json::parse("[[1, 2], [3, 4]]"));
+    static const test::ScratchDir dir("zendral-polyface-edges");
+    test::ReaderChecks theirs_of{kKindsScript};
+    for (const test::SaveRelease& r : test::kSaveReleases) {
+        for (const bool binary : {false, true}) {
+            const std::string label = std::string(r.name) + (binary ? " binary" : " ascii");
+            SCOPED_TRACE(label);
+            const auto bytes = write_with(d, "edges.dxf", SaveAs{binary, r.version});
+            ASSERT_TRUE(bytes) << bytes.error().display();
+            const auto path = dir.path / (std::string(r.name) + (binary ? "b" : "a") + ".dxf");
+            test::write_bytes(path, *bytes);
+            const auto back = test::read_file(path);
+            ASSERT_TRUE(back);
+            ASSERT_EQ(back->model.size(), 2u);
+            for (const auto& e : d.model) {
+                const auto* again = back->entity(e->handle);
+                ASSERT_NE(again, nullptr) << e->handle.hex();
+                EXPECT_EQ((*again)->kind, e->kind) << e->handle.hex();
+            }
+            theirs_of.add(label, path, [&original](const nlohmann::json& theirs) {
+                ASSERT_EQ(theirs.size(), 2u) << theirs.dump();
+                for (std::size_t i = 0; i < 2; ++i) {
+                    for (const char* key :
+                         {"mode", "flags", "vertices", "faces", "vertexFlags", "faceRecords"})
+                        EXPECT_EQ(theirs.at(i).at(key), original->at(i).at(key)) << i << " " << key;
+                }
+            });
+        }
+    }
+    theirs_of.run();
+}
+
 // The block of that name, or null.
 const zendral_model::Block* block_of(const Drawing& d, const char* name) {
     const auto* found = d.block(name);

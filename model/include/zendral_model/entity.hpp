@@ -49,7 +49,7 @@ struct Trace : Solid {};
 // EntityKind::visit, which look through the box; std::visit on the variant
 // itself would hand a visitor the box, and a catch-all branch would take it.
 using EntityKindVariant =
-    std::variant<Line, Point, Circle, Arc, Boxed<Ellipse>, LwPolyline, Polyline3d,
+    std::variant<Line, Point, Circle, Arc, Boxed<Ellipse>, Boxed<LwPolyline>, Boxed<Polyline3d>,
                  Boxed<zendral_geom::Spline>, Boxed<Helix>, Ray, XLine, Boxed<Text>,
                  Boxed<MText>, Boxed<Attrib>, Boxed<Insert>, Boxed<Dimension>, Boxed<MLine>,
                  Boxed<Leader>, Boxed<MLeader>, Boxed<Hatch>, Boxed<Solid>, Boxed<Trace>,

@@ -563,12 +563,17 @@ void members(S& s, const LwPolyline& x) {
     field(s, "elevation", x.elevation);
     field(s, "plinegen", x.plinegen);
     field_if(s, x.heavy, "heavy", x.heavy);
+    // Only a frame that belongs to the vertices is the polyline's.
+    field_if(s, x.framed(), "frame", x.frame);
+    field_if(s, x.framed() && x.curve_type != 0, "curveType", x.curve_type);
 }
 
 template <class S>
 void members(S& s, const Polyline3d& x) {
     field(s, "points", x.points);
     field(s, "closed", x.closed);
+    field_if(s, x.framed(), "frame", x.frame);
+    field_if(s, x.framed() && x.curve_type != 0, "curveType", x.curve_type);
 }
 
 template <class S>
@@ -611,6 +616,9 @@ void members(S& s, const PolyMesh& x) {
     field(s, "smoothM", x.smooth_m);
     field(s, "smoothN", x.smooth_n);
     field(s, "smoothType", x.smooth_type);
+    field_if(s, x.framed(), "frame", x.frame);
+    field_if(s, x.framed(), "frameM", x.frame_m);
+    field_if(s, x.framed(), "frameN", x.frame_n);
 }
 
 template <class S>

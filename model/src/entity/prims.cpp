@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -303,6 +304,37 @@ std::vector<std::pair<std::size_t, std::size_t>> PolyMesh::edges() const {
 
 Prims EntityKind::prims() const {
     return visit([](const auto& payload) { return zendral_model::prims(payload); });
+}
+
+namespace {
+
+// FNV-1a over the bits of the numbers, one number at a time.
+struct Print {
+    std::uint64_t h = 14695981039346656037ull;
+    void add(double v) {
+        h ^= std::bit_cast<std::uint64_t>(v);
+        h *= 1099511628211ull;
+    }
+};
+
+} // namespace
+
+std::uint64_t vertex_print(std::span<const PolyVertex> vertices) {
+    Print p;
+    for (const PolyVertex& v : vertices) {
+        for (const double x : {v.p.x, v.p.y, v.bulge, v.start_width, v.end_width}) p.add(x);
+    }
+    p.add(static_cast<double>(vertices.size()));
+    return p.h;
+}
+
+std::uint64_t vertex_print(std::span<const Vec3> points) {
+    Print p;
+    for (const Vec3& v : points) {
+        for (const double x : {v.x, v.y, v.z}) p.add(x);
+    }
+    p.add(static_cast<double>(points.size()));
+    return p.h;
 }
 
 } // namespace zendral_model

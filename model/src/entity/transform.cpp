@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "zendral_model/entity_ops.hpp"
 
@@ -96,17 +97,25 @@ void apply(Ellipse& e, const Xf& x) {
 }
 
 void apply(LwPolyline& e, const Xf& x) {
-    for (PolyVertex& v : e.vertices) {
-        v.p = x.pt(v.p);
-        x.length(v.start_width);
-        x.length(v.end_width);
-        if (x.mirror) v.bulge = -v.bulge;
+    // A frame moves with the vertices it belongs to, and still belongs.
+    const bool framed = e.framed();
+    for (std::vector<PolyVertex>* list : {&e.vertices, &e.frame}) {
+        for (PolyVertex& v : *list) {
+            v.p = x.pt(v.p);
+            x.length(v.start_width);
+            x.length(v.end_width);
+            if (x.mirror) v.bulge = -v.bulge;
+        }
     }
     x.length(e.const_width);
+    if (framed) e.tie_frame();
 }
 
 void apply(Polyline3d& e, const Xf& x) {
+    const bool framed = e.framed();
     for (Vec3& p : e.points) x.point(p);
+    for (Vec3& p : e.frame) x.point(p);
+    if (framed) e.tie_frame();
 }
 
 void apply(zendral_geom::Spline& e, const Xf& x) {
@@ -329,7 +338,10 @@ void apply(Tolerance& e, const Xf& x) {
 }
 
 void apply(PolyMesh& e, const Xf& x) {
+    const bool framed = e.framed();
     for (Vec3& p : e.vertices) x.point(p);
+    for (Vec3& p : e.frame) x.point(p);
+    if (framed) e.tie_frame();
 }
 
 void apply(Unknown&, const Xf&) {}

@@ -93,7 +93,11 @@ void lift(Entity& e, double dz) {
     } else if (auto* pl = kind.get<LwPolyline>()) {
         pl->elevation += dz;
     } else if (auto* p3 = kind.get<Polyline3d>()) {
+        // A spline frame rises with the vertices it belongs to.
+        const bool framed = p3->framed();
         for (Vec3& q : p3->points) lift_point(q, dz);
+        for (Vec3& q : p3->frame) lift_point(q, dz);
+        if (framed) p3->tie_frame();
     } else if (auto* hx = kind.get<Helix>()) {
         lift_point(hx->center, dz);
     } else if (auto* ray = kind.get<Ray>()) {
@@ -131,7 +135,10 @@ void lift(Entity& e, double dz) {
     } else if (auto* f = kind.get<Face3d>()) {
         for (Vec3& q : f->corners) lift_point(q, dz);
     } else if (auto* mesh = kind.get<PolyMesh>()) {
+        const bool framed = mesh->framed();
         for (Vec3& q : mesh->vertices) lift_point(q, dz);
+        for (Vec3& q : mesh->frame) lift_point(q, dz);
+        if (framed) mesh->tie_frame();
     } else if (auto* im = kind.get<Image>()) {
         lift_point(im->insert, dz);
     } else if (auto* tb = kind.get<Table>()) {

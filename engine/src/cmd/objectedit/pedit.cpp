@@ -193,6 +193,12 @@ EngineResult<JsonValue> pedit_apply(Session& session, Handle handle, std::string
     const std::optional<PeditOption> chosen = option_of(option);
     if (!chosen) return fail(pedit_bad("unknown option"));
 
+    // A spline-fit polyline read from a file keeps its frame: Fit, Spline
+    // and Decurve start from the frame, whose vertices the user placed, not
+    // from the vertices the fit made.
+    const bool framed = poly.framed();
+    const std::vector<PolyVertex>& source = framed ? poly.frame : poly.vertices;
+
     switch (*chosen) {
     case PeditOption::Close:
         if (poly.vertices.size() >= 2) poly.closed = true;
@@ -218,22 +224,33 @@ EngineResult<JsonValue> pedit_apply(Session& session, Handle handle, std::string
         if (width < 0.0) return fail(pedit_bad("width must be non-negative"));
         poly.const_width = width;
         for (PolyVertex& v : poly.vertices) v.start_width = v.end_width = 0.0;
+        for (PolyVertex& v : poly.frame) v.start_width = v.end_width = 0.0;
+        if (framed) poly.tie_frame();
         break;
     }
     case PeditOption::Fit: {
-        auto tangents = pedit_vertex::tangent_param(args, poly.vertices.size());
+        auto tangents = pedit_vertex::tangent_param(args, source.size());
         if (!tangents) return fail(tangents.error());
-        poly.vertices = fit_vertices(poly.vertices, poly.closed, *tangents);
+        poly.vertices = fit_vertices(source, poly.closed, *tangents);
+        poly.frame.clear();
         break;
     }
     case PeditOption::Spline:
-        poly.vertices = spline_vertices(poly.vertices, poly.closed, spline_segments(session));
+        poly.vertices = spline_vertices(source, poly.closed, spline_segments(session));
+        if (framed) poly.tie_frame();
         break;
     case PeditOption::Decurve:
+        if (framed) poly.vertices = poly.frame;
         for (PolyVertex& v : poly.vertices) v.bulge = 0.0;
+        poly.frame.clear();
+        poly.curve_type = 0;
         break;
     case PeditOption::Reverse:
         poly.vertices = curves::reverse_vertices(poly.vertices, poly.closed);
+        if (framed) {
+            poly.frame = curves::reverse_vertices(poly.frame, poly.closed);
+            poly.tie_frame();
+        }
         break;
     case PeditOption::Ltypegen: {
         const json* on = member(args, "on");

@@ -123,7 +123,8 @@ bool PeditM::take(const Session& session, Handle handle, const EntityKind& kind)
     }
     if (kind.get<zendral_model::LwPolyline>() != nullptr) {
         target = handle;
-        if (auto p = poly(session)) picked_vertices = p->vertices;
+        // A spline-fit polyline's own vertices are its frame.
+        if (auto p = poly(session)) picked_vertices = p->framed() ? p->frame : p->vertices;
         state = PeditState::MainOption;
         return true;
     }
@@ -326,6 +327,8 @@ EngineResult<void> PeditM::decurve(Session& session) {
     zendral_model::LwPolyline straight = *now;
     straight.vertices = *picked_vertices;
     for (zendral_geom::PolyVertex& v : straight.vertices) v.bulge = 0.0;
+    straight.frame.clear();
+    straight.curve_type = 0;
     return set_kind(session, *target, EntityKind{std::move(straight)});
 }
 

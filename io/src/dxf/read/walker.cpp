@@ -83,7 +83,8 @@ struct Vertex {
 };
 
 // The faces of a polyface mesh that can be drawn: those whose corners all
-// name vertices of the list, with three corners or more.
+// name vertices of the list, with two corners or more. A record of two
+// corners is an edge of the mesh, which is kept and drawn as that edge.
 std::vector<std::array<std::int32_t, 4>>
 polyface_faces(std::size_t vertex_count, const std::vector<std::array<std::int64_t, 4>>& faces) {
     std::vector<std::array<std::int32_t, 4>> out;
@@ -104,7 +105,7 @@ polyface_faces(std::size_t vertex_count, const std::vector<std::array<std::int64
             face[k] = static_cast<std::int32_t>(i);
             ++corners;
         }
-        if (dropped || corners < 3) continue;
+        if (dropped || corners < 2) continue;
         out.push_back(face);
     }
     return out;
@@ -149,10 +150,12 @@ std::int16_t small(const T& g, std::int32_t code) {
 // when it has no face to draw: a polyface mesh whose face records are all
 // unusable, or a polygon mesh whose size cannot be told. A polyface mesh
 // with vertices and no face record at all is what the file holds: it draws
-// nothing, but it is kept and saved as it came rather than lost unseen.
+// nothing, but it is kept and saved as it came rather than lost unseen. A
+// smoothed polygon mesh (flag 4) keeps its control grid as its frame when
+// the grid's size (71 by 72) matches the control vertices given.
 std::optional<zendral_model::PolyMesh>
 read_mesh(const T& g, std::int64_t flags, const std::vector<Vertex>& vertices,
-          const std::vector<std::array<std::int64_t, 4>>& faces) {
+          const std::vector<Vertex>& frame, const std::vector<std::array<std::int64_t, 4>>& faces) {
     zendral_model::PolyMesh mesh;
     if (flags & 64) {
         mesh.faces = polyface_faces(vertices.size(), faces);
@@ -170,15 +173,55 @@ read_mesh(const T& g, std::int64_t flags, const std::vector<Vertex>& vertices,
         mesh.smooth_m = small(g, 73);
         mesh.smooth_n = small(g, 74);
         mesh.smooth_type = small(g, 75);
+        const std::int64_t fm = g.i(71);
+        const std::int64_t fn = g.i(72);
+        if ((flags & 4) && !frame.empty() && fm > 1 && fn > 1 &&
+            fm <= std::numeric_limits<std::int16_t>::max() &&
+            fn <= std::numeric_limits<std::int16_t>::max() &&
+            static_cast<std::uint64_t>(fm * fn) == frame.size()) {
+            mesh.frame_m = static_cast<std::uint32_t>(fm);
+            mesh.frame_n = static_cast<std::uint32_t>(fn);
+            mesh.frame.reserve(frame.size());
+            for (const Vertex& v : frame) mesh.frame.push_back(v.p);
+        }
     }
     mesh.vertices.reserve(vertices.size());
     for (const Vertex& v : vertices) mesh.vertices.push_back(v.p);
+    if (!mesh.frame.empty()) mesh.tie_frame();
     return mesh;
+}
+
+// The vertices of a two-dimensional polyline as the kind keeps them: seen
+// from below (the reversed plane), mirrored about the world y axis into
+// world coordinates; a tilted one keeps its object coordinates.
+std::vector<zendral_geom::PolyVertex> plane_vertices(const std::vector<Vertex>& vertices,
+                                                     bool mirrored) {
+    std::vector<zendral_geom::PolyVertex> out;
+    out.reserve(vertices.size());
+    for (const auto& v : vertices) {
+        zendral_geom::PolyVertex pv;
+        pv.p = {mirrored ? -v.p.x : v.p.x, v.p.y};
+        pv.bulge = mirrored ? -v.bulge : v.bulge;
+        pv.start_width = v.start_width;
+        pv.end_width = v.end_width;
+        out.push_back(pv);
+    }
+    return out;
+}
+
+// Whether every vertex has the width w at both ends.
+bool all_of_width(const std::vector<zendral_geom::PolyVertex>& vertices, double w) {
+    return std::all_of(vertices.begin(), vertices.end(), [w](const zendral_geom::PolyVertex& v) {
+        return v.start_width == w && v.end_width == w;
+    });
 }
 
 // What a POLYLINE record and its vertices make: one kind; none for a mesh
 // with nothing to draw. Consumes the VERTEX records after records[i] (and a
-// SEQEND after them); `next` is set to the first record not consumed.
+// SEQEND after them); `next` is set to the first record not consumed. A
+// spline-fit polyline (flag 4) is drawn through its fitted vertices and
+// keeps its frame control vertices (vertex flag 16) as its frame; elsewhere
+// those are passed by.
 std::optional<zendral_model::EntityKind> assemble_polyline(std::span<const Section> records,
                                                            std::size_t i,
                                                            const zendral_model::Common& c,
@@ -186,6 +229,7 @@ std::optional<zendral_model::EntityKind> assemble_polyline(std::span<const Secti
     const T g{records[i].tags};
     const std::int64_t flags = g.i(70);
     std::vector<Vertex> vertices;
+    std::vector<Vertex> frame;
     std::vector<std::array<std::int64_t, 4>> faces;
     std::size_t j = i + 1;
     for (; j < records.size() && records[j].name == "VERTEX"; ++j) {
@@ -193,23 +237,26 @@ std::optional<zendral_model::EntityKind> assemble_polyline(std::span<const Secti
         const std::int64_t vf = v.i(70);
         if ((vf & 128) && !(vf & 64)) {
             faces.push_back({v.i(71), v.i(72), v.i(73), v.i(74)});
-        } else if (vf & 16) {
-            continue; // a spline frame control point
+            continue;
+        }
+        // A vertex that gives no width of its own takes the polyline's
+        // default start and end widths; no number is no width.
+        const auto width = [&](std::int32_t code) {
+            const double w = v.has(code) ? v.f(code) : g.f(code);
+            return w > 0.0 ? w : 0.0;
+        };
+        const Vertex read{{v.f(10), v.f(20), v.f(30)}, v.f(42), width(40), width(41)};
+        if (vf & 16) {
+            if (flags & 4) frame.push_back(read);
         } else {
-            // A vertex that gives no width of its own takes the polyline's
-            // default start and end widths; no number is no width.
-            const auto width = [&](std::int32_t code) {
-                const double w = v.has(code) ? v.f(code) : g.f(code);
-                return w > 0.0 ? w : 0.0;
-            };
-            vertices.push_back({{v.f(10), v.f(20), v.f(30)}, v.f(42), width(40), width(41)});
+            vertices.push_back(read);
         }
     }
     if (j < records.size() && records[j].name == "SEQEND") ++j;
     next = j;
 
     if ((flags & 64) || (flags & 16)) {
-        auto mesh = read_mesh(g, flags, vertices, faces);
+        auto mesh = read_mesh(g, flags, vertices, frame, faces);
         if (!mesh) return std::nullopt;
         return zendral_model::EntityKind{
             zendral_model::Boxed<zendral_model::PolyMesh>(std::move(*mesh))};
@@ -218,36 +265,34 @@ std::optional<zendral_model::EntityKind> assemble_polyline(std::span<const Secti
         zendral_model::Polyline3d p;
         for (const auto& v : vertices) p.points.push_back(v.p);
         p.closed = (flags & 1) != 0;
+        if (!frame.empty()) {
+            for (const auto& v : frame) p.frame.push_back(v.p);
+            p.curve_type = small(g, 75);
+            p.tie_frame();
+        }
         return zendral_model::EntityKind{std::move(p)};
     }
-    // Seen from below (the reversed plane), the polyline is mirrored about
-    // the world y axis into world coordinates; a tilted one keeps its object
-    // coordinates.
     const bool mirrored =
         zendral_model::plane_kind(c.extrusion) == zendral_model::PlaneKind::Reversed;
     zendral_model::LwPolyline lw;
-    for (const auto& v : vertices) {
-        zendral_geom::PolyVertex pv;
-        pv.p = {mirrored ? -v.p.x : v.p.x, v.p.y};
-        pv.bulge = mirrored ? -v.bulge : v.bulge;
-        pv.start_width = v.start_width;
-        pv.end_width = v.end_width;
-        lw.vertices.push_back(pv);
-    }
+    lw.vertices = plane_vertices(vertices, mirrored);
+    lw.frame = plane_vertices(frame, mirrored);
     lw.closed = (flags & 1) != 0;
     lw.plinegen = (flags & 128) != 0;
     lw.heavy = true;
     lw.elevation = g.f(30);
     // One width all along is the constant width; any other widths stay with
-    // their vertices.
+    // their vertices (the frame's too).
     const double w = lw.vertices.empty() ? 0.0 : lw.vertices.front().start_width;
-    const bool one_width = w > 0.0 && std::all_of(lw.vertices.begin(), lw.vertices.end(),
-                                                  [w](const zendral_geom::PolyVertex& v) {
-                                                      return v.start_width == w && v.end_width == w;
-                                                  });
-    if (one_width) {
+    if (w > 0.0 && all_of_width(lw.vertices, w)) {
         lw.const_width = w;
         for (zendral_geom::PolyVertex& v : lw.vertices) v.start_width = v.end_width = 0.0;
+        if (all_of_width(lw.frame, w))
+            for (zendral_geom::PolyVertex& v : lw.frame) v.start_width = v.end_width = 0.0;
+    }
+    if (!lw.frame.empty()) {
+        lw.curve_type = small(g, 75);
+        lw.tie_frame();
     }
     return zendral_model::EntityKind{std::move(lw)};
 }

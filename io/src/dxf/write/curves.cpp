@@ -38,6 +38,12 @@ constexpr std::int64_t kPlanar = 8;
 constexpr std::int64_t kPolyline3d = 8;
 constexpr std::int64_t kVertex3d = 32;
 
+// A spline-fit polyline or smoothed mesh (head), and its vertices: one the
+// fit made, and a frame control vertex.
+constexpr std::int64_t kSplineFit = 4;
+constexpr std::int64_t kFitVertex = 8;
+constexpr std::int64_t kFrameVertex = 16;
+
 // Mesh flags of the POLYLINE head: closed in m, polygon mesh, closed in n,
 // polyface mesh; and of the vertices: a mesh vertex, a face record.
 constexpr std::int64_t kClosedM = 1;
@@ -150,18 +156,20 @@ namespace {
 // then one VERTEX record per vertex and the SEQEND.
 void heavy_polyline(W& w, const Entity& e, const zendral_model::LwPolyline& payload,
                     std::string_view owner, bool paper) {
+    const bool framed = payload.framed();
     w.s(0, "POLYLINE");
     common_x(w, e, owner, paper, "AcDb2dPolyline");
     w.i(66, 1);
     w.p(10, {0.0, 0.0, payload.elevation});
     thickness(w, e.common);
-    w.i(70, (payload.closed ? 1 : 0) + (payload.plinegen ? 128 : 0));
+    w.i(70, (payload.closed ? 1 : 0) + (payload.plinegen ? 128 : 0) + (framed ? kSplineFit : 0));
     if (payload.const_width > 0.0) {
         w.f(40, payload.const_width);
         w.f(41, payload.const_width);
     }
+    if (framed && payload.curve_type != 0) w.i(75, payload.curve_type);
     extrusion(w, e.common);
-    for (const zendral_geom::PolyVertex& v : payload.vertices) {
+    const auto vertex = [&](const zendral_geom::PolyVertex& v, std::int64_t flags) {
         sub_record(w, "VERTEX", e);
         w.s(100, "AcDbVertex");
         w.s(100, "AcDb2dVertex");
@@ -171,8 +179,12 @@ void heavy_polyline(W& w, const Entity& e, const zendral_model::LwPolyline& payl
             w.f(41, v.end_width);
         }
         if (v.bulge != 0.0) w.f(42, v.bulge);
-        w.i(70, 0);
-    }
+        w.i(70, flags);
+    };
+    // A spline-fit polyline: its frame, then the vertices the fit made.
+    if (framed)
+        for (const zendral_geom::PolyVertex& v : payload.frame) vertex(v, kFrameVertex);
+    for (const zendral_geom::PolyVertex& v : payload.vertices) vertex(v, framed ? kFitVertex : 0);
     sub_record(w, "SEQEND", e);
 }
 
@@ -204,28 +216,36 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_model::LwPolyli
 
 void record(W& w, const Drawing&, const Entity& e, const zendral_model::Polyline3d& payload,
             std::string_view owner, bool paper, const Ctx&) {
+    const bool framed = payload.framed();
     w.s(0, "POLYLINE");
     common_x(w, e, owner, paper, "AcDb3dPolyline");
     w.i(66, 1);
     w.p(10, {0.0, 0.0, 0.0});
     thickness(w, e.common);
-    w.i(70, kPolyline3d + (payload.closed ? 1 : 0));
+    w.i(70, kPolyline3d + (payload.closed ? 1 : 0) + (framed ? kSplineFit : 0));
+    if (framed && payload.curve_type != 0) w.i(75, payload.curve_type);
 
     // The vertices carry only what places them: no colour or linetype of
     // their own, which they take from the head record.
-    for (const Vec3& p : payload.points) {
+    const auto vertex = [&](const Vec3& p, std::int64_t flags) {
         sub_record(w, "VERTEX", e);
         w.s(100, "AcDbVertex");
         w.s(100, "AcDb3dPolylineVertex");
         w.p(10, p);
-        w.i(70, kVertex3d);
-    }
+        w.i(70, kVertex3d + flags);
+    };
+    if (framed)
+        for (const Vec3& p : payload.frame) vertex(p, kFrameVertex);
+    for (const Vec3& p : payload.points) vertex(p, framed ? kFitVertex : 0);
     sub_record(w, "SEQEND", e);
 }
 
 void record(W& w, const Drawing&, const Entity& e, const zendral_model::PolyMesh& payload,
             std::string_view owner, bool paper, const Ctx&) {
     const bool polyface = payload.polyface();
+    // A smoothed mesh gives the size of its control grid, and its
+    // densities the size of its surface.
+    const bool framed = payload.framed();
     w.s(0, "POLYLINE");
     common_x(w, e, owner, paper, polyface ? "AcDbPolyFaceMesh" : "AcDbPolygonMesh");
     w.i(66, 1);
@@ -235,30 +255,36 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_model::PolyMesh
         w.i(71, count(payload.vertices.size()));
         w.i(72, count(payload.faces.size()));
     } else {
-        w.i(70,
-            kPolygonMesh + (payload.closed_m ? kClosedM : 0) + (payload.closed_n ? kClosedN : 0));
-        w.i(71, payload.m);
-        w.i(72, payload.n);
+        w.i(70, kPolygonMesh + (payload.closed_m ? kClosedM : 0) +
+                    (payload.closed_n ? kClosedN : 0) + (framed ? kSplineFit : 0));
+        w.i(71, framed ? payload.frame_m : payload.m);
+        w.i(72, framed ? payload.frame_n : payload.n);
         w.i(73, payload.smooth_m);
         w.i(74, payload.smooth_n);
         w.i(75, payload.smooth_type);
     }
 
-    for (const Vec3& p : payload.vertices) {
+    const auto vertex = [&](const Vec3& p, std::int64_t flags) {
         sub_record(w, "VERTEX", e);
         w.s(100, "AcDbVertex");
         w.s(100, polyface ? "AcDbPolyFaceMeshVertex" : "AcDbPolygonMeshVertex");
         w.p(10, p);
-        w.i(70, polyface ? kMeshVertex + kFaceRecord : kMeshVertex);
-    }
-    // A face record places nothing: its corners are the vertex numbers.
+        w.i(70, flags);
+    };
+    if (framed)
+        for (const Vec3& p : payload.frame) vertex(p, kMeshVertex + kFrameVertex);
+    for (const Vec3& p : payload.vertices)
+        vertex(p, polyface ? kMeshVertex + kFaceRecord
+                           : kMeshVertex + (framed ? kFitVertex : 0));
+    // A face record places nothing: its corners are the vertex numbers. A
+    // record of two corners (an edge) names those two only.
     for (const auto& face : payload.faces) {
         sub_record(w, "VERTEX", e);
         w.s(100, "AcDbFaceRecord");
         w.p(10, {0.0, 0.0, 0.0});
         w.i(70, kFaceRecord);
         for (std::size_t k = 0; k < face.size(); ++k) {
-            if (face[k] != 0 || k < 3) w.i(71 + static_cast<std::int32_t>(k), face[k]);
+            if (face[k] != 0 || k < 2) w.i(71 + static_cast<std::int32_t>(k), face[k]);
         }
     }
     sub_record(w, "SEQEND", e);

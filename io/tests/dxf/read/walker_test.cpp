@@ -217,14 +217,16 @@ TEST(DxfWalker, PolyfaceMeshIsOneEntity) {
     EXPECT_EQ(w.out[0].entity.handle, Handle{0x60});
     EXPECT_EQ(w.out[0].entity.common.layer, "M");
 
-    // A face that names a fifth vertex of four, or has two corners, is
-    // dropped; a mesh left with no face is one unread record.
-    const Walk some =
-        Walk(test::join({head, verts, face(1, 2, 5, 0), face(1, 2, 3, 4), {{0, "SEQEND"}}}));
+    // A face that names a fifth vertex of four, or has one corner, is
+    // dropped; one of two corners is an edge of the mesh and stays; a mesh
+    // left with no face is one unread record.
+    const Walk some = Walk(test::join({head, verts, face(1, 2, 5, 0), face(1, 2, 3, 4),
+                                       face(1, -2, 0, 0), {{0, "SEQEND"}}}));
     ASSERT_EQ(some.out.size(), 1u);
-    EXPECT_EQ(some.out[0].entity.kind.get<PolyMesh>()->faces, (std::vector<Face>{{1, 2, 3, 4}}));
+    EXPECT_EQ(some.out[0].entity.kind.get<PolyMesh>()->faces,
+              (std::vector<Face>{{1, 2, 3, 4}, {1, -2, 0, 0}}));
     const Walk none =
-        Walk(test::join({head, verts, face(1, 2, 5, 0), face(1, -2, 0, 0), {{0, "SEQEND"}}}));
+        Walk(test::join({head, verts, face(1, 2, 5, 0), face(0, -2, 0, 0), {{0, "SEQEND"}}}));
     EXPECT_TRUE(none.out.empty());
     EXPECT_EQ(none.unread, 1u);
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,19 @@ struct Ellipse {
     friend bool operator==(const Ellipse&, const Ellipse&) = default;
 };
 
+// A fingerprint of a vertex list, from the exact bits of its numbers: the
+// drawn vertices that a spline frame belongs to.
+std::uint64_t vertex_print(std::span<const PolyVertex> vertices);
+std::uint64_t vertex_print(std::span<const Vec3> points);
+
+// A spline-fit old-style polyline holds two vertex lists: the vertices it is
+// drawn through (the fitted curve) and its frame, the control vertices the
+// curve was fitted to, which a decurve goes back to. The frame belongs to the
+// drawn vertices it came with, whose print it keeps: an edit that changes
+// them and not the frame leaves the frame behind, and a frame that no longer
+// belongs is neither written nor given back (`framed` is false). The curve
+// type is the file's (5 quadratic, 6 cubic B-spline, 0 not said).
+
 struct LwPolyline {
     std::vector<PolyVertex> vertices;
     bool closed = false;
@@ -63,12 +77,27 @@ struct LwPolyline {
     // Read from an old-style two-dimensional POLYLINE record (with VERTEX
     // records), and written back as one.
     bool heavy = false;
+    // The spline frame of a heavy polyline (above); empty for any other.
+    std::vector<PolyVertex> frame{};
+    std::int16_t curve_type = 0;
+    std::uint64_t frame_of = 0;
+
+    bool framed() const { return heavy && !frame.empty() && frame_of == vertex_print(vertices); }
+    // Ties the frame to the vertices as they are now.
+    void tie_frame() { frame_of = vertex_print(vertices); }
     friend bool operator==(const LwPolyline&, const LwPolyline&) = default;
 };
 
 struct Polyline3d {
     std::vector<Vec3> points;
     bool closed = false;
+    // The spline frame (above).
+    std::vector<Vec3> frame{};
+    std::int16_t curve_type = 0;
+    std::uint64_t frame_of = 0;
+
+    bool framed() const { return !frame.empty() && frame_of == vertex_print(points); }
+    void tie_frame() { frame_of = vertex_print(points); }
     friend bool operator==(const Polyline3d&, const Polyline3d&) = default;
 };
 
@@ -110,8 +139,22 @@ struct PolyMesh {
     std::int16_t smooth_m = 0;
     std::int16_t smooth_n = 0;
     std::int16_t smooth_type = 0;
+    // A smoothed polygon mesh: `vertices` are its surface (m x n, the
+    // densities), `frame` the control grid it was smoothed from, of
+    // frame_m rows of frame_n vertices, tied to the surface like the frame
+    // of a spline-fit polyline. Empty for any other mesh.
+    std::vector<Vec3> frame{};
+    std::uint32_t frame_m = 0;
+    std::uint32_t frame_n = 0;
+    std::uint64_t frame_of = 0;
 
     bool polyface() const { return m == 0 || n == 0; }
+    bool framed() const {
+        return !polyface() && !frame.empty() &&
+               frame.size() == static_cast<std::uint64_t>(frame_m) * frame_n &&
+               frame_of == vertex_print(vertices);
+    }
+    void tie_frame() { frame_of = vertex_print(vertices); }
     // The visible edges as pairs of vertex indices (from 0), each edge once,
     // in the order the faces or the grid first give them. A face or grid
     // cell that names a vertex beyond the list gives none.
