@@ -76,28 +76,25 @@ struct W {
     // those name), whole, in the order of their attributes.
     std::vector<zendral_dxf::Tag> attrib_forms;
     std::uint64_t next = 0; // the next free handle
-    // Handles set aside below the file's own for the records written in
-    // place of one entity (a multileader before 2007): those records become
-    // entities of whoever reads the file, so they take the handles the
-    // drawing would give out next, and a save of the file read back starts
-    // its own handles where this one did. [stand_in_next, stand_in_end); empty
-    // unless the writer set some aside.
-    std::uint64_t stand_in_next = 0;
-    std::uint64_t stand_in_end = 0;
+    // Handles the file holds that the writer does not give out (the
+    // drawing's entities), in ascending order, when the writer numbers its
+    // records among them: allocation passes over each. Empty when the
+    // writer's handles start above all of the drawing's.
+    std::vector<std::uint64_t> taken;
+    std::size_t taken_at = 0; // the first of `taken` not yet passed
 
     // A writer whose first handle is the larger of the drawing's counter and
     // 256, plus 4096 (saturating): records of the file never take a handle
     // the drawing may still hand out.
     static W starting_at(std::uint64_t drawing_counter);
 
-    // The counter's value as a handle, then one more; at the largest value
-    // the counter stays there.
+    // The counter's value as a handle, then one more, passing over the
+    // handles of `taken`; at the largest value the counter stays there.
     std::uint64_t allocate();
     // `allocate` as upper-case hexadecimal text.
     std::string allocate_hex();
-    // The next handle set aside for a record in place of an entity while
-    // any is left, else `allocate`.
-    std::uint64_t allocate_stand_in();
+    // The handle `allocate` would give next, without giving it.
+    std::uint64_t next_free() const;
 
     // Pieces of the file made only when its bytes are. A table's cells and
     // the entities of its block run to millions of groups: in a streaming

@@ -38,18 +38,26 @@ W W::starting_at(std::uint64_t drawing_counter) {
 }
 
 std::uint64_t W::allocate() {
+    // `taken` is ascending and the counter only rises: each entry is passed
+    // once, and one equal to the counter moves it on.
+    while (taken_at < taken.size() && taken[taken_at] <= next) {
+        if (taken[taken_at] == next) next = add_saturating(next, 1);
+        ++taken_at;
+    }
     const std::uint64_t h = next;
     next = add_saturating(next, 1);
     return h;
 }
 
-std::string W::allocate_hex() {
-    return zendral_model::Handle{allocate()}.hex();
+std::uint64_t W::next_free() const {
+    std::uint64_t h = next;
+    for (std::size_t i = taken_at; i < taken.size() && taken[i] <= h; ++i)
+        if (taken[i] == h) h = add_saturating(h, 1);
+    return h;
 }
 
-std::uint64_t W::allocate_stand_in() {
-    if (stand_in_next < stand_in_end) return stand_in_next++;
-    return allocate();
+std::string W::allocate_hex() {
+    return zendral_model::Handle{allocate()}.hex();
 }
 
 void W::defer(Deferred piece) {
