@@ -93,6 +93,9 @@ struct W {
     std::uint64_t allocate();
     // `allocate` as upper-case hexadecimal text.
     std::string allocate_hex();
+    // The first of `count` (at least 1) consecutive handles, none of them in
+    // `taken`, all given out at once.
+    std::uint64_t allocate_run(std::uint64_t count);
     // The handle `allocate` would give next, without giving it.
     std::uint64_t next_free() const;
 

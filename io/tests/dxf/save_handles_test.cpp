@@ -151,7 +151,9 @@ std::optional<Drawing> check_save(const Drawing& drawing, const TopCase& c,
     for (const zendral_model::EntityPtr& e : opened->model)
         if (e->kind.get<zendral_model::Line>()) lines.push_back(e->handle);
     EXPECT_EQ(lines.size(), c.lines) << what;
-    if (c.lines == 1 && lines.size() == 1) EXPECT_EQ(lines[0].hex(), "FFFFFFFFFFFFFFFE") << what;
+    if (c.lines == 1 && lines.size() == 1) {
+        EXPECT_EQ(lines[0].hex(), "FFFFFFFFFFFFFFFE") << what;
+    }
 
     const std::filesystem::path file = test::save_folder() / ("top_handles_" + std::to_string(
                                            std::hash<std::string>{}(what)) + ".dxf");

@@ -49,6 +49,20 @@ std::uint64_t W::allocate() {
     return h;
 }
 
+std::uint64_t W::allocate_run(std::uint64_t count) {
+    // A run that would hold a taken handle starts again after it.
+    for (;;) {
+        while (taken_at < taken.size() && taken[taken_at] < next) ++taken_at;
+        if (taken_at == taken.size() || taken[taken_at] - next >= count) break;
+        next = add_saturating(taken[taken_at], 1);
+        ++taken_at;
+        if (next == kTop) break;
+    }
+    const std::uint64_t first = next;
+    next = add_saturating(next, count);
+    return first;
+}
+
 std::uint64_t W::next_free() const {
     std::uint64_t h = next;
     for (std::size_t i = taken_at; i < taken.size() && taken[i] <= h; ++i)

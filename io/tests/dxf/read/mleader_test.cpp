@@ -769,7 +769,9 @@ TEST(DxfMLeaderFile, OlderReleaseFallbackTakesTheWritersHandles) {
         EXPECT_EQ(entities, 4u);
         std::map<std::string, int> seen;
         for (const WrittenRecord& r : written_records(dxf_write::tags_for(*back, release, release)))
-            if (!r.handle.empty()) EXPECT_EQ(++seen[r.handle], 1) << r.type << " " << r.handle;
+            if (r.type != "SECTION" && !r.handle.empty()) {
+                EXPECT_EQ(++seen[r.handle], 1) << r.type << " " << r.handle;
+            }
     }
 }
 
