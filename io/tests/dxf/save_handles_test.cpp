@@ -30,8 +30,9 @@ using nlohmann::json;
 using zendral_model::Drawing;
 using zendral_model::Handle;
 
-// The handles of an ASCII save: the value of each 5 and 105 group, how often
-// it occurs, and the $HANDSEED value apart.
+// The handles of an ASCII save: each record's own (its first 5 or 105
+// group; a sort table's later 5 groups are sort keys), how often it occurs,
+// and the $HANDSEED value apart.
 struct SavedHandles {
     std::map<std::string, int> held;
     std::string seed;
@@ -43,6 +44,7 @@ SavedHandles handles_of(const std::string& bytes) {
     std::string code;
     std::string value;
     bool after_seed_name = false;
+    bool own_seen = false;
     const auto trimmed = [](std::string s) {
         while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) s.pop_back();
         const auto first = s.find_first_not_of(' ');
@@ -51,10 +53,12 @@ SavedHandles handles_of(const std::string& bytes) {
     while (std::getline(in, code) && std::getline(in, value)) {
         code = trimmed(code);
         value = trimmed(value);
-        if ((code == "5" || code == "105") && after_seed_name) {
+        if (code == "0") own_seen = false;
+        if (code == "5" && after_seed_name) {
             out.seed = value;
-        } else if (code == "5" || code == "105") {
+        } else if ((code == "5" || code == "105") && !own_seen) {
             ++out.held[value];
+            own_seen = true;
         }
         after_seed_name = code == "9" && value == "$HANDSEED";
     }
