@@ -307,6 +307,10 @@ void record(W& w, const Drawing& drawing, const Entity& e, const zendral_model::
     w.tags.insert(w.tags.end(), body.begin(), body.end());
 }
 
+std::uint64_t mleader_fallback_records(const zendral_model::MLeader& ml) {
+    return std::min(ml.leaders.size(), kMaxFallbackLeaders) + (ml.text ? 1 : 0) + (ml.block ? 1 : 0);
+}
+
 void mleader_fallback(W& w, const Drawing& drawing, const Entity& e, const zendral_model::MLeader& ml,
                       std::string_view owner, bool paper, const Ctx& ctx) {
     std::string style = "Standard";
@@ -317,7 +321,7 @@ void mleader_fallback(W& w, const Drawing& drawing, const Entity& e, const zendr
     // multileader's handle is not reused.
     const auto piece = [&](zendral_model::EntityKind kind) {
         Entity out;
-        out.handle = zendral_model::Handle{w.allocate()};
+        out.handle = zendral_model::Handle{w.allocate_stand_in()};
         w.stand_ins[e.handle].push_back(out.handle.value);
         out.common = e.common;
         out.kind = std::move(kind);

@@ -66,6 +66,8 @@ ZENDRAL_DXF_RECORD(zendral_model::Unknown);
 // A multileader for releases that have no MULTILEADER record: one LEADER per
 // leader line (at most 64), then its text as MTEXT and its block content as
 // INSERT, each with a new handle and the multileader's properties.
+// How many records `mleader_fallback` writes for the multileader.
+std::uint64_t mleader_fallback_records(const zendral_model::MLeader& mleader);
 
 void mleader_fallback(W& w, const zendral_model::Drawing& drawing, const zendral_model::Entity& e,
                       const zendral_model::MLeader& mleader, std::string_view owner, bool paper,

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -688,90 +687,60 @@ TEST(DxfMLeaderFile, ReadEndToEnd) {
     EXPECT_EQ(inside->text->style, "Notes");
 }
 
-// The records of a list of groups, in order: (type, own handle, name).
-struct WrittenRecord {
-    std::string type;
-    std::string handle;
-    std::string name;
-};
-std::vector<WrittenRecord> written_records(const std::vector<zendral_dxf::Tag>& tags) {
-    std::vector<WrittenRecord> out;
-    for (const zendral_dxf::Tag& t : tags) {
-        if (t.code == 0) {
-            out.push_back({t.str(), "", ""});
-        } else if (!out.empty() && (t.code == 5 || t.code == 105) && out.back().handle.empty()) {
-            out.back().handle = t.str();
-        } else if (!out.empty() && t.code == 2 && out.back().name.empty()) {
-            out.back().name = t.str();
-        }
+// The first line where two texts differ, with its number; empty when equal.
+std::string ml_first_difference(const std::string& a, const std::string& b) {
+    std::size_t line = 1;
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) {
+        if (a[at] == '\n') ++line;
+        ++at;
     }
-    return out;
+    if (at == a.size() && at == b.size()) return {};
+    const auto line_of = [&](const std::string& s) {
+        const std::size_t from = s.rfind('\n', at == 0 ? 0 : at - 1);
+        const std::size_t begin = from == std::string::npos ? 0 : from + 1;
+        return s.substr(begin, s.find('\n', begin) - begin);
+    };
+    return "line " + std::to_string(line) + ": " + line_of(a) + " | " + line_of(b);
 }
 
-// Before 2007 a multileader is written as leaders and its text, numbered by
-// the writer like every record it writes: the block records are numbered as
-// in a save without the multileader, and the save read back and saved again
-// holds each handle once.
-TEST(DxfMLeaderFile, OlderReleaseFallbackTakesTheWritersHandles) {
-    const auto make = [](bool with_multileader) {
-        Drawing d = Drawing::bare();
-        zendral_model::Line line;
-        line.b = {10, 0, 0};
-        d.model.push(Entity{Handle{0x29}, {}, {line}});
-        if (with_multileader) {
-            MLeader ml;
-            ml.leaders = {{{0, 0, 0}}, {{1, 0, 0}}};
-            ml.landing = {5, 5, 0};
-            ml.text = zendral_model::MText{};
-            ml.text->insert = {6, 5, 0};
-            ml.text->contents = "Note";
-            ml.style = "Standard";
-            d.model.push(Entity{Handle{0x2A}, {}, {ml}});
-        }
-        d.next_handle = 0x2B;
-        return d;
-    };
-    const auto model_space = [](const std::vector<WrittenRecord>& records) {
-        for (const WrittenRecord& r : records)
-            if (r.type == "BLOCK_RECORD" && r.name == "*Model_Space") return r.handle;
-        return std::string();
-    };
-    const Drawing with = make(true);
-    const Drawing without = make(false);
+// Before 2007 a multileader is written as leaders and its text. Those
+// records take the handles the drawing would give out next, so the file read
+// back and saved again in that release is the same file.
+TEST(DxfMLeaderFile, OlderReleaseSaveReadBackSavesTheSame) {
+    Drawing made = Drawing::bare();
+    MLeader ml;
+    ml.leaders = {{{0, 0, 0}}, {{1, 0, 0}}};
+    ml.landing = {5, 5, 0};
+    ml.text = zendral_model::MText{};
+    ml.text->insert = {6, 5, 0};
+    ml.text->contents = "Note";
+    ml.style = "Standard";
+    made.model.push(Entity{Handle{0x2A}, {}, {ml}});
+    // A drawing as it comes from a file, with its multileader.
+    auto opened = dxf_read::read(zendral_dxf::write_ascii_as(
+        dxf_write::tags_for(made, zendral_dxf::Version::R2018, zendral_dxf::Version::R2018), true));
+    ASSERT_TRUE(opened);
+    const std::uint64_t next = opened->next_handle;
 
+    using zendral_model::KindId;
     for (const zendral_dxf::Version release :
          {zendral_dxf::Version::R2000, zendral_dxf::Version::R2004}) {
-        const auto tags = dxf_write::tags_for(with, release, release);
-        const std::vector<WrittenRecord> records = written_records(tags);
-        const std::string first = model_space(records);
-        EXPECT_EQ(first, model_space(written_records(dxf_write::tags_for(without, release, release))));
-        ASSERT_TRUE(Handle::parse_hex(first));
-        std::size_t pieces = 0;
-        for (const WrittenRecord& r : records) {
-            if (r.type != "LEADER" && r.type != "MTEXT") continue;
-            ++pieces;
-            const auto h = Handle::parse_hex(r.handle);
-            ASSERT_TRUE(h) << r.type;
-            EXPECT_GT(h->value, Handle::parse_hex(first)->value) << r.type << " " << r.handle;
-        }
-        EXPECT_EQ(pieces, 3u);
-
-        // Read back, the pieces are entities under the handles they were
-        // written with, below the drawing's counter; saved again, no handle
-        // is written twice.
-        auto back = dxf_read::read(zendral_dxf::write_ascii_as(tags, false));
+        const std::string first =
+            zendral_dxf::write_ascii_as(dxf_write::tags_for(*opened, release, release), false);
+        auto back = dxf_read::read(first);
         ASSERT_TRUE(back);
-        std::size_t entities = 0;
-        for (const zendral_model::EntityPtr& e : back->model) {
-            ++entities;
-            EXPECT_LT(e->handle.value, back->next_handle) << e->handle.hex();
-        }
-        EXPECT_EQ(entities, 4u);
-        std::map<std::string, int> seen;
-        for (const WrittenRecord& r : written_records(dxf_write::tags_for(*back, release, release)))
-            if (r.type != "SECTION" && !r.handle.empty()) {
-                EXPECT_EQ(++seen[r.handle], 1) << r.type << " " << r.handle;
-            }
+        std::vector<std::pair<Handle, KindId>> records;
+        for (const zendral_model::EntityPtr& e : back->model)
+            records.emplace_back(e->handle, e->kind.id());
+        EXPECT_EQ(records,
+                  (std::vector<std::pair<Handle, KindId>>{{Handle{next}, KindId::Leader},
+                                                          {Handle{next + 1}, KindId::Leader},
+                                                          {Handle{next + 2}, KindId::MText}}));
+        EXPECT_EQ(back->next_handle, next + 3);
+        const std::string second =
+            zendral_dxf::write_ascii_as(dxf_write::tags_for(*back, release, release), false);
+        EXPECT_EQ(ml_first_difference(first, second), "");
     }
 }
 
