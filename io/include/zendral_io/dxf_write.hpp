@@ -77,6 +77,12 @@ struct W {
     // those name), whole, in the order of their attributes.
     std::vector<zendral_dxf::Tag> attrib_forms;
     std::uint64_t next = 0; // the next free handle
+    // Handles the file holds that the writer does not give out (the
+    // drawing's entities), in ascending order, when the writer numbers its
+    // records among them: allocation passes over each. Empty when the
+    // writer's handles start above all of the drawing's.
+    std::vector<std::uint64_t> taken;
+    std::size_t taken_at = 0; // the first of `taken` not yet passed
     // Handles set aside below the file's own for the records written in
     // place of one entity (a multileader before 2007): those records become
     // entities of whoever reads the file, so they take the handles the
@@ -91,14 +97,19 @@ struct W {
     // the drawing may still hand out.
     static W starting_at(std::uint64_t drawing_counter);
 
-    // The counter's value as a handle, then one more; at the largest value
-    // the counter stays there.
+    // The counter's value as a handle, then one more, passing over the
+    // handles of `taken`; at the largest value the counter stays there.
     std::uint64_t allocate();
     // `allocate` as upper-case hexadecimal text.
     std::string allocate_hex();
     // The next handle set aside for a record in place of an entity while
     // any is left, else `allocate`.
     std::uint64_t allocate_stand_in();
+    // The first of `count` (at least 1) consecutive handles, none of them in
+    // `taken`, all given out at once.
+    std::uint64_t allocate_run(std::uint64_t count);
+    // The handle `allocate` would give next, without giving it.
+    std::uint64_t next_free() const;
 
     // Pieces of the file made only when its bytes are. A table's cells and
     // the entities of its block run to millions of groups: in a streaming

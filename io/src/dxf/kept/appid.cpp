@@ -102,7 +102,7 @@ void detail::collect_app_names(std::span<const Tag> groups, AppNames& names) {
 }
 
 std::optional<detail::AppidEdit> detail::plan_appids(const Tags& tags, const AppNames& names,
-                                                     const std::function<std::uint64_t()>& first) {
+                                                     const std::function<std::uint64_t(std::uint64_t)>& first) {
     if (names.empty()) return std::nullopt;
     const std::vector<Rec> recs = leading_records(tags);
     std::optional<std::size_t> table;
@@ -116,7 +116,8 @@ std::optional<detail::AppidEdit> detail::plan_appids(const Tags& tags, const App
     // The first new handle, found only when a record is added.
     std::optional<std::uint64_t> next;
     const auto take = [&] {
-        if (!next) next = first();
+        // The table head, if any, and one record per name.
+        if (!next) next = first(static_cast<std::uint64_t>(names.size()) + 1);
         std::string h = Handle{*next}.hex();
         next = plus_one(*next);
         return h;
@@ -213,8 +214,14 @@ void add_appids(Tags& tags) {
     // Key (trimmed, upper-case) -> name as last met (trimmed, case kept).
     detail::AppNames names;
     detail::collect_app_names(tags, names);
-    auto edit = detail::plan_appids(tags, names, [&] {
-        return std::max(seed(tags), plus_one(max_handle(tags)));
+    auto edit = detail::plan_appids(tags, names, [&](std::uint64_t count) {
+        const std::uint64_t from = std::max(seed(tags), plus_one(max_handle(tags)));
+        if (detail::kTopHandle - from >= count) return from;
+        std::vector<std::uint64_t> held;
+        detail::add_handles(tags, held);
+        std::sort(held.begin(), held.end());
+        held.erase(std::unique(held.begin(), held.end()), held.end());
+        return detail::free_run(from, count, seed(tags), held);
     });
     if (!edit) return;
     if (edit->count_at) tags[*edit->count_at] = detail::raised_count(tags[*edit->count_at], edit->added);

@@ -1007,6 +1007,16 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
         std::find(survival.written.begin(), survival.written.end(), true) != survival.written.end();
     const std::uint64_t writer_top = plan.writer_top;
     std::uint64_t next = renumbering ? std::max(seed(tags), plus_one(writer_top)) : 0;
+    if (renumbering) {
+        std::uint64_t renamed = 0;
+        for (std::size_t j = 0; j < foreign.objects.size(); ++j)
+            if (survival.written[j] && !plan.merged.contains(survival.keys[j])) ++renamed;
+        // A file whose handles reach the largest one: the kept objects take
+        // a run of handles nothing else holds.
+        if (detail::kTopHandle - next < renamed)
+            next = detail::free_run(next, renamed, seed(tags),
+                                    detail::file_handles(tags, outside, drawing));
+    }
     std::unordered_set<std::string> taken_names;
     // Written dictionary -> the kept object whose entries it takes.
     std::unordered_map<std::string, std::size_t> merge_into;
@@ -1168,8 +1178,14 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
         detail::collect_app_names(e.groups, names);
         top = std::max(top, max_handle(e.groups));
     }
-    if (auto app = detail::plan_appids(tags, names, [&] {
-            return std::max(seed(tags), plus_one(top));
+    if (auto app = detail::plan_appids(tags, names, [&](std::uint64_t count) {
+            const std::uint64_t from = std::max(seed(tags), plus_one(top));
+            if (detail::kTopHandle - from >= count) return from;
+            std::vector<std::uint64_t> held = detail::file_handles(tags, outside, drawing);
+            for (const Edit& e : edits) detail::add_handles(e.groups, held);
+            std::sort(held.begin(), held.end());
+            held.erase(std::unique(held.begin(), held.end()), held.end());
+            return detail::free_run(from, count, seed(tags), held);
         })) {
         if (app->count_at) {
             // The table record may be written again with its extra data: its

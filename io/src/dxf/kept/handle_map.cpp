@@ -357,4 +357,52 @@ std::uint64_t max_handle(const Tags& tags) {
     return top;
 }
 
+void detail::add_handles(const Tags& tags, std::vector<std::uint64_t>& out) {
+    const auto at = seed_index(tags);
+    std::string scratch;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if ((tags[i].code != 5 && tags[i].code != 105) || (at && i == *at)) continue;
+        if (const auto h = Handle::parse_hex(text_of(tags[i], scratch))) out.push_back(h->value);
+    }
+}
+
+std::vector<std::uint64_t> detail::file_handles(const Tags& tags, std::span<const Outside> outside,
+                                                const zendral_model::Drawing& drawing) {
+    std::vector<std::uint64_t> out;
+    add_handles(tags, out);
+    for (const Outside& o : outside) {
+        out.insert(out.end(), o.entities.begin(), o.entities.end());
+        if (o.top != 0) out.push_back(o.top);
+    }
+    all_entities(drawing, [&](const zendral_model::Entity& e) {
+        out.push_back(e.handle.value);
+        if (const auto* insert = e.kind.get<zendral_model::Insert>())
+            for (const zendral_model::Attrib& a : insert->attribs)
+                if (a.readFrom) out.push_back(a.readFrom->handle.value);
+    });
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::uint64_t detail::free_run(std::uint64_t from, std::uint64_t count, std::uint64_t floor,
+                               std::span<const std::uint64_t> held) {
+    if (detail::kTopHandle - from >= count) return from;
+    // The largest handle stays free: a seed can always name it.
+    const auto run_from = [&](std::uint64_t start) -> std::optional<std::uint64_t> {
+        auto it = std::lower_bound(held.begin(), held.end(), start);
+        while (detail::kTopHandle - start >= count) {
+            // The first held handle at or past the start ends the run there.
+            if (it == held.end() || *it - start >= count) return start;
+            start = *it + 1;
+            ++it;
+            if (start == 0) return std::nullopt; // past the largest handle
+        }
+        return std::nullopt;
+    };
+    if (const auto run = run_from(std::max<std::uint64_t>(floor, 1))) return *run;
+    if (const auto run = run_from(1)) return *run;
+    return from;
+}
+
 } // namespace zendral_io::dxf_raw

@@ -97,8 +97,26 @@ struct AppidEdit {
     std::optional<std::size_t> count_at;
     std::int64_t added = 0;
 };
+// `first` gives the first of as many consecutive new handles as it is asked
+// for, when the first record is added.
 std::optional<AppidEdit> plan_appids(const Tags& tags, const AppNames& names,
-                                     const std::function<std::uint64_t()>& first);
+                                     const std::function<std::uint64_t(std::uint64_t)>& first);
+
+// The handles of the list's 5 and 105 groups but the seed's, added to `out`.
+void add_handles(const Tags& tags, std::vector<std::uint64_t>& out);
+// The handles a file written from the drawing holds: those of the list, of
+// the entity records written outside it, and of the drawing's entities (and
+// the attributes written under the handle they were read with), which may
+// still be put in; ascending, once each.
+std::vector<std::uint64_t> file_handles(const Tags& tags, std::span<const Outside> outside,
+                                        const zendral_model::Drawing& drawing);
+// The first of `count` consecutive handles for records added to a file:
+// `from` while the handles from it on leave room for them below the largest
+// one; else the lowest run of as many handles that `held` (ascending) does
+// not hold, at or above `floor` (the file's seed: the writer's own handles lie
+// below it), or failing that at or above 1; `from` when no run is that long.
+std::uint64_t free_run(std::uint64_t from, std::uint64_t count, std::uint64_t floor,
+                       std::span<const std::uint64_t> held);
 zendral_dxf::Tag raised_count(const zendral_dxf::Tag& count, std::int64_t added);
 
 } // namespace zendral_io::dxf_raw::detail

@@ -161,12 +161,8 @@ void give_handles(W& w, std::vector<GeneratedBlock>& blocks) {
             if (e.handle.value == 0) e.handle = zendral_model::Handle{w.allocate()};
         }
         // A table's entities are made later; they take these handles in order.
-        if (g.table) {
-            for (std::size_t k = 0; k < g.table->count(); ++k) {
-                const std::uint64_t h = w.allocate();
-                if (k == 0) g.first_handle = h;
-            }
-        }
+        if (g.table && g.table->count() > 0)
+            g.first_handle = w.allocate_run(static_cast<std::uint64_t>(g.table->count()));
     }
 }
 

@@ -302,8 +302,8 @@ void write_run(Run& run, const Drawing& drawing, Version header_release, Version
     w.s(0, "ENDSEC");
     w.s(0, "EOF");
 
-    // The next handle not yet given out.
-    w.tags[seed] = Tag{5, Value{Value::Str{zendral_model::Handle{w.next}.hex()}}};
+    // The next handle not yet given out, and held by no entity.
+    w.tags[seed] = Tag{5, Value{Value::Str{zendral_model::Handle{w.next_free()}.hex()}}};
     std::vector<dxf_raw::Outside> outside;
     for (W::Deferred& piece : w.deferred) {
         if (!piece.outside) continue;

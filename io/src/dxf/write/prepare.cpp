@@ -210,6 +210,32 @@ std::uint64_t mleader_fallback_reserve(const Drawing& d, zendral_dxf::Version re
     return n;
 }
 
+// Room the writer wants above its first handle: no file holds this many
+// records, so a drawing whose counter leaves less is numbered among its own
+// handles instead of all at the largest one.
+constexpr std::uint64_t kWriterRoom = std::uint64_t{1} << 32;
+
+// Every handle a saved entity keeps, ascending: the entities of every store
+// and the attributes written under the handle they were read with.
+std::vector<std::uint64_t> entity_handles(const Drawing& d) {
+    std::vector<std::uint64_t> out;
+    const auto add = [&](const EntityStore& store) {
+        for (const EntityPtr& p : store) {
+            out.push_back(p->handle.value);
+            if (const auto* insert = p->kind.get<zendral_model::Insert>())
+                for (const zendral_model::Attrib& a : insert->attribs)
+                    if (a.readFrom) out.push_back(a.readFrom->handle.value);
+        }
+    };
+    add(d.model);
+    for (const zendral_model::Layout& l : d.layouts) add(l.entities);
+    for (const auto& [name, block] : d.blocks)
+        if (block) add(block->entities);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 // The entities of the list that the steps of preparing look at, by their
 // place in it: a drawing of a million lines holds a handful, and every step
 // reading each entity again would read all of them from memory once more.
@@ -349,12 +375,22 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
 
     // Handles of the file start above any the drawing may still give out,
     // and above those set aside for the records written in place of
-    // multileaders.
+    // multileaders. A drawing whose handles reach so near the largest one
+    // that too few are left above them (a file read with such a handle or
+    // seed) gets the writer's handles from the bottom, around its own: every
+    // record keeps a handle of its own, and the file's seed, the writer's
+    // next handle, names one no record holds.
     const std::uint64_t stand_ins = mleader_fallback_reserve(committed, record_release);
     w.stand_in_next = std::max<std::uint64_t>(committed.next_handle, 1);
     w.stand_in_end = w.stand_in_next +
                      std::min(stand_ins, std::numeric_limits<std::uint64_t>::max() - w.stand_in_next);
     w.next = W::starting_at(w.stand_in_end).next;
+    w.taken.clear();
+    w.taken_at = 0;
+    if (std::numeric_limits<std::uint64_t>::max() - w.next < kWriterRoom) {
+        w.next = 256;
+        w.taken = entity_handles(committed);
+    }
 
     // Reactors, over every store of the committed drawing.
     add_reactors(w, committed.model);

@@ -38,18 +38,45 @@ W W::starting_at(std::uint64_t drawing_counter) {
 }
 
 std::uint64_t W::allocate() {
+    // `taken` is ascending and the counter only rises: each entry is passed
+    // once, and one equal to the counter moves it on.
+    while (taken_at < taken.size() && taken[taken_at] <= next) {
+        if (taken[taken_at] == next) next = add_saturating(next, 1);
+        ++taken_at;
+    }
     const std::uint64_t h = next;
     next = add_saturating(next, 1);
     return h;
 }
 
-std::string W::allocate_hex() {
-    return zendral_model::Handle{allocate()}.hex();
-}
-
 std::uint64_t W::allocate_stand_in() {
     if (stand_in_next < stand_in_end) return stand_in_next++;
     return allocate();
+}
+
+std::uint64_t W::allocate_run(std::uint64_t count) {
+    // A run that would hold a taken handle starts again after it.
+    for (;;) {
+        while (taken_at < taken.size() && taken[taken_at] < next) ++taken_at;
+        if (taken_at == taken.size() || taken[taken_at] - next >= count) break;
+        next = add_saturating(taken[taken_at], 1);
+        ++taken_at;
+        if (next == kTop) break;
+    }
+    const std::uint64_t first = next;
+    next = add_saturating(next, count);
+    return first;
+}
+
+std::uint64_t W::next_free() const {
+    std::uint64_t h = next;
+    for (std::size_t i = taken_at; i < taken.size() && taken[i] <= h; ++i)
+        if (taken[i] == h) h = add_saturating(h, 1);
+    return h;
+}
+
+std::string W::allocate_hex() {
+    return zendral_model::Handle{allocate()}.hex();
 }
 
 void W::defer(Deferred piece) {

@@ -887,6 +887,21 @@ TEST(DxfRawAppids, EveryApplicationOfTheFileIsRegistered) {
     }
 }
 
+// A file holding a handle next to the largest one leaves no room above it:
+// the new records take the first run of handles at or above the seed that no
+// record holds, one each.
+TEST(DxfRawAppids, NearTheTopOfTheRangeNewRecordsTakeFreeHandles) {
+    // The seed names the line's handle, 1C3.
+    Tags tags = app_file(appid_table({I(70, 1)}, {"ACAD"}), {"ZEBRA", "ALPHA"}, "1C3");
+    const Tags top = rec("LINE", "FFFFFFFFFFFFFFFE", {S(330, "1F")});
+    tags.insert(tags.end() - 2, top.begin(), top.end());
+    dxf_raw::add_appids(tags);
+    EXPECT_EQ(table_of(tags),
+              cat({{S(0, "TABLE"), S(2, "APPID"), S(5, "11"), I(70, 3)},
+                   rec("APPID", "12", {S(330, "11"), S(2, "ACAD"), I(70, 0)}), app("1C4", "ALPHA"),
+                   app("1C5", "ZEBRA"), {S(0, "ENDTAB")}}));
+}
+
 // Extended data of an application no APPID record registers makes the file
 // invalid to other readers: the missing table is added, or closed.
 TEST(DxfRawAppids, AMissingOrUnclosedTableIsRepairedAndLogged) {

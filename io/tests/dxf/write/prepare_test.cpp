@@ -257,20 +257,27 @@ TEST(DxfWritePrepare, HandlesAreAllocatedInAFixedOrder) {
     EXPECT_EQ(ctx.version, zendral_dxf::Version::R2013);
 }
 
-TEST(DxfWritePrepare, CounterStartsAboveTheDrawingsOwnAndAboveTheReservedRange) {
+// Too near the top of the range, the writer numbers from the bottom, around
+// the drawing's own handles.
+TEST(DxfWritePrepare, CounterStartsAboveTheDrawingsOwnOrNearTheTopAtTheBottom) {
+    constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
     struct Case {
         std::uint64_t drawing;
+        std::vector<std::uint64_t> entities;
         std::uint64_t first;
     };
     const Case cases[] = {
-        {0, 0x1100},
-        {0x100, 0x1100},
-        {0x5000, 0x6000},
-        {std::numeric_limits<std::uint64_t>::max() - 1, std::numeric_limits<std::uint64_t>::max()},
+        {0, {}, 0x1100},
+        {0x100, {}, 0x1100},
+        {0x5000, {0x100}, 0x6000},
+        {kTop - 1, {}, 0x100},
+        {kTop, {0x100, kTop - 1}, 0x101},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drawing);
         Drawing d;
+        for (const std::uint64_t h : c.entities)
+            d.model.push(zendral_model::Entity{Handle{h}, {}, {zendral_model::Line{}}});
         d.next_handle = c.drawing;
         const auto r = prepare(d);
         EXPECT_EQ(r->prep.model_space, hex(c.first));

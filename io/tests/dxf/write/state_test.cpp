@@ -48,6 +48,31 @@ TEST(DxfWriteState, AllocationRisesAndStaysAtTheTop) {
     EXPECT_EQ(top.next, kTop);
 }
 
+// Numbered among the drawing's own handles, the writer passes over each.
+TEST(DxfWriteState, AllocationPassesOverTakenHandles) {
+    W w;
+    w.next = 0x100;
+    w.taken = {0x50, 0x101, 0x102, 0x104, 0x200};
+    EXPECT_EQ(w.allocate(), 0x100u);
+    EXPECT_EQ(w.next_free(), 0x103u);
+    EXPECT_EQ(w.allocate(), 0x103u);
+    EXPECT_EQ(w.allocate(), 0x105u);
+    EXPECT_EQ(w.next_free(), 0x106u);
+    w.next = 0x1FF;
+    EXPECT_EQ(w.allocate(), 0x1FFu);
+    EXPECT_EQ(w.next_free(), 0x201u) << "the next free handle is held by no entity";
+    EXPECT_EQ(w.allocate(), 0x201u);
+
+    // A run of handles starts after the last taken one it would hold.
+    W run;
+    run.next = 0x100;
+    run.taken = {0x102, 0x105, 0x10A};
+    EXPECT_EQ(run.allocate_run(2), 0x100u);
+    EXPECT_EQ(run.allocate_run(3), 0x106u); // 103..105 would hold 105
+    EXPECT_EQ(run.allocate(), 0x109u);
+    EXPECT_EQ(run.allocate(), 0x10Bu);
+}
+
 TEST(DxfWriteState, GroupWriters) {
     W w;
     const double nan = std::numeric_limits<double>::quiet_NaN();
