@@ -192,7 +192,11 @@ TEST(DxfReadFrame, RecordsNamedAsTheStructureAreCountedAndNoted) {
     ASSERT_TRUE(hostile);
     EXPECT_TRUE(hostile->model.empty());
     EXPECT_EQ(hostile->dropped_records, (std::map<std::string, std::uint64_t>{{"ENTITIES", 1}}));
-    EXPECT_EQ(hostile->notes, std::vector<std::string>{notes[3]});
+    // It is cut short, so the open says that too.
+    EXPECT_EQ(hostile->notes,
+              (std::vector<std::string>{
+                  notes[3], "the file ends at line 10 before its end-of-file marker: it may have "
+                            "been cut short, and saving over it keeps only what was read"}));
 }
 
 TEST(DxfReadFrame, ReadsBinaryFiles) {
