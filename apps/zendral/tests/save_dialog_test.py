@@ -26,27 +26,36 @@ class SaveDialogThroughTheChannel(channel.AppCase):
         self.assertTrue(found, "waited for %s" % what)
         return found
 
-    def test_dialog_is_driven_through_the_channel(self):
-        # The fixture opens after the channel starts answering: wait for its
-        # drawing, or the save below would be of the empty start-up drawing.
+    def wait_for_the_fixture(self):
+        """The fixture opens after the channel starts answering: a save
+        before it would be of the empty start-up drawing."""
         def fixture_open():
             inspect = self.call("drawing.inspect")
             return inspect["ok"] and inspect["result"].get("entityCount", 0) > 0
 
         self.wait_for("fixture", fixture_open)
+
+    def start_saveas(self):
+        """SAVEAS typed on a connection of its own, which is answered once
+        the dialog closes: the connection, the thread that waits and the
+        dictionary its reply lands in."""
+        opener = self.app.connect()
+        answer = {}
+
+        def run_saveas():
+            answer["reply"] = self.app.call(opener, "cmdline.input", {"text": "saveas"})
+
+        thread = threading.Thread(target=run_saveas)
+        thread.start()
+        return opener, thread, answer
+
+    def test_dialog_is_driven_through_the_channel(self):
+        self.wait_for_the_fixture()
         with tempfile.TemporaryDirectory() as tmp:
             dwg = os.path.join(tmp, "plate.dwg")
             dxf = os.path.join(tmp, "plate.dxf")
 
-            # The command that opens the dialog is answered once it closes.
-            opener = self.app.connect()
-            answer = {}
-
-            def run_saveas():
-                answer["reply"] = self.app.call(opener, "cmdline.input", {"text": "saveas"})
-
-            thread = threading.Thread(target=run_saveas)
-            thread.start()
+            opener, thread, answer = self.start_saveas()
             try:
                 # The dialog's first frame lists its controls before the
                 # window is shown and placed: the Save button is clicked where
@@ -108,11 +117,7 @@ class SaveDialogThroughTheChannel(channel.AppCase):
             self.assertTrue(self.call("engine.execute", {"command": "zoom.extents"})["ok"])
 
     def test_saving_over_a_file_asks_first(self):
-        def fixture_open():
-            inspect = self.call("drawing.inspect")
-            return inspect["ok"] and inspect["result"].get("entityCount", 0) > 0
-
-        self.wait_for("fixture", fixture_open)
+        self.wait_for_the_fixture()
         with tempfile.TemporaryDirectory() as tmp:
             dxf = os.path.join(tmp, "plan.dxf")
             with open(dxf, "w", encoding="utf-8") as f:
@@ -125,14 +130,7 @@ class SaveDialogThroughTheChannel(channel.AppCase):
                         return e
                 return None
 
-            opener = self.app.connect()
-            answer = {}
-
-            def run_saveas():
-                answer["reply"] = self.app.call(opener, "cmdline.input", {"text": "saveas"})
-
-            thread = threading.Thread(target=run_saveas)
-            thread.start()
+            opener, thread, answer = self.start_saveas()
             try:
                 save = self.settled("Save", "button")
                 # The Save button asks; Escape (the question's Cancel) goes

@@ -69,23 +69,15 @@ TEST_P(AttribLayerSave, AttributesKeepTheLayerTheirRecordsGive) {
     ASSERT_NE(on_zero, layers.end());
     ASSERT_EQ(on_zero->second, "0");
 
-    const std::filesystem::path folder = test::save_folder() / "attrib_layers" / GetParam();
-    std::filesystem::create_directories(folder);
-    std::vector<std::string> files{path.string()};
     std::vector<test::SaveWay> ways = test::every_save_way();
     std::erase_if(ways, [](const test::SaveWay& way) { return !way.streamed; });
-    for (const test::SaveWay& way : ways) {
-        SCOPED_TRACE(way.name());
-        const std::string bytes = test::save_bytes(*original, way);
-        std::string file_name = way.name() + ".dxf";
-        std::replace(file_name.begin(), file_name.end(), ' ', '_');
-        std::ofstream(folder / file_name, std::ios::binary) << bytes;
-        files.push_back((folder / file_name).string());
-        const std::optional<Drawing> opened = test::open_bytes(bytes, way.name());
-        if (opened) {
-            EXPECT_EQ(attribute_layers(*opened), layers);
-        }
-    }
+    std::vector<std::string> files{path.string()};
+    for (std::string& saved :
+         test::save_each_way(*original, ways, test::save_folder() / "attrib_layers" / GetParam(),
+                             [&](const Drawing& opened) {
+                                 EXPECT_EQ(attribute_layers(opened), layers);
+                             }))
+        files.push_back(std::move(saved));
 
     if (!test::independent_reader_present()) GTEST_SKIP() << "the independent reader is missing";
     const auto listed =

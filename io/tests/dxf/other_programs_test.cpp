@@ -226,19 +226,9 @@ TEST_P(ForeignRecords, OpenAsMeantAndSaveSo) {
         c.opened(*original);
     }
 
-    const std::filesystem::path folder = test::save_folder() / ("foreign-" + c.name);
-    std::filesystem::create_directories(folder);
-    std::vector<std::string> files;
     const std::vector<test::SaveWay> ways = test::every_save_way();
-    for (const test::SaveWay& way : ways) {
-        SCOPED_TRACE(way.name());
-        const std::string saved = test::save_bytes(*original, way);
-        std::string name = way.name() + ".dxf";
-        std::replace(name.begin(), name.end(), ' ', '_');
-        std::ofstream(folder / name, std::ios::binary) << saved;
-        files.push_back((folder / name).string());
-        if (const auto again = test::open_bytes(saved, way.name())) c.opened(*again);
-    }
+    const std::vector<std::string> files = test::save_each_way(
+        *original, ways, test::save_folder() / ("foreign-" + c.name), c.opened);
 
     if (!test::independent_reader_present()) GTEST_SKIP() << "the independent reader is missing";
     const auto found =

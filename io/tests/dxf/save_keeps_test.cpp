@@ -2345,10 +2345,7 @@ TEST_P(SaveKeeps, EverySave) {
     for (const test::SaveWay& way : ways) {
         SCOPED_TRACE(way.name());
         const std::string bytes = test::save_bytes(*original, way);
-        std::string file_name = way.name() + ".dxf";
-        std::replace(file_name.begin(), file_name.end(), ' ', '_');
-        const std::filesystem::path path = folder / file_name;
-        std::ofstream(path, std::ios::binary) << bytes;
+        const std::filesystem::path path = test::keep_save(folder, way, bytes);
         files.push_back(path.string());
         const auto opened = test::open_bytes(bytes, way.name());
         if (opened && c.opened) c.opened(*original, *opened);

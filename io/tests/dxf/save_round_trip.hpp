@@ -5,9 +5,12 @@
 // (data/dxf_save_census.py).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -79,6 +82,35 @@ inline std::optional<zendral_model::Drawing> open_bytes(const std::string& bytes
         return std::nullopt;
     }
     return std::move(*d);
+}
+
+// Writes the bytes of one save into the folder under the way's name
+// ("2018_binary_streamed.dxf") and gives the file's path.
+inline std::filesystem::path keep_save(const std::filesystem::path& folder, const SaveWay& way,
+                                       const std::string& bytes) {
+    std::string file_name = way.name() + ".dxf";
+    std::replace(file_name.begin(), file_name.end(), ' ', '_');
+    const std::filesystem::path path = folder / file_name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// Saves the drawing each way into the folder and hands each save, opened
+// again in the program, to `opened`; gives the files' paths in the order of
+// `ways`.
+inline std::vector<std::string>
+save_each_way(const zendral_model::Drawing& drawing, const std::vector<SaveWay>& ways,
+              const std::filesystem::path& folder,
+              const std::function<void(const zendral_model::Drawing&)>& opened) {
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> files;
+    for (const SaveWay& way : ways) {
+        SCOPED_TRACE(way.name());
+        const std::string bytes = save_bytes(drawing, way);
+        files.push_back(keep_save(folder, way, bytes).string());
+        if (const auto again = open_bytes(bytes, way.name()); again && opened) opened(*again);
+    }
+    return files;
 }
 
 // A folder of this test program's own, gone when the program ends.

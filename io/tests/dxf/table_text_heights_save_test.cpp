@@ -79,25 +79,17 @@ TEST_P(TableTextHeightsSave, TheTablesOwnTextHeightsComeBackAsRead) {
     ASSERT_TRUE(heights.contains(Handle{0xA35}));
     EXPECT_FALSE(heights.at(Handle{0xA35}));
 
-    const std::filesystem::path folder = test::save_folder() / "table_heights" / GetParam();
-    std::filesystem::create_directories(folder);
-    std::vector<std::string> files{path.string()};
     std::vector<test::SaveWay> ways;
     for (const test::SaveWay& way : test::every_save_way())
         if (way.streamed && way.binary == (way.release.version < zendral_dxf::Version::R2010))
             ways.push_back(way);
-    for (const test::SaveWay& way : ways) {
-        SCOPED_TRACE(way.name());
-        const std::string bytes = test::save_bytes(*original, way);
-        std::string file_name = way.name() + ".dxf";
-        std::replace(file_name.begin(), file_name.end(), ' ', '_');
-        std::ofstream(folder / file_name, std::ios::binary) << bytes;
-        files.push_back((folder / file_name).string());
-        const std::optional<Drawing> opened = test::open_bytes(bytes, way.name());
-        if (opened) {
-            EXPECT_EQ(table_heights(*opened), heights);
-        }
-    }
+    std::vector<std::string> files{path.string()};
+    for (std::string& saved :
+         test::save_each_way(*original, ways, test::save_folder() / "table_heights" / GetParam(),
+                             [&](const Drawing& opened) {
+                                 EXPECT_EQ(table_heights(opened), heights);
+                             }))
+        files.push_back(std::move(saved));
 
     if (!test::independent_reader_present()) GTEST_SKIP() << "the independent reader is missing";
     const auto found = test::reader_arrays(zendral_test::data_dir() / "dxf_table_heights.py", files);

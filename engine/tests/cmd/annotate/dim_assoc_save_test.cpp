@@ -28,6 +28,7 @@
 
 #include "../../file_test_io.hpp"
 #include "dxf/save_round_trip.hpp"
+#include "../../corpus_files.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
@@ -38,24 +39,14 @@ namespace dim_assoc_save {
 
 using nlohmann::json;
 using zendral_engine::Session;
+using zendral_engine::test::census_script;
+using zendral_engine::test::corpus_file;
 using zendral_model::AssocSnap;
 using zendral_model::DimAssoc;
 using zendral_model::Dimension;
 using zendral_model::DimKind;
 using zendral_model::Drawing;
 using zendral_model::Handle;
-
-// The shared sample corpus (ZENDRAL_CORPUS, else the shared one).
-std::filesystem::path corpus_file(std::string_view name) {
-    const char* dir = std::getenv("ZENDRAL_CORPUS");
-    return std::filesystem::path(dir ? dir : "/work/shared/corpus") / std::string(name);
-}
-
-// The census script, which sits with the file library's test data.
-std::filesystem::path census_script() {
-    const auto root = zendral_test::data_dir().parent_path().parent_path().parent_path();
-    return root / "io/tests/data/dxf_save_census.py";
-}
 
 // The dimension with the handle in model space; null, with a test failure,
 // when there is none.

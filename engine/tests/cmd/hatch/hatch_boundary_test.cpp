@@ -67,6 +67,16 @@ Handles sorted(Handles h) {
     return h;
 }
 
+// The loops of a room with one island: the room's sides, then the island
+// made from `source`.
+void expect_one_island(const std::vector<HatchLoop>& loops, const Handles& sides, Handle source) {
+    ASSERT_EQ(loops.size(), 2u);
+    EXPECT_TRUE(loops[0].outer);
+    EXPECT_EQ(loops[0].sources, sorted(sides));
+    EXPECT_FALSE(loops[1].outer);
+    EXPECT_EQ(loops[1].sources, Handles{source});
+}
+
 TEST(HatchBoundary, RectangleOfLines) {
     Sheet sh;
     const Handles sides = box_lines(sh, {0, 0}, {10, 6});
@@ -90,11 +100,9 @@ TEST(HatchBoundary, CircleIslandAndPickInsideIt) {
 
     auto loops = hatch::loops_at(sh.s, {2, 2});
     ASSERT_TRUE(loops) << loops.error().text();
-    ASSERT_EQ(loops->size(), 2u);
-    EXPECT_EQ((*loops)[0].sources, sorted(sides));
+    expect_one_island(*loops, sides, circle);
+    if (::testing::Test::HasFatalFailure()) return;
     const HatchLoop& island = (*loops)[1];
-    EXPECT_FALSE(island.outer);
-    EXPECT_EQ(island.sources, Handles{circle});
     ASSERT_EQ(island.vertices.size(), 2u);
     EXPECT_EQ(island.vertices[0].p, (Vec2{6, 10}));
     EXPECT_EQ(island.vertices[1].p, (Vec2{14, 10}));
@@ -649,12 +657,9 @@ TEST(HatchBoundary, BlockReferencesInsideAreIslands) {
 
         auto loops = hatch::loops_at(sh.s, {2, 2});
         ASSERT_TRUE(loops) << loops.error().text();
-        ASSERT_EQ(loops->size(), 2u);
-        EXPECT_EQ((*loops)[0].sources, sorted(sides));
-        const HatchLoop& island = (*loops)[1];
-        EXPECT_FALSE(island.outer);
-        EXPECT_EQ(island.sources, Handles{ref});
-        const auto bb = bounds_of(island);
+        expect_one_island(*loops, sides, ref);
+        if (::testing::Test::HasFatalFailure()) return;
+        const auto bb = bounds_of((*loops)[1]);
         EXPECT_NEAR(bb.min.x, 8, 0.01);
         EXPECT_NEAR(bb.min.y, 8, 0.01);
         EXPECT_NEAR(bb.max.x, 12, 0.01);

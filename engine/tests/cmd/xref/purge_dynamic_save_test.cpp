@@ -17,6 +17,7 @@
 
 #include "../../file_test_io.hpp"
 #include "dxf/save_round_trip.hpp"
+#include "../../corpus_files.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
@@ -26,16 +27,8 @@ namespace purge_dynamic_save {
 
 using nlohmann::json;
 using zendral_engine::Session;
-
-std::filesystem::path corpus_file(std::string_view name) {
-    const char* dir = std::getenv("ZENDRAL_CORPUS");
-    return std::filesystem::path(dir ? dir : "/work/shared/corpus") / std::string(name);
-}
-
-std::filesystem::path census_script() {
-    const auto root = zendral_test::data_dir().parent_path().parent_path().parent_path();
-    return root / "io/tests/data/dxf_save_census.py";
-}
+using zendral_engine::test::census_script;
+using zendral_engine::test::corpus_file;
 
 // The definition the reference with the handle shows a state of, as
 // "blocks.reference" names it; none when it names none.
