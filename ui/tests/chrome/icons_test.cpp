@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -381,6 +382,51 @@ TEST(IconArt, FamiliesShareTheirDrawingAndDifferByTheirMark) {
 // Colours of the artwork at rest against those of the disabled artwork:
 // the theme's icon colours fade to 40 %, the state icons' own colours take
 // their dim variants, every other fixed colour stays.
+// WCAG relative luminance of an opaque colour.
+double luminance(Color32 c) {
+    const auto channel = [](std::uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+double contrast(Color32 a, Color32 b) {
+    const double x = luminance(a);
+    const double y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+TEST(IconArt, LayerStateIconsStandOutAtThreeToOneInBothThemes) {
+    const std::vector<Icon> states = {Icon::LightOn, Icon::LightOff, Icon::Locked,
+                                      Icon::Unlocked, Icon::Thawed,  Icon::Frozen};
+    for (const theme::Theme which : {theme::Theme::Dark, theme::Theme::Light}) {
+        theme::ACTIVE = which;
+        const theme::Tokens t = theme::Tokens::get();
+        // The layer rows (plain, first, selected), the Layers palette and
+        // the bars and controls the same buttons sit on.
+        const std::vector<std::pair<const char*, Color32>> grounds = {
+            {"panel", t.panel_bg},   {"list", t.list_bg},     {"list_first", t.list_first_bg},
+            {"selected", t.selected_bg}, {"chrome", t.chrome_bg}, {"control", t.control_bg}};
+        for (const Icon icon : states) {
+            const Artwork a = artwork({0, 0, 24, 24}, icon, false);
+            std::vector<Color32> inks;
+            for (const canvas::Shape& s : a.shapes) inks.push_back(color_of(s));
+            for (const Glyph& g : a.glyphs) inks.push_back(g.color);
+            ASSERT_FALSE(inks.empty());
+            for (const Color32 ink : inks) {
+                ASSERT_EQ(ink.a, 255);
+                for (const auto& [name, ground] : grounds)
+                    EXPECT_GE(contrast(ink, ground), 3.0)
+                        << (which == theme::Theme::Light ? "light" : "dark") << " icon "
+                        << static_cast<int>(icon) << " on " << name << " ink " << int(ink.r)
+                        << "," << int(ink.g) << "," << int(ink.b);
+            }
+        }
+    }
+    theme::ACTIVE = theme::Theme::Dark;
+}
+
 TEST(IconArt, DisabledIconsFadeTheirColoursAndKeepTheirShapes) {
     for (const theme::Theme th : {theme::Theme::Dark, theme::Theme::Light}) {
         theme::ACTIVE = th;
