@@ -91,12 +91,10 @@ zendral_ui::FileBrowser save_browser(std::string_view suggested, const fs::path&
 
 zendral_ui::FileBrowser save_browser(std::string_view suggested, const fs::path& start,
                                      std::vector<zendral_ui::BrowserFilter> types) {
-    zendral_ui::FileBrowser b =
-        zendral_ui::FileBrowser::open_at(start_folder(start), zendral_ui::BrowserMode::Save,
-                                         std::move(types), std::string(suggested));
-    for (const zendral_ui::BrowserFilter& f : b.filters)
-        b.known.insert(b.known.end(), f.extensions.begin(), f.extensions.end());
-    return b;
+    // No other known extensions: a name that has none of the types' gets
+    // the chosen one's.
+    return zendral_ui::FileBrowser::open_at(start_folder(start), zendral_ui::BrowserMode::Save,
+                                            std::move(types), std::string(suggested));
 }
 
 } // namespace zendral::dialogs

@@ -438,16 +438,29 @@ TEST(IconArt, DisabledIconsFadeTheirColoursAndKeepTheirShapes) {
             return Color32{f(c.r), f(c.g), f(c.b), f(c.a)};
         };
         const auto key = [](Color32 c) { return std::tuple(c.r, c.g, c.b, c.a); };
-        // Each state icon's colours and their dim variants.
+        // Each state icon's colours in this theme and their dim variants,
+        // the same in both.
+        const bool light = th == theme::Theme::Light;
+        const std::tuple<int, int, int, int> sun =
+            light ? std::tuple(146, 100, 0, 255) : std::tuple(245, 208, 59, 255);
+        const std::tuple<int, int, int, int> off =
+            light ? std::tuple(92, 99, 111, 255) : std::tuple(178, 186, 200, 255);
+        const std::tuple<int, int, int, int> base =
+            light ? std::tuple(96, 100, 108, 255) : std::tuple(176, 180, 186, 255);
+        const std::tuple<int, int, int, int> lock =
+            light ? std::tuple(150, 100, 0, 255) : std::tuple(230, 180, 60, 255);
+        const std::tuple<int, int, int, int> snow =
+            light ? std::tuple(22, 108, 196, 255) : std::tuple(159, 212, 255, 255);
+        const Color32 lock_colour{static_cast<std::uint8_t>(std::get<0>(lock)),
+                                  static_cast<std::uint8_t>(std::get<1>(lock)),
+                                  static_cast<std::uint8_t>(std::get<2>(lock)), 255};
         const std::map<Icon, std::map<std::tuple<int, int, int, int>, Color32>> dims = {
-            {Icon::LightOn,
-             {{{245, 208, 59, 255}, {98, 83, 24, 102}}, {{176, 180, 186, 255}, {70, 72, 74, 102}}}},
-            {Icon::LightOff,
-             {{{112, 120, 134, 255}, {45, 48, 54, 102}}, {{176, 180, 186, 255}, {70, 72, 74, 102}}}},
-            {Icon::Locked, {{{230, 180, 60, 255}, {92, 72, 24, 102}}}},
-            {Icon::Unlocked, {{{230, 180, 60, 255}, {92, 72, 24, 102}}}},
-            {Icon::Thawed, {{{245, 208, 59, 255}, {98, 83, 24, 102}}}},
-            {Icon::Frozen, {{{159, 212, 255, 255}, {64, 85, 102, 102}}}},
+            {Icon::LightOn, {{sun, {98, 83, 24, 102}}, {base, {70, 72, 74, 102}}}},
+            {Icon::LightOff, {{off, {45, 48, 54, 102}}, {base, {70, 72, 74, 102}}}},
+            {Icon::Locked, {{lock, {92, 72, 24, 102}}}},
+            {Icon::Unlocked, {{lock, {92, 72, 24, 102}}}},
+            {Icon::Thawed, {{sun, {98, 83, 24, 102}}}},
+            {Icon::Frozen, {{snow, {64, 85, 102, 102}}}},
         };
         for (int n = 0; n < kIconCount; ++n) {
             const Icon icon = static_cast<Icon>(n);
@@ -472,8 +485,7 @@ TEST(IconArt, DisabledIconsFadeTheirColoursAndKeepTheirShapes) {
             }
         }
         // The badges and the constraint padlock keep their colours.
-        EXPECT_EQ(color_of(shapes({0, 0, 24, 24}, Icon::AutoConstrain, true)[0]),
-                  (Color32{230, 180, 60, 255}));
+        EXPECT_EQ(color_of(shapes({0, 0, 24, 24}, Icon::AutoConstrain, true)[0]), lock_colour);
         EXPECT_EQ(artwork({0, 0, 24, 24}, Icon::LayerMakeCurrent, true).glyphs.at(0).color,
                   (Color32{111, 224, 111, 255}));
     }

@@ -428,9 +428,10 @@ TEST(FontAtlas, TheLanguageNamesComeWithTheirFontsOnceAsked) {
         // Chinese, and the Arabic name where an Arabic font is installed.
         for (const char32_t c : {U'Ж', U'简', U'体', U'中', U'文', U'한', U'국', U'Č'})
             EXPECT_TRUE(baked(c)) << int(c);
-        if (found_font_files().arabic)
+        if (found_font_files().arabic) {
             for (const char32_t c : {U'ا', U'ل', U'ع', U'ر', U'ب', U'ي', U'ة'})
                 EXPECT_TRUE(baked(c)) << int(c);
+        }
     }).join();
 }
 
