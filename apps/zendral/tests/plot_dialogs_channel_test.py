@@ -41,13 +41,15 @@ class PlotDialogs(channel.EmptyDrawingCase):
 
     def offered_types(self, shown):
         """The file types the save dialog lists, its type list opened from
-        the type shown, then closed again."""
+        the type shown, then closed again; the name field then has the
+        keyboard again."""
         self.click(self.settled(shown, "combo"))
         self.settled(shown, "item")
         items = [e["label"] for e in self.ok("ui.elements", {"role": "item"}) if e["visible"]]
         self.ok("ui.key", {"key": "escape"})
         self.assertTrue(self.wait_until(
             lambda: not any(e["visible"] for e in self.ok("ui.elements", {"role": "item"}))))
+        self.click(self.settled("File name", "field"))
         return items
 
     def plot_with_ok(self, path, kind, typed=None):
