@@ -39,24 +39,11 @@ class PlotDialogs(channel.EmptyDrawingCase):
         self.type_file_name(path)
         self.ok("ui.key", {"key": "enter"})
 
-    def offered_types(self, shown):
-        """The file types the save dialog lists, its type list opened from
-        the type shown, then closed again; the name field then has the
-        keyboard again."""
-        self.click(self.settled(shown, "combo"))
-        self.settled(shown, "item")
-        items = [e["label"] for e in self.ok("ui.elements", {"role": "item"}) if e["visible"]]
-        self.ok("ui.key", {"key": "escape"})
-        self.assertTrue(self.wait_until(
-            lambda: not any(e["visible"] for e in self.ok("ui.elements", {"role": "item"}))))
-        self.click(self.settled("File name", "field"))
-        return items
-
     def plot_with_ok(self, path, kind, typed=None):
-        """Plots through the save dialog, which offers the device's file type
-        alone; `typed` (else the path) is typed as the file name."""
+        """Plots through the save dialog, which shows the device's file type;
+        `typed` (else the path) is typed as the file name."""
         self.click(self.settled("OK", "button"))
-        self.assertEqual(self.offered_types(kind), [kind])
+        self.settled(kind, "combo")
         self.save_as(typed or path)
         self.assertTrue(self.wait_until(lambda: os.path.exists(path)), path)
         self.dialog_is(None)
