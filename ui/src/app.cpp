@@ -18,6 +18,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -171,6 +172,16 @@ std::optional<std::string> CadApp::ask_save(
     std::string_view suggested,
     const std::function<std::optional<std::string>(const std::string& path)>& save) {
     std::optional<std::string> path = services.save_dialog(suggested, dialog_folder(), save);
+    if (path) ui_state.lastFolder = folder_of(*path);
+    return path;
+}
+
+std::optional<std::string> CadApp::ask_save(
+    std::string_view suggested, const std::vector<BrowserFilter>& types,
+    const std::function<std::optional<std::string>(const std::string& path)>& save) {
+    if (!services.save_typed_dialog) return ask_save(suggested, save);
+    std::optional<std::string> path =
+        services.save_typed_dialog(suggested, dialog_folder(), types, save);
     if (path) ui_state.lastFolder = folder_of(*path);
     return path;
 }
@@ -571,10 +582,10 @@ void escape_front(CadApp& app, Frame& frame) {
 
 } // namespace
 
-bool CadApp::refresh_fonts() {
-    // Installed again when the language changes, or when a drawing name
-    // brings characters the script fonts were not baked with.
-    bool new_characters = false;
+bool CadApp::refresh_fonts(std::string_view typed) {
+    // Installed again when the language changes, or when a drawing name or
+    // typed text brings characters the script fonts were not baked with.
+    bool new_characters = theme::want_characters(typed);
     for (const zendral_engine::DocState& doc : session.docs)
         new_characters = theme::want_characters(doc.name) || new_characters;
     const std::string lang = language();
@@ -624,7 +635,10 @@ void CadApp::logic(Frame& frame) {
         frame.cancel_close = true;
     }
 
-    if (refresh_fonts()) frame.request_repaint();
+    std::string typed;
+    for (const InputEvent& ev : frame.input.events)
+        if (const auto* t = std::get_if<TextInput>(&ev)) typed += t->text;
+    if (refresh_fonts(typed)) frame.request_repaint();
 
     // Theme: both cells are written every frame; the toolkit's style only
     // when the theme or following the system changed.

@@ -3,8 +3,10 @@
 // that need no toolkit.
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/app/menus.hpp"
+#include "zendral_ui/chrome/theme_fonts.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <atomic>
 #include <chrono>
@@ -685,6 +687,37 @@ TEST(Logic, CloseWithNothingUnsavedOrWhenAllowedLetsTheWindowGo) {
         EXPECT_FALSE(frame.cancel_close);
         EXPECT_FALSE(app.closing);
     }
+}
+
+TEST(Logic, TypedTextOfAnotherScriptIsBakedForTheNextFrame) {
+    if (!theme::found_font_files().arabic) GTEST_SKIP() << "no Arabic font installed";
+    // A thread of its own: the characters asked for are the thread's.
+    std::thread([] {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGuiContext* ctx = ImGui::CreateContext();
+        const auto baked = [](char32_t c) {
+            const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+            return atlas->Fonts.Size == 1 &&
+                   atlas->Fonts[0]->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
+        };
+        CadApp app = make_app();
+        app.ui_state.interfaceLanguage = i18n::Preference::En;
+        Frame first;
+        app.logic(first);
+        ASSERT_TRUE(theme::apply_pending_fonts());
+        EXPECT_FALSE(baked(U'س')); // an English interface starts with Latin fonts
+        // Arabic typed (at the command line, say) in the English interface.
+        Frame typed;
+        typed.input.events.push_back(TextInput{"سلام"});
+        app.logic(typed);
+        ASSERT_TRUE(theme::apply_pending_fonts());
+        for (const char32_t c : {U'س', U'ل', U'ا', U'م', U'A'}) EXPECT_TRUE(baked(c)) << int(c);
+        // What is typed again needs no new atlas.
+        app.logic(typed);
+        EXPECT_FALSE(theme::apply_pending_fonts());
+        ImGui::DestroyContext(ctx);
+        ImGui::SetCurrentContext(previous);
+    }).join();
 }
 
 TEST(Logic, DroppedFilesOpenAndEmptyPathsAreSkipped) {

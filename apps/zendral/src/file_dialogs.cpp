@@ -89,6 +89,14 @@ zendral_ui::FileBrowser save_browser(std::string_view suggested, const fs::path&
     return b;
 }
 
+zendral_ui::FileBrowser save_browser(std::string_view suggested, const fs::path& start,
+                                     std::vector<zendral_ui::BrowserFilter> types) {
+    // No other known extensions: a name that has none of the types' gets
+    // the chosen one's.
+    return zendral_ui::FileBrowser::open_at(start_folder(start), zendral_ui::BrowserMode::Save,
+                                            std::move(types), std::string(suggested));
+}
+
 } // namespace zendral::dialogs
 
 namespace zendral {
@@ -106,6 +114,12 @@ zendral_ui::Services services() {
     s.save_dialog = [](std::string_view suggested, const std::filesystem::path& start,
                        const zendral_ui::SaveAttempt& save) {
         return zendral_ui::run_file_browser(dialogs::save_browser(suggested, start),
+                                            "Save###zd_save_dialog", save);
+    };
+    s.save_typed_dialog = [](std::string_view suggested, const std::filesystem::path& start,
+                             const std::vector<zendral_ui::BrowserFilter>& types,
+                             const zendral_ui::SaveAttempt& save) {
+        return zendral_ui::run_file_browser(dialogs::save_browser(suggested, start, types),
                                             "Save###zd_save_dialog", save);
     };
     // The About box's branded header and licences come from the brand-dialog

@@ -260,6 +260,31 @@ TEST(FileDialogs, ASavedNameKeepsEveryExtensionTheFileCodeKnows) {
     }
 }
 
+TEST(FileDialogs, APlotsSaveDialogOffersAndWritesOnlyTheDevicesType) {
+    TempDir work;
+    InFolder in(work.path());
+    struct Case {
+        const char* output;
+        const char* typed;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"pdf", "plate.dxf", "plate.dxf.pdf"}, {"pdf", "plate.dwg", "plate.dwg.pdf"},
+        {"pdf", "plate.PDF", "plate.PDF"},     {"png", "plate.dwt", "plate.dwt.png"},
+        {"png", "plate", "plate.png"},         {"svg", "plate.pdf", "plate.pdf.svg"},
+    };
+    for (const Case& c : cases) {
+        zendral_ui::FileBrowser save =
+            dialogs::save_browser("Drawing1-Model.pdf", work.path(), zendral_ui::plot_types(c.output));
+        ASSERT_EQ(save.filters.size(), 1u) << c.output;
+        EXPECT_EQ(save.filters.front().extensions, std::vector<std::string>{c.output});
+        save.name = c.typed;
+        EXPECT_EQ(save.choose(), (fs::current_path() / c.saved).string()) << c.typed;
+    }
+    EXPECT_EQ(zendral_ui::plot_types("").front().label, "PDF");
+    EXPECT_TRUE(zendral::services().save_typed_dialog);
+}
+
 TEST(FileDialogs, TheServicesShowNothingWithoutAWindow) {
     const zendral_ui::Services s = services();
     ASSERT_TRUE(s.open_dialog);

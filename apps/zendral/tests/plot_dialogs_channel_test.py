@@ -39,9 +39,12 @@ class PlotDialogs(channel.EmptyDrawingCase):
         self.type_file_name(path)
         self.ok("ui.key", {"key": "enter"})
 
-    def plot_with_ok(self, path):
+    def plot_with_ok(self, path, kind, typed=None):
+        """Plots through the save dialog, which shows the device's file type;
+        `typed` (else the path) is typed as the file name."""
         self.click(self.settled("OK", "button"))
-        self.save_as(path)
+        self.settled(kind, "combo")
+        self.save_as(typed or path)
         self.assertTrue(self.wait_until(lambda: os.path.exists(path)), path)
         self.dialog_is(None)
         history = self.ok("cmdline.state")["history"]
@@ -93,7 +96,11 @@ class PlotDialogs(channel.EmptyDrawingCase):
             self.click(self.settled("Portrait", "radio"))
             self.assertTrue(self.wait_until(lambda: self.settled("Portrait", "radio")["selected"]))
             self.shot("plot_pdf")
-            pdf = self.plot_with_ok(os.path.join(tmp, "plan.pdf"))
+            # A drawing's name gets the plot's extension: a PDF never lands
+            # under a .dxf name.
+            pdf = self.plot_with_ok(os.path.join(tmp, "plan.dxf.pdf"), "PDF",
+                                    typed=os.path.join(tmp, "plan.dxf"))
+            self.assertFalse(os.path.exists(os.path.join(tmp, "plan.dxf")))
             self.assertTrue(pdf.startswith(b"%PDF"), pdf[:16])
 
             # A new opening starts afresh: landscape again, no device.
@@ -104,7 +111,7 @@ class PlotDialogs(channel.EmptyDrawingCase):
             self.click(self.settled("Portrait", "radio"))
             self.assertTrue(self.wait_until(lambda: self.settled("Portrait", "radio")["selected"]))
             self.shot("plot_png")
-            png = self.plot_with_ok(os.path.join(tmp, "plan.png"))
+            png = self.plot_with_ok(os.path.join(tmp, "plan.png"), "PNG")
             self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
             width, height = struct.unpack(">II", png[16:24])
             self.assertLess(width, height, (width, height))

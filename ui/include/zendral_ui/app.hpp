@@ -84,6 +84,14 @@ struct Services {
     std::function<std::optional<std::string>(const std::filesystem::path& start,
                                              const std::vector<BrowserFilter>& types)>
         open_typed_dialog = {};
+    // The save dialog offering only `types` (what a plot writes, say); a
+    // typed name without one of their extensions takes the chosen type's.
+    // Absent: `save_dialog` asks.
+    std::function<std::optional<std::string>(
+        std::string_view suggested, const std::filesystem::path& start,
+        const std::vector<BrowserFilter>& types,
+        const std::function<std::optional<std::string>(const std::string& path)>& save)>
+        save_typed_dialog = {};
 };
 
 // A control-channel screenshot waiting for its image.
@@ -250,6 +258,10 @@ struct CadApp {
     std::optional<std::string>
     ask_save(std::string_view suggested,
              const std::function<std::optional<std::string>(const std::string& path)>& save);
+    // The save dialog offering `types` (`Services::save_typed_dialog`).
+    std::optional<std::string>
+    ask_save(std::string_view suggested, const std::vector<BrowserFilter>& types,
+             const std::function<std::optional<std::string>(const std::string& path)>& save);
     // Puts the path first in the recent files (at most 9, no repeats).
     void remember_recent(const std::string& path);
     // The interface language in effect ("en", "de", "pt-BR" ...).
@@ -283,8 +295,10 @@ struct CadApp {
     // Hands the toolkit the fonts of the interface language and of the
     // drawings' names when they changed since the last call; true when it
     // did. `logic` calls it every frame; called once the toolkit exists and
-    // before the first frame, that frame is drawn with them at once.
-    bool refresh_fonts();
+    // before the first frame, that frame is drawn with them at once. `typed`
+    // is text the user typed this frame: a script the fonts lack (Arabic at
+    // the command line of a Latin interface) is baked for the next frame.
+    bool refresh_fonts(std::string_view typed = {});
     // Prepares, in a moment with nothing else to do, what the first frame of
     // the first drawing would otherwise wait for: the canvas's GL pipelines
     // (with the window's context current) and the fallback font of text.

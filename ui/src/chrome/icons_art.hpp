@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "zendral_ui/chrome/icons.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::icons::art {
 
@@ -19,19 +20,33 @@ inline Color32 faded(Color32 c, double f) {
     return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
 }
 
-// The fixed colours of the layer-state icons and badges, and the dim
-// variants the state icons take when disabled.
-inline constexpr Color32 kBulbOn{245, 208, 59, 255};
-inline constexpr Color32 kBulbOff{112, 120, 134, 255};
-inline constexpr Color32 kBulbBase{176, 180, 186, 255};
+// The colours of the layer-state icons and badges in each theme, each at
+// least 3:1 (relative luminance) against every background a layer row or the
+// Layers palette draws them on; the dim variants, the same in both themes,
+// are those of disabled icons.
+struct StateInk {
+    Color32 bulb_on;
+    Color32 bulb_off;
+    Color32 bulb_base;
+    Color32 padlock;
+    Color32 sun;
+    Color32 snow;
+};
+inline constexpr StateInk kDarkStateInk{{245, 208, 59, 255}, {178, 186, 200, 255},
+                                        {176, 180, 186, 255}, {230, 180, 60, 255},
+                                        {245, 208, 59, 255},  {159, 212, 255, 255}};
+inline constexpr StateInk kLightStateInk{{146, 100, 0, 255}, {92, 99, 111, 255},
+                                         {96, 100, 108, 255}, {150, 100, 0, 255},
+                                         {146, 100, 0, 255},  {22, 108, 196, 255}};
+// The table of the theme in force on this thread.
+inline const StateInk& state_ink() {
+    return theme::ACTIVE == theme::Theme::Light ? kLightStateInk : kDarkStateInk;
+}
 inline constexpr Color32 kBulbOnDim{98, 83, 24, 102};
 inline constexpr Color32 kBulbOffDim{45, 48, 54, 102};
 inline constexpr Color32 kBulbBaseDim{70, 72, 74, 102};
-inline constexpr Color32 kPadlock{230, 180, 60, 255};
 inline constexpr Color32 kPadlockDim{92, 72, 24, 102};
-inline constexpr Color32 kSun{245, 208, 59, 255};
 inline constexpr Color32 kSunDim{98, 83, 24, 102};
-inline constexpr Color32 kSnow{159, 212, 255, 255};
 inline constexpr Color32 kSnowDim{64, 85, 102, 102};
 inline constexpr Color32 kLayerOffBadge{138, 138, 90, 255};
 inline constexpr Color32 kCurrentBadge{111, 224, 111, 255};

@@ -43,8 +43,8 @@ void sheets(const Pen& p) {
 
 // The padlock of the constraint tools.
 void padlock(const Pen& p) {
-    p.fill_rect(kPadlock, 7, 11, 10, 9);
-    p.arc(kPadlock, 12, 11, 4, 0, 180);
+    p.fill_rect(state_ink().padlock, 7, 11, 10, 9);
+    p.arc(state_ink().padlock, 12, 11, 4, 0, 180);
 }
 
 // A pointer arrow, tip at (4,3).
@@ -319,11 +319,11 @@ void editing(const Pen& p, Icon icon, bool disabled) {
         return;
     case Icon::LayerFreeze:
         sheets(p);
-        p.text("\u2744", kSnow, 18, 17, 9);
+        p.text("\u2744", state_ink().snow, 18, 17, 9);
         return;
     case Icon::LayerLock:
         sheets(p);
-        p.poly({{15, 16}, {21, 16}, {21, 21}, {15, 21}}, true, kPadlock);
+        p.poly({{15, 16}, {21, 16}, {21, 21}, {15, 21}}, true, state_ink().padlock);
         return;
     case Icon::LayerMatch:
         sheets(p);
@@ -340,22 +340,22 @@ void editing(const Pen& p, Icon icon, bool disabled) {
     case Icon::LightOn:
     case Icon::LightOff: {
         const bool on = icon == Icon::LightOn;
-        const Color32 bulb = on ? (disabled ? kBulbOnDim : kBulbOn)
-                                : (disabled ? kBulbOffDim : kBulbOff);
+        const Color32 bulb = on ? (disabled ? kBulbOnDim : state_ink().bulb_on)
+                                : (disabled ? kBulbOffDim : state_ink().bulb_off);
         p.disc(bulb, 12, 10, 6);
-        p.fill_rect(disabled ? kBulbBaseDim : kBulbBase, 9.5, 15, 5, 4);
+        p.fill_rect(disabled ? kBulbBaseDim : state_ink().bulb_base, 9.5, 15, 5, 4);
         return;
     }
     case Icon::Locked:
     case Icon::Unlocked: {
-        const Color32 c = disabled ? kPadlockDim : kPadlock;
+        const Color32 c = disabled ? kPadlockDim : state_ink().padlock;
         const bool locked = icon == Icon::Locked;
         p.fill_rect(c, 6, 11, 12, 9);
         p.arc(c, locked ? 12 : 15, locked ? 11 : 9, 4, 0, 180);
         return;
     }
     case Icon::Thawed: {
-        const Color32 c = disabled ? kSunDim : kSun;
+        const Color32 c = disabled ? kSunDim : state_ink().sun;
         p.disc(c, 12, 12, 4);
         for (int k = 0; k < 8; ++k) {
             const Vec2 a = on_arc(12, 12, 6, 45.0 * k);
@@ -365,7 +365,7 @@ void editing(const Pen& p, Icon icon, bool disabled) {
         return;
     }
     case Icon::Frozen: {
-        const Color32 c = disabled ? kSnowDim : kSnow;
+        const Color32 c = disabled ? kSnowDim : state_ink().snow;
         p.poly({{4, 12}, {20, 12}}, false, c);
         p.poly({{8, 5.0718}, {16, 18.9282}}, false, c);
         p.poly({{16, 5.0718}, {8, 18.9282}}, false, c);

@@ -49,11 +49,11 @@ constexpr std::array<std::string_view, 3> kKoreanFonts{"truetype/nanum/NanumGoth
                                                        "truetype/unfonts-core/UnDotum.ttf",
                                                        "opentype/noto/NotoSansCJK-Regular.ttc"};
 
-// The language names the language choice shows, so that each can be drawn
-// whatever the interface language.
+// The language names the language choice shows, as it spells them, so that
+// each can be drawn whatever the interface language.
 constexpr std::string_view kLanguageNames =
-    "English Українська Português Deutsch Español Čeština Русский Français 中文 Italiano "
-    "한국어 Svenska العربية";
+    "English Українська Português (Brasil) Deutsch Español Čeština Русский Français 简体中文 "
+    "Italiano 한국어 Svenska العربية";
 
 bool is_hangul(char32_t c) {
     return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) ||

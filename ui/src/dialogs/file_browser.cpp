@@ -47,6 +47,13 @@ std::vector<BrowserFilter> save_types(std::string_view suggested) {
     return base;
 }
 
+std::vector<BrowserFilter> plot_types(std::string_view output) {
+    const std::string lowered = utf8::ascii_lower(output);
+    if (lowered == "png") return {{"PNG", {"png"}}};
+    if (lowered == "svg") return {{"SVG", {"svg"}}};
+    return {{"PDF", {"pdf"}}};
+}
+
 std::vector<BrowserFilter> linetype_types() {
     return {{"Linetype files (LIN)", {"lin"}}, {"All files", {"*"}}};
 }

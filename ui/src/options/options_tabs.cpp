@@ -29,6 +29,7 @@
 #include "zendral_ui/options/options.hpp"
 #include "zendral_ui/options/options_dialog.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/chrome/theme_fonts.hpp"
 
 namespace zendral_ui::options::dialog {
 
@@ -345,6 +346,10 @@ void files(const CadApp& app, Changes& changes) {
 
 void preferences(const CadApp& app, Changes& changes) {
     const std::string lang_row = tr("Interface language");
+    // Each language is listed by its own name, in its own script: the
+    // fonts that have those glyphs are baked in before the next frame.
+    if (theme::want_language_names())
+        theme::install_fonts(ImGui::GetCurrentContext(), app.language());
     row_label(lang_row);
     int shown = 0;
     for (std::size_t i = 0; i < LANGUAGES.size(); ++i)

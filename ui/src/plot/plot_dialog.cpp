@@ -374,7 +374,10 @@ std::optional<Request> plot_window(CadApp& app, bool& open) {
                 plotted = r->get();
                 return std::nullopt;
             };
-            if (app.ask_save(plot_file_name(stem, state.layout, ext), save) && plotted) {
+            // Only what the device writes is offered: a drawing type would
+            // put the plot under a drawing's name.
+            if (app.ask_save(plot_file_name(stem, state.layout, ext), plot_types(ext), save) &&
+                plotted) {
                 open = false;
                 report_plot(app, state.layout, *plotted);
             }

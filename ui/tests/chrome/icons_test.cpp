@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -381,6 +382,51 @@ TEST(IconArt, FamiliesShareTheirDrawingAndDifferByTheirMark) {
 // Colours of the artwork at rest against those of the disabled artwork:
 // the theme's icon colours fade to 40 %, the state icons' own colours take
 // their dim variants, every other fixed colour stays.
+// WCAG relative luminance of an opaque colour.
+double luminance(Color32 c) {
+    const auto channel = [](std::uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+double contrast(Color32 a, Color32 b) {
+    const double x = luminance(a);
+    const double y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+TEST(IconArt, LayerStateIconsStandOutAtThreeToOneInBothThemes) {
+    const std::vector<Icon> states = {Icon::LightOn, Icon::LightOff, Icon::Locked,
+                                      Icon::Unlocked, Icon::Thawed,  Icon::Frozen};
+    for (const theme::Theme which : {theme::Theme::Dark, theme::Theme::Light}) {
+        theme::ACTIVE = which;
+        const theme::Tokens t = theme::Tokens::get();
+        // The layer rows (plain, first, selected), the Layers palette and
+        // the bars and controls the same buttons sit on.
+        const std::vector<std::pair<const char*, Color32>> grounds = {
+            {"panel", t.panel_bg},   {"list", t.list_bg},     {"list_first", t.list_first_bg},
+            {"selected", t.selected_bg}, {"chrome", t.chrome_bg}, {"control", t.control_bg}};
+        for (const Icon icon : states) {
+            const Artwork a = artwork({0, 0, 24, 24}, icon, false);
+            std::vector<Color32> inks;
+            for (const canvas::Shape& s : a.shapes) inks.push_back(color_of(s));
+            for (const Glyph& g : a.glyphs) inks.push_back(g.color);
+            ASSERT_FALSE(inks.empty());
+            for (const Color32 ink : inks) {
+                ASSERT_EQ(ink.a, 255);
+                for (const auto& [name, ground] : grounds)
+                    EXPECT_GE(contrast(ink, ground), 3.0)
+                        << (which == theme::Theme::Light ? "light" : "dark") << " icon "
+                        << static_cast<int>(icon) << " on " << name << " ink " << int(ink.r)
+                        << "," << int(ink.g) << "," << int(ink.b);
+            }
+        }
+    }
+    theme::ACTIVE = theme::Theme::Dark;
+}
+
 TEST(IconArt, DisabledIconsFadeTheirColoursAndKeepTheirShapes) {
     for (const theme::Theme th : {theme::Theme::Dark, theme::Theme::Light}) {
         theme::ACTIVE = th;
@@ -392,16 +438,29 @@ TEST(IconArt, DisabledIconsFadeTheirColoursAndKeepTheirShapes) {
             return Color32{f(c.r), f(c.g), f(c.b), f(c.a)};
         };
         const auto key = [](Color32 c) { return std::tuple(c.r, c.g, c.b, c.a); };
-        // Each state icon's colours and their dim variants.
+        // Each state icon's colours in this theme and their dim variants,
+        // the same in both.
+        const bool light = th == theme::Theme::Light;
+        const std::tuple<int, int, int, int> sun =
+            light ? std::tuple(146, 100, 0, 255) : std::tuple(245, 208, 59, 255);
+        const std::tuple<int, int, int, int> off =
+            light ? std::tuple(92, 99, 111, 255) : std::tuple(178, 186, 200, 255);
+        const std::tuple<int, int, int, int> base =
+            light ? std::tuple(96, 100, 108, 255) : std::tuple(176, 180, 186, 255);
+        const std::tuple<int, int, int, int> lock =
+            light ? std::tuple(150, 100, 0, 255) : std::tuple(230, 180, 60, 255);
+        const std::tuple<int, int, int, int> snow =
+            light ? std::tuple(22, 108, 196, 255) : std::tuple(159, 212, 255, 255);
+        const Color32 lock_colour{static_cast<std::uint8_t>(std::get<0>(lock)),
+                                  static_cast<std::uint8_t>(std::get<1>(lock)),
+                                  static_cast<std::uint8_t>(std::get<2>(lock)), 255};
         const std::map<Icon, std::map<std::tuple<int, int, int, int>, Color32>> dims = {
-            {Icon::LightOn,
-             {{{245, 208, 59, 255}, {98, 83, 24, 102}}, {{176, 180, 186, 255}, {70, 72, 74, 102}}}},
-            {Icon::LightOff,
-             {{{112, 120, 134, 255}, {45, 48, 54, 102}}, {{176, 180, 186, 255}, {70, 72, 74, 102}}}},
-            {Icon::Locked, {{{230, 180, 60, 255}, {92, 72, 24, 102}}}},
-            {Icon::Unlocked, {{{230, 180, 60, 255}, {92, 72, 24, 102}}}},
-            {Icon::Thawed, {{{245, 208, 59, 255}, {98, 83, 24, 102}}}},
-            {Icon::Frozen, {{{159, 212, 255, 255}, {64, 85, 102, 102}}}},
+            {Icon::LightOn, {{sun, {98, 83, 24, 102}}, {base, {70, 72, 74, 102}}}},
+            {Icon::LightOff, {{off, {45, 48, 54, 102}}, {base, {70, 72, 74, 102}}}},
+            {Icon::Locked, {{lock, {92, 72, 24, 102}}}},
+            {Icon::Unlocked, {{lock, {92, 72, 24, 102}}}},
+            {Icon::Thawed, {{sun, {98, 83, 24, 102}}}},
+            {Icon::Frozen, {{snow, {64, 85, 102, 102}}}},
         };
         for (int n = 0; n < kIconCount; ++n) {
             const Icon icon = static_cast<Icon>(n);
@@ -426,8 +485,7 @@ TEST(IconArt, DisabledIconsFadeTheirColoursAndKeepTheirShapes) {
             }
         }
         // The badges and the constraint padlock keep their colours.
-        EXPECT_EQ(color_of(shapes({0, 0, 24, 24}, Icon::AutoConstrain, true)[0]),
-                  (Color32{230, 180, 60, 255}));
+        EXPECT_EQ(color_of(shapes({0, 0, 24, 24}, Icon::AutoConstrain, true)[0]), lock_colour);
         EXPECT_EQ(artwork({0, 0, 24, 24}, Icon::LayerMakeCurrent, true).glyphs.at(0).color,
                   (Color32{111, 224, 111, 255}));
     }

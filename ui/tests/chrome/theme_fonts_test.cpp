@@ -424,7 +424,14 @@ TEST(FontAtlas, TheLanguageNamesComeWithTheirFontsOnceAsked) {
         EXPECT_FALSE(want_language_names());
         install_fonts(ImGui::GetCurrentContext(), "en");
         ASSERT_TRUE(apply_pending_fonts());
-        for (const char32_t c : {U'Ж', U'中', U'文', U'한', U'국', U'Č'}) EXPECT_TRUE(baked(c)) << int(c);
+        // Every letter of the names as the list spells them: Simplified
+        // Chinese, and the Arabic name where an Arabic font is installed.
+        for (const char32_t c : {U'Ж', U'简', U'体', U'中', U'文', U'한', U'국', U'Č'})
+            EXPECT_TRUE(baked(c)) << int(c);
+        if (found_font_files().arabic) {
+            for (const char32_t c : {U'ا', U'ل', U'ع', U'ر', U'ب', U'ي', U'ة'})
+                EXPECT_TRUE(baked(c)) << int(c);
+        }
     }).join();
 }
 

@@ -54,6 +54,10 @@ zendral_ui::FileBrowser open_browser(const std::filesystem::path& start = {},
 // any extension the file-type dispatch knows.
 zendral_ui::FileBrowser save_browser(std::string_view suggested,
                                      const std::filesystem::path& start = {});
+// The save dialog's browser offering only `types`: a typed name keeps only
+// their extensions, any other gets the chosen type's.
+zendral_ui::FileBrowser save_browser(std::string_view suggested, const std::filesystem::path& start,
+                                     std::vector<zendral_ui::BrowserFilter> types);
 
 } // namespace zendral::dialogs
 

@@ -42,6 +42,9 @@ std::vector<BrowserFilter> drawing_types();
 // full stop) moved first; for a name ending in ".json" (an exported user
 // profile) only "Profile (JSON)".
 std::vector<BrowserFilter> save_types(std::string_view suggested);
+// What a plot to a device of that output kind ("pdf", "png", "svg") writes:
+// that one type alone, "PDF" for a kind not known.
+std::vector<BrowserFilter> plot_types(std::string_view output);
 // "Linetype files (LIN)", then "All files".
 std::vector<BrowserFilter> linetype_types();
 
