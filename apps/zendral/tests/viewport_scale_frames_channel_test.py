@@ -27,9 +27,9 @@ CORNER_A = (20.0, 20.0)
 CORNER_B = (180.0, 120.0)
 BEFORE = 1.0 / 100.0
 AFTER = 1.0 / 200.0
-# The frames after the one that answered with the new scale within which
-# one is drawn for it: the next.
-FRAMES_TO_SHOW = 1
+# The frames after the one that answered with the new scale that are looked
+# at: none of them may show the old picture stretched to it.
+FRAMES_LOOKED_AT = 3
 
 
 class ViewportScaleFrames(PointerCase):
@@ -50,25 +50,25 @@ class ViewportScaleFrames(PointerCase):
         g = vp["geometry"]
         return g["height"] / g["viewHeight"]
 
-    def first_frame_drawn_for_it(self, after_change):
-        """The first frame after `after_change` that shows no picture
+    def frames_after(self, after_change):
+        """The frames drawn after `after_change`, up to FRAMES_LOOKED_AT of
+        them as the answers name them, each with whether it showed a picture
         stretched in place of the one still to be drawn."""
-        seen = []
+        seen = {}
         end = time.monotonic() + channel.WAIT_S
-        while True:
+        while len(seen) < FRAMES_LOOKED_AT:
             state = self.ok("ui.inspect")
-            seen.append((state["frame"], state["perf"]["stretched"]))
-            if state["frame"] > after_change and not state["perf"]["stretched"]:
-                return state["frame"], seen
-            self.assertLess(time.monotonic(), end,
-                            "no frame drew the new scale; the last: %r" % seen[-5:])
+            if state["frame"] > after_change:
+                seen.setdefault(state["frame"], state["perf"]["stretched"])
+            self.assertLess(time.monotonic(), end, "no frames came; saw %r" % seen)
+        return sorted(seen.items())
 
     def pick_after(self, layout, select):
         """Sets up `layout` with its viewport at BEFORE, makes it the one
         the status bar's scale works on (`select` it on the sheet, or work
-        through it), picks 1:200 and gives the viewport, the number of the
-        frame that answered with the new scale and that of the first drawn
-        for it."""
+        through it), picks 1:200, checks that the frames after the one that
+        answered with the new scale draw it rather than stretch the old
+        picture, and gives the viewport."""
         self.run_command("layout.new", {"name": layout, "viewport": False})
         self.run_command("layout.set", {"name": layout})
         self.run_command("mview", {"p1": list(CORNER_A), "p2": list(CORNER_B)})
@@ -82,14 +82,19 @@ class ViewportScaleFrames(PointerCase):
             self.run_command("mspace", {"handle": vp["handle"]})
         self.click_element("Viewport scale")
         self.click_element("1:200")
-        changed = self.wait_until(
-            lambda: abs(self.scale_of(self.the_viewport()) - AFTER) < 1e-9)
-        self.assertTrue(changed, self.the_viewport())
-        after_change = self.ok("ui.inspect")["frame"]
-        drawn, seen = self.first_frame_drawn_for_it(after_change)
-        self.assertLessEqual(drawn, after_change + FRAMES_TO_SHOW,
-                             "the new scale was drawn %d frames after the change: %r"
-                             % (drawn - after_change, seen))
+        # Looked at without pauses, so that the frames right after the
+        # change are the ones looked at.
+        end = time.monotonic() + channel.WAIT_S
+        while True:
+            changed = abs(self.scale_of(self.the_viewport()) - AFTER) < 1e-9
+            after_change = self.ok("ui.inspect")["frame"]
+            if changed:
+                break
+            self.assertLess(time.monotonic(), end, self.the_viewport())
+        frames = self.frames_after(after_change)
+        self.assertEqual([f for f, stretched in frames if stretched], [],
+                         "frames after %d showed the old picture stretched: %r"
+                         % (after_change, frames))
         return self.the_viewport()
 
     def test_a_scale_picked_from_the_status_bar_is_drawn_in_the_next_frame(self):
