@@ -21,11 +21,11 @@ from workflow_test import PointerCase, screenshot, Screen
 # scales.
 CIRCLE_RADIUS = 1000.0
 LINES = 19
-# The viewport on the sheet, first at 1:100: half of that is a scale the
-# old picture could still be stretched to.
+# The viewport on the sheet, first at 1:125: 1:200 is a scale within the
+# area its picture was built for, to which it could be stretched.
 CORNER_A = (20.0, 20.0)
 CORNER_B = (180.0, 120.0)
-BEFORE = 1.0 / 100.0
+BEFORE = 1.0 / 125.0
 AFTER = 1.0 / 200.0
 # The frames after the one that answered with the new scale that are looked
 # at: none of them may show the old picture stretched to it.
