@@ -460,6 +460,12 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
                        state.main_boxes.of(state.list_generation, list), background,
                        session.settings.lwdisplay);
         }
+        // A viewport's content scaled from the view it was built for stands
+        // in for its sharp drawing as a zoomed main picture does.
+        const auto& shown = state.vp_content.transform;
+        if (split && state.vp_content.list && shown && std::abs(shown->first - 1.0) > 1e-9) {
+            state.stretched = true;
+        }
     }
     state.drawn_frame = frame.input.frame;
     if (active_vp) {

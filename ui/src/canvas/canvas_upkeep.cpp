@@ -553,6 +553,14 @@ bool finite_box(const Bounds2& b) {
 
 } // namespace
 
+void viewport_view_set(CanvasState& state) {
+    // The sheet's list holds the content of a viewport that is not drawn
+    // apart, and the kept content of one that is would be stretched.
+    state.main_list.reset();
+    state.vp_content.key.reset();
+    shell::wake();
+}
+
 std::optional<double> keep_viewport_content(CanvasState& state,
                                             const zendral_engine::Session& session,
                                             const SplitViewport& split, const ViewMap& paper,

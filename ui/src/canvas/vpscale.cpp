@@ -13,6 +13,7 @@
 #include "../chrome/names.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/rtl.hpp"
 
@@ -101,11 +102,11 @@ std::optional<Viewport> layout_viewport(const zendral_engine::DocState& doc, Han
     return vp ? std::optional<Viewport>(*vp) : std::nullopt;
 }
 
-// Runs `viewport.set`; the canvas rebuilds its list whatever the outcome,
-// and a failure shows in the status line.
+// Runs `viewport.set`; the canvas draws the viewport anew in the next frame
+// whatever the outcome, and a failure shows in the status line.
 void set(CadApp& app, const json& args) {
     const RunResult r = app.run("viewport.set", args);
-    app.canvas.main_list.reset();
+    canvas::viewport_view_set(app.canvas);
     if (!r) app.set_status(r.error());
 }
 

@@ -189,6 +189,28 @@ TEST_F(ViewportFixture, ContentIsScaledUntilTheViewRestsThenRebuilt) {
     EXPECT_DOUBLE_EQ(state.vp_content.transform->first, 1.0);
 }
 
+TEST_F(ViewportFixture, AViewSetInOneStepIsDrawnAtOnceNotStretched) {
+    keep_list(state, s, views());
+    content(1000);
+    ASSERT_TRUE(state.main_list);
+    // Half the scale (1:1 to 1:2), set from the scale list: the next frame
+    // builds the content for it and waits for nothing, as it does for the
+    // sheet's list.
+    set_vp_view({0, 0}, 8);
+    viewport_view_set(state);
+    EXPECT_FALSE(state.main_list);
+    EXPECT_FALSE(content(1010));
+    EXPECT_EQ(state.vp_content.builds, 2u);
+    EXPECT_DOUBLE_EQ(state.vp_content.transform->first, 1.0);
+    const Vec2 got = drawn(sheet_of({1, 0.5}, {0, 0}, 8));
+    const Vec2 want = sheet_of({1, 0.5}, {0, 0}, 8);
+    EXPECT_NEAR(got.x, want.x, 1e-9);
+    EXPECT_NEAR(got.y, want.y, 1e-9);
+    // The same view again is kept as it is.
+    EXPECT_FALSE(content(1020));
+    EXPECT_EQ(state.vp_content.builds, 2u);
+}
+
 TEST_F(ViewportFixture, PansInsideTheBuiltAreaKeepTheContentAndDoublingRebuilds) {
     content(0);
     // A pan by a quarter of the viewport: shifted, not rebuilt, no waiting.

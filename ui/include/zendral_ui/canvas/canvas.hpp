@@ -598,6 +598,12 @@ gpu::MeshDetail mesh_detail(const ListKey& key, const std::optional<Bounds2>& ar
 // a target with a stencil.
 bool can_clip(const CanvasState& state);
 
+// A viewport's view set in one step (a scale picked from a list) rather
+// than moved by a gesture: nothing more is coming to wait for, so the next
+// frame draws the viewport at its new view rather than the old picture
+// scaled, and the frame is asked for at once.
+void viewport_view_set(CanvasState& state);
+
 // Brings the separately drawn viewport content up to date for the sheet's
 // mapping at `now_ms` (milliseconds) and sets its draw transform: the content
 // is kept, scaled and shifted, while the viewport's scale stays within a
