@@ -19,15 +19,20 @@
 
 #include "test_data_dir.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/cmd/edit/qselect.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/grips/grips.hpp"
 #include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_ui/app/closing.hpp"
 #include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/canvas/canvas_dyninput.hpp"
 #include "zendral_ui/dialogs/file_browser.hpp"
 #include "zendral_ui/i18n/i18n_catalog.hpp"
 #include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/options/options_dialog.hpp"
+#include "zendral_ui/palettes/quick_select.hpp"
 #include "zendral_ui/palettes/tool_palettes.hpp"
 
 namespace zendral_ui::i18n {
@@ -381,6 +386,7 @@ void add_source_texts(std::set<std::string>& out) {
     // The Layer Properties Manager's column headings, every literal of headers().
     const Pattern headings{std::regex(R"re(\bheaders\(bool viewport\) \{[\s\S]*?\n\})re"),
                            {"headers(bool viewport) {"}};
+    const Pattern constant{std::regex(R"re(\b(?:tr|t)\((k[A-Z]\w*)\))re"), {"tr(k", "t(k"}};
     const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
     auto unescape = [](std::string s) {
         std::string out;
@@ -443,6 +449,16 @@ void add_source_texts(std::set<std::string>& out) {
                     out.insert(found);
                 }
             });
+        // A label kept in a constant of the file and translated by its name:
+        // constexpr const char* kMultiple = "Multiple"; ... tr(kMultiple).
+        each_match(text, constant, [&](const std::smatch& m) {
+            const std::string defined = " " + m[1].str() + " = \"";
+            const std::size_t at = text.find(defined);
+            if (at == std::string::npos) return;
+            const std::size_t from = at + defined.size();
+            const std::size_t end = text.find('"', from);
+            if (end != std::string::npos) out.insert(unescape(text.substr(from, end - from)));
+        });
         // Every literal of a list of labels.
         for (const Pattern* lists : {&headings, &label_loop}) {
             each_match(text, *lists, [&](const std::smatch& h) {
@@ -499,6 +515,25 @@ std::set<std::string> interface_texts() {
         for (const BrowserFilter& type : types)
             if (type.label != "SVG" && type.label != "PNG" && type.label != "PDF")
                 out.insert(type.label);
+    // The interface commands' captions, in a menu or not (the command line's
+    // own menu takes "Clear Command History" from the table).
+    for (const menus::UiCommand& c : menus::ui_commands()) out.insert(std::string(c.label));
+    // The close prompt's warning, kept in its header.
+    out.insert(std::string(closing::kWarning));
+    // Quick Select: the operators and the labels of the properties it lists
+    // for a line and for an annotative text.
+    for (const auto& [sign, label] : quick::kOperators) out.insert(std::string(label));
+    {
+        zendral_model::Drawing drawing;
+        for (zendral_model::EntityKind kind : {zendral_model::EntityKind{zendral_model::Line{}},
+                                               zendral_model::EntityKind{zendral_model::Text{}}}) {
+            const auto h = drawing.add(zendral_model::Space::model(), zendral_model::Common{}, std::move(kind));
+            if (!h) continue;
+            for (const auto& [name, value] :
+                 zendral_engine::cmd::qselect::quick_properties(drawing, **drawing.entity(*h)))
+                out.insert(quick::pretty(name));
+        }
+    }
     add_source_texts(out);
     out.erase("");
     return out;
