@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "test_data_dir.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
@@ -25,12 +27,15 @@
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
+#include "zendral_model/entity_json.hpp"
+#include "zendral_ui/app.hpp"
 #include "zendral_ui/app/closing.hpp"
 #include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/canvas/canvas_dyninput.hpp"
 #include "zendral_ui/dialogs/file_browser.hpp"
 #include "zendral_ui/i18n/i18n_catalog.hpp"
 #include "zendral_ui/i18n/rtl.hpp"
+#include "zendral_ui/menus/shortcut_menus.hpp"
 #include "zendral_ui/options/options_dialog.hpp"
 #include "zendral_ui/palettes/quick_select.hpp"
 #include "zendral_ui/palettes/tool_palettes.hpp"
@@ -378,7 +383,7 @@ void add_source_texts(std::set<std::string>& out) {
     const Pattern status{std::regex(R"re(\bstatus [!=]= "([A-Z][^"]*)")re"), {"status "}};
     // Loops over literal labels: for (const char* heading : {"Name", "Status"}).
     const Pattern label_loop{
-        std::regex(R"re(\bfor \(const char\* (?:heading|head|word|mode|english) : \{[^}]*\}\))re"),
+        std::regex(R"re(\bfor \(const char\* (?:heading|head|word|mode|english) :\s*\{[^}]*\}\))re"),
         {"for (const char* "}};
     // The Properties palette's measured rows: {"Label", "key", dist(...)}.
     const Pattern measured{
@@ -515,9 +520,19 @@ std::set<std::string> interface_texts() {
         for (const BrowserFilter& type : types)
             if (type.label != "SVG" && type.label != "PNG" && type.label != "PDF")
                 out.insert(type.label);
-    // The interface commands' captions, in a menu or not (the command line's
-    // own menu takes "Clear Command History" from the table).
-    for (const menus::UiCommand& c : menus::ui_commands()) out.insert(std::string(c.label));
+    // The command line's own menu, which takes the interface commands'
+    // captions from their table ("Clear Command History"); the numbers of
+    // its history lines stay as they are.
+    {
+        CadApp app = CadApp::make(zendral_engine::Session::empty());
+        app.session.new_drawing(false);
+        std::set<std::string> menu;
+        for (const std::vector<menus::Entry>& section : shortcut_menus::command_line_entries(app))
+            add_menu_texts(section, menu);
+        for (const std::string& text : menu)
+            if (std::any_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+                out.insert(text);
+    }
     // The close prompt's warning, kept in its header.
     out.insert(std::string(closing::kWarning));
     // Quick Select: the operators and the labels of the properties it lists
@@ -529,9 +544,18 @@ std::set<std::string> interface_texts() {
                                                zendral_model::EntityKind{zendral_model::Text{}}}) {
             const auto h = drawing.add(zendral_model::Space::model(), zendral_model::Common{}, std::move(kind));
             if (!h) continue;
-            for (const auto& [name, value] :
-                 zendral_engine::cmd::qselect::quick_properties(drawing, **drawing.entity(*h)))
-                out.insert(quick::pretty(name));
+            // The kind's own values ("Insert X", "Width Factor") are named
+            // by their JSON and are not checked here.
+            const zendral_model::Entity& e = **drawing.entity(*h);
+            const nlohmann::json own = zendral_model::to_json_value(e.kind);
+            const auto own_value = [&own](const std::string& name) {
+                for (const auto& [key, value] : own.items())
+                    if (key == name || (value.is_object() && name.size() == key.size() + 1 && name.starts_with(key)))
+                        return true;
+                return false;
+            };
+            for (const auto& [name, value] : zendral_engine::cmd::qselect::quick_properties(drawing, e))
+                if (!own_value(name)) out.insert(quick::pretty(name));
         }
     }
     add_source_texts(out);
