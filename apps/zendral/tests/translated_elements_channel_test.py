@@ -46,10 +46,25 @@ class TranslatedElements(dialogs_channel_test.DialogHelpers, channel.EmptyDrawin
         self.assertEqual(self.visible("Repeat LINE", "menuitem"), [])
         rows = [e for e in self.ok("ui.elements", {"role": "menuitem"}) if e["visible"]]
         self.assertGreater(len(rows), 5, rows)
-        self.assertEqual([e["label"] for e in rows if e["clipped"]], [], code)
         self.shot("canvas_menu_%s" % code)
-        self.ok("ui.key", {"key": "escape"})
+        self.assertEqual([e["label"] for e in rows if e["clipped"]], [], (code, rows))
+        # A click beside the menu closes it; Escape then drops the selection
+        # window that click began on the canvas.
+        self.ok("ui.click", {"x": canvas[0] + 40, "y": canvas[1] + 60})
         self.gone(repeat, "menuitem")
+        self.ok("ui.key", {"key": "escape"})
+
+    def in_quick_properties(self, label, role):
+        """The one control of that label and role in Quick Properties (the
+        Properties palette has rows of the same names), once it shows."""
+        def one():
+            found = [e for e in self.visible(label, role)
+                     if e["window"].startswith("quick_properties_")]
+            return found[0] if len(found) == 1 else None
+
+        element = self.wait_until(one)
+        self.assertIsNotNone(element, "no %s %r in Quick Properties" % (role, label))
+        return element
 
     def quick_properties(self, words, code):
         lines = [e["handle"] for e in self.entities() if e["type"] == "Line"]
@@ -58,9 +73,9 @@ class TranslatedElements(dialogs_channel_test.DialogHelpers, channel.EmptyDrawin
         self.run_command("select", {"handles": lines[:1]})
         try:
             for english in ("Layer", "Linetype"):
-                combo = self.settled(words[english], "combo")
+                combo = self.in_quick_properties(words[english], "combo")
                 self.assertFalse(combo["clipped"], combo)
-            self.click(self.settled(words["Linetype"], "combo"))
+            self.click(self.in_quick_properties(words["Linetype"], "combo"))
             self.settled(words["ByLayer"], "item")
             self.settled(words["ByBlock"], "item")
             self.assertEqual(self.visible("ByBlock", "item"), [])
