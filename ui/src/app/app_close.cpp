@@ -13,8 +13,8 @@
 
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/app/closing.hpp"
-#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/i18n/rtl.hpp"
 
@@ -294,7 +294,8 @@ void prompt(CadApp& app, Frame& frame) {
 
     std::optional<CloseAnswer> answer;
     ImGui::SetCursorPosX(discard_x);
-    if (ImGui::Button(discard_drawn.c_str(), ImVec2(discard_w, height))) answer = CloseAnswer::DontSave;
+    if (ImGui::Button(discard_drawn.c_str(), ImVec2(discard_w, height)))
+        answer = CloseAnswer::DontSave;
     control::record_last_item(discard, "button", std::nullopt);
     ImGui::SameLine(cancel_x);
     if (ImGui::Button(cancel_drawn.c_str(), ImVec2(cancel_w, height))) answer = CloseAnswer::Cancel;

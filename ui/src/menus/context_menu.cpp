@@ -172,7 +172,8 @@ Sections entries(const CadApp& app) {
         if (zendral_engine::find_command(*s.last_command) != nullptr) {
             // The whole phrase is translated: word order differs between languages.
             const std::string name = utf8::ascii_upper(*s.last_command);
-            push(repeat, item(app, *s.last_command, i18n::format("Repeat {command}", {{"command", name}})));
+            push(repeat,
+                 item(app, *s.last_command, i18n::format("Repeat {command}", {{"command", name}})));
         }
     }
     push(repeat, sub("Recent Commands", recent_commands(app)));

@@ -383,7 +383,8 @@ void add_source_texts(std::set<std::string>& out) {
     const Pattern status{std::regex(R"re(\bstatus [!=]= "([A-Z][^"]*)")re"), {"status "}};
     // Loops over literal labels: for (const char* heading : {"Name", "Status"}).
     const Pattern label_loop{
-        std::regex(R"re(\bfor \(const char\* (?:heading|head|word|mode|english) :\s*\{[^}]*\}\))re"),
+        std::regex(
+            R"re(\bfor \(const char\* (?:heading|head|word|mode|english) :\s*\{[^}]*\}\))re"),
         {"for (const char* "}};
     // The Properties palette's measured rows: {"Label", "key", dist(...)}.
     const Pattern measured{
@@ -530,7 +531,8 @@ std::set<std::string> interface_texts() {
         for (const std::vector<menus::Entry>& section : shortcut_menus::command_line_entries(app))
             add_menu_texts(section, menu);
         for (const std::string& text : menu)
-            if (std::any_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+            if (std::any_of(text.begin(), text.end(),
+                            [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
                 out.insert(text);
     }
     // The close prompt's warning, kept in its header.
@@ -542,7 +544,8 @@ std::set<std::string> interface_texts() {
         zendral_model::Drawing drawing;
         for (zendral_model::EntityKind kind : {zendral_model::EntityKind{zendral_model::Line{}},
                                                zendral_model::EntityKind{zendral_model::Text{}}}) {
-            const auto h = drawing.add(zendral_model::Space::model(), zendral_model::Common{}, std::move(kind));
+            const auto h = drawing.add(zendral_model::Space::model(), zendral_model::Common{},
+                                       std::move(kind));
             if (!h) continue;
             // The kind's own values ("Insert X", "Width Factor") are named
             // by their JSON and are not checked here.
@@ -550,11 +553,13 @@ std::set<std::string> interface_texts() {
             const nlohmann::json own = zendral_model::to_json_value(e.kind);
             const auto own_value = [&own](const std::string& name) {
                 for (const auto& [key, value] : own.items())
-                    if (key == name || (value.is_object() && name.size() == key.size() + 1 && name.starts_with(key)))
+                    if (key == name || (value.is_object() && name.size() == key.size() + 1 &&
+                                        name.starts_with(key)))
                         return true;
                 return false;
             };
-            for (const auto& [name, value] : zendral_engine::cmd::qselect::quick_properties(drawing, e))
+            for (const auto& [name, value] :
+                 zendral_engine::cmd::qselect::quick_properties(drawing, e))
                 if (!own_value(name)) out.insert(quick::pretty(name));
         }
     }

@@ -450,7 +450,8 @@ TEST(QuickProps, TheWindowSpeaksTheInterfaceLanguageAndShowsItsDropDownsWhole) {
         ASSERT_GE(items.size(), 2u) << lang;
         EXPECT_EQ(items[0], i18n::t("ByLayer")) << lang;
         EXPECT_EQ(items[1], i18n::t("ByBlock")) << lang;
-        EXPECT_EQ(q.selected_items(), std::vector<std::string>{std::string(i18n::t("ByLayer"))}) << lang;
+        EXPECT_EQ(q.selected_items(), std::vector<std::string>{std::string(i18n::t("ByLayer"))})
+            << lang;
     }
     i18n::set_current("en");
 }

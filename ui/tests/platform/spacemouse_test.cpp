@@ -230,13 +230,15 @@ TEST(SpaceMouseDialog, EachSpeedIsShownBesideItsSlider) {
     app.spacemouse.settings.zoomSpeed = 1.5;
     app.ui_state.dialog = "spacemouse";
     rig.frames(app, 3);
-    for (const auto& [label, value] : {std::pair{"Pan sensitivity", "1.25"}, std::pair{"Zoom sensitivity", "1.50"}}) {
+    for (const auto& [label, value] :
+         {std::pair{"Pan sensitivity", "1.25"}, std::pair{"Zoom sensitivity", "1.50"}}) {
         const auto slider = rig.widget(label, "slider");
         const auto shown = rig.widget(value, "text");
         ASSERT_TRUE(slider) << label;
         ASSERT_TRUE(shown) << label;
         EXPECT_GE(shown->rect[0], slider->rect[0] + slider->rect[2]) << label;
-        EXPECT_LT(shown->rect[1], slider->rect[1] + slider->rect[3]) << label << ": on the slider's row";
+        EXPECT_LT(shown->rect[1], slider->rect[1] + slider->rect[3])
+            << label << ": on the slider's row";
     }
 }
 
