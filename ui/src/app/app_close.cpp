@@ -6,14 +6,17 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/app/closing.hpp"
-#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui {
 
@@ -211,15 +214,15 @@ ImU32 im_colour(Color32 c) {
     return IM_COL32(c.r, c.g, c.b, c.a);
 }
 
-float button_width(const char* label) {
+float button_width(const std::string& label) {
     return std::max(kButtonWidth,
-                    ImGui::CalcTextSize(label).x + ImGui::GetStyle().FramePadding.x * 2.0f);
+                    ImGui::CalcTextSize(label.c_str()).x + ImGui::GetStyle().FramePadding.x * 2.0f);
 }
 
 } // namespace
 
 std::string question(std::string_view name) {
-    return "Save changes to " + std::string(name) + "?";
+    return i18n::format("Save changes to {name}?", {{"name", name}});
 }
 
 void prompt(CadApp& app, Frame& frame) {
@@ -259,10 +262,16 @@ void prompt(CadApp& app, Frame& frame) {
     ImGui::PopStyleColor();
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
     const std::string asked = question(name);
-    ImGui::TextUnformatted(asked.c_str());
+    ImGui::TextUnformatted(i18n::shown(asked).c_str());
     control::record_last_item(asked, "text", std::nullopt);
     ImGui::PushStyleColor(ImGuiCol_Text, im_colour(tokens.text_muted));
-    ImGui::TextUnformatted(kWarning.data(), kWarning.data() + kWarning.size());
+    // A translated warning may be longer than a line; a right-to-left one is
+    // broken in logical order before it is reordered.
+    const auto measure = [](std::string_view text) {
+        return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
+    };
+    for (const std::string& line : i18n::shown_lines(i18n::t(kWarning), kWidth, measure))
+        ImGui::TextUnformatted(line.c_str());
     ImGui::PopStyleColor();
     ImGui::PopTextWrapPos();
     ImGui::Dummy(ImVec2(0.0f, 10.0f));
@@ -270,29 +279,36 @@ void prompt(CadApp& app, Frame& frame) {
     // The buttons from right to left: Save, Cancel, Don't Save.
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float height = std::max(kButtonHeight, ImGui::GetFrameHeight());
-    const float save_w = button_width("Save");
-    const float cancel_w = button_width("Cancel");
-    const float discard_w = button_width("Don't Save");
+    const std::string save = std::string(i18n::t("Save"));
+    const std::string cancel = std::string(i18n::t("Cancel"));
+    const std::string discard = std::string(i18n::t("Don't Save"));
+    const std::string save_drawn = i18n::shown(save) + "##save";
+    const std::string cancel_drawn = i18n::shown(cancel) + "##cancel";
+    const std::string discard_drawn = i18n::shown(discard) + "##discard";
+    const float save_w = button_width(i18n::shown(save));
+    const float cancel_w = button_width(i18n::shown(cancel));
+    const float discard_w = button_width(i18n::shown(discard));
     const float save_x = left + kWidth - save_w;
     const float cancel_x = save_x - spacing - cancel_w;
     const float discard_x = cancel_x - spacing - discard_w;
 
     std::optional<CloseAnswer> answer;
     ImGui::SetCursorPosX(discard_x);
-    if (ImGui::Button("Don't Save", ImVec2(discard_w, height))) answer = CloseAnswer::DontSave;
-    control::record_last_item("Don't Save", "button", std::nullopt);
+    if (ImGui::Button(discard_drawn.c_str(), ImVec2(discard_w, height)))
+        answer = CloseAnswer::DontSave;
+    control::record_last_item(discard, "button", std::nullopt);
     ImGui::SameLine(cancel_x);
-    if (ImGui::Button("Cancel", ImVec2(cancel_w, height))) answer = CloseAnswer::Cancel;
-    control::record_last_item("Cancel", "button", std::nullopt);
+    if (ImGui::Button(cancel_drawn.c_str(), ImVec2(cancel_w, height))) answer = CloseAnswer::Cancel;
+    control::record_last_item(cancel, "button", std::nullopt);
     ImGui::SameLine(save_x);
     const ImU32 accent = im_colour(tokens.accent);
     ImGui::PushStyleColor(ImGuiCol_Button, accent);
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, accent);
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, accent);
     ImGui::PushStyleColor(ImGuiCol_Text, im_colour(tokens.text));
-    if (ImGui::Button("Save", ImVec2(save_w, height))) answer = CloseAnswer::Save;
+    if (ImGui::Button(save_drawn.c_str(), ImVec2(save_w, height))) answer = CloseAnswer::Save;
     ImGui::PopStyleColor(4);
-    control::record_last_item("Save", "button", std::nullopt);
+    control::record_last_item(save, "button", std::nullopt);
 
     if (answer) {
         // Save may open the save dialog and run its own frames meanwhile.

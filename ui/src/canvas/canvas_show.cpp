@@ -12,6 +12,7 @@
 
 #include <tbb/parallel_for.h>
 
+#include "../menus/menu_popup.hpp"
 #include "canvas_paint.hpp"
 #include "siphash.hpp"
 #include "zendral_render/space.hpp"
@@ -199,7 +200,7 @@ double bottom_overlay(CadApp& app, const Rect& canvas_rect, const Rect& view_rec
 void show_grip_menu(CadApp& app, bool open_now) {
     constexpr const char* kGripMenu = "zd_grip_menu";
     if (open_now) ImGui::OpenPopup(kGripMenu);
-    if (!app.canvas.grip_menu || !ImGui::BeginPopup(kGripMenu)) return;
+    if (!app.canvas.grip_menu || !menu_popup::begin(kGripMenu)) return;
     const GripRef grip = *app.canvas.grip_menu;
     std::uint8_t choice = kGripMenuNothing;
     grip_menu(grip_actions_at(app.session, grip), choice);

@@ -9,6 +9,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui {
 
@@ -192,7 +193,11 @@ std::vector<Piece> prompt_line(const Env& env) {
                 if (prompt->message.empty()) {
                     out.push_back(Piece{.text = " ["});
                 } else {
-                    out.push_back(Piece{.text = " or [", .translate = true});
+                    // The joining word is in the message's language: a
+                    // message the catalog lacks stays English, and so does
+                    // its "or", rather than mixing two languages in one line.
+                    const bool translated = i18n::t(prompt->message) != prompt->message;
+                    out.push_back(Piece{.text = " or [", .translate = translated});
                 }
                 for (std::size_t i = 0; i < prompt->keywords.size(); ++i) {
                     if (i > 0) out.push_back(Piece{.text = "/"});

@@ -56,7 +56,7 @@ bool button(std::string_view english, bool enabled = true) {
     if (!enabled) ImGui::BeginDisabled();
     const std::string label = tr(english) + "##" + std::string(english);
     const bool clicked = ImGui::Button(i18n::shown(label).c_str());
-    control::record_last_item(english, "button", std::nullopt);
+    control::record_last_item(tr(english), "button", std::nullopt);
     if (!enabled) ImGui::EndDisabled();
     return clicked && enabled;
 }

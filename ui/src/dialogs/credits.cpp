@@ -334,13 +334,13 @@ void contributors_ui() {
             const bool selected = k == view.sort;
             if (ImGui::Selectable(i18n::shown(ui::tr(option_text(k))).c_str(), selected))
                 choose_sort(view, k);
-            control::record_last_item(option_text(k), "item", selected);
+            control::record_last_item(ui::tr(option_text(k)), "item", selected);
         }
         ImGui::EndCombo();
     }
     ImGui::SameLine();
     if (ImGui::SmallButton(view.ascending ? "▲" : "▼")) view.ascending = !view.ascending;
-    control::record_last_item("Reverse the order", "button", std::nullopt);
+    control::record_last_item(ui::tr("Reverse the order"), "button", std::nullopt);
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", i18n::shown(ui::tr("Reverse the order")).c_str());
     group_beside(bar + width("Grab bag") + width("Table") + style.ItemSpacing.x * 2.0f);
@@ -389,8 +389,10 @@ void models_ui(std::uint64_t passed) {
     namespace ui = dialogs::ui;
     if (!ImGui::BeginTable("credits_models", 6, ImGuiTableFlags_RowBg)) return;
     ImGui::TableNextRow();
+    // "Model name", not "Model": languages that call the model space's tab
+    // by a word of its own would name the column by it too.
     for (const char* head :
-         {"Company", "Model", "Version", "Commits", "% of all commits", "Lines +/−"}) {
+         {"Company", "Model name", "Version", "Commits", "% of all commits", "Lines +/−"}) {
         ImGui::TableNextColumn();
         // Wrapped inside its column, so that a long heading does not run
         // under the next one.

@@ -50,7 +50,7 @@ bool page(std::string_view english, const std::string& label, bool current) {
     const ImVec2 size = ImGui::CalcTextSize(label.c_str(), nullptr, true);
     const bool clicked =
         ImGui::Selectable(i18n::shown(label).c_str(), current, ImGuiSelectableFlags_None, size);
-    control::record_last_item(english, "tab", current);
+    control::record_last_item(ui::tr(english), "tab", current);
     return clicked;
 }
 

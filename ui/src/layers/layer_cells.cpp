@@ -102,8 +102,9 @@ void set_linetype(Pending& pending, const std::string& layer, const std::string&
 }
 
 void load_menu(const zendral_model::Layer& layer, const Listing& shown, Pending& pending) {
-    const bool open = ImGui::BeginMenu("Load...");
-    control::record_last_item("Load...", "menu", std::nullopt);
+    const std::string load = tr("Load...");
+    const bool open = ImGui::BeginMenu((i18n::shown(load) + "###Load...").c_str());
+    control::record_last_item(load, "menu", std::nullopt);
     if (!open) return;
     const ImGuiStyle& style = ImGui::GetStyle();
     float width = 0.0f;
@@ -133,7 +134,7 @@ void load_menu(const zendral_model::Layer& layer, const Listing& shown, Pending&
         pending.push_back({"linetype", zendral_base::JsonBox(json{{"load", "*"}})});
         ImGui::CloseCurrentPopup();
     }
-    control::record_last_item("Load all", "button", std::nullopt);
+    control::record_last_item(all, "button", std::nullopt);
     ImGui::EndMenu();
 }
 

@@ -125,21 +125,21 @@ void state_controls(const Listing& shown, LpmState& state, Pending& pending,
     ImGui::BeginDisabled(!state.selected_state);
     if (ImGui::Button(i18n::shown(tr("Restore")).c_str()) && state.selected_state)
         queue(pending, "layerstate.restore", *state.selected_state);
-    control::record_last_item("Restore", "button", std::nullopt);
+    control::record_last_item(tr("Restore"), "button", std::nullopt);
     ImGui::SameLine();
     if (ImGui::Button(i18n::shown(tr("Delete")).c_str()) && state.selected_state) {
         const std::string name = *state.selected_state;
         state.selected_state.reset();
         queue(pending, "layerstate.delete", name);
     }
-    control::record_last_item("Delete", "button", std::nullopt);
+    control::record_last_item(tr("Delete"), "button", std::nullopt);
     ImGui::EndDisabled();
 
     ImGui::SameLine();
     ImGui::SetNextItemWidth(hint_width(kStateNameWidth, tr("New state name")));
     ImGui::InputTextWithHint("##lpm_state_name", i18n::shown(tr("New state name")).c_str(),
                              &state.new_state_name);
-    control::record_last_item("New state name", "field", std::nullopt);
+    control::record_last_item(tr("New state name"), "field", std::nullopt);
     if (state.new_state_name.empty())
         control::record_last_hint(tr("New state name"), i18n::shown(tr("New state name")));
 
@@ -151,7 +151,7 @@ void state_controls(const Listing& shown, LpmState& state, Pending& pending,
         state.selected_state = name;
         state.new_state_name.clear();
     }
-    control::record_last_item("Save State", "button", std::nullopt);
+    control::record_last_item(tr("Save State"), "button", std::nullopt);
     ImGui::EndDisabled();
 }
 
@@ -172,7 +172,7 @@ void search_box(LpmState& state) {
     ImGui::SetNextItemWidth(hint_width(kSearchWidth, tr("Search for layer")));
     ImGui::InputTextWithHint("##lpm_search", i18n::shown(tr("Search for layer")).c_str(),
                              &state.search);
-    control::record_last_item("Search for layer", "field", std::nullopt);
+    control::record_last_item(tr("Search for layer"), "field", std::nullopt);
     if (state.search.empty())
         control::record_last_hint(tr("Search for layer"), i18n::shown(tr("Search for layer")));
 }
@@ -187,12 +187,12 @@ void filter_pane(const Listing& shown, LpmState& state, const theme::Tokens& t) 
     label(tr("Filters"), t.text_dim);
     const bool all = state.filter == LayerFilter::All;
     if (ImGui::Selectable(i18n::shown(tr("All")).c_str(), all)) state.filter = LayerFilter::All;
-    control::record_last_item("All", "item", all);
+    control::record_last_item(tr("All"), "item", all);
     ImGui::Indent(kFilterIndent);
     const bool used = state.filter == LayerFilter::AllUsed;
     if (ImGui::Selectable(i18n::shown(tr("All Used Layers")).c_str(), used))
         state.filter = LayerFilter::AllUsed;
-    control::record_last_item("All Used Layers", "item", used);
+    control::record_last_item(tr("All Used Layers"), "item", used);
     ImGui::Unindent(kFilterIndent);
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
     if (shown.viewport) label("Viewport " + shown.viewport->handle.hex(), t.text_dim);
@@ -237,7 +237,7 @@ void layer_table(const Listing& shown, LpmState& state, Pending& pending, const 
             ImGui::TableNextColumn();
             if (name != "Name") {
                 ImGui::TextUnformatted(i18n::shown(tr(name)).c_str());
-                record_text(name);
+                record_text(tr(name));
                 continue;
             }
             // Only the Name column sorts; a click turns the order round.

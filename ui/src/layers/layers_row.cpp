@@ -161,13 +161,13 @@ void name_label(const zendral_model::Layer& layer, const RowFlags& f, const them
     if (ImGui::BeginPopupContextItem("##lpm_name_menu")) {
         if (ImGui::MenuItem(i18n::shown(tr("Set Current")).c_str()))
             pending.push_back({"layer.current", zendral_base::JsonBox(json{{"name", layer.name}})});
-        control::record_last_item("Set Current", "menuitem", std::nullopt);
+        control::record_last_item(tr("Set Current"), "menuitem", std::nullopt);
         if (ImGui::MenuItem(i18n::shown(tr("Rename Layer")).c_str()))
             state.renaming = std::make_pair(layer.name, layer.name);
-        control::record_last_item("Rename Layer", "menuitem", std::nullopt);
+        control::record_last_item(tr("Rename Layer"), "menuitem", std::nullopt);
         if (ImGui::MenuItem(i18n::shown(tr("Delete Layer")).c_str()))
             pending.push_back({"layer.delete", zendral_base::JsonBox(json{{"name", layer.name}})});
-        control::record_last_item("Delete Layer", "menuitem", std::nullopt);
+        control::record_last_item(tr("Delete Layer"), "menuitem", std::nullopt);
         ImGui::EndPopup();
     }
 }

@@ -12,6 +12,7 @@
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/snap/snap.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/menus/shortcuts.hpp"
 
 namespace zendral_ui::context_menu {
@@ -169,8 +170,10 @@ Sections entries(const CadApp& app) {
     std::vector<Entry> repeat;
     if (s.last_command) {
         if (zendral_engine::find_command(*s.last_command) != nullptr) {
+            // The whole phrase is translated: word order differs between languages.
+            const std::string name = utf8::ascii_upper(*s.last_command);
             push(repeat,
-                 item(app, *s.last_command, "Repeat " + utf8::ascii_upper(*s.last_command)));
+                 item(app, *s.last_command, i18n::format("Repeat {command}", {{"command", name}})));
         }
     }
     push(repeat, sub("Recent Commands", recent_commands(app)));

@@ -76,7 +76,7 @@ bool in_command(CadApp& app, bool hovered, bool secondary_click,
     if (!in_command_state(app)) return false;
     if (open) ImGui::OpenPopup(kCommandMenu);
     std::optional<std::string> chosen;
-    if (ImGui::BeginPopup(kCommandMenu)) {
+    if (menu_popup::begin(kCommandMenu)) {
         if (auto sections = command_entries(app)) chosen = menu_popup::draw(*sections);
         ImGui::EndPopup();
     }
@@ -87,7 +87,7 @@ bool in_command(CadApp& app, bool hovered, bool secondary_click,
 
 void show(CadApp& app, bool open_now) {
     if (open_now) ImGui::OpenPopup(kCanvasMenu);
-    if (!ImGui::BeginPopup(kCanvasMenu)) return;
+    if (!menu_popup::begin(kCanvasMenu)) return;
     const bool snap = app.snap_menu;
     const std::optional<std::string> chosen =
         menu_popup::draw(snap ? snap_entries(app) : entries(app));

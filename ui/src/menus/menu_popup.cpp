@@ -18,6 +18,13 @@ void draw_entries(const std::vector<menus::Entry>& entries, std::optional<std::s
 
 } // namespace
 
+bool begin(const char* id) {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImGuiStyle().WindowPadding);
+    const bool open = ImGui::BeginPopup(id);
+    ImGui::PopStyleVar();
+    return open;
+}
+
 std::optional<std::string> draw(const context_menu::Sections& sections) {
     std::optional<std::string> chosen;
     for (std::size_t i = 0; i < sections.size(); ++i) {

@@ -9,7 +9,12 @@
 namespace zendral_ui::shortcut_menus {
 
 void attach(CadApp& app, const char* popup_id, const Builder& build) {
-    if (!ImGui::BeginPopupContextItem(popup_id, ImGuiPopupFlags_MouseButtonRight)) return;
+    // The padding of the menu bar's menus, whatever the window around it has
+    // (the command line's sits in the canvas's, which has none).
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImGuiStyle().WindowPadding);
+    const bool open = ImGui::BeginPopupContextItem(popup_id, ImGuiPopupFlags_MouseButtonRight);
+    ImGui::PopStyleVar();
+    if (!open) return;
     const std::optional<std::string> chosen = menu_popup::draw(build(app));
     ImGui::EndPopup();
     if (!chosen) return;

@@ -44,6 +44,7 @@ using Form = QpRow::Form;
 constexpr double kDegrees = 180.0 / std::numbers::pi;
 constexpr float kQpFieldWidth = 150.0f;
 constexpr float kQpMinColumn = 80.0f;
+constexpr float kQpCellPadding = 5.0f;
 
 QpRow qp_number(const char* label, const char* name, const char* key, double value) {
     return {Form::Number, label, name, key, value, palettes::four_decimals(value)};
@@ -147,10 +148,18 @@ bool qp_item(const std::string& label, bool selected) {
     return clicked;
 }
 
-// A combo box of names, written as stored; the name clicked.
+// A name as the list shows it: "ByLayer" and "ByBlock" are words of the
+// interface, every other name is the drawing's own.
+std::string qp_shown_name(const std::string& name) {
+    return name == "ByLayer" || name == "ByBlock" ? tr(name) : name;
+}
+
+// A combo box of names, written as stored but for the interface's own
+// words; the name clicked, as stored.
 std::optional<std::string> qp_combo(const char* id, const std::string& row,
-                                    const std::string& shown,
+                                    const std::string& current,
                                     const std::vector<std::string>& names) {
+    const std::string shown = qp_shown_name(current);
     ImGui::SetNextItemWidth(kQpFieldWidth);
     const bool listing = names::begin_combo(id, shown);
     control::record_last_item(row, "combo", std::nullopt);
@@ -158,7 +167,7 @@ std::optional<std::string> qp_combo(const char* id, const std::string& row,
     std::optional<std::string> picked;
     for (std::size_t i = 0; i < names.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        if (qp_item(names[i], names[i] == shown)) picked = names[i];
+        if (qp_item(qp_shown_name(names[i]), names[i] == current)) picked = names[i];
         ImGui::PopID();
     }
     names::end_combo();
@@ -268,7 +277,7 @@ QpModel qp_model(const Drawing& drawing, const std::vector<Handle>& selection) {
 }
 
 std::string qp_title(const QpModel& m) {
-    if (m.found == 1 && !m.kind.empty()) return m.kind;
+    if (m.found == 1 && !m.kind.empty()) return tr(m.kind);
     const std::string count = " (" + std::to_string(m.found) + ")";
     return tr(m.kind.empty() ? std::string_view("All") : std::string_view(m.kind)) + count;
 }
@@ -422,11 +431,15 @@ void quick_properties(CadApp& app) {
     // 7. The window, its id new for every selection.
     const std::string title = qp_title(m) + "###quick_properties_" + m.identity;
     ImGui::SetNextWindowPos(ImVec2(pos.x, pos.y), ImGuiCond_Appearing);
-    ImGui::SetNextWindowSize(ImVec2(kQpWidth, 0.0f));
+    // As wide as its grid, so that no language's labels push the value
+    // column's drop-down arrows past the window's edge.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float grid = qp_label_width(m) + kQpFieldWidth + 4.0f * kQpCellPadding;
+    ImGui::SetNextWindowSize(ImVec2(std::max(kQpWidth, grid + 2.0f * style.WindowPadding.x), 0.0f));
     if (ImGui::Begin(i18n::shown(title).c_str(), nullptr,
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing)) {
-        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5.0f, 2.0f));
+        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(kQpCellPadding, 2.0f));
         if (ImGui::BeginTable("qp_grid", 2, ImGuiTableFlags_SizingFixedFit)) {
             ImGui::TableSetupColumn("##qp_label", ImGuiTableColumnFlags_WidthFixed, qp_label_width(m));
             ImGui::TableSetupColumn("##qp_value", ImGuiTableColumnFlags_WidthFixed, kQpFieldWidth);

@@ -85,7 +85,8 @@ const std::vector<Row>& rows_for(Held& held, const zendral_engine::DocState& doc
 // A plain button under its own text, listed on the control channel; a
 // disabled one takes no clicks.
 bool button(std::string_view label, bool enabled, std::string_view tooltip = {}) {
-    return palettes::detail::listed_button(label, tr(label) + "##" + std::string(label), enabled,
+    const std::string shown = tr(label);
+    return palettes::detail::listed_button(shown, shown + "##" + std::string(label), enabled,
                                            tooltip);
 }
 
@@ -145,7 +146,7 @@ void grid(Held& held, const std::vector<Row>& list, const theme::Tokens& t) {
         for (const char* heading : kHeadings) {
             ImGui::TableNextColumn();
             text_in(t.text_dim, tr(heading));
-            control::record_last_text(heading);
+            control::record_last_text(tr(heading));
         }
         for (std::size_t i = 0; i < list.size(); ++i) {
             const Row& row = list[i];
@@ -157,11 +158,11 @@ void grid(Held& held, const std::vector<Row>& list, const theme::Tokens& t) {
             }
             ImGui::TableNextColumn();
             text_in(warns(row.status) ? t.warning : t.text, tr(row.status));
-            control::record_last_text(row.status);
+            control::record_last_text(tr(row.status));
             ImGui::TableNextColumn();
             const char* type = row.overlay ? "Overlay" : "Attach";
             text_in(t.text, tr(type));
-            control::record_last_text(type);
+            control::record_last_text(tr(type));
             ImGui::TableNextColumn();
             ImGui::TextUnformatted(row.saved_path.c_str());
             if (ImGui::IsItemHovered()) {
@@ -210,13 +211,13 @@ void type_row(const Row& row, Pending& pending) {
     ImGui::Indent(kIndent);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(i18n::shown(tr("Type")).c_str());
-    control::record_last_text("Type");
+    control::record_last_text(tr("Type"));
     for (const bool overlay : {false, true}) {
         const char* label = overlay ? "Overlay" : "Attach";
         ImGui::SameLine();
         const std::string shown = tr(label) + "##type_" + label;
         const bool clicked = ImGui::RadioButton(i18n::shown(shown).c_str(), row.overlay == overlay);
-        control::record_last_item(label, "radio", row.overlay == overlay);
+        control::record_last_item(tr(label), "radio", row.overlay == overlay);
         // The radio that is already on does nothing.
         if (clicked && row.overlay != overlay)
             pending = RunAction{
@@ -229,7 +230,7 @@ void path_row(Held& held, const Row& row, Pending& pending) {
     ImGui::Indent(kIndent);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(i18n::shown(tr("Saved Path")).c_str());
-    control::record_last_text("Saved Path");
+    control::record_last_text(tr("Saved Path"));
     ImGui::SameLine();
 
     // An edit typed for another reference (the selection moved after a
@@ -242,7 +243,7 @@ void path_row(Held& held, const Row& row, Pending& pending) {
                              style.FramePadding.x * 2.0f + style.ItemSpacing.x;
     ImGui::SetNextItemWidth(std::max(kMinPathField, ImGui::GetContentRegionAvail().x - apply_room));
     ImGui::InputText("##xref_saved_path", &text);
-    control::record_last_item("Saved Path", "field", std::nullopt);
+    control::record_last_item(tr("Saved Path"), "field", std::nullopt);
     const bool entered = ImGui::IsItemDeactivated() &&
                          ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
     ImGui::SameLine();
@@ -369,7 +370,7 @@ void section(CadApp& app) {
         ImGui::Indent(kIndent);
         const char* none = "No external references are attached.";
         text_in(t.text_dim, tr(none));
-        control::record_last_text(none);
+        control::record_last_text(tr(none));
         ImGui::Unindent(kIndent);
     } else {
         grid(held, list, t);

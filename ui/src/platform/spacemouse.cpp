@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -185,6 +186,26 @@ std::optional<RunResult> route(CadApp& app, std::string_view id, const json& arg
     return std::nullopt;
 }
 
+namespace {
+
+// A speed slider with its value beside the track, where the grab never
+// covers it, and its label after that; true when the value changed.
+bool speed_slider(const char* id, const std::string& label, double& speed) {
+    const bool changed = ImGui::SliderScalar(id, ImGuiDataType_Double, &speed, &kMinSpeed,
+                                             &kMaxSpeed, "", ImGuiSliderFlags_NoInput);
+    control::record_last_item(label, "slider", std::nullopt);
+    ImGui::SameLine();
+    char value[32];
+    std::snprintf(value, sizeof value, "%.2f", speed);
+    ImGui::TextUnformatted(value);
+    control::record_last_text(value);
+    ImGui::SameLine();
+    ImGui::TextUnformatted(i18n::shown(label).c_str());
+    return changed;
+}
+
+} // namespace
+
 void dialog(CadApp& app, bool& open) {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(
@@ -215,13 +236,8 @@ void dialog(CadApp& app, bool& open) {
         const std::string reverse = tr("Reverse zoom direction");
         bool changed = ImGui::Checkbox((i18n::shown(enable) + "###enable").c_str(), &copy.enabled);
         control::record_last_item(enable, "checkbox", copy.enabled);
-        changed |= ImGui::SliderScalar((i18n::shown(pan) + "###pan").c_str(), ImGuiDataType_Double,
-                                       &copy.panSpeed, &kMinSpeed, &kMaxSpeed, "%.2f");
-        control::record_last_item(pan, "slider", std::nullopt);
-        changed |=
-            ImGui::SliderScalar((i18n::shown(zoom) + "###zoom").c_str(), ImGuiDataType_Double,
-                                &copy.zoomSpeed, &kMinSpeed, &kMaxSpeed, "%.2f");
-        control::record_last_item(zoom, "slider", std::nullopt);
+        changed |= speed_slider("###pan", pan, copy.panSpeed);
+        changed |= speed_slider("###zoom", zoom, copy.zoomSpeed);
         changed |=
             ImGui::Checkbox((i18n::shown(reverse) + "###reverse").c_str(), &copy.reverseZoom);
         control::record_last_item(reverse, "checkbox", copy.reverseZoom);

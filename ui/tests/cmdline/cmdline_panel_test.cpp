@@ -10,6 +10,7 @@
 #include "../cmdline_rig.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/cmdline/cmdline.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::cmdline::test {
 namespace {
@@ -236,12 +237,37 @@ TEST(CmdLinePrompt, LabelMessageKeywordsDefaultAndBuffer) {
                                         "Close", "]", " <Close>", ": ", "3,4"}));
     EXPECT_EQ(pieces[0].ink, Ink::Muted);
     EXPECT_TRUE(pieces[1].translate);
-    EXPECT_TRUE(pieces[2].translate);
     EXPECT_EQ(pieces[3].ink, Ink::Keyword);
     EXPECT_EQ(pieces[3].keyword, 0u);
     EXPECT_EQ(pieces[5].keyword, 1u);
     EXPECT_FALSE(pieces[3].translate); // keywords are shown as stored
     EXPECT_EQ(pieces[4].ink, Ink::Text);
+}
+
+// The "or" before the keywords goes with its message: translated where the
+// message is, English beside a message the catalog lacks (no Russian "или"
+// in an English prompt).
+TEST(CmdLinePrompt, TheJoiningWordIsInTheMessagesLanguage) {
+    struct Case {
+        const char* lang;
+        const char* message;
+        bool translated;
+    };
+    const Case cases[] = {
+        {"ru", "Pick internal point", false},
+        {"ru", "Enter", true},
+        {"en", "Specify next point", false},
+    };
+    for (const Case& c : cases) {
+        i18n::set_current(c.lang);
+        Rig rig;
+        rig.run_probe(Prompt::make(c.message, Accept{.point = true}).kw({"Undo"}));
+        const std::vector<Piece> pieces = prompt_line(rig.env);
+        ASSERT_GE(pieces.size(), 3u) << c.message;
+        EXPECT_EQ(pieces[2].text, " or [") << c.message;
+        EXPECT_EQ(pieces[2].translate, c.translated) << c.lang << ": " << c.message;
+    }
+    i18n::set_current("en");
 }
 
 TEST(CmdLinePrompt, BracketsAndColonVariants) {

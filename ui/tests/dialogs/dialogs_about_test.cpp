@@ -166,11 +166,17 @@ TEST_F(AboutBox, TheCreditsFaceFitsInLongLanguages) {
             if (w.window == "About Vantor CAD" && w.visible && w.clipped)
                 cut.push_back(std::string(w.role) + " " + w.label);
         EXPECT_EQ(cut, std::vector<std::string>{}) << language;
-        for (const char* heading : {"Company", "% of all commits", "Lines +/\u2212", "Grab bag"}) {
+        for (const char* heading : {"Company", "Model name", "% of all commits", "Lines +/\u2212",
+                                    "Grab bag", "Reverse the order"}) {
             const std::string shown(i18n::t(heading));
             EXPECT_NE(shown, heading) << language;
             EXPECT_TRUE(rig.widget(shown)) << language << " " << heading;
         }
+        // The models' column is not the model space's tab ("Objet" in French).
+        for (const control::Widget& w : control::widgets())
+            if (w.window == "About Vantor CAD") {
+                EXPECT_NE(w.label, i18n::t("Model")) << language;
+            }
         rig.click(app, i18n::t("Back"));
         ASSERT_TRUE(app.run("ui.dialog.close", nullptr));
         rig.frame(app);

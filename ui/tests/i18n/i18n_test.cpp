@@ -17,17 +17,27 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "test_data_dir.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/cmd/edit/qselect.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/grips/grips.hpp"
 #include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/entity_json.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/app/closing.hpp"
 #include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/canvas/canvas_dyninput.hpp"
 #include "zendral_ui/dialogs/file_browser.hpp"
 #include "zendral_ui/i18n/i18n_catalog.hpp"
 #include "zendral_ui/i18n/rtl.hpp"
+#include "zendral_ui/menus/shortcut_menus.hpp"
 #include "zendral_ui/options/options_dialog.hpp"
+#include "zendral_ui/palettes/quick_select.hpp"
 #include "zendral_ui/palettes/tool_palettes.hpp"
 
 namespace zendral_ui::i18n {
@@ -373,7 +383,8 @@ void add_source_texts(std::set<std::string>& out) {
     const Pattern status{std::regex(R"re(\bstatus [!=]= "([A-Z][^"]*)")re"), {"status "}};
     // Loops over literal labels: for (const char* heading : {"Name", "Status"}).
     const Pattern label_loop{
-        std::regex(R"re(\bfor \(const char\* (?:heading|head|word|mode|english) : \{[^}]*\}\))re"),
+        std::regex(
+            R"re(\bfor \(const char\* (?:heading|head|word|mode|english) :\s*\{[^}]*\}\))re"),
         {"for (const char* "}};
     // The Properties palette's measured rows: {"Label", "key", dist(...)}.
     const Pattern measured{
@@ -381,6 +392,7 @@ void add_source_texts(std::set<std::string>& out) {
     // The Layer Properties Manager's column headings, every literal of headers().
     const Pattern headings{std::regex(R"re(\bheaders\(bool viewport\) \{[\s\S]*?\n\})re"),
                            {"headers(bool viewport) {"}};
+    const Pattern constant{std::regex(R"re(\b(?:tr|t)\((k[A-Z]\w*)\))re"), {"tr(k", "t(k"}};
     const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
     auto unescape = [](std::string s) {
         std::string out;
@@ -443,6 +455,16 @@ void add_source_texts(std::set<std::string>& out) {
                     out.insert(found);
                 }
             });
+        // A label kept in a constant of the file and translated by its name:
+        // constexpr const char* kMultiple = "Multiple"; ... tr(kMultiple).
+        each_match(text, constant, [&](const std::smatch& m) {
+            const std::string defined = " " + m[1].str() + " = \"";
+            const std::size_t at = text.find(defined);
+            if (at == std::string::npos) return;
+            const std::size_t from = at + defined.size();
+            const std::size_t end = text.find('"', from);
+            if (end != std::string::npos) out.insert(unescape(text.substr(from, end - from)));
+        });
         // Every literal of a list of labels.
         for (const Pattern* lists : {&headings, &label_loop}) {
             each_match(text, *lists, [&](const std::smatch& h) {
@@ -499,6 +521,48 @@ std::set<std::string> interface_texts() {
         for (const BrowserFilter& type : types)
             if (type.label != "SVG" && type.label != "PNG" && type.label != "PDF")
                 out.insert(type.label);
+    // The command line's own menu, which takes the interface commands'
+    // captions from their table ("Clear Command History"); the numbers of
+    // its history lines stay as they are.
+    {
+        CadApp app = CadApp::make(zendral_engine::Session::empty());
+        app.session.new_drawing(false);
+        std::set<std::string> menu;
+        for (const std::vector<menus::Entry>& section : shortcut_menus::command_line_entries(app))
+            add_menu_texts(section, menu);
+        for (const std::string& text : menu)
+            if (std::any_of(text.begin(), text.end(),
+                            [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+                out.insert(text);
+    }
+    // The close prompt's warning, kept in its header.
+    out.insert(std::string(closing::kWarning));
+    // Quick Select: the operators and the labels of the properties it lists
+    // for a line and for an annotative text.
+    for (const auto& [sign, label] : quick::kOperators) out.insert(std::string(label));
+    {
+        zendral_model::Drawing drawing;
+        for (zendral_model::EntityKind kind : {zendral_model::EntityKind{zendral_model::Line{}},
+                                               zendral_model::EntityKind{zendral_model::Text{}}}) {
+            const auto h = drawing.add(zendral_model::Space::model(), zendral_model::Common{},
+                                       std::move(kind));
+            if (!h) continue;
+            // The kind's own values ("Insert X", "Width Factor") are named
+            // by their JSON and are not checked here.
+            const zendral_model::Entity& e = **drawing.entity(*h);
+            const nlohmann::json own = zendral_model::to_json_value(e.kind);
+            const auto own_value = [&own](const std::string& name) {
+                for (const auto& [key, value] : own.items())
+                    if (key == name || (value.is_object() && name.size() == key.size() + 1 &&
+                                        name.starts_with(key)))
+                        return true;
+                return false;
+            };
+            for (const auto& [name, value] :
+                 zendral_engine::cmd::qselect::quick_properties(drawing, e))
+                if (!own_value(name)) out.insert(quick::pretty(name));
+        }
+    }
     add_source_texts(out);
     out.erase("");
     return out;

@@ -25,6 +25,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/dialogs/dialog_host.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::quick {
 
@@ -428,6 +429,31 @@ TEST(QuickProps, ACircleShowsTheCommonRowsThenItsGeometry) {
     EXPECT_EQ(q.title(), "Line (2)");
     EXPECT_TRUE(q.labels("field").empty());
     EXPECT_EQ(q.labels("combo"), (std::vector<std::string>{"Layer", "Linetype"}));
+}
+
+// In every interface language the title names the kind as Properties does,
+// the linetype list offers ByLayer and ByBlock in the language's words, and
+// the value column's drop-downs fit inside the window, arrows and all.
+TEST(QuickProps, TheWindowSpeaksTheInterfaceLanguageAndShowsItsDropDownsWhole) {
+    for (const char* lang : {"en", "ru", "de", "fr"}) {
+        i18n::set_current(lang);
+        Quick q;
+        q.select({q.circle});
+        EXPECT_EQ(q.title(), i18n::t("Circle")) << lang;
+        for (const char* english : {"Layer", "Linetype"}) {
+            const auto combo = q.widget(i18n::t(english));
+            ASSERT_TRUE(combo) << lang << ": " << english;
+            EXPECT_FALSE(combo->clipped) << lang << ": " << english;
+        }
+        q.click(i18n::t("Linetype"));
+        const std::vector<std::string> items = q.labels("item");
+        ASSERT_GE(items.size(), 2u) << lang;
+        EXPECT_EQ(items[0], i18n::t("ByLayer")) << lang;
+        EXPECT_EQ(items[1], i18n::t("ByBlock")) << lang;
+        EXPECT_EQ(q.selected_items(), std::vector<std::string>{std::string(i18n::t("ByLayer"))})
+            << lang;
+    }
+    i18n::set_current("en");
 }
 
 TEST(QuickProps, DifferingLayersReadVariesAndMarkNoEntry) {

@@ -332,14 +332,16 @@ TEST(XrefPalette, InGermanTheHeadingsAndApplyShowWhole) {
     for (int i = 0; i < 4; ++i) p.toolkit.frame();
     for (const char* heading : {"Reference Name", "Status", "Type", "Saved Path"}) {
         bool found = false;
-        for (const control::Widget& w : p.toolkit.all(heading)) {
+        // Listed as drawn, in German.
+        for (const control::Widget& w : p.toolkit.all(i18n::t(heading))) {
             if (std::string_view(w.role) != "text") continue;
             found = true;
             EXPECT_FALSE(w.clipped) << heading;
         }
         EXPECT_TRUE(found) << heading;
     }
-    const auto apply = p.toolkit.widget("Apply");
+    const auto apply = p.toolkit.widget(i18n::t("Apply"));
+    EXPECT_FALSE(p.toolkit.widget("Apply")) << "listed in English";
     i18n::set_current("en");
     ASSERT_TRUE(apply);
     EXPECT_FALSE(apply->clipped);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "../dialog_rig.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/platform/spacemouse.hpp"
 
 namespace zendral_ui::spacemouse {
@@ -216,6 +219,27 @@ TEST(SpaceMouseCommand, StatusTextsAndOtherIdsAreLeftAlone) {
     CadApp app = app_with_view();
     EXPECT_FALSE(route(app, "ui.spacemouse.other", nullptr));
     EXPECT_FALSE(route(app, "ui.spacemousex", nullptr));
+}
+
+// The dialog shows each speed beside its slider's track, where the grab,
+// wherever the value puts it, never covers the figures.
+TEST(SpaceMouseDialog, EachSpeedIsShownBesideItsSlider) {
+    test::DialogRig rig;
+    CadApp app = CadApp::make(zendral_engine::Session::empty());
+    app.spacemouse.settings.panSpeed = 1.25;
+    app.spacemouse.settings.zoomSpeed = 1.5;
+    app.ui_state.dialog = "spacemouse";
+    rig.frames(app, 3);
+    for (const auto& [label, value] :
+         {std::pair{"Pan sensitivity", "1.25"}, std::pair{"Zoom sensitivity", "1.50"}}) {
+        const auto slider = rig.widget(label, "slider");
+        const auto shown = rig.widget(value, "text");
+        ASSERT_TRUE(slider) << label;
+        ASSERT_TRUE(shown) << label;
+        EXPECT_GE(shown->rect[0], slider->rect[0] + slider->rect[2]) << label;
+        EXPECT_LT(shown->rect[1], slider->rect[1] + slider->rect[3])
+            << label << ": on the slider's row";
+    }
 }
 
 TEST(SpaceMousePrefs, TheStoredSettingsGoThroughTheLoader) {
