@@ -1,6 +1,8 @@
 #include "zendral_engine/session/error.hpp"
 
 #include "zendral_base/overloaded.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_engine/command_table.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine {
@@ -24,6 +26,26 @@ std::string EngineError::text() const {
             [](const Internal& e) {
                 return "internal error in `" + e.command +
                        "` (the drawing was kept as it was): " + e.message;
+            },
+        },
+        v);
+}
+
+std::string EngineError::user_text() const {
+    return std::visit(
+        Overloaded{
+            [](const UnknownCommand& e) {
+                return "Unknown command \"" + zendral_base::utf8::ascii_upper(e.name) + "\".";
+            },
+            [](const Unavailable& e) {
+                return typed_word(e.command) + " is not available right now: " + e.reason;
+            },
+            [](const InvalidParams& e) { return typed_word(e.command) + ": " + e.message; },
+            [](const NoDocument&) { return std::string("No drawing is open."); },
+            [](const Message& e) { return e.text; },
+            [](const Internal& e) {
+                return typed_word(e.command) +
+                       ": internal error (the drawing was kept as it was): " + e.message;
             },
         },
         v);

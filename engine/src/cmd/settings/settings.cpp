@@ -12,6 +12,7 @@
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"
 
@@ -240,6 +241,40 @@ std::string show_value(const json& value) {
     return zendral_base::json_text(value);
 }
 
+namespace {
+
+// The unit mode or precision the drawing sets, or the default.
+std::int64_t unit_setting(const Session& session, std::string_view name, std::int64_t fallback) {
+    const std::optional<json> v = sysvars::get(session, name);
+    return v && v->is_number_integer() ? v->get<std::int64_t>() : fallback;
+}
+
+// A point variable's value: an object of finite numbers x and y, and z
+// when present.
+bool is_point(const json& value) {
+    if (!value.is_object() || value.size() < 2 || value.size() > 3) return false;
+    for (const auto& [key, coordinate] : value.items())
+        if ((key != "x" && key != "y" && key != "z") || !coordinate.is_number() ||
+            !std::isfinite(coordinate.get<double>()))
+            return false;
+    return value.contains("x") && value.contains("y");
+}
+
+} // namespace
+
+std::string show_value(const Session& session, const json& value) {
+    if (!is_point(value)) return show_value(value);
+    const std::int64_t mode = unit_setting(session, "LUNITS", 2);
+    const std::int64_t precision = unit_setting(session, "LUPREC", 4);
+    const auto shown = [&](const char* key) {
+        return units::format_distance(value[key].get<double>(), mode, precision);
+    };
+    std::string out = shown("x") + "," + shown("y");
+    // A plane point is typed as x,y; a height is typed only when there is one.
+    if (value.contains("z") && value["z"].get<double>() != 0.0) out += "," + shown("z");
+    return out;
+}
+
 // --- The SETVAR machine ---
 
 namespace {
@@ -256,7 +291,7 @@ void echo_listing(Session& session) {
         const std::size_t width = zendral_base::utf8::count(name);
         if (width < 12) line.append(12 - width, ' ');
         line += ' ';
-        line += show_value(value);
+        line += show_value(session, value);
         session.echo(std::move(line));
     }
 }
@@ -266,7 +301,7 @@ void echo_listing(Session& session) {
 Prompt SetvarM::prompt(const Session& session) {
     if (!variable) return Prompt::make("Enter variable name", kTyped).kw({"?"});
     Prompt p = Prompt::make("Enter new value for " + *variable, kTyped);
-    if (auto value = sysvars::get(session, *variable)) p.default_ = show_value(*value);
+    if (auto value = sysvars::get(session, *variable)) p.default_ = show_value(session, *value);
     return p;
 }
 
@@ -285,7 +320,7 @@ EngineResult<Step> SetvarM::input(Session& session, Input in) {
                         return Step::Done;
                     }
                     if (sysvars::is_read_only(wanted)) {
-                        session.echo(wanted + " = " + show_value(*value) + " (read only)");
+                        session.echo(wanted + " = " + show_value(session, *value) + " (read only)");
                         return Step::Done;
                     }
                     variable = std::move(wanted);
@@ -294,7 +329,7 @@ EngineResult<Step> SetvarM::input(Session& session, Input in) {
                 // The value goes to the variable exactly as typed; the
                 // variable's own conversion reads it.
                 if (auto done = sysvars::set(session, *variable, json(t.text)); !done) {
-                    session.echo(done.error().text());
+                    session.echo(done.error().user_text());
                     return Step::Continue;
                 }
                 session.touch();
