@@ -3,7 +3,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -249,29 +252,43 @@ std::int64_t unit_setting(const Session& session, std::string_view name, std::in
     return v && v->is_number_integer() ? v->get<std::int64_t>() : fallback;
 }
 
-// A point variable's value: an object of finite numbers x and y, and z
-// when present.
-bool is_point(const json& value) {
-    if (!value.is_object() || value.size() < 2 || value.size() > 3) return false;
-    for (const auto& [key, coordinate] : value.items())
-        if ((key != "x" && key != "y" && key != "z") || !coordinate.is_number() ||
-            !std::isfinite(coordinate.get<double>()))
-            return false;
-    return value.contains("x") && value.contains("y");
+// The coordinates of a point variable's value, an object of finite numbers x
+// and y (and z) or an array of two or three finite numbers; none for any
+// other value.
+std::optional<std::vector<double>> point_of(const json& value) {
+    std::vector<json> parts;
+    if (value.is_array() && value.size() >= 2 && value.size() <= 3) {
+        parts.assign(value.begin(), value.end());
+    } else if (value.is_object() && value.contains("x") && value.contains("y")) {
+        const std::size_t expected = value.contains("z") ? 3 : 2;
+        if (value.size() != expected) return std::nullopt;
+        parts = {value["x"], value["y"]};
+        if (expected == 3) parts.push_back(value["z"]);
+    } else {
+        return std::nullopt;
+    }
+    std::vector<double> out;
+    for (const json& part : parts) {
+        if (!part.is_number() || !std::isfinite(part.get<double>())) return std::nullopt;
+        out.push_back(part.get<double>());
+    }
+    return out;
 }
 
 } // namespace
 
 std::string show_value(const Session& session, const json& value) {
-    if (!is_point(value)) return show_value(value);
+    const std::optional<std::vector<double>> point = point_of(value);
+    if (!point) return show_value(value);
     const std::int64_t mode = unit_setting(session, "LUNITS", 2);
     const std::int64_t precision = unit_setting(session, "LUPREC", 4);
-    const auto shown = [&](const char* key) {
-        return units::format_distance(value[key].get<double>(), mode, precision);
-    };
-    std::string out = shown("x") + "," + shown("y");
     // A plane point is typed as x,y; a height is typed only when there is one.
-    if (value.contains("z") && value["z"].get<double>() != 0.0) out += "," + shown("z");
+    const std::size_t shown = point->size() == 3 && (*point)[2] == 0.0 ? 2 : point->size();
+    std::string out;
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) out += ',';
+        out += units::format_distance((*point)[i], mode, precision);
+    }
     return out;
 }
 
