@@ -32,7 +32,8 @@ TEST(EngineError, UserTextsNameTheCommandAsTyped) {
     const std::vector<std::pair<EngineError, std::string>> cases = {
         {EngineError::invalid_params("block", "name \"*A\" is not valid"),
          "BLOCK: name \"*A\" is not valid"},
-        {EngineError::invalid_params("layer.current", "no layer Walls"), "CLAYER: no layer Walls"},
+        {EngineError::invalid_params("layer.current", "no layer `Walls`"),
+         "CLAYER: no layer \"Walls\""},
         {EngineError::invalid_params("circle.2p", "points coincide"), "CIRCLE: points coincide"},
         {EngineError::invalid_params("no.such", "what"), "NO.SUCH: what"},
         {EngineError::unknown_command("lien"), "Unknown command \"LIEN\"."},
@@ -42,6 +43,8 @@ TEST(EngineError, UserTextsNameTheCommandAsTyped) {
         {EngineError::message("Nothing selected."), "Nothing selected."},
         {EngineError::internal("trim", "panic"),
          "TRIM: internal error (the drawing was kept as it was): panic"},
+        {EngineError::unavailable("xattach", "the `path` is a folder"),
+         "XATTACH is not available right now: the \"path\" is a folder"},
     };
     for (const auto& [error, shown] : cases) {
         EXPECT_EQ(error.user_text(), shown) << error.text();

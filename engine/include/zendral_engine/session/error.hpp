@@ -65,10 +65,10 @@ struct EngineError {
     // itself, "internal error in `x` (the drawing was kept as it was): what".
     std::string text() const;
     // The same error as the window's command line and dialogs show it: the
-    // command as a user types it and no quoting marks ("BLOCK: what",
-    // "LAYER is not available right now: why", "Unknown command \"X\".",
-    // "No drawing is open."); a plain message is itself. JSON callers and
-    // scripts keep `text`.
+    // command as a user types it, values in plain quotes ("BLOCK: what",
+    // "CLAYER: no layer \"x\"", "LAYER is not available right now: why",
+    // "Unknown command \"X\".", "No drawing is open."); a plain message is
+    // itself. JSON callers and scripts keep `text`.
     std::string user_text() const;
 };
 
