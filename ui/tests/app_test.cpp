@@ -127,7 +127,7 @@ TEST(Run, EngineErrorsAreEchoedAndReturnedInterfaceOnesOnlyReturned) {
     // words.
     EXPECT_EQ(r.error(), "unknown command `no.such.command`");
     EXPECT_EQ(echoed_since(app, mark),
-              std::vector<std::string>{"Unknown command \"NO.SUCH.COMMAND\"."});
+              std::vector<std::string>{"Unknown command \"no.such.command\"."});
 
     mark = app.session.history.size();
     auto block = app.run("block", json{{"name", "*bad"}});
@@ -148,7 +148,7 @@ TEST(Run, EngineErrorsAreEchoedAndReturnedInterfaceOnesOnlyReturned) {
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error(), "unknown command `ui.no.such`");
     EXPECT_EQ(echoed_since(app, mark),
-              std::vector<std::string>{"Unknown command \"UI.NO.SUCH\"."});
+              std::vector<std::string>{"Unknown command \"ui.no.such\"."});
 }
 
 TEST(Run, SampleOpensTheSampleDrawingWithoutEcho) {
@@ -174,7 +174,8 @@ TEST(Start, InterfaceCommandsRunAndEngineFailuresAreEchoed) {
     EXPECT_EQ(app.session.docs.size(), 2u);
     const std::size_t mark = app.session.history.size();
     app.start("nosuchthing");
-    EXPECT_EQ(echoed_since(app, mark), std::vector<std::string>{"Unknown command \"NOSUCHTHING\"."});
+    EXPECT_EQ(echoed_since(app, mark),
+              std::vector<std::string>{"Unknown command \"nosuchthing\"."});
 }
 
 // A command picked in a menu is echoed as a user types it, and an error of

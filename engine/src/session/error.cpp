@@ -48,7 +48,7 @@ std::string EngineError::user_text() const {
     return std::visit(
         Overloaded{
             [](const UnknownCommand& e) {
-                return "Unknown command \"" + zendral_base::utf8::ascii_upper(e.name) + "\".";
+                return "Unknown command \"" + e.name + "\".";
             },
             [](const Unavailable& e) {
                 return typed_word(e.command) + " is not available right now: " + quoted(e.reason);

@@ -36,7 +36,7 @@ TEST(EngineError, UserTextsNameTheCommandAsTyped) {
          "CLAYER: no layer \"Walls\""},
         {EngineError::invalid_params("circle.2p", "points coincide"), "CIRCLE: points coincide"},
         {EngineError::invalid_params("no.such", "what"), "NO.SUCH: what"},
-        {EngineError::unknown_command("lien"), "Unknown command \"LIEN\"."},
+        {EngineError::unknown_command("lien"), "Unknown command \"lien\"."},
         {EngineError::unavailable("line", "no active document"),
          "LINE is not available right now: no active document"},
         {EngineError::no_document(), "No drawing is open."},

@@ -132,11 +132,13 @@ TEST(ControlDispatch, ALongTypedLineIsOneUnknownWordCutInTheHistory) {
     EXPECT_TRUE(reply["error"] == error);
     ASSERT_EQ(reply["output"].size(), 1u);
     const std::string line = reply["output"][0];
-    const std::string note = "\xE2\x80\xA6 (cut: 1,500,018 characters)";
+    // The history says it in the user's words.
+    const std::string shown = "Unknown command \"" + word + "\".";
+    const std::string note = "\xE2\x80\xA6 (cut: 1,500,019 characters)";
     ASSERT_TRUE(line.ends_with(note)) << line.substr(line.size() - 60);
     EXPECT_EQ(zendral_base::utf8::count(line.substr(0, line.size() - note.size())),
               zendral_engine::kMaxHistoryChars);
-    EXPECT_TRUE(error.starts_with(line.substr(0, line.size() - note.size())));
+    EXPECT_TRUE(shown.starts_with(line.substr(0, line.size() - note.size())));
 }
 
 TEST(ControlDispatch, CommandLineKeyCancelsOrEnters) {

@@ -67,7 +67,7 @@ struct EngineError {
     // The same error as the window's command line and dialogs show it: the
     // command as a user types it, values in plain quotes ("BLOCK: what",
     // "CLAYER: no layer \"x\"", "LAYER is not available right now: why",
-    // "Unknown command \"X\".", "No drawing is open."); a plain message is
+    // "Unknown command \"x\"." as typed, "No drawing is open."); a plain message is
     // itself. JSON callers and scripts keep `text`.
     std::string user_text() const;
 };
