@@ -111,10 +111,11 @@ TEST(ControlDispatch, CommandLineInputReportsStateOutputAndErrors) {
     const json bad = rig.call("cmdline.input", {{"text", "t.nothing.here"}});
     ASSERT_EQ(bad["ok"], true);
     ASSERT_TRUE(bad["result"].contains("error"));
-    const std::string error = bad["result"]["error"];
-    EXPECT_FALSE(error.empty());
+    // The caller gets the engine's text; the history the user's words.
+    EXPECT_EQ(bad["result"]["error"], "unknown command `t.nothing.here`");
     const json output = bad["result"]["output"];
-    EXPECT_NE(std::find(output.begin(), output.end(), json(error)), output.end());
+    EXPECT_NE(std::find(output.begin(), output.end(), json("Unknown command \"t.nothing.here\".")),
+              output.end());
 }
 
 TEST(ControlDispatch, ALongTypedLineIsOneUnknownWordCutInTheHistory) {

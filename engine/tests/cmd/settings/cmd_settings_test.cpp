@@ -597,8 +597,7 @@ TEST(SettingsSetvarMachine, RefusedValueAsksAgainAndEnterEndsQuietly) {
     ASSERT_EQ(feed(*m, s, text("osmode")), Step::Continue);
     const std::uint64_t rev = revision(s);
     EXPECT_EQ(feed(*m, s, text("abc")), Step::Continue);
-    EXPECT_EQ(s.history, std::vector<std::string>{
-                             "invalid parameters for `setvar`: invalid value for OSMODE"});
+    EXPECT_EQ(s.history, std::vector<std::string>{"SETVAR: invalid value for OSMODE"});
     EXPECT_EQ(m->prompt(s).message, "Enter new value for OSMODE");
     EXPECT_EQ(feed(*m, s, Input{Input::Enter{}}), Step::Done);
     EXPECT_EQ(s.settings.osmode, 4133u);
