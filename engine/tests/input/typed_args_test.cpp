@@ -122,14 +122,14 @@ TEST(TypedArgs, SystemVariableNamesAskForTheirNewValue) {
         Strings echoed_after;        // what taking the value echoes
     };
     const Case cases[] = {
-        {"clayer", "LAYER.CURRENT Enter new value for CLAYER <0>:", "nosuch",
-         "invalid parameters for `layer.current`: no layer `nosuch`", "Walls Two", "CLAYER",
+        {"clayer", "CLAYER Enter new value for CLAYER <0>:", "nosuch",
+         "CLAYER: no layer \"nosuch\"", "Walls Two", "CLAYER",
          "Walls Two", {}},
         {"LTSCALE", "LTSCALE Enter new value for LTSCALE <1.0>:", "0",
-         "invalid parameters for `ltscale`: scale must be positive", "2.5", "LTSCALE", "2.5",
+         "LTSCALE: scale must be positive", "2.5", "LTSCALE", "2.5",
          {"Regenerating model."}},
         {"dimstyle", "DIMSTYLE Enter new value for DIMSTYLE <ISO-25>:", std::string(256, 'x'),
-         "invalid parameters for `dimstyle`: bad style name", "Arch", "DIMSTYLE", "Arch", {}},
+         "DIMSTYLE: bad style name", "Arch", "DIMSTYLE", "Arch", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
@@ -186,7 +186,8 @@ TEST(TypedArgs, SeveralArgumentsAreAskedInTurn) {
               (nlohmann::json{{"x", 100.0}, {"y", 50.0}, {"z", 0.0}}));
 
     ASSERT_TRUE(h.type("layer.new"));
-    EXPECT_EQ(h.prompt(), "LAYER.NEW Enter name:");
+    // The prompt names the command by the word a user types for it.
+    EXPECT_EQ(h.prompt(), "LAYER Enter name:");
     ASSERT_TRUE(h.type("2"));
     EXPECT_FALSE(h.session().running);
     EXPECT_TRUE(h.drawing().layers.index_of("2").has_value());
