@@ -84,8 +84,7 @@ class ArgsM final : public Interactive {
     ArgsM(std::string command, Wanted first, std::optional<std::string> variable)
         : command_(std::move(command)), wanted_(std::move(first)), variable_(std::move(variable)) {}
 
-    // The prompt names the command as the user types it.
-    std::string name() const override { return typed_word(command_); }
+    std::string name() const override { return zendral_base::utf8::ascii_upper(command_); }
 
     Prompt prompt(const Session& session) override {
         if (variable_) {

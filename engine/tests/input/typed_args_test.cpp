@@ -122,7 +122,7 @@ TEST(TypedArgs, SystemVariableNamesAskForTheirNewValue) {
         Strings echoed_after;        // what taking the value echoes
     };
     const Case cases[] = {
-        {"clayer", "CLAYER Enter new value for CLAYER <0>:", "nosuch",
+        {"clayer", "LAYER.CURRENT Enter new value for CLAYER <0>:", "nosuch",
          "CLAYER: no layer \"nosuch\"", "Walls Two", "CLAYER",
          "Walls Two", {}},
         {"LTSCALE", "LTSCALE Enter new value for LTSCALE <1.0>:", "0",
@@ -186,8 +186,7 @@ TEST(TypedArgs, SeveralArgumentsAreAskedInTurn) {
               (nlohmann::json{{"x", 100.0}, {"y", 50.0}, {"z", 0.0}}));
 
     ASSERT_TRUE(h.type("layer.new"));
-    // The prompt names the command by the word a user types for it.
-    EXPECT_EQ(h.prompt(), "LAYER Enter name:");
+    EXPECT_EQ(h.prompt(), "LAYER.NEW Enter name:");
     ASSERT_TRUE(h.type("2"));
     EXPECT_FALSE(h.session().running);
     EXPECT_TRUE(h.drawing().layers.index_of("2").has_value());
