@@ -1,5 +1,7 @@
 #include "zendral_engine/command_table.hpp"
 
+#include <string>
+
 #include "zendral_base/utf8.hpp"
 #include <nlohmann/json.hpp>
 
@@ -31,6 +33,21 @@ const CommandSpec* find_command(std::string_view name) {
         if (zendral_base::utf8::ascii_iequal(spec.name, name)) return &spec;
     }
     return nullptr;
+}
+
+std::string typed_word(std::string_view name) {
+    using zendral_base::utf8::ascii_upper;
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return ascii_upper(name);
+    if (const CommandSpec* spec = find_command(name)) {
+        for (std::string_view alias : spec->aliases)
+            if (!alias.empty() && alias.find('.') == std::string_view::npos &&
+                alias.front() != '-' && alias.front() != '_')
+                return ascii_upper(alias);
+    }
+    const std::string_view base = name.substr(0, dot);
+    if (!base.empty() && find_command(base) != nullptr) return ascii_upper(base);
+    return ascii_upper(name);
 }
 
 JsonValue CommandSpec::info(const SessionView& session) const {

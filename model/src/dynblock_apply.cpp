@@ -146,7 +146,7 @@ std::optional<std::string> set_column(Changes& changes, const DynamicBlock& d, c
         }
         return std::nullopt;
     }
-    return "A lookup table sets " + shown_name(*p, col.property) + ", which Zendral can't change yet.";
+    return "A lookup table sets " + shown_name(*p, col.property) + ", which Vantor CAD can't change yet.";
 }
 
 // A name's trailing " X" or " Y": the axis letter and the name before it.
@@ -391,7 +391,7 @@ std::optional<std::string> set_property(Drawing& drawing, Handle handle, std::st
     if (!p) return "The reference has no property " + in_quotes(name) + ".";
 
     Changes changes;
-    const std::string not_yet = "Zendral can't change " + std::string(name) + " yet.";
+    const std::string not_yet = "Vantor CAD can't change " + std::string(name) + " yet.";
     std::optional<std::string> msg;
     if (const auto* linear = std::get_if<param::Linear>(&p->kind)) {
         if (axis.axis) return not_yet;

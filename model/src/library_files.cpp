@@ -425,7 +425,7 @@ std::variant<std::vector<DashElement>, LineError> read_pattern_line(std::string_
                 // the rest of the linetype is still usable.
                 const std::string_view shape = utf8::trim(inside.substr(0, inside.find(',')));
                 at.out.warn(at.line, "linetype " + at.name + ": shape " + std::string(shape) +
-                                         " needs an SHX shape file, which Zendral can't "
+                                         " needs an SHX shape file, which Vantor CAD can't "
                                          "read; left out");
             }
             continue;

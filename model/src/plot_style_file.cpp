@@ -295,18 +295,18 @@ Result<PlotStyleTable> PlotStyleTable::from_file_text(std::string_view text) {
         return fail(std::string("the plot style table file is too large"));
     }
     auto value = parse_file(text);
-    if (!value) return fail("not a Zendral plot style table: " + value.error());
+    if (!value) return fail("not a Vantor CAD plot style table: " + value.error());
     const auto version = rj::file_marker(*value, kMarker);
     if (!version) {
-        return fail(std::string("not a Zendral plot style table (no `zendralPlotStyleTable`)"));
+        return fail(std::string("not a Vantor CAD plot style table (no `zendralPlotStyleTable`)"));
     }
     if (*version > plotstyle::kFileVersion) {
         return fail("plot style table format version " + std::to_string(*version) +
-                    " is newer than this Zendral reads");
+                    " is newer than this Vantor CAD reads");
     }
     if (*version != plotstyle::kFileVersion) {
         return fail("plot style table format version " + std::to_string(*version) +
-                    " is not one this Zendral reads");
+                    " is not one this Vantor CAD reads");
     }
     auto table = plotstyle::table_from_json(*value);
     if (!table) return fail("bad plot style table: " + table.error());

@@ -304,18 +304,18 @@ Result<PlotterConfig> PlotterConfig::from_file_text(std::string_view text) {
     // A key named twice keeps its later value; nesting is bounded so that
     // hostile text cannot exhaust the stack.
     auto value = zendral_base::parse_json(text, {.last_duplicate_wins = true, .max_depth = 256});
-    if (!value) return fail("not a Zendral plotter configuration: " + value.error());
+    if (!value) return fail("not a Vantor CAD plotter configuration: " + value.error());
     const auto version = rj::file_marker(*value, kPlotterMarker);
     if (!version) {
-        return fail(std::string("not a Zendral plotter configuration (no `zendralPlotter`)"));
+        return fail(std::string("not a Vantor CAD plotter configuration (no `zendralPlotter`)"));
     }
     if (*version > kFileVersion) {
         return fail("plotter configuration format version " + std::to_string(*version) +
-                    " is newer than this Zendral reads");
+                    " is newer than this Vantor CAD reads");
     }
     if (*version != kFileVersion) {
         return fail("plotter configuration format version " + std::to_string(*version) +
-                    " is not one this Zendral reads");
+                    " is not one this Vantor CAD reads");
     }
     auto config = plotter_config_from_json(*value);
     if (!config) return fail("bad plotter configuration: " + config.error());

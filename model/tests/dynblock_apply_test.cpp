@@ -269,16 +269,16 @@ TEST_F(DynblockPlan, LookupRowsThatCannotBeAppliedGiveTheirMessage) {
         {{99, "LookupString", false, ""}, "x", "A lookup table refers to a missing parameter."},
         {{1, "Distance", false, ""}, "wide ", "A lookup table gives \"wide \" for a distance."},
         {{1, "Distance", false, ""}, "inf", "A lookup table gives \"inf\" for a distance."},
-        {{1, "Angle", false, ""}, "30", "A lookup table sets Width, which Zendral can't change yet."},
+        {{1, "Angle", false, ""}, "30", "A lookup table sets Width, which Vantor CAD can't change yet."},
         // A visibility state of a parameter that is not a visibility.
         {{1, "VisibilityState", false, ""}, "Open",
-         "A lookup table sets Width, which Zendral can't change yet."},
+         "A lookup table sets Width, which Vantor CAD can't change yet."},
         {{5, "UpdatedX", false, ""}, "3",
-         "A lookup table sets Position X, which Zendral can't change yet."},
+         "A lookup table sets Position X, which Vantor CAD can't change yet."},
         {{5, "updatedy", false, ""}, "3",
-         "A lookup table sets Position Y, which Zendral can't change yet."},
+         "A lookup table sets Position Y, which Vantor CAD can't change yet."},
         {{6, "UpdatedX", false, ""}, "3",
-         "A lookup table sets Corner X, which Zendral can't change yet."},
+         "A lookup table sets Corner X, which Vantor CAD can't change yet."},
     };
     for (const auto& c : cases) {
         graph.actions = {table(11, {{2, "LookupString", true, ""}, c.column}, {{"Tall", c.cell}})};
@@ -294,7 +294,7 @@ TEST_F(DynblockPlan, ChainPassesAReverseLookupMessageOn) {
                              {{"Large", "30"}});
     Changes changes = width(20);
     EXPECT_EQ(Plan::chain(changes, graph, stored, 1, "UpdatedDistance"),
-              "A lookup table sets Door, which Zendral can't change yet.");
+              "A lookup table sets Door, which Vantor CAD can't change yet.");
 }
 
 // ---------------------------------------------------------------------------
@@ -358,8 +358,8 @@ TEST(DynblockRequests, RefusedPropertiesNameTheRequestAndChangeNothing) {
         // A hidden parameter is no property.
         {"Depth", "1", "The reference has no property \"Depth\"."},
         {"Position  X", "1", "The reference has no property \"Position  X\"."},
-        {" Width X ", "1", "Zendral can't change  Width X  yet."},
-        {"Position", "1", "Zendral can't change Position yet."},
+        {" Width X ", "1", "Vantor CAD can't change  Width X  yet."},
+        {"Position", "1", "Vantor CAD can't change Position yet."},
         {"Width", " 12abc", "\" 12abc\" is not a number."},
         {"Position y", "north", "\"north\" is not a number."},
         {"Width", "-3", "Width must be more than 0."},

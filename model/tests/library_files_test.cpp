@@ -523,13 +523,13 @@ TEST(LinetypeFile, ShapesAreLeftOutWithAWarning) {
     ASSERT_EQ(p.items.size(), 1u);
     EXPECT_EQ(lengths(p.items[0]), (std::vector<double>{0.5, -0.1, 1}));
     EXPECT_EQ(p.warnings, Warnings{"line 2: linetype FENCE: shape CIRC1 needs an SHX shape file, "
-                                   "which Zendral can't read; left out"});
+                                   "which Vantor CAD can't read; left out"});
 
     p = parse_lin("*S\nA,[SHAPE1]\n");
     EXPECT_TRUE(p.items.empty());
     EXPECT_EQ(p.warnings,
               (Warnings{"line 2: linetype S: shape SHAPE1 needs an SHX shape file, which "
-                        "Zendral can't read; left out",
+                        "Vantor CAD can't read; left out",
                         "line 2: linetype S: no dashes; skipped"}));
 }
 

@@ -123,15 +123,15 @@ TEST(PlotStyleFile, SizeLimit) {
 TEST(PlotStyleFile, NotJson) {
     for (const std::string& text : {std::string(""), with_marker("") + " x", std::string("{\"a\":"),
                                     std::string("[1,\n2,,]")}) {
-        EXPECT_TRUE(read_error(text).starts_with("not a Zendral plot style table: ")) << text;
+        EXPECT_TRUE(read_error(text).starts_with("not a Vantor CAD plot style table: ")) << text;
     }
     // The position names the line and the column of the fault.
-    EXPECT_EQ(read_error("[1,\n2,,]"), "not a Zendral plot style table: unexpected ','; expected "
+    EXPECT_EQ(read_error("[1,\n2,,]"), "not a Vantor CAD plot style table: unexpected ','; expected "
                                        "'[', '{', or a literal at line 2 column 2");
 }
 
 TEST(PlotStyleFile, MarkerMissingOrOfTheWrongKind) {
-    const std::string no_marker = "not a Zendral plot style table (no `zendralPlotStyleTable`)";
+    const std::string no_marker = "not a Vantor CAD plot style table (no `zendralPlotStyleTable`)";
     for (const std::string& text :
          {std::string("[]"), std::string("{\"name\": \"t\"}"), std::string("17"),
           std::string("{\"zendralPlotStyleTable\": 1.0}"),
@@ -142,9 +142,9 @@ TEST(PlotStyleFile, MarkerMissingOrOfTheWrongKind) {
         EXPECT_EQ(read_error(text), no_marker) << text;
     }
     EXPECT_EQ(read_error("{\"zendralPlotStyleTable\": 2}"),
-              "plot style table format version 2 is newer than this Zendral reads");
+              "plot style table format version 2 is newer than this Vantor CAD reads");
     EXPECT_EQ(read_error("{\"zendralPlotStyleTable\": 18446744073709551615}"),
-              "plot style table format version 18446744073709551615 is newer than this Zendral "
+              "plot style table format version 18446744073709551615 is newer than this Vantor CAD "
               "reads");
     EXPECT_TRUE(read_error("{\"zendralPlotStyleTable\": 0}")
                     .starts_with("plot style table format version 0 "));
@@ -182,7 +182,7 @@ TEST(PlotStyleFile, UnknownKeysAreIgnored) {
 TEST(PlotStyleFile, DeepNestingIsRefusedNotFollowed) {
     const std::string deep =
         with_marker("\"extra\": " + std::string(100000, '[') + std::string(100000, ']'));
-    EXPECT_TRUE(read_error(deep).starts_with("not a Zendral plot style table: "));
+    EXPECT_TRUE(read_error(deep).starts_with("not a Vantor CAD plot style table: "));
 }
 
 TEST(PlotStyleFile, RepeatedStylesAreDroppedBeforeTheCut) {

@@ -303,10 +303,10 @@ TEST(PlotterFile, RefusalsGiveTheirMessages) {
         std::string text;
         std::string message;
     };
-    const std::string no_marker = "not a Zendral plotter configuration (no `zendralPlotter`)";
+    const std::string no_marker = "not a Vantor CAD plotter configuration (no `zendralPlotter`)";
     const std::vector<Case> cases = {
         {"{\"zendralPlotter\": 2, \"name\": \"N\"}",
-         "plotter configuration format version 2 is newer than this Zendral reads"},
+         "plotter configuration format version 2 is newer than this Vantor CAD reads"},
         {"{\"zendralPlotter\": \"1\", \"name\": \"N\"}", no_marker},
         {"{\"zendralPlotter\": 1.0, \"name\": \"N\"}", no_marker},
         {"{\"zendralPlotter\": -1, \"name\": \"N\"}", no_marker},
@@ -326,7 +326,7 @@ TEST(PlotterFile, RefusalsGiveTheirMessages) {
 TEST(PlotterFile, SyntaxErrorsNameTheirPlace) {
     for (const std::string text : {"", "{", "{\"zendralPlotter\": 1,}", "{} x", "\xff"}) {
         const std::string e = plotter_read_error(text);
-        EXPECT_TRUE(e.starts_with("not a Zendral plotter configuration: ")) << e;
+        EXPECT_TRUE(e.starts_with("not a Vantor CAD plotter configuration: ")) << e;
         EXPECT_NE(e.find("line"), std::string::npos) << e;
     }
 }

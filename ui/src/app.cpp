@@ -97,8 +97,10 @@ std::pair<std::string_view, std::string_view> first_word(std::string_view line) 
     return {line.substr(start), {}};
 }
 
-void echo_error(zendral_engine::Session& session, const std::string& text) {
-    session.echo(text);
+// The history shows an error as the user reads it; callers over the control
+// channel keep its text.
+void echo_error(zendral_engine::Session& session, const zendral_engine::EngineError& error) {
+    session.echo(error.user_text());
 }
 
 } // namespace
@@ -225,9 +227,8 @@ RunResult CadApp::run(std::string_view name, const nlohmann::json& args) {
     if (auto answer = menus::run_ui_command(*this, name, args)) return std::move(*answer);
     auto outcome = session.execute(name, args);
     if (!outcome) {
-        const std::string text = outcome.error().text();
-        echo_error(session, text);
-        return fail(text);
+        echo_error(session, outcome.error());
+        return fail(outcome.error().text());
     }
     for (std::string& line : message_lines(outcome->get())) session.echo(std::move(line));
     return std::move(*outcome);
@@ -235,7 +236,7 @@ RunResult CadApp::run(std::string_view name, const nlohmann::json& args) {
 
 void CadApp::start(std::string_view name) {
     if (menus::run_ui_command(*this, name, nullptr)) return;
-    if (auto r = session.start(name); !r) echo_error(session, r.error().text());
+    if (auto r = session.pick(name); !r) echo_error(session, r.error());
 }
 
 zendral_base::Result<void, std::string> CadApp::run_cmdline(std::string_view line) {
@@ -278,15 +279,14 @@ zendral_base::Result<void, std::string> CadApp::run_cmdline(std::string_view lin
         }
     }
     if (auto r = session.cmdline(line); !r) {
-        std::string text = r.error().text();
-        echo_error(session, text);
-        return fail(std::move(text));
+        echo_error(session, r.error());
+        return fail(r.error().text());
     }
     return {};
 }
 
 void CadApp::load_lisp(const std::string& path, const std::string& source) {
-    if (auto r = session.lisp_load(path, source, false); !r) echo_error(session, r.error().text());
+    if (auto r = session.lisp_load(path, source, false); !r) echo_error(session, r.error());
 }
 
 bool is_lisp_path(std::string_view path) {

@@ -125,8 +125,17 @@ TEST(Run, EngineErrorsAreEchoedAndReturnedInterfaceOnesOnlyReturned) {
     std::size_t mark = app.session.history.size();
     auto r = app.run("no.such.command", json::object());
     ASSERT_FALSE(r);
+    // The caller keeps the engine's text; the history says it in the user's
+    // words.
     EXPECT_EQ(r.error(), "unknown command `no.such.command`");
-    EXPECT_EQ(echoed_since(app, mark), std::vector<std::string>{r.error()});
+    EXPECT_EQ(echoed_since(app, mark),
+              std::vector<std::string>{"Unknown command \"no.such.command\"."});
+
+    mark = app.session.history.size();
+    auto block = app.run("block", json{{"name", "*bad"}});
+    ASSERT_FALSE(block);
+    EXPECT_EQ(block.error(), "invalid parameters for `block`: invalid block name");
+    EXPECT_EQ(echoed_since(app, mark), std::vector<std::string>{"BLOCK: invalid block name"});
 
     // An interface command's error is returned without an echo.
     mark = app.session.history.size();
@@ -140,7 +149,8 @@ TEST(Run, EngineErrorsAreEchoedAndReturnedInterfaceOnesOnlyReturned) {
     auto unknown = app.run("ui.no.such", json::object());
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error(), "unknown command `ui.no.such`");
-    EXPECT_EQ(echoed_since(app, mark), std::vector<std::string>{unknown.error()});
+    EXPECT_EQ(echoed_since(app, mark),
+              std::vector<std::string>{"Unknown command \"ui.no.such\"."});
 }
 
 TEST(Run, SampleOpensTheSampleDrawingWithoutEcho) {
@@ -166,9 +176,24 @@ TEST(Start, InterfaceCommandsRunAndEngineFailuresAreEchoed) {
     EXPECT_EQ(app.session.docs.size(), 2u);
     const std::size_t mark = app.session.history.size();
     app.start("nosuchthing");
-    const auto lines = echoed_since(app, mark);
+    EXPECT_EQ(echoed_since(app, mark),
+              std::vector<std::string>{"Unknown command \"nosuchthing\"."});
+}
+
+// A command picked in a menu is echoed as a user types it, and an error of
+// what it then runs in the user's words.
+TEST(Start, PickedCommandsAreEchoedAsTyped) {
+    CadApp app = make_app();
+    std::size_t mark = app.session.history.size();
+    app.start("layer.current");
+    std::vector<std::string> lines = echoed_since(app, mark);
     ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.back().find("nosuchthing"), std::string::npos) << lines.back();
+    EXPECT_EQ(lines.front(), "Command: CLAYER");
+    mark = app.session.history.size();
+    ASSERT_TRUE(app.run_cmdline("Nowhere"));
+    lines = echoed_since(app, mark);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines, std::vector<std::string>{"CLAYER: no layer \"Nowhere\""});
 }
 
 TEST(Cmdline, TypedInterfaceCommandsRunWhileIdle) {

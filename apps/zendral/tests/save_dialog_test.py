@@ -87,8 +87,18 @@ class SaveDialogThroughTheChannel(channel.AppCase):
 
                 error = self.wait_for("the DWG error in the dialog", error_shown)
                 self.assertIn("save as DXF instead", error["label"])
+                # The refusal names the command as typed and is shown whole,
+                # wrapped inside the dialog.
+                self.assertTrue(error["label"].startswith("SAVEAS: "), error)
+                self.assertNotIn("`", error["label"])
+                shown = self.wait_until(
+                    lambda: next((e for e in self.call("ui.elements", {"role": "text"})["result"]
+                                  if e["label"] == error["label"] and e["visible"]
+                                  and not e["clipped"]), None))
+                self.assertTrue(shown, "the DWG error is cut: %s" % error)
                 history = self.call("cmdline.state")["result"]["history"]
                 self.assertTrue(any(NO_DWG_WRITER in line for line in history), history)
+                self.assertFalse(any("invalid parameters" in line for line in history), history)
                 self.assertFalse(os.path.exists(dwg))
                 self.assertFalse(os.path.exists(dwg + ".dxf"))
                 self.assertTrue(thread.is_alive(), "the dialog closed after the failed save")

@@ -7,6 +7,7 @@ command typed by name asks for its value instead of failing.
 Usage: typing_channel_test.py <zendral executable>
 Run under cmake/with_display.sh; without a display the tests are skipped."""
 
+import re
 import sys
 import unittest
 
@@ -48,8 +49,11 @@ class Typing(channel.EmptyDrawingCase):
         return history[len(seen) - start:]
 
     def errors(self, state):
-        return [l for l in self.new_lines(state) if "error" in l or "unknown command" in l
-                or "invalid parameters" in l or l == "*Cancel*"]
+        # The history says an engine error in the user's words: the command
+        # as typed and a colon, or the unknown or unavailable command.
+        return [l for l in self.new_lines(state) if "error" in l or "Unknown command" in l
+                or "not available right now" in l or l == "*Cancel*"
+                or (re.match(r"[A-Z][A-Z0-9_.-]*: ", l) and not l.startswith("Command: "))]
 
     def test_0_a_typed_lisp_expression_prints_its_value(self):
         self.assert_drawing_empty()

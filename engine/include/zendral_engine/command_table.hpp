@@ -75,6 +75,13 @@ std::span<const CommandSpec> command_specs();
 // trimmed and aliases are not consulted.
 const CommandSpec* find_command(std::string_view name);
 
+// The word a user types to start the command, in ASCII upper case: the name
+// itself; for a dotted sub-command the first built-in alias without a dot,
+// else the part before the dot when that is a command of its own (CIRCLE for
+// circle.2p, whose option the command asks for), else the dotted name. A name
+// that is no row comes back in upper case.
+std::string typed_word(std::string_view name);
+
 // The availability checks of the engine root.
 std::optional<std::string> has_doc(const SessionView& session);
 std::optional<std::string> has_selection(const SessionView& session);

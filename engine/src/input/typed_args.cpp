@@ -93,7 +93,7 @@ class ArgsM final : public Interactive {
             const bool number = wanted_.number || (value && value->is_number());
             Prompt p = Prompt::make("Enter new value for " + *variable_,
                                     Accept{.number = number, .text = true, .enter = true});
-            if (value) p.default_ = cmd::settings::show_value(*value);
+            if (value) p.default_ = cmd::settings::show_value(session, *value);
             return p;
         }
         return Prompt::make("Enter " + wanted_.key, Accept{.point = wanted_.point,
@@ -144,7 +144,7 @@ class ArgsM final : public Interactive {
             break;
         }
         args_.erase(wanted_.key);
-        if (refused) session.echo(refused->text());
+        if (refused) session.echo(refused->user_text());
         return Step::Continue;
     }
 

@@ -1,6 +1,10 @@
 #include "zendral_engine/session/error.hpp"
 
+#include <algorithm>
+
 #include "zendral_base/overloaded.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_engine/command_table.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine {
@@ -24,6 +28,37 @@ std::string EngineError::text() const {
             [](const Internal& e) {
                 return "internal error in `" + e.command +
                        "` (the drawing was kept as it was): " + e.message;
+            },
+        },
+        v);
+}
+
+namespace {
+
+// A value the message marks for a JSON caller (`name`) is quoted as text
+// for the user ("name").
+std::string quoted(std::string text) {
+    std::replace(text.begin(), text.end(), '`', '"');
+    return text;
+}
+
+} // namespace
+
+std::string EngineError::user_text() const {
+    return std::visit(
+        Overloaded{
+            [](const UnknownCommand& e) {
+                return "Unknown command \"" + e.name + "\".";
+            },
+            [](const Unavailable& e) {
+                return typed_word(e.command) + " is not available right now: " + quoted(e.reason);
+            },
+            [](const InvalidParams& e) { return typed_word(e.command) + ": " + quoted(e.message); },
+            [](const NoDocument&) { return std::string("No drawing is open."); },
+            [](const Message& e) { return e.text; },
+            [](const Internal& e) {
+                return typed_word(e.command) +
+                       ": internal error (the drawing was kept as it was): " + quoted(e.message);
             },
         },
         v);

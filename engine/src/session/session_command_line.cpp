@@ -17,6 +17,7 @@
 
 #include "zendral_base/json_error.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session/aliases.hpp"
 #include "zendral_engine/cmd/file/script.hpp"
 #include "zendral_engine/session/lisp_state.hpp"
@@ -325,6 +326,14 @@ void Session::script_tick() {
 }
 
 EngineResult<void> Session::start(std::string_view word) {
+    return start_word(word, false);
+}
+
+EngineResult<void> Session::pick(std::string_view word) {
+    return start_word(word, true);
+}
+
+EngineResult<void> Session::start_word(std::string_view word, bool picked) {
     typed_polar.reset();
     std::string_view a = utf8::trim(word);
     const bool transparent = a.starts_with('\'');
@@ -342,7 +351,7 @@ EngineResult<void> Session::start(std::string_view word) {
     const std::string n2 = utf8::ascii_lower(w2);
     const CommandSpec* spec = named(strip_leading(a, "_."));
     if (spec == nullptr) spec = named(w2);
-    if (spec != nullptr) return launch(*spec, transparent, n2);
+    if (spec != nullptr) return launch(*spec, transparent, n2, picked);
 
     // A Lisp command function C:NAME.
     const bool lisp_busy = lisp.busy && lisp.busy(*this);
@@ -370,8 +379,11 @@ EngineResult<void> Session::start(std::string_view word) {
 }
 
 EngineResult<void> Session::launch(const CommandSpec& spec, bool transparent,
-                                   std::string_view typed_name) {
+                                   std::string_view typed_name, bool picked) {
     const std::string name(spec.name);
+    // A pick is echoed as the user would have typed it, never as the dotted
+    // id of a sub-command.
+    const std::string shown = picked ? typed_word(name) : zendral_base::utf8::ascii_upper(name);
     if (transparent && spec.transparent && running) {
         if (spec.starter == nullptr) {
             // Runs at once; the interrupted command stays where it was.
@@ -411,10 +423,10 @@ EngineResult<void> Session::launch(const CommandSpec& spec, bool transparent,
     }
 
     if (transparent) {
-        echo(">>" + zendral_base::utf8::ascii_upper(name));
+        echo(">>" + shown);
     } else {
         last_command = name;
-        echo("Command: " + zendral_base::utf8::ascii_upper(name));
+        echo("Command: " + shown);
     }
 
     if (spec.starter != nullptr) {

@@ -16,6 +16,7 @@
 #include <tbb/parallel_for.h>
 
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/session/aliases.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine {
@@ -124,9 +125,11 @@ std::vector<std::string> Session::recent_commands(std::size_t limit) const {
         if (line->size() <= 8 || !line->starts_with(kCommandEcho)) continue;
         const std::string_view rest =
             zendral_base::utf8::trim(std::string_view(*line).substr(kCommandEcho.size()));
-        // Aliases, system variables and Lisp command functions are echoed
-        // under names the table does not hold; they are skipped.
+        // A pick is echoed under the built-in alias it is typed as; system
+        // variables and Lisp command functions are echoed under names the
+        // table does not hold, and are skipped.
         const CommandSpec* spec = find_spec(zendral_base::utf8::ascii_lower(rest));
+        if (!spec && rest.size() <= longest_alias_word()) spec = find_spec(resolve_alias(rest));
         if (!spec) continue;
         std::string name(spec->name);
         if (std::find(names.begin(), names.end(), name) == names.end())

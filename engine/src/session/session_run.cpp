@@ -117,7 +117,7 @@ EngineResult<void> Session::feed(std::optional<Input> input) {
         resume_suspended();
         return zendral_base::fail(error);
     }
-    echo(error.text());
+    echo(error.user_text());
     running = std::move(cmd);
     return {};
 }
@@ -131,7 +131,7 @@ void Session::finish(Running ended) {
     if (undoable) {
         EngineResult<void> refused =
             refuse_non_finite(std::nullopt, ended.before, ended.selection, ended.name);
-        if (!refused) echo(refused.error().text());
+        if (!refused) echo(refused.error().user_text());
     }
 
     const auto changed = [&] { return has_document() && docs[current].drawing != ended.before; };

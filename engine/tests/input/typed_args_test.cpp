@@ -123,13 +123,13 @@ TEST(TypedArgs, SystemVariableNamesAskForTheirNewValue) {
     };
     const Case cases[] = {
         {"clayer", "LAYER.CURRENT Enter new value for CLAYER <0>:", "nosuch",
-         "invalid parameters for `layer.current`: no layer `nosuch`", "Walls Two", "CLAYER",
+         "CLAYER: no layer \"nosuch\"", "Walls Two", "CLAYER",
          "Walls Two", {}},
         {"LTSCALE", "LTSCALE Enter new value for LTSCALE <1.0>:", "0",
-         "invalid parameters for `ltscale`: scale must be positive", "2.5", "LTSCALE", "2.5",
+         "LTSCALE: scale must be positive", "2.5", "LTSCALE", "2.5",
          {"Regenerating model."}},
         {"dimstyle", "DIMSTYLE Enter new value for DIMSTYLE <ISO-25>:", std::string(256, 'x'),
-         "invalid parameters for `dimstyle`: bad style name", "Arch", "DIMSTYLE", "Arch", {}},
+         "DIMSTYLE: bad style name", "Arch", "DIMSTYLE", "Arch", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);

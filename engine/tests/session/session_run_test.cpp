@@ -431,7 +431,7 @@ TEST_F(Run, NonFiniteResultIsRefusedAtTheEnd) {
     const Handle bad{doc().drawing->next_handle - 1};
     ASSERT_TRUE(enter().ok());
     EXPECT_EQ(s.history.back(),
-              "invalid parameters for `t.line`: the result is too large: object " + bad.hex() +
+              "T.LINE: the result is too large: object " + bad.hex() +
                   " would get infinite or undefined coordinates. Nothing was changed");
     EXPECT_EQ(doc().drawing, before);
     EXPECT_EQ(doc().selection, std::vector<Handle>{Handle{0x40}});

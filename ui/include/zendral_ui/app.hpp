@@ -285,6 +285,7 @@ struct CadApp {
 
     // --- Routing ---
     RunResult run(std::string_view name, const nlohmann::json& args);
+    // Starts a command picked in a menu, toolbar or palette.
     void start(std::string_view name);
     zendral_base::Result<void, std::string> run_cmdline(std::string_view line);
     void load_lisp(const std::string& path, const std::string& source);

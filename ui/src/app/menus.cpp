@@ -107,7 +107,7 @@ std::optional<std::string> attempt_save(CadApp& app, const char* command, json a
                                         std::optional<RunResult>& outcome) {
     auto r = app.session.execute(command, std::move(args));
     if (!r) {
-        std::string text = r.error().text();
+        std::string text = r.error().user_text();
         app.session.echo(text);
         return text;
     }

@@ -264,7 +264,7 @@ void submit(Env& env) {
         return;
     }
     if (idle(s) && env.holds_enter && env.holds_enter()) return;
-    if (auto r = s.input(Input{Input::Enter{}}); !r) s.echo(r.error().text());
+    if (auto r = s.input(Input{Input::Enter{}}); !r) s.echo(r.error().user_text());
 }
 
 void pick_option(Env& env, std::string_view keyword) {
@@ -272,7 +272,7 @@ void pick_option(Env& env, std::string_view keyword) {
     env.line.buffer.clear();
     Session& s = env.session;
     if (auto r = s.input(Input{Input::Keyword{std::string(keyword)}}); !r) {
-        s.echo(r.error().text());
+        s.echo(r.error().user_text());
     }
 }
 

@@ -300,7 +300,14 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title,
     ImGui::TextUnformatted(place.c_str());
     control::record_last_text(place);
 
-    const float footer = ImGui::GetFrameHeightWithSpacing() * (b.error.empty() ? 2.0F : 3.0F);
+    // A refusal is wrapped to the dialog's width and shown whole: the list
+    // gives up the rows it needs.
+    float footer = ImGui::GetFrameHeightWithSpacing() * 2.0F;
+    if (!b.error.empty())
+        footer += ImGui::CalcTextSize(b.error.c_str(), nullptr, false,
+                                      ImGui::GetContentRegionAvail().x)
+                      .y +
+                  ImGui::GetStyle().ItemSpacing.y;
     ImGui::BeginChild("entries", ImVec2(0, -footer), true);
     std::optional<BrowserEntry> clicked;
     bool twice = false;
@@ -363,7 +370,9 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title,
     }
     if (!b.error.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0F, 0.45F, 0.4F, 1.0F));
+        ImGui::PushTextWrapPos(0.0F);
         ImGui::TextUnformatted(b.error.c_str());
+        ImGui::PopTextWrapPos();
         ImGui::PopStyleColor();
         control::record_last_item(b.error, "text", std::nullopt);
     }

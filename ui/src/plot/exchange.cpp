@@ -163,7 +163,7 @@ const Preview& preview_render(CadApp& app) {
                   : app.session.execute("preview", json{{"width", kPreviewWidth}});
     Preview preview{generation, std::string()};
     if (!result) {
-        preview.shown = result.error().text();
+        preview.shown = result.error().user_text();
     } else {
         const json& value = result->get();
         if (h.request) {

@@ -702,8 +702,8 @@ TEST(GateFiles, SaveOfANeverSavedDrawingIsSaveAs) {
     auto r = run_ui_command(app, "qsave", nullptr);
     ASSERT_TRUE(r && *r);
     EXPECT_EQ((*r)->get(), json(nullptr));
-    EXPECT_EQ(d.shown_errors, std::vector<std::string>{direct.error().text()});
-    EXPECT_EQ(app.session.history.back(), direct.error().text());
+    EXPECT_EQ(d.shown_errors, std::vector<std::string>{direct.error().user_text()});
+    EXPECT_EQ(app.session.history.back(), direct.error().user_text());
     ASSERT_EQ(d.suggested.size(), 1u);
     // DWG is the chosen format, but this build writes none: DXF is proposed.
     EXPECT_EQ(d.suggested[0], suggested_name(SaveFormat::Dxf, app.session.docs[0].name));

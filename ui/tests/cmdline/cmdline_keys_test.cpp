@@ -226,7 +226,9 @@ TEST(CmdLineKeys, AnErrorFromEnterIsEchoed) {
     rig.session.last_command = "erase.selection"; // refused without a selection
     rig.keys({press(Key::Enter)});
     ASSERT_FALSE(rig.session.history.empty());
-    EXPECT_NE(rig.session.history.back().find("erase.selection"), std::string::npos);
+    // Named as the user types the command, not by its dotted id.
+    EXPECT_TRUE(rig.session.history.back().starts_with("ERASE"))
+        << rig.session.history.back();
 }
 
 TEST(CmdLineKeys, EscapeEmptiesTheBufferAndCancelsTheCommand) {

@@ -111,10 +111,11 @@ TEST(ControlDispatch, CommandLineInputReportsStateOutputAndErrors) {
     const json bad = rig.call("cmdline.input", {{"text", "t.nothing.here"}});
     ASSERT_EQ(bad["ok"], true);
     ASSERT_TRUE(bad["result"].contains("error"));
-    const std::string error = bad["result"]["error"];
-    EXPECT_FALSE(error.empty());
+    // The caller gets the engine's text; the history the user's words.
+    EXPECT_EQ(bad["result"]["error"], "unknown command `t.nothing.here`");
     const json output = bad["result"]["output"];
-    EXPECT_NE(std::find(output.begin(), output.end(), json(error)), output.end());
+    EXPECT_NE(std::find(output.begin(), output.end(), json("Unknown command \"t.nothing.here\".")),
+              output.end());
 }
 
 TEST(ControlDispatch, ALongTypedLineIsOneUnknownWordCutInTheHistory) {
@@ -132,11 +133,13 @@ TEST(ControlDispatch, ALongTypedLineIsOneUnknownWordCutInTheHistory) {
     EXPECT_TRUE(reply["error"] == error);
     ASSERT_EQ(reply["output"].size(), 1u);
     const std::string line = reply["output"][0];
-    const std::string note = "\xE2\x80\xA6 (cut: 1,500,018 characters)";
+    // The history says it in the user's words.
+    const std::string shown = "Unknown command \"" + word + "\".";
+    const std::string note = "\xE2\x80\xA6 (cut: 1,500,019 characters)";
     ASSERT_TRUE(line.ends_with(note)) << line.substr(line.size() - 60);
     EXPECT_EQ(zendral_base::utf8::count(line.substr(0, line.size() - note.size())),
               zendral_engine::kMaxHistoryChars);
-    EXPECT_TRUE(error.starts_with(line.substr(0, line.size() - note.size())));
+    EXPECT_TRUE(shown.starts_with(line.substr(0, line.size() - note.size())));
 }
 
 TEST(ControlDispatch, CommandLineKeyCancelsOrEnters) {

@@ -368,7 +368,7 @@ TEST(LayerManager, ARefusalIsShownAndTheDrawingStaysAsItWas) {
     const Case cases[] = {
         {"0", "Delete Layer", "cannot delete layer 0, Defpoints or the current layer"},
         {"Walls", "Delete Layer", "layer has objects on it"},
-        {"Gone", "Set Current", "no layer `Gone`"},
+        {"Gone", "Set Current", "CLAYER: no layer \"Gone\""},
     };
     for (const Case& c : cases) {
         Toolkit tk;

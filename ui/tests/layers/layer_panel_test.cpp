@@ -236,7 +236,7 @@ TEST(LayerPanel, WithoutADrawingOnlyTheHeaderAndToolsShowAndStillRun) {
     EXPECT_FALSE(p.toolkit.widget("Current Layer"));
     EXPECT_FALSE(p.toolkit.widget("Show Layer List"));
     p.click("Previous Layer");
-    EXPECT_TRUE(p.history_has("command `layerp` is not available right now: no drawing open"));
+    EXPECT_TRUE(p.history_has("LAYERP is not available right now: no drawing open"));
     EXPECT_EQ(held_layer_panel(), nullptr);
 }
 

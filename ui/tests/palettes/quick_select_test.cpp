@@ -431,7 +431,7 @@ TEST(QuickSelectDialog, TheCommandsRefusalGoesToTheHistory) {
     tk.open(d.app);
     tk.click(d.app, "  OK  ");
     EXPECT_EQ(d.app.session.history.back(),
-              "invalid parameters for `qselect`: unknown operator `~` (use =, !=, >, <, *)");
+              "QSELECT: unknown operator \"~\" (use =, !=, >, <, *)");
     EXPECT_EQ(selection(d.app), (std::vector<Handle>{d.handles[0]})) << "left as it was";
     EXPECT_FALSE(d.app.ui_state.dialog) << "closed all the same";
 }
@@ -587,7 +587,7 @@ TEST(QuickSelectDialog, WithoutADrawingOnlyMultipleIsOffered) {
     EXPECT_FALSE(app.ui_state.dialog);
     ASSERT_FALSE(app.session.history.empty());
     EXPECT_EQ(app.session.history.back(),
-              "command `qselect` is not available right now: no drawing open")
+              "QSELECT is not available right now: no drawing open")
         << "the refusal is echoed";
 }
 

@@ -1,5 +1,5 @@
-// The engine's error: its text is what the command line echoes and what JSON
-// callers receive.
+// The engine's error: its text is what JSON callers receive, its user text
+// what the command line echoes.
 #pragma once
 
 #include <string>
@@ -64,6 +64,12 @@ struct EngineError {
     // "invalid parameters for `x`: what", "no active document", the message
     // itself, "internal error in `x` (the drawing was kept as it was): what".
     std::string text() const;
+    // The same error as the window's command line and dialogs show it: the
+    // command as a user types it, values in plain quotes ("BLOCK: what",
+    // "CLAYER: no layer \"x\"", "LAYER is not available right now: why",
+    // "Unknown command \"x\"." as typed, "No drawing is open."); a plain message is
+    // itself. JSON callers and scripts keep `text`.
+    std::string user_text() const;
 };
 
 template <class T>

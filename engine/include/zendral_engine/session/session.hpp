@@ -263,12 +263,18 @@ class Session final : public SessionView {
     // Starts the command, alias, system variable or Lisp command function a
     // word names; a leading "'" asks for a transparent start.
     EngineResult<void> start(std::string_view word);
+    // Starts a command chosen in a menu, toolbar or palette as `start` does,
+    // but the history names it as a user types it (`typed_word`): a pick of
+    // layer.current echoes "Command: CLAYER".
+    EngineResult<void> pick(std::string_view word);
+    // `start` and `pick`: whether the echo names the typed word of the row.
+    EngineResult<void> start_word(std::string_view word, bool picked);
     // Starting a found row: the enabled checks, the echo and the machine or
     // the JSON runner (the part of `start` after the name is resolved). A
     // runner that misses an argument has it asked for at the prompt, as the
     // new value of the system variable `typed_name` names when there is one.
     EngineResult<void> launch(const CommandSpec& spec, bool transparent,
-                              std::string_view typed_name = {});
+                              std::string_view typed_name = {}, bool picked = false);
     // Makes a new machine the running command (for a transparent start,
     // suspending the one that runs) and begins it.
     EngineResult<void> begin_machine(const std::string& name, std::unique_ptr<Interactive> machine,

@@ -117,7 +117,7 @@ EngineResult<Step> BlockM::finish(Session& session, const std::vector<Handle>& h
     auto made = make_block(session, *block_name, handles, base->x, base->y,
                            delete_objects ? "delete" : "convert", "");
     if (!made) {
-        session.echo(made.error().text());
+        session.echo(made.error().user_text());
         return Step::Done;
     }
     session.echo("Block \"" + *block_name + "\" defined with " + std::to_string(handles.size()) +

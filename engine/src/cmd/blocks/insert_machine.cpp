@@ -297,7 +297,7 @@ EngineResult<Step> InsertM::choose(Session& session, const std::string& name) {
     if (!state) return fail(state.error());
     const std::shared_ptr<const zendral_model::Block>* found = (*state)->drawing->block(name);
     if (found == nullptr) {
-        session.echo(block_not_found(name).text());
+        session.echo(block_not_found(name).user_text());
         f.state = State::BlockName;
         return Step::Continue;
     }
@@ -328,7 +328,7 @@ EngineResult<Step> InsertM::choose_file(Session& session, const insert_file::Fil
     const std::uint64_t doc = (*state)->id;
     auto defined = ref.define(session);
     if (!defined) {
-        session.echo(defined.error().text());
+        session.echo(defined.error().user_text());
         f.state = State::BlockName;
         return Step::Continue;
     }

@@ -3,7 +3,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +15,7 @@
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"
 
@@ -240,6 +244,54 @@ std::string show_value(const json& value) {
     return zendral_base::json_text(value);
 }
 
+namespace {
+
+// The unit mode or precision the drawing sets, or the default.
+std::int64_t unit_setting(const Session& session, std::string_view name, std::int64_t fallback) {
+    const std::optional<json> v = sysvars::get(session, name);
+    return v && v->is_number_integer() ? v->get<std::int64_t>() : fallback;
+}
+
+// The coordinates of a point variable's value, an object of finite numbers x
+// and y (and z) or an array of two or three finite numbers; none for any
+// other value.
+std::optional<std::vector<double>> point_of(const json& value) {
+    std::vector<json> parts;
+    if (value.is_array() && value.size() >= 2 && value.size() <= 3) {
+        parts.assign(value.begin(), value.end());
+    } else if (value.is_object() && value.contains("x") && value.contains("y")) {
+        const std::size_t expected = value.contains("z") ? 3 : 2;
+        if (value.size() != expected) return std::nullopt;
+        parts = {value["x"], value["y"]};
+        if (expected == 3) parts.push_back(value["z"]);
+    } else {
+        return std::nullopt;
+    }
+    std::vector<double> out;
+    for (const json& part : parts) {
+        if (!part.is_number() || !std::isfinite(part.get<double>())) return std::nullopt;
+        out.push_back(part.get<double>());
+    }
+    return out;
+}
+
+} // namespace
+
+std::string show_value(const Session& session, const json& value) {
+    const std::optional<std::vector<double>> point = point_of(value);
+    if (!point) return show_value(value);
+    const std::int64_t mode = unit_setting(session, "LUNITS", 2);
+    const std::int64_t precision = unit_setting(session, "LUPREC", 4);
+    // A plane point is typed as x,y; a height is typed only when there is one.
+    const std::size_t shown = point->size() == 3 && (*point)[2] == 0.0 ? 2 : point->size();
+    std::string out;
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) out += ',';
+        out += units::format_distance((*point)[i], mode, precision);
+    }
+    return out;
+}
+
 // --- The SETVAR machine ---
 
 namespace {
@@ -256,7 +308,7 @@ void echo_listing(Session& session) {
         const std::size_t width = zendral_base::utf8::count(name);
         if (width < 12) line.append(12 - width, ' ');
         line += ' ';
-        line += show_value(value);
+        line += show_value(session, value);
         session.echo(std::move(line));
     }
 }
@@ -266,7 +318,7 @@ void echo_listing(Session& session) {
 Prompt SetvarM::prompt(const Session& session) {
     if (!variable) return Prompt::make("Enter variable name", kTyped).kw({"?"});
     Prompt p = Prompt::make("Enter new value for " + *variable, kTyped);
-    if (auto value = sysvars::get(session, *variable)) p.default_ = show_value(*value);
+    if (auto value = sysvars::get(session, *variable)) p.default_ = show_value(session, *value);
     return p;
 }
 
@@ -285,7 +337,7 @@ EngineResult<Step> SetvarM::input(Session& session, Input in) {
                         return Step::Done;
                     }
                     if (sysvars::is_read_only(wanted)) {
-                        session.echo(wanted + " = " + show_value(*value) + " (read only)");
+                        session.echo(wanted + " = " + show_value(session, *value) + " (read only)");
                         return Step::Done;
                     }
                     variable = std::move(wanted);
@@ -294,7 +346,7 @@ EngineResult<Step> SetvarM::input(Session& session, Input in) {
                 // The value goes to the variable exactly as typed; the
                 // variable's own conversion reads it.
                 if (auto done = sysvars::set(session, *variable, json(t.text)); !done) {
-                    session.echo(done.error().text());
+                    session.echo(done.error().user_text());
                     return Step::Continue;
                 }
                 session.touch();

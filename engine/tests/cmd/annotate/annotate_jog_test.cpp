@@ -516,7 +516,7 @@ TEST(DimJogLineTyped, EnterCancelsAndARefusalKeepsThePrompt) {
     run.select({degenerate});
     run.type({""});
     EXPECT_TRUE(run.said(
-        "invalid parameters for `dimjogline`: only linear and aligned dimensions take a jog"));
+        "DIMJOGLINE: only linear and aligned dimensions take a jog"));
     EXPECT_EQ(run.h.prompt(), "DIMJOGLINE Specify jog location (or press ENTER):");
     EXPECT_FALSE(run.dim(degenerate).marks.jogLine);
 }

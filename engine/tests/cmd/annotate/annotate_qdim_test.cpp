@@ -334,7 +334,7 @@ TEST(QdimMachine, EnterEndsAndFailuresAskAgain) {
     sheet.h.echoed();
     ASSERT_TRUE(sheet.h.click({5, 3}).ok());
     EXPECT_TRUE(sheet.said(
-        "invalid parameters for `qdim`: select circles or arcs for radius or diameter dimensions"));
+        "QDIM: select circles or arcs for radius or diameter dimensions"));
     EXPECT_TRUE(sheet.h.prompt().ends_with("<Diameter>:"));
     EXPECT_EQ(sheet.count(), 3u);
     // So does a series that cannot be added whole.

@@ -228,7 +228,7 @@ TEST(DimSpace, TypedEndsWithoutBaseOrOnARefusedBase) {
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{r}}}).ok());
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{a}}}).ok());
     sheet.type({"", "1"});
-    EXPECT_TRUE(sheet.said("invalid parameters for `dimspace`: base must be a linear or aligned "
+    EXPECT_TRUE(sheet.said("DIMSPACE: base must be a linear or aligned "
                            "dimension"));
     EXPECT_EQ(sheet.h.prompt(), "DIMSPACE Enter value or [Auto] <Auto>:");
     EXPECT_EQ(sheet.at(a), (Vec2{1, 6}));

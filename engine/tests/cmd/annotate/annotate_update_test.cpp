@@ -184,7 +184,7 @@ TEST(DimOverrideTyped, ValuesTypedAsTextOrNumbers) {
     sheet.type({"dimoverride", "DIMTXT", "big", ""});
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{sheet.d1}}}).ok());
     sheet.type({""});
-    EXPECT_TRUE(sheet.said("invalid parameters for `dimoverride`: no valid dimension variables "
+    EXPECT_TRUE(sheet.said("DIMOVERRIDE: no valid dimension variables "
                            "given (ignored: DIMTXT)"));
     EXPECT_EQ(sheet.dim(sheet.d1).overrides.get(), json({{"arrowSize", 0.5}}));
     sheet.h.escape();

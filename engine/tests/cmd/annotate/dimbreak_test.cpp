@@ -340,7 +340,7 @@ TEST(DimBreakTyped, ManualBreakFromTwoPoints) {
     EXPECT_EQ(sheet.h.prompt(), "DIMBREAK Specify second break point:");
     // The same point again: the runner refuses, the prompt stays.
     sheet.type({"20,5"});
-    EXPECT_TRUE(sheet.said("invalid parameters for `dimbreak`: `first` and `second` must differ"));
+    EXPECT_TRUE(sheet.said("DIMBREAK: \"first\" and \"second\" must differ"));
     EXPECT_EQ(sheet.h.prompt(), "DIMBREAK Specify second break point:");
     sheet.type({"24,5"});
     EXPECT_TRUE(sheet.said("1 dimension(s) changed."));

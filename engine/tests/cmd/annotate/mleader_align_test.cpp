@@ -610,7 +610,7 @@ TEST(MLeaderAlignTyped, ParallelFinishesOnAnyPoint) {
     EXPECT_EQ(t.prompt(), "MLEADERALIGN Specify direction:");
     const auto before = t.s.docs[t.s.current].drawing;
     t.type({"50,50"});
-    EXPECT_TRUE(t.said("invalid parameters for `mleaderalign`: the reference multileader has no "
+    EXPECT_TRUE(t.said("MLEADERALIGN: the reference multileader has no "
                        "leader"));
     EXPECT_EQ(t.prompt(), "MLEADERALIGN Specify direction:");
     EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
@@ -647,7 +647,7 @@ TEST(MLeaderAlignTyped, AFailedFinishKeepsTheAnswersButTheFirstPoint) {
     t.pick({t.ref});
     const auto before = t.s.docs[t.s.current].drawing;
     t.type({"3,3", "3,3"});
-    EXPECT_TRUE(t.said("invalid parameters for `mleaderalign`: the direction is zero"));
+    EXPECT_TRUE(t.said("MLEADERALIGN: the direction is zero"));
     EXPECT_EQ(t.prompt(), "MLEADERALIGN Specify direction (first point):");
     EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
     t.type({"3,3", "3,4"});
@@ -667,7 +667,7 @@ TEST(MLeaderAlignTyped, ObjectsWithoutMultileadersFailAtEveryFinish) {
     t.pick({t.ref});
     for (int round = 0; round < 2; ++round) {
         t.type({"0,0", "1,0"});
-        EXPECT_TRUE(t.said("invalid parameters for `mleaderalign`: no multileaders to align"));
+        EXPECT_TRUE(t.said("MLEADERALIGN: no multileaders to align"));
         EXPECT_EQ(t.prompt(), "MLEADERALIGN Specify direction (first point):");
     }
     t.h.escape();

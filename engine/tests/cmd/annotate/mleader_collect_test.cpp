@@ -368,7 +368,7 @@ TEST(MLeaderCollectTyped, AFailureAsksAgainAndEscapeLeavesAll) {
     sh.s.set_selection({sh.a, line});
     sh.type({"mleadercollect"});
     (void)sh.h.click({10, 20});
-    EXPECT_TRUE(sh.said(kC + "need two or more multileaders with block content"));
+    EXPECT_TRUE(sh.said("MLEADERCOLLECT: need two or more multileaders with block content"));
     EXPECT_EQ(sh.h.prompt(), "MLEADERCOLLECT Specify collected multileader location or "
                              "[Vertical/Horizontal/Wrap] <Horizontal>:");
     sh.h.escape();

@@ -387,7 +387,7 @@ TEST(MLeaderEditTyped, RefusalsKeepTheMachine) {
     sh.type({"mleaderedit"});
     sh.select({sh.ml});
     (void)sh.h.click({1, 1});
-    EXPECT_TRUE(sh.said(kE + "the multileader is on a locked layer"));
+    EXPECT_TRUE(sh.said("MLEADEREDIT: the multileader is on a locked layer"));
     EXPECT_EQ(sh.h.prompt(), "MLEADEREDIT Specify leader arrowhead location or [Remove leaders]:");
     sh.type({""});
     EXPECT_TRUE(sh.said("0 leader(s) added.")) << "the refused point is not counted";

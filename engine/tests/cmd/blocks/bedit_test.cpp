@@ -428,7 +428,7 @@ TEST(BsaveasTyped, AsksBeforeRedefiningAnotherBlock) {
 
     DoorSheet refused;
     refused.type({"bedit", "door", "bsaveas", "site"});
-    EXPECT_TRUE(refused.said("invalid parameters for `bsaveas`: \"SITE\" is an external "
+    EXPECT_TRUE(refused.said("BSAVEAS: \"SITE\" is an external "
                              "reference; open its drawing (XOPEN) to edit it."));
     EXPECT_EQ(refused.h.prompt(), "BSAVEAS Enter block name:");
 }

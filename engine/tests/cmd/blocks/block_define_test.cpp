@@ -481,7 +481,7 @@ TEST(BlockTyped, AFailureIsEchoedAndChangesNothing) {
     TwoLines t;
     t.s.settings.pickfirst = false;
     t.type({"block", "Door", "0,0", ""});
-    EXPECT_TRUE(t.said("invalid parameters for `block`: no objects selected"));
+    EXPECT_TRUE(t.said("BLOCK: no objects selected"));
     EXPECT_EQ(t.h.prompt(), "Command:");
     EXPECT_EQ(t.block("Door"), nullptr);
 
@@ -490,7 +490,7 @@ TEST(BlockTyped, AFailureIsEchoedAndChangesNothing) {
     t.s.set_selection({ref_a});
     t.s.settings.pickfirst = true;
     t.type({"block", "A", "yes", "0,0"});
-    EXPECT_TRUE(t.said("invalid parameters for `block`: Block \"A\" references itself."));
+    EXPECT_TRUE(t.said("BLOCK: Block \"A\" references itself."));
     EXPECT_NE(t.get(ref_a), nullptr);
     EXPECT_EQ(t.block("A")->entities.size(), 1u);
     EXPECT_EQ(t.count(), 3u);

@@ -430,7 +430,7 @@ TEST(DynblockCorpusChange, RefusedChangesKeepTheDrawing) {
         {"BLOCKLINEARPARAMETER.dxf", "284", "blocks.reference.set", {{"name", "my_distance_param"}, {"value", "wide"}},
          set + "\"wide\" is not a number."},
         {"BLOCKLINEARPARAMETER.dxf", "284", "blocks.reference.set", {{"name", "my_distance_param X"}, {"value", 3}},
-         set + "Zendral can't change my_distance_param X yet."},
+         set + "Vantor CAD can't change my_distance_param X yet."},
         // The end grip pulled back past the base point.
         {"BLOCKLINEARPARAMETER.dxf", "284", "blocks.reference.grip", {{"node", 1}, {"part", "end"}, {"to", {1.25, 0.5}}},
          grip + "my_distance_param must be more than 0."},
@@ -442,7 +442,7 @@ TEST(DynblockCorpusChange, RefusedChangesKeepTheDrawing) {
         {"BLOCKLINEARPARAMETER.dxf", "284", "blocks.reference.grip", {{"node", 1}, {"part", "base"}, {"to", {1.25, 0.5}}},
          grip + "my_distance_param drives a scale action, which is not applied yet."},
         {"BLOCKPOINTPARAMETER.dxf", "294", "blocks.reference.set", {{"name", "dynamic_pos"}, {"value", 3}},
-         set + "Zendral can't change dynamic_pos yet."},
+         set + "Vantor CAD can't change dynamic_pos yet."},
         {"BLOCKPOINTPARAMETER.dxf", "294", "blocks.reference.grip", {{"node", 1}, {"part", "end"}, {"to", {1, 1}}}, no_drag},
         {"BLOCKVISIBILITYPARAMETER.dxf", "268", "blocks.reference.set", {{"name", "Test visibility"}, {"value", "Half"}},
          set + "\"Half\" is not a state of Test visibility: VisibilityState0, VisibilityState1, HideAll, ShowAll."},
@@ -452,9 +452,9 @@ TEST(DynblockCorpusChange, RefusedChangesKeepTheDrawing) {
         // which cannot be changed yet, so choosing a row is refused whole;
         // the message names the property as the reference shows it.
         {"BLOCKLOOKUPPARAMETER.dxf", "38C", "blocks.reference.set", {{"name", "Lookup Label Name"}, {"value", "Size 5"}},
-         set + "A lookup table sets Position1 X, which Zendral can't change yet."},
+         set + "A lookup table sets Position1 X, which Vantor CAD can't change yet."},
         {"BLOCKLOOKUPPARAMETER.dxf", "38C", "blocks.reference.set", {{"name", "Lookup1"}, {"value", "alt SIZE 8"}},
-         set + "A lookup table sets Position1 X, which Zendral can't change yet."},
+         set + "A lookup table sets Position1 X, which Vantor CAD can't change yet."},
         {"BLOCKLOOKUPPARAMETER.dxf", "38C", "blocks.reference.set", {{"name", "Lookup1"}, {"value", "Size 7"}},
          set + "\"Size 7\" is not a value of Lookup1."},
         {"BLOCKLOOKUPPARAMETER.dxf", "38C", "blocks.reference.grip", {{"node", 20}, {"part", "at"}, {"to", {1, 1}}}, no_drag},

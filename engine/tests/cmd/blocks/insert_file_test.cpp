@@ -443,7 +443,7 @@ TEST(InsertFileTyped, AFailedReadIsEchoedAndTheNameAskedAgain) {
     const std::string missing = f.dir.file("missing.dxf");
     f.type({"insert", missing});
     EXPECT_TRUE(
-        f.said("invalid parameters for `insert`: " + missing + ": No such file or directory"));
+        f.said("INSERT: " + missing + ": No such file or directory"));
     EXPECT_EQ(f.h.prompt(), "INSERT Enter block name or [?]:");
 }
 

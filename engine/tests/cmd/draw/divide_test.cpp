@@ -508,10 +508,10 @@ TEST(DivideTyped, RefusedAnswersAreAskedAgain) {
         {{"measure", "4,0", "abc"}, "Requires a number.", length},
         // A run that fails is echoed and the question stays.
         {{"measure", "4,0", "0.0001"},
-         "invalid parameters for `measure`: length must be positive (and not tiny)",
+         "MEASURE: length must be positive (and not tiny)",
          length},
         {{"measure", "4,0", "-1"},
-         "invalid parameters for `measure`: length must be positive (and not tiny)",
+         "MEASURE: length must be positive (and not tiny)",
          length},
         {{"divide", "4,0", "b", "NOPE"},
          "Block \"NOPE\" not found.",

@@ -568,7 +568,7 @@ TEST(SelectSimilar, TypedWithSettings) {
               "SELECTSIMILAR Enter properties to match (SELECTSIMILARMODE bit code) <130>:");
     // A refused value keeps the question.
     t.type({"300"});
-    EXPECT_TRUE(t.said("invalid parameters for `setvar`: invalid value for SELECTSIMILARMODE"));
+    EXPECT_TRUE(t.said("SETVAR: invalid value for SELECTSIMILARMODE"));
     EXPECT_EQ(t.s.settings.selectsimilarmode, 130u);
     t.type({"0"});
     EXPECT_EQ(t.h.prompt(), "SELECTSIMILAR Select objects or [SEttings]:");

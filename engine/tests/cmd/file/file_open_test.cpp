@@ -316,7 +316,7 @@ TEST(FileOpen, TypedOpenWithoutArgumentsAsksForThePath) {
     // A file that cannot be read is refused, and the path asked for again.
     ASSERT_TRUE(h.type("/nonexistent/zendral/a.dxf"));
     EXPECT_EQ(h.echoed().back(),
-              "invalid parameters for `open`: /nonexistent/zendral/a.dxf: No such file or directory");
+              "OPEN: /nonexistent/zendral/a.dxf: No such file or directory");
     EXPECT_EQ(h.prompt(), "OPEN Enter path:");
     h.escape();
     EXPECT_FALSE(h.session().running);

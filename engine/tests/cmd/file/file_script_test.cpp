@@ -239,7 +239,7 @@ TEST_F(Script, TypedCommandAsksForTheFile) {
     ASSERT_TRUE(h.type("script"));
     h.echoed();
     ASSERT_TRUE(h.type(bad));
-    EXPECT_EQ(h.echoed().back(), "unknown command `nosuch`");
+    EXPECT_EQ(h.echoed().back(), "Unknown command \"nosuch\".");
     EXPECT_EQ(h.prompt(), "SCRIPT Enter name of script file:");
     EXPECT_EQ(kind_count(h, "circle"), 2u);
     h.escape();

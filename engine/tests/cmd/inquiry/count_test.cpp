@@ -380,7 +380,7 @@ TEST(CountTyped, PromptAndEachAnswer) {
     const std::vector<Handle> selected = s.selection();
     const std::vector<std::string> refused = pick({proxy});
     ASSERT_FALSE(refused.empty());
-    EXPECT_EQ(refused.back(), "invalid parameters for `count`: a Proxy can't be counted by shape");
+    EXPECT_EQ(refused.back(), "COUNT: a Proxy can't be counted by shape");
     EXPECT_TRUE(s.running.has_value());
     EXPECT_EQ(s.selection(), selected);
 }

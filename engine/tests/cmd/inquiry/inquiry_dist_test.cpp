@@ -274,7 +274,7 @@ TEST(TypedDist, ALengthThatLeavesTheNumbersIsRefused) {
     t.take();
     t.run({"l", "10"});
     EXPECT_EQ(t.take(), (std::vector<std::string>{
-                            "invalid parameters for `dist`: the next point is too large"}));
+                            "DIST: the next point is too large"}));
     EXPECT_EQ(t.h.prompt(), "DIST Specify length of line:");
     // Enter leaves length mode; the path is the two picks still.
     t.run({"", "t"});

@@ -371,7 +371,7 @@ TEST(LayerRemoveTyped, ARefusalOfTheRunnerKeepsTheDialogueAtTheWarning) {
     t.type({"y"});
     EXPECT_EQ(
         t.h.echoed(),
-        (Names{"invalid parameters for `laydel`: Cannot delete the current layer \"Walls\"."}));
+        (Names{"LAYDEL: Cannot delete the current layer \"Walls\"."}));
     EXPECT_TRUE(t.running());
     EXPECT_EQ(t.pointer(), before);
 }

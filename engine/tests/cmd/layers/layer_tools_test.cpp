@@ -143,7 +143,7 @@ TEST(LayerTools, TypedLayerMatchSelectsThenAsksForTheLayer) {
 
     // A refused name is reported and asked for again; nothing moved.
     ASSERT_TRUE(t.s.input(Input{Input::Text{"a|b"}}));
-    EXPECT_EQ(t.s.history.back(), "invalid parameters for `laymch`: invalid layer name");
+    EXPECT_EQ(t.s.history.back(), "LAYMCH: invalid layer name");
     EXPECT_EQ(prompt_of(t.s), "Enter target layer name");
     EXPECT_EQ(t.on(h1), "0");
 

@@ -281,7 +281,7 @@ TEST(LayerTyped, WithoutADrawing) {
     Typed t;
     t.s.docs.clear();
     t.type({"m", "X"});
-    EXPECT_EQ(t.h.echoed(), Lines{"no active document"});
+    EXPECT_EQ(t.h.echoed(), Lines{"No drawing is open."});
     EXPECT_TRUE(t.at_option());
     t.type({"on", "*"}); // nothing matches without a drawing
     t.type({"c", "4", ""});

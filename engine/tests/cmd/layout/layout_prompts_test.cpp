@@ -230,7 +230,7 @@ TEST(LayoutPrompts, TypedLayoutNewAsksOnlyForTheName) {
     EXPECT_EQ(t.h.prompt(), "LAYOUT.NEW Enter name of new layout <Layout3>:");
     t.h.echoed();
     EXPECT_EQ(t.run({"layout1"}),
-              Lines{"invalid parameters for `layout.new`: layout `layout1` already exists"});
+              Lines{"LAYOUT: layout \"layout1\" already exists"});
     EXPECT_EQ(t.h.prompt(), "LAYOUT.NEW Enter name of new layout <Layout3>:");
     t.type({""});
     EXPECT_EQ(t.h.prompt(), "Command:");

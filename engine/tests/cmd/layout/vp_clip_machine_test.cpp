@@ -93,7 +93,7 @@ TEST(VpClipTyped, ARefusedObjectAsksAgain) {
     ASSERT_TRUE(t.h.type("vpclip"));
     EXPECT_EQ(t.h.prompt(), kAskObject);
     ASSERT_TRUE(t.s.input(Input{Input::Selection{{arc}}}));
-    EXPECT_EQ(t.said(), VpcLines{"invalid parameters for `vpclip`: the object must be a closed "
+    EXPECT_EQ(t.said(), VpcLines{"VPCLIP: the object must be a closed "
                                  "polyline, circle, ellipse or spline"});
     EXPECT_EQ(t.h.prompt(), kAskObject);
     // A selection of two objects is passed over.
@@ -133,7 +133,7 @@ TEST(VpClipTyped, DeleteOnAnUnclippedViewportAsksForAViewport) {
     t.s.set_selection({t.target});
     ASSERT_TRUE(t.h.type("vpclip"));
     ASSERT_TRUE(t.h.type("d"));
-    EXPECT_EQ(t.said(), VpcLines{"invalid parameters for `vpclip`: the viewport is not clipped"});
+    EXPECT_EQ(t.said(), VpcLines{"VPCLIP: the viewport is not clipped"});
     EXPECT_EQ(t.h.prompt(), kAskViewport);
     ASSERT_TRUE(t.h.enter());
     EXPECT_EQ(t.h.prompt(), "Command:");
@@ -179,7 +179,7 @@ TEST(VpClipTyped, ARefusedPolygonLeavesNoPolyline) {
     ASSERT_TRUE(t.h.type("20000000,10"));
     t.h.echoed();
     ASSERT_TRUE(t.h.enter());
-    EXPECT_EQ(t.said(), VpcLines{"invalid parameters for `vpclip`: the viewport is too large"});
+    EXPECT_EQ(t.said(), VpcLines{"VPCLIP: the viewport is too large"});
     EXPECT_EQ(t.h.prompt(), kAskViewport);
     EXPECT_EQ(t.s.docs[t.s.current].drawing, drawing);
     // Escape now ends the command with nothing to undo.

@@ -147,7 +147,7 @@ TEST(MviewTyped, PromptsAndRefusedAnswers) {
 TEST(MviewTyped, FailedCreationReturnsToTheFirstPrompt) {
     MviewTyping t;
     t.type({"mview", "2", "h", "0,0", "0,50"});
-    EXPECT_TRUE(t.said("invalid parameters for `mview`: the viewport has no area"));
+    EXPECT_TRUE(t.said("MVIEW: the viewport has no area"));
     EXPECT_TRUE(t.running());
     EXPECT_EQ(t.asked(), kMvtFirstCornerPrompt);
     // Count and arrangement are kept.
@@ -247,7 +247,7 @@ TEST(MviewTyped, RestoreAsksForAConfiguration) {
 
     // A refused rectangle goes back to the first prompt.
     t.type({"mview", "r", "", "5,5", "5,9"});
-    EXPECT_TRUE(t.said("invalid parameters for `mview`: the viewport has no area"));
+    EXPECT_TRUE(t.said("MVIEW: the viewport has no area"));
     EXPECT_EQ(t.asked(), kMvtCornerPrompt);
     t.h.escape();
 

@@ -684,10 +684,10 @@ TEST(FilletPlineTyped, RefusalsKeepTheDrawing) {
     u.set("CHAMFERA", HVal::Real{-1});
     u.set("CHAMFERB", HVal::Real{1});
     u.type({"chamfer", "p", "5,0"});
-    EXPECT_TRUE(u.said("invalid parameters for `chamfer`: chamfer distances must be >= 0"));
+    EXPECT_TRUE(u.said("CHAMFER: chamfer distances must be >= 0"));
     EXPECT_EQ(u.h.prompt(), "CHAMFER Select 2D polyline:");
     u.type({"", "chamfer", "5,0", "10,5"});
-    EXPECT_TRUE(u.said("invalid parameters for `chamfer`: chamfer distances must be >= 0"));
+    EXPECT_TRUE(u.said("CHAMFER: chamfer distances must be >= 0"));
     EXPECT_TRUE(vertices_are(u.poly(other).vertices, ell()));
 }
 

@@ -121,7 +121,7 @@ TEST(PlotWindowTyped, TwoCornersMakeTheWindow) {
     EXPECT_EQ(t.h.prompt(), "PLOTWINDOW Specify opposite corner:");
     t.h.echoed();
     t.type("1,9");
-    EXPECT_EQ(t.h.echoed(), std::vector<std::string>{"invalid parameters for `plotwindow`: the "
+    EXPECT_EQ(t.h.echoed(), std::vector<std::string>{"PLOTWINDOW: the "
                                                      "window needs a width and a height"});
     EXPECT_EQ(t.h.prompt(), "PLOTWINDOW Specify opposite corner:");
     EXPECT_FALSE(t.s.plot_window);

@@ -415,7 +415,7 @@ TEST(PlotterManagerJson, RefusalsSayWhyAndLeaveTheStoreAsItWas) {
         {{{"action", "load"}, {"text", "{"}},
          std::string(kBad) + PlotterConfig::from_file_text("{").error()},
         {{{"action", "load"}, {"text", R"({"name": "X"})"}},
-         std::string(kBad) + "not a Zendral plotter configuration (no `zendralPlotter`)"},
+         std::string(kBad) + "not a Vantor CAD plotter configuration (no `zendralPlotter`)"},
         {{{"action", "load"}, {"text", solo("Zendral PDF").to_file_text()}},
          std::string(kBad) + "`Zendral PDF` is a built-in plotter's name: pass another `name`"},
         {{{"action", "load"}, {"text", solo("X").to_file_text()}, {"name", "zendral svg"}},

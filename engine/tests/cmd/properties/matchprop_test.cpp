@@ -391,7 +391,7 @@ TEST(MatchPropTyped, ASourceGoneMeanwhileIsReportedAndTheCommandGoesOn) {
     t.type({"matchprop"});
     t.setup().remove_entity(t.source);
     t.type({"l"});
-    EXPECT_TRUE(t.said("invalid parameters for `matchprop`: no such source object"));
+    EXPECT_TRUE(t.said("MATCHPROP: no such source object"));
     EXPECT_EQ(t.common(t.b).layer, "0");
     EXPECT_EQ(t.h.prompt(), "MATCHPROP Select destination object(s) or [Settings]:");
 }

@@ -509,11 +509,51 @@ TEST(SettingsSetvarMachine, Prompts) {
     EXPECT_EQ(value.accept, typed);
     EXPECT_EQ(value.display(), "Enter new value for ORTHOMODE <0>:");
 
-    // A point variable shows its coordinates.
+    // A point variable shows its coordinates as they are typed.
     ASSERT_TRUE(sysvars::set(s, "SNAPUNIT", json::array({10.5, 2})).ok());
     st::SetvarM snap;
     snap.variable = "SNAPUNIT";
-    EXPECT_EQ(snap.prompt(s).default_, "10.5,2.0");
+    EXPECT_EQ(snap.prompt(s).default_, "10.5000,2.0000");
+}
+
+// A point is shown as the user types it, in the drawing's linear units; a
+// height only when there is one, and anything that is no point as before.
+TEST(SettingsShowValue, PointsInTheDrawingsUnits) {
+    Session s = with_drawing();
+    const json limits = {{"x", 420.0}, {"y", 297.0}, {"z", 0.0}};
+    struct Case {
+        std::int64_t lunits, luprec;
+        json value;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {2, 4, limits, "420.0000,297.0000"},
+        {2, 0, limits, "420,297"},
+        {2, 2, {{"x", -1.5}, {"y", 2.25}, {"z", 3.0}}, "-1.50,2.25,3.00"},
+        {2, 4, json::array({10.5, 2}), "10.5000,2.0000"},
+        {4, 0, {{"x", 12.0}, {"y", 9.0}}, "1'-0\",0'-9\""},
+        {2, 4, {{"x", 1.0}, {"y", "a"}}, R"({"x":1.0,"y":"a"})"},
+        {2, 4, {{"x", 1.0}, {"w", 2.0}}, R"({"w":2.0,"x":1.0})"},
+        {2, 4, json::array({1.0, 2.0, 3.0, 4.0}), "1.0,2.0,3.0,4.0"},
+        {2, 4, 2.5, "2.5"},
+        {2, 4, "text", "text"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(sysvars::set(s, "LUNITS", c.lunits).ok());
+        ASSERT_TRUE(sysvars::set(s, "LUPREC", c.luprec).ok());
+        EXPECT_EQ(st::show_value(s, c.value), c.shown) << c.value.dump();
+    }
+}
+
+// LIMMAX typed at the command line asks for its new value with the limit as
+// it is typed, not as its JSON.
+TEST(SettingsSetvarMachine, PointDefaultAtTheCommandLine) {
+    Session s = with_drawing();
+    ASSERT_TRUE(sysvars::set(s, "LIMMAX", json::array({420, 297})).ok());
+    ASSERT_TRUE(s.cmdline("limmax").ok());
+    const std::optional<zendral_engine::Prompt> prompt = s.current_prompt();
+    ASSERT_TRUE(prompt.has_value());
+    EXPECT_EQ(prompt->display(), "Enter new value for LIMMAX <420.0000,297.0000>:");
 }
 
 TEST(SettingsSetvarMachine, TypedNameThenValueSetsIt) {
@@ -557,8 +597,7 @@ TEST(SettingsSetvarMachine, RefusedValueAsksAgainAndEnterEndsQuietly) {
     ASSERT_EQ(feed(*m, s, text("osmode")), Step::Continue);
     const std::uint64_t rev = revision(s);
     EXPECT_EQ(feed(*m, s, text("abc")), Step::Continue);
-    EXPECT_EQ(s.history, std::vector<std::string>{
-                             "invalid parameters for `setvar`: invalid value for OSMODE"});
+    EXPECT_EQ(s.history, std::vector<std::string>{"SETVAR: invalid value for OSMODE"});
     EXPECT_EQ(m->prompt(s).message, "Enter new value for OSMODE");
     EXPECT_EQ(feed(*m, s, Input{Input::Enter{}}), Step::Done);
     EXPECT_EQ(s.settings.osmode, 4133u);
@@ -609,11 +648,11 @@ TEST(SettingsSetvarMachine, QuestionMarkListsEveryVariable) {
         return std::string();
     };
     EXPECT_EQ(line_of("OSMODE"), "OSMODE       4133");
-    EXPECT_EQ(line_of("SNAPUNIT"), "SNAPUNIT     10.5,2.0");
+    EXPECT_EQ(line_of("SNAPUNIT"), "SNAPUNIT     10.5000,2.0000");
     EXPECT_EQ(line_of("PICKBOX").substr(0, 13), "PICKBOX      ");
     // A name of 12 or more is not cut: one blank follows it.
     EXPECT_EQ(line_of("PLOTTRANSPARENCYOVERRIDE"), "PLOTTRANSPARENCYOVERRIDE 1");
-    EXPECT_EQ(line_of("GRIDMAJOR").size(), 13 + st::show_value(all["GRIDMAJOR"]).size());
+    EXPECT_EQ(line_of("GRIDMAJOR").size(), 13 + st::show_value(s, all["GRIDMAJOR"]).size());
 }
 
 } // namespace

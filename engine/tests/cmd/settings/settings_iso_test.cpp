@@ -220,10 +220,10 @@ TEST(Isodraft, TypedRefusalKeepsTheQuestion) {
     Typed t({false, IsoPlane::Left});
     t.type({"isoplane", "front"});
     EXPECT_EQ(t.echoes.back(),
-              "invalid parameters for `isoplane`: `plane` is left, top, right or orthographic");
+              "ISOPLANE: \"plane\" is left, top, right or orthographic");
     EXPECT_EQ(t.h.prompt(), "ISOPLANE Isometric plane? [Left/Top/Right] <Top>:");
     t.type({"ortho"});
-    EXPECT_EQ(t.echoes.back(), "invalid parameters for `isoplane`: `plane` is left, top or right");
+    EXPECT_EQ(t.echoes.back(), "ISOPLANE: \"plane\" is left, top or right");
     EXPECT_EQ(t.h.session().settings.isoplane, IsoPlane::Left);
     // Transparent: ISOPLANE runs inside another command and hands it back.
     t.type({"right", "line", "'isoplane", "l"});

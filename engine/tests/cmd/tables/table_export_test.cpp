@@ -327,7 +327,7 @@ TEST(TableExport, TypedSelectionThenTypedName) {
     t.run({"tableexport"});
     t.click({1, -0.5});
     t.run({t.folder.path.string()});
-    EXPECT_TRUE(t.echoed("invalid parameters for `tableexport`: " + t.folder.path.string() +
+    EXPECT_TRUE(t.echoed("TABLEEXPORT: " + t.folder.path.string() +
                          ": Is a directory"));
     EXPECT_EQ(t.asking().rfind("Enter file name <", 0), 0u);
 }

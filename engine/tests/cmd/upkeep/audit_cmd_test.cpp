@@ -131,7 +131,7 @@ TEST(AuditCommand, TypedAnswers) {
         h.echoed();
         ASSERT_TRUE(h.type("maybe"));
         EXPECT_EQ(h.echoed(),
-                  std::vector<std::string>{"invalid parameters for `audit`: answer Yes or No"});
+                  std::vector<std::string>{"AUDIT: answer Yes or No"});
         EXPECT_EQ(h.prompt(), "AUDIT Fix any errors detected? [Yes/No] <N>:");
         ASSERT_TRUE(h.type("y"));
         EXPECT_EQ(h.echoed(), (std::vector<std::string>{std::string(kLineFound) + " (removed)",
@@ -358,7 +358,7 @@ TEST(RecoverCommand, TypedPathInQuotes) {
     ASSERT_TRUE(h.type("recover"));
     h.echoed();
     ASSERT_TRUE(h.type(dir.file("nope.dxf")));
-    EXPECT_EQ(h.echoed(), std::vector<std::string>{"invalid parameters for `recover`: " +
+    EXPECT_EQ(h.echoed(), std::vector<std::string>{"RECOVER: " +
                                                    dir.file("nope.dxf") +
                                                    ": No such file or directory"});
     EXPECT_EQ(h.prompt(), "RECOVER Enter name of drawing file to recover:");

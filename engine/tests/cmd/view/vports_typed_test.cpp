@@ -68,7 +68,7 @@ TEST_F(VportsTyped, CountsAndArrangements) {
     // "left" does not fit two tiles: the runner's error, and the step stays.
     (void)h.type("left");
     EXPECT_EQ(h.echoed().back(),
-              "invalid parameters for `-vports`: unknown arrangement `left` for 2 viewports");
+              "-VPORTS: unknown arrangement \"left\" for 2 viewports");
     EXPECT_EQ(h.prompt(),
               "-VPORTS Enter a configuration option or [Horizontal/Vertical] <Vertical>:");
     ASSERT_TRUE(h.type("h"));
@@ -151,7 +151,7 @@ TEST_F(VportsTyped, JoinTakesTheCurrentTileAndATypedOrClickedOne) {
     h.echoed();
     (void)h.type("9");
     EXPECT_EQ(h.echoed().back(),
-              "invalid parameters for `-vports`: `tile` must be a viewport number from 1 to 4");
+              "-VPORTS: \"tile\" must be a viewport number from 1 to 4");
     (void)h.type("4");
     EXPECT_EQ(h.echoed().back(), "The selected viewports do not form a rectangle.");
     (void)h.type("1");

@@ -83,6 +83,11 @@ EngineResult<JsonValue> run_sysvars(Session& session, const nlohmann::json& args
 // characters, an array's elements joined by "," (each by this rule), anything
 // else its compact JSON text ("10.5,2.0,0.0", "true", "{\"x\":1.0,...}").
 std::string show_value(const nlohmann::json& value);
+// The value as the command line shows it to the user: a point ({x, y[, z]}
+// or an array of two or three numbers) as it is typed, "420.0000,297.0000"
+// in the drawing's linear units (LUNITS, LUPREC), with its height only when
+// that is not 0; anything else as above.
+std::string show_value(const Session& session, const nlohmann::json& value);
 
 // The SETVAR state machine: asks for a variable name (or "?" for the list),
 // then for its new value, which is set as typed text.
