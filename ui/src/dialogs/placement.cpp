@@ -39,20 +39,31 @@ Box fit_inside(Box box, Box area) {
     return box;
 }
 
-void keep_inside_window() {
+bool keep_inside_window() {
     ImGuiContext* g = ImGui::GetCurrentContext();
-    if (g == nullptr) return;
+    if (g == nullptr) return false;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     const Box area{vp->WorkPos.x, vp->WorkPos.y, vp->WorkSize.x, vp->WorkSize.y};
     const ImGuiWindow* dragged = g->MovingWindow != nullptr ? g->MovingWindow->RootWindow : nullptr;
+    bool moved = false;
     for (ImGuiWindow* w : g->Windows) {
         if (w == nullptr || w == dragged || !is_dialog(*w)) continue;
         // The full size, so that a folded dialog opens out inside too.
         const Box now{w->Pos.x, w->Pos.y, w->SizeFull.x, w->SizeFull.y};
         const Box fit = fit_inside(now, area);
-        if (fit.w < now.w || fit.h < now.h) ImGui::SetWindowSize(w, ImVec2(fit.w, fit.h));
-        if (fit.x != now.x || fit.y != now.y) ImGui::SetWindowPos(w, ImVec2(fit.x, fit.y));
+        if (fit.w < now.w || fit.h < now.h) {
+            ImGui::SetWindowSize(w, ImVec2(fit.w, fit.h));
+            // A window that sizes itself to its content is capped by the
+            // toolkit as it sizes it: asking for its size again each frame
+            // is no change to show.
+            moved = moved || (w->Flags & ImGuiWindowFlags_AlwaysAutoResize) == 0;
+        }
+        if (fit.x != now.x || fit.y != now.y) {
+            ImGui::SetWindowPos(w, ImVec2(fit.x, fit.y));
+            moved = true;
+        }
     }
+    return moved;
 }
 
 } // namespace zendral_ui::dialogs

@@ -61,7 +61,7 @@ struct Frames {
     void frame() {
         ImGui::NewFrame();
         dialogs::keep_inside_window();
-        ImGui::SetNextWindowPos(ImVec2(600, 500), ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowPos(ImVec2(400, 500), ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowSize(ImVec2(500, 450), ImGuiCond_FirstUseEver);
         ImGui::Begin("Dialog");
         ImGui::TextUnformatted("OK");
@@ -95,7 +95,7 @@ TEST(DialogPlacement, DialogsComeBackInsideAShrunkenDisplay) {
     const ImRect dialog = Frames::rect("Dialog");
     EXPECT_TRUE(screen.Contains(dialog)) << dialog.Min.x << "," << dialog.Min.y << " "
                                          << dialog.Max.x << "," << dialog.Max.y;
-    EXPECT_FLOAT_EQ(dialog.Min.x, 600.0f) << "moved only as far as it must";
+    EXPECT_FLOAT_EQ(dialog.Min.x, 400.0f) << "moved only as far as it must";
     EXPECT_FLOAT_EQ(dialog.Max.y, 700.0f);
     // The fixed panel is the interface's to place.
     EXPECT_FLOAT_EQ(Frames::rect("Panel").Min.y, 900.0f);

@@ -23,7 +23,9 @@ Box fit_inside(Box box, Box area);
 
 // Moves and caps the dialog windows of the toolkit context that is current:
 // its top-level windows the user can move and modal popups. Not the one the
-// user is dragging now. Call right after the toolkit's new frame.
-void keep_inside_window();
+// user is dragging now. Call right after the toolkit's new frame. True when
+// a dialog was moved: the frame then shows it in a new place, and the next
+// one must be drawn as well.
+bool keep_inside_window();
 
 } // namespace zendral_ui::dialogs
