@@ -28,6 +28,11 @@ bool is_dialog(const ImGuiWindow& w) {
 
 } // namespace
 
+Box dialog_place(Box box, Box work, Box whole) {
+    const bool fits_work = box.w <= work.w && box.h <= work.h;
+    return fit_inside(box, fits_work ? work : whole);
+}
+
 Box fit_inside(Box box, Box area) {
     if (!finite(box) || !finite(area) || area.w <= 0.0f || area.h <= 0.0f) return box;
     box.w = std::min(box.w, area.w);
@@ -43,14 +48,15 @@ bool keep_inside_window() {
     ImGuiContext* g = ImGui::GetCurrentContext();
     if (g == nullptr) return false;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
-    const Box area{vp->WorkPos.x, vp->WorkPos.y, vp->WorkSize.x, vp->WorkSize.y};
+    const Box work{vp->WorkPos.x, vp->WorkPos.y, vp->WorkSize.x, vp->WorkSize.y};
+    const Box whole{vp->Pos.x, vp->Pos.y, vp->Size.x, vp->Size.y};
     const ImGuiWindow* dragged = g->MovingWindow != nullptr ? g->MovingWindow->RootWindow : nullptr;
     bool moved = false;
     for (ImGuiWindow* w : g->Windows) {
         if (w == nullptr || w == dragged || !is_dialog(*w)) continue;
         // The full size, so that a folded dialog opens out inside too.
         const Box now{w->Pos.x, w->Pos.y, w->SizeFull.x, w->SizeFull.y};
-        const Box fit = fit_inside(now, area);
+        const Box fit = dialog_place(now, work, whole);
         if (fit.w < now.w || fit.h < now.h) {
             ImGui::SetWindowSize(w, ImVec2(fit.w, fit.h));
             // A window that sizes itself to its content is capped by the

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "../headless_context.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui {
 namespace {
@@ -52,6 +53,17 @@ TEST(DialogPlacement, BoxesAreMovedAndCappedInsideTheArea) {
     EXPECT_TRUE(std::isnan(odd.x));
 }
 
+TEST(DialogPlacement, ADialogTallerThanTheWorkAreaGoesOverTheToolbars) {
+    const Box whole{0, 0, 1024, 700};
+    const Box work{0, 56, 1024, 610}; // under the menus and toolbars, above the status bar
+    // One that fits stays off the toolbars.
+    expect_box(dialogs::dialog_place({300, 20, 400, 500}, work, whole), {300, 56, 400, 500});
+    expect_box(dialogs::dialog_place({300, 500, 400, 500}, work, whole), {300, 166, 400, 500});
+    // One taller than the work area uses the whole window, as tall as it.
+    expect_box(dialogs::dialog_place({60, 60, 400, 694}, work, whole), {60, 6, 400, 694});
+    expect_box(dialogs::dialog_place({60, 60, 400, 900}, work, whole), {60, 0, 400, 700});
+}
+
 struct Frames {
     test::HeadlessContext context{ImVec2(1600, 1000)};
 
@@ -60,6 +72,7 @@ struct Frames {
     // dialog that opens where it was last left.
     void frame() {
         ImGui::NewFrame();
+        control::begin_frame();
         dialogs::keep_inside_window();
         ImGui::SetNextWindowPos(ImVec2(400, 500), ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowSize(ImVec2(500, 450), ImGuiCond_FirstUseEver);
@@ -74,6 +87,7 @@ struct Frames {
         ImGui::Begin("Tall", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
         ImGui::Dummy(ImVec2(300, 900));
         ImGui::TextUnformatted("Last row");
+        control::record_last_text("Last row");
         ImGui::End();
         ImGui::Render();
     }
@@ -106,6 +120,16 @@ TEST(DialogPlacement, DialogsComeBackInsideAShrunkenDisplay) {
     const ImGuiWindow* w = ImGui::FindWindowByName("Tall");
     ASSERT_NE(w, nullptr);
     EXPECT_GT(w->ScrollMax.y, 0.0f);
+    // The fitting check sees the last row as reachable.
+    bool listed = false;
+    for (const control::Widget& row : control::widgets())
+        if (row.label == "Last row") {
+            listed = true;
+            EXPECT_FALSE(row.visible);
+            EXPECT_FALSE(row.clipped) << w->Pos.y << " " << w->Size.y << " " << w->SizeFull.y
+                                      << " " << w->ScrollMax.y;
+        }
+    EXPECT_TRUE(listed);
 }
 
 } // namespace
