@@ -69,6 +69,20 @@ void cell_text(ImDrawList* dl, std::string_view text, float x, const ImRect& r, 
                                {r.Min.x, -FLT_MAX, r.Max.x, FLT_MAX});
 }
 
+// Where a linetype cell writes the linetype's name, past its sample.
+constexpr float kLinetypeTextAt = 38.0f;
+
+// The linetype cell wide enough for the longest name among the drawing's
+// linetypes (a referenced drawing's linetypes carry its name too) and the
+// layer's own: the table's band scrolls to a wide column, and no row cuts
+// its name.
+float linetype_cell_width(const zendral_model::Layer& layer, const Listing& shown) {
+    float widest = chrome::detail::text_width(layer.linetype, kTextSize);
+    for (const Linetype& lt : shown.linetypes)
+        widest = std::max(widest, chrome::detail::text_width(lt.name, kTextSize));
+    return std::max(kLinetypeCellWidth, std::ceil(kLinetypeTextAt + widest + 6.0f));
+}
+
 // Where a lineweight cell writes its name, past the weight's line.
 constexpr float kLineweightTextAt = 30.0f;
 
@@ -286,11 +300,11 @@ void linetype_cell(const zendral_model::Layer& layer, const Listing& shown, Pend
     const theme::Tokens t = theme::Tokens::get();
     push_identity("lpm_lt", layer.name);
     ImRect r;
-    const bool clicked = cell_area(kLinetypeCellWidth, "Linetype of " + layer.name, r);
+    const bool clicked = cell_area(linetype_cell_width(layer, shown), "Linetype of " + layer.name, r);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     sample(dl, r.Min.x + 3.0f, r.Min.x + 33.0f, r, find_linetype(shown.linetypes, layer.linetype),
            t.text);
-    cell_text(dl, layer.linetype, r.Min.x + 38.0f, r, t.text);
+    cell_text(dl, layer.linetype, r.Min.x + kLinetypeTextAt, r, t.text);
     chrome::detail::toggle_popup("menu", clicked);
     if (begin_menu_below(r, kLinetypeMenuWidth)) {
         linetype_menu(layer, shown, pending, t);
