@@ -31,6 +31,7 @@
 #include "zendral_base/loaded_libraries.hpp"
 #include "zendral_ui/gpu/frame_picture.hpp"
 #include "zendral_ui/menus/shortcuts.hpp"
+#include "zendral_ui/dialogs/placement.hpp"
 #include "zendral_ui/dialogs/text_focus.hpp"
 #include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/chrome/theme_fonts.hpp"
@@ -712,6 +713,7 @@ ModalEnd modal(const std::function<bool()>& body,
         ImGui_ImplOpenGL3_NewFrame(); // the modal's renderer uploads the atlas in its first
         narrow_font_texture(*atlas);
         ImGui::NewFrame();
+        if (dialogs::keep_inside_window()) frame.request_repaint();
         if (live.app != nullptr && live.app->modal_logic) live.app->modal_logic(frame);
         const bool done = body();
         text_focus::end_frame();
@@ -1116,6 +1118,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         ImGui_ImplOpenGL3_NewFrame(); // the first one uploads the atlas
         narrow_font_texture(*io.Fonts);
         ImGui::NewFrame();
+        if (dialogs::keep_inside_window()) frame.request_repaint();
         if (app.logic) app.logic(frame);
         const auto ms_since_start = [&] {
             return static_cast<double>(SDL_GetPerformanceCounter() - now) * 1000.0 /

@@ -130,11 +130,17 @@ struct Toolkit {
         for (int i = 0; i < n; ++i) frame(app);
     }
     // The first control of that label; a drop-down's face text, listed
-    // beside the drop-down itself, is no control of its own.
+    // beside the drop-down itself, is no control of its own. The words a
+    // cell shows (a layer's linetype) come only where no control has them,
+    // so that a menu's entry is found before the cell that names it.
     std::optional<control::Widget> widget(std::string_view label) {
-        for (const control::Widget& w : control::widgets())
-            if (w.label == label && std::string_view(w.role) != "preview") return w;
-        return std::nullopt;
+        std::optional<control::Widget> text;
+        for (const control::Widget& w : control::widgets()) {
+            if (w.label != label || std::string_view(w.role) == "preview") continue;
+            if (std::string_view(w.role) != "text") return w;
+            if (!text) text = w;
+        }
+        return text;
     }
     // The labels of the listed controls of a role, in drawing order.
     std::vector<std::string> labels(std::string_view role) {

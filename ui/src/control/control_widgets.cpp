@@ -223,6 +223,23 @@ void record_last_text(std::string_view label) {
     record_widget(current_region(), item, label, "text", std::nullopt);
 }
 
+void record_drawn_text(std::string_view label, const WidgetRect& text, const WidgetRect& frame) {
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (g == nullptr || g->CurrentWindow == nullptr) return;
+    WidgetRegion region = current_region();
+    // Inside a table's column the narrower of the two edges cuts.
+    WidgetRect cut = frame;
+    if (const std::optional<WidgetRect>& column = region.frame) {
+        cut.min_x = std::max(cut.min_x, column->min_x);
+        cut.max_x = std::min(cut.max_x, column->max_x);
+    }
+    region.frame = cut;
+    WidgetItem item;
+    item.id = made_id(label, "text");
+    item.rect = text;
+    record_widget(region, item, label, "text", std::nullopt);
+}
+
 void begin_frame() {
     // The docking library's widgets describe themselves through their own
     // receiver; they are listed here like the interface's other controls.

@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "../chrome/chrome_paint.hpp"
 #include "memory.hpp"
 #include "widgets.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/text/unicode_lower.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/dialogs/dialogs.hpp"
 #include "zendral_ui/i18n/rtl.hpp"
 
@@ -54,6 +56,12 @@ void commands(CadApp& app, bool& open) {
         const std::string needle = lower(filter);
         ImGui::BeginChild("cmdref_scroll");
         if (ImGui::BeginTable("cmdref", 3, ImGuiTableFlags_RowBg)) {
+            // The name and the aliases as wide as they need; the title takes
+            // the rest and wraps in it, so that no title runs under the
+            // aliases.
+            ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthFixed);
+            ImGui::TableSetupColumn("title", ImGuiTableColumnFlags_WidthStretch);
+            ImGui::TableSetupColumn("aliases", ImGuiTableColumnFlags_WidthFixed);
             for (const zendral_engine::CommandSpec& spec : zendral_engine::command_specs()) {
                 const std::string title_here = ui::tr(spec.title);
                 if (!needle.empty() && spec.name.find(needle) == std::string_view::npos &&
@@ -64,7 +72,8 @@ void commands(CadApp& app, bool& open) {
                 ImGui::TableNextColumn();
                 if (ui::link(ascii_upper(spec.name))) chosen = spec.name;
                 ImGui::TableNextColumn();
-                ImGui::TextUnformatted(i18n::shown(title_here).c_str());
+                chrome::detail::paragraph(title_here, ImGui::GetContentRegionAvail().x);
+                control::record_last_text(title_here);
                 ImGui::TableNextColumn();
                 const std::string aliases = joined_aliases(spec);
                 ui::small(aliases);

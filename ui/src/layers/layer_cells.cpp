@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -54,6 +55,46 @@ void fill(ImDrawList* dl, const ImRect& r, Color32 c) {
 
 void text_at(ImDrawList* dl, std::string_view text, float x, const ImRect& r, Color32 c) {
     chrome::detail::text_left(dl, text, kTextSize, x, (r.Min.y + r.Max.y) / 2.0f, col(c));
+}
+
+// A cell's words, recorded as a text cut at the cell's edges, so that the
+// fitting check finds words the cell is too narrow for.
+void cell_text(ImDrawList* dl, std::string_view text, float x, const ImRect& r, Color32 c) {
+    text_at(dl, text, x, r, c);
+    if (text.empty()) return;
+    const float cy = (r.Min.y + r.Max.y) / 2.0f;
+    const float w = chrome::detail::text_width(text, kTextSize);
+    control::record_drawn_text(i18n::shown(text),
+                               {x, cy - kTextSize / 2.0f, x + w, cy + kTextSize / 2.0f},
+                               {r.Min.x, -FLT_MAX, r.Max.x, FLT_MAX});
+}
+
+// Where a linetype cell writes the linetype's name, past its sample.
+constexpr float kLinetypeTextAt = 38.0f;
+
+// The linetype cell wide enough for the longest name among the drawing's
+// linetypes (a referenced drawing's linetypes carry its name too) and the
+// layer's own: the table's band scrolls to a wide column, and no row cuts
+// its name.
+float linetype_cell_width(const zendral_model::Layer& layer, const Listing& shown) {
+    float widest = chrome::detail::text_width(layer.linetype, kTextSize);
+    for (const Linetype& lt : shown.linetypes)
+        widest = std::max(widest, chrome::detail::text_width(lt.name, kTextSize));
+    return std::max(kLinetypeCellWidth, std::ceil(kLinetypeTextAt + widest + 6.0f));
+}
+
+// Where a lineweight cell writes its name, past the weight's line.
+constexpr float kLineweightTextAt = 30.0f;
+
+// The lineweight cell wide enough for the longest name of a lineweight a
+// layer can have in the interface language, so that every row's cell is as
+// wide as the others and none cuts its name.
+float lineweight_cell_width() {
+    float widest = chrome::detail::text_width(tr(Lineweight::default_weight().name()), kTextSize);
+    for (const auto mm100 : kStandardLineweights)
+        widest = std::max(widest, chrome::detail::text_width(
+                                      tr(Lineweight::of_mm100(mm100).name()), kTextSize));
+    return std::max(kLineweightCellWidth, std::ceil(kLineweightTextAt + widest + 6.0f));
 }
 
 void sample(ImDrawList* dl, float left, float right, const ImRect& r, const Linetype* lt,
@@ -260,11 +301,11 @@ void linetype_cell(const zendral_model::Layer& layer, const Listing& shown, Pend
     const theme::Tokens t = theme::Tokens::get();
     push_identity("lpm_lt", layer.name);
     ImRect r;
-    const bool clicked = cell_area(kLinetypeCellWidth, "Linetype of " + layer.name, r);
+    const bool clicked = cell_area(linetype_cell_width(layer, shown), "Linetype of " + layer.name, r);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     sample(dl, r.Min.x + 3.0f, r.Min.x + 33.0f, r, find_linetype(shown.linetypes, layer.linetype),
            t.text);
-    text_at(dl, layer.linetype, r.Min.x + 38.0f, r, t.text);
+    cell_text(dl, layer.linetype, r.Min.x + kLinetypeTextAt, r, t.text);
     chrome::detail::toggle_popup("menu", clicked);
     if (begin_menu_below(r, kLinetypeMenuWidth)) {
         linetype_menu(layer, shown, pending, t);
@@ -278,10 +319,10 @@ void lineweight_cell(const zendral_model::Layer& layer, Pending& pending) {
     const theme::Tokens t = theme::Tokens::get();
     push_identity("lpm_lw", layer.name);
     ImRect r;
-    const bool clicked = cell_area(kLineweightCellWidth, "Lineweight of " + layer.name, r);
+    const bool clicked = cell_area(lineweight_cell_width(), "Lineweight of " + layer.name, r);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     weight_line(dl, r.Min.x + 3.0f, r.Min.x + 25.0f, r, layer.lineweight, t.text);
-    text_at(dl, tr(layer.lineweight.name()), r.Min.x + 30.0f, r, t.text);
+    cell_text(dl, tr(layer.lineweight.name()), r.Min.x + kLineweightTextAt, r, t.text);
     chrome::detail::toggle_popup("menu", clicked);
     if (begin_menu_below(r, kLineweightMenuWidth)) {
         lineweight_menu(layer, pending, t);

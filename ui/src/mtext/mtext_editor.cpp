@@ -115,6 +115,13 @@ bool toggle_button(const char* label, bool on, Face face) {
     return clicked;
 }
 
+// The width of `count` toggle buttons side by side, the toolbar's groups:
+// a group goes to the next row whole, so no button of it is cut at the
+// editor's edge.
+float toggles_width(std::size_t count) {
+    return static_cast<float>(count) * 22.0f + static_cast<float>(count - 1) * 2.0f;
+}
+
 void same_line_wrapped(float next_width) {
     ImGui::SameLine();
     const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
@@ -212,7 +219,7 @@ void toolbar(State& s, double th) {
     bool first = true;
     for (const Flag& f : flags) {
         if (first)
-            same_line_wrapped(22.0f);
+            same_line_wrapped(toggles_width(flags.size()));
         else
             ImGui::SameLine(0.0f, 2.0f);
         first = false;
@@ -226,7 +233,7 @@ void toolbar(State& s, double th) {
     }
 
     // Colour.
-    same_line_wrapped(30.0f);
+    same_line_wrapped(ImGui::CalcTextSize("A\xE2\x96\xBE").x + 2.0f * ImGui::GetStyle().FramePadding.x);
     ImGui::PushStyleColor(ImGuiCol_Text, shown_colour(shown));
     const bool colour_menu = ImGui::Button("A\xE2\x96\xBE##mtext_colour");
     ImGui::PopStyleColor();
@@ -287,7 +294,7 @@ void toolbar(State& s, double th) {
     first = true;
     for (const Align& a : aligns) {
         if (first)
-            same_line_wrapped(22.0f);
+            same_line_wrapped(toggles_width(aligns.size()));
         else
             ImGui::SameLine(0.0f, 2.0f);
         first = false;

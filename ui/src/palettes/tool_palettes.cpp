@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "../chrome/chrome_paint.hpp"
 #include "zendral_engine/command_table.hpp"
@@ -181,20 +182,37 @@ bool listed(const std::vector<std::string>& list, std::string_view value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-void tab(UiState& state, const char* name, float x, float y, const theme::Tokens& t) {
+constexpr float kTabText = 13.5f;
+
+// A tab is as wide as its name needs in the interface language, and never
+// narrower than the others' usual width.
+float tab_width(const char* name) {
+    return std::max(kTab, std::ceil(chrome::detail::text_width(tr(name), kTabText) + 16.0f));
+}
+
+// Draws the tab from (x, y); the width it took.
+float tab(UiState& state, const char* name, float x, float y, const theme::Tokens& t) {
     const bool chosen = state.toolsetTab == name;
     const std::string shown = tr(name);
+    const float w = tab_width(name);
     ImGui::SetCursorScreenPos(ImVec2(x, y));
     ImGui::PushID("ts");
-    const bool clicked = ImGui::InvisibleButton(name, ImVec2(kTab, kHeader));
+    const bool clicked = ImGui::InvisibleButton(name, ImVec2(w, kHeader));
     ImGui::PopID();
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRectFilled(ImVec2(x, y), ImVec2(x + kTab, y + kHeader),
+    dl->AddRectFilled(ImVec2(x, y), ImVec2(x + w, y + kHeader),
                       col(chosen ? t.selected_bg : t.strip_bg));
-    chrome::detail::text_centred(dl, shown, 13.5f, x + kTab / 2, y + kHeader / 2,
+    chrome::detail::text_centred(dl, shown, kTabText, x + w / 2, y + kHeader / 2,
                                  col(chosen ? t.text : t.text_dim));
     icons::describe_control(shown, chosen, true);
+    const float text_w = chrome::detail::text_width(shown, kTabText);
+    const float tx = x + (w - text_w) / 2;
+    const float cy = y + kHeader / 2;
+    control::record_drawn_text(i18n::shown(shown),
+                               {tx, cy - kTabText / 2, tx + text_w, cy + kTabText / 2},
+                               {x, y, x + w, y + kHeader});
     if (clicked) state.toolsetTab = name;
+    return w;
 }
 
 // One row of tool buttons from (x, y); a click asks for its command.
@@ -341,9 +359,9 @@ void toolsets(CadApp& app) {
     dl->AddRectFilled(origin, ImVec2(origin.x + width, origin.y + height), col(t.panel_bg));
 
     // The header: two tabs, the rest of the row, the collapse button.
-    tab(state, "Drafting", origin.x, origin.y, t);
-    tab(state, "Modeling", origin.x + kTab, origin.y, t);
-    const float rest = origin.x + 2 * kTab;
+    const float drafting = tab(state, "Drafting", origin.x, origin.y, t);
+    const float modeling = tab(state, "Modeling", origin.x + drafting, origin.y, t);
+    const float rest = origin.x + drafting + modeling;
     if (origin.x + width > rest) {
         dl->AddRectFilled(ImVec2(rest, origin.y), ImVec2(origin.x + width, origin.y + kHeader),
                           col(t.strip_bg));

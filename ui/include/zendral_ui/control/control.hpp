@@ -202,6 +202,12 @@ void record_last_item(std::string_view label, const char* role, std::optional<bo
 // from the label and from how many texts of that label came before it in the
 // frame (texts have no toolkit id; the same words twice are two entries).
 void record_last_text(std::string_view label);
+// A text the interface paints itself (a table cell's or a tab's words),
+// standing at `text` on the screen in the toolkit's current window: recorded
+// with the role "text" as `record_last_text` records, and cut where it
+// reaches past `frame`, the cell or tab it is painted in, as well as where
+// the window cuts it.
+void record_drawn_text(std::string_view label, const WidgetRect& text, const WidgetRect& frame);
 // The hint that the field the toolkit drew last shows while it is empty,
 // drawn as `drawn` (the toolkit's form of `label`), recorded with the role
 // "hint" where the toolkit puts it, and cut where it reaches past the
