@@ -6,10 +6,10 @@ the rectangle picks the internal point, Enter brings the dialog back with
 the boundary counted (a further Enter on the empty command line starts
 nothing while the dialog is open, and after it the Enter key repeats the
 user's last command through its dialog, not the dialog's pick), and OK
-makes the hatch with the pattern chosen, read back from the drawing, seen on the screen and undone by one U. A double
-click on a hatch opens Hatch Edit, whose OK changes that hatch. The dialogs
-and the drawn hatch are photographed into the folder given after the
-program.
+makes the hatch with the pattern chosen, read back from the drawing, seen
+on the screen and undone by one U. A double click on a hatch opens Hatch
+Edit, whose OK changes that hatch. The dialogs and the drawn hatch are
+photographed into the folder given after the program.
 
 Usage: hatch_dialog_channel_test.py <zendral executable> <screenshot folder>
 Run under xvfb-run; without a display the tests are skipped."""
