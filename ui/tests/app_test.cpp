@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_hooks_rig.hpp"
 #include "zendral_base/process.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/lisp/print.hpp"
@@ -636,6 +637,7 @@ std::string file_text(const std::filesystem::path& path) {
 // field: the object is the command's arguments, and Enter or a blank opens
 // the dialog.
 TEST(Cmdline, AFileDialogWaitsForTheKeyAfterTheBlank) {
+    test::install_file_hooks();
     TempDir dir;
     int asked = 0;
     const auto with_dialogs = [&asked](CadApp& app) {
@@ -663,14 +665,13 @@ TEST(Cmdline, AFileDialogWaitsForTheKeyAfterTheBlank) {
         EXPECT_EQ(app.cmdline.buffer, "");
         for (const std::string& line : echoed_since(app, mark))
             EXPECT_EQ(line.find("rror"), std::string::npos) << line;
-        const std::string saved = file_text(plan);
-        EXPECT_NE(saved.find("AC1027"), std::string::npos) << "saved as the 2013 release";
+        EXPECT_EQ(file_text(plan), test::kWrittenBytes);
+        EXPECT_EQ(app.session.docs[app.session.current].path, plan.string());
     }
     {
         // An external reference to attach, and XATTACH with its JSON.
         const std::filesystem::path frame = dir.path / "frame.dxf";
-        CadApp maker = make_app();
-        ASSERT_TRUE(maker.run("saveas", json{{"path", frame.string()}}));
+        std::ofstream(frame, std::ios::binary) << test::kWrittenBytes;
         CadApp app = make_app();
         with_dialogs(app);
         type_keys(app, "xattach ");
