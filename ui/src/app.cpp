@@ -288,10 +288,17 @@ zendral_base::Result<void, std::string> CadApp::run_cmdline(std::string_view lin
             }
         }
         // Enter repeats the last command started, through its dialog when it
-        // has one.
-        if (word.empty() && session.last_command &&
-            menus::run_ui_command(*this, *session.last_command, nullptr))
-            return {};
+        // has one. The Enter key does not reopen a file dialog: an Enter
+        // that reaches the command line as such a dialog closes would open
+        // it again; the command repeats at the command line instead.
+        if (word.empty() && session.last_command) {
+            if (at_blank) file_dialog_hold = FileDialogHold{};
+            const bool claimed =
+                menus::run_ui_command(*this, *session.last_command, nullptr).has_value();
+            const bool held = file_dialog_hold && file_dialog_hold->asked;
+            file_dialog_hold.reset();
+            if (claimed && !held) return {};
+        }
         if (auto dwg = typed_dwg_open(session, word, rest)) {
             open_path(*dwg);
             return {};

@@ -285,8 +285,9 @@ struct CadApp {
     // --- Routing ---
     RunResult run(std::string_view name, const nlohmann::json& args);
     void start(std::string_view name);
-    // `at_blank`: the blank after a word ended the line (a file dialog the
-    // word opens waits for the next key).
+    // `at_blank`: a key of the command line ended the line, the blank after
+    // a word (a file dialog the word opens waits for the next key) or Enter
+    // on an empty line (a repeat opens no file dialog).
     zendral_base::Result<void, std::string> run_cmdline(std::string_view line,
                                                         bool at_blank = false);
     void load_lisp(const std::string& path, const std::string& source);

@@ -320,7 +320,7 @@ JsonBox cmdline_key(CadApp& app, const json& params) {
     } else if (cmdline::idle(app.session)) {
         // The repeat goes through the interface gate, as the keyboard's
         // Enter does: a command repeats through its dialog.
-        if (auto r = app.run_cmdline(""); !r) error = r.error();
+        if (auto r = app.run_cmdline("", true); !r) error = r.error();
     } else if (auto r = app.session.input(zendral_engine::Input{zendral_engine::Input::Enter{}});
                !r) {
         error = r.error().text();
