@@ -707,6 +707,11 @@ TEST(Cmdline, AFileDialogWaitsForTheKeyAfterTheBlank) {
     asked = 0;
     type_keys(app, "saveas\n");
     EXPECT_EQ(asked, 1) << "Enter after the name opens the dialog at once";
+    // The Enter key that repeats it opens no file dialog: an Enter that
+    // reached the command line as the dialog closed would open it again.
+    type_keys(app, "\n");
+    EXPECT_EQ(asked, 1);
+    app.session.cancel();
     // A word typed after the held blank is a command of its own.
     asked = 0;
     type_keys(app, "saveas line ");
