@@ -158,6 +158,10 @@ std::string folder_of(const std::string& path) {
 } // namespace
 
 std::optional<std::string> CadApp::ask_open() {
+    if (file_dialog_hold) {
+        file_dialog_hold->asked = true;
+        return std::nullopt;
+    }
     std::optional<std::string> path = services.open_dialog(dialog_folder());
     if (path) ui_state.lastFolder = folder_of(*path);
     return path;
@@ -165,6 +169,10 @@ std::optional<std::string> CadApp::ask_open() {
 
 std::optional<std::string> CadApp::ask_open(const std::vector<BrowserFilter>& types) {
     if (!services.open_typed_dialog) return ask_open();
+    if (file_dialog_hold) {
+        file_dialog_hold->asked = true;
+        return std::nullopt;
+    }
     std::optional<std::string> path = services.open_typed_dialog(dialog_folder(), types);
     if (path) ui_state.lastFolder = folder_of(*path);
     return path;
@@ -173,6 +181,10 @@ std::optional<std::string> CadApp::ask_open(const std::vector<BrowserFilter>& ty
 std::optional<std::string> CadApp::ask_save(
     std::string_view suggested,
     const std::function<std::optional<std::string>(const std::string& path)>& save) {
+    if (file_dialog_hold) {
+        file_dialog_hold->asked = true;
+        return std::nullopt;
+    }
     std::optional<std::string> path = services.save_dialog(suggested, dialog_folder(), save);
     if (path) ui_state.lastFolder = folder_of(*path);
     return path;
@@ -239,13 +251,20 @@ void CadApp::start(std::string_view name) {
     if (auto r = session.pick(name); !r) echo_error(session, r.error());
 }
 
-zendral_base::Result<void, std::string> CadApp::run_cmdline(std::string_view line) {
+zendral_base::Result<void, std::string> CadApp::run_cmdline(std::string_view line,
+                                                            bool at_blank) {
     const bool lisp_waiting = session.lisp.request_prompt && session.lisp.request_prompt(session);
     // An empty line is Enter, which repeats nothing while the hatch dialog
     // waits.
     if (utf8::trim(line).empty() && !lisp_waiting && hatchdlg::holds_enter(*this)) return {};
     const std::optional<TypedWord> typed_before = std::exchange(typed_word, std::nullopt);
     if (!session.running && !lisp_waiting) {
+        // Enter (or a blank) after a word whose file dialog was held back
+        // opens that dialog now.
+        if (typed_before && typed_before->file_dialog_held && utf8::trim(line).empty()) {
+            (void)menus::run_ui_command(*this, utf8::ascii_lower(typed_before->name), nullptr);
+            return {};
+        }
         if (const std::string_view object = utf8::trim(line);
             typed_before && object.starts_with('{')) {
             if (typed_before->dialog_opened && ui_state.dialog == typed_before->dialog_opened)
@@ -256,23 +275,42 @@ zendral_base::Result<void, std::string> CadApp::run_cmdline(std::string_view lin
         if (!word.empty() && !(!rest.empty() && rest.front() == '{')) {
             const std::string name = utf8::ascii_lower(word);
             std::optional<std::string> dialog_before = ui_state.dialog;
-            if (menus::run_ui_command(*this, name, nullptr)) {
+            // At the blank after a word alone, a file dialog would open
+            // before the next key and take what follows, a JSON object of
+            // arguments too: the dialog waits for that key instead.
+            if (at_blank && rest.empty()) file_dialog_hold = FileDialogHold{};
+            const bool claimed = menus::run_ui_command(*this, name, nullptr).has_value();
+            const bool held = file_dialog_hold && file_dialog_hold->asked;
+            file_dialog_hold.reset();
+            if (claimed || held) {
                 // A command that opened its dialog was started all the same:
                 // Enter repeats it.
                 if (zendral_engine::find_command(name) != nullptr) session.last_command = name;
                 if (rest.empty()) {
                     std::optional<std::string> opened;
                     if (ui_state.dialog != dialog_before) opened = ui_state.dialog;
-                    typed_word = TypedWord{std::string(word), std::move(dialog_before), opened};
+                    typed_word =
+                        TypedWord{std::string(word), std::move(dialog_before), opened, held};
                 }
+                if (held)
+                    set_status(utf8::ascii_upper(word) +
+                               ": press Enter for the file dialog, or type the arguments "
+                               "as a JSON object");
                 return {};
             }
         }
         // Enter repeats the last command started, through its dialog when it
-        // has one.
-        if (word.empty() && session.last_command &&
-            menus::run_ui_command(*this, *session.last_command, nullptr))
-            return {};
+        // has one. The Enter key does not reopen a file dialog: an Enter
+        // that reaches the command line as such a dialog closes would open
+        // it again; the command repeats at the command line instead.
+        if (word.empty() && session.last_command) {
+            if (at_blank) file_dialog_hold = FileDialogHold{};
+            const bool claimed =
+                menus::run_ui_command(*this, *session.last_command, nullptr).has_value();
+            const bool held = file_dialog_hold && file_dialog_hold->asked;
+            file_dialog_hold.reset();
+            if (claimed && !held) return {};
+        }
         if (auto dwg = typed_dwg_open(session, word, rest)) {
             open_path(*dwg);
             return {};

@@ -4,6 +4,8 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/chrome/theme_fonts.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
+#include "zendral_ui/platform/input.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -14,15 +16,19 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_hooks_rig.hpp"
 #include "zendral_base/process.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/lisp/print.hpp"
@@ -631,6 +637,114 @@ TEST(DialogFolder, APathChosenOrOpenedMakesItsFolderTheLastOneUsed) {
     app.session.docs[app.session.current].path = "/p/q/good.dxf";
     app.opened(JsonValue(json{{"index", app.session.current}}));
     EXPECT_EQ(app.ui_state.lastFolder, "/p/q");
+}
+
+// Keys as the keyboard sends them to the command line: each character its
+// own text event, a line break the Enter key.
+void type_keys(CadApp& app, std::string_view keys) {
+    for (const char c : keys) {
+        cmdline::Env env = cmdline::env(app);
+        std::vector<InputEvent> events;
+        if (c == '\n') {
+            events.push_back(KeyEvent{Key::Enter, true, false, {}});
+        } else {
+            events.push_back(TextInput{std::string(1, c)});
+        }
+        cmdline::keyboard(env, events, false);
+    }
+}
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Typed key by key, the blank after a command whose dialog is a file dialog
+// does not open it, or the JSON object typed next would land in its name
+// field: the object is the command's arguments, and Enter or a blank opens
+// the dialog.
+TEST(Cmdline, AFileDialogWaitsForTheKeyAfterTheBlank) {
+    test::install_file_hooks();
+    TempDir dir;
+    int asked = 0;
+    const auto with_dialogs = [&asked](CadApp& app) {
+        app.services.open_dialog = [&asked](const std::filesystem::path&) {
+            ++asked;
+            return std::optional<std::string>();
+        };
+        app.services.save_dialog =
+            [&asked](std::string_view, const std::filesystem::path&,
+                     const std::function<std::optional<std::string>(const std::string&)>&) {
+                ++asked;
+                return std::optional<std::string>();
+            };
+    };
+
+    {
+        CadApp app = make_app();
+        with_dialogs(app);
+        const std::filesystem::path plan = dir.path / "plan13.dxf";
+        const std::size_t mark = app.session.history.size();
+        type_keys(app, "saveas ");
+        EXPECT_EQ(asked, 0) << "no dialog at the blank";
+        type_keys(app, R"({"path": ")" + plan.string() + R"(", "version": 2013})" + "\n");
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(app.cmdline.buffer, "");
+        for (const std::string& line : echoed_since(app, mark))
+            EXPECT_EQ(line.find("rror"), std::string::npos) << line;
+        EXPECT_EQ(file_text(plan), test::kWrittenBytes);
+        EXPECT_EQ(app.session.docs[app.session.current].path, plan.string());
+    }
+    {
+        // An external reference to attach, and XATTACH with its JSON.
+        const std::filesystem::path frame = dir.path / "frame.dxf";
+        std::ofstream(frame, std::ios::binary) << test::kWrittenBytes;
+        CadApp app = make_app();
+        with_dialogs(app);
+        type_keys(app, "xattach ");
+        type_keys(app, R"({"path": ")" + frame.string() + R"(", "at": [5, 5]})" + "\n");
+        EXPECT_EQ(asked, 0);
+        EXPECT_FALSE(app.session.running.has_value());
+        std::size_t references = 0;
+        for (const auto& [key, block] : app.session.docs[app.session.current].drawing->blocks)
+            if (block->path) ++references;
+        EXPECT_EQ(references, 1u) << "the reference is attached";
+    }
+    // The key after the blank opens the dialog when it is Enter or a blank;
+    // the name ended by Enter opens it at once, as before.
+    struct Case {
+        const char* keys;
+        const char* before_last; // typed before the last key
+    };
+    for (const Case c : {Case{"saveas \n", "saveas "}, Case{"saveas  ", "saveas "},
+                         Case{"xattach \n", "xattach "}, Case{"open  ", "open "},
+                         Case{"export \n", "export "}}) {
+        SCOPED_TRACE(c.keys);
+        CadApp app = make_app();
+        with_dialogs(app);
+        asked = 0;
+        type_keys(app, c.before_last);
+        EXPECT_EQ(asked, 0);
+        type_keys(app, std::string_view(c.keys).substr(std::string_view(c.before_last).size()));
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(app.session.running.has_value()) << app.session.running->name;
+    }
+    CadApp app = make_app();
+    with_dialogs(app);
+    asked = 0;
+    type_keys(app, "saveas\n");
+    EXPECT_EQ(asked, 1) << "Enter after the name opens the dialog at once";
+    // The Enter key that repeats it opens no file dialog: an Enter that
+    // reached the command line as the dialog closed would open it again.
+    type_keys(app, "\n");
+    EXPECT_EQ(asked, 1);
+    app.session.cancel();
+    // A word typed after the held blank is a command of its own.
+    asked = 0;
+    type_keys(app, "saveas line ");
+    EXPECT_EQ(asked, 0);
+    ASSERT_TRUE(app.session.running.has_value());
+    EXPECT_EQ(app.session.running->name, "line");
 }
 
 TEST(RecentFiles, MovesToTheFrontKeepsNineAndMatchesCase) {

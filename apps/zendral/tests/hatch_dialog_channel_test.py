@@ -4,12 +4,12 @@ with a closed rectangle opens the dialog with its pattern swatches, a swatch
 is clicked, "Add: Pick points" hands the canvas over and a real click inside
 the rectangle picks the internal point, Enter brings the dialog back with
 the boundary counted (a further Enter on the empty command line starts
-nothing while the dialog is open, and after it repeats the user's last
-command, not the dialog's pick), and OK makes the hatch with the pattern chosen, read
-back from the drawing, seen on the screen and undone by one U. A double
-click on a hatch opens Hatch Edit, whose OK changes that hatch. The dialogs
-and the drawn hatch are photographed into the folder given after the
-program.
+nothing while the dialog is open, and after it the Enter key repeats the
+user's last command through its dialog, not the dialog's pick), and OK
+makes the hatch with the pattern chosen, read back from the drawing, seen
+on the screen and undone by one U. A double click on a hatch opens Hatch
+Edit, whose OK changes that hatch. The dialogs and the drawn hatch are
+photographed into the folder given after the program.
 
 Usage: hatch_dialog_channel_test.py <zendral executable> <screenshot folder>
 Run under xvfb-run; without a display the tests are skipped."""
@@ -84,9 +84,9 @@ class HatchDialog(PointerCase):
 
         self.click(ok)
         self.dialog_is(None)
-        # Enter repeats HATCH, the command the user started last, through
-        # its dialog; not the dialog's pick.
-        self.type_lines([""])
+        # The Enter key repeats HATCH, the command the user started last,
+        # through its dialog; not the dialog's pick.
+        self.ok("ui.key", {"key": "enter"})
         self.dialog_is("hatch")
         self.assertIsNone(self.state()["running"], self.state())
         self.click(self.settled("Cancel", "button"))
@@ -134,6 +134,26 @@ class HatchDialog(PointerCase):
         self.click(self.settled("Cancel", "button"))
         self.dialog_is(None)
         self.assertEqual(self.entities(), before)
+
+    def test_3_the_enter_key_after_the_dialog_opens_it_again(self):
+        """With HPDLGMODE 1 the Enter key on the empty command line after the
+        dialog, cancelled or made, repeats HATCH through its dialog, not at
+        the command line."""
+        self.run_command("setvar", {"name": "HPDLGMODE", "value": 1})
+        before = self.hatches()
+        for ch in "hatch":
+            self.ok("ui.text", {"text": ch})
+        self.ok("ui.key", {"key": "enter"})
+        self.dialog_is("hatch")
+        self.click(self.settled("Cancel", "button"))
+        self.dialog_is(None)
+        self.ok("ui.key", {"key": "enter"})
+        self.dialog_is("hatch")
+        self.settled("Cancel", "button")
+        self.assertIsNone(self.state()["running"], self.state())
+        self.click(self.settled("Cancel", "button"))
+        self.dialog_is(None)
+        self.assertEqual(self.hatches(), before)
 
 
 if __name__ == "__main__":

@@ -7,9 +7,14 @@ command typed by name asks for its value instead of failing.
 Usage: typing_channel_test.py <zendral executable>
 Run under cmake/with_display.sh; without a display the tests are skipped."""
 
+import json
+import os
 import re
 import sys
+import tempfile
 import unittest
+
+import ezdxf
 
 import control_channel_test as channel
 from workflow_test import frame_shot, line_ends, shot_of_extents
@@ -140,6 +145,47 @@ class Typing(channel.EmptyDrawingCase):
         state = self.settled_state()
         self.assertEqual(self.errors(state), [], state)
         self.assertTrue(state["history"][-1].startswith('{"layers":['), state)
+
+    def test_4_a_file_command_typed_with_json_opens_no_file_dialog(self):
+        """The blank after SAVEAS or XATTACH opens no file dialog, which would
+        take the JSON object typed next into its name field: the object is
+        the command's arguments. Enter after the blank opens the dialog."""
+        with tempfile.TemporaryDirectory() as tmp:
+            self.run_command("new")
+            self.run_command("line", {"points": [[0, 0], [10, 5]]})
+            plan = os.path.join(tmp, "plan13.dxf")
+            typed = '{"path": %s, "version": 2013}' % json.dumps(plan)
+            self.type_keys("saveas " + typed)
+            shows = frame_shot(self)[3]
+            self.assertFalse(shows["modal"], "no file dialog took the keys: %r" % shows)
+            self.assertEqual(self.ok("cmdline.state")["buffer"], typed)
+            self.press("enter")
+            state = self.settled_state()
+            self.assertEqual(self.errors(state), [], state)
+            self.assertTrue(os.path.exists(plan), os.listdir(tmp))
+            saved = ezdxf.readfile(plan)
+            self.assertEqual(saved.dxfversion, "AC1027")
+            self.assertEqual([e.dxftype() for e in saved.modelspace()], ["LINE"])
+
+            self.run_command("new")
+            typed = '{"path": %s, "at": [20, 0]}' % json.dumps(plan)
+            self.type_keys("xattach " + typed)
+            shows = frame_shot(self)[3]
+            self.assertFalse(shows["modal"], "no file dialog took the keys: %r" % shows)
+            self.press("enter")
+            state = self.settled_state()
+            self.assertEqual(self.errors(state), [], state)
+            listing = self.run_command("xref", {})["xrefs"]
+            self.assertEqual([(x["name"], x["status"], x["references"]) for x in listing],
+                             [("plan13", "Loaded", 1)])
+
+            # Enter after the blank opens the dialog the name stands for.
+            self.type_keys("saveas ")
+            frame_shot(self)
+            self.press("enter")
+            self.settled("File name", "field")
+            self.press("escape")
+            self.assertTrue(self.wait_until(lambda: not self.visible("File name", "field")))
 
 
 if __name__ == "__main__":

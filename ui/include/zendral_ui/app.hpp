@@ -216,8 +216,19 @@ struct CadApp {
         std::string name;
         std::optional<std::string> dialog_before;
         std::optional<std::string> dialog_opened;
+        // The file dialog the word asked for at its blank was held back
+        // (see `file_dialog_hold`): Enter or a blank typed next opens it.
+        bool file_dialog_held = false;
     };
     std::optional<TypedWord> typed_word;
+    // Set while the blank after a typed word runs the word's interface
+    // command: a file dialog would take the keys typed next (a JSON object
+    // of arguments among them), so `ask_open` and `ask_save` show none and
+    // note here that one was asked for.
+    struct FileDialogHold {
+        bool asked = false;
+    };
+    std::optional<FileDialogHold> file_dialog_hold;
 
     std::optional<gpu::FrameCap> frame_cap;
     std::uint64_t next_shot_id = 0;
@@ -287,7 +298,11 @@ struct CadApp {
     RunResult run(std::string_view name, const nlohmann::json& args);
     // Starts a command picked in a menu, toolbar or palette.
     void start(std::string_view name);
-    zendral_base::Result<void, std::string> run_cmdline(std::string_view line);
+    // `at_blank`: a key of the command line ended the line, the blank after
+    // a word (a file dialog the word opens waits for the next key) or Enter
+    // on an empty line (a repeat opens no file dialog).
+    zendral_base::Result<void, std::string> run_cmdline(std::string_view line,
+                                                        bool at_blank = false);
     void load_lisp(const std::string& path, const std::string& source);
     void open_path(const std::string& path);
     void raw_input_hook(RawInput& raw);

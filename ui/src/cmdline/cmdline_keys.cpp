@@ -152,7 +152,7 @@ void main_step(Env& env, const InputEvent& event, bool text_only_prompt) {
         if (text->text == "\t") {
             tab(env);
         } else if (text->text == " " && blank_submits(line, text_only_prompt)) {
-            submit(env);
+            submit(env, true);
         } else {
             line.buffer += text->text;
         }
@@ -229,7 +229,7 @@ void keyboard(Env& env, std::span<const InputEvent> events, bool toolkit_wants_k
     }
 }
 
-void submit(Env& env) {
+void submit(Env& env, bool at_blank) {
     CmdLine& line = env.line;
     Session& s = env.session;
     if (env.grip_submit && env.grip_submit()) return;
@@ -256,7 +256,9 @@ void submit(Env& env) {
     if (env.note_input) env.note_input(text);
 
     if (!text.empty()) {
-        if (env.route) {
+        if (at_blank && env.route_at_blank) {
+            env.route_at_blank(text);
+        } else if (env.route) {
             env.route(text);
         } else {
             send_line(s, text);
@@ -264,6 +266,10 @@ void submit(Env& env) {
         return;
     }
     if (idle(s) && env.holds_enter && env.holds_enter()) return;
+    if (idle(s) && env.enter_idle) {
+        env.enter_idle();
+        return;
+    }
     if (auto r = s.input(Input{Input::Enter{}}); !r) s.echo(r.error().user_text());
 }
 

@@ -281,6 +281,8 @@ Env env(CadApp& app) {
     e.mac = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().ConfigMacOSXBehaviors;
     e.window_selecting = app.session.window_corner.has_value();
     e.route = [&app](std::string_view line) { route_line(app, line); };
+    e.route_at_blank = [&app](std::string_view line) { (void)app.run_cmdline(line, true); };
+    e.enter_idle = [&app] { (void)app.run_cmdline("", true); };
     e.start = [&app](std::string_view id) { app.start(id); };
     e.run = [&app](std::string_view id, const nlohmann::json& args) { run(app, id, args); };
 

@@ -21,6 +21,7 @@
 #include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/menus/shortcuts.hpp"
 #include "zendral_ui/app/ui_commands.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
 #include "zendral_ui/dialogs/hatchdlg.hpp"
 
 namespace zendral_ui {
@@ -316,6 +317,10 @@ JsonBox cmdline_key(CadApp& app, const json& params) {
         if (!app.opening.cancel()) app.session.escape();
     } else if (hatchdlg::holds_enter(app)) {
         // The hatch dialog holds back the Enter that would repeat a command.
+    } else if (cmdline::idle(app.session)) {
+        // The repeat goes through the interface gate, as the keyboard's
+        // Enter does: a command repeats through its dialog.
+        if (auto r = app.run_cmdline("", true); !r) error = r.error();
     } else if (auto r = app.session.input(zendral_engine::Input{zendral_engine::Input::Enter{}});
                !r) {
         error = r.error().text();

@@ -13,8 +13,10 @@
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
 #include "zendral_ui/dialogs/hatchdlg.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/platform/input.hpp"
 
 namespace zendral_ui::hatchdlg {
 namespace hatchdlg_test {
@@ -391,6 +393,36 @@ TEST_F(HatchApp, EnterAfterACancelledHatchDialogOpensItAgain) {
     ASSERT_TRUE(app.run_cmdline("").ok());
     EXPECT_EQ(app.ui_state.dialog, "hatch") << "Enter opens the dialog again";
     EXPECT_FALSE(app.session.running) << "and starts no LINE";
+}
+
+// The Enter key on the empty command line after the dialog, cancelled or
+// made, repeats HATCH through its dialog, not the command-line HATCH.
+TEST_F(HatchApp, TheEnterKeyAfterTheDialogOpensItAgain) {
+    ASSERT_TRUE(app.run("setvar", json{{"name", "HPDLGMODE"}, {"value", 1}}).ok());
+    const auto enter_key = [this] {
+        cmdline::Env env = cmdline::env(app);
+        const std::vector<InputEvent> events{KeyEvent{Key::Enter, true, false, {}},
+                                             KeyEvent{Key::Enter, false, false, {}}};
+        cmdline::keyboard(env, events, false);
+    };
+    for (const char* button : {"Cancel", "OK"}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(app.run_cmdline("hatch").ok());
+        ASSERT_EQ(app.ui_state.dialog, "hatch");
+        pick_point({3, 3});
+        rig.frames(app, 2);
+        rig.click(app, button, "button");
+        ASSERT_FALSE(app.ui_state.dialog);
+        ASSERT_FALSE(app.hatch_dialog);
+
+        enter_key();
+        EXPECT_EQ(app.ui_state.dialog, "hatch") << "Enter opens the dialog again";
+        EXPECT_FALSE(app.session.running) << app.session.running->name;
+        rig.frames(app, 2);
+        rig.click(app, "Cancel", "button");
+        ASSERT_FALSE(app.ui_state.dialog);
+    }
+    EXPECT_EQ(hatches().size(), 1u) << "OK made one hatch, the Enters none";
 }
 
 // The control channel lists the dialogs' check boxes, radio buttons and

@@ -153,6 +153,11 @@ struct Env {
 
     // A submitted line (the application's command-line route).
     std::function<void(std::string_view line)> route{};
+    // A line ended by the blank after its word; empty: `route`.
+    std::function<void(std::string_view line)> route_at_blank{};
+    // Enter on an empty line while no command runs (the repeat of the last
+    // command, as the application routes it); empty: the session's Enter.
+    std::function<void()> enter_idle{};
     // A command started as if typed.
     std::function<void(std::string_view id)> start{};
     // A command run with JSON arguments; the reply is not used.
@@ -262,8 +267,9 @@ void capture_tab(std::vector<InputEvent>& events);
 // The frame's key and text events, in order; nothing while a text field of
 // the toolkit has the keyboard.
 void keyboard(Env& env, std::span<const InputEvent> events, bool toolkit_wants_keyboard);
-// Hands the buffer to the application (or Enter to the session when empty).
-void submit(Env& env);
+// Hands the buffer to the application (or Enter to the session when empty);
+// `at_blank` when the blank after a word ended it.
+void submit(Env& env, bool at_blank = false);
 // Gives a keyword of the prompt to the session, as picked from the options menu.
 void pick_option(Env& env, std::string_view keyword);
 
