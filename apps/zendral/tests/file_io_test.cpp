@@ -207,7 +207,7 @@ TEST(FileIo, ARequestThatGivesUpEndsTheDwgConversionItStarted) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!app.opening.jobs.empty() && std::chrono::steady_clock::now() < until) {
         app.finish_opening();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::yield();
     }
     ASSERT_TRUE(app.opening.jobs.empty()) << "waited for the stopped opening to end";
     EXPECT_FALSE(fs::exists(folder)) << folder;
