@@ -57,17 +57,25 @@ TEST(KeepLoaded, ALibraryNoPartMatchesIsUnloadedAsUsual) {
 TEST(KeepLoaded, WalkingWhileAnotherThreadLoadsLibrariesEndsForBoth) {
     constexpr int kRounds = 3000;
     std::atomic<bool> stop{false};
+    // The walk starts once the library has been loaded and unloaded once,
+    // so that the two overlap however the threads are scheduled.
+    std::promise<void> first_cycle;
+    std::shared_future<void> cycling_started = first_cycle.get_future().share();
     std::packaged_task<int()> cycling([&] {
         int cycles = 0;
         while (!stop.load()) {
             void* handle = dlopen(kCycled, RTLD_NOW);
-            if (handle == nullptr) return -1;
+            if (handle == nullptr) {
+                if (cycles == 0) first_cycle.set_value();
+                return -1;
+            }
             dlclose(handle);
-            ++cycles;
+            if (++cycles == 1) first_cycle.set_value();
         }
         return cycles;
     });
-    std::packaged_task<int()> walking([] {
+    std::packaged_task<int()> walking([cycling_started] {
+        cycling_started.wait_for(std::chrono::seconds(120));
         for (int i = 0; i < kRounds; ++i) keep_loaded({"libc.so"});
         return kRounds;
     });

@@ -63,14 +63,26 @@ class TranslatedElements(dialogs_channel_test.DialogHelpers, channel.EmptyDrawin
             return found[0] if len(found) == 1 else None
 
         element = self.wait_until(one)
-        self.assertIsNotNone(element, "no %s %r in Quick Properties" % (role, label))
+        if element is None:
+            shown = [(e["label"], e["role"], e["visible"])
+                     for e in self.ok("ui.elements")
+                     if e.get("window", "").startswith("quick_properties_")]
+            self.fail("no %s %r in Quick Properties, which lists %r" % (role, label, shown))
         return element
 
     def quick_properties(self, words, code):
         lines = [e["handle"] for e in self.entities() if e["type"] == "Line"]
         self.assertTrue(lines)
         self.run_command("qpmode", {"on": True})
-        self.run_command("select", {"handles": lines[:1]})
+        # The click that closed the canvas menu may still end a selection on
+        # a busy machine after this one is made: select until it holds.
+        def selected():
+            if self.ok("ui.inspect")["session"]["selection"] == lines[:1]:
+                return True
+            self.run_command("select", {"handles": lines[:1]})
+            return False
+
+        self.assertTrue(self.wait_until(selected), "waited for the line to stay selected")
         try:
             for english in ("Layer", "Linetype"):
                 combo = self.in_quick_properties(words[english], "combo")
