@@ -27,7 +27,9 @@ built=$(date +%s)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+# A test that hangs fails at the time limit with its name, rather than
+# holding the run until CI gives up on it without saying which.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 || status=$?
 done_at=$(date +%s)
 
 echo "build took $((built - start)) s, tests took $((done_at - built)) s"

@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -88,16 +89,14 @@ TEST(FileIo, OpeningReaderAdoptsIntoTheSessionOrNamesTheFailure) {
 // Under a file-size limit (`ulimit -f`) a save, and an autosave, of a drawing
 // larger than the limit fails as on a full disk: the program started as the
 // executable starts goes on, the drawing stays unsaved and no temporary file
-// is left. Run in a child, whose death by SIGXFSZ is the fault.
+// is left. Run in a fresh process of this test program, whose death by
+// SIGXFSZ is the fault. A fresh process rather than a fork of this one: a
+// fork inherits locks that the threads earlier tests left behind held, which
+// the child then waits on for ever.
 TEST(FileIo, AWritePastTheFileSizeLimitFailsAndTheProgramGoesOn) {
-    zendral_test::TempDir dir;
-    const std::filesystem::path folder = dir.path();
-    int report[2] = {-1, -1};
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(report[0]);
+    namespace fs = std::filesystem;
+    if (const char* child = std::getenv("ZENDRAL_TEST_FILE_SIZE_CHILD")) {
+        const fs::path folder = fs::path(child) / "saves";
         (void)start_up(std::vector<std::string>{"--version"});
         install_io();
         auto s = zendral_engine::Session::empty();
@@ -111,37 +110,40 @@ TEST(FileIo, AWritePastTheFileSizeLimitFailsAndTheProgramGoesOn) {
         std::string out;
         const auto names = [&] {
             std::vector<std::string> all;
-            for (const auto& e : std::filesystem::directory_iterator(folder))
+            for (const auto& e : fs::directory_iterator(folder))
                 all.push_back(e.path().filename().string());
             std::sort(all.begin(), all.end());
             std::string joined;
             for (const std::string& n : all) joined += n + ",";
             return joined;
         };
-        const std::string plan = (folder / "plan.dxf").string();
-        auto saved = s.execute("saveas", {{"path", plan}});
+        auto saved = s.execute("saveas", {{"path", (folder / "plan.dxf").string()}});
         out += (saved ? std::string("saved") : saved.error().text()) + "|";
         out += std::string(s.docs[0].is_dirty() ? "dirty" : "clean") + "|" + names() + "|";
         const auto* io = zendral_engine::cmd::file::IO.get();
         auto copy = zendral_engine::autosave::native::write_file(
             io->write, *s.docs[0].drawing, (folder / "plan_1-a_1.sv$").string());
         out += (copy ? std::string("written") : copy.error()) + "|" + names();
-        (void)!::write(report[1], out.data(), out.size());
-        ::_exit(0);
+        std::ofstream(fs::path(child) / "report") << out;
+        std::_Exit(0);
     }
-    ::close(report[1]);
-    std::string got;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0) break;
-        got.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(report[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_FALSE(WIFSIGNALED(status)) << "the program ended by signal " << WTERMSIG(status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << got;
-    const std::string plan = (folder / "plan.dxf").string();
+    zendral_test::TempDir dir;
+    fs::create_directories(dir.path() / "saves");
+    EnvVar child("ZENDRAL_TEST_FILE_SIZE_CHILD", dir.path().c_str());
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." +
+                               test->name();
+    const auto ended = zendral_base::process::run(
+        {fs::read_symlink("/proc/self/exe").string(), filter}, std::chrono::seconds(300));
+    ASSERT_TRUE(ended) << ended.error().text;
+    ASSERT_NE(ended->how, zendral_base::process::Ended::timed_out)
+        << "waited 300 s for the saving program to end";
+    ASSERT_FALSE(ended->how == zendral_base::process::Ended::signalled)
+        << "the program ended by signal " << ended->status << "\n" << ended->stderr_text;
+    ASSERT_EQ(ended->status, 0) << ended->stderr_text;
+    std::ifstream report(dir.path() / "report");
+    const std::string got((std::istreambuf_iterator<char>(report)), {});
+    const std::string plan = (dir.path() / "saves" / "plan.dxf").string();
     EXPECT_EQ(got, "invalid parameters for `save`: " + plan + ": File too large|dirty||" +
                        "File too large|")
         << got;
