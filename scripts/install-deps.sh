@@ -13,7 +13,7 @@ packages=(
     libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-wqy-microhei fonts-kacst
     libsdl2-dev libimgui-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth libboost-dev
     libspnav-dev libx11-dev
-    libpugixml-dev zlib1g-dev
+    libpugixml-dev zlib1g-dev libdeflate-dev
     python3-ezdxf
     qpdf poppler-utils librsvg2-bin
 )
