@@ -53,6 +53,10 @@ class TranslatedElements(dialogs_channel_test.DialogHelpers, channel.EmptyDrawin
         self.ok("ui.click", {"x": canvas[0] + 40, "y": canvas[1] + 60})
         self.gone(repeat, "menuitem")
         self.ok("ui.key", {"key": "escape"})
+        # A picture is taken of a frame with no synthetic input still to
+        # come: the Escape has reached the window, and cannot clear the
+        # selection made next.
+        self.shot("canvas_menu_closed_%s" % code)
 
     def in_quick_properties(self, label, role):
         """The one control of that label and role in Quick Properties (the
