@@ -7,7 +7,7 @@ shown and stored as typed; Escape cancels and adds nothing; TEXTEDIT on a
 plain multiline text edits it in the same editor; an editor opened near the
 bottom of the canvas keeps its OK and Cancel buttons inside it; a word made
 bold in the editor is drawn heavier on the canvas in the default stroke font
-than the same word plain. Each state is
+than the same word plain; an editor in a narrow box shows its whole toolbar. Each state is
 photographed into the folder given after the program.
 
 Usage: mtext_editor_channel_test.py <zendral executable> <screenshot folder>
@@ -211,6 +211,29 @@ class MTextEditor(channel.EmptyDrawingCase):
         bold = shot.ink_in((300 - 0.3 * h, 300 - 2.9 * h), (300 + 6 * h, 300 - 1.45 * h))
         self.assertGreater(plain, 50, "no plain word on the canvas")
         self.assertGreater(bold, 1.5 * plain, (plain, bold))
+
+    def test_9_a_narrow_editor_shows_every_alignment_button_whole(self):
+        # Boxes from 150 to 450 points wide on the canvas: at each the
+        # toolbar wraps its groups onto more rows rather than cutting one at
+        # the editor's edge, whichever group the edge would have split.
+        view = self.run_command("view.get")
+        _, _, _, h = self.ok("ui.inspect")["canvasRect"]
+        scale = h / view["height"]
+        cx, cy = view["center"]
+        left = cx - 250 / scale
+        for width in range(150, 451, 25):
+            self.type_lines(["mtext", "%g,%g" % (left, cy),
+                             "%g,%g" % (left + width / scale, cy - 20 / scale)])
+            self.settled("mtext_editor_text", "field")
+            try:
+                for label in ("Left", "Center", "Right", "Justify"):
+                    button = self.settled(label, "selectable")
+                    self.assertFalse(button["clipped"], (width, button))
+            finally:
+                self.ok("ui.key", {"key": "escape"})
+                self.assertTrue(self.editor_closed())
+                self.assertTrue(self.wait_until(lambda: self.state()["running"] is None),
+                                self.state())
 
 
 if __name__ == "__main__":
