@@ -7,7 +7,8 @@ off by its On cell and the other frozen by its Freeze cell, while the current
 layer's Freeze cell is refused; last, a layer renamed from its name menu, the
 new name again typed with the click. The layer records are read back through the channel, and the
 canvas below the manager's window shows each line vanish while a circle on
-layer 0 stays.
+layer 0 stays. In the light theme every row's state icons stand out from
+the row at 3:1 or more.
 
 Every change to the layers comes from the manager's own controls, clicked or
 typed into; the channel only reads state, draws the shapes and sets the view.
@@ -15,6 +16,7 @@ typed into; the channel only reads state, draws the shapes and sets the view.
 Usage: layer_manager_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
 
+import collections
 import sys
 import unittest
 
@@ -35,6 +37,21 @@ EMPTY_POINT = (20.0, -13.0)
 # command line and the messages it shows above itself).
 BELOW_MANAGER_PX = 100
 ABOVE_CANVAS_BOTTOM_PX = 120
+
+
+def luminance(rgb):
+    """The relative luminance of an sRGB colour."""
+    def linear(c):
+        c /= 255.0
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in rgb[:3])
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    """The contrast ratio of two colours, 1 to 21."""
+    hi, lo = sorted((luminance(a), luminance(b)), reverse=True)
+    return (hi + 0.05) / (lo + 0.05)
 
 
 class LayerManager(channel.EmptyDrawingCase):
@@ -238,6 +255,30 @@ class LayerManager(channel.EmptyDrawingCase):
         self.assertTrue(self.wait_until(lambda: "Doors" in self.layers()), self.layers())
         self.assertNotIn("Layer1", self.layers())
         self.assert_command_line_untouched()
+
+    def test_6_the_state_icons_stand_out_in_the_light_theme(self):
+        # Each row's On, Freeze and Lock icons (a lit bulb, a sun or a
+        # snowflake, an open padlock) against the row behind them: the
+        # strongest ink of the icon measures 3:1 or more against the colour
+        # most of its square shows.
+        theme = self.run_command("options", {})["theme"]
+        self.run_command("options", {"theme": "light"})
+        try:
+            labels = ("On/Off", "Freeze/Thaw in all viewports", "Lock/Unlock")
+            want = 3 * len(self.layers())
+            self.assertTrue(self.wait_until(
+                lambda: sum(len(self.visible(l, "button")) for l in labels) == want),
+                "waited for every row's state icons")
+            _, _, rows, _ = frame_shot(self)
+            for label in labels:
+                for icon in self.visible(label, "button"):
+                    x, y, w, h = (int(round(v)) for v in icon["rect"])
+                    square = [rows[j][i] for j in range(y, y + h) for i in range(x, x + w)]
+                    behind = collections.Counter(square).most_common(1)[0][0]
+                    strongest = max(contrast(p, behind) for p in square)
+                    self.assertGreaterEqual(strongest, 3.0, (label, icon["rect"], behind))
+        finally:
+            self.run_command("options", {"theme": theme})
 
     def click_right(self, element):
         x, y = self.middle(element)
