@@ -1304,8 +1304,13 @@ PngPiece deflate_rows(const Image& img, std::uint32_t y0, std::uint32_t rows) {
         z.avail_out = static_cast<uInt>(piece.chunk.size() - written);
         const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
         written = piece.chunk.size() - z.avail_out;
-        if (rc == Z_STREAM_END || (!last && rc == Z_OK && z.avail_out != 0)) break;
+        if (rc == Z_STREAM_END) break;
         if (rc != Z_OK && rc != Z_BUF_ERROR) return piece;
+        // Room left over: a flush is complete, while the end is not.
+        if (z.avail_out != 0) {
+            if (last) return piece;
+            break;
+        }
         try {
             piece.chunk.resize(piece.chunk.size() * 2);
         } catch (const std::bad_alloc&) {
@@ -1436,19 +1441,36 @@ class Painting {
         std::vector<Scene> scenes;
         scenes.reserve(lists.size());
         for (const DisplayList* list : lists) scenes.push_back(scene_of(*list, rule));
-        tbb::parallel_for(std::uint32_t{0}, bands_, [&](std::uint32_t b) {
-            BandPainter& painter = *band_[b]->painter;
-            std::vector<std::uint32_t> prims;
-            for (const Scene& sc : scenes) {
-                prims.clear();
-                const std::size_t runs = sc.band_prims.size() / bands_;
-                for (std::size_t run = 0; run < runs; ++run) {
-                    const std::vector<std::uint32_t>& listed = sc.band_prims[run * bands_ + b];
-                    prims.insert(prims.end(), listed.begin(), listed.end());
+        // The bands holding the most are started first, each thread taking the
+        // next band from that order when it is free: bands cost very
+        // different amounts (lines across a sheet crowd its middle rows), and
+        // one left for last would keep the rest waiting.
+        std::vector<std::pair<std::size_t, std::uint32_t>> load(bands_);
+        for (std::uint32_t b = 0; b < bands_; ++b) load[b] = {0, b};
+        for (const Scene& sc : scenes)
+            for (std::size_t i = 0; i < sc.band_prims.size(); ++i)
+                load[i % bands_].first += sc.band_prims[i].size();
+        std::stable_sort(load.begin(), load.end(),
+                         [](const auto& x, const auto& y) { return x.first > y.first; });
+        std::atomic<std::uint32_t> next{0};
+        tbb::parallel_for(
+            std::uint32_t{0}, bands_,
+            [&](std::uint32_t) {
+                const std::uint32_t b = load[next.fetch_add(1)].second;
+                BandPainter& painter = *band_[b]->painter;
+                std::vector<std::uint32_t> prims;
+                for (const Scene& sc : scenes) {
+                    prims.clear();
+                    const std::size_t runs = sc.band_prims.size() / bands_;
+                    for (std::size_t run = 0; run < runs; ++run) {
+                        const std::vector<std::uint32_t>& listed =
+                            sc.band_prims[run * bands_ + b];
+                        prims.insert(prims.end(), listed.begin(), listed.end());
+                    }
+                    painter.paint(sc, prims);
                 }
-                painter.paint(sc, prims);
-            }
-        });
+            },
+            tbb::simple_partitioner());
     }
 
     // Ends every band's painting and turns its rows into straight RGBA,

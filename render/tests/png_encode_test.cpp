@@ -21,7 +21,7 @@
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/raster.hpp"
 
-namespace zendral_render::raster {
+namespace zendral_render::raster::png_encode_test {
 namespace {
 
 using golden::add;
@@ -170,14 +170,16 @@ TEST(RasterPng, EveryDecoderReadsThePaintedPixels) {
         EXPECT_EQ(back->width, c.w);
         EXPECT_EQ(back->height, c.h);
         EXPECT_TRUE(back->rgba == img->rgba);
-        if (python) EXPECT_TRUE(python_reads(*png, *img, c.name));
+        if (python) {
+            EXPECT_TRUE(python_reads(*png, *img, c.name));
+        }
     }
     if (!python) GTEST_SKIP() << "python3 is not installed: read back by libpng alone";
 }
 
 TEST(RasterPng, ImagesThatBarelyCompressAreEncodedWhole) {
     const bool python = have_python();
-    for (const auto [w, h] : {std::pair{3u, 2u}, {257u, 130u}, {2000u, 130u}}) {
+    for (const auto& [w, h] : {std::pair{3u, 2u}, {257u, 130u}, {2000u, 130u}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
         const Image img = noise(w, h);
         const std::optional<std::vector<std::uint8_t>> png = detail::encode(img);
@@ -185,9 +187,11 @@ TEST(RasterPng, ImagesThatBarelyCompressAreEncodedWhole) {
         const std::optional<Image> back = golden::decode_png(*png);
         ASSERT_TRUE(back);
         EXPECT_TRUE(back->rgba == img.rgba);
-        if (python) EXPECT_TRUE(python_reads(*png, img, "noise"));
+        if (python) {
+            EXPECT_TRUE(python_reads(*png, img, "noise"));
+        }
     }
 }
 
 } // namespace
-} // namespace zendral_render::raster
+} // namespace zendral_render::raster::png_encode_test
