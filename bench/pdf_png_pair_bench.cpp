@@ -1,9 +1,10 @@
 // The PNG and the PDF of the same drawing, as `app.save` writes them to a
 // .png path (2400 x 1600) and a .pdf path (one sheet of model space): lines
-// over a 10,000-unit field at 10,000, 100,000 and 1,000,000, and the mixed
-// drawing (lines, polylines, circles, arcs, texts, hatches, blocks) at 10,000,
-// and lines between two random points of the field (each crossing most bands
-// of rows of the picture) at the same sizes. Each drawing is made once; the
+// over a 10,000-unit field at 10,000, 100,000 and 1,000,000, the mixed
+// drawing (lines, polylines, circles, arcs, texts, hatches, blocks) and lines
+// between two random points of the field (each crossing most bands of rows of
+// the picture) at the same sizes, and 10,000 ANSI31 hatches, each filling a
+// 100-unit square of a 100 by 100 grid. Each drawing is made once; the
 // figures are the writing alone, wall-clock, since both outputs draw on
 // worker threads.
 //
@@ -29,6 +30,7 @@
 #include "zendral_io/io.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
+#include "zendral_model/entity/hatch.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/picture.hpp"
 #include "zendral_render/raster.hpp"
@@ -41,7 +43,7 @@ using zendral_model::Drawing;
 // As `write_framed` paints a PNG.
 const zendral_render::raster::RasterOptions kPngStyle{1.0f, 0.0f, {33, 40, 48}, true};
 
-enum class Kind { Lines, Mixed, LongLines };
+enum class Kind { Lines, Mixed, LongLines, Hatches };
 
 const Drawing& drawing_of(Kind kind, std::size_t count) {
     static std::map<std::pair<Kind, std::size_t>, Drawing> made;
@@ -55,6 +57,27 @@ const Drawing& drawing_of(Kind kind, std::size_t count) {
                                         {rng.in(0, 10000), rng.in(0, 10000), 0}};
             if (!d.add(zendral_model::Space::model(), zendral_model::Common{},
                        zendral_model::EntityKind{l})
+                     .ok())
+                std::abort();
+        }
+        it = made.emplace(key, std::move(d)).first;
+    }
+    if (it == made.end() && kind == Kind::Hatches) {
+        Drawing d = Drawing::new_metric();
+        for (std::size_t i = 0; i < count; ++i) {
+            const zendral_geom::Vec2 at{110.0 * static_cast<double>(i % 100),
+                                        110.0 * static_cast<double>(i / 100)};
+            zendral_model::HatchLoop loop;
+            loop.outer = true;
+            for (const zendral_geom::Vec2 p :
+                 {at, at + zendral_geom::Vec2{100, 0}, at + zendral_geom::Vec2{100, 100},
+                  at + zendral_geom::Vec2{0, 100}})
+                loop.vertices.push_back(zendral_geom::PolyVertex::make(p));
+            zendral_model::Hatch h;
+            h.pattern = "ANSI31";
+            h.loops.push_back(std::move(loop));
+            if (!d.add(zendral_model::Space::model(), zendral_model::Common{},
+                       zendral_model::EntityKind{std::move(h)})
                      .ok())
                 std::abort();
         }
@@ -102,6 +125,12 @@ void BM_PngOfMixed(benchmark::State& state) {
 }
 void BM_PdfOfMixed(benchmark::State& state) {
     write_as(state, Kind::Mixed, "mixed.pdf");
+}
+void BM_PngOfHatches(benchmark::State& state) {
+    write_as(state, Kind::Hatches, "hatches.png");
+}
+void BM_PdfOfHatches(benchmark::State& state) {
+    write_as(state, Kind::Hatches, "hatches.pdf");
 }
 
 namespace raster = zendral_render::raster;
@@ -205,8 +234,10 @@ BENCHMARK(BM_PaintOfLines)->Apply(line_sizes);
 BENCHMARK(BM_EncodeOfLines)->Apply(line_sizes);
 BENCHMARK(BM_PaintOfLongLines)->Apply(line_sizes);
 BENCHMARK(BM_EncodeOfLongLines)->Apply(line_sizes);
-BENCHMARK(BM_PngOfMixed)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PdfOfMixed)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngOfMixed)->Apply(line_sizes);
+BENCHMARK(BM_PdfOfMixed)->Apply(line_sizes);
+BENCHMARK(BM_PngOfHatches)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PdfOfHatches)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace zendral_bench::pdf_png_pair

@@ -1,7 +1,7 @@
 #include "zendral_render/raster.hpp"
 
 #include <cairo.h>
-#include <png.h>
+#include <libdeflate.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <zlib.h>
@@ -10,18 +10,13 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <csetjmp>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -1233,39 +1228,168 @@ void BandPainter::paint(const Scene& sc, std::span<const std::uint32_t> prims) {
     }
 }
 
-// The bands of an image being painted, as they are finished: the PNG encoder
-// takes the rows of each band while later ones are still being painted.
-class BandGate {
-  public:
-    explicit BandGate(std::uint32_t bands) : done_(bands, 0) {}
-
-    void finish(std::uint32_t band) {
-        {
-            const std::lock_guard lock(m_);
-            done_[band] = 1;
-        }
-        cv_.notify_all();
-    }
-    // Every band, painted or not: nothing will paint any more.
-    void finish_all() {
-        {
-            const std::lock_guard lock(m_);
-            std::fill(done_.begin(), done_.end(), 1);
-        }
-        cv_.notify_all();
-    }
-    // Returns once the band holding image row `y` is finished.
-    void wait_row(std::uint32_t y) {
-        const std::uint32_t band = y / kBandRows;
-        std::unique_lock lock(m_);
-        cv_.wait(lock, [&] { return done_[band] != 0; });
-    }
-
-  private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::vector<std::uint8_t> done_;
+// A PNG's pixel rows, deflated band by band on the thread that finished the
+// band, while its rows are still in cache. Each band's rows are one piece of
+// the image's zlib stream: a fresh raw deflate stream ended by a sync flush
+// (an empty stored block, which leaves it byte-aligned and not final), the
+// last band's ended as final instead. Such pieces joined in order are one
+// valid deflate stream: none refers back into the rows before its own.
+struct PngPiece {
+    std::vector<std::uint8_t> chunk; // the piece's IDAT chunk, without its CRC
+    std::uint32_t crc = 0;           // of the chunk's type and data so far
+    std::uint32_t adler = 1;         // of the piece's filtered rows
+    std::size_t filtered = 0;        // bytes of filtered rows
+    bool ok = false;
 };
+
+// PNG's numbers are big-endian.
+void put_u32(std::uint8_t* at, std::uint32_t v) {
+    at[0] = static_cast<std::uint8_t>(v >> 24);
+    at[1] = static_cast<std::uint8_t>(v >> 16);
+    at[2] = static_cast<std::uint8_t>(v >> 8);
+    at[3] = static_cast<std::uint8_t>(v);
+}
+
+// The zlib header: deflate with a 32 KiB window, the fastest level.
+constexpr std::array<std::uint8_t, 2> kZlibHeader{0x78, 0x01};
+
+// Rows y0 .. y0 + rows of the image, each filtered against its left
+// neighbour and run-length coded: drawings (wide plain areas, thin strokes)
+// compress about as well as with the default settings, several times faster.
+// The first piece carries the zlib header; the last ends the stream.
+PngPiece deflate_rows(const Image& img, std::uint32_t y0, std::uint32_t rows) {
+    PngPiece piece;
+    const bool first = y0 == 0;
+    const bool last = y0 + rows == img.height;
+    const std::size_t stride = std::size_t{img.width} * 4;
+    std::vector<std::uint8_t> filtered;
+    try {
+        filtered.resize((stride + 1) * rows);
+    } catch (const std::bad_alloc&) {
+        return piece;
+    }
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        const std::uint8_t* src = img.rgba.data() + (std::size_t{y0} + r) * stride;
+        std::uint8_t* dst = filtered.data() + (stride + 1) * r;
+        dst[0] = 1; // PNG filter type Sub
+        std::memcpy(dst + 1, src, std::min<std::size_t>(4, stride));
+        for (std::size_t i = 4; i < stride; ++i)
+            dst[1 + i] = static_cast<std::uint8_t>(src[i] - src[i - 4]);
+    }
+    piece.filtered = filtered.size();
+    piece.adler =
+        static_cast<std::uint32_t>(libdeflate_adler32(1, filtered.data(), filtered.size()));
+
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return piece;
+    struct End {
+        z_stream& z;
+        ~End() { deflateEnd(&z); }
+    } end{z};
+    // Length, type and (first) the zlib header, then the deflated rows.
+    const std::size_t head = 8 + (first ? kZlibHeader.size() : 0);
+    try {
+        piece.chunk.resize(head + deflateBound(&z, filtered.size()) + 16);
+    } catch (const std::bad_alloc&) {
+        return piece;
+    }
+    const std::array<std::uint8_t, 4> type{'I', 'D', 'A', 'T'};
+    std::copy(type.begin(), type.end(), piece.chunk.begin() + 4);
+    if (first) std::copy(kZlibHeader.begin(), kZlibHeader.end(), piece.chunk.begin() + 8);
+    z.next_in = filtered.data();
+    z.avail_in = static_cast<uInt>(filtered.size());
+    std::size_t written = head;
+    for (;;) {
+        z.next_out = piece.chunk.data() + written;
+        z.avail_out = static_cast<uInt>(piece.chunk.size() - written);
+        const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        written = piece.chunk.size() - z.avail_out;
+        if (rc == Z_STREAM_END) break;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) return piece;
+        // Room left over: a flush is complete, while the end is not.
+        if (z.avail_out != 0) {
+            if (last) return piece;
+            break;
+        }
+        try {
+            piece.chunk.resize(piece.chunk.size() * 2);
+        } catch (const std::bad_alloc&) {
+            return piece;
+        }
+    }
+    piece.chunk.resize(written);
+    put_u32(piece.chunk.data(), static_cast<std::uint32_t>(written - 8));
+    piece.crc = static_cast<std::uint32_t>(
+        libdeflate_crc32(0, piece.chunk.data() + 4, piece.chunk.size() - 4));
+    piece.ok = true;
+    return piece;
+}
+
+// The deflated pieces of an image's rows, one for each band, filled in by
+// whichever threads finish the bands.
+struct PngPieces {
+    std::vector<PngPiece> piece;
+};
+
+// A whole chunk: length, type, data and CRC.
+void append_chunk(std::vector<std::uint8_t>& out, const char* type,
+                  std::span<const std::uint8_t> data) {
+    const std::size_t at = out.size();
+    out.resize(at + 12 + data.size());
+    put_u32(out.data() + at, static_cast<std::uint32_t>(data.size()));
+    std::memcpy(out.data() + at + 4, type, 4);
+    std::copy(data.begin(), data.end(), out.begin() + static_cast<std::ptrdiff_t>(at) + 8);
+    put_u32(out.data() + at + 8 + data.size(),
+            static_cast<std::uint32_t>(
+                libdeflate_crc32(0, out.data() + at + 4, 4 + data.size())));
+}
+
+// The PNG file of an 8-bit RGBA image whose rows are deflated in `pieces`
+// (their chunks emptied into it); none when a piece failed or memory ran out.
+std::optional<std::vector<std::uint8_t>> png_file(const Image& img, PngPieces& pieces) {
+    std::size_t size = 8 + 25 + 4 + 12;
+    std::uint32_t adler = 1;
+    for (const PngPiece& p : pieces.piece) {
+        if (!p.ok) return std::nullopt;
+        size += p.chunk.size() + 4;
+        adler = static_cast<std::uint32_t>(
+            adler32_combine(adler, p.adler, static_cast<z_off_t>(p.filtered)));
+    }
+    std::vector<std::uint8_t> out;
+    try {
+        out.reserve(size);
+        constexpr std::array<std::uint8_t, 8> signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        out.assign(signature.begin(), signature.end());
+        // Deflate, adaptive filtering and no interlace are the zeros at the end.
+        std::array<std::uint8_t, 13> ihdr{};
+        put_u32(ihdr.data(), img.width);
+        put_u32(ihdr.data() + 4, img.height);
+        ihdr[8] = 8; // bits per channel
+        ihdr[9] = 6; // RGBA
+        append_chunk(out, "IHDR", ihdr);
+        for (std::size_t i = 0; i < pieces.piece.size(); ++i) {
+            PngPiece& p = pieces.piece[i];
+            std::uint32_t crc = p.crc;
+            if (i + 1 == pieces.piece.size()) {
+                // The stream's Adler-32 closes the last chunk's data.
+                std::array<std::uint8_t, 4> tail{};
+                put_u32(tail.data(), adler);
+                p.chunk.insert(p.chunk.end(), tail.begin(), tail.end());
+                put_u32(p.chunk.data(), static_cast<std::uint32_t>(p.chunk.size() - 8));
+                crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, tail.data(), tail.size()));
+            }
+            out.insert(out.end(), p.chunk.begin(), p.chunk.end());
+            const std::size_t at = out.size();
+            out.resize(at + 4);
+            put_u32(out.data() + at, crc);
+            std::vector<std::uint8_t>().swap(p.chunk);
+        }
+        append_chunk(out, "IEND", {});
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    return out;
+}
 
 // How a list's polylines far smaller than a pixel are judged: by the count
 // of them in the list itself, or as already decided for a list given in
@@ -1273,7 +1397,7 @@ class BandGate {
 enum class TinyRule : std::uint8_t { ByThisList, Merge, Keep };
 
 // An image painted band by band from a list given whole or in pieces, each
-// band on a worker thread, the encoder told of every band finished.
+// band on a worker thread and deflated there once finished.
 class Painting {
   public:
     Painting(Image& img, const View& view, const RasterOptions& o)
@@ -1317,36 +1441,46 @@ class Painting {
         std::vector<Scene> scenes;
         scenes.reserve(lists.size());
         for (const DisplayList* list : lists) scenes.push_back(scene_of(*list, rule));
-        tbb::parallel_for(std::uint32_t{0}, bands_, [&](std::uint32_t b) {
-            BandPainter& painter = *band_[b]->painter;
-            std::vector<std::uint32_t> prims;
-            for (const Scene& sc : scenes) {
-                prims.clear();
-                const std::size_t runs = sc.band_prims.size() / bands_;
-                for (std::size_t run = 0; run < runs; ++run) {
-                    const std::vector<std::uint32_t>& listed = sc.band_prims[run * bands_ + b];
-                    prims.insert(prims.end(), listed.begin(), listed.end());
+        // The bands holding the most are started first, each thread taking the
+        // next band from that order when it is free: bands cost very
+        // different amounts (lines across a sheet crowd its middle rows), and
+        // one left for last would keep the rest waiting.
+        std::vector<std::pair<std::size_t, std::uint32_t>> load(bands_);
+        for (std::uint32_t b = 0; b < bands_; ++b) load[b] = {0, b};
+        for (const Scene& sc : scenes)
+            for (std::size_t i = 0; i < sc.band_prims.size(); ++i)
+                load[i % bands_].first += sc.band_prims[i].size();
+        std::stable_sort(load.begin(), load.end(),
+                         [](const auto& x, const auto& y) { return x.first > y.first; });
+        std::atomic<std::uint32_t> next{0};
+        tbb::parallel_for(
+            std::uint32_t{0}, bands_,
+            [&](std::uint32_t) {
+                const std::uint32_t b = load[next.fetch_add(1)].second;
+                BandPainter& painter = *band_[b]->painter;
+                std::vector<std::uint32_t> prims;
+                for (const Scene& sc : scenes) {
+                    prims.clear();
+                    const std::size_t runs = sc.band_prims.size() / bands_;
+                    for (std::size_t run = 0; run < runs; ++run) {
+                        const std::vector<std::uint32_t>& listed =
+                            sc.band_prims[run * bands_ + b];
+                        prims.insert(prims.end(), listed.begin(), listed.end());
+                    }
+                    painter.paint(sc, prims);
                 }
-                painter.paint(sc, prims);
-            }
-        });
+            },
+            tbb::simple_partitioner());
     }
 
     // Ends every band's painting and turns its rows into straight RGBA,
-    // telling `gate` (when given) of each band finished. False when Cairo
-    // failed anywhere.
-    bool finish(BandGate* gate) {
+    // deflating them into `png` (when given) while they are in cache. False
+    // when Cairo failed anywhere.
+    bool finish(PngPieces* png) {
         const int stride = static_cast<int>(view_.width) * 4;
         std::atomic<bool> ok{ok_.load()};
+        if (png) png->piece.resize(bands_);
         tbb::parallel_for(std::uint32_t{0}, bands_, [&](std::uint32_t b) {
-            // The band counts as finished however its painting ends.
-            struct Finished {
-                BandGate* gate;
-                std::uint32_t band;
-                ~Finished() {
-                    if (gate) gate->finish(band);
-                }
-            } finished{gate, b};
             Band& band = *band_[b];
             if (!band.painter) return;
             band.painter->finish();
@@ -1356,6 +1490,7 @@ class Painting {
             const std::uint32_t y0 = b * kBandRows;
             to_rgba(std::span(img_.rgba).subspan(std::size_t{y0} * stride,
                                                  std::size_t{band_height(b)} * stride));
+            if (png) png->piece[b] = deflate_rows(img_, y0, band_height(b));
         });
         return ok;
     }
@@ -1418,65 +1553,13 @@ class Painting {
 };
 
 // Fills the image with the background and paints the list over it, band by
-// band, telling `gate` (when given) of every band finished. False when Cairo
-// fails.
+// band, deflating each band into `png` (when given). False when Cairo fails.
 bool paint(Image& img, const DisplayList& list, const View& view, const RasterOptions& o,
-           BandGate* gate) {
+           PngPieces* png) {
     Painting painting(img, view, o);
     const DisplayList* lists[] = {&list};
     painting.add(lists, TinyRule::ByThisList);
-    return painting.finish(gate);
-}
-
-// libpng reports errors by jumping back to the encoder; nothing is printed.
-void png_fail(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
-void png_warn(png_structp, png_const_charp) {}
-
-void png_sink(png_structp png, png_bytep data, png_size_t n) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    bool failed = false;
-    try {
-        out->insert(out->end(), data, data + n);
-    } catch (const std::bad_alloc&) {
-        failed = true;
-    }
-    if (failed) png_error(png, "out of memory");
-}
-void png_flush_none(png_structp) {}
-
-// Kept free of objects with destructors: libpng leaves through longjmp. With a
-// gate, each row is written once its band is painted.
-bool encode_png(const Image& img, std::vector<std::uint8_t>* out, BandGate* gate) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_warn);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, out, png_sink, png_flush_none);
-    png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // Speed over size: rows filtered against their left neighbour and run-length
-    // coded compress drawings (wide plain areas, thin strokes) about as well as
-    // the default settings, several times faster.
-    png_set_filter(png, 0, PNG_FILTER_SUB);
-    png_set_compression_strategy(png, Z_RLE);
-    png_write_info(png, info);
-    const std::size_t stride = std::size_t{img.width} * 4;
-    for (std::uint32_t y = 0; y < img.height; ++y) {
-        if (gate) gate->wait_row(y);
-        png_write_row(png, img.rgba.data() + stride * y);
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    return painting.finish(png);
 }
 
 } // namespace
@@ -1499,9 +1582,15 @@ std::optional<std::vector<std::uint8_t>> encode(const Image& img) {
     if (img.width == 0 || img.height == 0 ||
         img.rgba.size() != std::size_t{img.width} * img.height * 4)
         return std::nullopt;
-    std::vector<std::uint8_t> out;
-    if (!encode_png(img, &out, nullptr)) return std::nullopt;
-    return out;
+    // The pieces of the painted image's bands, deflated side by side.
+    PngPieces pieces;
+    const std::uint32_t bands = (img.height + kBandRows - 1) / kBandRows;
+    pieces.piece.resize(bands);
+    tbb::parallel_for(std::uint32_t{0}, bands, [&](std::uint32_t b) {
+        const std::uint32_t y0 = b * kBandRows;
+        pieces.piece[b] = deflate_rows(img, y0, std::min(kBandRows, img.height - y0));
+    });
+    return png_file(img, pieces);
 }
 
 } // namespace detail
@@ -1581,53 +1670,23 @@ std::optional<Image> render(const DisplayList& list, const View& view,
 
 namespace {
 
-// The PNG file bytes of the image `paint` paints (false when it fails).
+// The PNG file bytes of the image `paint` paints (false when it fails), each
+// band's rows deflated as soon as the band is painted.
 std::optional<std::vector<std::uint8_t>>
-png_of(const View& view, const std::function<bool(Image&, BandGate&)>& paint) {
+png_of(const View& view, const std::function<bool(Image&, PngPieces&)>& paint) {
     std::optional<Image> img = blank_image(view);
     if (!img) return std::nullopt;
-    std::vector<std::uint8_t> out;
-
-    // The encoder runs on a thread of its own beside the painting, taking the
-    // rows band by band as they are done, so that a large image is mostly
-    // encoded by the time its last band is painted. The bytes are those of
-    // encoding the finished image.
-    BandGate gate((view.height + kBandRows - 1) / kBandRows);
-    bool encoded = false;
-    bool beside = false;
-    std::thread encoder;
-    try {
-        encoder = std::thread([&] { encoded = encode_png(*img, &out, &gate); });
-        beside = true;
-    } catch (const std::system_error&) {
-        // No thread to be had: encoded after painting, on this one.
-    }
-    // Whatever happens to the painting, the encoder is let go and joined.
-    struct Join {
-        BandGate& gate;
-        std::thread& t;
-        ~Join() {
-            gate.finish_all();
-            if (t.joinable()) t.join();
-        }
-    };
-    bool painted = false;
-    {
-        const Join join{gate, encoder};
-        painted = paint(*img, gate);
-    }
-    if (!painted) return std::nullopt;
-    if (!beside) encoded = encode_png(*img, &out, nullptr);
-    if (!encoded) return std::nullopt;
-    return out;
+    PngPieces pieces;
+    if (!paint(*img, pieces)) return std::nullopt;
+    return png_file(*img, pieces);
 }
 
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> render_png(const DisplayList& list, const View& view,
                                                     const RasterOptions& options) {
-    return png_of(view, [&](Image& img, BandGate& gate) {
-        return paint(img, list, view, options, &gate);
+    return png_of(view, [&](Image& img, PngPieces& png) {
+        return paint(img, list, view, options, &png);
     });
 }
 
@@ -1640,12 +1699,12 @@ render_png_in_pieces(const View& view, const RasterOptions& options,
     std::size_t tiny = 0;
     for (const Bounds2& box : polyline_boxes) tiny += tiny_box(box, view.scale) ? 1 : 0;
     const TinyRule rule = tiny >= kTinyFrom ? TinyRule::Merge : TinyRule::Keep;
-    return png_of(view, [&](Image& img, BandGate& gate) {
+    return png_of(view, [&](Image& img, PngPieces& png) {
         Painting painting(img, view, options);
         const bool given = pieces([&](std::span<const DisplayList* const> lists) {
             painting.add(lists, rule);
         });
-        const bool painted = painting.finish(&gate);
+        const bool painted = painting.finish(&png);
         return given && painted;
     });
 }

@@ -1,5 +1,5 @@
 // A fitted picture painted as it is drawn, a few chunks at a time, against the
-// same picture built whole and then painted: the PNG bytes and the view must
+// same picture built whole and then painted: the PNG's pixels and the view must
 // be the same, whatever the drawing holds.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "png_golden.hpp"
 #include "zendral_geom/spline.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
@@ -163,8 +164,11 @@ TEST(FittedPng, PaintedAsDrawnIsThePictureBuiltWhole) {
         EXPECT_EQ(got->view.scale, whole.view.scale);
         EXPECT_EQ(got->view.width, whole.view.width);
         EXPECT_EQ(got->view.height, whole.view.height);
-        EXPECT_TRUE(got->png == *expected)
-            << got->png.size() << " bytes against " << expected->size();
+        const std::optional<raster::Image> got_pixels = golden::decode_png(got->png);
+        const std::optional<raster::Image> expected_pixels = golden::decode_png(*expected);
+        ASSERT_TRUE(got_pixels && expected_pixels);
+        EXPECT_EQ(got_pixels->width, expected_pixels->width);
+        EXPECT_TRUE(got_pixels->rgba == expected_pixels->rgba);
     }
 }
 

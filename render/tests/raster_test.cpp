@@ -578,9 +578,9 @@ TEST(RasterRender, EachBandPaintsWhatReachesItsRowsInListOrder) {
     EXPECT_LT(over[0], 100);
 }
 
-// The PNG of a tall image is encoded beside the painting of its bands; every
-// row of it is the row of the finished picture, and its bytes are those of
-// encoding the finished picture.
+// The PNG of a tall image is encoded band by band as the bands are painted;
+// every row of it is the row of the finished picture, as is every row of the
+// finished picture encoded alone.
 TEST(RasterRender, PngOfManyBandsHoldsEveryFinishedRow) {
     DisplayList list;
     for (int i = 0; i < 200; ++i) {
@@ -600,7 +600,11 @@ TEST(RasterRender, PngOfManyBandsHoldsEveryFinishedRow) {
         ASSERT_TRUE(back);
         EXPECT_EQ(back->height, 1413u);
         EXPECT_TRUE(back->rgba == img.rgba) << round;
-        EXPECT_TRUE(detail::encode(img) == *png) << round;
+        const std::optional<std::vector<std::uint8_t>> alone = detail::encode(img);
+        ASSERT_TRUE(alone);
+        const std::optional<Image> alone_back = golden::decode_png(*alone);
+        ASSERT_TRUE(alone_back);
+        EXPECT_TRUE(alone_back->rgba == img.rgba) << round;
     }
     Image torn = img;
     torn.rgba.pop_back();
@@ -647,7 +651,11 @@ TEST(RasterRender, BandsPaintedTogetherMatchBandsPaintedOneByOne) {
     ASSERT_EQ(together.rgba.size(), alone.rgba.size());
     EXPECT_TRUE(together.rgba == alone.rgba);
     ASSERT_TRUE(png_together && png_alone);
-    EXPECT_TRUE(*png_together == *png_alone);
+    const std::optional<Image> back_together = golden::decode_png(*png_together);
+    const std::optional<Image> back_alone = golden::decode_png(*png_alone);
+    ASSERT_TRUE(back_together && back_alone);
+    EXPECT_TRUE(back_together->rgba == together.rgba);
+    EXPECT_TRUE(back_alone->rgba == alone.rgba);
     EXPECT_FALSE(untouched(together, kDark));
 }
 

@@ -93,8 +93,8 @@ void set_merge_tiny(bool on);
 // On by default: an opaque polyline is not stroked where every pixel it may
 // touch already holds its colour (which leaves the picture as it is).
 void set_skip_covered(bool on);
-// The PNG file bytes `render_png` writes for a finished image, encoded on
-// this thread alone; none when the image's size and bytes disagree.
+// The PNG file bytes `render_png` writes for a finished image, encoded
+// alone; none when the image's size and bytes disagree.
 std::optional<std::vector<std::uint8_t>> encode(const Image& img);
 } // namespace detail
 
