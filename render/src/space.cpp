@@ -415,10 +415,12 @@ std::optional<double> view_pixel(const raster::View& view) {
 }
 
 // A picture's curves are cut into chords that stray from the curve by no
-// more than this share of its pixel: closer chords move no pixel by more than
-// its antialiasing shows, and each curve is cut once, for the picture, in a
-// few dozen chords rather than the thousands of a fixed fine tolerance.
-constexpr double kChordOfPixel = 0.25;
+// more than this share of its pixel: finer chords move no antialiased pixel
+// by more than the strokes' own rasterising does (a quarter of a pixel moves
+// them by a third of the range), and each curve is cut once, for the
+// picture, in a few dozen chords rather than the thousands of a fixed fine
+// tolerance.
+constexpr double kChordOfPixel = 1.0 / 12.0;
 
 // How much closer than its first guess a fitted picture may be painted
 // without being built again (see build_again).
