@@ -9,7 +9,12 @@
 //   BM_SplinesOpen      the read and the extents, what the open does before
 //                       the window can frame and draw the drawing;
 //   BM_SplinesBoxes     the box of each spline on its own, what the pick
-//                       and snap index measures.
+//                       and snap index measures;
+//   BM_SplinesRender    the headless picture of the control channel's
+//                       `ui.render` at 400 x 300, fitted to what is drawn,
+//                       painted and encoded as it paints and encodes it;
+//   BM_SplinesPdf       the PDF of the same drawing, as `app.save` writes a
+//                       .pdf path, which the picture is measured against.
 // The growth from 1k to 30k should stay linear.
 #include <benchmark/benchmark.h>
 
@@ -23,6 +28,9 @@
 
 #include "dxf_gen.hpp"
 #include "zendral_io/dxf_read.hpp"
+#include "zendral_io/io.hpp"
+#include "zendral_render/picture.hpp"
+#include "zendral_render/raster.hpp"
 #include "zendral_model/extents.hpp"
 #include "zendral_model/extents_cost.hpp"
 
@@ -109,9 +117,59 @@ void BM_SplinesBoxes(benchmark::State& state) {
         static_cast<double>(state.iterations() * count);
 }
 
+// As `ui.render` draws a fitted picture of model space.
+void BM_SplinesRender(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const auto d = read_checked(state, count);
+    if (!d) return;
+    zendral_render::Options opts;
+    opts.min_pattern = 0.0;
+    opts.text = true;
+    opts.fill = true;
+    opts.lineweights = false;
+    const zendral_render::raster::RasterOptions style{1.0f, 0.0f, {33, 40, 48}, true};
+    const auto fit = [](const zendral_geom::Bounds2& drawn) {
+        return zendral_render::raster::View::fit(drawn, 400, 300, 0.05);
+    };
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto png = zendral_render::render_fitted_png(*d, zendral_model::Space::model(), opts, fit,
+                                                     style);
+        if (!png) {
+            state.SkipWithError("no picture");
+            return;
+        }
+        bytes = png->png.size();
+        benchmark::DoNotOptimize(png->png.data());
+    }
+    report(state, count);
+    state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_SplinesPdf(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const auto d = read_checked(state, count);
+    if (!d) return;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto out = zendral_io::write_framed(*d, "splines.pdf", std::nullopt);
+        if (!out) {
+            state.SkipWithError(out.error().display().c_str());
+            return;
+        }
+        bytes = out->size();
+        benchmark::DoNotOptimize(out->data());
+    }
+    report(state, count);
+    state.counters["pdf_bytes"] = static_cast<double>(bytes);
+}
+
 BENCHMARK(BM_SplinesRead)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplinesExtents)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplinesOpen)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplinesBoxes)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+// Wall-clock: both draw on worker threads.
+BENCHMARK(BM_SplinesRender)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SplinesPdf)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -414,6 +414,18 @@ std::optional<double> view_pixel(const raster::View& view) {
     return pixel;
 }
 
+// A picture's curves are cut into chords that stray from the curve by no
+// more than this share of its pixel: finer chords move no antialiased pixel
+// by more than the strokes' own rasterising does (a quarter of a pixel moves
+// them by a third of the range), and each curve is cut once, for the
+// picture, in a few dozen chords rather than the thousands of a fixed fine
+// tolerance.
+constexpr double kChordOfPixel = 1.0 / 12.0;
+
+// How much closer than its first guess a fitted picture may be painted
+// without being built again (see build_again).
+constexpr double kCloser = 1.5;
+
 } // namespace
 
 Options picture_options(const Options& options, const raster::View& view) {
@@ -429,6 +441,7 @@ Options picture_options(const Options& options, const raster::View& view) {
     // As the canvas: a pattern shorter than two pixels is drawn solid, and
     // letters no taller than a pixel are bars.
     out.min_pattern = std::max(out.min_pattern, 2.0 * *pixel);
+    out.tolerance = kChordOfPixel * *pixel;
     return out;
 }
 
@@ -463,11 +476,16 @@ Fitting fitting(const Drawing& drawing, const Space& space, const Options& optio
     return f;
 }
 
-// The options of a build for `view`: patterns judged by its pixel.
-Options detailed(const Fitting& f, const std::optional<raster::View>& view) {
+// The options of a build for `view`: patterns judged by its pixel, and
+// curves cut to its chord tolerance. The first guess's picture may be
+// painted closer by up to kCloser without being built again, so its curves
+// are cut as finely as that closest view needs.
+Options detailed(const Fitting& f, const std::optional<raster::View>& view, bool guess) {
     Options out = f.whole;
-    if (const std::optional<double> pixel = view ? view_pixel(*view) : std::nullopt)
+    if (const std::optional<double> pixel = view ? view_pixel(*view) : std::nullopt) {
         out.min_pattern = std::max(out.min_pattern, 2.0 * *pixel);
+        out.tolerance = kChordOfPixel * *pixel / (guess ? kCloser : 1.0);
+    }
     return out;
 }
 
@@ -476,7 +494,7 @@ Options detailed(const Fitting& f, const std::optional<raster::View>& view) {
 bool build_again(const Fitting& f, const raster::View& view) {
     const std::optional<double> was = f.guess ? view_pixel(*f.guess) : std::nullopt;
     const std::optional<double> now = view_pixel(view);
-    return was && now && *now < *was / 1.5;
+    return was && now && *now < *was / kCloser;
 }
 
 // Draws the space as build_space(drawing, space, options, false) does, handing
@@ -497,11 +515,11 @@ bool build_space_in_pieces(const Drawing& drawing, const Space& space, const Opt
 // The fitted picture, its list built whole.
 Picture fitted_picture(const Drawing& drawing, const Space& space, const Fitting& f,
                        const std::function<raster::View(const Bounds2&)>& fit) {
-    DisplayList list = build_space(drawing, space, detailed(f, f.guess), false);
+    DisplayList list = build_space(drawing, space, detailed(f, f.guess, true), false);
     const raster::View view = fit(list.bounds);
     if (build_again(f, view)) {
         list = DisplayList{}; // not held beside the second build
-        list = build_space(drawing, space, detailed(f, view), false);
+        list = build_space(drawing, space, detailed(f, view, false), false);
     }
     return {std::move(list), view};
 }
@@ -528,7 +546,7 @@ std::optional<PicturePng> render_fitted_png(const Drawing& drawing, const Space&
             raster::polyline_boxes(*l, boxes);
         }
     };
-    Options final_options = detailed(f, f.guess);
+    Options final_options = detailed(f, f.guess, true);
     if (!build_space_in_pieces(drawing, space, final_options, measure)) {
         Picture p = fitted_picture(drawing, space, f, fit);
         std::optional<std::vector<std::uint8_t>> png = raster::render_png(p.list, p.view, style);
@@ -537,7 +555,7 @@ std::optional<PicturePng> render_fitted_png(const Drawing& drawing, const Space&
     }
     const raster::View view = fit(drawn);
     if (build_again(f, view)) {
-        final_options = detailed(f, view);
+        final_options = detailed(f, view, false);
         boxes.clear();
         (void)build_space_in_pieces(drawing, space, final_options,
                                     [&](std::span<const DisplayList* const> pieces) {

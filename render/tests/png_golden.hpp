@@ -1,5 +1,6 @@
 // PNG files for the rendering tests: decoding, writing, and comparing a
-// rendered image with an expected PNG in tests/data/golden/.
+// rendered image with an expected PNG in tests/data/golden/, or a picture
+// with its reference where only its curves may differ.
 //
 //   EXPECT_TRUE(matches_golden(*image, "raster_lines"));
 //
@@ -45,6 +46,16 @@ std::filesystem::path golden_dir();
 
 ::testing::AssertionResult matches_golden(const Image& actual, const std::string& name,
                                           Tolerance tolerance = {});
+
+// Where the curves of a picture lie: the pixels that `curves`, a picture of
+// the curves alone on `background`, paints otherwise, and their neighbours.
+std::vector<bool> near_ink(const Image& curves, zendral_color::Rgb background);
+
+// A picture against its reference when their curves may be cut into other
+// chords: a pixel where a curve lies (`curves`, from near_ink) may differ by
+// up to `levels` in each channel, every other pixel not at all.
+::testing::AssertionResult matches_near_curves(const Image& actual, const Image& reference,
+                                               const std::vector<bool>& curves, int levels);
 
 // Appends a primitive of that kind with the vertices as given (in `tris` for
 // the triangle kinds, else in `points`); hand-made lists for raster tests.

@@ -9,6 +9,8 @@
 #include "installed_fonts.hpp"
 #include "png_golden.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_geom/spline.hpp"
+#include "zendral_render/picture.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
 
@@ -172,6 +174,92 @@ TEST(RasterDrawing, WipeoutOverLineweightsAndTransparency) {
 TEST(RasterDrawing, StrokeAndOutlineText) {
     const Image img = render_model(texts(), {1.0f, 0.0f, {33, 40, 48}, true});
     EXPECT_TRUE(golden::matches_golden(img, "drawing_texts"));
+}
+
+// Spline waves and small circles in rows, for many curves of every size.
+Drawing curves_in_rows() {
+    Drawing d = Drawing::new_metric();
+    for (int i = 0; i < 12; ++i) {
+        const double x = 4.0 + 8.0 * i;
+        put(d,
+            EntityKind{zendral_model::Boxed<zendral_geom::Spline>{zendral_geom::Spline::from_control(
+                {{x, 5}, {x + 6, 20}, {x - 3, 30}, {x + 5, 42}}, 3)}},
+            colour(static_cast<std::uint8_t>(1 + i % 7)));
+        put(d, EntityKind{zendral_model::Circle{{x, 55, 0}, 0.4 + 0.3 * i}}, colour(3));
+        put(d,
+            EntityKind{zendral_model::Boxed<zendral_model::Ellipse>{
+                zendral_model::Ellipse{{x, 68, 0}, {3, 1, 0}, 0.4, 0.0, 5.0}}},
+            colour(4));
+    }
+    return d;
+}
+
+// Whether the entity is a curve or may hold one.
+bool curved(const zendral_model::Entity& e) {
+    switch (e.kind.id()) {
+    case zendral_model::KindId::Circle:
+    case zendral_model::KindId::Arc:
+    case zendral_model::KindId::Ellipse:
+    case zendral_model::KindId::Spline:
+    case zendral_model::KindId::LwPolyline:
+    case zendral_model::KindId::Insert:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The primitives of the drawing's curves alone.
+DisplayList curves_of(const Drawing& d, const DisplayList& list) {
+    DisplayList out;
+    for (const DPrim& prim : list.prims) {
+        const zendral_model::EntityPtr* e = d.entity(zendral_model::Handle{prim.handle});
+        if (!e || !curved(**e)) continue;
+        const bool tris = prim.kind == kTris || prim.kind == kMask;
+        const std::vector<Vec2>& from = tris ? list.tris : list.points;
+        std::vector<Vec2>& to = tris ? out.tris : out.points;
+        DPrim copy = prim;
+        copy.first = static_cast<std::uint32_t>(to.size());
+        to.insert(to.end(), from.begin() + prim.first, from.begin() + prim.first + prim.count);
+        out.prims.push_back(copy);
+    }
+    return out;
+}
+
+// How far a pixel where a curve lies may move when the curve is cut to the
+// picture's pixel: the rasteriser's strokes alone move pixels by some twenty
+// levels when the same curve is cut into other chords, however fine.
+constexpr int kCurveLevels = 32;
+
+TEST(RasterDrawing, APicturesCurvesStayWithinAFewLevelsOfTheExactCurves) {
+    struct Case {
+        const char* name;
+        Drawing drawing;
+        RasterOptions style;
+    };
+    Case cases[] = {
+        {"curves, linetypes, widths and blocks", curves_and_blocks(),
+         {1.0f, 0.0f, {33, 40, 48}, true}},
+        {"wipeout", wipeout_over_lines(), {1.0f, 4.0f, {255, 255, 255}, true}},
+        {"curves in rows", curves_in_rows(), {1.0f, 0.0f, {33, 40, 48}, true}},
+    };
+    const View view = View::of_window({{0, 0}, {100, 75}}, 200, std::nullopt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The reference: the same picture with its curves cut a thousand
+        // times finer than its pixel.
+        Options exact = picture_options(Options{}, view);
+        exact.tolerance = 0.001 / view.scale;
+        const DisplayList reference = build_space(c.drawing, Space::model(), exact, false);
+        const std::optional<Image> want = render(reference, view, c.style);
+        const std::optional<Image> alone = render(curves_of(c.drawing, reference), view, c.style);
+        ASSERT_TRUE(want && alone);
+        const std::vector<bool> curves = golden::near_ink(*alone, c.style.background);
+        const std::optional<Image> got =
+            render(build_picture(c.drawing, Space::model(), Options{}, view).list, view, c.style);
+        ASSERT_TRUE(got);
+        EXPECT_TRUE(golden::matches_near_curves(*got, *want, curves, kCurveLevels));
+    }
 }
 
 } // namespace

@@ -31,7 +31,9 @@ struct Picture {
 
 // The options of a picture through `view`: without a window of their own,
 // the rectangle the view shows; linetype patterns and letters judged by its
-// pixel. Unchanged for a view that has no finite pixel.
+// pixel, and the chord tolerance a twelfth of its pixel whatever the options
+// asked (curves are cut once, as finely as the picture can show). Unchanged
+// for a view that has no finite pixel.
 Options picture_options(const Options& options, const raster::View& view);
 
 // The space as seen through `view`.
@@ -44,7 +46,8 @@ Picture build_picture(const zendral_model::Drawing& drawing, const zendral_model
 // every run of text judged as a fitted plot judges it (a run shows no
 // longer than the picture's diagonal; see `Options::fitted`); when what is
 // drawn proves much smaller than the extents, it is built again for the
-// closer view, whose letters may show.
+// closer view, whose letters may show. Its curves are cut to a twelfth of
+// the pixel of the view painted, or finer.
 Picture build_fitted_picture(const zendral_model::Drawing& drawing,
                              const zendral_model::Space& space, const Options& options,
                              const std::function<raster::View(const Bounds2&)>& fit);

@@ -69,7 +69,7 @@ Reply render(CadApp& app, const json& params) {
         opts.window = zendral_geom::Bounds2{{window->first[0], window->first[1]},
                                             {window->second[0], window->second[1]}};
     }
-    opts.tolerance = 0.001;
+    // The chord tolerance is the picture's own (see picture_options).
     opts.min_pattern = 0.0;
     opts.text = true;
     opts.fill = true;
