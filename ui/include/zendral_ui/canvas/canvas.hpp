@@ -455,6 +455,14 @@ struct CanvasState {
     std::size_t stand_in_min = kStandInMin;
     // The last background build failed: the next list is built at once.
     bool build_here = false;
+    // The first list of a model space coming on screen below `stand_in_min`
+    // is built on a regen thread too, the frame going on without it: the
+    // drawing is shown from the frame its list comes, which the regen
+    // thread's wake brings at once.
+    bool first_aside = true;
+    // The background build in flight is such a first list: it is installed
+    // though no list is shown.
+    bool first_job = false;
     // The number of the last frame that drew the drawing (`RawInput::frame`).
     std::uint64_t drawn_frame = 0;
     std::optional<ViewMap> view;
