@@ -428,8 +428,10 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
         return;
     }
     state.edit_waits = false;
-    // The first list of this drawing is on its way.
-    if (state.first_job && state.rebuild_job && state.rebuild_job->serves(key, visible)) return;
+    // The first list of this drawing is on its way: a view moved meanwhile
+    // (a zoom to the extents as it opens, say) is built after it, from the
+    // picture it brings, rather than starting it again at every frame.
+    if (state.first_job && state.rebuild_job && same_content(state.rebuild_job->key(), key)) return;
     const Rebuild decision = decide(state, key, visible, doc.layout ? 0 : doc.drawing->model.size());
     if (decision == Rebuild::Keep) {
         state.list_current = true;
