@@ -496,6 +496,10 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
         state.list_drawing.reset();
         state.stand_in = false;
         state.first_job = true;
+        if (state.first_wait.count() > 0 && state.rebuild_job->wait(state.first_wait)) {
+            poll_job(state, key);
+            state.list_current = state.main_list && state.list_key == key;
+        }
         return;
     }
 

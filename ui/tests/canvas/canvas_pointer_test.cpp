@@ -368,6 +368,7 @@ TEST_F(CanvasUpkeep, ASmallDrawingComingOnScreenIsBuiltOnARegenThreadAndShownWho
     add({0, 2}, {10, 2});
     add({0, 4}, {10, 4});
     state.first_aside = true;
+    state.first_wait = std::chrono::milliseconds(0); // the frame goes on at once
     keep_list(state, s, views());
     // The frame goes on without the list: nothing of it is shown yet, and
     // nothing was built on this thread.
@@ -400,6 +401,23 @@ TEST_F(CanvasUpkeep, ASmallDrawingComingOnScreenIsBuiltOnARegenThreadAndShownWho
     EXPECT_EQ(state.main_list->prims.size(), 4u);
 }
 
+TEST_F(CanvasUpkeep, ASmallDrawingsFirstListIsShownInTheFrameItIsBuiltForWhenItComesInTime) {
+    add({0, 0}, {10, 0});
+    add({0, 2}, {10, 2});
+    state.first_aside = true;
+    state.first_wait = std::chrono::seconds(60); // surely in time
+    keep_list(state, s, views());
+    EXPECT_FALSE(state.rebuild_job);
+    EXPECT_FALSE(state.first_job);
+    ASSERT_TRUE(state.main_list);
+    EXPECT_EQ(state.main_list->prims.size(), 2u);
+    EXPECT_TRUE(state.list_current);
+    EXPECT_EQ(state.list_generation, 1u);
+    EXPECT_EQ(state.list_key.doc, doc().id);
+    keep_list(state, s, views());
+    EXPECT_EQ(state.list_generation, 1u) << "kept like any list";
+}
+
 TEST_F(CanvasUpkeep, AnotherDrawingComingOnScreenHidesTheListBeforeIt) {
     add({0, 0}, {10, 0});
     keep_list(state, s, views());
@@ -410,6 +428,7 @@ TEST_F(CanvasUpkeep, AnotherDrawingComingOnScreenHidesTheListBeforeIt) {
     add({0, 0}, {10, 0});
     add({0, 2}, {10, 2});
     state.first_aside = true;
+    state.first_wait = std::chrono::milliseconds(0); // the frame goes on at once
     keep_list(state, s, views());
     ASSERT_TRUE(state.rebuild_job);
     EXPECT_FALSE(state.main_list) << "the other drawing's list is not shown over this one";
@@ -423,6 +442,7 @@ TEST_F(CanvasUpkeep, AnotherDrawingComingOnScreenHidesTheListBeforeIt) {
 TEST_F(CanvasUpkeep, AnEditBeforeTheFirstListComesIsInIt) {
     add({0, 0}, {10, 0});
     state.first_aside = true;
+    state.first_wait = std::chrono::milliseconds(0); // the frame goes on at once
     keep_list(state, s, views());
     ASSERT_TRUE(state.rebuild_job);
     add({0, 2}, {10, 2});
@@ -437,6 +457,7 @@ TEST_F(CanvasUpkeep, AFailedFirstListIsBuiltOnTheInterfaceThread) {
     CanvasWarnings& warnings = canvas_warnings();
     add({0, 0}, {10, 0});
     state.first_aside = true;
+    state.first_wait = std::chrono::milliseconds(0); // the frame goes on at once
     keep_list(state, s, views());
     ASSERT_TRUE(state.first_job);
     // The first list's thread fails: it has no drawing to build.

@@ -133,19 +133,13 @@ TEST(DockShow, ADrawingComingOnScreenIsShownBeforeThePalettesWhichFollowWhole) {
         return f.repaint_after.has_value();
     };
 
-    // The first frame builds no list and draws no palette: only the panels'
-    // tabs, and the canvas.
-    frame();
+    // The first frame shows the whole drawing, its list built on a regen
+    // thread, and no palette: only the panels' tabs. It asks for the next.
+    rig.app.canvas.first_wait = std::chrono::seconds(60); // surely in time
+    EXPECT_TRUE(frame()) << "the palettes' frame is asked for";
     const auto first = drawn_controls();
     EXPECT_TRUE(drew(first, "Layers"));
     EXPECT_FALSE(drew(first, "Collapse Tool Sets")) << "the Tool Sets palette waits";
-    ASSERT_TRUE(c.rebuild_job) << "the first list is built on a regen thread";
-    EXPECT_FALSE(c.main_list);
-
-    // The frame its list comes in shows the whole drawing, and asks for the
-    // one that draws the palettes.
-    ASSERT_TRUE(rig.app.canvas.rebuild_job->wait(std::chrono::seconds(60)));
-    EXPECT_TRUE(frame()) << "the palettes' frame is asked for";
     ASSERT_TRUE(c.main_list);
     EXPECT_EQ(c.main_list->prims.size(), 5u);
     EXPECT_FALSE(c.rebuild_job);
@@ -161,8 +155,28 @@ TEST(DockShow, ADrawingComingOnScreenIsShownBeforeThePalettesWhichFollowWhole) {
     EXPECT_EQ(rig.app.palette_waits, 0u);
 }
 
+TEST(DockShow, APictureThatTakesLongerThanTheFrameWaitsComesInALaterFrameBeforeThePalettes) {
+    DockRig rig;
+    ASSERT_TRUE(rig.app.session.add_entity(
+        zendral_model::EntityKind{zendral_model::Line{{0.0, 0.0, 0.0}, {10.0, 0.0, 0.0}}}));
+    const canvas::CanvasState& c = rig.app.canvas;
+    rig.app.canvas.first_wait = std::chrono::milliseconds(0); // never in time
+    rig.frame();
+    EXPECT_FALSE(drew(drawn_controls(), "Collapse Tool Sets"));
+    ASSERT_TRUE(c.rebuild_job) << "the first list is built on a regen thread";
+    EXPECT_FALSE(c.main_list);
+    ASSERT_TRUE(rig.app.canvas.rebuild_job->wait(std::chrono::seconds(60)));
+    rig.frame();
+    ASSERT_TRUE(c.main_list);
+    EXPECT_EQ(c.main_list->prims.size(), 1u);
+    EXPECT_FALSE(drew(drawn_controls(), "Collapse Tool Sets"));
+    rig.frame();
+    EXPECT_TRUE(drew(drawn_controls(), "Collapse Tool Sets"));
+}
+
 TEST(DockShow, ACanvasThatNeverShowsTheDrawingKeepsThePalettesAwayForAFewFramesOnly) {
     DockRig rig;
+    rig.app.canvas.first_wait = std::chrono::milliseconds(0);
     std::vector<bool> palettes;
     for (int i = 0; i < 8; ++i) {
         // No list ever comes: the regen thread of each frame is dropped
