@@ -249,6 +249,21 @@ inline const std::filesystem::path& splines_file(std::size_t count) {
     return files.emplace(count, p).first->second;
 }
 
+// The DXF file of a small drawing of `count` entities of mixed kinds
+// (dxf_gen::mixed: lines, polylines, circles, arcs, texts, a hatch, and from
+// ten entities on multiline texts and dimensions), written once per run.
+inline const std::filesystem::path& mixed_file(std::size_t count) {
+    static std::map<std::size_t, std::filesystem::path> files;
+    static const Scratch scratch("zd_mixed");
+    auto it = files.find(count);
+    if (it != files.end()) return it->second;
+    const std::filesystem::path folder =
+        scratch.path.empty() ? std::filesystem::temp_directory_path() : scratch.path;
+    const std::filesystem::path p = folder / ("mixed" + std::to_string(count) + ".dxf");
+    std::ofstream(p, std::ios::binary) << dxf_gen::mixed(count);
+    return files.emplace(count, p).first->second;
+}
+
 // Waits until the window is up and laid out (the canvas has its place), or
 // the channel stops answering, or `give_up` passes.
 inline void wait_laid_out(int conn, const std::string& token, Clock::time_point give_up) {

@@ -6,9 +6,9 @@
 // the request answered (the read), until the first frame showed the drawing
 // (a canvas list of its primitives drawn), and until the canvas's full list
 // was installed (no background build left and no stand-in list shown).
-// The same for a real drawing of the corpus (2.6 MB, ZENDRAL_CORPUS names
-// the folder), with the time from the read's answer to the first frame that
-// shows it beside it.
+// The same for small drawings of 8 and 61 entities, and for a real drawing
+// of the corpus (2.6 MB, ZENDRAL_CORPUS names the folder), with the time
+// from the read's answer to the first frame that shows it beside it.
 // Needs a display (run it under cmake/with_display.sh); without one it
 // reports an error. ZENDRAL_BENCH_APP names another build of the program to
 // measure.
@@ -224,6 +224,20 @@ BENCHMARK(BM_OpenSplinesToFirstFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// Small drawings, of 8 and 61 entities (a few multiline texts among the
+// latter), as most drawings a user opens are: the time to the first frame
+// is then the window's own, its frames and the first list, not the read.
+void BM_OpenSmallToFirstFrame(benchmark::State& state) {
+    if (!app_channel::display_or_skip(state)) return;
+    open_to_first_frame(state, app_channel::mixed_file(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_OpenSmallToFirstFrame)
+    ->Arg(8)
+    ->Arg(61)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_OpenCorpusToFirstFrame(benchmark::State& state) {
     if (!app_channel::display_or_skip(state)) return;

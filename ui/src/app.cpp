@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -635,7 +637,27 @@ bool CadApp::refresh_fonts(std::string_view typed) {
 
 void CadApp::warm_up() {
     if (canvas.gpu && canvas.gpu_resources) gpu::warm_up(*canvas.gpu_resources);
-    zendral_fonts::ttf::prepare_fallback();
+}
+
+void CadApp::prepare_fonts() {
+    if (font_prep.joinable()) return;
+    try {
+        font_prep = std::jthread([] {
+            pthread_setname_np(pthread_self(), "zendral-fonts");
+            // The first lock scans the folders; the text of a drawing that
+            // needs a font meanwhile waits for the scan, as it would have.
+            try {
+                zendral_fonts::ttf::prepare_fallback();
+                (void)zendral_fonts::ttf::find(zendral_fonts::ttf::font_alt());
+            } catch (...) {
+                // Nothing is kept of a failed look: the first text looks again.
+            }
+        });
+    } catch (const std::system_error& e) {
+        // The first text finds the fonts itself.
+        zendral_base::log::warn("zendral_ui::fonts", std::string("could not start the font thread (") +
+                                                         e.what() + ")");
+    }
 }
 
 namespace {

@@ -33,6 +33,8 @@
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/lisp/print.hpp"
 #include "zendral_engine/session/lisp_state.hpp"
+#include "zendral_fonts/detail/font_db.hpp"
+#include "zendral_fonts/ttf.hpp"
 
 namespace zendral_ui {
 namespace {
@@ -1163,6 +1165,37 @@ TEST(Quit, AsksAboutUnsavedDrawingsAndQuitsAtOnceWithoutThem) {
         quit(app);
         EXPECT_FALSE(app.quit_requested);
         EXPECT_TRUE(app.closing);
+    }
+}
+
+TEST(Fonts, TheFallbackFontsAreFoundOnAThreadOfTheirOwnBeforeTheFirstText) {
+    CadApp app = CadApp::make(Session::empty());
+    {
+        // The database is held here: the look must not be made on this
+        // thread, or it would wait for this lock.
+        zendral_fonts::ttf::DbLock held = zendral_fonts::ttf::lock();
+        app.prepare_fonts();
+        ASSERT_TRUE(app.font_prep.joinable()) << "the fonts are found on a thread";
+        app.prepare_fonts(); // at most once
+    }
+    app.font_prep.join();
+    zendral_fonts::ttf::DbLock db = zendral_fonts::ttf::lock();
+    EXPECT_TRUE(db->scanned);
+    ASSERT_TRUE(db->ranked) << "the fallback order is taken before any text asks for it";
+    // The first fallback file that reads is in memory: the first text with a
+    // character its font lacks does not read it from disk.
+    bool read = false;
+    for (const std::string& key : *db->ranked) {
+        if (!db->sources.contains(key)) continue;
+        read = db->loaded.contains(key);
+        if (read) break;
+    }
+    if (!db->ranked->empty()) {
+        EXPECT_TRUE(read);
+    }
+    const std::string alt = zendral_fonts::ttf::font_alt();
+    if (const auto key = zendral_fonts::ttf::detail::request_key(alt)) {
+        EXPECT_TRUE(db->found.contains(*key)) << "the substitute for missing fonts is found";
     }
 }
 

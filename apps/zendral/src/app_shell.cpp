@@ -227,6 +227,8 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext& context,
     // The first frame builds the font atlas once, with the fonts it shows,
     // rather than the toolkit's own font first and these a frame later.
     (void)cad.refresh_fonts();
+    // The fonts text falls back to are found beside the first frames.
+    cad.prepare_fonts();
     (void)app.animations.current(std::chrono::steady_clock::now());
     app.spacemouse = SpaceMouseLink::start();
     zlog::info(kTarget, "window open");
@@ -253,7 +255,7 @@ zendral_ui::ShellApp shell_app(App& app) {
     // the screen, not while the frame waits for it.
     s.after_frame = [&app] { app.persist_workspace(false); };
     // The first frame of the first drawing opened then finds the canvas's
-    // pipelines built and the fallback font read.
+    // pipelines built.
     s.first_rest = [&app] { app.cad.warm_up(); };
     // The 3D mouse's daemon cannot wake the window: it is looked at while the
     // window rests, which then draws only when the device has news.

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -234,6 +235,11 @@ struct CadApp {
     std::uint64_t next_shot_id = 0;
     std::optional<std::string> fonts_language;
     double draw_ms = 0.0;
+    // The thread of `prepare_fonts`.
+    std::jthread font_prep;
+    // Frames in a row that left the palettes' bodies for later while the
+    // canvas had yet to show the drawing coming on screen.
+    std::uint32_t palette_waits = 0;
     bool applied_follow_system = false;
     std::uint8_t system_animations = 2; // 0 off, 1 on, 2 not read yet
     std::uint8_t applied_theme = 2;     // 1 light, 0 dark, 2 none yet
@@ -317,8 +323,14 @@ struct CadApp {
     bool refresh_fonts(std::string_view typed = {});
     // Prepares, in a moment with nothing else to do, what the first frame of
     // the first drawing would otherwise wait for: the canvas's GL pipelines
-    // (with the window's context current) and the fallback font of text.
+    // (with the window's context current).
     void warm_up();
+    // Starts finding the fonts text falls back to on a thread of its own
+    // (the scan of the font folders, the first fallback file and the
+    // substitute for missing fonts read), so that the first text of the
+    // first drawing finds them read. At most once; the thread is joined
+    // with the application.
+    void prepare_fonts();
     void logic(Frame& frame);
     void ui(Frame& frame);
     void draw(Frame& frame);

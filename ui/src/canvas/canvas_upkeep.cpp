@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <unordered_set>
+#include <utility>
 
 #include "siphash.hpp"
 #include "zendral_base/log.hpp"
@@ -125,8 +126,9 @@ void poll_job(CanvasState& state, const ListKey& key) {
     if (std::holds_alternative<rebuild::Pending>(out)) return;
     rebuild::Job job = std::move(*state.rebuild_job);
     state.rebuild_job.reset();
+    const bool first = std::exchange(state.first_job, false);
     if (auto* done = std::get_if<rebuild::Done>(&out)) {
-        if (state.main_list && same_content(job.key(), key)) {
+        if ((state.main_list || first) && same_content(job.key(), key)) {
             state.install(job.key(), job.rect(), std::move(*done->built));
             state.list_drawing = std::move(state.job_drawing);
         }
@@ -426,6 +428,10 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
         return;
     }
     state.edit_waits = false;
+    // The first list of this drawing is on its way: a view moved meanwhile
+    // (a zoom to the extents as it opens, say) is built after it, from the
+    // picture it brings, rather than starting it again at every frame.
+    if (state.first_job && state.rebuild_job && same_content(state.rebuild_job->key(), key)) return;
     const Rebuild decision = decide(state, key, visible, doc.layout ? 0 : doc.drawing->model.size());
     if (decision == Rebuild::Keep) {
         state.list_current = true;
@@ -437,6 +443,7 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
         return;
     }
     state.rebuild_job.reset(); // cancels it
+    state.first_job = false;
 
     const std::optional<Bounds2> area = build_area(views);
     const zendral_render::Options opts = list_options(doc, key, area, split);
@@ -479,6 +486,22 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     // A view-only change is built on a regen thread while the old list stays
     // on screen.
     if (decision == Rebuild::Background && spawn_full()) return;
+
+    // A small model space coming on screen is built on a regen thread like
+    // a large one's full list, so that this frame does not wait for it; the
+    // list of another document is not shown meanwhile.
+    if (decision == Rebuild::Foreground && state.first_aside && !state.build_here &&
+        !doc.layout && (!state.main_list || state.list_key.doc != key.doc) && spawn_full()) {
+        state.main_list.reset();
+        state.list_drawing.reset();
+        state.stand_in = false;
+        state.first_job = true;
+        if (state.first_wait.count() > 0 && state.rebuild_job->wait(state.first_wait)) {
+            poll_job(state, key);
+            state.list_current = state.main_list && state.list_key == key;
+        }
+        return;
+    }
 
     // A large drawing coming on screen is shown from a stand-in at once, and
     // its full list follows from a regen thread started in the next frame,

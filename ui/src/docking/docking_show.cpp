@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "../chrome/chrome_paint.hpp"
 #include "loom_ui/docking_json.hpp"
 #include "loom_ui/docking_surface_impl.hpp"
@@ -70,8 +73,26 @@ DockStyle dock_style(const theme::Tokens& t) {
     return s;
 }
 
-void body(CadApp& app, Frame& frame, const theme::Tokens& t, Panel panel, const ScreenRect& rect) {
+// Whether the canvas has yet to show the active drawing: no list of it (or
+// of its stand-in) is installed.
+bool picture_pending(const CadApp& app) {
+    const zendral_engine::Session& s = app.session;
+    if (!s.has_document()) return false;
+    const canvas::CanvasState& c = app.canvas;
+    return !c.main_list || c.list_key.doc != s.docs[s.current].id;
+}
+
+// The most frames in a row that leave the palettes for later: a canvas
+// that never gets its picture (no room for it, say) never keeps them away.
+constexpr std::uint32_t kMostPaletteWaits = 3;
+
+void body(CadApp& app, Frame& frame, const theme::Tokens& t, Panel panel, const ScreenRect& rect,
+          bool palettes_wait) {
     const ImVec2 avail = ImGui::GetContentRegionAvail();
+    // Until a drawing coming on screen is shown, the palettes' bodies are
+    // left to the frames after it: the first picture waits for nothing
+    // but the canvas. The panels' frames and titles are drawn as ever.
+    if (palettes_wait && panel != Panel::Canvas) return;
     switch (panel) {
     case Panel::Canvas:
         ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(rect.min_x, rect.min_y),
@@ -141,9 +162,14 @@ void show(CadApp& app, Frame& frame) {
     }
     state.docking = given;
 
+    const bool pending = picture_pending(app);
+    const bool palettes_wait = pending && app.palette_waits < kMostPaletteWaits;
+    app.palette_waits = pending ? std::min(app.palette_waits + 1, kMostPaletteWaits) : 0;
+
     const std::uint32_t area_id = ImHashStr("zendral-docking");
-    surface::BodyContent<Panel> bodies(
-        [&](const Panel& p, const ScreenRect& r) { body(app, frame, tokens, p, r); });
+    surface::BodyContent<Panel> bodies([&](const Panel& p, const ScreenRect& r) {
+        body(app, frame, tokens, p, r, palettes_wait);
+    });
     surface::DockArea<Panel> area{{}, area_id, std::nullopt};
     surface::DockOutput<Panel> out = std::move(area).show_with_limits(
         given.layout, dock_style(tokens),
@@ -159,6 +185,11 @@ void show(CadApp& app, Frame& frame) {
     }
     publish_visibility(app, fresh);
     state.docking = std::move(fresh);
+    // The palettes come in the next frame once the picture is there; while
+    // its first list is built, the regen thread's wake brings that frame.
+    if (palettes_wait && (!picture_pending(app) || !app.canvas.rebuild_job)) {
+        frame.request_repaint();
+    }
 
     for (const Action<Panel>& action : out.actions) {
         auto done = command(app, false, nlohmann::json{{"action", to_json(action)}});

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,17 @@ struct FarRig {
     int frame(ImVec2 at = ImVec2(-1.0f, -1.0f)) {
         return test::docking_frame(app, at).TotalVtxCount;
     }
+    // Frames until the canvas's list is built beside them; the vertices of
+    // the last.
+    int picture() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int vertices = frame();
+        while (app.canvas.rebuild_job && std::chrono::steady_clock::now() < until) {
+            (void)app.canvas.rebuild_job->wait(std::chrono::milliseconds(100));
+            vertices = frame();
+        }
+        return vertices;
+    }
 };
 
 struct Case {
@@ -131,7 +143,7 @@ TEST(CanvasFar, EveryDrawingAidStaysWithinWhatTheScreenShows) {
         // The view cube's home button zooms to the extents as well.
         ASSERT_TRUE(s.execute("zoom.extents", nlohmann::json::object()));
         EXPECT_LE(rig.frame(), kMaxFrameVertices);
-        EXPECT_LE(rig.frame(), kMaxFrameVertices);
+        EXPECT_LE(rig.picture(), kMaxFrameVertices);
         ASSERT_TRUE(rig.app.canvas.view);
         const canvas::ViewMap view = *rig.app.canvas.view;
         ASSERT_TRUE(rig.app.canvas.main_list);

@@ -69,6 +69,9 @@ struct CanvasFixture : ::testing::Test {
     const Rect rect{0, 0, 200, 100};
 
     void SetUp() override {
+        // The upkeep of a shown list is checked from a first list built at
+        // once; the first list's own regen thread is checked apart.
+        state.first_aside = false;
         s.new_drawing(false);
         s.canvas_size = {200, 100};
         set_view({{10, 5}, 10});
@@ -352,11 +355,125 @@ TEST_F(CanvasUpkeep, ALargeDrawingIsShownFromAStandInUntilItsFullListArrives) {
 
     // Below the threshold the list is built at once, as before.
     CanvasState small;
+    small.first_aside = false;
     small.stand_in_min = 4;
     keep_list(small, s, views());
     EXPECT_FALSE(small.stand_in);
     EXPECT_FALSE(small.rebuild_job);
     EXPECT_TRUE(small.list_current);
+}
+
+TEST_F(CanvasUpkeep, ASmallDrawingComingOnScreenIsBuiltOnARegenThreadAndShownWhole) {
+    add({0, 0}, {10, 0});
+    add({0, 2}, {10, 2});
+    add({0, 4}, {10, 4});
+    state.first_aside = true;
+    state.first_wait = std::chrono::milliseconds(0); // the frame goes on at once
+    keep_list(state, s, views());
+    // The frame goes on without the list: nothing of it is shown yet, and
+    // nothing was built on this thread.
+    ASSERT_TRUE(state.rebuild_job) << "the first list is built on a regen thread";
+    EXPECT_TRUE(state.first_job);
+    EXPECT_FALSE(state.main_list);
+    EXPECT_FALSE(state.stand_in);
+    EXPECT_FALSE(state.list_current);
+    // Frames before it comes wait for it rather than start it again.
+    const rebuild::Job* job = &*state.rebuild_job;
+    if (!state.rebuild_job->wait(std::chrono::milliseconds(0))) {
+        keep_list(state, s, views());
+        EXPECT_EQ(&*state.rebuild_job, job);
+    }
+    settle();
+    ASSERT_TRUE(state.main_list);
+    EXPECT_EQ(state.main_list->prims.size(), 3u) << "the whole drawing, not a stand-in";
+    EXPECT_FALSE(state.stand_in);
+    EXPECT_FALSE(state.first_job);
+    EXPECT_TRUE(state.list_current);
+    EXPECT_EQ(state.list_generation, 1u);
+    EXPECT_EQ(state.list_key.doc, doc().id);
+    EXPECT_EQ(state.list_key.revision, doc().revision);
+    // From then on it is kept like any list, and an edit is drawn at once.
+    keep_list(state, s, views());
+    EXPECT_EQ(state.list_generation, 1u);
+    add({0, 6}, {10, 6});
+    keep_list(state, s, views());
+    EXPECT_FALSE(state.rebuild_job);
+    EXPECT_EQ(state.main_list->prims.size(), 4u);
+}
+
+TEST_F(CanvasUpkeep, ASmallDrawingsFirstListIsShownInTheFrameItIsBuiltForWhenItComesInTime) {
+    add({0, 0}, {10, 0});
+    add({0, 2}, {10, 2});
+    state.first_aside = true;
+    state.first_wait = std::chrono::seconds(60); // surely in time
+    keep_list(state, s, views());
+    EXPECT_FALSE(state.rebuild_job);
+    EXPECT_FALSE(state.first_job);
+    ASSERT_TRUE(state.main_list);
+    EXPECT_EQ(state.main_list->prims.size(), 2u);
+    EXPECT_TRUE(state.list_current);
+    EXPECT_EQ(state.list_generation, 1u);
+    EXPECT_EQ(state.list_key.doc, doc().id);
+    keep_list(state, s, views());
+    EXPECT_EQ(state.list_generation, 1u) << "kept like any list";
+}
+
+TEST_F(CanvasUpkeep, AnotherDrawingComingOnScreenHidesTheListBeforeIt) {
+    add({0, 0}, {10, 0});
+    keep_list(state, s, views());
+    ASSERT_TRUE(state.main_list);
+    const std::uint64_t first = doc().id;
+    s.new_drawing(false);
+    set_view({{10, 5}, 10});
+    add({0, 0}, {10, 0});
+    add({0, 2}, {10, 2});
+    state.first_aside = true;
+    state.first_wait = std::chrono::milliseconds(0); // the frame goes on at once
+    keep_list(state, s, views());
+    ASSERT_TRUE(state.rebuild_job);
+    EXPECT_FALSE(state.main_list) << "the other drawing's list is not shown over this one";
+    settle();
+    ASSERT_TRUE(state.main_list);
+    EXPECT_NE(state.list_key.doc, first);
+    EXPECT_EQ(state.list_key.doc, doc().id);
+    EXPECT_EQ(state.main_list->prims.size(), 2u);
+}
+
+TEST_F(CanvasUpkeep, AnEditBeforeTheFirstListComesIsInIt) {
+    add({0, 0}, {10, 0});
+    state.first_aside = true;
+    state.first_wait = std::chrono::milliseconds(0); // the frame goes on at once
+    keep_list(state, s, views());
+    ASSERT_TRUE(state.rebuild_job);
+    add({0, 2}, {10, 2});
+    s.touch();
+    settle();
+    ASSERT_TRUE(state.main_list);
+    EXPECT_EQ(state.list_key.revision, doc().revision);
+    EXPECT_EQ(state.main_list->prims.size(), 2u);
+}
+
+TEST_F(CanvasUpkeep, AFailedFirstListIsBuiltOnTheInterfaceThread) {
+    CanvasWarnings& warnings = canvas_warnings();
+    add({0, 0}, {10, 0});
+    state.first_aside = true;
+    state.first_wait = std::chrono::milliseconds(0); // the frame goes on at once
+    keep_list(state, s, views());
+    ASSERT_TRUE(state.first_job);
+    // The first list's thread fails: it has no drawing to build.
+    state.rebuild_job = rebuild::spawn(rebuild::RebuildRequest{}, state.list_key, std::nullopt, {});
+    ASSERT_TRUE(state.rebuild_job);
+    ASSERT_TRUE(state.rebuild_job->wait(std::chrono::seconds(60)));
+    // The next frame builds it here, not on another regen thread.
+    keep_list(state, s, views());
+    ASSERT_TRUE(state.main_list);
+    EXPECT_FALSE(state.rebuild_job);
+    EXPECT_FALSE(state.first_job);
+    EXPECT_FALSE(state.build_here);
+    EXPECT_TRUE(state.list_current);
+    EXPECT_EQ(state.main_list->prims.size(), 1u);
+    std::lock_guard lock(warnings.mutex);
+    EXPECT_EQ(warnings.lines.size(), 1u);
 }
 
 TEST_F(CanvasUpkeep, AnEditWhileTheFullListIsBuiltIsNotLost) {
@@ -418,6 +535,7 @@ struct EditPatchCase : CanvasFixture {
     // A new drawing of one line, its full list built and shown.
     void start_over() {
         state = CanvasState{};
+        state.first_aside = false;
         on_gpu();
         s.new_drawing(false);
         set_view({{10, 5}, 10});
@@ -1380,6 +1498,7 @@ TEST(CanvasFanout, ZoomExtentsAndTheFirstListStayBounded) {
     ASSERT_TRUE(s.execute("zoom", nlohmann::json{{"mode", "extents"}}));
 
     CanvasState state;
+    state.first_aside = false;
     const ViewMap view = ViewMap::of_view(Rect{0, 0, 1600, 1000}, s.docs[s.current].view());
     keep_list(state, s, std::vector<std::pair<Bounds2, double>>{{view.visible(), 1.0 / view.scale}});
     ASSERT_TRUE(state.main_list);

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../docking_frame.hpp"
@@ -15,6 +18,8 @@
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/docking/docking_command.hpp"
 #include "zendral_ui/shell.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/entity/basic.hpp"
 
 namespace zendral_ui {
 namespace {
@@ -89,6 +94,99 @@ TEST(DockShow, EveryPanelOfTheDefaultArrangementIsDrawnWithItsTab) {
         EXPECT_TRUE(rig.widget(tab, "tab")) << tab;
     // The canvas's group has no tab strip: it may be neither moved nor closed.
     EXPECT_FALSE(rig.widget("Drawing", "tab"));
+}
+
+// The labels and roles of every control a frame drew.
+std::vector<std::pair<std::string, std::string>> drawn_controls() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const control::Widget& w : control::widgets()) out.emplace_back(w.label, w.role);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool drew(const std::vector<std::pair<std::string, std::string>>& controls,
+          const std::string& label) {
+    return std::any_of(controls.begin(), controls.end(),
+                       [&](const auto& c) { return c.first == label; });
+}
+
+TEST(DockShow, ADrawingComingOnScreenIsShownBeforeThePalettesWhichFollowWhole) {
+    DockRig rig;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(rig.app.session.add_entity(zendral_model::EntityKind{
+            zendral_model::Line{{0.0, 2.0 * i, 0.0}, {10.0, 2.0 * i, 0.0}}}));
+    }
+    const canvas::CanvasState& c = rig.app.canvas;
+    // One frame as the window draws it, telling whether it asked for the next.
+    const auto frame = [&] {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2(-1.0f, -1.0f);
+        ImGui::NewFrame();
+        control::begin_frame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(io.DisplaySize);
+        ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration);
+        Frame f;
+        docking::show(rig.app, f);
+        ImGui::End();
+        ImGui::Render();
+        return f.repaint_after.has_value();
+    };
+
+    // The first frame shows the whole drawing, its list built on a regen
+    // thread, and no palette: only the panels' tabs. It asks for the next.
+    rig.app.canvas.first_wait = std::chrono::seconds(60); // surely in time
+    EXPECT_TRUE(frame()) << "the palettes' frame is asked for";
+    const auto first = drawn_controls();
+    EXPECT_TRUE(drew(first, "Layers"));
+    EXPECT_FALSE(drew(first, "Collapse Tool Sets")) << "the Tool Sets palette waits";
+    ASSERT_TRUE(c.main_list);
+    EXPECT_EQ(c.main_list->prims.size(), 5u);
+    EXPECT_FALSE(c.rebuild_job);
+    EXPECT_FALSE(c.stand_in);
+
+    // The next frame has every control a settled window has.
+    frame();
+    const auto next = drawn_controls();
+    EXPECT_TRUE(drew(next, "Collapse Tool Sets"));
+    frame();
+    frame();
+    EXPECT_EQ(next, drawn_controls()) << "the palettes came whole";
+    EXPECT_EQ(rig.app.palette_waits, 0u);
+}
+
+TEST(DockShow, APictureThatTakesLongerThanTheFrameWaitsComesInALaterFrameBeforeThePalettes) {
+    DockRig rig;
+    ASSERT_TRUE(rig.app.session.add_entity(
+        zendral_model::EntityKind{zendral_model::Line{{0.0, 0.0, 0.0}, {10.0, 0.0, 0.0}}}));
+    const canvas::CanvasState& c = rig.app.canvas;
+    rig.app.canvas.first_wait = std::chrono::milliseconds(0); // never in time
+    rig.frame();
+    EXPECT_FALSE(drew(drawn_controls(), "Collapse Tool Sets"));
+    ASSERT_TRUE(c.rebuild_job) << "the first list is built on a regen thread";
+    EXPECT_FALSE(c.main_list);
+    ASSERT_TRUE(rig.app.canvas.rebuild_job->wait(std::chrono::seconds(60)));
+    rig.frame();
+    ASSERT_TRUE(c.main_list);
+    EXPECT_EQ(c.main_list->prims.size(), 1u);
+    EXPECT_FALSE(drew(drawn_controls(), "Collapse Tool Sets"));
+    rig.frame();
+    EXPECT_TRUE(drew(drawn_controls(), "Collapse Tool Sets"));
+}
+
+TEST(DockShow, ACanvasThatNeverShowsTheDrawingKeepsThePalettesAwayForAFewFramesOnly) {
+    DockRig rig;
+    rig.app.canvas.first_wait = std::chrono::milliseconds(0);
+    std::vector<bool> palettes;
+    for (int i = 0; i < 8; ++i) {
+        // No list ever comes: the regen thread of each frame is dropped
+        // before it is answered.
+        rig.app.canvas.rebuild_job.reset();
+        rig.app.canvas.first_job = false;
+        rig.frame();
+        palettes.push_back(drew(drawn_controls(), "Collapse Tool Sets"));
+    }
+    EXPECT_EQ(palettes, (std::vector<bool>{false, false, false, true, true, true, true, true}));
 }
 
 TEST(DockShow, TheFlagsAreCarriedIntoTheArrangementAtTheNextFrame) {

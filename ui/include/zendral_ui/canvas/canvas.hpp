@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -455,6 +456,16 @@ struct CanvasState {
     std::size_t stand_in_min = kStandInMin;
     // The last background build failed: the next list is built at once.
     bool build_here = false;
+    // The first list of a model space coming on screen below `stand_in_min`
+    // is built on a regen thread too. The frame waits for it at most
+    // `first_wait` (a small drawing's list is there well within it, and is
+    // shown in this frame), then goes on without it: the drawing is shown
+    // from the frame its list comes, which the regen thread's wake brings.
+    bool first_aside = true;
+    std::chrono::milliseconds first_wait{12};
+    // The background build in flight is such a first list: it is installed
+    // though no list is shown.
+    bool first_job = false;
     // The number of the last frame that drew the drawing (`RawInput::frame`).
     std::uint64_t drawn_frame = 0;
     std::optional<ViewMap> view;
