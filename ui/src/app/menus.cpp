@@ -144,7 +144,8 @@ std::optional<RunResult> plot_to_file(CadApp& app, const char* command) {
     auto written = exchange::save_through_dialog(app, stem + ".pdf", command);
     if (!written) return done();
     const json& result = written->get();
-    app.session.echo("Plotted to " + result.value("path", std::string()));
+    // A plot written off the interface thread reports itself once written.
+    if (result.is_object()) app.session.echo("Plotted to " + result.value("path", std::string()));
     return RunResult(std::move(*written));
 }
 
