@@ -122,10 +122,13 @@ struct Writes : ::testing::Test {
     bool dirty() const { return s.docs[s.current].is_dirty(); }
 };
 
-std::size_t occurrences(const std::string& text, const std::string& word) {
+// The circles of model space in the DXF file, as the reader reads it back.
+std::size_t circles_in(const std::string& path) {
+    auto drawing = file_test::dxf_read(file_test::slurp(path), path);
+    EXPECT_TRUE(drawing) << path << ": " << (drawing ? "" : drawing.error());
+    if (!drawing) return 0;
     std::size_t n = 0;
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
-        ++n;
+    for (const auto& e : drawing->model) n += e->kind.get<zendral_model::Circle>() != nullptr ? 1 : 0;
     return n;
 }
 
@@ -182,13 +185,13 @@ TEST_F(Writes, AnEditWhileTheFileIsMadeIsInTheNextSaveOnly) {
     gate.release();
     finish();
     ASSERT_TRUE(answer && *answer && **answer);
-    EXPECT_EQ(occurrences(file_test::slurp(path), "CIRCLE"), 0u);
+    EXPECT_EQ(circles_in(path), 0u);
     EXPECT_TRUE(dirty()) << "the circle is not in the file";
     EXPECT_EQ(s.docs[s.current].path, path);
 
     file_test::ok(s, "qsave", json::object());
     finish();
-    EXPECT_EQ(occurrences(file_test::slurp(path), "CIRCLE"), 1u);
+    EXPECT_EQ(circles_in(path), 1u);
     EXPECT_FALSE(dirty());
     // Undone back to the drawing as saved, the document is unchanged again.
     ASSERT_TRUE(h.type("circle 9,9 1"));
@@ -234,7 +237,7 @@ TEST_F(Writes, AScriptAndALispProgramGoOnOnceTheFileIsWritten) {
     finish();
     EXPECT_EQ(circles(), 1u);
     EXPECT_FALSE(s.script_running);
-    EXPECT_EQ(occurrences(file_test::slurp(path), "CIRCLE"), 0u);
+    EXPECT_EQ(circles_in(path), 0u);
 
     gate.open = false;
     gate.entered = false;
@@ -245,7 +248,7 @@ TEST_F(Writes, AScriptAndALispProgramGoOnOnceTheFileIsWritten) {
     gate.release();
     finish();
     EXPECT_EQ(circles(), 2u);
-    EXPECT_EQ(occurrences(file_test::slurp(path), "CIRCLE"), 1u);
+    EXPECT_EQ(circles_in(path), 1u);
 }
 
 TEST_F(Writes, ASaveStillRunningAsTheSessionEndsIsWrittenWhole) {
