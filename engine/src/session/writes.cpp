@@ -41,47 +41,50 @@ using detail::Shared;
 
 namespace {
 
-// Makes every output's bytes, then (unless cancelled meanwhile) writes them
-// all: nothing is written before every file's bytes are there, so a failure
-// or a cancel while making leaves every target as it was.
+// Makes each output's bytes and writes them, one output after the other, so
+// that the files before a failing one stay written. A cancel wins until the
+// first write begins; from then on the work goes to its end.
 Outcome run_outputs(std::vector<Output>& outputs, Shared* shared) {
     Outcome out;
     const auto stopped = [shared] {
         return shared != nullptr && shared->stop.load(std::memory_order_acquire);
     };
-    std::vector<std::string> commands;
+    bool writing = false;
     for (Output& output : outputs) {
-        if (stopped()) {
+        const auto failure = [&output](const std::string& command, const std::string& text) {
+            return output.fail_as ? output.fail_as(text) : bad(command, text);
+        };
+        if (!writing && stopped()) {
+            out.made.clear();
             out.cancelled = true;
             return out;
         }
         Bytes bytes = output.make ? output.make() : Bytes(fail(std::string("nothing to write")));
         if (!bytes) {
-            out.error = bad(output.command, bytes.error());
+            out.error = failure(output.command, bytes.error());
             return out;
         }
-        commands.push_back(output.write_command.empty() ? output.command : output.write_command);
-        out.made.push_back(Made{output.target, static_cast<std::uint64_t>(bytes->size()),
-                                std::move(*bytes)});
-    }
-    if (shared != nullptr) {
-        int expected = kMaking;
-        if (!shared->stage.compare_exchange_strong(expected, kWriting)) {
-            out.made.clear();
-            out.cancelled = true;
-            return out;
+        Made made{output.target, static_cast<std::uint64_t>(bytes->size()), std::move(*bytes)};
+        if (made.target) {
+            if (!writing && shared != nullptr) {
+                int expected = kMaking;
+                if (!shared->stage.compare_exchange_strong(expected, kWriting)) {
+                    out.made.clear();
+                    out.cancelled = true;
+                    return out;
+                }
+            }
+            writing = true;
+            auto written = zendral_base::disk::replace_file(*made.target, made.bytes);
+            if (!written) {
+                out.error = failure(output.write_command.empty() ? output.command
+                                                                 : output.write_command,
+                                    *made.target + ": " + written.error());
+                return out;
+            }
+            std::string().swap(made.bytes);
         }
-    }
-    for (std::size_t i = 0; i < out.made.size(); ++i) {
-        Made& made = out.made[i];
-        if (!made.target) continue;
-        auto written = zendral_base::disk::replace_file(*made.target, made.bytes);
-        if (!written) {
-            out.error = bad(commands[i], *made.target + ": " + written.error());
-            out.made.clear();
-            return out;
-        }
-        std::string().swap(made.bytes);
+        out.made.push_back(std::move(made));
     }
     return out;
 }

@@ -53,6 +53,9 @@ struct Output {
     // Makes the bytes. Runs on the worker thread: it reads only what it
     // holds (the snapshot and copies of its options), never the session.
     std::function<Bytes()> make;
+    // When set, how the error of this output (of its bytes, or "<target>:
+    // <why>" of its write) is told instead.
+    std::function<EngineError(const std::string& text)> fail_as;
 };
 
 // What one output came to: its target, its size, and its bytes when it had

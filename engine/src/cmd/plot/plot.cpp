@@ -369,7 +369,8 @@ EngineResult<PreparedPlot> prepare_plot(const Session& session, const json& opti
     writes::Output output{std::string(command), {}, std::move(target),
                           [snapshot, space = *space, hook = std::move(hook)]() -> writes::Bytes {
                               return file::plot(*snapshot, space, hook);
-                          }};
+                          },
+                          {}};
     return PreparedPlot{std::move(output), JsonValue(std::move(result))};
 }
 

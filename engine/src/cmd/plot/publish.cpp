@@ -128,8 +128,9 @@ EngineResult<JsonValue> run_publish(Session& session, const json& args) {
     if (const auto path = str_param(args, "path")) naming = output_naming(*path);
 
     // Every sheet is checked and taken from the drawing as it is now; the
-    // files are made and written together, off the interface thread in the
-    // window, and none is written when one fails.
+    // files are made and written one after the other, off the interface
+    // thread in the window. The first sheet that fails ends the run, and the
+    // sheets before it stay written.
     writes::Work work;
     work.verb = "Publishing";
     work.name = (*doc)->name;
@@ -156,12 +157,9 @@ EngineResult<JsonValue> run_publish(Session& session, const json& args) {
         // A sheet's failure names the sheet, as the plot of that sheet alone
         // would say it.
         writes::Output output = std::move(plot->output);
-        output.make = [make = std::move(output.make), sheet]() -> writes::Bytes {
-            writes::Bytes bytes = make();
-            if (!bytes) return fail(sheet + ": " + bad("plot", bytes.error()).text());
-            return bytes;
+        output.fail_as = [sheet](const std::string& text) {
+            return bad(kPublishCmd, sheet + ": " + bad("plot", text).text());
         };
-        output.command = std::string(kPublishCmd);
         work.outputs.push_back(std::move(output));
     }
     const bool to_files = naming.has_value();
