@@ -4,9 +4,10 @@ holds a drawing of many lines; one connection saves it as DXF and exports it
 as PDF while a second connection's requests are answered, the answers that
 show the file being written coming before the save's own reply. An edit made
 while the save runs is in the next save, not in this one, and leaves the
-drawing unsaved. Escape from the second connection stops an export: its
-caller hears that it was cancelled, no file (nor a temporary one) is left,
-and the drawing is as it was.
+drawing unsaved. Escape from the second connection stops an export, and the
+Cancel button the status bar shows beside the save's progress stops a save:
+the caller hears that it was cancelled, no file (nor a temporary one) is
+left, and the drawing is as it was.
 
 Usage: file_writes_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
@@ -182,6 +183,37 @@ class FileWrites(channel.FolderCase):
             self.assertEqual(after[key], before[key], key)
         # The window rests with nothing left being written.
         self.assertIsNone(self.ok("ui.inspect")["writing"])
+
+    def test_the_status_bar_shows_the_save_and_its_cancel_button_stops_it(self):
+        before = self.document()
+        target = os.path.join(self.folder.name, "never.dxf")
+        send(self.app, self.conn, "engine.execute",
+             {"command": "saveas", "params": {"path": target}})
+
+        def shown():
+            if has_reply(self.conn):
+                return "replied"
+            texts = self.app.call(self.second, "ui.elements",
+                                  {"role": "text", "window": "zd_status"})["result"]
+            buttons = self.app.call(self.second, "ui.elements",
+                                    {"label": "Cancel", "role": "button",
+                                     "window": "zd_status"})["result"]
+            saving = [t for t in texts if t["label"].startswith("Saving never.dxf... ")]
+            return (saving, buttons) if saving and buttons else None
+
+        found = channel.wait_until(shown, channel.WAIT_S)
+        self.assertNotEqual(found, "replied", "the save ended before its progress was shown")
+        self.assertTrue(found, "the status bar never showed the save with a Cancel button")
+        x, y, w, h = found[1][0]["rect"]
+        click = self.app.call(self.second, "ui.click", {"x": x + w / 2, "y": y + h / 2})
+        self.assertTrue(click["ok"], click)
+        reply = json.loads(self.conn.line())
+        self.assertFalse(reply["ok"], reply)
+        self.assertIn("was cancelled; nothing was written", reply["error"])
+        self.assertFalse(os.path.exists(target))
+        after = self.document()
+        for key in ("entities", "dirty", "path", "title"):
+            self.assertEqual(after[key], before[key], key)
 
 
 if __name__ == "__main__":

@@ -95,10 +95,26 @@ EngineError cancelled_error(const Work& work) {
 
 } // namespace
 
+void Queue::drain() noexcept {
+    // The running piece is written to its end, and the ones waiting for it
+    // are written here: a save asked for before the end is not lost. Nobody
+    // is left to hear their answers.
+    if (running_ && running_->thread.joinable()) running_->thread.join();
+    for (std::unique_ptr<Job>& job : waiting_) {
+        try {
+            (void)run_outputs(job->shared->outputs, nullptr);
+        } catch (...) {
+        }
+    }
+    waiting_.clear();
+    running_.reset();
+    draining_.clear();
+}
+
 Queue& Queue::operator=(Queue&& other) noexcept {
     if (this == &other) return *this;
-    // The pieces of this queue end (their threads are joined) before the
-    // other's take their place.
+    // The pieces of this queue end before the other's take their place.
+    drain();
     running_ = std::move(other.running_);
     waiting_ = std::move(other.waiting_);
     draining_ = std::move(other.draining_);
@@ -110,7 +126,9 @@ Queue& Queue::operator=(Queue&& other) noexcept {
 
 Queue::Queue(Queue&&) noexcept = default;
 
-Queue::~Queue() = default;
+Queue::~Queue() {
+    drain();
+}
 
 Answer Queue::add(Work work) {
     auto job = std::make_unique<Job>();

@@ -251,17 +251,22 @@ TEST_F(Writes, AScriptAndALispProgramGoOnOnceTheFileIsWritten) {
     EXPECT_EQ(circles_in(path), 1u);
 }
 
-TEST_F(Writes, ASaveStillRunningAsTheSessionEndsIsWrittenWhole) {
+TEST_F(Writes, SavesStillRunningOrWaitingAsTheSessionEndsAreWrittenWhole) {
     const std::string path = dir.file("last.dxf");
+    const std::string waiting = dir.file("waiting.dxf");
     ASSERT_TRUE(h.type("line 0,0 10,0 "));
     (void)start("saveas", {{"path", path}});
     ASSERT_TRUE(gate.wait_entered());
+    ASSERT_TRUE(h.type("line 0,5 10,5 "));
+    (void)start("export", {{"path", waiting}});
     std::thread opener([this] { gate.release(); });
     s = Session::empty();
     opener.join();
-    auto reread = file_test::dxf_read(file_test::slurp(path), path);
-    ASSERT_TRUE(reread) << reread.error();
-    EXPECT_EQ(reread->model.size(), 1u);
+    for (const auto& [file, lines] : {std::pair{path, 1u}, std::pair{waiting, 2u}}) {
+        auto reread = file_test::dxf_read(file_test::slurp(file), file);
+        ASSERT_TRUE(reread) << file << ": " << reread.error();
+        EXPECT_EQ(reread->model.size(), lines) << file;
+    }
 }
 
 } // namespace

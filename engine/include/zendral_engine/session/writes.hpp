@@ -132,8 +132,9 @@ class Queue {
     Queue& operator=(Queue&&) noexcept;
     Queue(const Queue&) = delete;
     Queue& operator=(const Queue&) = delete;
-    // Waits for the running piece: a save started before the program ends
-    // is written whole (a cancelled one's thread only ends).
+    // Waits for the running piece and writes the waiting ones: a save asked
+    // for before the program ends is written whole (a cancelled one's
+    // thread only ends).
     ~Queue();
 
     // Whether work is running or waiting.
@@ -159,6 +160,8 @@ class Queue {
 
   private:
     using Job = detail::Job;
+
+    void drain() noexcept;
 
     void start_next();
 
