@@ -362,7 +362,6 @@ void status_bar(CadApp& app, Frame& frame, const Rect& bar) {
         ImGui::PushID("writing");
         const bool stop = hit_area("##cancel", button);
         icons::describe_control("Cancel", std::nullopt, false);
-        tooltip(tr("Stop writing the file (Escape); nothing is written"));
         fill(dl, button, pointer_over(button) ? t.hover_bg : strength(t.hover_bg, 0.5), 3.0f);
         text_left(dl, cancel, kTabLabelSize, button.min_x + 8.0f, cy, col(t.text));
         ImGui::PopID();
