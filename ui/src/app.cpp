@@ -589,7 +589,7 @@ bool close_front_popup() {
 // line behind does not cancel its command as well.
 void escape_front(CadApp& app, Frame& frame) {
     const bool in_front = app.closing || app.ui_state.dialog || !app.recovery.empty();
-    if (!in_front && app.opening.jobs.empty()) return;
+    if (!in_front && app.opening.jobs.empty() && !app.session.writes.busy()) return;
     std::vector<InputEvent>& events = frame.input.events;
     const auto escape = std::find_if(events.begin(), events.end(), [](const InputEvent& e) {
         const auto* key = std::get_if<KeyEvent>(&e);
@@ -598,9 +598,12 @@ void escape_front(CadApp& app, Frame& frame) {
     if (escape == events.end()) return;
     events.erase(escape);
     // With nothing in front, Escape stops the drawings being opened (a DWG
-    // conversion ends at once); their failures come back as the reads end.
+    // conversion ends at once; their failures come back as the reads end)
+    // and the files being written that have not begun writing (nothing is
+    // written).
     if (!in_front) {
         app.opening.cancel();
+        (void)app.session.writes.cancel(app.session);
         frame.request_repaint();
         return;
     }
@@ -729,6 +732,10 @@ void CadApp::logic(Frame& frame) {
 
     // Opening (its progress window is drawn with the interface).
     finish_opening();
+    // Files being written: the finished one's answer, and the next starts.
+    // The status bar counts the seconds while one runs.
+    if (session.writes.tick(session)) frame.request_repaint();
+    if (session.writes.busy()) frame.request_repaint(0.25);
 
     if (!injected_events.empty()) frame.request_repaint();
 

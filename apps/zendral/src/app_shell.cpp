@@ -193,6 +193,9 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext& context,
     // Scripts and the Lisp programs of commands and start-up files run a
     // slice a frame, so that the window stays usable while they run.
     cad.session.yield_runs = true;
+    // Saves, exports and plots run off the interface thread then; the window
+    // wakes when one is written.
+    cad.session.writes.wake = &zendral_ui::shell::wake;
     if (launch.options.caret_blink_seconds)
         cad.cmdline.blink_seconds = *launch.options.caret_blink_seconds;
     if (launch.options.present_mode == zendral_ui::gpu::PresentMode::AutoNoVsync)

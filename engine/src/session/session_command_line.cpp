@@ -300,7 +300,9 @@ EngineResult<void> Session::script_slice() {
     while (script_feed && (lines < min_lines || !timer.over())) {
         // A program that a line started computes between frames; the next
         // line is for after it (or for its input request).
-        if (yield_runs && lisp_computing()) return {};
+        // So is a file that a line started writing: the next line sees it
+        // written.
+        if (yield_runs && (lisp_computing() || writes.busy())) return {};
         ScriptFeed& feed = *script_feed;
         if (feed.next >= feed.text.size()) return end({});
         // The line, without its line feed and a carriage return before it.

@@ -274,6 +274,12 @@ void Session::lisp_drive() {
                 r.parked = std::move(need);
                 return;
             }
+            // A file the command started writing off the interface thread:
+            // the program goes on once it is written (the queue resumes it).
+            if (!running && writes.busy() && (!r.batch || r.yields)) {
+                r.parked = std::move(need);
+                return;
+            }
             r.machine.state = lisp::state::Return{};
             if (running) {
                 // The program is out of the session meanwhile, so that the

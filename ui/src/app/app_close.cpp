@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_engine/session/writes.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/app/closing.hpp"
 #include "zendral_ui/chrome/theme.hpp"
@@ -38,6 +39,9 @@ std::optional<std::size_t> position_of_doc(const zendral_engine::Session& sessio
 // changed since the editor opened is stored into the drawing first, and
 // when that fails its error is the outcome.
 RunResult save_for_close(CadApp& app) {
+    // The drawing closes once it is saved: the save is written within the
+    // call, so that a failed one keeps the drawing open with its changes.
+    const zendral_engine::writes::Inline now(app.session);
     if (auto state = app.session.state()) {
         const zendral_engine::DocState& doc = **state;
         if (doc.block_edit && doc.drawing != doc.block_edit->baseline) {

@@ -13,6 +13,7 @@
 #include "zendral_dxf/version.hpp"
 #include "zendral_engine/cmd/plot/plot.hpp"
 #include "zendral_engine/sample/sample.hpp"
+#include "zendral_engine/session/writes.hpp"
 #include "zendral_ui/dialogs/bedit.hpp"
 #include "zendral_ui/cmdline/cmdline.hpp"
 #include "zendral_ui/docking/docking_command.hpp"
@@ -105,6 +106,10 @@ void toggle(bool& flag, const json& params) {
 // open), a success is kept as the outcome.
 std::optional<std::string> attempt_save(CadApp& app, const char* command, json args,
                                         std::optional<RunResult>& outcome) {
+    // The dialog shows what refuses the file (a type this build can't write,
+    // a folder it can't write to) and stays open for another name: the file
+    // is written within the call.
+    const zendral_engine::writes::Inline now(app.session);
     auto r = app.session.execute(command, std::move(args));
     if (!r) {
         std::string text = r.error().user_text();
@@ -144,7 +149,8 @@ std::optional<RunResult> plot_to_file(CadApp& app, const char* command) {
     auto written = exchange::save_through_dialog(app, stem + ".pdf", command);
     if (!written) return done();
     const json& result = written->get();
-    app.session.echo("Plotted to " + result.value("path", std::string()));
+    // A plot written off the interface thread reports itself once written.
+    if (result.is_object()) app.session.echo("Plotted to " + result.value("path", std::string()));
     return RunResult(std::move(*written));
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
 
 #include "chrome_paint.hpp"
@@ -14,6 +15,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/chrome/chrome.hpp"
 #include "zendral_ui/chrome/icons.hpp"
+#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/canvas/vpscale.hpp"
 #include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/menus/shortcut_menus.hpp"
@@ -349,8 +351,31 @@ void status_bar(CadApp& app, Frame& frame, const Rect& bar) {
     // 10. The layout switch, once.
     if (pending_layout) (void)app.run("layout.set", json{{"name", *pending_layout}});
 
-    // 11. Readout.
-    const Rect area{tabs_end + 8, top, right_limit, bottom};
+    // 11. Readout; while a file is written off the interface thread, its
+    // progress and a Cancel button (Escape cancels too) take its place.
+    const std::string writing = session.writes.progress_text(std::chrono::steady_clock::now());
+    Rect area{tabs_end + 8, top, right_limit, bottom};
+    if (!writing.empty() && area.width() > 4) {
+        const std::string cancel = tr("Cancel");
+        const float cancel_w = text_width(cancel, kTabLabelSize) + 16.0f;
+        const Rect button{area.max_x - cancel_w, cy - 10, area.max_x, cy + 10};
+        ImGui::PushID("writing");
+        const bool stop = hit_area("##cancel", button);
+        icons::describe_control("Cancel", std::nullopt, false);
+        fill(dl, button, pointer_over(button) ? t.hover_bg : strength(t.hover_bg, 0.5), 3.0f);
+        text_left(dl, cancel, kTabLabelSize, button.min_x + 8.0f, cy, col(t.text));
+        ImGui::PopID();
+        const Rect text_area{area.min_x, top, button.min_x - 8.0f, bottom};
+        if (text_area.width() > 4) {
+            const Elided text = elided(writing, kTabLabelSize, text_area.width());
+            text_left(dl, text.text, kTabLabelSize, text_area.min_x, cy, col(t.text));
+            ImGui::SetCursorScreenPos(iv(text_area.min_x, top));
+            ImGui::Dummy(ImVec2(text_area.width(), bottom - top));
+            control::record_last_text(writing);
+        }
+        if (stop) (void)session.writes.cancel(session);
+        area.max_x = area.min_x; // the readout waits for the work to end
+    }
     if (area.width() > 4) {
         if (const std::optional<Readout> shown = readout(app.status, now, coords)) {
             hit_area("status_readout", area);

@@ -313,8 +313,11 @@ JsonBox cmdline_key(CadApp& app, const json& params) {
     }
     std::optional<std::string> error;
     if (key == "esc" || key == "escape") {
-        // Escape stops the drawings being opened before anything else.
-        if (!app.opening.cancel()) app.session.escape();
+        // Escape stops the drawings being opened and the files being written
+        // before anything else.
+        const bool opening = app.opening.cancel();
+        const bool writing = app.session.writes.cancel(app.session);
+        if (!opening && !writing) app.session.escape();
     } else if (hatchdlg::holds_enter(app)) {
         // The hatch dialog holds back the Enter that would repeat a command.
     } else if (cmdline::idle(app.session)) {

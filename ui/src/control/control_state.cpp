@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -107,6 +108,10 @@ json inspect(const CadApp& app, const Frame& frame) {
     case RawInput::Before::Timer: out["loopBefore"] = "timer"; break;
     case RawInput::Before::Resting: out["loopBefore"] = "resting"; break;
     }
+    // The file being written off the interface thread, as the status bar
+    // shows it ("Saving plan.dxf... 3 s"); null when none is.
+    const std::string writing = s.writes.progress_text(std::chrono::steady_clock::now());
+    out["writing"] = writing.empty() ? json(nullptr) : json(writing);
     // The drawing the close prompt asks about; one closed meanwhile has no
     // name to show.
     out["closePrompt"] = nullptr;

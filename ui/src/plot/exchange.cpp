@@ -20,6 +20,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
+#include "zendral_engine/session/writes.hpp"
 #include "zendral_ui/gpu/frame_picture.hpp"
 #include "zendral_ui/platform/clipboard.hpp"
 #include "zendral_ui/control/control.hpp"
@@ -158,6 +159,8 @@ const Preview& preview_render(CadApp& app) {
     if (h.preview && h.preview->generation == generation) return *h.preview;
 
     std::string caption;
+    // The preview shows in this frame: its picture is made here and now.
+    const zendral_engine::writes::Inline now(app.session);
     zendral_engine::EngineResult<zendral_engine::JsonValue> result =
         h.request ? app.session.execute("plot", h.request->params.get())
                   : app.session.execute("preview", json{{"width", kPreviewWidth}});

@@ -123,6 +123,8 @@ PlotState fresh_state(const CadApp& app, const Drawing& drawing, std::uint32_t g
 
 // "Plotted ..." after a plot that succeeded.
 void report_plot(CadApp& app, const std::string& layout, const json& result) {
+    // A plot written off the interface thread reports itself once written.
+    if (result.is_null()) return;
     if (result.is_object() && result.contains("path") && result["path"].is_string()) {
         app.session.echo("Plotted " + layout + " to " + result["path"].get<std::string>());
         return;

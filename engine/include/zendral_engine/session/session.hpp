@@ -45,6 +45,7 @@
 #include "zendral_engine/session/prompt.hpp"
 #include "zendral_engine/select/select_mode.hpp"
 #include "zendral_engine/session/services.hpp"
+#include "zendral_engine/session/writes.hpp"
 #include "zendral_engine/sysvars/settings.hpp"
 #include "zendral_engine/snap/snap_hit.hpp"
 #include "zendral_engine/snap/snap_tracking.hpp"
@@ -199,6 +200,9 @@ class Session final : public SessionView {
     // or a Lisp program, while runs yield): its answer, filled in when the
     // work ends. A caller that waits for the answer takes it out.
     DeferredAnswer deferred;
+    // The saves, exports, plots and publishes that run off the interface
+    // thread while runs yield (writes.hpp); the window ticks it once a frame.
+    writes::Queue writes;
     bool single_select = false;
     // The answers of the last ROTATE (radians) and SCALE, offered as the next
     // run's defaults in any drawing; never saved.

@@ -1,6 +1,8 @@
 // EXPORT. The write operation picks its writer by the name "export.<format>",
 // never by the user's path, so a format given beside a path of another
-// extension wins. Nothing here changes the drawing or the document.
+// extension wins. The file is made from a snapshot of the drawing, off the
+// interface thread in the window. Nothing here changes the drawing or the
+// document.
 #include "zendral_engine/cmd/file/exchange_export.hpp"
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/cmd/file/file_hooks.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "zendral_engine/session/writes.hpp"
 
 namespace zendral_engine::cmd::exchange {
 
@@ -57,20 +60,32 @@ EngineResult<JsonValue> run_export(Session& session, const json& args) {
 
     auto state = session.state();
     if (!state) return fail(state.error());
-    auto bytes = io->write(*(*state)->drawing, "export." + format);
-    if (!bytes) return fail(bad(kExport, bytes.error()));
+    // Written from the drawing as it is now, whatever is done to it while
+    // the bytes are made.
+    const DrawingPtr snapshot = (*state)->drawing;
+    std::optional<std::string> target;
+    if (path) target = std::string(*path);
 
-    json result = {{"bytes", bytes->size()}, {"format", format}};
-    if (path) {
-        const std::string target(*path);
-        auto written = file::detail::replace_file(target, *bytes);
-        if (!written) return fail(bad(kExport, target + ": " + written.error()));
-        result["path"] = target;
-        result["message"] = "Exported to " + target;
-    } else {
-        result["data"] = file::base64_encode(*bytes);
-    }
-    return JsonValue(std::move(result));
+    writes::Work work;
+    work.verb = "Exporting";
+    work.name = target ? writes::shown_name(*target) : (*state)->name;
+    work.outputs.push_back(writes::Output{
+        std::string(kExport), {}, target,
+        [io, snapshot, format]() -> writes::Bytes { return io->write(*snapshot, "export." + format); },
+        {}});
+    work.finish = [format](Session&, std::vector<writes::Made> made) -> EngineResult<JsonValue> {
+        if (made.empty()) return fail(bad(kExport, "nothing was written"));
+        writes::Made& file = made.front();
+        json result = {{"bytes", file.size}, {"format", format}};
+        if (file.target) {
+            result["path"] = *file.target;
+            result["message"] = "Exported to " + *file.target;
+        } else {
+            result["data"] = file::base64_encode(file.bytes);
+        }
+        return JsonValue(std::move(result));
+    };
+    return writes::perform(session, std::move(work));
 }
 
 } // namespace zendral_engine::cmd::exchange

@@ -1,6 +1,8 @@
 // QSAVE, SAVEAS and DOCUMENT.BYTES: choosing the release and binary DXF,
-// writing through the file hooks, replacing the target safely, marking the
+// writing a snapshot of the drawing through the file hooks (off the
+// interface thread in the window), replacing the target safely, marking the
 // document saved, and the report of what a DWG file leaves out.
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "zendral_engine/session/writes.hpp"
 
 namespace zendral_engine::cmd::file {
 
@@ -94,44 +97,176 @@ EngineResult<std::string> write_bytes(const Session& session, std::string_view c
     return std::move(*bytes);
 }
 
-EngineResult<std::uint64_t> save_as(Session& session, std::string_view cmd, std::string_view path,
-                                    const SaveAs& options) {
+namespace {
+
+// Marks the document saved once its file holds `snapshot`: the drawing as
+// it was when the save began. An edit made while the file was written is in
+// the drawing but not in the file, so the document stays changed; undoing
+// back to the snapshot makes it unchanged again. A document closed meanwhile
+// has nothing to mark.
+void mark_saved(Session& session, std::uint64_t id, const DrawingPtr& snapshot,
+                const std::string& target, const SaveAs& options) {
+    const auto it = std::find_if(session.docs.begin(), session.docs.end(),
+                                 [id](const DocState& d) { return d.id == id; });
+    if (it == session.docs.end()) return;
+    DocState& doc = *it;
+    DocState& host = saved_document(doc);
+    host.saved = snapshot;
+    // A release chosen now is the drawing's release from now on.
+    if (options.version) {
+        const std::string_view code = options.version->acadver();
+        const zendral_model::HVal* acadver = host.drawing->header.get("ACADVER");
+        const auto* text =
+            acadver ? std::get_if<zendral_model::HVal::Str>(&acadver->value) : nullptr;
+        if (text == nullptr || text->value != code) {
+            const bool unchanged = host.drawing == snapshot;
+            zendral_model::make_mut(host.drawing).header.set_str("ACADVER", code);
+            if (unchanged) host.saved = host.drawing;
+        }
+    }
+    // In the block editor the document tells its unsaved changes by the
+    // host drawing against its own record of the saved one.
+    if (doc.block_edit) doc.saved = host.saved;
+    for (DocState* d : {&doc, &host}) {
+        d->path = target;
+        d->name = file_name(target);
+        d->source_format = options.binary ? kBinaryDxf : 0;
+    }
+    doc.end_undo_group();
+}
+
+// The answer of QSAVE or SAVEAS with the report a save row adds: "Saved
+// <path>." (every save says where it wrote, so a name the user did not
+// expect shows at once) and what a DWG file leaves out, counted before
+// anything is written.
+SaveAnswer reporting(SaveAnswer inner, NotSaved not_saved) {
+    return [inner = std::move(inner), not_saved = std::move(not_saved)](
+               Session& session, std::uint64_t bytes) -> EngineResult<JsonValue> {
+        EngineResult<JsonValue> result = inner(session, bytes);
+        if (!result) return result;
+        const json& value = result->get();
+        if (!value.is_object()) return result;
+        const auto path = value.find("path");
+        if (path == value.end() || !path->is_string()) return result;
+        const std::string written = path->get<std::string>();
+        session.echo("Saved " + written + ".");
+        if (names_dwg(written)) report_not_saved(session, *result, not_saved);
+        return result;
+    };
+}
+
+// What a DWG target of the save leaves out, or nothing to report.
+std::optional<NotSaved> not_saved_for(const Session& session, const json& args, bool report) {
+    if (!report) return std::nullopt;
+    std::string target;
+    if (auto given = str_param(args, "path")) {
+        target = std::string(*given);
+    } else if (session.has_document() && session.docs[session.current].path) {
+        target = *session.docs[session.current].path;
+    }
+    // A bad option is the runner's to report.
+    std::optional<Version> release;
+    if (auto options = save_options("save", args); options) release = options->version;
+    if (!release) release = drawing_version(session, target);
+    NotSaved not_saved;
+    if (session.has_document())
+        not_saved = not_saved_as(*session.docs[session.current].drawing, *release);
+    return not_saved;
+}
+
+SaveAnswer maybe_reporting(SaveAnswer inner, std::optional<NotSaved> not_saved) {
+    if (!not_saved) return inner;
+    return reporting(std::move(inner), std::move(*not_saved));
+}
+
+EngineResult<JsonValue> qsave(Session& session, const json& args, bool report) {
+    auto state = session.state();
+    if (!state) return fail(state.error());
+    auto checked = path_param("qsave", args, "path");
+    if (!checked) return fail(checked.error());
+    std::string target;
+    if (auto given = *checked) {
+        target = std::string(*given);
+    } else if ((*state)->path) {
+        target = *(*state)->path;
+    } else {
+        return fail(bad("qsave", "drawing has no file name yet; use saveas {path}"));
+    }
+    SaveAs options;
+    options.binary = (*state)->source_format == kBinaryDxf && is_dxf(target);
+    SaveAnswer answer = [target](Session&, std::uint64_t bytes) -> EngineResult<JsonValue> {
+        return saved(target, bytes);
+    };
+    return save_as(session, "save", target, options,
+                   maybe_reporting(std::move(answer), not_saved_for(session, args, report)));
+}
+
+EngineResult<JsonValue> saveas(Session& session, const json& args, bool report) {
+    auto checked = path_param("saveas", args, "path");
+    if (!checked) return fail(checked.error());
+    const auto given = *checked;
+    if (!given) return fail(bad("saveas", "`path` is required"));
+    const std::string path(*given);
+    auto options = save_options("saveas", args);
+    if (!options) return fail(options.error());
+    // The release is the one the drawing has as the save begins.
+    std::optional<Version> release;
+    if (is_drawing_file(path)) release = options->version.value_or(drawing_version(session, path));
+    SaveAnswer answer = [path, release, binary = options->binary](
+                            Session&, std::uint64_t bytes) -> EngineResult<JsonValue> {
+        JsonValue result = saved(path, bytes);
+        if (release) {
+            result.get()["version"] = std::string(zendral_dxf::to_string(*release));
+            result.get()["binary"] = binary;
+        }
+        return result;
+    };
+    std::optional<NotSaved> not_saved = not_saved_for(session, args, report);
+    return save_as(session, "saveas", path, *options,
+                   maybe_reporting(std::move(answer), std::move(not_saved)));
+}
+
+} // namespace
+
+EngineResult<JsonValue> save_as(Session& session, std::string_view cmd, std::string_view path,
+                                const SaveAs& options, SaveAnswer answer) {
     auto state = session.state_mut();
     if (!state) return fail(state.error());
     if ((*state)->drawing->refedit) return fail(bad(cmd, kRefEditPending));
-
-    auto bytes = write_bytes(session, cmd, path, options);
-    if (!bytes) return fail(bytes.error());
-    const std::string target(path);
-    if (auto written = detail::replace_file(target, *bytes); !written)
-        return fail(bad("save", target + ": " + written.error()));
-
-    if (is_drawing_file(path)) {
-        DocState& doc = **state;
-        DocState& host = saved_document(doc);
-        host.saved = host.drawing;
-        // A release chosen now is the drawing's release from now on.
-        if (options.version) {
-            const std::string_view code = options.version->acadver();
-            const zendral_model::HVal* acadver = host.drawing->header.get("ACADVER");
-            const auto* text =
-                acadver ? std::get_if<zendral_model::HVal::Str>(&acadver->value) : nullptr;
-            if (text == nullptr || text->value != code) {
-                zendral_model::make_mut(host.drawing).header.set_str("ACADVER", code);
-                host.saved = host.drawing;
-            }
-        }
-        // In the block editor the document tells its unsaved changes by the
-        // host drawing against its own record of the saved one.
-        if (doc.block_edit) doc.saved = host.saved;
-        for (DocState* d : {&doc, &host}) {
-            d->path = target;
-            d->name = file_name(target);
-            d->source_format = options.binary ? kBinaryDxf : 0;
-        }
-        doc.end_undo_group();
+    const IoHooks* io = IO.get();
+    if (io == nullptr) return fail(bad(cmd, kNoFileFormats));
+    if (options.binary && !is_dxf(path)) return fail(bad(cmd, "binary applies to DXF files only"));
+    const WriteAs* write_as = nullptr;
+    if (options.binary || options.version) {
+        write_as = WRITE_AS.get();
+        if (write_as == nullptr) return fail(bad(cmd, kNoWriteAs));
     }
-    return static_cast<std::uint64_t>(bytes->size());
+
+    const DocState& doc = **state;
+    const bool drawing_file = is_drawing_file(path);
+    // A drawing file keeps the host drawing; an export shows what is on
+    // screen. The file is written from this snapshot whatever is done to the
+    // drawing meanwhile.
+    DrawingPtr snapshot = drawing_file ? saved_document(doc).drawing : doc.drawing;
+    const std::string target(path);
+
+    writes::Work work;
+    work.verb = "Saving";
+    work.name = writes::shown_name(target);
+    work.outputs.push_back(writes::Output{
+        std::string(cmd), "save", target,
+        [io, write_as, snapshot, target, options]() -> writes::Bytes {
+            if (write_as == nullptr) return io->write(*snapshot, target);
+            return (*write_as)(*snapshot, target, options);
+        },
+        {}});
+    work.finish = [id = doc.id, snapshot, target, options, drawing_file,
+                   answer = std::move(answer)](Session& s, std::vector<writes::Made> made)
+        -> EngineResult<JsonValue> {
+        if (drawing_file) mark_saved(s, id, snapshot, target, options);
+        return answer(s, made.empty() ? 0 : made.front().size);
+    };
+    return writes::perform(session, std::move(work));
 }
 
 JsonValue saved(std::string_view path, std::uint64_t bytes) {
@@ -152,42 +287,11 @@ Version drawing_version(const Session& session, std::string_view path) {
 }
 
 EngineResult<JsonValue> run_save(Session& session, const json& args) {
-    auto state = session.state();
-    if (!state) return fail(state.error());
-    auto checked = path_param("qsave", args, "path");
-    if (!checked) return fail(checked.error());
-    std::string target;
-    if (auto given = *checked) {
-        target = std::string(*given);
-    } else if ((*state)->path) {
-        target = *(*state)->path;
-    } else {
-        return fail(bad("qsave", "drawing has no file name yet; use saveas {path}"));
-    }
-    SaveAs options;
-    options.binary = (*state)->source_format == kBinaryDxf && is_dxf(target);
-    auto bytes = save_as(session, "save", target, options);
-    if (!bytes) return fail(bytes.error());
-    return saved(target, *bytes);
+    return qsave(session, args, false);
 }
 
 EngineResult<JsonValue> run_saveas(Session& session, const json& args) {
-    auto checked = path_param("saveas", args, "path");
-    if (!checked) return fail(checked.error());
-    const auto given = *checked;
-    if (!given) return fail(bad("saveas", "`path` is required"));
-    const std::string path(*given);
-    auto options = save_options("saveas", args);
-    if (!options) return fail(options.error());
-    auto bytes = save_as(session, "saveas", path, *options);
-    if (!bytes) return fail(bytes.error());
-    JsonValue result = saved(path, *bytes);
-    if (is_drawing_file(path)) {
-        const Version release = options->version.value_or(drawing_version(session, path));
-        result.get()["version"] = std::string(zendral_dxf::to_string(release));
-        result.get()["binary"] = options->binary;
-    }
-    return result;
+    return saveas(session, args, false);
 }
 
 EngineResult<JsonValue> run_bytes(Session& session, const json& args) {
@@ -208,45 +312,12 @@ EngineResult<JsonValue> run_bytes(Session& session, const json& args) {
     return result;
 }
 
-EngineResult<JsonValue> save_reporting(Session& session, const json& args, Runner inner) {
-    std::string target;
-    if (auto given = str_param(args, "path")) {
-        target = std::string(*given);
-    } else if (session.has_document() && session.docs[session.current].path) {
-        target = *session.docs[session.current].path;
-    }
-    // A bad option is the inner runner's to report.
-    std::optional<Version> release;
-    if (auto options = save_options("save", args); options) release = options->version;
-    if (!release) release = drawing_version(session, target);
-
-    // Counted before anything is written: a save may replace the drawing.
-    NotSaved not_saved;
-    if (session.has_document())
-        not_saved = not_saved_as(*session.docs[session.current].drawing, *release);
-
-    EngineResult<JsonValue> result = inner(session, args);
-    if (!result) return result;
-    const json& value = result->get();
-    if (value.is_object()) {
-        const auto path = value.find("path");
-        if (path != value.end() && path->is_string()) {
-            const std::string& written = path->get_ref<const std::string&>();
-            // Every save says where it wrote, so a name the user did not
-            // expect shows at once.
-            session.echo("Saved " + written + ".");
-            if (names_dwg(written)) report_not_saved(session, *result, not_saved);
-        }
-    }
-    return result;
-}
-
 EngineResult<JsonValue> run_qsave_reporting(Session& session, const json& args) {
-    return save_reporting(session, args, &run_save);
+    return qsave(session, args, true);
 }
 
 EngineResult<JsonValue> run_saveas_reporting(Session& session, const json& args) {
-    return save_reporting(session, args, &run_saveas);
+    return saveas(session, args, true);
 }
 
 NotSaved not_saved_as(const zendral_model::Drawing& drawing, Version release) {

@@ -20,6 +20,7 @@
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/cmd/file/file_hooks.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "zendral_engine/session/writes.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/extents.hpp"
 #include "zendral_render/paper.hpp"
@@ -209,6 +210,8 @@ EngineResult<JsonValue> run_pdfbook(Session& session, const json& args) {
             plot_args["path"] = path;
         }
 
+        // Each book is written before the next is planned.
+        const writes::Inline now(session);
         auto plotted = session.execute("plot", plot_args);
         if (!plotted) return fail(bad(kPdfBookCmd, name + ": " + plotted.error().text()));
         json result = std::move(plotted->get());

@@ -22,6 +22,7 @@
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/cmd/file/file_hooks.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "zendral_engine/session/writes.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/paper.hpp"
 
@@ -305,8 +306,8 @@ std::vector<std::string> all_sheets(const Drawing& drawing) {
     return out;
 }
 
-EngineResult<JsonValue> run_plot(const Session& session, const json& options,
-                                 std::string_view command) {
+EngineResult<PreparedPlot> prepare_plot(const Session& session, const json& options,
+                                        std::string_view command) {
     const file::IoHooks* io = file::IO.get();
     if (io == nullptr || !io->plot) return fail(bad(command, file::kNoPlotting));
 
@@ -350,10 +351,11 @@ EngineResult<JsonValue> run_plot(const Session& session, const json& options,
 
     auto doc = session.state();
     if (!doc) return fail(doc.error());
-    auto bytes = file::plot(*(*doc)->drawing, *space, hook);
-    if (!bytes) return fail(bad(command, bytes.error()));
+    // Plotted from the drawing as it is now, whatever is done to it while
+    // the bytes are made.
+    const DrawingPtr snapshot = (*doc)->drawing;
 
-    json result = {{"bytes", bytes->size()}};
+    json result = json::object();
     if (*sheets) {
         result["layout"] = (*sheets)->front();
         result["pages"] = (*sheets)->size();
@@ -362,15 +364,46 @@ EngineResult<JsonValue> run_plot(const Session& session, const json& options,
         result["layout"] = layout != nullptr ? *layout : std::string("Model");
         result["pages"] = 1;
     }
-    if (const auto path = str_param(options, "path")) {
-        const std::string target(*path);
-        auto written = file::detail::replace_file(target, *bytes);
-        if (!written) return fail(bad(command, target + ": " + written.error()));
-        result["path"] = target;
+    std::optional<std::string> target;
+    if (const auto path = str_param(options, "path")) target = std::string(*path);
+    writes::Output output{std::string(command), {}, std::move(target),
+                          [snapshot, space = *space, hook = std::move(hook)]() -> writes::Bytes {
+                              return file::plot(*snapshot, space, hook);
+                          },
+                          {}};
+    return PreparedPlot{std::move(output), JsonValue(std::move(result))};
+}
+
+JsonValue plotted(const JsonValue& prepared, writes::Made& made) {
+    json result = prepared.get();
+    result["bytes"] = made.size;
+    if (made.target) {
+        result["path"] = *made.target;
     } else {
-        result["data"] = file::base64_encode(*bytes);
+        result["data"] = file::base64_encode(made.bytes);
     }
     return JsonValue(std::move(result));
+}
+
+EngineResult<JsonValue> run_plot(Session& session, const json& options, std::string_view command) {
+    auto prepared = prepare_plot(session, options, command);
+    if (!prepared) return fail(prepared.error());
+    auto doc = session.state();
+    if (!doc) return fail(doc.error());
+    const std::optional<std::string> target = prepared->output.target;
+    const std::string layout = prepared->result.get().value("layout", std::string("Model"));
+
+    writes::Work work;
+    work.verb = "Plotting";
+    work.name = target ? writes::shown_name(*target) : (*doc)->name;
+    work.outputs.push_back(std::move(prepared->output));
+    work.finish = [result = std::move(prepared->result)](
+                      Session&, std::vector<writes::Made> made) -> EngineResult<JsonValue> {
+        if (made.empty()) return fail(bad("plot", "nothing was plotted"));
+        return plotted(result, made.front());
+    };
+    if (target) work.done_line = "Plotted " + layout + " to " + *target;
+    return writes::perform(session, std::move(work));
 }
 
 namespace {

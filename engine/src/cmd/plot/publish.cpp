@@ -1,5 +1,5 @@
-// PUBLISH: the sheet list, the file of each sheet, and one `plot` run through
-// the session per sheet. The names of the files are cleaned here so that no
+// PUBLISH: the sheet list, the file of each sheet, and one plot per sheet,
+// all made from one snapshot of the drawing. The names of the files are cleaned here so that no
 // sheet name can lead a file out of the folder the caller chose.
 #include "zendral_engine/cmd/plot/publish.hpp"
 
@@ -17,6 +17,7 @@
 #include "zendral_engine/cmd/plot/plot.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "zendral_engine/session/writes.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::exchange {
@@ -126,8 +127,14 @@ EngineResult<JsonValue> run_publish(Session& session, const json& args) {
     std::optional<OutputNaming> naming;
     if (const auto path = str_param(args, "path")) naming = output_naming(*path);
 
-    json done = json::array();
-    std::string written;
+    // Every sheet is checked and taken from the drawing as it is now; the
+    // files are made and written one after the other, off the interface
+    // thread in the window. The first sheet that fails ends the run, and the
+    // sheets before it stay written.
+    writes::Work work;
+    work.verb = "Publishing";
+    work.name = (*doc)->name;
+    std::vector<JsonValue> prepared;
     TakenFiles taken;
     for (const std::string& sheet : sheets) {
         json plot_args = {{"layout", sheet}};
@@ -137,22 +144,42 @@ EngineResult<JsonValue> run_publish(Session& session, const json& args) {
                 *batch_name(taken, naming->stem + "-" + file_part(sheet), sheet);
             plot_args["path"] = in_folder(naming->folder, file + ".pdf");
         }
-        auto plotted = session.execute("plot", plot_args);
-        if (!plotted) return fail(bad(kPublishCmd, sheet + ": " + plotted.error().text()));
-        json result = std::move(plotted->get());
-        if (result.is_object()) {
-            result["layout"] = sheet;
-            if (const auto path = str_param(result, "path")) {
-                if (!written.empty()) written += ", ";
-                written += *path;
-            }
-        }
-        done.push_back(std::move(result));
+        const auto sheet_error = [&sheet](const EngineError& error) {
+            return fail(bad(kPublishCmd, sheet + ": " + error.text()));
+        };
+        auto options = plotters::plot_options(session, plot_args, "plot");
+        if (!options) return sheet_error(options.error());
+        auto plot = layout::prepare_plot(session, *options, "plot");
+        if (!plot) return sheet_error(plot.error());
+        json result = std::move(plot->result.get());
+        result["layout"] = sheet;
+        prepared.emplace_back(std::move(result));
+        // A sheet's failure names the sheet, as the plot of that sheet alone
+        // would say it.
+        writes::Output output = std::move(plot->output);
+        output.fail_as = [sheet](const std::string& text) {
+            return bad(kPublishCmd, sheet + ": " + bad("plot", text).text());
+        };
+        work.outputs.push_back(std::move(output));
     }
-
-    std::string message = "Published " + std::to_string(sheets.size()) + " sheet(s)";
-    if (naming) message += ": " + written;
-    return JsonValue(json{{"message", std::move(message)}, {"sheets", std::move(done)}});
+    const bool to_files = naming.has_value();
+    work.finish = [prepared = std::move(prepared), to_files](
+                      Session&, std::vector<writes::Made> made) -> EngineResult<JsonValue> {
+        json done = json::array();
+        std::string written;
+        for (std::size_t i = 0; i < made.size() && i < prepared.size(); ++i) {
+            JsonValue result = layout::plotted(prepared[i], made[i]);
+            if (made[i].target) {
+                if (!written.empty()) written += ", ";
+                written += *made[i].target;
+            }
+            done.push_back(std::move(result.get()));
+        }
+        std::string message = "Published " + std::to_string(made.size()) + " sheet(s)";
+        if (to_files) message += ": " + written;
+        return JsonValue(json{{"message", std::move(message)}, {"sheets", std::move(done)}});
+    };
+    return writes::perform(session, std::move(work));
 }
 
 } // namespace zendral_engine::cmd::exchange

@@ -70,7 +70,16 @@ FlowResult command(Ctx& ctx, std::vector<Value> args) {
         if (session.running) session.cancel();
         return flow_value(Value());
     }
+    const std::uint64_t queued_before = session.writes.added();
     for (std::size_t i = 0; i < args.size(); ++i) {
+        // A file an argument started writing off the interface thread is
+        // written before the program goes on.
+        if (session.writes.added() != queued_before && session.writes.busy()) {
+            std::vector<Value> rest(std::make_move_iterator(args.begin() + i),
+                                    std::make_move_iterator(args.end()));
+            Value self = lookup(*ctx.env, Sym::make("COMMAND"));
+            return Flow{flow::Park{need::Command{}, std::move(self), std::move(rest)}};
+        }
         const Value& arg = args[i];
         const bool running = session.running.has_value();
         switch (arg.kind()) {
@@ -119,6 +128,8 @@ FlowResult command(Ctx& ctx, std::vector<Value> args) {
             return fail(LispError::bad_arg("command argument", arg));
         }
     }
+    if (session.writes.added() != queued_before && session.writes.busy())
+        return Flow{flow::Wait{need::Command{}}};
     return flow_value(Value());
 }
 

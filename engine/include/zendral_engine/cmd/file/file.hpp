@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -147,11 +148,16 @@ EngineResult<SaveAs> save_options(std::string_view cmd, const nlohmann::json& ar
 EngineResult<std::string> write_bytes(const Session& session, std::string_view cmd,
                                       std::string_view path, const SaveAs& options);
 
-// Writes the current drawing to the path (temporary file, then rename) and
-// gives the number of bytes. A drawing-file path makes the document saved
-// there; any other path is an export that leaves the document as it was.
-EngineResult<std::uint64_t> save_as(Session& session, std::string_view cmd, std::string_view path,
-                                    const SaveAs& options);
+// The answer a save makes once its file is written, from its size.
+using SaveAnswer = std::function<EngineResult<JsonValue>(Session&, std::uint64_t bytes)>;
+
+// Writes the current drawing to the path (temporary file, then rename) from
+// a snapshot taken now, off the interface thread while runs yield
+// (session/writes.hpp), and answers with `answer`. A drawing-file path makes
+// the document saved there as of the snapshot; any other path is an export
+// that leaves the document as it was.
+EngineResult<JsonValue> save_as(Session& session, std::string_view cmd, std::string_view path,
+                                const SaveAs& options, SaveAnswer answer);
 
 // {"path", "bytes"}.
 JsonValue saved(std::string_view path, std::uint64_t bytes);
@@ -159,9 +165,6 @@ JsonValue saved(std::string_view path, std::uint64_t bytes);
 // The release a save without a chosen one writes: the current drawing's
 // ACADVER, 2000 raised to 2004 unless the path is DXF, 2018 when unknown.
 zendral_dxf::Version drawing_version(const Session& session, std::string_view path);
-
-// Runs a save runner and reports what a DWG target leaves out.
-EngineResult<JsonValue> save_reporting(Session& session, const nlohmann::json& args, Runner inner);
 
 // The proxy entities of every space and block, counted by stored type name;
 // BODY, REGION and 3DSOLID kept in the data store are written from 2013 on

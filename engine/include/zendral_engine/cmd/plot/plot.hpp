@@ -25,6 +25,7 @@
 
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session/error.hpp"
+#include "zendral_engine/session/writes.hpp"
 #include "zendral_engine/fwd.hpp"
 
 namespace zendral_model {
@@ -65,8 +66,24 @@ std::vector<std::string> all_sheets(const zendral_model::Drawing& drawing);
 // file `path` as a save does (a temporary file and a rename; a link is
 // written through, a FIFO, device, folder or read-only file refused), or come
 // back as base64 `data`; {"bytes", "data" | "path", "layout", "pages"}.
-EngineResult<JsonValue> run_plot(const Session& session, const nlohmann::json& options,
+// The file is made from a snapshot of the drawing, off the interface thread
+// while runs yield (session/writes.hpp).
+EngineResult<JsonValue> run_plot(Session& session, const nlohmann::json& options,
                                  std::string_view command);
+
+// A plot checked and ready to make: the file its bytes go to (or none), made
+// from a snapshot of the drawing, and the answer's fields known before the
+// bytes are ("layout", "pages").
+struct PreparedPlot {
+    writes::Output output;
+    JsonValue result;
+};
+// `run_plot` up to the bytes: every check, and the snapshot.
+EngineResult<PreparedPlot> prepare_plot(const Session& session, const nlohmann::json& options,
+                                        std::string_view command);
+// The answer of a prepared plot once its file is made: the prepared fields
+// with "bytes" and "path" or base64 "data".
+JsonValue plotted(const JsonValue& prepared, writes::Made& made);
 
 // The runners of the "plot" and "exportpdf" rows: `plot_options`, then
 // `run_plot`, under the row's name.

@@ -1,0 +1,221 @@
+#!/usr/bin/python3
+"""Long saves and exports run off the interface thread: the real program
+holds a drawing of many lines; one connection saves it as DXF and exports it
+as PDF while a second connection's requests are answered, the answers that
+show the file being written coming before the save's own reply. An edit made
+while the save runs is in the next save, not in this one, and leaves the
+drawing unsaved. Escape from the second connection stops an export, and the
+Cancel button the status bar shows beside the save's progress stops a save:
+the caller hears that it was cancelled, no file (nor a temporary one) is
+left, and the drawing is as it was.
+
+Usage: file_writes_channel_test.py <zendral executable>
+Run under xvfb-run; without a display the tests are skipped."""
+
+import json
+import os
+import select
+import sys
+import tempfile
+import unittest
+
+import control_channel_test as channel
+
+# Lines enough that making a file of them takes many frames: the answers of
+# the second connection come while the file is being made.
+LINES = 300_000
+COLUMNS = 600
+
+
+def lines_dxf():
+    out = ["0", "SECTION", "2", "ENTITIES"]
+    for i in range(LINES):
+        x = float(i % COLUMNS) * 3.0
+        y = float(i // COLUMNS) * 2.0
+        out += ["0", "LINE", "8", "0", "10", repr(x), "20", repr(y), "30", "0.0",
+                "11", repr(x + 2.0), "21", repr(y + 1.0), "31", "0.0"]
+    out += ["0", "ENDSEC", "0", "EOF"]
+    return "\n".join(out) + "\n"
+
+
+def send(app, conn, method, params=None, rid=1):
+    """Sends a request without waiting for its reply."""
+    req = {"id": rid, "method": method, "token": app.token}
+    if params is not None:
+        req["params"] = params
+    conn.send_raw((json.dumps(req) + "\n").encode())
+
+
+def has_reply(conn):
+    """Whether a reply line of the connection has come (without waiting)."""
+    if b"\n" in conn.buf:
+        return True
+    readable, _, _ = select.select([conn.sock], [], [], 0)
+    return bool(readable)
+
+
+def count_entities(path, kind):
+    """How many entities of that type the DXF file holds."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        lines = [line.strip() for line in f]
+    return sum(1 for code, value in zip(lines, lines[1:]) if code == "0" and value == kind)
+
+
+class FileWrites(channel.FolderCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        source = os.path.join(cls.folder.name, "lines.dxf")
+        with open(source, "w", encoding="ascii") as f:
+            f.write(lines_dxf())
+        conn = cls.app.connect()
+        reply = cls.app.call(conn, "app.open", {"path": source})
+        conn.close()
+        assert reply["ok"], reply
+
+    def setUp(self):
+        super().setUp()
+        self.second = self.app.connect()
+        self.addCleanup(self.second.close)
+
+    def document(self):
+        docs = self.ok("ui.inspect")["session"]["documents"]
+        return next(d for d in docs if d["active"])
+
+    def answers_while_written(self, verb):
+        """Sends requests from the second connection until the first one's
+        reply has come; the inspections that showed the file being written
+        (their `writing` naming `verb`), all answered before that reply."""
+        seen = []
+
+        def look():
+            if has_reply(self.conn):
+                return True
+            inspect = self.app.call(self.second, "ui.inspect")
+            self.assertTrue(inspect["ok"], inspect)
+            writing = inspect["result"].get("writing")
+            pong = self.app.call(self.second, "ping")
+            self.assertEqual(pong["result"], "pong")
+            if writing and writing.startswith(verb) and not has_reply(self.conn):
+                seen.append(writing)
+            return False
+
+        channel.wait_until(look, channel.WAIT_S)
+        self.assertTrue(has_reply(self.conn), "the reply of the first connection never came")
+        return seen
+
+    def test_a_save_and_an_export_answer_the_window_while_they_are_written(self):
+        target = os.path.join(self.folder.name, "saved.dxf")
+        send(self.app, self.conn, "engine.execute",
+             {"command": "saveas", "params": {"path": target}})
+        shown = self.answers_while_written("Saving saved.dxf")
+        reply = json.loads(self.conn.line())
+        self.assertTrue(reply["ok"], reply)
+        self.assertTrue(shown, "no answer of the second connection came while the file was "
+                               "saved")
+        self.assertEqual(reply["result"]["bytes"], os.path.getsize(target))
+        self.assertEqual(count_entities(target, "LINE"), LINES)
+        self.assertFalse(self.document()["dirty"])
+
+        pdf = os.path.join(self.folder.name, "sheet.pdf")
+        send(self.app, self.conn, "engine.execute",
+             {"command": "exportpdf", "params": {"path": pdf}})
+        shown = self.answers_while_written("Plotting sheet.pdf")
+        reply = json.loads(self.conn.line())
+        self.assertTrue(reply["ok"], reply)
+        self.assertTrue(shown, "no answer of the second connection came while the PDF was made")
+        self.assertEqual(reply["result"]["bytes"], os.path.getsize(pdf))
+        with open(pdf, "rb") as f:
+            data = f.read()
+        self.assertTrue(data.startswith(b"%PDF-"))
+        self.assertIn(b"%%EOF", data[-64:])
+
+    def test_an_edit_during_a_save_is_in_the_next_save(self):
+        target = os.path.join(self.folder.name, "edited.dxf")
+        send(self.app, self.conn, "engine.execute",
+             {"command": "saveas", "params": {"path": target}})
+        added = []
+
+        def edit():
+            if has_reply(self.conn):
+                return True
+            inspect = self.app.call(self.second, "ui.inspect")["result"]
+            if inspect.get("writing") and not added:
+                reply = self.app.call(self.second, "engine.execute",
+                                      {"command": "circle",
+                                       "params": {"center": [-50, -50], "radius": 5}})
+                self.assertTrue(reply["ok"], reply)
+                added.append(inspect["writing"])
+            return bool(added) and has_reply(self.conn)
+
+        channel.wait_until(edit, channel.WAIT_S)
+        self.assertTrue(added, "the circle was not drawn while the file was saved")
+        reply = json.loads(self.conn.line())
+        self.assertTrue(reply["ok"], reply)
+        self.assertEqual(count_entities(target, "CIRCLE"), 0)
+        self.assertEqual(count_entities(target, "LINE"), LINES)
+        self.assertTrue(self.document()["dirty"], "the drawing changed after the save began")
+
+        self.run_command("qsave")
+        self.assertEqual(count_entities(target, "CIRCLE"), 1)
+        self.assertFalse(self.document()["dirty"])
+        self.run_command("undo")
+
+    def test_escape_stops_an_export_and_leaves_no_file(self):
+        before = self.document()
+        pdf = os.path.join(self.folder.name, "stopped.pdf")
+        send(self.app, self.conn, "engine.execute",
+             {"command": "exportpdf", "params": {"path": pdf}})
+        writing = channel.wait_for(lambda: self.app.call(self.second, "ui.inspect"),
+                                   lambda r: r["ok"] and (r["result"].get("writing") or "")
+                                   .startswith("Plotting stopped.pdf") or has_reply(self.conn))
+        self.assertFalse(has_reply(self.conn), "the export ended before it could be stopped")
+        self.assertTrue(writing["result"]["writing"], writing)
+        key = self.app.call(self.second, "cmdline.key", {"key": "escape"})
+        self.assertTrue(key["ok"], key)
+        reply = json.loads(self.conn.line())
+        self.assertFalse(reply["ok"], reply)
+        self.assertIn("cancelled", reply["error"])
+        self.assertEqual(os.listdir(self.folder.name).count("stopped.pdf"), 0)
+        self.assertEqual([n for n in os.listdir(self.folder.name) if "zendral-tmp" in n], [])
+        after = self.document()
+        for key in ("entities", "dirty", "path", "title"):
+            self.assertEqual(after[key], before[key], key)
+        # The window rests with nothing left being written.
+        self.assertIsNone(self.ok("ui.inspect")["writing"])
+
+    def test_the_status_bar_shows_the_save_and_its_cancel_button_stops_it(self):
+        before = self.document()
+        target = os.path.join(self.folder.name, "never.dxf")
+        send(self.app, self.conn, "engine.execute",
+             {"command": "saveas", "params": {"path": target}})
+
+        def shown():
+            if has_reply(self.conn):
+                return "replied"
+            texts = self.app.call(self.second, "ui.elements",
+                                  {"role": "text", "window": "zd_status"})["result"]
+            buttons = self.app.call(self.second, "ui.elements",
+                                    {"label": "Cancel", "role": "button",
+                                     "window": "zd_status"})["result"]
+            saving = [t for t in texts if t["label"].startswith("Saving never.dxf... ")]
+            return (saving, buttons) if saving and buttons else None
+
+        found = channel.wait_until(shown, channel.WAIT_S)
+        self.assertNotEqual(found, "replied", "the save ended before its progress was shown")
+        self.assertTrue(found, "the status bar never showed the save with a Cancel button")
+        x, y, w, h = found[1][0]["rect"]
+        click = self.app.call(self.second, "ui.click", {"x": x + w / 2, "y": y + h / 2})
+        self.assertTrue(click["ok"], click)
+        reply = json.loads(self.conn.line())
+        self.assertFalse(reply["ok"], reply)
+        self.assertIn("was cancelled; nothing was written", reply["error"])
+        self.assertFalse(os.path.exists(target))
+        after = self.document()
+        for key in ("entities", "dirty", "path", "title"):
+            self.assertEqual(after[key], before[key], key)
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

@@ -1,0 +1,200 @@
+// The longest the window goes without answering while a file of a large
+// drawing is written, in the program as the user meets it: the zendral
+// executable is started with the control channel, a DXF file of 100,000 or
+// 1,000,000 random lines across a 10,000-unit sheet is opened and its picture
+// left to settle. A second control connection then sends `ping` after `ping`
+// while the first saves the drawing (SAVEAS to a DXF file) or exports it
+// (EXPORTPDF) and waits for the reply, which comes once the file is written.
+// Every request is answered by the interface thread between two frames, so
+// the longest wait between two answers of the second connection is the
+// longest the window was silent: the figure reported (iteration time and the
+// counter silence_ms). The counters also give the time from the request to
+// its reply (write_ms) and the pings answered meanwhile.
+// Needs a display (run it under cmake/with_display.sh); without one it
+// reports an error. ZENDRAL_BENCH_APP names another build of the program to
+// measure.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app_channel.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace app_channel = zendral_bench::app_channel;
+using Clock = app_channel::Clock;
+
+double ms_between(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+struct Write {
+    std::string_view name;
+    std::string_view command;
+    std::string_view file; // written in the run's scratch folder
+};
+
+const std::vector<Write>& writes() {
+    static const std::vector<Write> table = {
+        {"save_dxf", "saveas", "saved.dxf"},
+        {"export_pdf", "exportpdf", "sheet.pdf"},
+    };
+    return table;
+}
+
+bool succeeded(std::string_view reply) {
+    return reply.find("\"ok\":true") != std::string_view::npos;
+}
+
+// The canvas shows the drawing whole, with nothing left to build.
+bool at_rest(std::string_view reply) {
+    return app_channel::number_after(reply, "prims").value_or(0) > 0 &&
+           reply.find("\"building\":false") != std::string_view::npos;
+}
+
+bool wait_rest(int conn, const std::string& token, Clock::time_point give_up) {
+    while (Clock::now() < give_up) {
+        const std::string reply = app_channel::call(conn, token, "ui.inspect");
+        if (reply.empty()) return false;
+        if (at_rest(reply)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+struct WriteRun {
+    double silence_ms = 0.0; // the longest wait between two answered pings
+    double write_ms = 0.0;   // from the request to its reply
+    std::uint64_t pings = 0;
+    std::string error;
+};
+
+WriteRun run_once(const fs::path& file, const Write& write) {
+    WriteRun run;
+    const app_channel::Scratch scratch("zd_write_silence");
+    if (scratch.path.empty()) {
+        run.error = "no scratch folder";
+        return run;
+    }
+    const auto give_up = Clock::now() + std::chrono::seconds(600);
+    app_channel::App app =
+        app_channel::start(app_channel::app_path(), scratch.path / "config", {}, give_up);
+    if (!app.error.empty()) {
+        run.error = app.error;
+        app_channel::end(app);
+        return run;
+    }
+    const int conn = *app.conn;
+    const std::string& token = app.token;
+    app_channel::wait_laid_out(conn, token, give_up);
+    const std::string opened =
+        app_channel::call(conn, token, "app.open", "{\"path\":\"" + file.string() + "\"}");
+    if (!succeeded(opened)) run.error = "the open failed: " + opened.substr(0, 200);
+    if (run.error.empty() && !wait_rest(conn, token, give_up))
+        run.error = "the drawing never came to rest on the canvas";
+
+    std::optional<int> second;
+    if (run.error.empty()) {
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        if (::getpeername(conn, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            second = app_channel::connect_to(ntohs(a.sin_port));
+        if (!second) run.error = "no second control connection";
+    }
+    if (run.error.empty() &&
+        app_channel::call(*second, token, "ping").find("pong") == std::string::npos)
+        run.error = "the second connection is not answered";
+
+    if (run.error.empty()) {
+        std::atomic<bool> stop{false};
+        std::vector<Clock::time_point> answers;
+        answers.reserve(1 << 16);
+        answers.push_back(Clock::now());
+        std::thread pinger([&] {
+            while (!stop.load(std::memory_order_relaxed)) {
+                if (app_channel::call(*second, token, "ping").find("pong") == std::string::npos)
+                    break;
+                answers.push_back(Clock::now());
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::string target = (scratch.path / std::string(write.file)).string();
+        const auto t0 = Clock::now();
+        const std::string reply = app_channel::call(
+            conn, token, "engine.execute",
+            R"({"command":")" + std::string(write.command) + R"(","params":{"path":")" + target +
+                R"("}})");
+        const auto t1 = Clock::now();
+        // One more answer after the reply closes the last wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        stop = true;
+        pinger.join();
+        if (!succeeded(reply)) run.error = "the write failed: " + reply.substr(0, 200);
+        if (run.error.empty()) {
+            run.write_ms = ms_between(t0, t1);
+            for (std::size_t i = 1; i < answers.size(); ++i) {
+                if (answers[i] < t0) continue;
+                if (answers[i - 1] > t1) break;
+                run.silence_ms = std::max(run.silence_ms, ms_between(answers[i - 1], answers[i]));
+                ++run.pings;
+            }
+        }
+    }
+    if (second) ::close(*second);
+    app_channel::end(app);
+    return run;
+}
+
+// Iteration time: the longest silence of the window while the file is written.
+void BM_WriteSilence(benchmark::State& state, const Write& write) {
+    if (!app_channel::display_or_skip(state)) return;
+    const fs::path& file = app_channel::lines_file(static_cast<std::size_t>(state.range(0)));
+    double silence = 0.0;
+    double written = 0.0;
+    double pings = 0.0;
+    for (auto _ : state) {
+        const WriteRun run = run_once(file, write);
+        if (!run.error.empty()) {
+            state.SkipWithError(run.error.c_str());
+            return;
+        }
+        state.SetIterationTime(run.silence_ms / 1000.0);
+        silence = std::max(silence, run.silence_ms);
+        written += run.write_ms;
+        pings += static_cast<double>(run.pings);
+    }
+    state.counters["silence_ms"] = silence;
+    state.counters["write_ms"] = benchmark::Counter(written, benchmark::Counter::kAvgIterations);
+    state.counters["pings"] = benchmark::Counter(pings, benchmark::Counter::kAvgIterations);
+}
+
+const bool registered = [] {
+    for (const Write& write : writes()) {
+        const std::string name = "BM_WriteSilence/" + std::string(write.name);
+        for (const std::int64_t lines : {100'000, 1'000'000}) {
+            benchmark::RegisterBenchmark(name.c_str(), BM_WriteSilence, write)
+                ->Arg(lines)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(2);
+        }
+    }
+    return true;
+}();
+
+} // namespace
