@@ -4,11 +4,14 @@
 // the most bytes live at once during the export above what was live before it
 // (`peak_bytes`), and the size of the PDF (`pdf_bytes`).
 //
-// A second drawing holds 50,000 multiline texts of two lines in the stroke
-// font, which the PDF draws as outlines: most of its bytes are the glyphs'
-// paths, so it measures the deflate of the content stream. Its run also
-// reports what the drawing itself keeps live (`drawing_bytes`), against
-// which the export's own peak is weighed.
+// A second drawing holds 50,000 multiline texts of two lines (a bold first
+// line, as the generated mixed drawings write them) in the stroke font,
+// which the PDF draws as strokes: nearly all of its operators are glyph
+// paths, so the deflate of the content streams weighs heavily in the
+// document's time. Its run also reports what the drawing itself keeps live
+// (`drawing_bytes`), against which the export's own peak is weighed; the
+// sheet alone reports its peak and what the finished page keeps
+// (`sheet_bytes`).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -168,11 +171,13 @@ const MTextDrawing& fifty_thousand_mtexts() {
         MTextDrawing m{Drawing::new_metric(), 0};
         for (std::uint64_t i = 0; i < kMTexts; ++i) {
             MText t;
-            t.insert = {static_cast<double>(i % 100) * 70.0, static_cast<double>(i / 100) * 12.0, 0};
+            t.insert = {static_cast<double>(i % 100) * 70.0, static_cast<double>(i / 100) * 12.0,
+                        0};
             t.height = 2.5;
             t.width = 60.0;
             t.style = "Standard";
-            t.contents = "{\\fArial|b1|i0|c0|p34;Note " + std::to_string(i) + "}\\PSee the detail on sheet 4 for the fixing.";
+            t.contents = "{\\fArial|b1|i0|c0|p34;Note " + std::to_string(i) +
+                         "}\\PSee the detail on sheet 4 for the fixing.";
             Common c;
             c.layer = "T" + std::to_string(i % 8);
             if (!m.drawing.add(Space::model(), std::move(c), EntityKind{std::move(t)}).ok())

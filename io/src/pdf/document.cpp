@@ -64,8 +64,8 @@ struct DocFlight {
 class DocContentPacker {
   public:
     DocContentPacker()
-        : in_flight_(2 * static_cast<std::size_t>(
-                             std::max(1, tbb::this_task_arena::max_concurrency()))) {}
+        : in_flight_(
+              2 * static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()))) {}
     DocContentPacker(const DocContentPacker&) = delete;
     DocContentPacker& operator=(const DocContentPacker&) = delete;
     ~DocContentPacker() { tasks_.wait(); }

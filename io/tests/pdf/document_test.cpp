@@ -240,9 +240,8 @@ SheetPage doc_many_piece_sheet(int lines) {
     ListMaker m;
     for (int i = 0; i < lines; ++i) {
         const double x = i % 300, y = i / 300.0;
-        m.line({{x, y}, {x + 0.3, y + 0.7}},
-               {.rgb = {static_cast<std::uint8_t>(i % 3 * 100), 0, 0},
-                .layer = static_cast<std::uint32_t>(i / 5000 % 2)});
+        m.line({{x, y}, {x + 0.3, y + 0.7}}, {.rgb = {static_cast<std::uint8_t>(i % 3 * 100), 0, 0},
+                                              .layer = static_cast<std::uint32_t>(i / 5000 % 2)});
     }
     SheetPage page = doc_sheet("Model");
     page.display_list = std::move(m.list);
@@ -278,8 +277,8 @@ TEST(PdfDocument, PagesOfManyPiecesInflateToTheirOperators) {
             joined += plain;
         }
         EXPECT_LT(packed, expected.size() / 3) << lines;
-        EXPECT_TRUE(joined == expected)
-            << lines << " lines: inflated " << joined.size() << " bytes, expected " << expected.size();
+        EXPECT_TRUE(joined == expected) << lines << " lines: inflated " << joined.size()
+                                        << " bytes, expected " << expected.size();
         // The layer groups are numbered after the last stream.
         EXPECT_EQ(doc_object(pdf, 4 + contents.size()), "<< /Type /OCG /Name (0) >>");
     }
@@ -306,9 +305,8 @@ TEST(PdfDocument, ManyStreamsRenderAsTheOnePlainStream) {
     const std::string packed = doc_write(layers, pages, true, "packed");
     ASSERT_GT(doc_contents(doc_object(packed, 3)).size(), 1u);
     const auto many = test::run_reader("pdftoppm -r 40 -gray {} 2>&1", packed, "many");
-    const auto one =
-        test::run_reader("pdftoppm -r 40 -gray {} 2>&1", doc_write(layers, pages, false, "packed"),
-                         "one");
+    const auto one = test::run_reader("pdftoppm -r 40 -gray {} 2>&1",
+                                      doc_write(layers, pages, false, "packed"), "one");
     ASSERT_TRUE(many && one) << "pdftoppm could not be started";
     ASSERT_TRUE(many->output.starts_with("P5\n")) << many->output.substr(0, 200);
     EXPECT_TRUE(many->output == one->output) << "the page of many streams draws other pixels";

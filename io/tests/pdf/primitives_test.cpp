@@ -222,9 +222,13 @@ TEST(PdfPrimitives, DeflatedDataInflatesToTheSameBytes) {
         ASSERT_GE(packed->size(), 6u) << c.name; // header, a block, Adler-32
         EXPECT_EQ(static_cast<unsigned char>((*packed)[0]) & 0x0F, 8) << c.name;
         EXPECT_EQ((static_cast<unsigned char>((*packed)[0]) * 256 +
-                   static_cast<unsigned char>((*packed)[1])) % 31, 0) << c.name;
+                   static_cast<unsigned char>((*packed)[1])) %
+                      31,
+                  0)
+            << c.name;
         EXPECT_TRUE(pdf_prim_inflate(*packed, c.data.size()) == c.data) << c.name;
-        if (c.data.size() > 1000 && c.data != noise) EXPECT_LT(packed->size(), c.data.size() / 3) << c.name;
+        if (c.data.size() > 1000 && c.data != noise)
+            EXPECT_LT(packed->size(), c.data.size() / 3) << c.name;
         // What is kept is what is needed, not the compressor's bound.
         EXPECT_LE(packed->capacity(), packed->size() + 32) << c.name;
     }
