@@ -203,7 +203,7 @@ TEST(PdfPrimitives, DeflatedDataInflatesToTheSameBytes) {
     std::string noise(300'000, '\0');
     for (char& c : noise) c = static_cast<char>(random() & 0xFF);
     std::string operators;
-    for (int i = 0; operators.size() < (5u << 20); ++i)
+    for (std::uint64_t i = 0; operators.size() < (5u << 20); ++i)
         operators += std::to_string(i * 7919 % 100003) + " " + std::to_string(i % 977) + " l\n";
     const struct {
         const char* name;
@@ -227,8 +227,9 @@ TEST(PdfPrimitives, DeflatedDataInflatesToTheSameBytes) {
                   0)
             << c.name;
         EXPECT_TRUE(pdf_prim_inflate(*packed, c.data.size()) == c.data) << c.name;
-        if (c.data.size() > 1000 && c.data != noise)
+        if (c.data.size() > 1000 && c.data != noise) {
             EXPECT_LT(packed->size(), c.data.size() / 3) << c.name;
+        }
         // What is kept is what is needed, not the compressor's bound.
         EXPECT_LE(packed->capacity(), packed->size() + 32) << c.name;
     }
