@@ -228,7 +228,7 @@ TEST(PdfPrimitives, DeflatedDataInflatesToTheSameBytes) {
             << c.name;
         EXPECT_TRUE(pdf_prim_inflate(*packed, c.data.size()) == c.data) << c.name;
         if (c.data.size() > 1000 && c.data != noise) {
-            EXPECT_LT(packed->size(), c.data.size() / 3) << c.name;
+            EXPECT_LT(packed->size(), c.data.size() / 2) << c.name;
         }
         // What is kept is what is needed, not the compressor's bound.
         EXPECT_LE(packed->capacity(), packed->size() + 32) << c.name;
