@@ -3,6 +3,15 @@
 // streams). Besides the time per document, each run reports its peak memory:
 // the most bytes live at once during the export above what was live before it
 // (`peak_bytes`), and the size of the PDF (`pdf_bytes`).
+//
+// A second drawing holds 50,000 multiline texts of two lines (a bold first
+// line, as the generated mixed drawings write them) in the stroke font,
+// which the PDF draws as strokes: nearly all of its operators are glyph
+// paths, so the deflate of the content streams weighs heavily in the
+// document's time. Its run also reports what the drawing itself keeps live
+// (`drawing_bytes`), against which the export's own peak is weighed; the
+// sheet alone reports its peak and what the finished page keeps
+// (`sheet_bytes`).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +34,7 @@ using zendral_model::Common;
 using zendral_model::Drawing;
 using zendral_model::EntityKind;
 using zendral_model::Line;
+using zendral_model::MText;
 using zendral_model::Space;
 
 constexpr std::uint64_t kLines = 1'000'000;
@@ -146,5 +156,85 @@ void BM_PdfCorpusDrawing(benchmark::State& state) {
     state.counters["pdf_bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_PdfCorpusDrawing)->Unit(benchmark::kMillisecond);
+
+constexpr std::uint64_t kMTexts = 50'000;
+
+struct MTextDrawing {
+    Drawing drawing;
+    std::size_t bytes = 0; // live while the drawing is built and kept
+};
+
+// 100 columns by 500 rows of two-line notes, each on one of eight layers.
+const MTextDrawing& fifty_thousand_mtexts() {
+    static const MTextDrawing made = [] {
+        const std::size_t before = alloc_count::live();
+        MTextDrawing m{Drawing::new_metric(), 0};
+        for (std::uint64_t i = 0; i < kMTexts; ++i) {
+            MText t;
+            t.insert = {static_cast<double>(i % 100) * 70.0, static_cast<double>(i / 100) * 12.0,
+                        0};
+            t.height = 2.5;
+            t.width = 60.0;
+            t.style = "Standard";
+            t.contents = "{\\fArial|b1|i0|c0|p34;Note " + std::to_string(i) +
+                         "}\\PSee the detail on sheet 4 for the fixing.";
+            Common c;
+            c.layer = "T" + std::to_string(i % 8);
+            if (!m.drawing.add(Space::model(), std::move(c), EntityKind{std::move(t)}).ok())
+                std::abort();
+        }
+        m.bytes = alloc_count::live() - before;
+        return m;
+    }();
+    return made;
+}
+
+void BM_PdfFiftyThousandMTexts(benchmark::State& state) {
+    const MTextDrawing& m = fifty_thousand_mtexts();
+    std::size_t peak = 0;
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::size_t before = alloc_count::start();
+        auto pdf =
+            zendral_io::pdf::pdf_sheets(m.drawing, {Space::model()}, zendral_io::pdf::PdfOptions{});
+        peak = std::max(peak, alloc_count::peak() - before);
+        if (!pdf) {
+            state.SkipWithError(pdf.error().display().c_str());
+            return;
+        }
+        size = pdf->size();
+        benchmark::DoNotOptimize(pdf);
+    }
+    state.counters["peak_bytes"] = static_cast<double>(peak);
+    state.counters["drawing_bytes"] = static_cast<double>(m.bytes);
+    state.counters["pdf_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_PdfFiftyThousandMTexts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The sheet of the same drawing alone: the display list of the outlines,
+// the share of the peak that is the drawing's picture, not the document.
+void BM_PdfFiftyThousandMTextsSheetOnly(benchmark::State& state) {
+    const MTextDrawing& m = fifty_thousand_mtexts();
+    const zendral_io::pdf::PdfOptions options;
+    std::size_t peak = 0;
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        const std::size_t before = alloc_count::start();
+        auto plan = zendral_io::pdf::plan_items(m.drawing, {{Space::model(), options}}, options);
+        peak = std::max(peak, alloc_count::peak() - before);
+        kept = alloc_count::live() - before;
+        if (!plan) {
+            state.SkipWithError(plan.error().display().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(plan);
+    }
+    state.counters["peak_bytes"] = static_cast<double>(peak);
+    state.counters["sheet_bytes"] = static_cast<double>(kept); // the finished pages
+}
+BENCHMARK(BM_PdfFiftyThousandMTextsSheetOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace

@@ -1,9 +1,10 @@
 #include "zendral_io/pdf/document.hpp"
 
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
-#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <deque>
@@ -46,128 +47,84 @@ std::string doc_num(double v) {
     return out;
 }
 
-// A page's operators come in pieces of about a megabyte. A page of one piece
-// is deflated as it comes; from the second piece on, each piece is deflated
-// on the shared worker pool as soon as it is written, while the next ones
-// are: deflate at level 6 takes about twice as long as writing the
-// operators, and it is most of the time an export takes.
-// Pieces in flight at most: the operators written ahead of the deflation.
-constexpr std::size_t kDeflateInFlight = 8;
-// The deflate window: each piece is compressed with the 32 KiB before it as
-// its dictionary, so cutting the data into pieces costs almost no ratio.
-constexpr std::size_t kDeflateWindow = 32'768;
+// A page's operators come in pieces of about a megabyte. Each piece becomes
+// a content stream of its own, deflated on the shared worker pool as soon as
+// it is written while the next ones are: the page's /Contents lists them in
+// order, and a reader draws them as one. So neither the page's operators
+// nor a second copy of its compressed bytes are ever in memory whole.
 
-// One piece as raw deflate (no zlib header or trailer) at level 6, with the
-// given dictionary, ending on a byte boundary with a sync flush (`last`:
-// closing it). None when zlib fails.
-std::optional<std::string> doc_raw_deflate(std::string_view piece, std::string_view dictionary,
-                                           bool last) {
-    z_stream z{};
-    if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
-    bool ok = dictionary.empty() ||
-              deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()),
-                                   static_cast<uInt>(dictionary.size())) == Z_OK;
-    std::string out;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
-    z.avail_in = static_cast<uInt>(piece.size());
-    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-    while (ok) {
-        const std::size_t used = out.size();
-        out.resize(used + piece.size() / 2 + 1024);
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-        z.avail_out = static_cast<uInt>(out.size() - used);
-        const int rc = deflate(&z, flush);
-        out.resize(out.size() - z.avail_out);
-        if (rc == Z_STREAM_END) break;
-        if (rc != Z_OK && rc != Z_BUF_ERROR) ok = false;
-        // A sync flush is complete once zlib leaves output room unused.
-        if (!last && z.avail_in == 0 && z.avail_out != 0) break;
-    }
-    deflateEnd(&z);
-    if (!ok) return std::nullopt;
-    return out;
-}
+// One piece: its operators until deflated, then the stream object's body.
+struct DocFlight {
+    std::string piece;
+    std::optional<std::string> body;
+    std::atomic<bool> done{false};
+};
 
-// A zlib stream (level 6) of the pieces pushed. One piece alone goes
-// through the plain deflater. With more, each is deflated on a task of its
-// own with the end of the piece before as its dictionary; the pieces'
-// blocks are joined in order, closed by an empty final block and the
-// Adler-32 of all the data.
-class DocPieceDeflate {
+// The content streams of one page, from the pieces pushed.
+class DocContentPacker {
   public:
-    DocPieceDeflate() = default;
-    DocPieceDeflate(const DocPieceDeflate&) = delete;
-    DocPieceDeflate& operator=(const DocPieceDeflate&) = delete;
-    ~DocPieceDeflate() { tasks_.wait(); }
+    DocContentPacker()
+        : in_flight_(
+              2 * static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()))) {}
+    DocContentPacker(const DocContentPacker&) = delete;
+    DocContentPacker& operator=(const DocContentPacker&) = delete;
+    ~DocContentPacker() { tasks_.wait(); }
 
     void push(std::string_view piece) {
-        adler_ = adler32_z(adler_, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
-        ++pushed_;
-        if (pushed_ == 1) {
-            first_.assign(piece); // deflated once it is known not to be the only one
-            return;
-        }
-        if (pushed_ == 2) start(std::move(first_), {});
-        if (flight_.size() == kDeflateInFlight) collect();
-        start(std::string(piece), window_);
+        collect(flight_.size() >= in_flight_);
+        DocFlight& f = flight_.emplace_back();
+        f.piece.assign(piece);
+        // The deque keeps `f` where it is while later pieces are added.
+        tasks_.run([&f] {
+            if (std::optional<std::string> packed = deflate_zlib(f.piece))
+                f.body = stream_body(*packed, true, "");
+            f.piece = std::string();
+            f.done.store(true, std::memory_order_release);
+        });
     }
 
-    std::optional<std::string> finish() {
-        if (pushed_ <= 1) {
-            Deflater z;
-            z.add(first_);
-            return z.finish();
-        }
-        collect();
-        const std::optional<std::string> end = doc_raw_deflate({}, {}, true);
-        if (failed_ || !end) return std::nullopt;
-        out_ += *end;
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out_ += static_cast<char>((adler_ >> shift) & 0xFF);
-        return std::move(out_);
+    // The stream bodies in page order; none when a piece could not be
+    // deflated (out of memory).
+    std::optional<std::vector<std::string>> finish() {
+        tasks_.wait();
+        collect(false);
+        if (failed_) return std::nullopt;
+        return std::move(bodies_);
     }
 
   private:
-    struct Flight {
-        std::string piece;
-        std::string dictionary;
-        std::optional<std::string> packed;
-    };
-
-    void start(std::string piece, std::string dictionary) {
-        window_ = piece.substr(piece.size() - std::min(piece.size(), kDeflateWindow));
-        Flight& f = flight_.emplace_back(Flight{std::move(piece), std::move(dictionary), {}});
-        // The deque keeps `f` where it is while later pieces are added.
-        tasks_.run([&f] { f.packed = doc_raw_deflate(f.piece, f.dictionary, false); });
-    }
-
-    // Waits for the pieces in flight and appends them in order.
-    void collect() {
-        tasks_.wait();
-        for (const Flight& f : flight_) {
-            if (!f.packed)
+    // Takes the finished pieces at the front; with `room` needed and none
+    // finished, first waits for those in flight (running some of them on
+    // this thread, so that a pool without workers still gets through).
+    void collect(bool room) {
+        const auto front_done = [this] {
+            return !flight_.empty() && flight_.front().done.load(std::memory_order_acquire);
+        };
+        if (room && !front_done()) tasks_.wait();
+        while (front_done()) {
+            DocFlight& f = flight_.front();
+            if (!f.body)
                 failed_ = true;
             else if (!failed_)
-                out_ += *f.packed;
+                bodies_.push_back(std::move(*f.body));
+            flight_.pop_front();
         }
-        flight_.clear();
     }
 
-    std::string out_ = "\x78\x9C"; // zlib header: deflate, 32 KiB window, default level
-    uLong adler_ = adler32(0, nullptr, 0);
-    std::size_t pushed_ = 0;
-    std::string first_;
-    std::string window_; // the last 32 KiB of the data handed out so far
-    std::deque<Flight> flight_;
+    std::size_t in_flight_;
+    std::deque<DocFlight> flight_;
+    std::vector<std::string> bodies_;
     tbb::task_group tasks_;
     bool failed_ = false;
 };
 
-// The page's operators deflated while written. None when zlib failed.
-std::optional<std::string> doc_packed_content(const SheetPage& page, const PagePlacement& at,
-                                              std::span<const std::uint32_t> oc,
-                                              const TextMap& texts, Content& content) {
-    DocPieceDeflate z;
+// The page's content stream bodies, deflated while written. None when the
+// compressor failed.
+std::optional<std::vector<std::string>> doc_packed_content(const SheetPage& page,
+                                                           const PagePlacement& at,
+                                                           std::span<const std::uint32_t> oc,
+                                                           const TextMap& texts, Content& content) {
+    DocContentPacker z;
     content = content_stream(page.display_list, at, oc, texts,
                              [&z](std::string_view piece) { z.push(piece); });
     return z.finish();
@@ -271,17 +228,23 @@ std::string assemble(std::span<const zendral_model::Layer> layers, std::span<con
         const PagePlacement at = placement_of(page);
         const TextMap texts = text_map(page.display_list, fonts);
         Content content;
-        std::optional<std::string> packed;
+        std::optional<std::vector<std::string>> packed;
         // Compressed while written: the operators of a large page never sit
         // in memory whole.
         if (compress) packed = doc_packed_content(page, at, oc, texts, content);
+        std::vector<std::size_t> contents;
         if (packed) {
-            objects.push_back(stream_body(*packed, true, ""));
+            for (std::string& body : *packed) {
+                objects.push_back(std::move(body));
+                contents.push_back(objects.size());
+            }
             packed.reset();
         } else {
-            // Uncompressed on request, or because zlib failed (out of memory).
+            // Uncompressed on request, or because the compressor failed (out
+            // of memory).
             content = content_stream(page.display_list, at, oc, texts);
             objects.push_back(stream_body(content.bytes, false, ""));
+            contents.push_back(objects.size());
             content.bytes = std::string();
         }
 
@@ -310,9 +273,10 @@ std::string assemble(std::span<const zendral_model::Layer> layers, std::span<con
             annots.push_back(objects.size());
         }
 
+        // A page of one piece keeps the plain form.
         rec.box = "/MediaBox [0 0 " + doc_num(page.page_size[0]) + " " +
-                  doc_num(page.page_size[1]) + "] /Contents " + std::to_string(rec.object + 1) +
-                  " 0 R";
+                  doc_num(page.page_size[1]) + "] /Contents " +
+                  (contents.size() == 1 ? refs(contents) : "[" + refs(contents) + "]");
         if (!annots.empty()) rec.box += " /Annots [" + refs(annots) + "]";
 
         if (!content.transparencies.empty()) {

@@ -1,11 +1,13 @@
 #include "zendral_io/pdf/primitives.hpp"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -196,12 +198,26 @@ std::string stream_body(std::string_view bytes, bool deflated, std::string_view 
     return out;
 }
 
+std::optional<std::string> deflate_zlib(std::string_view data) {
+    const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> z(
+        libdeflate_alloc_compressor(kDeflateLevel), &libdeflate_free_compressor);
+    if (!z) return std::nullopt;
+    std::string out(libdeflate_zlib_compress_bound(z.get(), data.size()), '\0');
+    const std::size_t n =
+        libdeflate_zlib_compress(z.get(), data.data(), data.size(), out.data(), out.size());
+    if (n == 0) return std::nullopt; // cannot happen with room for the bound
+    out.resize(n);
+    // The bound is a little more than the input: a stream kept for the
+    // whole document holds only what it needs.
+    out.shrink_to_fit();
+    return out;
+}
+
 std::string stream(std::string_view data, bool compress, std::string_view extra) {
+    // Should the compressor fail (out of memory), the data goes in uncompressed.
     if (compress) {
-        Deflater z;
-        z.add(data);
-        // Should zlib fail (out of memory), the data goes in uncompressed.
-        if (std::optional<std::string> packed = z.finish()) return stream_body(*packed, true, extra);
+        if (std::optional<std::string> packed = deflate_zlib(data))
+            return stream_body(*packed, true, extra);
     }
     return stream_body(data, false, extra);
 }

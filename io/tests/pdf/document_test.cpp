@@ -3,10 +3,12 @@
 // an independent checker's verdict on the files.
 #include <zlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -214,35 +216,100 @@ TEST(PdfDocument, CompressedContentInflatesToThePageOperators) {
     EXPECT_EQ(plain, expected);
 }
 
+// The object numbers of the page's content streams, from its /Contents
+// entry: one reference, or an array of them.
+std::vector<std::size_t> doc_contents(const std::string& page) {
+    std::size_t at = page.find("/Contents ");
+    EXPECT_NE(at, std::string::npos) << page;
+    if (at == std::string::npos) return {};
+    at += 10;
+    const bool array = page[at] == '[';
+    const std::size_t end = array ? page.find(']', at) : page.find(" R", at) + 2;
+    std::vector<std::size_t> out;
+    std::istringstream refs(page.substr(array ? at + 1 : at, end - (array ? at + 1 : at)));
+    std::size_t number = 0, generation = 0;
+    std::string r;
+    while (refs >> number >> generation >> r) out.push_back(number);
+    EXPECT_EQ(array, out.size() > 1) << "one stream is named plainly, several in an array";
+    return out;
+}
+
+// A page of short lines on two layers: 40000 write about 1.2 MB of
+// operators.
+SheetPage doc_many_piece_sheet(int lines) {
+    ListMaker m;
+    for (int i = 0; i < lines; ++i) {
+        const double x = i % 300, y = i / 300.0;
+        m.line({{x, y}, {x + 0.3, y + 0.7}}, {.rgb = {static_cast<std::uint8_t>(i % 3 * 100), 0, 0},
+                                              .layer = static_cast<std::uint32_t>(i / 5000 % 2)});
+    }
+    SheetPage page = doc_sheet("Model");
+    page.display_list = std::move(m.list);
+    page.oc_layers = {0, 1};
+    return page;
+}
+
 TEST(PdfDocument, PagesOfManyPiecesInflateToTheirOperators) {
     // A page of a few pieces, and one of more pieces than are deflated at
-    // once, so that the pieces are joined over several rounds.
+    // once, so that the pieces are collected over several rounds. Each
+    // piece is a stream of its own, each inflates alone, and together, in
+    // the order the page lists them, they are the page's operators.
     for (const int lines : {40000, 200000}) {
-        ListMaker m;
-        for (int i = 0; i < lines; ++i) {
-            const double x = i % 300, y = i / 300.0;
-            m.line({{x, y}, {x + 0.3, y + 0.7}},
-                   {.rgb = {static_cast<std::uint8_t>(i % 3 * 100), 0, 0},
-                    .layer = static_cast<std::uint32_t>(i / 5000 % 2)});
-        }
-        SheetPage page = doc_sheet("Model");
-        page.display_list = std::move(m.list);
-        page.oc_layers = {0, 1};
         const std::vector<Layer> layers{doc_layer("0"), doc_layer("1")};
-        const std::vector<SheetPage> pages{std::move(page)};
+        const std::vector<SheetPage> pages{doc_many_piece_sheet(lines)};
         const std::string pdf = doc_write(layers, pages, true, "");
-        const std::string body = doc_object(pdf, 4);
         const std::vector<std::uint32_t> oc{0, 1};
         const std::string expected =
             content_stream(pages[0].display_list, placement_of(pages[0]), oc, {}).bytes;
         ASSERT_GT(expected.size(), lines == 40000 ? (1u << 20) : (9u << 20)) << lines;
-        std::size_t length = 0;
-        std::string plain;
-        ASSERT_NO_FATAL_FAILURE(doc_inflate(body, expected.size() + 64, length, plain));
-        EXPECT_LT(length, expected.size() / 3) << lines;
-        EXPECT_TRUE(plain == expected)
-            << lines << " lines: inflated " << plain.size() << " bytes, expected " << expected.size();
+        const std::vector<std::size_t> contents = doc_contents(doc_object(pdf, 3));
+        EXPECT_GE(contents.size(), expected.size() >> 20) << lines;
+        std::size_t packed = 0;
+        std::string joined;
+        for (std::size_t k = 0; k < contents.size(); ++k) {
+            // The streams follow the page, before its layer groups.
+            EXPECT_EQ(contents[k], 4 + k);
+            std::size_t length = 0;
+            std::string plain;
+            ASSERT_NO_FATAL_FAILURE(
+                doc_inflate(doc_object(pdf, contents[k]), expected.size() + 64, length, plain));
+            packed += length;
+            joined += plain;
+        }
+        EXPECT_LT(packed, expected.size() / 3) << lines;
+        EXPECT_TRUE(joined == expected) << lines << " lines: inflated " << joined.size()
+                                        << " bytes, expected " << expected.size();
+        // The layer groups are numbered after the last stream.
+        EXPECT_EQ(doc_object(pdf, 4 + contents.size()), "<< /Type /OCG /Name (0) >>");
     }
+}
+
+TEST(PdfDocument, ManyStreamsRenderAsTheOnePlainStream) {
+    if (std::system("pdftoppm -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP()
+            << "pdftoppm is not installed (apt install poppler-utils); the files were not rendered";
+    // Strokes, fills and transparency cut across the pieces: the page must
+    // draw as the same operators in one stream draw.
+    ListMaker m;
+    m.list = doc_many_piece_sheet(40000).display_list;
+    for (int i = 0; i < 3000; ++i) {
+        const double x = i % 60 * 5.0, y = i / 60 * 2.0;
+        m.fill({{x, y}, {x + 3, y}, {x, y + 1.5}}, {.rgb = {0, 90, 200}, .layer = 1});
+        m.line({{x, y}, {x + 4, y + 1}}, {.transparency = 40, .layer = 0});
+    }
+    SheetPage page = doc_sheet("Model");
+    page.display_list = std::move(m.list);
+    page.oc_layers = {0, 1};
+    const std::vector<Layer> layers{doc_layer("0"), doc_layer("1")};
+    const std::vector<SheetPage> pages{std::move(page)};
+    const std::string packed = doc_write(layers, pages, true, "packed");
+    ASSERT_GT(doc_contents(doc_object(packed, 3)).size(), 1u);
+    const auto many = test::run_reader("pdftoppm -r 40 -gray {} 2>&1", packed, "many");
+    const auto one = test::run_reader("pdftoppm -r 40 -gray {} 2>&1",
+                                      doc_write(layers, pages, false, "packed"), "one");
+    ASSERT_TRUE(many && one) << "pdftoppm could not be started";
+    ASSERT_TRUE(many->output.starts_with("P5\n")) << many->output.substr(0, 200);
+    EXPECT_TRUE(many->output == one->output) << "the page of many streams draws other pixels";
 }
 
 TEST(PdfDocument, TransparencyStatesInThePageResources) {
@@ -386,6 +453,7 @@ std::vector<DocCheckCase> doc_check_cases() {
     out.push_back({"three_sheets",
                    {doc_sheet("Layout1", 2), doc_sheet("Layout2", 1), doc_sheet("Étage", 2)},
                    true});
+    out.push_back({"many_streams", {doc_many_piece_sheet(40000), busy}, true});
     return out;
 }
 

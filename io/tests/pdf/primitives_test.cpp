@@ -195,6 +195,46 @@ TEST(PdfPrimitives, DeflaterWithoutInputStillEndsItsStream) {
     EXPECT_EQ(pdf_prim_inflate(*packed, 0), "");
 }
 
+TEST(PdfPrimitives, DeflatedDataInflatesToTheSameBytes) {
+    // zlib inflates what the writer deflates: nothing, one byte, operators,
+    // bytes that do not compress (the stored form), and data larger than
+    // the pieces a page is cut into.
+    std::mt19937 random(7);
+    std::string noise(300'000, '\0');
+    for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+    std::string operators;
+    for (std::uint64_t i = 0; operators.size() < (5u << 20); ++i)
+        operators += std::to_string(i * 7919 % 100003) + " " + std::to_string(i % 977) + " l\n";
+    const struct {
+        const char* name;
+        std::string data;
+    } cases[] = {
+        {"empty", ""},
+        {"one byte", "q"},
+        {"short", "q\n1 J 1 j\n0 0 200 100 re W n\nQ\n"},
+        {"zeros", std::string(1u << 20, '\0')},
+        {"noise", noise},
+        {"operators", operators},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> packed = deflate_zlib(c.data);
+        ASSERT_TRUE(packed) << c.name;
+        ASSERT_GE(packed->size(), 6u) << c.name; // header, a block, Adler-32
+        EXPECT_EQ(static_cast<unsigned char>((*packed)[0]) & 0x0F, 8) << c.name;
+        EXPECT_EQ((static_cast<unsigned char>((*packed)[0]) * 256 +
+                   static_cast<unsigned char>((*packed)[1])) %
+                      31,
+                  0)
+            << c.name;
+        EXPECT_TRUE(pdf_prim_inflate(*packed, c.data.size()) == c.data) << c.name;
+        if (c.data.size() > 1000 && c.data != noise) {
+            EXPECT_LT(packed->size(), c.data.size() / 2) << c.name;
+        }
+        // What is kept is what is needed, not the compressor's bound.
+        EXPECT_LE(packed->capacity(), packed->size() + 32) << c.name;
+    }
+}
+
 TEST(PdfPrimitives, ReferenceLists) {
     const std::vector<std::size_t> two{4, 9};
     EXPECT_EQ(refs(two), "4 0 R 9 0 R");

@@ -5,10 +5,11 @@
 //
 //   std::string pdf = pdf::assemble(drawing.layers.records(), pages, fonts, true, "Plan");
 //
-// Object 1 is the catalog and object 2 the page tree; each sheet adds its page
-// and content stream, the layer groups it is first to use and its links; the
-// fonts follow, and the information dictionary is the last object. Nothing is
-// written to disk here.
+// Object 1 is the catalog and object 2 the page tree; each sheet adds its
+// page and content stream (compressed, one stream for each megabyte or so of
+// operators, which the page lists in order), the layer groups it is first to
+// use and its links; the fonts follow, and the information dictionary is the
+// last object. Nothing is written to disk here.
 #pragma once
 
 #include <cstdint>

@@ -48,10 +48,19 @@ void utf16_hex(std::string& out, char32_t ch);
 // "<FEFF…>". Malformed UTF-8 bytes count as U+FFFD.
 std::string pdf_string(std::string_view text);
 
+// The deflate level of the streams written: libdeflate's level 2 packs page
+// operators within a few percent of zlib's default level at about eight
+// times its speed, so the compression no longer outweighs the drawing.
+inline constexpr int kDeflateLevel = 2;
+
+// The data deflated in the zlib wrapping at kDeflateLevel, in one call; none
+// when the compressor cannot be made (out of memory).
+std::optional<std::string> deflate_zlib(std::string_view data);
+
 // The body of a stream object: the dictionary with /Length (of the written
-// bytes), /Filter /FlateDecode when compressing (deflate level 6 in the zlib
-// wrapping), then `extra` (dictionary entries, each starting with a space),
-// followed by the data between "stream" and "endstream".
+// bytes), /Filter /FlateDecode when compressing (`deflate_zlib`), then
+// `extra` (dictionary entries, each starting with a space), followed by the
+// data between "stream" and "endstream".
 std::string stream(std::string_view data, bool compress, std::string_view extra);
 
 // As `stream`, for data that is already deflated (`deflated`) or plain.
