@@ -580,6 +580,10 @@ TEST_F(EditPatchCase, AnErasedLineWithTooMuchAroundItIsBuiltBesideTheFrame) {
     EXPECT_EQ(state.list_key.revision, doc().revision);
     EXPECT_EQ(state.main_list->prims.size(), static_cast<std::size_t>(kAcross));
     for (const auto& p : state.main_list->prims) EXPECT_NE(p.handle, erased.value);
+    // The list came with its primitives' boxes, which the next edit looks
+    // up: the interface thread has none to work out.
+    EXPECT_EQ(state.main_boxes.generation, state.list_generation);
+    EXPECT_EQ(state.main_boxes.boxes, prim_boxes(*state.main_list));
 }
 
 TEST_F(CanvasUpkeep, AFailedFullBuildAfterAStandInIsBuiltOnTheInterfaceThread) {
