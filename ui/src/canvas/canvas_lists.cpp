@@ -529,6 +529,11 @@ std::uint64_t list_mesh_key(const ListKey& key, std::uint64_t generation,
 void CanvasState::install(const ListKey& key, std::optional<Bounds2> built, rebuild::Built result) {
     ++list_generation;
     main_list = std::move(result.list);
+    if (!result.boxes.empty() && result.boxes.size() == main_list->prims.size()) {
+        main_boxes.boxes = std::move(result.boxes);
+        main_boxes.generation = list_generation;
+        ++main_boxes.builds;
+    }
     stand_in = false; // the caller marks a stand-in
     edit_patch.reset(); // a patch stands for a list until it comes
     // The kept pictures show another document: none of them is stretched

@@ -15,6 +15,7 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_render/space.hpp"
+#include "zendral_ui/canvas/canvas.hpp"
 
 namespace zendral_ui::canvas::rebuild {
 
@@ -139,6 +140,7 @@ std::optional<Built> run(const RebuildRequest& request) {
     built.list = zendral_render::build_space(*request.drawing, space, request.options, false);
     if (cancelled(request)) return std::nullopt;
     built.list_ms = ms_since(start);
+    built.boxes = prim_boxes(built.list);
     if (!request.mesh) return built;
 
     const MeshRequest& m = *request.mesh;

@@ -171,6 +171,12 @@ constexpr double kPiecePoints = 32.0;
 constexpr std::size_t kPatchPieces = 256;
 // Wider than the widest line the canvas draws (12 points), and a point more.
 constexpr double kMarginPoints = 14.0;
+// At most this many entities drawn again where the old shapes are cleared.
+// Building their list and mesh is the interface thread's work in the frame
+// of the edit: a line erased across a million-line drawing has tens of
+// thousands around it, a good part of a second; such an edit is drawn anew
+// on the regen thread instead, the picture before it shown meanwhile.
+constexpr std::size_t kRegionMost = 8192;
 
 bool patch_overlaps(const Bounds2& a, const Bounds2& b) {
     return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
@@ -286,11 +292,12 @@ std::vector<Bounds2> patch_pieces(const DisplayList& list, double piece, double 
 }
 
 // The handles of the list's primitives that may paint into any of `rects`
-// (grown by `margin`), in the order the list draws them, without `left_out`.
-std::vector<zendral_model::Handle>
+// (grown by `margin`), in the order the list draws them, without `left_out`;
+// none when there are more than `most`.
+std::optional<std::vector<zendral_model::Handle>>
 patch_handles_near(const DisplayList& list, std::span<const Bounds2> boxes,
                    std::span<const Bounds2> rects, double margin,
-                   const std::unordered_set<std::uint64_t>& left_out) {
+                   const std::unordered_set<std::uint64_t>& left_out, std::size_t most) {
     std::vector<zendral_model::Handle> out;
     Bounds2 all;
     for (const Bounds2& r : rects) all.merge(patch_grown(r, margin));
@@ -316,13 +323,15 @@ patch_handles_near(const DisplayList& list, std::span<const Bounds2> boxes,
         const Bounds2& b = boxes[i];
         const DPrim& p = list.prims[i];
         if (p.kind <= zendral_render::kRay || b.is_empty() || !patch_overlaps(b, all)) continue;
-        if (left_out.contains(p.handle) || seen.contains(p.handle)) continue;
+        // The grid first: on a large list most primitives lie off the
+        // rectangles, and the two sets are looked up for the few that do not.
         bool near = false;
         for (std::size_t y = row(b.min.y); y <= row(b.max.y) && !near; ++y)
             for (std::size_t x = col(b.min.x); x <= col(b.max.x) && !near; ++x)
                 near = covered[y * kSide + x] != 0;
         if (!near) continue;
-        seen.insert(p.handle);
+        if (left_out.contains(p.handle) || !seen.insert(p.handle).second) continue;
+        if (out.size() == most) return std::nullopt;
         out.push_back(zendral_model::Handle{p.handle});
     }
     return out;
@@ -383,10 +392,11 @@ bool patch_edit(CanvasState& state, const zendral_engine::DocState& doc, const L
     for (const auto* hs : {&diff->changed, &diff->erased}) {
         for (const zendral_model::Handle h : *hs) left_out.insert(h.value);
     }
-    const std::vector<zendral_model::Handle> near = patch_handles_near(
+    const std::optional<std::vector<zendral_model::Handle>> near = patch_handles_near(
         *state.main_list, state.main_boxes.of(state.list_generation, *state.main_list), rects,
-        margin, left_out);
-    const DisplayList region = zendral_render::build_entities(now, std::span(near), opts);
+        margin, left_out, kRegionMost);
+    if (!near) return false;
+    const DisplayList region = zendral_render::build_entities(now, std::span(*near), opts);
 
     if (!spawn()) return false;
     state.job_drawing = doc.drawing;

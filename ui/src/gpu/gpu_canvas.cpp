@@ -567,6 +567,40 @@ PixelRect on_target(const std::array<int, 4>& scissor, int width, int height) {
     return {x_lo, y_lo, x_hi - x_lo, y_hi - y_lo};
 }
 
+// Gives a picture a texture of `width` by `height` pixels and a framebuffer
+// drawing into it, when it has none of that size; false when no complete
+// framebuffer can be made (its size is then forgotten).
+bool sized_target(Resources::Picture& pic, int width, int height) {
+    if (pic.width != width || pic.height != height || pic.texture == 0) {
+        if (pic.texture == 0) glGenTextures(1, &pic.texture);
+        if (pic.framebuffer == 0) glGenFramebuffers(1, &pic.framebuffer);
+        glBindTexture(GL_TEXTURE_2D, pic.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        // The copy fetches texels; a stretched picture is filtered.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        GLint target = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pic.framebuffer);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               pic.texture, 0);
+        const bool complete =
+            glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+        if (!complete) {
+            pic.width = 0;
+            return false;
+        }
+        pic.width = width;
+        pic.height = height;
+    }
+    return true;
+}
+
 // The kept picture of a layer in a view: the one that matches, else the
 // least recently used one made over (at most four); none when every one is
 // used in this frame or no framebuffer can be made, and the layer is then
@@ -605,34 +639,10 @@ Resources::Picture* picture_for(Resources& res, std::size_t layer, std::uint64_t
         }
         if (pic == nullptr) return nullptr;
     }
-    if (pic->width != width || pic->height != height || pic->texture == 0) {
-        if (pic->texture == 0) glGenTextures(1, &pic->texture);
-        if (pic->framebuffer == 0) glGenFramebuffers(1, &pic->framebuffer);
-        glBindTexture(GL_TEXTURE_2D, pic->texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
-        // The copy fetches texels; a stretched picture is filtered.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        GLint target = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pic->framebuffer);
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                               pic->texture, 0);
-        const bool complete =
-            glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-        if (!complete) {
-            pic->width = 0;
-            pic->valid = false;
-            pic->partial.reset();
-            return nullptr;
-        }
-        pic->width = width;
-        pic->height = height;
+    if (!sized_target(*pic, width, height)) {
+        pic->valid = false;
+        pic->partial.reset();
+        return nullptr;
     }
     pic->layer = layer;
     pic->key = key;
@@ -694,6 +704,12 @@ bool copy_ready(Resources& res) {
         res.stretch_program = link_program(kCopyVertex, kStretchFragment, error);
     }
     return res.copy_program != 0;
+}
+
+// The scratch picture an edit patch draws its region into, of the target's
+// size; false without one (no copy program, or no framebuffer).
+bool region_scratch(Resources& res, int width, int height) {
+    return copy_ready(res) && sized_target(res.patch_region, width, height);
 }
 
 // The picture a stretched frame shows: the one of this layer, target and
@@ -888,9 +904,23 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
         glBindBufferBase(GL_UNIFORM_BUFFER, 0, layer.view_buffer);
     };
     // Clears each erase rectangle of the bound target (within the clip
-    // rectangle) and draws the region mesh there again.
+    // rectangle) and draws the region mesh there again: once into the
+    // scratch picture, whose pixels each rectangle then takes, or, without
+    // one, into each rectangle.
     const auto patch_picture = [&](const std::array<int, 4>& clip) {
         const double s1 = u[2];
+        GLint into = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &into);
+        const bool scratch = region_scratch(res, fb_w, fb_h);
+        if (scratch) {
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, res.patch_region.framebuffer);
+            glScissor(clip[0], clip[1], clip[2], clip[3]);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            draw_patch_mesh(*patch, *region);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(into));
+        }
         for (const auto& r : patch->rects) {
             // World to device pixels (y down), then to the target's rows.
             const double dx0 = u[4] + (r[0] - cb.view_center[0]) * s1;
@@ -907,7 +937,19 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
             glClear(GL_COLOR_BUFFER_BIT);
-            draw_patch_mesh(*patch, *region);
+            if (!scratch) {
+                draw_patch_mesh(*patch, *region);
+                continue;
+            }
+            // Over the cleared pixels the premultiplied copy gives the
+            // region's pixels as drawing it there would have.
+            glUseProgram(res.copy_program);
+            glBindVertexArray(res.copy_vao);
+            glDisable(GL_STENCIL_TEST);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, res.patch_region.texture);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glBindTexture(GL_TEXTURE_2D, 0);
         }
         glScissor(clip[0], clip[1], clip[2], clip[3]);
         ++res.pictures_patched;
@@ -1125,10 +1167,12 @@ Resources::~Resources() {
     }
     if (line_vao != 0) glDeleteVertexArrays(1, &line_vao);
     if (quad_vao != 0) glDeleteVertexArrays(1, &quad_vao);
-    for (Picture& p : pictures) {
+    const auto drop = [](const Picture& p) {
         if (p.framebuffer != 0) glDeleteFramebuffers(1, &p.framebuffer);
         if (p.texture != 0) glDeleteTextures(1, &p.texture);
-    }
+    };
+    for (const Picture& p : pictures) drop(p);
+    drop(patch_region);
     if (copy_vao != 0) glDeleteVertexArrays(1, &copy_vao);
     if (copy_program != 0) glDeleteProgram(copy_program);
     if (stretch_program != 0) glDeleteProgram(stretch_program);

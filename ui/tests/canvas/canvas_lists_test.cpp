@@ -428,7 +428,7 @@ TEST(CanvasKeys, InstallAlwaysMovesTheGeneration) {
     ListFixture f;
     f.add(zendral_render::kPoint, {{0, 0}});
     const ListKey k{1, 2, 3, 0, 0, false, true, 6};
-    s.install(k, std::nullopt, rebuild::Built{f.list, 4.5, std::nullopt});
+    s.install(k, std::nullopt, rebuild::Built{f.list, 4.5, std::nullopt, {}});
     EXPECT_EQ(s.list_generation, 1u);
     EXPECT_EQ(s.list_key, k);
     EXPECT_DOUBLE_EQ(s.build_ms, 4.5);
@@ -445,7 +445,7 @@ TEST(CanvasKeys, InstallPutsTheMeshBuiltWithTheList) {
     ListFixture f;
     f.add(zendral_render::kPolyline, {{0, 0}, {4, 0}});
     const ListKey k{1, 2, 3, 0, 0, false, true, 6};
-    s.install(k, std::nullopt, rebuild::Built{f.list, 1.0, std::nullopt});
+    s.install(k, std::nullopt, rebuild::Built{f.list, 1.0, std::nullopt, {}});
     s.main_infinite = {7};
 
     rebuild::BuiltMesh m;
@@ -456,7 +456,7 @@ TEST(CanvasKeys, InstallPutsTheMeshBuiltWithTheList) {
     m.show_lineweights = true;
     m.background = {255, 255, 255};
     const std::vector<std::uint8_t> bytes = m.mesh.lines;
-    s.install(k, std::nullopt, rebuild::Built{f.list, 2.0, std::move(m)});
+    s.install(k, std::nullopt, rebuild::Built{f.list, 2.0, std::move(m), {}});
     EXPECT_EQ(s.list_generation, 2u);
     // The key names the list as installed: its key and the new generation.
     EXPECT_EQ(s.main_mesh_key, list_mesh_key(k, 2, {255, 255, 255}, true, {2, 0}));
@@ -472,7 +472,7 @@ TEST(CanvasKeys, InstallPutsTheMeshBuiltWithTheList) {
     // A list without a mesh leaves the mesh and its key alone; the key no
     // longer matches the new generation, so the canvas builds a new one.
     const auto key_before = s.main_mesh_key;
-    s.install(k, std::nullopt, rebuild::Built{f.list, 2.0, std::nullopt});
+    s.install(k, std::nullopt, rebuild::Built{f.list, 2.0, std::nullopt, {}});
     EXPECT_EQ(s.main_mesh_key, key_before);
     EXPECT_NE(s.main_mesh_key, list_mesh_key(k, 3, {255, 255, 255}, true, {2, 0}));
 }

@@ -673,6 +673,37 @@ TEST_F(EditPatchCase, EditsOfASlowListThatThePictureCannotShowAreBuiltBesideTheF
     }
 }
 
+// A line erased across many others would have all of them drawn again in
+// its cleared place in the frame of the edit: past the most a patch redraws
+// (8192), the edited drawing's list is built beside the frame instead.
+TEST_F(EditPatchCase, AnErasedLineWithTooMuchAroundItIsBuiltBesideTheFrame) {
+    const Handle erased = add({0, 5}, {20, 5});
+    constexpr int kAcross = 9000;
+    for (int i = 0; i < kAcross; ++i) {
+        const double x = 20.0 * (i + 0.5) / kAcross;
+        add({x, 4.9}, {x, 5.1});
+    }
+    settle_patch();
+    ASSERT_EQ(state.main_list->prims.size(), kAcross + 1u);
+    const std::uint64_t generation = state.list_generation;
+    state.build_ms = 60.0; // as a million objects' list takes
+    ASSERT_TRUE(s.execute("erase", {{"handles", {erased.hex()}}}).ok());
+    frame();
+    EXPECT_FALSE(state.edit_patch);
+    EXPECT_TRUE(state.rebuild_job);
+    EXPECT_FALSE(state.list_current);
+    EXPECT_EQ(state.list_generation, generation) << "the list before stays on screen";
+    settle_patch();
+    EXPECT_TRUE(state.list_current);
+    EXPECT_EQ(state.list_key.revision, doc().revision);
+    EXPECT_EQ(state.main_list->prims.size(), static_cast<std::size_t>(kAcross));
+    for (const auto& p : state.main_list->prims) EXPECT_NE(p.handle, erased.value);
+    // The list came with its primitives' boxes, which the next edit looks
+    // up: the interface thread has none to work out.
+    EXPECT_EQ(state.main_boxes.generation, state.list_generation);
+    EXPECT_EQ(state.main_boxes.boxes, prim_boxes(*state.main_list));
+}
+
 TEST_F(CanvasUpkeep, AFailedFullBuildAfterAStandInIsBuiltOnTheInterfaceThread) {
     CanvasWarnings& warnings = canvas_warnings();
     add({0, 0}, {10, 0});

@@ -552,6 +552,75 @@ TEST(GpuCanvasWindow, AnEditPatchClearsItsRectanglesRedrawsWhatElseLiesThereAndL
     EXPECT_EQ(bare.res->pictures_drawn, 1u); // the picture was kept and patched
 }
 
+// The region an edit draws again is drawn once however many rectangles the
+// erased shapes are cleared in (a long line has hundreds), each rectangle
+// taking its pixels: the picture is the same, and so are the draws.
+TEST(GpuCanvasWindow, AnEditPatchDrawsItsRegionOnceForAllItsRectangles) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    const std::array<std::uint8_t, 3> red{255, 0, 0};
+    const std::array<std::uint8_t, 3> green{0, 255, 0};
+    std::optional<std::uint64_t> calls_with_one;
+    for (const int pieces : {1, 24}) {
+        SCOPED_TRACE(pieces);
+        Bare bare;
+        // A red line along y = 5, green ones across it at x = 2, 5 and 8.
+        auto slot = std::make_shared<gpu::MeshSlot>();
+        slot->put(gpu::build_mesh(kept_picture_lines({{{{0, 5}, {10, 5}}, red},
+                                                      {{{2, 0}, {2, 10}}, green},
+                                                      {{{5, 0}, {5, 10}}, green},
+                                                      {{{8, 0}, {8, 10}}, green}}),
+                                  {0, 0, 0}, false, {0, 0}));
+        // The red line erased, its place cleared in `pieces` overlapping
+        // rectangles, the green lines drawn again there.
+        auto patch = std::make_shared<gpu::PatchDraw>();
+        patch->key = 100;
+        patch->region->put(gpu::build_mesh(kept_picture_lines({{{{2, 0}, {2, 10}}, green},
+                                                               {{{5, 0}, {5, 10}}, green},
+                                                               {{{8, 0}, {8, 10}}, green}}),
+                                           {0, 0, 0}, false, {0, 0}));
+        patch->overlay->put(gpu::build_mesh(zendral_render::DisplayList{}, {0, 0, 0}, false,
+                                            {0, 0}));
+        const double step = 11.0 / pieces;
+        for (int i = 0; i < pieces; ++i) {
+            patch->rects.push_back({-0.5 + i * step - 0.1, 4.5, -0.5 + (i + 1) * step + 0.1, 5.5});
+        }
+        kept_picture_run(bare, 7, 6, [&](int frame, ImDrawList* dl) {
+            gpu::CanvasCallback cb = kept_picture_view(slot, 20.0f);
+            if (frame > 2) cb.patch = patch;
+            gpu::add_callback(dl, *bare.res, std::move(cb));
+        });
+        if (HasFatalFailure()) return;
+        const double px = bare.shot->width / 400.0;
+        // Whether a pixel next to the world point shows the colour.
+        const auto near = [&](Vec2 w, std::array<std::uint8_t, 3> rgb) {
+            const int x = static_cast<int>((200.0 + (w.x - 5.0) * 20.0) * px);
+            const int y = static_cast<int>((200.0 - (w.y - 5.0) * 20.0) * px);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const Rgb p = pixel(*bare.shot, x + dx, y + dy);
+                    if (std::abs(p.r - rgb[0]) < 60 && std::abs(p.g - rgb[1]) < 60 &&
+                        std::abs(p.b - rgb[2]) < 60)
+                        return true;
+                }
+            return false;
+        };
+        for (const double x : {0.5, 3.5, 6.5, 9.5}) {
+            EXPECT_FALSE(near({x, 5}, red)) << "the erased line at x = " << x;
+        }
+        for (const double x : {2.0, 5.0, 8.0}) {
+            EXPECT_TRUE(near({x, 5}, green)) << "the line across at x = " << x;
+            EXPECT_TRUE(near({x, 7}, green)) << "the line across at x = " << x;
+        }
+        EXPECT_GE(bare.res->pictures_patched, 2u);
+        EXPECT_EQ(bare.res->pictures_drawn, 1u);
+        if (!calls_with_one) {
+            calls_with_one = bare.res->draw_calls;
+        } else {
+            EXPECT_EQ(bare.res->draw_calls, *calls_with_one);
+        }
+    }
+}
+
 // --- A kept picture drawn over several frames ---
 
 namespace spread {

@@ -89,6 +89,11 @@ struct Built {
     zendral_render::DisplayList list;
     double list_ms = 0.0;
     std::optional<BuiltMesh> mesh; // present when a mesh was asked for
+    // The world box of each of the list's primitives (`prim_boxes`), worked
+    // out beside the frame: an edit shown over the picture looks them up,
+    // and for a million primitives they take the interface thread from a
+    // few to a hundred milliseconds. Empty when the list came without them.
+    std::vector<zendral_geom::Bounds2> boxes;
 };
 
 struct Pending {};

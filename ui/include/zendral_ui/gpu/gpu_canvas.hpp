@@ -159,6 +159,11 @@ struct Resources {
     };
     std::uint64_t keep_from = 20'000;
     std::vector<Picture> pictures;
+    // What an edit patch redraws in the rectangles it clears, drawn once
+    // into a picture of the target's size and copied into each rectangle:
+    // drawn into each one, a long erased line's hundreds of rectangles would
+    // each set up every element of the region.
+    Picture patch_region;
 
     // A rasteriser on the processor sets up every element on the thread that
     // draws, so a large layer drawn into its picture at once holds the window

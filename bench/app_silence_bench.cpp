@@ -1,0 +1,236 @@
+// The longest the window goes without answering while a user's step runs on
+// a large drawing, in the program as the user meets it: the zendral
+// executable is started with the control channel, a DXF file of 10,000,
+// 100,000 or 1,000,000 random lines across a 10,000-unit sheet is opened and
+// its picture left to settle, then the step's preparation (if any) is run
+// and settled in turn. A second control connection then sends `ping` after
+// `ping` while the first runs the step and asks `ui.inspect` until the
+// picture is sharp again. Every request is answered by the interface thread
+// between two frames, so the longest wait between two answers of the second
+// connection is the longest the window was silent: the figure reported
+// (iteration time and the counter silence_ms). The counters also give the
+// time from the step's request to the sharp picture and the pings answered
+// meanwhile.
+// The steps are a table: a new one is a name, the requests that prepare it
+// and the request that is the step.
+// Needs a display (run it under cmake/with_display.sh); without one it
+// reports an error. ZENDRAL_BENCH_APP names another build of the program to
+// measure.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app_channel.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace app_channel = zendral_bench::app_channel;
+using Clock = app_channel::Clock;
+
+double ms_between(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// One request of the first connection: an `engine.execute` of a command.
+struct Request {
+    std::string_view command;
+    std::string_view params; // JSON object
+};
+
+struct Step {
+    std::string_view name;
+    std::vector<Request> prepare; // each run and settled before the step
+    Request run;
+};
+
+const std::vector<Step>& steps() {
+    static const std::vector<Step> table = {
+        {"zoom_in", {}, {"zoom", R"({"mode":"in"})"}},
+        {"new_line", {}, {"line", R"({"points":[[1000,1000],[9000,8000]]})"}},
+        {"select_all", {}, {"selectall", "{}"}},
+        {"move_all", {{"selectall", "{}"}}, {"move", R"({"delta":[10,0]})"}},
+        {"undo", {{"line", R"({"points":[[1000,1000],[9000,8000]]})"}}, {"u", "{}"}},
+    };
+    return table;
+}
+
+// The canvas shows the full list of the drawing, sharp, with nothing left
+// to build or draw.
+bool at_rest(std::string_view reply) {
+    return app_channel::number_after(reply, "prims").value_or(0) > 0 &&
+           reply.find("\"building\":false") != std::string_view::npos &&
+           reply.find("\"standIn\":false") != std::string_view::npos &&
+           reply.find("\"stretched\":false") != std::string_view::npos;
+}
+
+bool succeeded(std::string_view reply) {
+    return reply.find("\"ok\":true") != std::string_view::npos;
+}
+
+// Asks `ui.inspect` until the canvas is at rest in a frame drawn after the
+// first answer (which may come before the frame that shows the request
+// before it); the time of that answer, or none when the channel closed or
+// `give_up` passed.
+std::optional<Clock::time_point> wait_sharp(int conn, const std::string& token,
+                                            Clock::time_point give_up) {
+    std::optional<std::uint64_t> first_frame;
+    while (Clock::now() < give_up) {
+        const std::string reply = app_channel::call(conn, token, "ui.inspect");
+        if (reply.empty()) return std::nullopt;
+        const std::uint64_t frame = app_channel::number_after(reply, "frame").value_or(0);
+        if (!first_frame) first_frame = frame;
+        if (frame > *first_frame && at_rest(reply)) return Clock::now();
+    }
+    return std::nullopt;
+}
+
+std::string execute_params(const Request& r) {
+    return R"({"command":")" + std::string(r.command) + R"(","params":)" + std::string(r.params) +
+           "}";
+}
+
+struct StepRun {
+    double silence_ms = 0.0; // the longest wait between two answered pings
+    double sharp_ms = 0.0;   // from the step's request to the sharp picture
+    std::uint64_t pings = 0;
+    std::string error;
+};
+
+StepRun run_once(const fs::path& file, const Step& step) {
+    StepRun run;
+    const app_channel::Scratch scratch("zd_silence_cfg");
+    if (scratch.path.empty()) {
+        run.error = "no scratch folder";
+        return run;
+    }
+    const auto give_up = Clock::now() + std::chrono::seconds(600);
+    app_channel::App app =
+        app_channel::start(app_channel::app_path(), scratch.path / "config", {}, give_up);
+    if (!app.error.empty()) {
+        run.error = app.error;
+        app_channel::end(app);
+        return run;
+    }
+    const int conn = *app.conn;
+    const std::string& token = app.token;
+    app_channel::wait_laid_out(conn, token, give_up);
+    const std::string opened =
+        app_channel::call(conn, token, "app.open", "{\"path\":\"" + file.string() + "\"}");
+    if (!succeeded(opened) && opened.find("\"may-have-run\"") == std::string::npos)
+        run.error = "the open failed: " + opened.substr(0, 200);
+    if (run.error.empty() && !wait_sharp(conn, token, give_up))
+        run.error = "the drawing never came to rest on the canvas";
+    for (const Request& r : step.prepare) {
+        if (!run.error.empty()) break;
+        const std::string reply = app_channel::call(conn, token, "engine.execute", execute_params(r));
+        if (!succeeded(reply))
+            run.error = "the preparation failed: " + reply.substr(0, 200);
+        else if (!wait_sharp(conn, token, give_up))
+            run.error = "the preparation never came to rest";
+    }
+
+    std::optional<int> second;
+    if (run.error.empty()) {
+        // The start keeps no port: the second connection goes where the
+        // first one went.
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        if (::getpeername(conn, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            second = app_channel::connect_to(ntohs(a.sin_port));
+        if (!second) run.error = "no second control connection";
+    }
+    if (run.error.empty() && app_channel::call(*second, token, "ping").find("pong") ==
+                                 std::string::npos)
+        run.error = "the second connection is not answered";
+
+    if (run.error.empty()) {
+        // The second connection pings from before the step until the first
+        // has seen the sharp picture; each answer's time is kept.
+        std::atomic<bool> stop{false};
+        std::vector<Clock::time_point> answers;
+        answers.reserve(1 << 16);
+        answers.push_back(Clock::now());
+        std::thread pinger([&] {
+            while (!stop.load(std::memory_order_relaxed)) {
+                if (app_channel::call(*second, token, "ping").find("pong") == std::string::npos)
+                    break;
+                answers.push_back(Clock::now());
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto t0 = Clock::now();
+        const std::string reply =
+            app_channel::call(conn, token, "engine.execute", execute_params(step.run));
+        std::optional<Clock::time_point> sharp;
+        if (!succeeded(reply))
+            run.error = "the step failed: " + reply.substr(0, 200);
+        else
+            sharp = wait_sharp(conn, token, give_up);
+        // One more answer after the sharp picture closes the last wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        stop = true;
+        pinger.join();
+        if (run.error.empty() && !sharp) run.error = "the step never came to rest";
+        if (run.error.empty()) {
+            run.sharp_ms = ms_between(t0, *sharp);
+            for (std::size_t i = 1; i < answers.size(); ++i) {
+                if (answers[i] < t0) continue;
+                if (answers[i - 1] > *sharp) break;
+                run.silence_ms = std::max(run.silence_ms, ms_between(answers[i - 1], answers[i]));
+                ++run.pings;
+            }
+        }
+    }
+    if (second) ::close(*second);
+    app_channel::end(app);
+    return run;
+}
+
+// Iteration time: the longest silence of the window while the step runs.
+void BM_Silence(benchmark::State& state, const Step& step) {
+    if (!app_channel::display_or_skip(state)) return;
+    const fs::path& file = app_channel::lines_file(static_cast<std::size_t>(state.range(0)));
+    double silence = 0.0;
+    double sharp = 0.0;
+    double pings = 0.0;
+    for (auto _ : state) {
+        const StepRun run = run_once(file, step);
+        if (!run.error.empty()) {
+            state.SkipWithError(run.error.c_str());
+            return;
+        }
+        state.SetIterationTime(run.silence_ms / 1000.0);
+        silence = std::max(silence, run.silence_ms);
+        sharp += run.sharp_ms;
+        pings += static_cast<double>(run.pings);
+    }
+    state.counters["silence_ms"] = silence;
+    state.counters["sharp_ms"] = benchmark::Counter(sharp, benchmark::Counter::kAvgIterations);
+    state.counters["pings"] = benchmark::Counter(pings, benchmark::Counter::kAvgIterations);
+}
+
+const bool registered = [] {
+    for (const Step& step : steps()) {
+        const std::string name = "BM_Silence/" + std::string(step.name);
+        for (const std::int64_t lines : {10'000, 100'000, 1'000'000}) {
+            benchmark::RegisterBenchmark(name.c_str(), BM_Silence, step)
+                ->Arg(lines)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(lines >= 1'000'000 ? 2 : 3);
+        }
+    }
+    return true;
+}();
+
+} // namespace
