@@ -969,6 +969,7 @@ TEST(GpuCanvasWindow, AHighlightBuiltOverFramesEndsAsTheOneBuiltAtOnceAndRedraws
         std::uint64_t main_elements = 0; // the drawing's picture's elements
         bool partial_at_selection = false;
         std::vector<bool> settled_since_selection; // before the check's own frame
+        canvas::Rect canvas;
     };
     const auto run = [](std::size_t frame_work) {
         Run out;
@@ -1014,6 +1015,7 @@ TEST(GpuCanvasWindow, AHighlightBuiltOverFramesEndsAsTheOneBuiltAtOnceAndRedraws
                    }},
                   {nullptr,
                    [&](Frame&) {
+                       if (app.canvas.view) out.canvas = app.canvas.view->rect;
                        out.frames_built = app.canvas.selection_gpu.frames_built;
                        out.main_drawn = res()->picture_elements[gpu::kMainLayer];
                        const gpu::Layer& main = res()->layers[gpu::kMainLayer];
@@ -1045,7 +1047,32 @@ TEST(GpuCanvasWindow, AHighlightBuiltOverFramesEndsAsTheOneBuiltAtOnceAndRedraws
     EXPECT_GT(spread_out.main_elements, 0u);
     EXPECT_EQ(spread_out.main_drawn, spread_out.main_elements);
     EXPECT_EQ(at_once.main_drawn, at_once.main_elements);
-    EXPECT_EQ(spread::differing(*spread_out.shot, *at_once.shot), 0u);
+    // The settled canvases match; the command line floats over the foot of
+    // the canvas, with its caret, so the top four fifths are compared.
+    const Screenshot& a = *at_once.shot;
+    const Screenshot& b = *spread_out.shot;
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    const double px = test::pixels_per_point(a);
+    const canvas::Rect& r = at_once.canvas;
+    ASSERT_GT(r.height(), 0.0f);
+    std::size_t differing = 0;
+    std::size_t selected = 0;
+    // The selection colour, a strong blue, as the highlight test reads it.
+    const auto blue = [](Rgb p) { return p.b > 200 && p.r < 160 && p.b - p.r > 80; };
+    for (int y = std::max(static_cast<int>(r.min_y * px), 0);
+         y < std::min(static_cast<int>((r.min_y + r.height() * 4 / 5) * px), a.height); ++y) {
+        for (int x = std::max(static_cast<int>(r.min_x * px), 0);
+             x < std::min(static_cast<int>(r.max_x * px), a.width); ++x) {
+            const Rgb p = pixel(a, x, y);
+            const Rgb q = pixel(b, x, y);
+            if (p.r != q.r || p.g != q.g || p.b != q.b) ++differing;
+            if (blue(p)) ++selected;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+    // The highlight is there in both.
+    EXPECT_GT(selected, 100u);
 }
 
 } // namespace
