@@ -6,10 +6,12 @@
 // drawn in pieces over frames. A second connection sends `ping` after
 // `ping` meanwhile; every request is answered by the interface thread
 // between two frames, so the longest wait between two answers is the
-// longest the window went silent: the iteration time. The counter `rest_s`
-// is the time from the request to the first frame after which the window
-// rests with the picture sharp and whole; `ratio` figures compare two
-// sizes. Needs a display (run it under cmake/with_display.sh); without one
+// longest the window went silent: the iteration time. Waits that overlap
+// the benchmark's own looks at the window's state (which list the whole
+// selection) are left out. The counter `rest_s` is the time from the
+// request to the first look after which the window rests with the picture
+// and the highlight sharp and whole; `ratio` is that time at 100,000 lines
+// over that at 10,000. Needs a display (run it under cmake/with_display.sh); without one
 // it reports an error. ZENDRAL_BENCH_APP names another build of the program
 // to measure.
 #include <benchmark/benchmark.h>
