@@ -149,6 +149,7 @@ inline std::string call(int s, const std::string& token, const std::string& meth
 // A started program; `conn` is its open channel, unless `error` says why not.
 struct App {
     pid_t pid = -1;
+    int port = 0; // the channel's, for more connections
     std::optional<int> conn;
     std::string token;
     std::string error;
@@ -161,6 +162,7 @@ inline App start(const char* program, const std::filesystem::path& config,
                  const std::vector<std::string>& args, Clock::time_point give_up) {
     App app;
     const int port = free_port();
+    app.port = port;
     const std::string port_text = std::to_string(port);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program));

@@ -133,11 +133,68 @@ void draw_main_gpu(ImDrawList* dl, CanvasState& state, const ViewMap& view,
     paint_infinite(dl, view, list, state.main_infinite, std::nullopt, background, 1.0f);
 }
 
+namespace {
+
+// Appends `part` to `into`: a highlight's primitives stand alone (no cuts,
+// no specks shared between them), so the meshes of consecutive runs of
+// them joined in order are the bytes of one build over all of them.
+void append_mesh(gpu::MeshData& into, gpu::MeshData&& part) {
+    if (into.fills.capacity() == 0 && into.quads.capacity() == 0) {
+        into.fills = std::move(part.fills);
+        into.quads = std::move(part.quads);
+        return;
+    }
+    into.fills.insert(into.fills.end(), part.fills.begin(), part.fills.end());
+    into.quads.insert(into.quads.end(), part.quads.begin(), part.quads.end());
+}
+
+// Carries a highlight's build on by at most `budget` items looked up plus
+// primitives meshed, at least one of either; true once its mesh is whole.
+bool build_on(HighlightBuild& b, const DisplayList& list, std::size_t items,
+              const HighlightIndices& indices, Color32 color, bool dashed, float width,
+              std::size_t budget) {
+    budget = std::max<std::size_t>(budget, 1);
+    std::size_t done = 0;
+    while (!b.found && done < budget) {
+        const std::size_t n = std::min(budget - done, items - b.looked_up);
+        if (n > 0) {
+            const std::vector<std::uint32_t> part = indices(b.looked_up, n);
+            b.prims.insert(b.prims.end(), part.begin(), part.end());
+            b.looked_up += n;
+            done += n;
+        }
+        if (b.looked_up < items) continue;
+        if (!std::is_sorted(b.prims.begin(), b.prims.end()))
+            std::sort(b.prims.begin(), b.prims.end());
+        b.prims.erase(std::unique(b.prims.begin(), b.prims.end()), b.prims.end());
+        b.found = true;
+    }
+    while (b.found && b.meshed < b.prims.size() && done < budget) {
+        const std::size_t n = std::min(budget - done, b.prims.size() - b.meshed);
+        const std::span<const std::uint32_t> run(b.prims.data() + b.meshed, n);
+        gpu::MeshData part = gpu::build_highlight_mesh(list, run, color, dashed, b.origin, width);
+        // The whole mesh is about as many bytes for each primitive as this
+        // run's: reserved once, so that a million primitives are not copied
+        // again at each doubling.
+        if (b.meshed == 0 && n < b.prims.size()) {
+            const double per = static_cast<double>(b.prims.size()) / static_cast<double>(n);
+            b.mesh.fills.reserve(static_cast<std::size_t>(part.fills.size() * per * 1.05));
+            b.mesh.quads.reserve(static_cast<std::size_t>(part.quads.size() * per * 1.05));
+        }
+        append_mesh(b.mesh, std::move(part));
+        b.meshed += n;
+        done += n;
+    }
+    return b.found && b.meshed == b.prims.size();
+}
+
+} // namespace
+
 void draw_highlight_gpu(ImDrawList* dl, CanvasState& state, GpuHighlight& cache,
                         std::size_t layer, std::uint64_t identity, const ViewMap& view,
-                        const DisplayList& list,
-                        const std::function<std::vector<std::uint32_t>()>& indices,
-                        Color32 color, float width, bool dashed) {
+                        const DisplayList& list, std::size_t items,
+                        const HighlightIndices& indices, Color32 color, float width,
+                        bool dashed) {
     if (!state.gpu_resources) return;
     const Vec2 origin = gpu::mesh_origin(list.bounds, view.center, visible_height(view));
     auto h = detail::sip_key(9);
@@ -145,9 +202,27 @@ void draw_highlight_gpu(ImDrawList* dl, CanvasState& state, GpuHighlight& cache,
     h.u8(color.r).u8(color.g).u8(color.b).u8(color.a).f64(width).u8(dashed);
     const std::uint64_t key = h.finish();
     if (cache.key != key) {
-        const std::vector<std::uint32_t> prims = indices();
-        cache.slot->put(gpu::build_highlight_mesh(list, prims, color, dashed, origin, width));
-        cache.infinite = infinite_of(list, prims);
+        // A build for another key (another selection, list or view) is
+        // dropped; one for this key goes on where it stopped.
+        if (!cache.building || cache.building->key != key) {
+            cache.building = HighlightBuild{};
+            cache.building->key = key;
+            cache.building->origin = origin;
+        }
+        HighlightBuild& b = *cache.building;
+        ++cache.frames_built;
+        if (!build_on(b, list, items, indices, color, dashed, width,
+                      state.highlight_frame_work)) {
+            // Not whole yet: the frames go on, none showing the drawing as
+            // it stands, and none showing the highlight of before.
+            state.stretched = true;
+            shell::wake();
+            return;
+        }
+        cache.slot->put(std::move(b.mesh));
+        cache.infinite = infinite_of(list, b.prims);
+        const std::size_t prims = b.prims.size();
+        cache.building.reset();
         cache.key = key;
         cache.origin = origin;
         ++state.mesh_builds;
@@ -155,11 +230,13 @@ void draw_highlight_gpu(ImDrawList* dl, CanvasState& state, GpuHighlight& cache,
         // large selection and sending it to GL are each a good part of a
         // frame: it is sent, and drawn over frames, from the next frame on.
         const std::uint64_t spread = state.gpu_resources->frame_elements;
-        if (spread > 0 && prims.size() >= spread) {
+        if (spread > 0 && prims >= spread) {
+            state.stretched = true;
             shell::wake();
             return;
         }
     }
+    cache.building.reset();
     gpu::CanvasCallback cb = mesh_callback(cache.slot, key, cache.origin, view, layer);
     cb.dash = dashed ? 10.0f : 0.0f;
     gpu::add_callback(dl, *state.gpu_resources, std::move(cb));

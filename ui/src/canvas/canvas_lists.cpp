@@ -466,8 +466,11 @@ std::vector<std::uint32_t> PrimIndex::prims(std::uint64_t gen, const DisplayList
     if (handles.size() > 64 && std::is_sorted(handles.begin(), handles.end(), ascending)) {
         // A selection in handle order (select all, a window) is met in one
         // walk along the pairs rather than a search for each handle.
+        // From the first handle on: a run of a larger selection starts
+        // there rather than at the first primitive.
         out.reserve(handles.size());
-        auto it = pairs.begin();
+        auto it = std::lower_bound(pairs.begin(), pairs.end(),
+                                   std::pair<std::uint64_t, std::uint32_t>{handles.front().value, 0});
         for (const Handle h : handles) {
             while (it != pairs.end() && it->first < h.value) ++it;
             for (auto same = it; same != pairs.end() && same->first == h.value; ++same)

@@ -54,15 +54,23 @@ void draw_main_gpu(ImDrawList* dl, CanvasState& state, const ViewMap& view,
                    std::array<std::uint8_t, 3> background, bool lineweights,
                    bool keep_mesh = false);
 
+// The primitives of items [from, from + count) of a highlight's `items`,
+// sorted.
+using HighlightIndices =
+    std::function<std::vector<std::uint32_t>(std::size_t from, std::size_t count)>;
+
 // Draws a highlight through the GPU pipelines from the mesh kept in `cache`,
 // rebuilt only when `identity` (which primitives of which list), the origin,
 // the colour, the width or the dashes change; `indices` is asked for the
-// primitives only then. `layer` is the slot that keeps the mesh.
+// primitives of its `items` only then, and a rebuild of more than a frame's
+// work (`state.highlight_frame_work`) is spread over frames, none of them
+// showing the highlight until it is whole. `layer` is the slot that keeps
+// the mesh.
 void draw_highlight_gpu(ImDrawList* dl, CanvasState& state, GpuHighlight& cache,
                         std::size_t layer, std::uint64_t identity, const ViewMap& view,
-                        const DisplayList& list,
-                        const std::function<std::vector<std::uint32_t>()>& indices,
-                        Color32 color, float width, bool dashed);
+                        const DisplayList& list, std::size_t items,
+                        const HighlightIndices& indices, Color32 color, float width,
+                        bool dashed);
 
 // Draws the separately built content of the active paper viewport (after
 // `keep_viewport_content`) in the sheet's mapping: with the GPU pipelines

@@ -503,19 +503,25 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
                 return idx;
             };
         };
+        const HighlightIndices all_from = [](std::size_t from, std::size_t count) {
+            std::vector<std::uint32_t> idx(count);
+            for (std::size_t i = 0; i < count; ++i) idx[i] = static_cast<std::uint32_t>(from + i);
+            return idx;
+        };
         // A list of its own is named by its generation, kept apart from the
         // main list's handle sets by the highest bit.
         constexpr std::uint64_t kOwnList = std::uint64_t{1} << 63;
         if (gpu_on) {
             draw_highlight_gpu(dl, state, state.hover_gpu, gpu::kHoverLayer,
                                kOwnList | state.hover_highlight.generation, view,
-                               state.hover_highlight.list, all(state.hover_highlight.list),
+                               state.hover_highlight.list,
+                               state.hover_highlight.list.prims.size(), all_from,
                                tokens.ucs_icon, hover_width, hover_dashed);
             draw_highlight_gpu(dl, state, state.selection_gpu, gpu::kHighlightLayer,
                                kOwnList | state.selection_highlight.generation, view,
                                state.selection_highlight.list,
-                               all(state.selection_highlight.list), tokens.selection, 1.5f,
-                               sel_dashed);
+                               state.selection_highlight.list.prims.size(), all_from,
+                               tokens.selection, 1.5f, sel_dashed);
         } else {
             paint_highlight(dl, state.hover_paint, kOwnList | state.hover_highlight.generation,
                             view, state.hover_highlight.list, all(state.hover_highlight.list), {},
@@ -527,20 +533,25 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
         }
     } else if (state.main_list && gpu_on) {
         const DisplayList& list = *state.main_list;
+        // The primitives of a run of the handles, looked up a run at a time
+        // so that a large selection is found over frames.
+        const auto of_handles = [&](std::span<const Handle> handles) -> HighlightIndices {
+            return [&state, &list, handles](std::size_t from, std::size_t count) {
+                return state.prim_index.prims(state.list_generation, list,
+                                              handles.subspan(from, count));
+            };
+        };
         if (hover_shown) {
             const Handle h[] = {*state.hover};
-            draw_highlight_gpu(
-                dl, state, state.hover_gpu, gpu::kHoverLayer,
-                highlight_identity(state.list_generation, h), view, list,
-                [&] { return state.prim_index.prims(state.list_generation, list, h); },
-                tokens.ucs_icon, hover_width, hover_dashed);
+            draw_highlight_gpu(dl, state, state.hover_gpu, gpu::kHoverLayer,
+                               highlight_identity(state.list_generation, h), view, list, 1,
+                               of_handles(h), tokens.ucs_icon, hover_width, hover_dashed);
         }
         if (set.highlight && !selection.empty()) {
-            draw_highlight_gpu(
-                dl, state, state.selection_gpu, gpu::kHighlightLayer,
-                highlight_identity(state.list_generation, selection), view, list,
-                [&] { return state.prim_index.prims(state.list_generation, list, selection); },
-                tokens.selection, 1.5f, sel_dashed);
+            draw_highlight_gpu(dl, state, state.selection_gpu, gpu::kHighlightLayer,
+                               highlight_identity(state.list_generation, selection), view, list,
+                               selection.size(), of_handles(selection), tokens.selection, 1.5f,
+                               sel_dashed);
         }
     } else if (state.main_list) {
         const DisplayList& list = *state.main_list;

@@ -1021,7 +1021,13 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
                 send_waiting(res, layer);
                 // An edit patch is drawn into a whole picture only.
                 const bool spread = res.frame_elements > 0 && patch == nullptr;
-                if (draw_on(res, layer, *pic->partial, spread)) {
+                const auto drawn = [](const Resources::Picture::Progress& at) {
+                    return std::uint64_t{at.drawn.fills} + at.drawn.lines + at.drawn.quads;
+                };
+                const std::uint64_t before = drawn(*pic->partial);
+                const bool whole = draw_on(res, layer, *pic->partial, spread);
+                res.picture_elements[cb.layer] += (whole ? elements : drawn(*pic->partial)) - before;
+                if (whole) {
                     pic->partial.reset();
                     ++res.pictures_drawn;
                 } else {

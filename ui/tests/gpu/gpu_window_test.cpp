@@ -1023,5 +1023,126 @@ TEST(GpuCanvasWindow, AZoomDrawnOverFramesSettlesOnlyWhenItsPictureIsWholeAndAsI
     EXPECT_EQ(differing, 0u);
 }
 
+
+// A selection of all of a drawing made while its picture is still drawn six
+// elements a frame: with a frame's highlight work cut to seven items, the
+// highlight is looked up and meshed over frames, none of them settled; the
+// pieces of the picture drawn before are not drawn again; and the settled
+// frame is, pixel for pixel, the one whose highlight was built at once.
+TEST(GpuCanvasWindow, AHighlightBuiltOverFramesEndsAsTheOneBuiltAtOnceAndRedrawsNoPiece) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    struct Run {
+        std::optional<Screenshot> shot;
+        std::uint64_t frames_built = 0;
+        std::uint64_t main_drawn = 0;    // elements drawn into the drawing's pictures
+        std::uint64_t main_elements = 0; // the drawing's picture's elements
+        bool partial_at_selection = false;
+        std::vector<bool> settled_since_selection; // before the check's own frame
+        canvas::Rect canvas;
+    };
+    const auto run = [](std::size_t frame_work) {
+        Run out;
+        CadApp app = CadApp::make(Session::empty());
+        app.session.new_drawing(false);
+        app.ui_state.showStatusBar = false;
+        app.ui_state.showFileTabs = false;
+        app.session.settings.gridmode = false;
+        app.session.settings.selectioneffect = 1; // solid
+        app.canvas.highlight_frame_work = frame_work;
+        std::vector<zendral_model::Handle> all;
+        std::uint64_t selected_at = 0;
+        const auto res = [&app] { return app.canvas.gpu_resources; };
+        drive(app,
+              {
+                  {[](RawInput& raw) { raw.events.push_back(PointerGone{}); }, nullptr},
+                  {[&](RawInput&) {
+                       ASSERT_TRUE(res());
+                       res()->keep_from = 1;
+                       res()->frame_elements = 6;
+                       res()->frame_budget_ms = 1e9;
+                       for (int i = 0; i < 40; ++i) {
+                           const auto h =
+                               app.session.add_entity(line({i * 10.0, 0}, {400 - i * 7.0, 50}));
+                           ASSERT_TRUE(h);
+                           all.push_back(*h);
+                       }
+                       app.canvas.zoom_extents_pending = true;
+                   },
+                   nullptr},
+                  {[&](RawInput& raw) {
+                       // The paint of the frame before left the picture unfinished.
+                       out.partial_at_selection = res()->unfinished_frame == res()->frames;
+                       app.session.set_selection(all);
+                       selected_at = raw.frame;
+                   },
+                   [&](Frame& f) {
+                       for (const ShownFrame& shown : app.shown_frames) {
+                           if (shown.frame >= selected_at && shown.frame < f.input.frame)
+                               out.settled_since_selection.push_back(shown.settled());
+                       }
+                       f.screenshots.push_back(1);
+                   }},
+                  {nullptr,
+                   [&](Frame&) {
+                       if (app.canvas.view) out.canvas = app.canvas.view->rect;
+                       out.frames_built = app.canvas.selection_gpu.frames_built;
+                       out.main_drawn = res()->picture_elements[gpu::kMainLayer];
+                       const gpu::Layer& main = res()->layers[gpu::kMainLayer];
+                       for (const auto* batches : {&main.lines, &main.fills, &main.quads}) {
+                           for (const gpu::Batch& b : *batches) out.main_elements += b.count;
+                       }
+                   }},
+                  {nullptr, nullptr},
+              },
+              &out.shot);
+        return out;
+    };
+    const Run at_once = run(canvas::kHighlightFrameWork);
+    const Run spread_out = run(7);
+    ASSERT_TRUE(at_once.shot);
+    ASSERT_TRUE(spread_out.shot);
+    // The selection came while the picture was still in pieces.
+    EXPECT_TRUE(spread_out.partial_at_selection);
+    EXPECT_EQ(at_once.frames_built, 1u);
+    // Forty handles and forty primitives, seven a frame.
+    EXPECT_EQ(spread_out.frames_built, 12u);
+    // The frames after the selection, building the highlight, are not
+    // settled.
+    ASSERT_GE(spread_out.settled_since_selection.size(), 3u);
+    for (std::size_t i = 0; i < spread_out.settled_since_selection.size(); ++i) {
+        EXPECT_FALSE(spread_out.settled_since_selection[i]) << "frame " << i << " after it";
+    }
+    // The drawing's picture was drawn once, whole, its pieces never again.
+    EXPECT_GT(spread_out.main_elements, 0u);
+    EXPECT_EQ(spread_out.main_drawn, spread_out.main_elements);
+    EXPECT_EQ(at_once.main_drawn, at_once.main_elements);
+    // The settled canvases match; the command line floats over the foot of
+    // the canvas, with its caret, so the top four fifths are compared.
+    const Screenshot& a = *at_once.shot;
+    const Screenshot& b = *spread_out.shot;
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    const double px = test::pixels_per_point(a);
+    const canvas::Rect& r = at_once.canvas;
+    ASSERT_GT(r.height(), 0.0f);
+    std::size_t differing = 0;
+    std::size_t selected = 0;
+    // The selection colour, a strong blue, as the highlight test reads it.
+    const auto blue = [](Rgb p) { return p.b > 200 && p.r < 160 && p.b - p.r > 80; };
+    for (int y = std::max(static_cast<int>(r.min_y * px), 0);
+         y < std::min(static_cast<int>((r.min_y + r.height() * 4 / 5) * px), a.height); ++y) {
+        for (int x = std::max(static_cast<int>(r.min_x * px), 0);
+             x < std::min(static_cast<int>(r.max_x * px), a.width); ++x) {
+            const Rgb p = pixel(a, x, y);
+            const Rgb q = pixel(b, x, y);
+            if (p.r != q.r || p.g != q.g || p.b != q.b) ++differing;
+            if (blue(p)) ++selected;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+    // The highlight is there in both.
+    EXPECT_GT(selected, 100u);
+}
+
 } // namespace
 } // namespace zendral_ui

@@ -254,6 +254,19 @@ struct ListPaint {
 std::uint64_t list_mesh_key(const ListKey& key, std::uint64_t generation,
                             std::array<std::uint8_t, 3> background, bool lineweights, Vec2 origin);
 
+// A highlight mesh being built over frames: the key it is for, the
+// primitives found so far for the first `looked_up` items and, once all are
+// found, the mesh of the first `meshed` of them.
+struct HighlightBuild {
+    std::uint64_t key = 0;
+    Vec2 origin;
+    std::size_t looked_up = 0;
+    std::vector<std::uint32_t> prims;
+    bool found = false; // every item looked up, `prims` sorted and unique
+    std::size_t meshed = 0;
+    gpu::MeshData mesh;
+};
+
 // A highlight kept as a GPU mesh: rebuilt only when its key (which
 // primitives of which list, origin, colour, width, dashes) changes.
 struct GpuHighlight {
@@ -261,7 +274,14 @@ struct GpuHighlight {
     std::shared_ptr<gpu::MeshSlot> slot = std::make_shared<gpu::MeshSlot>();
     Vec2 origin;
     std::vector<std::uint32_t> infinite; // construction lines and rays among the primitives
+    std::optional<HighlightBuild> building;
+    std::uint64_t frames_built = 0; // frames that did a part of a build
 };
+
+// The items of a highlight looked up and the primitives meshed in one frame
+// at most, together: a selection of a million objects is found and meshed
+// over a few frames, each answering within its share of time.
+inline constexpr std::size_t kHighlightFrameWork = 400'000;
 
 struct CanvasState;
 
@@ -454,6 +474,8 @@ struct CanvasState {
     // Model spaces of at least this many entities are first shown from a
     // stand-in list when they come on screen.
     std::size_t stand_in_min = kStandInMin;
+    // Highlight items looked up plus primitives meshed in one frame at most.
+    std::size_t highlight_frame_work = kHighlightFrameWork;
     // The last background build failed: the next list is built at once.
     bool build_here = false;
     // The first list of a model space coming on screen below `stand_in_min`

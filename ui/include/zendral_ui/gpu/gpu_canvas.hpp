@@ -238,6 +238,9 @@ struct Resources {
     std::uint64_t pictures_stretched = 0; // kept pictures shown scaled to a new view
     std::uint64_t pictures_patched = 0;   // kept pictures patched for an edit
     std::uint64_t pictures_spread = 0;    // frames that drew a part of a kept picture
+    // Elements drawn into kept pictures, by layer: a picture drawn again
+    // from the start counts its elements again.
+    std::array<std::uint64_t, kLayers> picture_elements{};
     std::uint64_t frames = 0;
 
     Resources() = default;
