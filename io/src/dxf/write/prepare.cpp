@@ -30,24 +30,11 @@
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_header.hpp"
 #include "zendral_io/dxf_xref.hpp"
-#include "zendral_model/entity_plane.hpp"
+#include "zendral_render/dim_block.hpp"
 
 namespace zendral_io::dxf_write {
 
 namespace {
-
-// A made dimension block's entity (a line, a solid or the text, all at z 0)
-// raised to the elevation `z`.
-void lift(zendral_model::Entity& e, double z) {
-    if (auto* l = e.kind.get<zendral_model::Line>()) {
-        l->a.z = z;
-        l->b.z = z;
-    } else if (auto* s = e.kind.get<zendral_model::Solid>()) {
-        for (zendral_model::Vec3& c : s->corners) c.z = z;
-    } else if (auto* m = e.kind.get<zendral_model::MText>()) {
-        m->insert.z = z;
-    }
-}
 
 using zendral_base::utf8::ascii_iequal;
 using zendral_base::utf8::ascii_upper;
@@ -526,7 +513,6 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     for (const std::size_t at : notable.dimensions) {
         if (at >= in_spaces) break;
         const Entity* p = prep.entity_list[at];
-        const auto* dim = p->kind.get<Dimension>();
         GeneratedBlock gb;
         if (const auto it = prep.dim_plan.reuse.find(p->handle); it != prep.dim_plan.reuse.end()) {
             const Block& kept = *it->second;
@@ -535,14 +521,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         } else {
             gb.name = dim_names.next(saved);
         }
-        if (gb.entities.empty()) {
-            gb.entities = dim_block_entities(saved, *dim, p->common.layer);
-            // The block of a tilted dimension lies in its plane (other
-            // readers place it through the dimension's object
-            // coordinates), at the plane's elevation.
-            if (zendral_model::plane_kind(p->common.extrusion) == zendral_model::PlaneKind::Tilted)
-                for (zendral_model::Entity& e : gb.entities) lift(e, dim->defpt.z);
-        }
+        if (gb.entities.empty()) gb.entities = zendral_render::dim::dim_block_of(saved, *p);
         gb.handle = w.allocate_hex();
         ctx.dimension_blocks[p->handle] = gb.name;
         prep.dim_blocks.push_back(std::move(gb));
