@@ -105,14 +105,17 @@ void wanted_in(const EntityStore& now, const EntityStore* before, const Drawing&
             }
             if (!make && styles && styles->changed(*dim)) make = true;
             if (!make) continue;
-            // A block the dimension had before, or has, that draws only
-            // dimensions is filled again under its name.
+            // A block the dimension names that no block holds is made under
+            // that name; a dimension block it had before, or has, is filled
+            // again under its name.
             std::optional<std::string> name;
-            if (has_block && dimension_block_name(*dim->block) && old != nullptr &&
-                old->block && ascii_iequal(*old->block, *dim->block))
+            if (dim->block && !has_block && !dim->block->empty())
+                name = *dim->block;
+            else if (has_block && dimension_block_name(*dim->block) && old != nullptr &&
+                     old->block && ascii_iequal(*old->block, *dim->block))
                 name = *dim->block;
             else if (!dim->block && old != nullptr && old->block &&
-                     dimension_block_name(*old->block) && drawing.block(*old->block) != nullptr)
+                     dimension_block_name(*old->block))
                 name = *old->block;
             out.push_back({e->handle, std::move(name)});
         }

@@ -17,10 +17,10 @@ namespace zendral_engine::cmd::annotate {
 // command added or changed and that has no block (edits drop it), or whose
 // definition, layer or plane changed, gets the block that draws it as the
 // display lays it out, and so does every dimension whose dimension style,
-// text style or the drawing's DIMSCALE changed. A "*D" block the dimension
-// had is filled again under its name; otherwise the block takes the first
-// "*D" name no block holds. A dimension added with a block of its own keeps
-// it. Nothing happens unless the current document (with `doc`, that
+// text style or the drawing's DIMSCALE changed. A block the dimension names
+// that the drawing lacks is made under that name, and a "*D" block it had is
+// filled again under its name; otherwise the block takes the first "*D" name
+// no block holds. A dimension added with a block of its own keeps it. Nothing happens unless the current document (with `doc`, that
 // document only) changed.
 void dim_blocks_after(Session& s, const DrawingPtr* before, std::optional<std::uint64_t> doc);
 
