@@ -150,9 +150,12 @@ TEST(DimEditRun, ObliqueSlantsOnlyLinearAndAlignedDimensions) {
     EXPECT_DOUBLE_EQ(*sheet.dim(sheet.lin1).marks.oblique, 2 * kDimEditPi - kDimEditPi / 6);
     EXPECT_DOUBLE_EQ(*sheet.dim(sheet.ali).marks.oblique, 2 * kDimEditPi - kDimEditPi / 6);
     EXPECT_TRUE(sheet.dim(sheet.lin1).block); // drawn again
-    // The radius dimension is skipped: marks and block as they were.
+    // The radius dimension is skipped: its marks are as they were. (The
+    // sheet's dimensions all name one block "*D1" that the drawing lacks; the
+    // first to be drawn takes that name, the others blocks of their own.)
     EXPECT_TRUE(sheet.dim(sheet.rad).marks.empty());
-    EXPECT_EQ(sheet.dim(sheet.rad).block, "*D1");
+    EXPECT_TRUE(sheet.dim(sheet.rad).block);
+    EXPECT_NE(sheet.dim(sheet.rad).block, sheet.dim(sheet.lin1).block);
 
     // No angle takes the slant away again, and still counts.
     r = sheet.run(json{{"handles", all}, {"mode", "oblique"}});
