@@ -1,5 +1,6 @@
 #include "zendral_render/dim_block.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -22,11 +23,16 @@ Vec3 on_plane(Vec2 p) {
     return {p.x, p.y, 0.0};
 }
 
-// The entities take their colour from the dimension that shows them.
-Common by_block_on(std::string_view layer) {
+// The parts take the colour, linetype and lineweight the dimension style
+// gives them; where it gives none (ByBlock, its default) they follow the
+// dimension that shows them.
+Common part_on(std::string_view layer, const zendral_model::Color& color,
+               std::string_view linetype, const zendral_model::Lineweight& lineweight) {
     Common c;
     c.layer = std::string(layer);
-    c.color = zendral_model::Color::ByBlock{};
+    c.color = color;
+    c.linetype = linetype.empty() ? std::string("ByBlock") : std::string(linetype);
+    c.lineweight = lineweight;
     return c;
 }
 
@@ -52,21 +58,36 @@ std::vector<Entity> dim_block_entities(const zendral_model::Drawing& drawing,
     const zendral_model::DimStyle style =
         (named ? *named : zendral_model::DimStyle{}).with_overrides(dimension.overrides.get());
     const DimGeometry g = dimension_in(drawing, dimension);
-    const Common common = by_block_on(layer);
+    const Common dim_line =
+        part_on(layer, style.dimLineColor, style.dimLinetype, style.dimLineweight);
+    const Common ext_line1 =
+        part_on(layer, style.extLineColor, style.extLinetype1, style.extLineweight);
+    const Common ext_line2 =
+        part_on(layer, style.extLineColor, style.extLinetype2, style.extLineweight);
+    const Common text =
+        part_on(layer, style.textColor, std::string_view(), zendral_model::Lineweight::by_block());
 
     std::vector<Entity> out;
-    for (const std::vector<Vec2>& stroke : g.lines) {
+    for (std::size_t n = 0; n < g.lines.size(); ++n) {
+        const std::vector<Vec2>& stroke = g.lines[n];
+        const bool extension = n < g.roles.size() && g.roles[n] == LineRole::Extension;
+        const bool second = std::find(g.second_ext.begin(), g.second_ext.end(), n) !=
+                            g.second_ext.end();
+        const Common& common = !extension ? dim_line : second ? ext_line2 : ext_line1;
         for (std::size_t i = 0; i + 1 < stroke.size(); ++i) {
             out.push_back(Entity{
                 zendral_model::Handle{}, common,
                 EntityKind{zendral_model::Line{on_plane(stroke[i]), on_plane(stroke[i + 1])}}});
         }
     }
+    // Arrowheads take the dimension line's colour, solid whatever its linetype.
+    Common head = dim_line;
+    head.linetype = "ByBlock";
     for (const std::vector<Vec2>& fill : g.fills) {
         if (fill.size() != 3) continue;
         zendral_model::Solid s;
         s.corners = {on_plane(fill[0]), on_plane(fill[1]), on_plane(fill[2]), on_plane(fill[2])};
-        out.push_back(Entity{zendral_model::Handle{}, common,
+        out.push_back(Entity{zendral_model::Handle{}, head,
                              EntityKind{zendral_model::Boxed<zendral_model::Solid>(s)}});
     }
     if (!g.plain.empty()) {
@@ -80,7 +101,7 @@ std::vector<Entity> dim_block_entities(const zendral_model::Drawing& drawing,
         m.lineSpacing = 1.0;
         m.lineSpacingExact = false;
         m.attach = 5;
-        out.push_back(Entity{zendral_model::Handle{}, common,
+        out.push_back(Entity{zendral_model::Handle{}, text,
                              EntityKind{zendral_model::Boxed<zendral_model::MText>(std::move(m))}});
     }
     return out;

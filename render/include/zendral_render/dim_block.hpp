@@ -18,8 +18,10 @@ struct Drawing;
 
 namespace zendral_render::dim {
 
-// The dimension as plain entities, all with handle 0, on `layer` and coloured
-// ByBlock: a LINE per segment of each stroke, a SOLID per triangular
+// The dimension as plain entities, all with handle 0, on `layer`, each part
+// in the colour, linetype and lineweight its dimension style gives it
+// (dimension line and arrowheads, each extension line, the text; ByBlock
+// where the style gives none): a LINE per segment of each stroke, a SOLID per triangular
 // arrowhead fill (its third corner repeated), then one MTEXT of the plain
 // dimension text in the text style of the dimension's style with its
 // overrides, centred on the text position. Fills of another shape and an
