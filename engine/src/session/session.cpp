@@ -8,6 +8,7 @@
 #include "zendral_base/utf8.hpp"
 
 #include "zendral_engine/assoc/assoc.hpp"
+#include "zendral_engine/cmd/annotate/dim_blocks.hpp"
 #include "zendral_engine/cmd/blocks/bedit.hpp"
 #include "zendral_engine/cmd/blocks/refedit.hpp"
 #include "zendral_engine/cmd/constraints/resolve.hpp"
@@ -47,6 +48,8 @@ Session Session::empty() {
     s.hooks.constraints_after = &cmd::constraints::after_command;
     // Associative dimensions follow their geometry after every command.
     s.hooks.assoc_after = &assoc::after_command;
+    // Each dimension a command made or changed holds the block that draws it.
+    s.hooks.dims_after = &cmd::annotate::dim_blocks_after;
     // The block editor edits model space only.
     s.hooks.refused_in_editor = &cmd::blocks::bedit::refused_in_editor;
     // REGEN recomputes the formula cells of every table.

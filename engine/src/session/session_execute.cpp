@@ -115,8 +115,9 @@ EngineResult<JsonValue> Session::execute(const CommandSpec& spec, const nlohmann
             // does: no upkeep follows and no step is recorded.
             if (doc_id) roll_back(*doc_id, before, selection_before);
             if (result.ok()) result = fail(EngineError::message(std::move(*refused)));
-        } else if (hooks.assoc_after) {
-            hooks.assoc_after(*this, before_ptr, doc_id);
+        } else {
+            if (hooks.assoc_after) hooks.assoc_after(*this, before_ptr, doc_id);
+            if (hooks.dims_after) hooks.dims_after(*this, before_ptr, doc_id);
         }
     }
 

@@ -162,6 +162,7 @@ void Session::finish(Running ended) {
         }
     }
     if (hooks.assoc_after) hooks.assoc_after(*this, &before, std::nullopt);
+    if (hooks.dims_after) hooks.dims_after(*this, &before, std::nullopt);
 
     // A command started without a drawing has no step to record in one
     // opened meanwhile.

@@ -154,7 +154,9 @@ TEST(AssocUpkeep, DimensionFollowsMoveStretchAndGripEditsOfItsLine) {
         f.run(c.command, args);
         Dimension want = shifted(tied, c.moved, c.by);
         want.assoc = f.dimension().assoc;
-        want.block.reset();
+        // The block that draws it is drawn again.
+        EXPECT_TRUE(f.dimension().block) << c.what;
+        want.block = f.dimension().block;
         EXPECT_EQ(f.dimension(), want) << c.what;
         EXPECT_EQ(f.dimension().assoc, AssocSheet::tied(linear_dim(), f.line).assoc) << c.what;
     }
@@ -199,7 +201,8 @@ TEST(AssocUpkeep, ErasedGeometryDropsTheTieAndKeepsThePoints) {
     Dimension want = linear_dim();
     want.p14 = {0, 20, 7};
     want.assoc = {DimAssoc{"p14", other, kStart}};
-    want.block.reset();
+    EXPECT_TRUE(f.dimension().block); // drawn again
+    want.block = f.dimension().block;
     EXPECT_EQ(f.dimension(), want);
 }
 
@@ -216,7 +219,7 @@ TEST(AssocUpkeep, ErasingEitherLineOfAnIntersectionDropsTheTie) {
         f.run("erase", {{"handles", {(erase_other ? cross : f.line).hex()}}});
         EXPECT_TRUE(f.dimension().assoc.empty()) << erase_other;
         EXPECT_EQ(f.dimension().p14, (Vec3{5, 0, 7})) << erase_other;
-        EXPECT_FALSE(f.dimension().block) << erase_other;
+        EXPECT_TRUE(f.dimension().block) << erase_other; // drawn again
     }
 }
 

@@ -83,15 +83,6 @@ struct W {
     // writer's handles start above all of the drawing's.
     std::vector<std::uint64_t> taken;
     std::size_t taken_at = 0; // the first of `taken` not yet passed
-    // Handles set aside below the file's own for the records written in
-    // place of one entity (a multileader before 2007): those records become
-    // entities of whoever reads the file, so they take the handles the
-    // drawing would give out next, and a save of the file read back starts
-    // its own handles where this one did. [stand_in_next, stand_in_end); empty
-    // unless the writer set some aside.
-    std::uint64_t stand_in_next = 0;
-    std::uint64_t stand_in_end = 0;
-
     // A writer whose first handle is the larger of the drawing's counter and
     // 256, plus 4096 (saturating): records of the file never take a handle
     // the drawing may still hand out.
@@ -102,9 +93,6 @@ struct W {
     std::uint64_t allocate();
     // `allocate` as upper-case hexadecimal text.
     std::string allocate_hex();
-    // The next handle set aside for a record in place of an entity while
-    // any is left, else `allocate`.
-    std::uint64_t allocate_stand_in();
     // The first of `count` (at least 1) consecutive handles, none of them in
     // `taken`, all given out at once.
     std::uint64_t allocate_run(std::uint64_t count);

@@ -19,7 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../io_test_util.hpp"
+#include "corpus_saves.hpp"
 #include "save_round_trip.hpp"
+#include "zendral_io/dxf_write.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/handle.hpp"
 
@@ -199,6 +201,109 @@ TEST(DxfSaveHandles, HandlesNearTheTopOfTheRangeAreEachWrittenOnce) {
                 // The save opened and saved again: its records are numbered
                 // around the handles the first save gave out.
                 if (opened) check_save(*opened, c, way, "second save");
+            }
+        }
+    }
+}
+
+// Each record of an ASCII save: its type, its own handle and, for a block
+// record, its name; the section it is in.
+struct SavedRecord {
+    std::string section;
+    std::string type;
+    std::string handle;
+    std::string name;
+};
+
+std::vector<SavedRecord> records_of(const std::string& bytes) {
+    std::vector<SavedRecord> out;
+    std::istringstream in(bytes);
+    std::string code;
+    std::string value;
+    std::string section;
+    bool section_name = false;
+    const auto trimmed = [](std::string s) {
+        while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) s.pop_back();
+        const auto first = s.find_first_not_of(' ');
+        return first == std::string::npos ? std::string() : s.substr(first);
+    };
+    while (std::getline(in, code) && std::getline(in, value)) {
+        code = trimmed(code);
+        value = trimmed(value);
+        if (code == "0") {
+            section_name = value == "SECTION";
+            out.push_back({section, value, {}, {}});
+        } else if (code == "2" && section_name) {
+            section = value;
+            section_name = false;
+        } else if (!out.empty() && (code == "5" || code == "105") && out.back().handle.empty()) {
+            out.back().handle = value;
+        } else if (!out.empty() && code == "2" && out.back().name.empty()) {
+            out.back().name = value;
+        }
+    }
+    return out;
+}
+
+TEST(DxfSaveHandles, MultileaderStandInsBelow2007TakeTheWritersHandles) {
+    // A file of another program with fifteen multileaders, which releases
+    // before 2007 get as leaders and texts.
+    const std::filesystem::path path = test::corpus_dir() / "sample_AC1032_ascii.dxf";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no sample corpus at " << path;
+    auto drawing = read(test::file_bytes(path), "sample.dxf");
+    ASSERT_TRUE(drawing) << drawing.error().display();
+    std::size_t multileaders = 0;
+    for (const zendral_model::EntityPtr& e : drawing->model)
+        if (e->kind.get<zendral_model::MLeader>()) ++multileaders;
+    ASSERT_GT(multileaders, 0u);
+    const std::uint64_t counter = drawing->next_handle;
+    // The writer's first handle, that of the model space's block record.
+    const std::uint64_t first = dxf_write::W::starting_at(counter).next;
+
+    for (const test::SaveRelease& release : {test::kSaveReleases[0], test::kSaveReleases[1]}) {
+        for (const bool streamed : {true, false}) {
+            const test::SaveWay way{release, false, streamed};
+            SCOPED_TRACE(way.name());
+            const std::string bytes = test::save_bytes(*drawing, way);
+            ASSERT_FALSE(bytes.empty());
+            EXPECT_EQ(repeated(handles_of(bytes)), "");
+
+            std::size_t stand_ins = 0;
+            for (const SavedRecord& r : records_of(bytes)) {
+                if (r.type == "BLOCK_RECORD" && r.name == "*Model_Space") {
+                    EXPECT_EQ(r.handle, Handle{first}.hex()) << "the model space's block record";
+                }
+                if (r.type == "MULTILEADER") ADD_FAILURE() << "a multileader record below 2007";
+                const std::optional<Handle> h = Handle::parse_hex(r.handle);
+                if (!h) continue;
+                // No record takes a handle the drawing may still give out.
+                EXPECT_FALSE(h->value >= counter && h->value < first)
+                    << r.type << " " << r.handle << " takes one of the drawing's handles";
+                if (r.section == "ENTITIES" && (r.type == "LEADER" || r.type == "MTEXT") &&
+                    h->value >= first)
+                    ++stand_ins;
+            }
+            // Each multileader is a leader or more, all numbered by the writer.
+            EXPECT_GE(stand_ins, multileaders);
+
+            // Opened and saved again, the save comes out as it was.
+            std::optional<Drawing> opened = test::open_bytes(bytes, way.name());
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(test::first_difference(bytes, test::save_bytes(*opened, way)), "")
+                << "saved again";
+
+            const std::filesystem::path file =
+                test::save_folder() / ("stand_ins_" + std::string(release.name) +
+                                       (streamed ? "_streamed" : "_listed") + ".dxf");
+            {
+                std::ofstream out(file, std::ios::binary);
+                out << bytes;
+            }
+            const std::vector<json> census = test::census_of({file.string()});
+            ASSERT_EQ(census.size(), 1u);
+            EXPECT_FALSE(census[0].is_null()) << "the independent reader refuses the save";
+            if (!census[0].is_null()) {
+                EXPECT_TRUE(census[0]["dangling"].empty()) << census[0]["dangling"].dump();
             }
         }
     }

@@ -157,6 +157,13 @@ struct Drawing {
     Parametric parametric;
     NamedTable<AnnoScale, TrimmedAsciiFold> anno_scales;
     std::uint64_t next_handle = 256; // the handle the next added entity receives
+    // The counter a file written from this drawing numbers its own records
+    // from, when below next_handle; 0 when it is next_handle. A drawing read
+    // from a file this system wrote in a release without multileaders holds
+    // the records written in place of them as entities, under handles the
+    // writer gave them: numbered from that file's counter again, passing over
+    // them, the file comes out as it was.
+    std::uint64_t writer_base = 0;
     std::set<Handle> hidden;         // hidden by the object hide and isolate commands
     std::vector<std::string> notes;  // conversion notes of a drawing read from DWG
     std::optional<RefEdit> refedit;  // the pending in-place reference edit

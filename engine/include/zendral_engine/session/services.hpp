@@ -122,6 +122,9 @@ struct CommandHooks {
     // Associative objects follow the geometry they hang on.
     std::function<void(Session&, const DrawingPtr* before, std::optional<std::uint64_t> doc)>
         assoc_after;
+    // Dimensions get the blocks that draw them once associations have moved them.
+    std::function<void(Session&, const DrawingPtr* before, std::optional<std::uint64_t> doc)>
+        dims_after;
     // Why a command may not run while the block editor is open; none allows it.
     std::function<std::optional<std::string>(const Session&, std::string_view command)>
         refused_in_editor;

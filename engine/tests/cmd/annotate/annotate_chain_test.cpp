@@ -63,7 +63,7 @@ TEST(DimContinueRun, EachStartsWhereThePreviousEnded) {
         EXPECT_EQ(d.defpt, at3(expected[i].defpt)) << i;
         EXPECT_EQ(d.kind, (DimKind{DimKind::Linear{0.0}}));
         EXPECT_EQ(d.text, "");
-        EXPECT_FALSE(d.block);
+        EXPECT_TRUE(d.block); // drawn again
     }
     EXPECT_EQ(sheet.s.last_dim, made[1]);
 }

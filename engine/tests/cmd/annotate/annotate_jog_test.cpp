@@ -223,7 +223,7 @@ TEST(DimJogLineJson, AGivenLocationIsStoredAndRemovalTakesTheJogOff) {
     const Handle h = sheet.horizontal();
     EXPECT_EQ(jog_answered(sheet.s.execute("dimjogline", {{"handle", h.hex()}, {"at", "7,6"}})), h);
     EXPECT_EQ(sheet.dim(h).marks.jogLine, (zendral_geom::Vec3{7, 6, 0}));
-    EXPECT_FALSE(sheet.dim(h).block); // laid out afresh
+    EXPECT_TRUE(sheet.dim(h).block); // drawn again
 
     // An unreadable location counts as none: the default place.
     ASSERT_TRUE(sheet.setup()

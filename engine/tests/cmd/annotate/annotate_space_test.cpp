@@ -59,7 +59,7 @@ TEST(DimSpace, BringsDimensionsFromTheOtherSideFirst) {
     EXPECT_EQ(sheet.dim(below).defpt, (Vec3{6, 3, 0}));
     EXPECT_EQ(sheet.at(above), (Vec2{3, 5}));
     EXPECT_FALSE(sheet.dim(below).userTextPos);
-    EXPECT_FALSE(sheet.dim(below).block);
+    EXPECT_TRUE(sheet.dim(below).block); // drawn again
 }
 
 TEST(DimSpace, FollowsTheBaseDirectionAndSide) {

@@ -46,7 +46,7 @@ TEST(DimTEdit, PlacesTheTextAndMovesTheLineAfterIt) {
     EXPECT_EQ(d.textMid, (Vec3{3, 8, 0}));
     EXPECT_TRUE(d.userTextPos);
     EXPECT_TRUE(near(d.defpt.xy(), {5, 8 - 0.18}, 1e-12));
-    EXPECT_FALSE(d.block);
+    EXPECT_TRUE(d.block); // drawn again
 
     // An unknown mode is ignored; the point still counts.
     r = sheet.tedit({{"at", "1,9"}, {"mode", "up"}});
@@ -125,7 +125,7 @@ TEST(DimTEdit, ChangesOnlyDimensionsAndRefusesBadArguments) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(error_text(sheet.s.execute(c.row, c.args)), c.error) << c.row << c.args.dump();
-    EXPECT_FALSE(sheet.dim(sheet.d).block); // cleared by the first, successful run
+    EXPECT_TRUE(sheet.dim(sheet.d).block); // drawn again
     EXPECT_EQ(sheet.dim(sheet.d).textRotation, 0.0);
 
     // The Align Text rows take the selection and read the mode they are for.

@@ -41,7 +41,7 @@ TEST(DimUpdate, GivesDimensionsTheCurrentStyle) {
     EXPECT_EQ(r->get(), json({{"updated", 3}}));
     for (Handle h : {sheet.d1, sheet.d2, sheet.d3}) {
         EXPECT_EQ(sheet.dim(h).style, "Arch");
-        EXPECT_FALSE(sheet.dim(h).block);
+        EXPECT_TRUE(sheet.dim(h).block); // drawn again
         EXPECT_EQ(sheet.dim(h).overrides.get(), json({{"arrowSize", 0.5}}));
     }
     EXPECT_NE(sheet.kind<zendral_model::Circle>(sheet.ring), nullptr);
@@ -82,7 +82,7 @@ TEST(DimOverride, WithoutTextTheOverrideServiceDoesTheWork) {
     EXPECT_EQ(r->get(), json({{"changed", 2}, {"ignored", json::array()}}));
     EXPECT_EQ(sheet.dim(sheet.d1).overrides.get(),
               json({{"arrowSize", 0.5}, {"textHeight", 0.25}}));
-    EXPECT_FALSE(sheet.dim(sheet.d1).block);
+    EXPECT_TRUE(sheet.dim(sheet.d1).block); // drawn again
     EXPECT_EQ(sheet.dim(sheet.d3).block, "*D9");
 }
 
@@ -97,7 +97,7 @@ TEST(DimOverride, TextReplacesTheTextOfDimensions) {
     EXPECT_EQ(r->get(), json({{"changed", 2}}));
     EXPECT_EQ(sheet.dim(sheet.d1).text, "<> max");
     EXPECT_EQ(sheet.dim(sheet.d2).text, "<> max");
-    EXPECT_FALSE(sheet.dim(sheet.d2).block);
+    EXPECT_TRUE(sheet.dim(sheet.d2).block); // drawn again
     EXPECT_EQ(sheet.dim(sheet.d1).overrides.get(), json({{"arrowSize", 0.5}}));
 
     // Null goes back to the measured value.

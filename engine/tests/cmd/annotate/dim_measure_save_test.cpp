@@ -23,11 +23,13 @@
 #include <nlohmann/json.hpp>
 
 #include "../../file_test_io.hpp"
+#include "dxf/corpus_saves.hpp"
 #include "dxf/save_round_trip.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/dimension.hpp"
+#include "zendral_render/dim_block.hpp"
 #include "zendral_render/dim_layout.hpp"
 
 namespace {
@@ -282,11 +284,16 @@ json first_of(const json& v, std::string_view key) {
     return nullptr;
 }
 
-TEST(DimMeasureSave, NewDimensionsReportWhatTheyShowAndKeepItThroughSaves) {
-    file_test::Routed io;
-    file_test::TempDir dir;
-    zendral_engine::testing::Harness h;
-    Session& s = h.session();
+// A dimension a command made, with what it measures.
+struct Made {
+    const char* what;
+    Handle handle;
+    double measurement;
+};
+
+// A dimension of every kind, each made by its command in the harness's
+// drawing, with the geometry they measure.
+std::vector<Made> every_kind(zendral_engine::testing::Harness& h) {
     const auto one = [&](std::string_view command, const json& args) {
         const std::vector<Handle> added = made(h, command, args);
         EXPECT_EQ(added.size(), 1u) << command;
@@ -301,17 +308,13 @@ TEST(DimMeasureSave, NewDimensionsReportWhatTheyShowAndKeepItThroughSaves) {
     const Handle leg1 = one("line", {{"points", {{0, 20}, {10, 20}}}});
     const Handle leg2 = one("line", {{"points", {{0, 20}, {8, 26}}}});
 
-    struct Made {
-        const char* what;
-        Handle handle;
-        double measurement;
-    };
     std::vector<Made> dims = {
         {"linear", one("dimlinear", {{"p1", {0, 0}}, {"p2", {10, 0}}, {"at", {5, -5}}}), 10},
     };
     // Dimensions continued from the linear one: added by the chain itself.
     const std::vector<Handle> chain = made(h, "dimcontinue", {{"points", {{18, 0}, {25, 0}}}});
-    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_EQ(chain.size(), 2u);
+    if (chain.size() != 2) return {};
     dims.push_back({"continued", chain[0], 8});
     dims.push_back({"continued again", chain[1], 7});
     const std::vector<Made> more = {
@@ -339,8 +342,19 @@ TEST(DimMeasureSave, NewDimensionsReportWhatTheyShowAndKeepItThroughSaves) {
     const Handle edge = one("line", {{"points", {{0, -50}, {12, -50}}}});
     const std::vector<Handle> quick =
         made(h, "qdim", {{"handles", {edge.hex()}}, {"at", {6, -56}}});
-    ASSERT_EQ(quick.size(), 1u);
-    dims.push_back({"quick", quick[0], 12});
+    EXPECT_EQ(quick.size(), 1u);
+    if (quick.size() == 1) dims.push_back({"quick", quick[0], 12});
+    return dims;
+}
+
+
+TEST(DimMeasureSave, NewDimensionsReportWhatTheyShowAndKeepItThroughSaves) {
+    file_test::Routed io;
+    file_test::TempDir dir;
+    zendral_engine::testing::Harness h;
+    Session& s = h.session();
+    const std::vector<Made> dims = every_kind(h);
+    ASSERT_EQ(dims.size(), 13u);
 
     const Drawing& d = h.drawing();
     for (const Made& m : dims) {
@@ -365,6 +379,237 @@ TEST(DimMeasureSave, NewDimensionsReportWhatTheyShowAndKeepItThroughSaves) {
         EXPECT_NEAR(measurement.get<double>(), g.measurement, 1e-12);
     }
     saved_every_way(s, h, dimensions_of(h.drawing()), dir);
+}
+
+// The block a dimension holds draws what the display lays out: the same
+// entities, each with a handle of the drawing's own.
+void draws_as_laid_out(const Drawing& d, Handle h, const std::string& what) {
+    SCOPED_TRACE(what);
+    const auto* e = d.entity(h);
+    ASSERT_TRUE(e);
+    const auto* dim = (*e)->kind.get<Dimension>();
+    ASSERT_NE(dim, nullptr);
+    ASSERT_TRUE(dim->block.has_value()) << "no block";
+    const auto* block = d.block(*dim->block);
+    ASSERT_TRUE(block) << "no block named " << *dim->block;
+    const std::vector<zendral_model::Entity> want = zendral_render::dim::dim_block_of(d, **e);
+    ASSERT_FALSE(want.empty());
+    ASSERT_EQ((*block)->entities.size(), want.size());
+    std::size_t k = 0;
+    for (const zendral_model::EntityPtr& inner : (*block)->entities) {
+        EXPECT_NE(inner->handle, Handle{});
+        EXPECT_EQ(inner->kind, want[k].kind) << "entity " << k;
+        EXPECT_EQ(inner->common.layer, want[k].common.layer) << "entity " << k;
+        ++k;
+    }
+}
+
+// The names of the "*D" blocks of a drawing.
+std::set<std::string> dimension_blocks(const Drawing& d) {
+    std::set<std::string> out;
+    for (const auto& [name, block] : d.blocks)
+        if (name.size() > 1 && name[0] == '*' && (name[1] == 'D' || name[1] == 'd'))
+            out.insert(name);
+    return out;
+}
+
+// The handles (group 5, and 105 of dimension styles) of an ASCII DXF file
+// that more than one record holds.
+std::vector<std::string> repeated_handles(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string code;
+    std::string value;
+    std::map<std::string, int> seen;
+    std::vector<std::string> out;
+    while (std::getline(in, code) && std::getline(in, value)) {
+        const auto trimmed = [](std::string t) {
+            while (!t.empty() && (t.back() == '\r' || t.back() == ' ')) t.pop_back();
+            while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+            return t;
+        };
+        const std::string c = trimmed(code);
+        if (c == "5" || c == "105")
+            if (++seen[trimmed(value)] == 2) out.push_back(trimmed(value));
+    }
+    return out;
+}
+
+// The text of one section of an ASCII DXF file, from its name to its end;
+// empty when the file has none.
+std::string section_text(const std::string& file, std::string_view name) {
+    const std::size_t at = file.find("\n" + std::string(name) + "\r\n");
+    const std::size_t at_lf = file.find("\n" + std::string(name) + "\n");
+    const std::size_t from = std::min(at, at_lf);
+    if (from == std::string::npos) return {};
+    const std::size_t end = file.find("ENDSEC", from);
+    return file.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+// The text of `key` of the record of `handle` in what a command answered.
+json answered(Session& s, std::string_view command, const json& args, Handle handle) {
+    auto r = s.execute(command, args);
+    EXPECT_TRUE(r.ok()) << command << ": " << (r.ok() ? std::string() : r.error().text());
+    if (!r.ok()) return nullptr;
+    // The record of the handle: the object inside the answer whose "handle"
+    // names it.
+    std::vector<const json*> todo{&r->get()};
+    while (!todo.empty()) {
+        const json* v = todo.back();
+        todo.pop_back();
+        if (v->is_object()) {
+            if (const auto it = v->find("handle");
+                it != v->end() && it->is_string() && it->get<std::string>() == handle.hex())
+                return first_of(*v, "block");
+            for (const auto& [k, inner] : v->items()) todo.push_back(&inner);
+        } else if (v->is_array()) {
+            for (const json& inner : *v) todo.push_back(&inner);
+        }
+    }
+    // A single record's properties need not name its handle.
+    return first_of(r->get(), "block");
+}
+
+TEST(DimMeasureSave, NewDimensionsHoldTheBlockThatDrawsThemAndTheSaveWritesIt) {
+    file_test::Routed io;
+    file_test::TempDir dir;
+    zendral_engine::testing::Harness h;
+    Session& s = h.session();
+    const std::vector<Made> dims = every_kind(h);
+    ASSERT_EQ(dims.size(), 13u);
+
+    // As soon as each command ends, each dimension holds a block of its own
+    // that draws it, and the inquiries name it.
+    std::map<Handle, std::string> names;
+    for (const Made& m : dims) {
+        SCOPED_TRACE(m.what);
+        draws_as_laid_out(h.drawing(), m.handle, m.what);
+        const auto* dim = (*h.drawing().entity(m.handle))->kind.get<Dimension>();
+        ASSERT_TRUE(dim->block);
+        names[m.handle] = *dim->block;
+        const json args = {{"handles", {m.handle.hex()}}};
+        EXPECT_EQ(answered(s, "properties", args, m.handle), json(*dim->block)) << "properties";
+        // The listing gives the dimension's data as JSON text.
+        auto listed = s.execute("list", args);
+        ASSERT_TRUE(listed.ok());
+        const std::string text = listed->get().value("message", "");
+        EXPECT_NE(text.find("\"block\":\"" + *dim->block + "\""), std::string::npos)
+            << "list: " << text;
+        EXPECT_EQ(answered(s, "entities", {{"type", "dimension"}}, m.handle), json(*dim->block))
+            << "entities";
+    }
+    std::set<std::string> distinct;
+    for (const auto& [handle, name] : names) distinct.insert(name);
+    EXPECT_EQ(distinct.size(), dims.size()) << "two dimensions share a block";
+    EXPECT_EQ(dimension_blocks(h.drawing()), distinct);
+
+    std::vector<std::string> files;
+    for (const int version : {2018, 2000}) {
+        SCOPED_TRACE(version);
+        const std::string first = dir.file("first_" + std::to_string(version) + ".dxf");
+        const std::string second = dir.file("second_" + std::to_string(version) + ".dxf");
+        const std::size_t from = s.current;
+        ASSERT_TRUE(s.execute("saveas", {{"path", first}, {"version", version}}).ok());
+        files.push_back(first);
+        EXPECT_EQ(repeated_handles(first), std::vector<std::string>{});
+        ASSERT_TRUE(s.execute("open", {{"path", first}}).ok());
+        // The save wrote each dimension's own block, and no second one.
+        const Drawing& back = h.drawing();
+        EXPECT_EQ(dimension_blocks(back), distinct);
+        for (const auto& [handle, name] : names) {
+            const auto* e = back.entity(handle);
+            ASSERT_TRUE(e) << handle.hex();
+            const auto* dim = (*e)->kind.get<Dimension>();
+            ASSERT_NE(dim, nullptr);
+            EXPECT_EQ(dim->block, std::optional<std::string>(name)) << handle.hex();
+            const auto* was = h.session().docs[from].drawing->block(name);
+            const auto* is = back.block(name);
+            ASSERT_TRUE(was && is) << name;
+            EXPECT_EQ((*is)->entities.size(), (*was)->entities.size()) << name;
+        }
+        // Saved again, the blocks and entities are those of the file it
+        // was opened from, names and handles alike. (A new drawing's header
+        // gains the variables a read one has, which is no matter here.)
+        ASSERT_TRUE(s.execute("saveas", {{"path", second}, {"version", version}}).ok());
+        for (const char* section : {"BLOCKS", "ENTITIES"}) {
+            const std::string a = section_text(file_test::slurp(first), section);
+            const std::string b = section_text(file_test::slurp(second), section);
+            EXPECT_FALSE(a.empty()) << section;
+            EXPECT_EQ(zendral_io::test::first_difference(a, b), "")
+                << "the second save differs from the first in " << section;
+        }
+        s.current = from;
+    }
+    if (!zendral_io::test::independent_reader_present())
+        GTEST_SKIP() << "the independent reader is missing";
+    const std::vector<json> found = zendral_io::test::census_of(files, dimensions_script());
+    ASSERT_EQ(found.size(), files.size());
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        SCOPED_TRACE(files[k]);
+        ASSERT_TRUE(found[k].is_object()) << found[k].dump();
+        for (const auto& [handle, name] : names) {
+            ASSERT_TRUE(found[k].contains(handle.hex())) << handle.hex();
+            const json& one = found[k][handle.hex()];
+            EXPECT_EQ(one["block"], json(name)) << handle.hex();
+            EXPECT_TRUE(one["block_found"].get<bool>()) << handle.hex();
+        }
+    }
+}
+
+TEST(DimMeasureSave, EditedDimensionsDrawTheirBlockAgainUnderItsName) {
+    file_test::Routed io;
+    zendral_engine::testing::Harness h;
+    Session& s = h.session();
+    ASSERT_TRUE(s.execute("line", {{"points", {{0, 0}, {10, 0}}}}).ok());
+    const std::vector<Handle> added =
+        made(h, "dimlinear", {{"p1", {0, 0}}, {"p2", {10, 0}}, {"at", {5, -5}}});
+    ASSERT_EQ(added.size(), 1u);
+    const Handle dim = added.front();
+    const auto block_of = [&] {
+        const auto* d = (*h.drawing().entity(dim))->kind.get<Dimension>();
+        return d->block;
+    };
+    const std::optional<std::string> name = block_of();
+    ASSERT_TRUE(name);
+    // What the block draws, and on which layer.
+    const auto contents = [&] {
+        std::vector<std::pair<zendral_model::EntityKind, std::string>> out;
+        for (const zendral_model::EntityPtr& e : (*h.drawing().block(*name))->entities)
+            out.emplace_back(e->kind, e->common.layer);
+        return out;
+    };
+    const std::string style = (*h.drawing().entity(dim))->kind.get<Dimension>()->style;
+
+    struct Edit {
+        const char* what;
+        const char* command;
+        json args;
+    };
+    const std::string hex = dim.hex();
+    const std::vector<Edit> edits = {
+        {"move", "move", {{"handles", {hex}}, {"delta", {0, 5}}}},
+        {"stretch", "stretch", {{"window", {{9, -12}, {12, 8}}}, {"delta", {5, 0}}}},
+        {"style", "dimstyle", {{"name", style}, {"textHeight", 0.5}}},
+        {"text override", "dimoverride", {{"handles", {hex}}, {"text", "Span <>"}}},
+        {"layer", "properties.set", {{"handles", {hex}}, {"layer", "Defpoints"}}},
+    };
+    std::vector<std::vector<std::pair<zendral_model::EntityKind, std::string>>> before_each;
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        before_each.push_back(contents());
+        auto r = s.execute(e.command, e.args);
+        ASSERT_TRUE(r.ok()) << r.error().text();
+        EXPECT_EQ(block_of(), name);
+        draws_as_laid_out(h.drawing(), dim, e.what);
+        EXPECT_NE(contents(), before_each.back()) << "the block did not change";
+        EXPECT_EQ(dimension_blocks(h.drawing()), std::set<std::string>{*name});
+    }
+    // Each undo brings the block back as it was before that edit.
+    for (std::size_t k = edits.size(); k-- > 0;) {
+        SCOPED_TRACE(std::string("undo ") + edits[k].what);
+        ASSERT_TRUE(s.execute("undo", json::object()).ok());
+        EXPECT_EQ(block_of(), name);
+        EXPECT_EQ(contents(), before_each[k]);
+    }
 }
 
 } // namespace dim_measure_save

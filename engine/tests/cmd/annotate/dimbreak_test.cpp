@@ -222,7 +222,7 @@ TEST(DimBreakRemove, CountsOnlyDimensionsThatHadBreaks) {
         sheet.run(json{{"handles", json::array({sheet.dim1.hex(), d2.hex()})}, {"mode", "REMOVE"}});
     EXPECT_EQ(breaks_changed(r), 1) << error_text(r);
     EXPECT_TRUE(sheet.breaks(sheet.dim1).empty());
-    EXPECT_FALSE(sheet.dim(sheet.dim1).block);
+    EXPECT_TRUE(sheet.dim(sheet.dim1).block); // drawn again
     EXPECT_EQ(sheet.dim(d2).block, "*D3");
 }
 

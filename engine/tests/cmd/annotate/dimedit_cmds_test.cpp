@@ -69,8 +69,8 @@ TEST(DimEditRun, HomePutsTheTextBackAndDropsOnlyTheJustification) {
     EXPECT_EQ(d.textRotation, 0.0);
     EXPECT_EQ(d.textMid, (zendral_geom::Vec3{4, 9, 0}));
     EXPECT_EQ(d.overrides.get(), (json{{"arrowSize", 3.0}}));
-    EXPECT_FALSE(d.block);
-    EXPECT_FALSE(sheet.dim(sheet.lin2).block);
+    EXPECT_TRUE(d.block); // drawn again
+    EXPECT_TRUE(sheet.dim(sheet.lin2).block); // drawn again
 }
 
 TEST(DimEditRun, ModesTextsAndAngles) {
@@ -104,7 +104,7 @@ TEST(DimEditRun, ModesTextsAndAngles) {
         ASSERT_EQ(dimedit_changed(r), 1) << args << ": " << error_text(r);
         EXPECT_EQ(sheet.dim(sheet.lin1).text, c.text) << args;
         EXPECT_DOUBLE_EQ(sheet.dim(sheet.lin1).textRotation, c.rotation) << args;
-        EXPECT_FALSE(sheet.dim(sheet.lin1).block) << args;
+        EXPECT_TRUE(sheet.dim(sheet.lin1).block) << args; // drawn again
     }
 }
 
@@ -149,10 +149,13 @@ TEST(DimEditRun, ObliqueSlantsOnlyLinearAndAlignedDimensions) {
     EXPECT_EQ(dimedit_changed(r), 2) << error_text(r);
     EXPECT_DOUBLE_EQ(*sheet.dim(sheet.lin1).marks.oblique, 2 * kDimEditPi - kDimEditPi / 6);
     EXPECT_DOUBLE_EQ(*sheet.dim(sheet.ali).marks.oblique, 2 * kDimEditPi - kDimEditPi / 6);
-    EXPECT_FALSE(sheet.dim(sheet.lin1).block);
-    // The radius dimension is skipped: marks and block as they were.
+    EXPECT_TRUE(sheet.dim(sheet.lin1).block); // drawn again
+    // The radius dimension is skipped: its marks are as they were. (The
+    // sheet's dimensions all name one block "*D1" that the drawing lacks; the
+    // first to be drawn takes that name, the others blocks of their own.)
     EXPECT_TRUE(sheet.dim(sheet.rad).marks.empty());
-    EXPECT_EQ(sheet.dim(sheet.rad).block, "*D1");
+    EXPECT_TRUE(sheet.dim(sheet.rad).block);
+    EXPECT_NE(sheet.dim(sheet.rad).block, sheet.dim(sheet.lin1).block);
 
     // No angle takes the slant away again, and still counts.
     r = sheet.run(json{{"handles", all}, {"mode", "oblique"}});

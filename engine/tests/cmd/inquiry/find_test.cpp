@@ -179,7 +179,7 @@ TEST(Find, ReplacingIsOneUndoStepAndClearsDimensionBlocks) {
     EXPECT_EQ(attribs[1].text.value, "gate 2");
     const auto* dim = t.entity(t.dim_h).kind.get<zendral_model::Dimension>();
     EXPECT_EQ(dim->text, "<> gate");
-    EXPECT_FALSE(dim->block.has_value());
+    EXPECT_TRUE(dim->block.has_value()); // drawn again
     EXPECT_EQ(t.entity(t.dim_other_h).kind.get<zendral_model::Dimension>()->block,
               std::optional<std::string>("*D1"));
     EXPECT_EQ(t.entity(t.mleader_h).kind.get<zendral_model::MLeader>()->text->contents, "see gate");

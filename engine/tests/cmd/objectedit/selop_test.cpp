@@ -149,7 +149,7 @@ TEST(SelopFlatten, EachKindLandsInThePlane) {
     dim.block = "*D3";
     zendral_model::Dimension flat_dim = dim;
     flat_dim.defpt.z = flat_dim.textMid.z = flat_dim.p13.z = flat_dim.p14.z = 0;
-    flat_dim.block.reset();
+    // The block that draws it is drawn again under its name.
 
     zendral_model::Ellipse el{{1, 1, 3}, {3, 0, 4}, 0.5, 0, 6.283185307179586};
     zendral_model::Ellipse flat_el{{1, 1, 0}, {3, 0, 0}, 0.5, 0, 6.283185307179586};
@@ -256,7 +256,7 @@ TEST(SelopFlatten, EachKindLandsInThePlane) {
          EntityKind{zendral_model::XLine{{{2, 2, 0}, {0.6, 0.8, 0}}}}},
         {"text and its alignment point", EntityKind{Boxed<zendral_model::Text>(text)},
          EntityKind{Boxed<zendral_model::Text>(flat_text)}},
-        {"dimension points, drawn form dropped", EntityKind{Boxed<zendral_model::Dimension>(dim)},
+        {"dimension points, drawn form made again", EntityKind{Boxed<zendral_model::Dimension>(dim)},
          EntityKind{Boxed<zendral_model::Dimension>(flat_dim)}},
         {"helix becomes its plan spline", EntityKind{Boxed<zendral_model::Helix>(helix)},
          selop_spline(helix.spline3().first)},

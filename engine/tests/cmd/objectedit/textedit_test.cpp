@@ -102,7 +102,7 @@ TEST(Textedit, EachKindOffersAndStoresItsWords) {
         }
         if (const Dimension* d = k.get<Dimension>()) {
             EXPECT_EQ(d->text, c.stored);
-            EXPECT_FALSE(d->block.has_value()) << "the drawn form is built anew";
+            EXPECT_TRUE(d->block.has_value()) << "the drawn form is built anew"; // drawn again
         }
         EXPECT_EQ(text_of(k), c.reread);
     }

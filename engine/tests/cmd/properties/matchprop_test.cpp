@@ -292,7 +292,7 @@ TEST(MatchPropSpecial, DimensionStyleAndOverridesOnlyOntoDimensions) {
     const auto* d = t.kind<zendral_model::Dimension>(dim);
     EXPECT_EQ(d->style, "Arch");
     EXPECT_EQ(d->overrides.get(), json({{"arrowSize", 3.0}}));
-    EXPECT_FALSE(d->block.has_value());
+    EXPECT_TRUE(d->block.has_value()); // drawn again
     EXPECT_EQ(t.ends(line), (std::pair<zendral_geom::Vec2, zendral_geom::Vec2>{{0, 0}, {1, 0}}));
 }
 

@@ -333,7 +333,7 @@ TEST(DimOverride, WritesTheOverridesOfTheDimensionsAmongTheTargets) {
               json::parse(R"({"changed":2,"ignored":[]})"));
     for (Handle h : {t.d1, t.d2}) {
         EXPECT_EQ(t.overrides_of(h), json::parse(R"({"arrowSize":0.25})"));
-        EXPECT_FALSE(t.kind<Dimension>(h)->block.has_value());
+        EXPECT_TRUE(t.kind<Dimension>(h)->block.has_value()); // drawn again
         EXPECT_EQ(t.kind<Dimension>(h)->style, "ISO-25");
     }
     // The line is the very entity it was.

@@ -459,7 +459,7 @@ TEST(PropsSetGeometry, DimensionTextAndStyleDropTheDrawnBlock) {
     const Handle h = t.add(EntityKind{d});
     t.ok({h}, {{"dimStyle", "iso-25"}});
     EXPECT_EQ(t.kind<Dimension>(h)->style, "ISO-25");
-    EXPECT_FALSE(t.kind<Dimension>(h)->block.has_value());
+    EXPECT_TRUE(t.kind<Dimension>(h)->block.has_value()); // drawn again
 
     ASSERT_TRUE(t.setup()
                     .modify_entity(
@@ -467,7 +467,7 @@ TEST(PropsSetGeometry, DimensionTextAndStyleDropTheDrawnBlock) {
                     .ok());
     t.ok({h}, {{"textOverride", "<> TYP"}});
     EXPECT_EQ(t.kind<Dimension>(h)->text, "<> TYP");
-    EXPECT_FALSE(t.kind<Dimension>(h)->block.has_value());
+    EXPECT_TRUE(t.kind<Dimension>(h)->block.has_value()); // drawn again
 }
 
 TEST(PropsSetGeometry, HatchPatterns) {

@@ -131,14 +131,19 @@ void drop_style_dim_vars(zendral_model::Drawing& d, std::optional<std::string_vi
 }
 
 void apply_handle_seed(zendral_model::Drawing& d, std::optional<std::string_view> stored_seed) {
+    std::optional<Handle> file_seed;
+    if (const HVal* v = d.header.get("HANDSEED")) {
+        if (const auto* s = std::get_if<HVal::Str>(&v->value)) file_seed = Handle::parse_hex(s->value);
+    }
     std::optional<Handle> seed;
     if (stored_seed) seed = Handle::parse_hex(*stored_seed);
-    if (!seed) {
-        if (const HVal* v = d.header.get("HANDSEED")) {
-            if (const auto* s = std::get_if<HVal::Str>(&v->value))
-                seed = Handle::parse_hex(s->value);
-        }
-    }
+    // Entities above the counter this system's writer stored, and below the
+    // file's own seed, are records that writer numbered among its own: the
+    // next file of the drawing is numbered from the same counter. (Entities
+    // another program added since lie at or above the file's seed.)
+    if (seed && file_seed && seed->value < d.next_handle && d.next_handle <= file_seed->value)
+        d.writer_base = seed->value;
+    if (!seed) seed = file_seed;
     if (!seed) return;
     // The seed is the next handle to hand out: the counter lies at or past it.
     const std::uint64_t last = seed->value == 0 ? 0 : seed->value - 1;

@@ -321,7 +321,7 @@ void mleader_fallback(W& w, const Drawing& drawing, const Entity& e, const zendr
     // multileader's handle is not reused.
     const auto piece = [&](zendral_model::EntityKind kind) {
         Entity out;
-        out.handle = zendral_model::Handle{w.allocate_stand_in()};
+        out.handle = zendral_model::Handle{w.allocate()};
         w.stand_ins[e.handle].push_back(out.handle.value);
         out.common = e.common;
         out.kind = std::move(kind);

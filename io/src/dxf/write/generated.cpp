@@ -51,38 +51,6 @@ void add_solid(std::vector<Entity>& out, const Common& common, Vec2 a, Vec2 b, V
 
 } // namespace
 
-std::vector<Entity> dim_block_entities(const zendral_model::Drawing& drawing,
-                                       const zendral_model::Dimension& dimension,
-                                       std::string_view layer) {
-    const zendral_model::DimStyle* named = drawing.dim_style(dimension.style);
-    const zendral_model::DimStyle style =
-        (named ? *named : zendral_model::DimStyle{}).with_overrides(dimension.overrides.get());
-    const zendral_render::dim::DimGeometry g =
-        zendral_render::dim::dimension_in(drawing, dimension);
-    const Common common = by_block_on(layer);
-
-    std::vector<Entity> out;
-    add_lines(out, common, g.lines);
-    for (const std::vector<Vec2>& fill : g.fills) {
-        if (fill.size() == 3) add_solid(out, common, fill[0], fill[1], fill[2]);
-    }
-    if (!g.plain.empty()) {
-        zendral_model::MText m;
-        m.contents = g.plain;
-        m.style = style.textStyle;
-        m.insert = on_plane(g.text_pos);
-        m.height = g.text_height;
-        m.rotation = g.text_rotation;
-        m.width = 0.0;
-        m.lineSpacing = 1.0;
-        m.lineSpacingExact = false;
-        m.attach = 5;
-        out.push_back(Entity{zendral_model::Handle{}, common,
-                             EntityKind{zendral_model::Boxed<zendral_model::MText>(std::move(m))}});
-    }
-    return out;
-}
-
 std::vector<Entity> arrow_block_entities(zendral_render::dim::Arrowhead kind) {
     const zendral_render::dim::ArrowGeom g =
         zendral_render::dim::arrowhead(kind, Vec2{0.0, 0.0}, Vec2{1.0, 0.0}, 1.0);

@@ -17,6 +17,7 @@
 
 #include "zendral_model/entity.hpp"
 #include "zendral_render/dim_arrowhead.hpp"
+#include "zendral_render/dim_block.hpp"
 #include "zendral_render/table.hpp"
 
 namespace zendral_model {
@@ -25,15 +26,9 @@ struct Drawing;
 
 namespace zendral_io::dxf_write {
 
-// The dimension as plain entities, all with handle 0, on `layer` and coloured
-// ByBlock: a LINE per segment of each stroke, a SOLID per triangular
-// arrowhead fill (its third corner repeated), then one MTEXT of the plain
-// dimension text in the text style of the dimension's style with its
-// overrides, centred on the text position. Fills of another shape and an
-// empty text give nothing.
-std::vector<zendral_model::Entity> dim_block_entities(const zendral_model::Drawing& drawing,
-                                                      const zendral_model::Dimension& dimension,
-                                                      std::string_view layer);
+// The block that draws a dimension: the renderer makes it, for the drawing
+// and for the file alike.
+using zendral_render::dim::dim_block_entities;
 
 // The arrowhead pointing along +X with its tip at the origin, at unit size:
 // a LINE per segment of each outline, then a SOLID per filled triangle, all

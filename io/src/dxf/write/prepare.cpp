@@ -30,24 +30,11 @@
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_header.hpp"
 #include "zendral_io/dxf_xref.hpp"
-#include "zendral_model/entity_plane.hpp"
+#include "zendral_render/dim_block.hpp"
 
 namespace zendral_io::dxf_write {
 
 namespace {
-
-// A made dimension block's entity (a line, a solid or the text, all at z 0)
-// raised to the elevation `z`.
-void lift(zendral_model::Entity& e, double z) {
-    if (auto* l = e.kind.get<zendral_model::Line>()) {
-        l->a.z = z;
-        l->b.z = z;
-    } else if (auto* s = e.kind.get<zendral_model::Solid>()) {
-        for (zendral_model::Vec3& c : s->corners) c.z = z;
-    } else if (auto* m = e.kind.get<zendral_model::MText>()) {
-        m->insert.z = z;
-    }
-}
 
 using zendral_base::utf8::ascii_iequal;
 using zendral_base::utf8::ascii_upper;
@@ -191,23 +178,6 @@ std::vector<std::string_view> dimassoc_points(const zendral_model::DimKind& kind
                           },
                       },
                       kind.v);
-}
-
-// How many records releases before 2007 get in place of the drawing's
-// multileaders, over every store; none for later releases.
-std::uint64_t mleader_fallback_reserve(const Drawing& d, zendral_dxf::Version release) {
-    if (release >= zendral_dxf::Version::R2007) return 0;
-    std::uint64_t n = 0;
-    const auto count = [&](const EntityStore& store) {
-        for (const EntityPtr& p : store) {
-            if (const auto* ml = p->kind.get<zendral_model::MLeader>())
-                n += mleader_fallback_records(*ml);
-        }
-    };
-    count(d.model);
-    for (const zendral_model::Layout& l : d.layouts) count(l.entities);
-    for (const auto& [name, block] : d.blocks) count(block->entities);
-    return n;
 }
 
 // Room the writer wants above its first handle: no file holds this many
@@ -373,23 +343,28 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     prep.committed.emplace(drawing.committed());
     const Drawing& committed = prep.committed->get();
 
-    // Handles of the file start above any the drawing may still give out,
-    // and above those set aside for the records written in place of
-    // multileaders. A drawing whose handles reach so near the largest one
-    // that too few are left above them (a file read with such a handle or
-    // seed) gets the writer's handles from the bottom, around its own: every
-    // record keeps a handle of its own, and the file's seed, the writer's
-    // next handle, names one no record holds.
-    const std::uint64_t stand_ins = mleader_fallback_reserve(committed, record_release);
-    w.stand_in_next = std::max<std::uint64_t>(committed.next_handle, 1);
-    w.stand_in_end = w.stand_in_next +
-                     std::min(stand_ins, std::numeric_limits<std::uint64_t>::max() - w.stand_in_next);
-    w.next = W::starting_at(w.stand_in_end).next;
+    // Handles of the file start above any the drawing may still give out. A
+    // drawing that holds entities above the counter its file was numbered
+    // from (the records written in place of multileaders, which take the
+    // writer's handles as they are written) is numbered from that counter
+    // again, passing over them: they keep the handles they were given, and
+    // the file comes out as it was. A drawing whose handles reach so near the
+    // largest one that too few are left above them (a file read with such a
+    // handle or seed) gets the writer's handles from the bottom, around its
+    // own: every record keeps a handle of its own, and the file's seed, the
+    // writer's next handle, names one no record holds.
+    const std::uint64_t base = committed.writer_base != 0 && committed.writer_base < committed.next_handle
+                                   ? committed.writer_base
+                                   : committed.next_handle;
+    w.next = W::starting_at(base).next;
     w.taken.clear();
     w.taken_at = 0;
     if (std::numeric_limits<std::uint64_t>::max() - w.next < kWriterRoom) {
         w.next = 256;
         w.taken = entity_handles(committed);
+    } else if (base < committed.next_handle) {
+        w.taken = entity_handles(committed);
+        std::erase_if(w.taken, [&](std::uint64_t h) { return h < w.next; });
     }
 
     // Reactors, over every store of the committed drawing.
@@ -526,7 +501,6 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     for (const std::size_t at : notable.dimensions) {
         if (at >= in_spaces) break;
         const Entity* p = prep.entity_list[at];
-        const auto* dim = p->kind.get<Dimension>();
         GeneratedBlock gb;
         if (const auto it = prep.dim_plan.reuse.find(p->handle); it != prep.dim_plan.reuse.end()) {
             const Block& kept = *it->second;
@@ -535,14 +509,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         } else {
             gb.name = dim_names.next(saved);
         }
-        if (gb.entities.empty()) {
-            gb.entities = dim_block_entities(saved, *dim, p->common.layer);
-            // The block of a tilted dimension lies in its plane (other
-            // readers place it through the dimension's object
-            // coordinates), at the plane's elevation.
-            if (zendral_model::plane_kind(p->common.extrusion) == zendral_model::PlaneKind::Tilted)
-                for (zendral_model::Entity& e : gb.entities) lift(e, dim->defpt.z);
-        }
+        if (gb.entities.empty()) gb.entities = zendral_render::dim::dim_block_of(saved, *p);
         gb.handle = w.allocate_hex();
         ctx.dimension_blocks[p->handle] = gb.name;
         prep.dim_blocks.push_back(std::move(gb));
@@ -712,11 +679,9 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         if (!chunks || chunks->empty()) return;
         prep.app_data.push_back(AppData{w.allocate_hex(), std::move(name), std::move(*chunks)});
     };
-    // A drawing that reads the file holds the records set aside for
-    // multileaders as entities: its counter starts after them.
-    add_app("ZENDRAL_HANDSEED",
-            std::vector<std::string>{
-                Handle{std::max(saved.next_handle, w.stand_in_end)}.hex()});
+    // The counter the file is numbered from: a drawing that reads the file
+    // back numbers its next file from it again.
+    add_app("ZENDRAL_HANDSEED", std::vector<std::string>{Handle{base}.hex()});
     if (const zendral_model::HVal* v = saved.header.get("CMLEADERSTYLE")) {
         if (const auto* text = std::get_if<zendral_model::HVal::Str>(&v->value))
             add_app("ZENDRAL_MLEADERSTYLE", std::vector<std::string>{text->value});

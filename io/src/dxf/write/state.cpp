@@ -49,11 +49,6 @@ std::uint64_t W::allocate() {
     return h;
 }
 
-std::uint64_t W::allocate_stand_in() {
-    if (stand_in_next < stand_in_end) return stand_in_next++;
-    return allocate();
-}
-
 std::uint64_t W::allocate_run(std::uint64_t count) {
     // A run that would hold a taken handle starts again after it.
     for (;;) {

@@ -18,6 +18,7 @@
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_mleader_read.hpp"
+#include "zendral_io/dxf_write.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 #include "zendral_model/block.hpp"
 
@@ -705,8 +706,9 @@ std::string ml_first_difference(const std::string& a, const std::string& b) {
 }
 
 // Before 2007 a multileader is written as leaders and its text. Those
-// records take the handles the drawing would give out next, so the file read
-// back and saved again in that release is the same file.
+// records take the writer's handles, as every other record it writes, and
+// the file read back numbers its next file from the counter the first was
+// numbered from: saved again in that release, it is the same file.
 TEST(DxfMLeaderFile, OlderReleaseSaveReadBackSavesTheSame) {
     Drawing made = Drawing::bare();
     MLeader ml;
@@ -733,11 +735,16 @@ TEST(DxfMLeaderFile, OlderReleaseSaveReadBackSavesTheSame) {
         std::vector<std::pair<Handle, KindId>> records;
         for (const zendral_model::EntityPtr& e : back->model)
             records.emplace_back(e->handle, e->kind.id());
+        ASSERT_EQ(records.size(), 3u);
+        const std::uint64_t writer = dxf_write::W::starting_at(next).next;
+        const std::uint64_t at = records[0].first.value;
+        EXPECT_GT(at, writer); // after the model space's block record
         EXPECT_EQ(records,
-                  (std::vector<std::pair<Handle, KindId>>{{Handle{next}, KindId::Leader},
-                                                          {Handle{next + 1}, KindId::Leader},
-                                                          {Handle{next + 2}, KindId::MText}}));
-        EXPECT_EQ(back->next_handle, next + 3);
+                  (std::vector<std::pair<Handle, KindId>>{{Handle{at}, KindId::Leader},
+                                                          {Handle{at + 1}, KindId::Leader},
+                                                          {Handle{at + 2}, KindId::MText}}));
+        EXPECT_EQ(back->next_handle, at + 3);
+        EXPECT_EQ(back->writer_base, next);
         const std::string second =
             zendral_dxf::write_ascii_as(dxf_write::tags_for(*back, release, release), false);
         EXPECT_EQ(ml_first_difference(first, second), "");

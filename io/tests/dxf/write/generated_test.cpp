@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstddef>
 #include <nlohmann/json.hpp>
@@ -73,6 +75,53 @@ struct DimFixture {
     }
 };
 
+// Each part of the block takes what the dimension style gives that part:
+// the dimension line and the arrowheads its colour and lineweight (the
+// heads solid), each extension line its own linetype, the text its colour.
+TEST(DxfWriteGenerated, DimensionBlockPartsTakeTheirStylesColoursLinetypesAndLineweights) {
+    DimFixture f;
+    zendral_model::DimStyle& arch = f.drawing.dim_styles.back();
+    arch.dimLineColor = Color{Color::Index{1}};
+    arch.extLineColor = Color{Color::Index{5}};
+    arch.textColor = Color{Color::Index{3}};
+    arch.dimLinetype = "CENTER";
+    arch.extLinetype1 = "DASHED";
+    arch.extLinetype2 = "HIDDEN";
+    arch.dimLineweight = zendral_model::Lineweight::of_mm100(50);
+    arch.extLineweight = zendral_model::Lineweight::of_mm100(25);
+    const std::vector<Entity> es = dim_block_entities(f.drawing, f.dim, "Dims");
+    const zendral_render::dim::DimGeometry g =
+        zendral_render::dim::dimension_in(f.drawing, f.dim);
+    ASSERT_FALSE(g.second_ext.empty());
+
+    struct Part {
+        Color color;
+        std::string linetype;
+        zendral_model::Lineweight lineweight;
+    };
+    const Part dim_line{Color{Color::Index{1}}, "CENTER", zendral_model::Lineweight::of_mm100(50)};
+    const Part ext1{Color{Color::Index{5}}, "DASHED", zendral_model::Lineweight::of_mm100(25)};
+    const Part ext2{Color{Color::Index{5}}, "HIDDEN", zendral_model::Lineweight::of_mm100(25)};
+    std::vector<Part> want;
+    for (std::size_t n = 0; n < g.lines.size(); ++n) {
+        const bool second =
+            std::find(g.second_ext.begin(), g.second_ext.end(), n) != g.second_ext.end();
+        const Part& p = g.roles[n] == zendral_render::dim::LineRole::Dimension ? dim_line
+                        : second                                             ? ext2
+                                                                             : ext1;
+        for (std::size_t i = 0; i + 1 < g.lines[n].size(); ++i) want.push_back(p);
+    }
+    want.push_back({Color{Color::Index{1}}, "ByBlock", zendral_model::Lineweight::of_mm100(50)});
+    want.push_back({Color{Color::Index{1}}, "ByBlock", zendral_model::Lineweight::of_mm100(50)});
+    want.push_back({Color{Color::Index{3}}, "ByBlock", zendral_model::Lineweight::by_block()});
+    ASSERT_EQ(es.size(), want.size()) << kinds_of(es);
+    for (std::size_t i = 0; i < es.size(); ++i) {
+        EXPECT_EQ(es[i].common.color, want[i].color) << i;
+        EXPECT_EQ(es[i].common.linetype, want[i].linetype) << i;
+        EXPECT_EQ(es[i].common.lineweight, want[i].lineweight) << i;
+    }
+}
+
 TEST(DxfWriteGenerated, DimensionBlockIsLinesThenArrowheadSolidsThenText) {
     DimFixture f;
     f.dim.overrides.get() = json{{"textStyle", "Notes"}};
@@ -87,11 +136,14 @@ TEST(DxfWriteGenerated, DimensionBlockIsLinesThenArrowheadSolidsThenText) {
     ASSERT_GT(segments, 0u);
     EXPECT_EQ(kinds_of(es), std::string(segments, 'L') + "SSM");
 
+    // A style that gives its parts no colour, linetype or lineweight leaves
+    // them to the dimension.
     for (const Entity& e : es) {
         EXPECT_EQ(e.handle.value, 0u);
         EXPECT_EQ(e.common.layer, "Dims");
         EXPECT_EQ(e.common.color, Color{Color::ByBlock{}});
-        EXPECT_EQ(e.common.linetype, "ByLayer");
+        EXPECT_EQ(e.common.linetype, "ByBlock");
+        EXPECT_EQ(e.common.lineweight, zendral_model::Lineweight::by_block());
     }
     // The extension lines stand at x 0 and 10 and the dimension line at y 5,
     // all flat.
