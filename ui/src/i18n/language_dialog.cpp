@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/chrome/theme_fonts.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/i18n/rtl.hpp"
@@ -16,6 +17,10 @@
 namespace zendral_ui::dialogs {
 
 void language(CadApp& app, bool& open) {
+    // Each language is listed by its own name, in its own script: the
+    // fonts that have those glyphs are baked in before the next frame.
+    if (theme::want_language_names())
+        theme::install_fonts(ImGui::GetCurrentContext(), app.language());
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(
         ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
