@@ -140,10 +140,45 @@ inline std::string call(int s, const std::string& token, const std::string& meth
                             R"(,"token":")" + token + "\"}\n";
     if (::send(s, req.data(), req.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(req.size()))
         return {};
+    // Read in blocks: a reply may be megabytes (the window's state names
+    // every selected object), which a byte at a time would take seconds
+    // over. A connection carries one request at a time, so nothing follows
+    // the reply's line.
     std::string line;
-    char c = 0;
-    while (::recv(s, &c, 1, 0) == 1 && c != '\n') line.push_back(c);
+    char block[1 << 16];
+    while (line.empty() || line.back() != '\n') {
+        const ssize_t got = ::recv(s, block, sizeof block, 0);
+        if (got <= 0) return line.substr(0, line.find('\n'));
+        line.append(block, static_cast<std::size_t>(got));
+    }
+    line.pop_back();
     return line;
+}
+
+// Whether a reply says the request succeeded.
+inline bool succeeded(std::string_view reply) {
+    return reply.find("\"ok\":true") != std::string_view::npos;
+}
+
+// From `ui.inspect`: the canvas holds the drawing's full list, with nothing
+// left to build; its picture may still be drawn in pieces over frames.
+inline bool canvas_listed(std::string_view reply) {
+    return number_after(reply, "prims").value_or(0) > 0 &&
+           reply.find("\"building\":false") != std::string_view::npos &&
+           reply.find("\"standIn\":false") != std::string_view::npos;
+}
+
+// ... and the frame showed it sharp and whole.
+inline bool canvas_sharp(std::string_view reply) {
+    return canvas_listed(reply) && reply.find("\"stretched\":false") != std::string_view::npos;
+}
+
+inline double seconds_between(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+inline double ms_between(Clock::time_point a, Clock::time_point b) {
+    return 1000.0 * seconds_between(a, b);
 }
 
 // A started program; `conn` is its open channel, unless `error` says why not.

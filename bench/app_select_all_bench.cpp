@@ -36,49 +36,12 @@ namespace fs = std::filesystem;
 namespace app_channel = zendral_bench::app_channel;
 using Clock = app_channel::Clock;
 
-double seconds_between(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
-// The canvas holds the full list of the drawing, nothing left to build;
-// its picture may still be drawn in pieces over frames.
-bool list_full(std::string_view reply) {
-    return app_channel::number_after(reply, "prims").value_or(0) > 0 &&
-           reply.find("\"building\":false") != std::string_view::npos &&
-           reply.find("\"standIn\":false") != std::string_view::npos;
-}
-
-// ... and the frame showed it sharp and whole, its highlight too.
-bool list_sharp(std::string_view reply) {
-    return list_full(reply) && reply.find("\"stretched\":false") != std::string_view::npos;
-}
-
-// ... and the window's loop had nothing to do before the frame that
-// answered but wait for input or for its timer (the caret's blink).
+// The canvas is sharp and whole, its highlight too, and the window's loop
+// had nothing to do before the frame that answered but wait for input or
+// for its timer (the caret's blink).
 bool at_rest(std::string_view reply) {
-    return list_sharp(reply) && reply.find("\"loopBefore\":\"working\"") == std::string_view::npos;
-}
-
-// One request and its reply line, read in blocks: with everything selected
-// the window's state names every selected object, megabytes that a read of
-// a byte at a time would take seconds over. The channel answers one
-// request at a time, so nothing follows the line.
-std::string look(int s, const std::string& token, const std::string& method,
-                 const std::string& params = "null") {
-    const std::string req = R"({"id":1,"method":")" + method + R"(","params":)" + params +
-                            R"(,"token":")" + token + "\"}\n";
-    if (::send(s, req.data(), req.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(req.size()))
-        return {};
-    std::string line;
-    char block[1 << 16];
-    while (true) {
-        const ssize_t got = ::recv(s, block, sizeof block, 0);
-        if (got <= 0) return {};
-        line.append(block, static_cast<std::size_t>(got));
-        if (line.back() == '\n') break;
-    }
-    line.pop_back();
-    return line;
+    return app_channel::canvas_sharp(reply) &&
+           reply.find("\"loopBefore\":\"working\"") == std::string_view::npos;
 }
 
 // The longest wait between two answers of `ping` on a connection of its
@@ -102,7 +65,7 @@ struct Pinger {
                 const auto now = Clock::now();
                 const std::uint64_t looks_now = looking.load();
                 if (looks_now == looks && looks % 2 == 0)
-                    longest = std::max(longest, seconds_between(last, now));
+                    longest = std::max(longest, app_channel::seconds_between(last, now));
                 last = now;
                 looks = looks_now;
                 ++answers;
@@ -153,7 +116,8 @@ SelectRun select_all_once(const fs::path& file, bool soon) {
     while (run.error.empty() && Clock::now() < give_up) {
         const std::string reply = app_channel::call(conn, token, "ui.inspect");
         if (reply.empty()) break;
-        if (reply.find(title) != std::string::npos && (soon ? list_full(reply) : at_rest(reply))) {
+        if (reply.find(title) != std::string::npos &&
+            (soon ? app_channel::canvas_listed(reply) : at_rest(reply))) {
             shown = true;
             break;
         }
@@ -161,15 +125,15 @@ SelectRun select_all_once(const fs::path& file, bool soon) {
     }
     if (run.error.empty() && !shown) run.error = "the drawing never came on the canvas";
 
-    const std::optional<int> second = run.error.empty() ? app_channel::connect_to(app.port)
-                                                        : std::nullopt;
+    const std::optional<int> second =
+        run.error.empty() ? app_channel::connect_to(app.port) : std::nullopt;
     if (run.error.empty() && !second) run.error = "no second connection";
     if (run.error.empty()) {
         Pinger pinger;
         const auto t0 = Clock::now();
         pinger.run(*second, token);
-        const std::string selected =
-            look(conn, token, "engine.execute", R"({"command":"selectall","params":{}})");
+        const std::string selected = app_channel::call(conn, token, "engine.execute",
+                                                       R"({"command":"selectall","params":{}})");
         if (selected.find("\"ok\":true") == std::string::npos) {
             run.error = "the select all failed: " + selected.substr(0, 200);
         }
@@ -179,7 +143,7 @@ SelectRun select_all_once(const fs::path& file, bool soon) {
         while (run.error.empty() && Clock::now() < give_up) {
             // Often while the step is young, a few a second once it has
             // run a while.
-            const double since = seconds_between(t0, Clock::now());
+            const double since = app_channel::seconds_between(t0, Clock::now());
             std::this_thread::sleep_for(
                 std::chrono::duration<double>(std::min(0.05, 0.005 + since / 10.0)));
             // Never in the frames right after an answer to the pings: the
@@ -190,7 +154,7 @@ SelectRun select_all_once(const fs::path& file, bool soon) {
                    Clock::now() < give_up)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             pinger.looking.fetch_add(1);
-            const std::string reply = look(conn, token, "ui.inspect");
+            const std::string reply = app_channel::call(conn, token, "ui.inspect");
             pinger.looking.fetch_add(1);
             if (reply.empty()) break;
             frame = app_channel::number_after(reply, "frame").value_or(frame);
@@ -199,10 +163,10 @@ SelectRun select_all_once(const fs::path& file, bool soon) {
             // Every ping asks for a frame, so that the window rests only
             // once they stop: they do when the picture and the highlight
             // are whole, and the window is then watched until it rests.
-            if (list_sharp(reply)) pinger.finish();
+            if (app_channel::canvas_sharp(reply)) pinger.finish();
             if (at_rest(reply)) {
                 rested = true;
-                run.rest = seconds_between(t0, Clock::now());
+                run.rest = app_channel::seconds_between(t0, Clock::now());
                 break;
             }
         }

@@ -37,10 +37,6 @@ namespace fs = std::filesystem;
 namespace app_channel = zendral_bench::app_channel;
 using Clock = app_channel::Clock;
 
-double ms_between(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
 // One request of the first connection: an `engine.execute` of a command.
 struct Request {
     std::string_view command;
@@ -64,19 +60,6 @@ const std::vector<Step>& steps() {
     return table;
 }
 
-// The canvas shows the full list of the drawing, sharp, with nothing left
-// to build or draw.
-bool at_rest(std::string_view reply) {
-    return app_channel::number_after(reply, "prims").value_or(0) > 0 &&
-           reply.find("\"building\":false") != std::string_view::npos &&
-           reply.find("\"standIn\":false") != std::string_view::npos &&
-           reply.find("\"stretched\":false") != std::string_view::npos;
-}
-
-bool succeeded(std::string_view reply) {
-    return reply.find("\"ok\":true") != std::string_view::npos;
-}
-
 // Asks `ui.inspect` until the canvas is at rest in a frame drawn after the
 // first answer (which may come before the frame that shows the request
 // before it); the time of that answer, or none when the channel closed or
@@ -89,7 +72,7 @@ std::optional<Clock::time_point> wait_sharp(int conn, const std::string& token,
         if (reply.empty()) return std::nullopt;
         const std::uint64_t frame = app_channel::number_after(reply, "frame").value_or(0);
         if (!first_frame) first_frame = frame;
-        if (frame > *first_frame && at_rest(reply)) return Clock::now();
+        if (frame > *first_frame && app_channel::canvas_sharp(reply)) return Clock::now();
     }
     return std::nullopt;
 }
@@ -126,14 +109,15 @@ StepRun run_once(const fs::path& file, const Step& step) {
     app_channel::wait_laid_out(conn, token, give_up);
     const std::string opened =
         app_channel::call(conn, token, "app.open", "{\"path\":\"" + file.string() + "\"}");
-    if (!succeeded(opened) && opened.find("\"may-have-run\"") == std::string::npos)
+    if (!app_channel::succeeded(opened) && opened.find("\"may-have-run\"") == std::string::npos)
         run.error = "the open failed: " + opened.substr(0, 200);
     if (run.error.empty() && !wait_sharp(conn, token, give_up))
         run.error = "the drawing never came to rest on the canvas";
     for (const Request& r : step.prepare) {
         if (!run.error.empty()) break;
-        const std::string reply = app_channel::call(conn, token, "engine.execute", execute_params(r));
-        if (!succeeded(reply))
+        const std::string reply =
+            app_channel::call(conn, token, "engine.execute", execute_params(r));
+        if (!app_channel::succeeded(reply))
             run.error = "the preparation failed: " + reply.substr(0, 200);
         else if (!wait_sharp(conn, token, give_up))
             run.error = "the preparation never came to rest";
@@ -149,8 +133,8 @@ StepRun run_once(const fs::path& file, const Step& step) {
             second = app_channel::connect_to(ntohs(a.sin_port));
         if (!second) run.error = "no second control connection";
     }
-    if (run.error.empty() && app_channel::call(*second, token, "ping").find("pong") ==
-                                 std::string::npos)
+    if (run.error.empty() &&
+        app_channel::call(*second, token, "ping").find("pong") == std::string::npos)
         run.error = "the second connection is not answered";
 
     if (run.error.empty()) {
@@ -172,7 +156,7 @@ StepRun run_once(const fs::path& file, const Step& step) {
         const std::string reply =
             app_channel::call(conn, token, "engine.execute", execute_params(step.run));
         std::optional<Clock::time_point> sharp;
-        if (!succeeded(reply))
+        if (!app_channel::succeeded(reply))
             run.error = "the step failed: " + reply.substr(0, 200);
         else
             sharp = wait_sharp(conn, token, give_up);
@@ -182,11 +166,12 @@ StepRun run_once(const fs::path& file, const Step& step) {
         pinger.join();
         if (run.error.empty() && !sharp) run.error = "the step never came to rest";
         if (run.error.empty()) {
-            run.sharp_ms = ms_between(t0, *sharp);
+            run.sharp_ms = app_channel::ms_between(t0, *sharp);
             for (std::size_t i = 1; i < answers.size(); ++i) {
                 if (answers[i] < t0) continue;
                 if (answers[i - 1] > *sharp) break;
-                run.silence_ms = std::max(run.silence_ms, ms_between(answers[i - 1], answers[i]));
+                run.silence_ms =
+                    std::max(run.silence_ms, app_channel::ms_between(answers[i - 1], answers[i]));
                 ++run.pings;
             }
         }

@@ -39,10 +39,6 @@ namespace fs = std::filesystem;
 namespace app_channel = zendral_bench::app_channel;
 using Clock = app_channel::Clock;
 
-double ms_between(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
 struct Write {
     std::string_view name;
     std::string_view command;
@@ -57,21 +53,11 @@ const std::vector<Write>& writes() {
     return table;
 }
 
-bool succeeded(std::string_view reply) {
-    return reply.find("\"ok\":true") != std::string_view::npos;
-}
-
-// The canvas shows the drawing whole, with nothing left to build.
-bool at_rest(std::string_view reply) {
-    return app_channel::number_after(reply, "prims").value_or(0) > 0 &&
-           reply.find("\"building\":false") != std::string_view::npos;
-}
-
 bool wait_rest(int conn, const std::string& token, Clock::time_point give_up) {
     while (Clock::now() < give_up) {
         const std::string reply = app_channel::call(conn, token, "ui.inspect");
         if (reply.empty()) return false;
-        if (at_rest(reply)) return true;
+        if (app_channel::canvas_listed(reply)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
@@ -104,7 +90,7 @@ WriteRun run_once(const fs::path& file, const Write& write) {
     app_channel::wait_laid_out(conn, token, give_up);
     const std::string opened =
         app_channel::call(conn, token, "app.open", "{\"path\":\"" + file.string() + "\"}");
-    if (!succeeded(opened)) run.error = "the open failed: " + opened.substr(0, 200);
+    if (!app_channel::succeeded(opened)) run.error = "the open failed: " + opened.substr(0, 200);
     if (run.error.empty() && !wait_rest(conn, token, give_up))
         run.error = "the drawing never came to rest on the canvas";
 
@@ -135,22 +121,23 @@ WriteRun run_once(const fs::path& file, const Write& write) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const std::string target = (scratch.path / std::string(write.file)).string();
         const auto t0 = Clock::now();
-        const std::string reply = app_channel::call(
-            conn, token, "engine.execute",
-            R"({"command":")" + std::string(write.command) + R"(","params":{"path":")" + target +
-                R"("}})");
+        const std::string reply =
+            app_channel::call(conn, token, "engine.execute",
+                              R"({"command":")" + std::string(write.command) +
+                                  R"(","params":{"path":")" + target + R"("}})");
         const auto t1 = Clock::now();
         // One more answer after the reply closes the last wait.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         stop = true;
         pinger.join();
-        if (!succeeded(reply)) run.error = "the write failed: " + reply.substr(0, 200);
+        if (!app_channel::succeeded(reply)) run.error = "the write failed: " + reply.substr(0, 200);
         if (run.error.empty()) {
-            run.write_ms = ms_between(t0, t1);
+            run.write_ms = app_channel::ms_between(t0, t1);
             for (std::size_t i = 1; i < answers.size(); ++i) {
                 if (answers[i] < t0) continue;
                 if (answers[i - 1] > t1) break;
-                run.silence_ms = std::max(run.silence_ms, ms_between(answers[i - 1], answers[i]));
+                run.silence_ms =
+                    std::max(run.silence_ms, app_channel::ms_between(answers[i - 1], answers[i]));
                 ++run.pings;
             }
         }

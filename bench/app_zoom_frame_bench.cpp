@@ -31,19 +31,6 @@ namespace fs = std::filesystem;
 namespace app_channel = zendral_bench::app_channel;
 using Clock = app_channel::Clock;
 
-double seconds_between(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
-// The canvas shows the full list of the drawing, sharp, with nothing left
-// to build or draw.
-bool at_rest(std::string_view reply) {
-    return app_channel::number_after(reply, "prims").value_or(0) > 0 &&
-           reply.find("\"building\":false") != std::string_view::npos &&
-           reply.find("\"standIn\":false") != std::string_view::npos &&
-           reply.find("\"stretched\":false") != std::string_view::npos;
-}
-
 struct ZoomRun {
     double longest = 0.0; // the longest wait for an answer after the zoom
     double settled = 0.0; // from the zoom request to the answer that saw it sharp
@@ -59,8 +46,8 @@ ZoomRun zoom_once(const fs::path& file) {
         return run;
     }
     const auto give_up = Clock::now() + std::chrono::seconds(600);
-    app_channel::App app = app_channel::start(app_channel::app_path(),
-                                              scratch.path / "config", {}, give_up);
+    app_channel::App app =
+        app_channel::start(app_channel::app_path(), scratch.path / "config", {}, give_up);
     if (!app.error.empty()) {
         run.error = app.error;
         app_channel::end(app);
@@ -80,7 +67,7 @@ ZoomRun zoom_once(const fs::path& file) {
     while (run.error.empty() && Clock::now() < give_up) {
         const std::string reply = app_channel::call(conn, token, "ui.inspect");
         if (reply.empty()) break;
-        if (reply.find(title) != std::string::npos && at_rest(reply)) {
+        if (reply.find(title) != std::string::npos && app_channel::canvas_sharp(reply)) {
             shown = true;
             break;
         }
@@ -97,7 +84,7 @@ ZoomRun zoom_once(const fs::path& file) {
             run.error = "the zoom failed: " + zoomed.substr(0, 200);
         }
         auto last = Clock::now();
-        run.longest = seconds_between(t0, last);
+        run.longest = app_channel::seconds_between(t0, last);
         std::optional<std::uint64_t> first_frame;
         std::uint64_t frame = 0;
         bool sharp = false;
@@ -105,15 +92,15 @@ ZoomRun zoom_once(const fs::path& file) {
             const std::string reply = app_channel::call(conn, token, "ui.inspect");
             const auto now = Clock::now();
             if (reply.empty()) break;
-            run.longest = std::max(run.longest, seconds_between(last, now));
+            run.longest = std::max(run.longest, app_channel::seconds_between(last, now));
             last = now;
             frame = app_channel::number_after(reply, "frame").value_or(frame);
             if (!first_frame) first_frame = frame;
             // The first answer may come before the zoom's own frame was
             // drawn; the sharp one is of a later frame.
-            if (frame > *first_frame && at_rest(reply)) {
+            if (frame > *first_frame && app_channel::canvas_sharp(reply)) {
                 sharp = true;
-                run.settled = seconds_between(t0, now);
+                run.settled = app_channel::seconds_between(t0, now);
                 break;
             }
         }

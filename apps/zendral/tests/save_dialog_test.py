@@ -148,7 +148,9 @@ class SaveDialogThroughTheChannel(channel.AppCase):
                 self.type_file_name(dxf)
                 self.click(save)
                 self.wait_for("the question after Save", asked)
-                self.assertTrue(self.visible("Replace", "button"))
+                # The question's window finds its size over its first frames,
+                # its buttons listed hidden meanwhile.
+                self.settled("Replace", "button")
                 self.call("ui.key", {"key": "Escape"})
                 self.wait_until(lambda: asked() is None)
                 self.assertIsNone(asked(), "the question stayed after its Cancel")

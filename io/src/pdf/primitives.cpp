@@ -1,7 +1,6 @@
 #include "zendral_io/pdf/primitives.hpp"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -125,64 +124,6 @@ std::string pdf_string(std::string_view text) {
     for (char32_t c : chars) utf16_hex(out, c);
     out += '>';
     return out;
-}
-
-struct Deflater::State {
-    z_stream z{};
-    bool open = false; // zlib holds state to release
-    bool ok = false;   // nothing failed so far
-    std::string out;
-};
-
-Deflater::Deflater() : state_(std::make_unique<State>()) {
-    state_->open = state_->ok = deflateInit(&state_->z, 6) == Z_OK;
-}
-
-Deflater::~Deflater() {
-    if (state_->open) deflateEnd(&state_->z);
-}
-
-namespace {
-
-// Runs deflate over the pending input until it is consumed (or, finishing,
-// until the stream ends), growing the output as needed.
-bool pdf_deflate_run(z_stream& z, std::string& out, int flush) {
-    constexpr std::size_t kStep = 1 << 16;
-    for (;;) {
-        const std::size_t used = out.size();
-        out.resize(used + kStep);
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-        z.avail_out = static_cast<uInt>(kStep);
-        const int rc = deflate(&z, flush);
-        out.resize(used + kStep - z.avail_out);
-        if (rc == Z_STREAM_END) return true;
-        if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
-        if (flush == Z_NO_FLUSH && z.avail_in == 0) return true;
-    }
-}
-
-} // namespace
-
-void Deflater::add(std::string_view data) {
-    State& s = *state_;
-    // zlib counts input in 32-bit units: feed very large pieces in parts.
-    while (s.ok && !data.empty()) {
-        const std::size_t n = std::min<std::size_t>(data.size(), 1u << 30);
-        s.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        s.z.avail_in = static_cast<uInt>(n);
-        s.ok = pdf_deflate_run(s.z, s.out, Z_NO_FLUSH);
-        data.remove_prefix(n);
-    }
-}
-
-std::optional<std::string> Deflater::finish() {
-    State& s = *state_;
-    if (!s.ok) return std::nullopt;
-    s.z.next_in = nullptr;
-    s.z.avail_in = 0;
-    s.ok = false; // spent, whatever happens now
-    if (!pdf_deflate_run(s.z, s.out, Z_FINISH)) return std::nullopt;
-    return std::move(s.out);
 }
 
 std::string stream_body(std::string_view bytes, bool deflated, std::string_view extra) {

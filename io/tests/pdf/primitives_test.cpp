@@ -173,26 +173,14 @@ TEST(PdfPrimitives, CompressedEmptyStreamStillInflates) {
     EXPECT_EQ(pdf_prim_inflate(body.substr(start, length), 0), "");
 }
 
-TEST(PdfPrimitives, DeflaterFedInPiecesGivesTheWholeData) {
+TEST(PdfPrimitives, AStreamOfDeflatedBytesNamesItsFilterAndLength) {
     std::string data;
     for (int i = 0; i < 50000; ++i) data += std::to_string(i * 7919 % 100003) + " " + std::to_string(i) + " l\n";
-    Deflater z;
-    for (std::size_t at = 0; at < data.size(); at += 777) z.add(std::string_view(data).substr(at, 777));
-    const std::optional<std::string> packed = z.finish();
+    const std::optional<std::string> packed = deflate_zlib(data);
     ASSERT_TRUE(packed);
-    EXPECT_LT(packed->size(), data.size() / 2);
-    EXPECT_EQ(pdf_prim_inflate(*packed, data.size()), data);
-    EXPECT_FALSE(z.finish()); // spent
-    // The same bytes as a stream object's data.
     const std::string body = stream_body(*packed, true, "");
     EXPECT_TRUE(body.starts_with("<< /Length " + std::to_string(packed->size()) + " /Filter /FlateDecode >>\nstream\n"));
-}
-
-TEST(PdfPrimitives, DeflaterWithoutInputStillEndsItsStream) {
-    Deflater z;
-    const std::optional<std::string> packed = z.finish();
-    ASSERT_TRUE(packed);
-    EXPECT_EQ(pdf_prim_inflate(*packed, 0), "");
+    EXPECT_EQ(pdf_prim_inflate(body.substr(body.find("stream\n") + 7, packed->size()), data.size()), data);
 }
 
 TEST(PdfPrimitives, DeflatedDataInflatesToTheSameBytes) {

@@ -12,7 +12,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -65,29 +64,6 @@ std::string stream(std::string_view data, bool compress, std::string_view extra)
 
 // As `stream`, for data that is already deflated (`deflated`) or plain.
 std::string stream_body(std::string_view bytes, bool deflated, std::string_view extra);
-
-// Deflate at level 6 in the zlib wrapping, fed in pieces, so that a large
-// page never needs its uncompressed operators in memory all at once.
-//
-//   Deflater z;
-//   z.add(piece); z.add(more);
-//   std::optional<std::string> packed = z.finish(); // none when zlib failed
-class Deflater {
-  public:
-    Deflater();
-    ~Deflater();
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-
-    void add(std::string_view data);
-    // The compressed bytes; none when zlib failed at any point (out of
-    // memory). The deflater is spent afterwards.
-    std::optional<std::string> finish();
-
-  private:
-    struct State;
-    std::unique_ptr<State> state_;
-};
 
 // "4 0 R 9 0 R" for the object numbers 4 and 9; empty for none.
 std::string refs(std::span<const std::size_t> numbers);
