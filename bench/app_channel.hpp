@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -310,5 +312,82 @@ inline void wait_laid_out(int conn, const std::string& token, Clock::time_point 
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
+
+// Starts the program on a configuration folder of its own (`scratch`),
+// waits until its window is laid out and opens `file` (an answer saying the
+// open may have run, past the channel's limit, counts as opened). Empty when
+// all went well, else what failed; `app.conn` is set once the program
+// answers, and the caller ends `app` either way.
+inline std::string open_in_app(App& app, const Scratch& scratch, const std::filesystem::path& file,
+                               Clock::time_point give_up) {
+    if (scratch.path.empty()) return "no scratch folder";
+    app = start(app_path(), scratch.path / "config", {}, give_up);
+    if (!app.error.empty()) return app.error;
+    wait_laid_out(*app.conn, app.token, give_up);
+    const std::string opened =
+        call(*app.conn, app.token, "app.open", "{\"path\":\"" + file.string() + "\"}");
+    if (!succeeded(opened) && opened.find("\"may-have-run\"") == std::string::npos)
+        return "the open failed: " + opened.substr(0, 200);
+    return {};
+}
+
+// `ping` after `ping` on a connection of its own, from the start until
+// `finish`, each answer's time kept: how long the window went silent.
+//
+//   app_channel::Pings pings(second, token);
+//   ... the step on the first connection, from t0 to t1 ...
+//   pings.finish();
+//   double ms = pings.longest_ms(t0, t1);
+class Pings {
+  public:
+    Pings(int conn, const std::string& token) {
+        answers_.reserve(1 << 16);
+        answers_.push_back(Clock::now());
+        thread_ = std::thread([this, conn, token] {
+            while (!stop_.load(std::memory_order_relaxed)) {
+                if (call(conn, token, "ping").find("pong") == std::string::npos) break;
+                answers_.push_back(Clock::now());
+            }
+        });
+        // The pings run before the step starts.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~Pings() { finish(); }
+    Pings(const Pings&) = delete;
+    Pings& operator=(const Pings&) = delete;
+
+    // Stops after one more answer, which closes the last wait.
+    void finish() {
+        if (!thread_.joinable()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        stop_ = true;
+        thread_.join();
+    }
+    // After `finish`: the longest wait between two answers of those that
+    // overlap [from, to], and how many answers that took.
+    double longest_ms(Clock::time_point from, Clock::time_point to) const {
+        double longest = 0.0;
+        for (std::size_t i = 1; i < answers_.size(); ++i) {
+            if (answers_[i] < from) continue;
+            if (answers_[i - 1] > to) break;
+            longest = std::max(longest, ms_between(answers_[i - 1], answers_[i]));
+        }
+        return longest;
+    }
+    std::uint64_t count(Clock::time_point from, Clock::time_point to) const {
+        std::uint64_t n = 0;
+        for (std::size_t i = 1; i < answers_.size(); ++i) {
+            if (answers_[i] < from) continue;
+            if (answers_[i - 1] > to) break;
+            ++n;
+        }
+        return n;
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::vector<Clock::time_point> answers_;
+    std::thread thread_;
+};
 
 } // namespace zendral_bench::app_channel

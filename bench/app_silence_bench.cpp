@@ -92,25 +92,15 @@ struct StepRun {
 StepRun run_once(const fs::path& file, const Step& step) {
     StepRun run;
     const app_channel::Scratch scratch("zd_silence_cfg");
-    if (scratch.path.empty()) {
-        run.error = "no scratch folder";
-        return run;
-    }
     const auto give_up = Clock::now() + std::chrono::seconds(600);
-    app_channel::App app =
-        app_channel::start(app_channel::app_path(), scratch.path / "config", {}, give_up);
-    if (!app.error.empty()) {
-        run.error = app.error;
+    app_channel::App app;
+    run.error = app_channel::open_in_app(app, scratch, file, give_up);
+    if (!app.conn) {
         app_channel::end(app);
         return run;
     }
     const int conn = *app.conn;
     const std::string& token = app.token;
-    app_channel::wait_laid_out(conn, token, give_up);
-    const std::string opened =
-        app_channel::call(conn, token, "app.open", "{\"path\":\"" + file.string() + "\"}");
-    if (!app_channel::succeeded(opened) && opened.find("\"may-have-run\"") == std::string::npos)
-        run.error = "the open failed: " + opened.substr(0, 200);
     if (run.error.empty() && !wait_sharp(conn, token, give_up))
         run.error = "the drawing never came to rest on the canvas";
     for (const Request& r : step.prepare) {
@@ -140,18 +130,7 @@ StepRun run_once(const fs::path& file, const Step& step) {
     if (run.error.empty()) {
         // The second connection pings from before the step until the first
         // has seen the sharp picture; each answer's time is kept.
-        std::atomic<bool> stop{false};
-        std::vector<Clock::time_point> answers;
-        answers.reserve(1 << 16);
-        answers.push_back(Clock::now());
-        std::thread pinger([&] {
-            while (!stop.load(std::memory_order_relaxed)) {
-                if (app_channel::call(*second, token, "ping").find("pong") == std::string::npos)
-                    break;
-                answers.push_back(Clock::now());
-            }
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        app_channel::Pings pings(*second, token);
         const auto t0 = Clock::now();
         const std::string reply =
             app_channel::call(conn, token, "engine.execute", execute_params(step.run));
@@ -160,20 +139,12 @@ StepRun run_once(const fs::path& file, const Step& step) {
             run.error = "the step failed: " + reply.substr(0, 200);
         else
             sharp = wait_sharp(conn, token, give_up);
-        // One more answer after the sharp picture closes the last wait.
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        stop = true;
-        pinger.join();
+        pings.finish();
         if (run.error.empty() && !sharp) run.error = "the step never came to rest";
         if (run.error.empty()) {
             run.sharp_ms = app_channel::ms_between(t0, *sharp);
-            for (std::size_t i = 1; i < answers.size(); ++i) {
-                if (answers[i] < t0) continue;
-                if (answers[i - 1] > *sharp) break;
-                run.silence_ms =
-                    std::max(run.silence_ms, app_channel::ms_between(answers[i - 1], answers[i]));
-                ++run.pings;
-            }
+            run.silence_ms = pings.longest_ms(t0, *sharp);
+            run.pings = pings.count(t0, *sharp);
         }
     }
     if (second) ::close(*second);

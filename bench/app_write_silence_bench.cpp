@@ -73,24 +73,15 @@ struct WriteRun {
 WriteRun run_once(const fs::path& file, const Write& write) {
     WriteRun run;
     const app_channel::Scratch scratch("zd_write_silence");
-    if (scratch.path.empty()) {
-        run.error = "no scratch folder";
-        return run;
-    }
     const auto give_up = Clock::now() + std::chrono::seconds(600);
-    app_channel::App app =
-        app_channel::start(app_channel::app_path(), scratch.path / "config", {}, give_up);
-    if (!app.error.empty()) {
-        run.error = app.error;
+    app_channel::App app;
+    run.error = app_channel::open_in_app(app, scratch, file, give_up);
+    if (!app.conn) {
         app_channel::end(app);
         return run;
     }
     const int conn = *app.conn;
     const std::string& token = app.token;
-    app_channel::wait_laid_out(conn, token, give_up);
-    const std::string opened =
-        app_channel::call(conn, token, "app.open", "{\"path\":\"" + file.string() + "\"}");
-    if (!app_channel::succeeded(opened)) run.error = "the open failed: " + opened.substr(0, 200);
     if (run.error.empty() && !wait_rest(conn, token, give_up))
         run.error = "the drawing never came to rest on the canvas";
 
@@ -107,18 +98,7 @@ WriteRun run_once(const fs::path& file, const Write& write) {
         run.error = "the second connection is not answered";
 
     if (run.error.empty()) {
-        std::atomic<bool> stop{false};
-        std::vector<Clock::time_point> answers;
-        answers.reserve(1 << 16);
-        answers.push_back(Clock::now());
-        std::thread pinger([&] {
-            while (!stop.load(std::memory_order_relaxed)) {
-                if (app_channel::call(*second, token, "ping").find("pong") == std::string::npos)
-                    break;
-                answers.push_back(Clock::now());
-            }
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        app_channel::Pings pings(*second, token);
         const std::string target = (scratch.path / std::string(write.file)).string();
         const auto t0 = Clock::now();
         const std::string reply =
@@ -126,20 +106,12 @@ WriteRun run_once(const fs::path& file, const Write& write) {
                               R"({"command":")" + std::string(write.command) +
                                   R"(","params":{"path":")" + target + R"("}})");
         const auto t1 = Clock::now();
-        // One more answer after the reply closes the last wait.
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        stop = true;
-        pinger.join();
+        pings.finish();
         if (!app_channel::succeeded(reply)) run.error = "the write failed: " + reply.substr(0, 200);
         if (run.error.empty()) {
             run.write_ms = app_channel::ms_between(t0, t1);
-            for (std::size_t i = 1; i < answers.size(); ++i) {
-                if (answers[i] < t0) continue;
-                if (answers[i - 1] > t1) break;
-                run.silence_ms =
-                    std::max(run.silence_ms, app_channel::ms_between(answers[i - 1], answers[i]));
-                ++run.pings;
-            }
+            run.silence_ms = pings.longest_ms(t0, t1);
+            run.pings = pings.count(t0, t1);
         }
     }
     if (second) ::close(*second);

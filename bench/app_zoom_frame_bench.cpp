@@ -41,27 +41,15 @@ struct ZoomRun {
 ZoomRun zoom_once(const fs::path& file) {
     ZoomRun run;
     const app_channel::Scratch scratch("zd_zoomframe_cfg");
-    if (scratch.path.empty()) {
-        run.error = "no scratch folder";
-        return run;
-    }
     const auto give_up = Clock::now() + std::chrono::seconds(600);
-    app_channel::App app =
-        app_channel::start(app_channel::app_path(), scratch.path / "config", {}, give_up);
-    if (!app.error.empty()) {
-        run.error = app.error;
+    app_channel::App app;
+    run.error = app_channel::open_in_app(app, scratch, file, give_up);
+    if (!app.conn) {
         app_channel::end(app);
         return run;
     }
     const int conn = *app.conn;
     const std::string& token = app.token;
-    app_channel::wait_laid_out(conn, token, give_up);
-    const std::string opened =
-        app_channel::call(conn, token, "app.open", "{\"path\":\"" + file.string() + "\"}");
-    if (opened.find("\"ok\":true") == std::string::npos &&
-        opened.find("\"may-have-run\"") == std::string::npos) {
-        run.error = "the open failed: " + opened.substr(0, 200);
-    }
     const std::string title = "\"title\":\"" + file.filename().string() + "\"";
     bool shown = false;
     while (run.error.empty() && Clock::now() < give_up) {
