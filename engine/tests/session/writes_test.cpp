@@ -65,12 +65,22 @@ struct Gate {
 struct Writes : ::testing::Test {
     Routed io;
     TempDir dir;
+    // Before the session: a worker it joins as it goes may still say so.
+    std::mutex ended_mutex;
+    std::condition_variable ended_changed;
+    bool ended = false;
     zendral_engine::testing::Harness h;
     Session& s = h.session();
     Gate gate;
 
     void SetUp() override {
         s.yield_runs = true;
+        // The worker says when its piece ended, as it wakes the window.
+        s.writes.wake = [this] {
+            std::lock_guard lock(ended_mutex);
+            ended = true;
+            ended_changed.notify_all();
+        };
         io.route().write = [this](const Drawing& d, std::string_view path) -> fl::BytesResult {
             gate.pass();
             if (fl::is_dxf(path)) return file_test::dxf_write(d, path, {});
@@ -87,19 +97,22 @@ struct Writes : ::testing::Test {
         finish();
     }
 
-    // Frames until no work is left (each waits a little for the worker; the
-    // deadline only ends a wait that would fail).
+    // Frames until no work is left, each after the worker said its piece
+    // ended (the deadline, far past any machine's need, only ends a wait
+    // that would fail).
     void finish() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (s.writes.busy() && std::chrono::steady_clock::now() < end) {
+        for (;;) {
             s.writes.tick(s);
             s.script_tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!s.writes.busy()) break;
+            std::unique_lock lock(ended_mutex);
+            if (!ended_changed.wait_until(lock, end, [this] { return ended; })) break;
+            ended = false;
         }
-        s.writes.tick(s);
-        s.script_tick();
-        ASSERT_FALSE(s.writes.busy());
+        ASSERT_FALSE(s.writes.busy()) << "waited two minutes for the work to end";
     }
+
 
     // Runs a command that must start its work: null now, the answer later.
     DeferredAnswer start(std::string_view command, const json& args) {
