@@ -18,11 +18,16 @@ struct Drawing;
 
 namespace zendral_render::dim {
 
+// Whether a block name is a dimension block's: "*D..." in any letter case.
+inline bool dimension_block_name(std::string_view name) {
+    return name.size() >= 2 && name[0] == '*' && (name[1] == 'D' || name[1] == 'd');
+}
+
 // The dimension as plain entities, all with handle 0, on `layer`, each part
 // in the colour, linetype and lineweight its dimension style gives it
 // (dimension line and arrowheads, each extension line, the text; ByBlock
-// where the style gives none): a LINE per segment of each stroke, a SOLID per triangular
-// arrowhead fill (its third corner repeated), then one MTEXT of the plain
+// where the style gives none): a LINE per segment of each stroke, a SOLID
+// per triangular arrowhead fill (its third corner repeated), then one MTEXT of the plain
 // dimension text in the text style of the dimension's style with its
 // overrides, centred on the text position. Fills of another shape and an
 // empty text give nothing.

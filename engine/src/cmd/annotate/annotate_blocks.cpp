@@ -23,6 +23,7 @@ namespace zendral_engine::cmd::annotate {
 
 namespace {
 
+using zendral_render::dim::dimension_block_name;
 using zendral_base::utf8::ascii_iequal;
 using zendral_model::Block;
 using zendral_model::Dimension;
@@ -31,11 +32,6 @@ using zendral_model::Entity;
 using zendral_model::EntityPtr;
 using zendral_model::EntityStore;
 using zendral_model::Handle;
-
-// "*D..." in any letter case: the names of dimension blocks.
-bool dimension_block_name(std::string_view name) {
-    return name.size() >= 2 && name[0] == '*' && (name[1] == 'D' || name[1] == 'd');
-}
 
 // Whether two dimensions differ in anything but the block that draws them.
 bool differs_but_block(const Dimension& a, const Dimension& b) {

@@ -36,6 +36,7 @@ namespace zendral_io::dxf_write {
 
 namespace {
 
+using zendral_render::dim::dimension_block_name;
 using zendral_base::utf8::ascii_iequal;
 using zendral_base::utf8::ascii_upper;
 using zendral_base::utf8::trim;
@@ -49,11 +50,6 @@ using zendral_model::Handle;
 
 // The plot-style name list never grows beyond this ("Normal" included).
 constexpr std::size_t kMaxPlotStyleNames = 100'000;
-
-// "*D..." in any letter case: the names of dimension blocks.
-bool dimension_block_name(std::string_view name) {
-    return name.size() >= 2 && name[0] == '*' && (name[1] == 'D' || name[1] == 'd');
-}
 
 // Hands out "*D1", "*D2", ... (or "*T...") skipping every name a block of
 // the drawing holds in any letter case. The number only grows during a run,
