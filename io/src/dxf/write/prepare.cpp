@@ -2,7 +2,7 @@
 // decided here, and every prepared record's handle is taken here, in one
 // fixed order, so that the sections that follow only read.
 
-#include "prepare.hpp"
+#include "dxf/write/prepare.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,18 +18,18 @@
 #include <variant>
 #include <vector>
 
-#include "../kept/attrib_handles.hpp"
-#include "anno.hpp"
-#include "generated.hpp"
-#include "records.hpp"
+#include "dxf/ext/arrow.hpp"
+#include "dxf/ext/write.hpp"
+#include "dxf/kept/attrib_handles.hpp"
+#include "dxf/mline.hpp"
+#include "dxf/write/anno.hpp"
+#include "dxf/write/generated.hpp"
+#include "dxf/write/header.hpp"
+#include "dxf/write/records.hpp"
+#include "dxf/write/xref.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_ext_arrow.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
-#include "zendral_io/dxf_mline.hpp"
 #include "zendral_io/dxf_read.hpp"
-#include "zendral_io/dxf_write_header.hpp"
-#include "zendral_io/dxf_xref.hpp"
 #include "zendral_render/dim_block.hpp"
 
 namespace zendral_io::dxf_write {
