@@ -324,9 +324,10 @@ std::uint64_t start_numbering(W& w, const Drawing& committed) {
     // handle or seed) gets the writer's handles from the bottom, around its
     // own: every record keeps a handle of its own, and the file's seed, the
     // writer's next handle, names one no record holds.
-    const std::uint64_t base = committed.writer_base != 0 && committed.writer_base < committed.next_handle
-                                   ? committed.writer_base
-                                   : committed.next_handle;
+    const std::uint64_t base =
+        committed.writer_base != 0 && committed.writer_base < committed.next_handle
+            ? committed.writer_base
+            : committed.next_handle;
     w.next = W::starting_at(base).next;
     w.taken.clear();
     w.taken_at = 0;
@@ -420,8 +421,7 @@ void plan_dimension_blocks(Prep& prep, const Drawing& saved, const EntityListing
     // Block names that something other than a top-level dimension uses.
     std::unordered_set<std::string> referenced;
     for (const std::size_t at : listing.notable.references)
-        add_referenced(referenced, *prep.entity_list[at], at >= listing.in_spaces,
-                       *saved.foreign);
+        add_referenced(referenced, *prep.entity_list[at], at >= listing.in_spaces, *saved.foreign);
 
     // Unreferenced "*D" blocks are left out, unless a top-level dimension
     // keeps one as its own (the first dimension that names it).
