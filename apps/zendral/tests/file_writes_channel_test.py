@@ -7,7 +7,12 @@ while the save runs is in the next save, not in this one, and leaves the
 drawing unsaved. Escape from the second connection stops an export, and the
 Cancel button the status bar shows beside the save's progress stops a save:
 the caller hears that it was cancelled, no file (nor a temporary one) is
-left, and the drawing is as it was.
+left, and the drawing is as it was. Save As through the save dialog waits,
+the dialog's controls disabled and its progress shown, while the window
+answers, and closes once the file is written; a save that fails as it is
+written leaves the dialog open with the refusal. Quitting, the close
+prompt's Save closes a drawing only once its file is written, and one whose
+save failed stays open with the program running.
 
 Usage: file_writes_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
@@ -222,6 +227,18 @@ class FileWrites(channel.FolderCase):
         opener = self.app.connect()
         self.addCleanup(opener.close)
         send(self.app, opener, "cmdline.input", {"text": "saveas"})
+
+        def closed():
+            # A failed test leaves no dialog over the tests after it.
+            def shown():
+                return self.app.call(self.second, "ui.elements",
+                                     {"label": "File name", "role": "field"})["result"]
+
+            for _ in range(3):
+                if not channel.wait_until(lambda: has_reply(opener) or not shown(), 10):
+                    self.app.call(self.second, "ui.key", {"key": "Escape"})
+
+        self.addCleanup(closed)
         self.settled("Save", "button")
         return opener
 
