@@ -319,6 +319,41 @@ class FileWrites(channel.FolderCase):
         for key in ("entities", "dirty", "path", "title"):
             self.assertEqual(after[key], before[key], key)
 
+    def test_escape_in_the_dialog_stops_its_save_and_the_dialog_stays(self):
+        before = self.document()
+        target = os.path.join(self.folder.name, "stopped.dxf")
+        opener = self.start_save_dialog()
+        self.type_file_name(target)
+        self.click(self.settled("Save", "button"))
+
+        def saving():
+            if has_reply(opener):
+                return "closed"
+            texts = self.app.call(self.second, "ui.elements", {"role": "text"})["result"]
+            return any(t["label"].startswith("Saving stopped.dxf... ") for t in texts)
+
+        found = channel.wait_until(saving, channel.WAIT_S)
+        self.assertEqual(found, True, "the dialog never showed the save going on")
+        self.ok("ui.key", {"key": "Escape"})
+        cancelled = "Saving stopped.dxf was cancelled; nothing was written."
+
+        def told():
+            texts = self.app.call(self.second, "ui.elements", {"role": "text"})["result"]
+            return has_reply(opener) or any(t["label"] == cancelled for t in texts)
+
+        channel.wait_until(told, channel.WAIT_S)
+        self.assertFalse(has_reply(opener), "the dialog closed with its save stopped")
+        self.assertTrue(self.settled("Save", "button")["enabled"])
+        self.assertFalse(os.path.exists(target))
+        self.assertEqual([n for n in os.listdir(self.folder.name) if "zendral-tmp" in n], [])
+        # A second Escape closes the dialog, as it does with nothing saving.
+        self.ok("ui.key", {"key": "Escape"})
+        reply = json.loads(opener.line())
+        self.assertTrue(reply["ok"], reply)
+        after = self.document()
+        for key in ("entities", "dirty", "path", "title"):
+            self.assertEqual(after[key], before[key], key)
+
 
 class ClosingWhileWritten(channel.FolderCase):
     """Quitting with two changed drawings: the close prompt's Save of the
@@ -371,6 +406,35 @@ class ClosingWhileWritten(channel.FolderCase):
         self.assertTrue(self.wait_until(lambda: self.ok("ui.inspect")["closePrompt"] == title),
                         "the prompt never asked about " + title)
         return self.settled("Save", "button")
+
+    def test_cancel_while_the_prompt_saves_stops_the_save_and_keeps_the_drawing(self):
+        big = self.change(self.lines)
+        with open(self.lines, "rb") as f:
+            kept = f.read()
+        self.app.proc.send_signal(signal.SIGTERM)
+        self.click(self.prompt_asks(big))
+
+        def saving():
+            if self.ok("ui.inspect")["closePrompt"] is None:
+                return "ended"
+            texts = self.app.call(self.second, "ui.elements", {"role": "text"})["result"]
+            return any(t["label"].startswith("Saving lines.dxf... ") for t in texts)
+
+        found = channel.wait_until(saving, channel.WAIT_S)
+        self.assertEqual(found, True, "the prompt never showed the save going on")
+        self.ok("ui.key", {"key": "Escape"})
+        self.assertTrue(self.wait_until(lambda: self.ok("ui.inspect")["closePrompt"] is None),
+                        "the prompt stayed after Escape")
+        document = self.document_of(self.lines)
+        self.assertIsNotNone(document, "the drawing closed with its save stopped")
+        self.assertTrue(document["dirty"], document)
+        self.assertIsNone(self.app.proc.poll(), "the program quit")
+        history = self.ok("cmdline.state")["history"]
+        self.assertIn("Saving lines.dxf was cancelled; nothing was written.", history)
+        with open(self.lines, "rb") as f:
+            self.assertEqual(f.read(), kept)
+        self.run_command("undo")
+        self.assertFalse(self.document_of(self.lines)["dirty"])
 
     def test_quit_closes_a_drawing_once_its_save_is_written_and_keeps_one_whose_save_failed(self):
         big = self.change(self.lines)
