@@ -138,6 +138,14 @@ void CadApp::advance_close() {
 
 void CadApp::answer_close(CloseAnswer answer) {
     if (!closing || !closing->asking) return;
+    if (closing->saving) {
+        // The save goes on being written; Cancel stops what it can of it and
+        // ends the sequence, and the drawing stays open.
+        if (answer != CloseAnswer::Cancel) return;
+        (void)session.writes.cancel(session, closing->saving);
+        closing.reset();
+        return;
+    }
     const std::uint64_t id = *closing->asking;
     const std::optional<std::size_t> index = position_of_doc(session, id);
     if (!index) {
@@ -146,14 +154,6 @@ void CadApp::answer_close(CloseAnswer answer) {
         } else {
             advance_close();
         }
-        return;
-    }
-    if (closing->saving) {
-        // The save goes on being written; Cancel stops what it can of it and
-        // ends the sequence, and the drawing stays open.
-        if (answer != CloseAnswer::Cancel) return;
-        (void)session.writes.cancel(session, closing->saving);
-        closing.reset();
         return;
     }
     switch (answer) {

@@ -356,6 +356,36 @@ TEST(CloseRequests, AnAnswerWithoutAQuestionDoesNothing) {
     EXPECT_EQ(app.session.docs.size(), 2u);
 }
 
+TEST(CloseRequests, WhileTheSaveIsWrittenOnlyCancelCountsAndItKeepsTheDrawingOpen) {
+    install_file_hooks();
+    TempDir dir;
+    CadApp app = CadApp::make(Session::empty());
+    app.session.yield_runs = true;
+    for (const char* name : {"A", "B"}) {
+        app.session.open_drawing(zendral_model::Drawing::new_metric(), name,
+                                 (dir.path / (std::string(name) + ".dxf")).string());
+        modify(app.session.docs.back());
+    }
+    app.session.current = 0;
+    app.request_quit();
+    app.answer_close(CloseAnswer::Save);
+    ASSERT_TRUE(app.closing && app.closing->saving);
+    // Save and Don't Save are not taken while the file is written.
+    for (CloseAnswer ignored : {CloseAnswer::DontSave, CloseAnswer::Save}) {
+        app.answer_close(ignored);
+        ASSERT_TRUE(app.closing && app.closing->saving);
+        EXPECT_EQ(app.session.docs.size(), 2u);
+    }
+    // Cancel ends the sequence: nothing closes and the application stays,
+    // whether the save was stopped or had begun writing.
+    app.answer_close(CloseAnswer::Cancel);
+    EXPECT_FALSE(app.closing);
+    frames_until(app, [&] { return !app.session.writes.busy(); });
+    EXPECT_EQ(app.session.docs.size(), 2u);
+    EXPECT_FALSE(app.quit_requested);
+    EXPECT_FALSE(app.close_allowed);
+}
+
 // A stand-in for storing the block being edited into its drawing: it puts
 // the editor's drawing into the host document, or fails when told to.
 struct BlockStore {
