@@ -60,6 +60,16 @@ def has_reply(conn):
     return bool(readable)
 
 
+def texts_shown(app, conn):
+    """The labels of the texts the window's last frame drew."""
+    return [t["label"] for t in app.call(conn, "ui.elements", {"role": "text"})["result"]]
+
+
+def shows_progress(app, conn, name):
+    """Whether the window shows the file of that name being saved."""
+    return any(t.startswith("Saving %s... " % name) for t in texts_shown(app, conn))
+
+
 def count_entities(path, kind):
     """How many entities of that type the DXF file holds."""
     with open(path, encoding="utf-8", errors="replace") as f:
@@ -257,8 +267,8 @@ class FileWrites(channel.FolderCase):
                 return True
             pong = self.app.call(self.second, "ping")
             self.assertEqual(pong["result"], "pong")
-            texts = self.app.call(self.second, "ui.elements", {"role": "text"})["result"]
-            saving = [t["label"] for t in texts if t["label"].startswith("Saving " + name)]
+            saving = [t for t in texts_shown(self.app, self.second)
+                      if t.startswith("Saving %s... " % name)]
             save = self.app.call(self.second, "ui.elements",
                                  {"label": "Save", "role": "button"})["result"]
             if (saving and save and not any(b["enabled"] for b in save)
@@ -292,9 +302,8 @@ class FileWrites(channel.FolderCase):
         opener = self.start_save_dialog()
 
         def refusal():
-            texts = self.app.call(self.second, "ui.elements", {"role": "text"})["result"]
-            return next((t for t in texts if "refused.dxf: " in t["label"]
-                         and not t["label"].startswith("Saving ")), None)
+            return next((t for t in texts_shown(self.app, self.second)
+                         if "refused.dxf: " in t and not t.startswith("Saving ")), None)
 
         shown = self.save_through_the_dialog(opener, target,
                                              lambda: refusal() or has_reply(opener))
@@ -302,7 +311,7 @@ class FileWrites(channel.FolderCase):
                                "answered")
         self.assertFalse(has_reply(opener), "the dialog closed after the refused save")
         error = refusal()
-        self.assertIn("No such file or directory", error["label"])
+        self.assertIn("No such file or directory", error)
         # The dialog is as it was, the name can be corrected and saved again.
         save = self.settled("Save", "button")
         self.assertTrue(save["enabled"], save)
@@ -327,10 +336,8 @@ class FileWrites(channel.FolderCase):
         self.click(self.settled("Save", "button"))
 
         def saving():
-            if has_reply(opener):
-                return "closed"
-            texts = self.app.call(self.second, "ui.elements", {"role": "text"})["result"]
-            return any(t["label"].startswith("Saving stopped.dxf... ") for t in texts)
+            return "closed" if has_reply(opener) else shows_progress(self.app, self.second,
+                                                                     "stopped.dxf")
 
         found = channel.wait_until(saving, channel.WAIT_S)
         self.assertEqual(found, True, "the dialog never showed the save going on")
@@ -338,8 +345,7 @@ class FileWrites(channel.FolderCase):
         cancelled = "Saving stopped.dxf was cancelled; nothing was written."
 
         def told():
-            texts = self.app.call(self.second, "ui.elements", {"role": "text"})["result"]
-            return has_reply(opener) or any(t["label"] == cancelled for t in texts)
+            return has_reply(opener) or cancelled in texts_shown(self.app, self.second)
 
         channel.wait_until(told, channel.WAIT_S)
         self.assertFalse(has_reply(opener), "the dialog closed with its save stopped")
@@ -417,8 +423,7 @@ class ClosingWhileWritten(channel.FolderCase):
         def saving():
             if self.ok("ui.inspect")["closePrompt"] is None:
                 return "ended"
-            texts = self.app.call(self.second, "ui.elements", {"role": "text"})["result"]
-            return any(t["label"].startswith("Saving lines.dxf... ") for t in texts)
+            return shows_progress(self.app, self.second, "lines.dxf")
 
         found = channel.wait_until(saving, channel.WAIT_S)
         self.assertEqual(found, True, "the prompt never showed the save going on")
@@ -452,8 +457,8 @@ class ClosingWhileWritten(channel.FolderCase):
                 return True
             pong = self.app.call(self.second, "ping")
             self.assertEqual(pong["result"], "pong")
-            texts = self.app.call(self.second, "ui.elements", {"role": "text"})["result"]
-            saving = [t["label"] for t in texts if t["label"].startswith("Saving lines.dxf")]
+            saving = [t for t in texts_shown(self.app, self.second)
+                      if t.startswith("Saving lines.dxf... ")]
             save = self.app.call(self.second, "ui.elements",
                                  {"label": "Save", "role": "button"})["result"]
             open_now = self.document_of(self.lines) is not None
