@@ -413,6 +413,17 @@ class ClosingWhileWritten(channel.FolderCase):
                         "the prompt never asked about " + title)
         return self.settled("Save", "button")
 
+    def kept_open(self, path):
+        """Waits for the prompt to go; the drawing of that file is still open
+        with its changes and the program runs. Gives the history."""
+        self.assertTrue(self.wait_until(lambda: self.ok("ui.inspect")["closePrompt"] is None),
+                        "the prompt stayed")
+        document = self.document_of(path)
+        self.assertIsNotNone(document, "the drawing closed without its file written")
+        self.assertTrue(document["dirty"], document)
+        self.assertIsNone(self.app.proc.poll(), "the program quit with a drawing not saved")
+        return self.ok("cmdline.state")["history"]
+
     def test_cancel_while_the_prompt_saves_stops_the_save_and_keeps_the_drawing(self):
         big = self.change(self.lines)
         with open(self.lines, "rb") as f:
@@ -428,13 +439,7 @@ class ClosingWhileWritten(channel.FolderCase):
         found = channel.wait_until(saving, channel.WAIT_S)
         self.assertEqual(found, True, "the prompt never showed the save going on")
         self.ok("ui.key", {"key": "Escape"})
-        self.assertTrue(self.wait_until(lambda: self.ok("ui.inspect")["closePrompt"] is None),
-                        "the prompt stayed after Escape")
-        document = self.document_of(self.lines)
-        self.assertIsNotNone(document, "the drawing closed with its save stopped")
-        self.assertTrue(document["dirty"], document)
-        self.assertIsNone(self.app.proc.poll(), "the program quit")
-        history = self.ok("cmdline.state")["history"]
+        history = self.kept_open(self.lines)
         self.assertIn("Saving lines.dxf was cancelled; nothing was written.", history)
         with open(self.lines, "rb") as f:
             self.assertEqual(f.read(), kept)
@@ -476,13 +481,7 @@ class ClosingWhileWritten(channel.FolderCase):
         # The next changed drawing is asked about; its save fails and it
         # stays open with its changes, and the program does not quit.
         self.click(self.prompt_asks(small))
-        self.assertTrue(self.wait_until(lambda: self.ok("ui.inspect")["closePrompt"] is None),
-                        "the prompt stayed after the failed save")
-        document = self.document_of(self.small)
-        self.assertIsNotNone(document, "the drawing whose save failed was closed")
-        self.assertTrue(document["dirty"], document)
-        self.assertIsNone(self.app.proc.poll(), "the program quit with a drawing not saved")
-        history = self.ok("cmdline.state")["history"]
+        history = self.kept_open(self.small)
         self.assertTrue(any(line.startswith(small + " was not saved (")
                             and line.endswith("); it stays open.") for line in history), history)
         self.assertFalse(os.path.exists(self.gone))
