@@ -280,6 +280,16 @@ class FileWrites(channel.FolderCase):
         self.assertTrue(done(), "the save through the dialog never ended")
         return seen
 
+    def escape_unchanged(self, opener, before):
+        """Escape closes the save dialog, whose command then answers; the
+        drawing is as it was `before`."""
+        self.ok("ui.key", {"key": "Escape"})
+        reply = json.loads(opener.line())
+        self.assertTrue(reply["ok"], reply)
+        after = self.document()
+        for key in ("entities", "dirty", "path", "title"):
+            self.assertEqual(after[key], before[key], key)
+
     def test_save_as_through_the_dialog_answers_while_written_and_closes_once_written(self):
         target = os.path.join(self.folder.name, "dialog.dxf")
         opener = self.start_save_dialog()
@@ -321,12 +331,7 @@ class FileWrites(channel.FolderCase):
                             for line in history), history)
         self.assertFalse(os.path.exists(os.path.dirname(target)))
 
-        self.ok("ui.key", {"key": "Escape"})
-        reply = json.loads(opener.line())
-        self.assertTrue(reply["ok"], reply)
-        after = self.document()
-        for key in ("entities", "dirty", "path", "title"):
-            self.assertEqual(after[key], before[key], key)
+        self.escape_unchanged(opener, before)
 
     def test_escape_in_the_dialog_stops_its_save_and_the_dialog_stays(self):
         before = self.document()
@@ -352,13 +357,8 @@ class FileWrites(channel.FolderCase):
         self.assertTrue(self.settled("Save", "button")["enabled"])
         self.assertFalse(os.path.exists(target))
         self.assertEqual([n for n in os.listdir(self.folder.name) if "zendral-tmp" in n], [])
-        # A second Escape closes the dialog, as it does with nothing saving.
-        self.ok("ui.key", {"key": "Escape"})
-        reply = json.loads(opener.line())
-        self.assertTrue(reply["ok"], reply)
-        after = self.document()
-        for key in ("entities", "dirty", "path", "title"):
-            self.assertEqual(after[key], before[key], key)
+        # Escape now closes the dialog, as it does with nothing saving.
+        self.escape_unchanged(opener, before)
 
 
 class ClosingWhileWritten(channel.FolderCase):
