@@ -357,7 +357,8 @@ units::AngleSettings Session::angle_settings() const {
 
 JsonValue Session::summary() const {
     JsonValue out = summary_but_selection();
-    if (has_document()) out.get()["selection"] = std::move(selection_json(docs[current].selection).get());
+    if (has_document())
+        out.get()["selection"] = std::move(selection_json(docs[current].selection).get());
     return out;
 }
 
