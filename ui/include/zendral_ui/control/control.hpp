@@ -7,6 +7,9 @@
 // request in its frame logic (moving the shared state from queued to taken),
 // runs it with `handle` and sends the reply, or, for a window screenshot,
 // answers later with `save_screenshot` once the window delivered the image.
+// A reply may leave a large part of its writing to the connection's thread
+// (`OutgoingReply::finish`), which `PendingReply::wait` runs before it
+// returns.
 //
 //   auto [request, pending] = ControlRequest::make("ping", JsonBox());
 //   queue.send(std::move(request));
