@@ -4,12 +4,15 @@
 // move everything, and the undo of that move, on 100,000 and 1,000,000
 // lines. The interface draws a frame after each step; the figure to keep
 // within a frame's budget and within 11x per tenfold is the step's time.
-// Also the session's summary with everything selected, which `ui.inspect`
-// answers with between two frames.
+// Also the session's summary with everything selected, and the part of it
+// that `ui.inspect` makes between two frames: the summary without the
+// selection's texts and a copy of the selected handles, which the
+// connection's thread then writes out.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -112,5 +115,21 @@ void BM_SummaryWithAllSelected(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SummaryWithAllSelected)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_SummaryBetweenFramesWithAllSelected(benchmark::State& state) {
+    Session s = lines(state.range(0));
+    check(s.execute("selectall", nlohmann::json::object()).ok());
+    for (auto _ : state) {
+        zendral_engine::JsonValue summary = s.summary_but_selection();
+        std::vector<zendral_model::Handle> chosen = s.docs[s.current].selection;
+        check(chosen.size() == static_cast<std::size_t>(state.range(0)));
+        benchmark::DoNotOptimize(summary);
+        benchmark::DoNotOptimize(chosen.data());
+    }
+}
+BENCHMARK(BM_SummaryBetweenFramesWithAllSelected)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

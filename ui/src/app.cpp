@@ -780,7 +780,7 @@ void CadApp::answer_control(Frame& frame, bool modal) {
         auto reply = req.reply;
         auto handled = control::handle(*this, frame, req, modal);
         std::visit(zendral_base::Overloaded{
-                       [&](JsonBox& value) { reply.send(std::move(value)); },
+                       [&](OutgoingReply& value) { reply.send(std::move(value)); },
                        [&](control::DeferredShot& shot) {
                            const double now = now_ms();
                            const std::uint64_t id = ++next_shot_id;

@@ -1019,7 +1019,7 @@ TEST(Screenshots, FramesAreRecordedWithWhatTheyShowedAndOnlyTheLastFewKept) {
 
 TEST(Screenshots, AnImageOfAnUnsettledFrameIsAskedForAgainWithinTheGrace) {
     CadApp app = make_app();
-    auto [tx, rx] = zendral_base::channel<zendral_base::JsonBox>();
+    auto [tx, rx] = zendral_base::channel<OutgoingReply>();
     app.pending_shots.push_back(PendingShot{4, std::nullopt, tx, 99000.0, 1000.0});
     record(app, 20, true);
     record(app, 21, false);
@@ -1040,7 +1040,7 @@ TEST(Screenshots, AnImageOfAnUnsettledFrameIsAskedForAgainWithinTheGrace) {
     app.collect_screenshots(later, 2100.0);
     auto got = rx.try_recv();
     ASSERT_EQ(got.state, zendral_base::RecvState::Value);
-    const json reply = got.value->get();
+    const json reply = got.value->value.get();
     ASSERT_EQ(reply["ok"], true) << reply.dump();
     EXPECT_EQ(reply["result"]["shows"]["frame"], 21);
     EXPECT_EQ(reply["result"]["shows"]["settled"], true);
@@ -1056,7 +1056,7 @@ TEST(Screenshots, AnImageOfAnUnsettledFrameIsAskedForAgainWithinTheGrace) {
     app.collect_screenshots(late, 7000.0);
     got = rx.try_recv();
     ASSERT_EQ(got.state, zendral_base::RecvState::Value);
-    const json unsettled = got.value->get();
+    const json unsettled = got.value->value.get();
     EXPECT_EQ(unsettled["result"]["shows"]["settled"], false);
     std::filesystem::remove(unsettled["result"]["path"].get<std::string>());
     std::filesystem::remove(std::filesystem::path(unsettled["result"]["path"].get<std::string>())
@@ -1065,7 +1065,7 @@ TEST(Screenshots, AnImageOfAnUnsettledFrameIsAskedForAgainWithinTheGrace) {
 
 TEST(Screenshots, ImagesAnswerTheirRequestAndLateOnesExpire) {
     CadApp app = make_app();
-    auto [tx, rx] = zendral_base::channel<zendral_base::JsonBox>();
+    auto [tx, rx] = zendral_base::channel<OutgoingReply>();
     app.pending_shots.push_back(PendingShot{4, std::nullopt, tx, 9000.0});
     app.pending_shots.push_back(PendingShot{5, std::nullopt, tx, 1000.0});
     app.pending_shots.push_back(PendingShot{6, std::nullopt, tx, 9000.0});
@@ -1076,7 +1076,7 @@ TEST(Screenshots, ImagesAnswerTheirRequestAndLateOnesExpire) {
     EXPECT_EQ(app.pending_shots[0].id, 6u);
     std::vector<json> replies;
     for (auto r = rx.try_recv(); r.state == zendral_base::RecvState::Value; r = rx.try_recv())
-        replies.push_back(r.value->get());
+        replies.push_back(r.value->value.get());
     ASSERT_EQ(replies.size(), 2u);
     // No record of the frame: the reply cannot say what it showed.
     EXPECT_EQ(replies[0]["result"]["shows"], nullptr);

@@ -79,9 +79,9 @@ struct Rig {
     // The reply object; a deferred screenshot fails the test.
     json call(const std::string& method, json params = json::object()) {
         auto out = outcome(method, std::move(params));
-        const auto* reply = std::get_if<zendral_base::JsonBox>(&out);
+        auto* reply = std::get_if<OutgoingReply>(&out);
         if (reply == nullptr) return json("deferred");
-        return reply->get();
+        return finished(std::move(*reply)).get();
     }
     // The "result" of a success reply.
     json result(const std::string& method, json params = json::object()) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -355,6 +356,13 @@ units::AngleSettings Session::angle_settings() const {
 }
 
 JsonValue Session::summary() const {
+    JsonValue out = summary_but_selection();
+    if (has_document())
+        out.get()["selection"] = std::move(selection_json(docs[current].selection).get());
+    return out;
+}
+
+JsonValue Session::summary_but_selection() const {
     nlohmann::json documents = nlohmann::json::array();
     for (std::size_t i = 0; i < docs.size(); ++i) {
         const DocState& doc = docs[i];
@@ -371,34 +379,34 @@ JsonValue Session::summary() const {
         documents.push_back(std::move(d));
     }
 
-    // Read where the drawing keeps it, and written on every core when large:
-    // select all of a large drawing makes this a million texts, and a
-    // client polling the window's state asks for them again and again.
-    nlohmann::json selected = nlohmann::json::array();
-    if (has_document()) {
-        const std::vector<Handle>& chosen = docs[current].selection;
-        auto& items = selected.get_ref<nlohmann::json::array_t&>();
-        items.resize(chosen.size());
-        const auto write = [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) items[i] = chosen[i].hex();
-        };
-        constexpr std::size_t kSerialBelow = 8192;
-        if (chosen.size() < kSerialBelow) {
-            write(0, chosen.size());
-        } else {
-            tbb::parallel_for(
-                tbb::blocked_range<std::size_t>(0, chosen.size(), 4096),
-                [&](const tbb::blocked_range<std::size_t>& r) { write(r.begin(), r.end()); });
-        }
-    }
-
     nlohmann::json out = nlohmann::json::object();
     out["documents"] = std::move(documents);
     out["prompt"] = prompt_text();
     out["running"] = running ? nlohmann::json(running->name) : nlohmann::json(nullptr);
-    out["selection"] = std::move(selected);
+    out["selection"] = nlohmann::json::array();
     out["settings"] = to_json_value(drafting_settings());
     return JsonValue(std::move(out));
+}
+
+JsonValue selection_json(std::span<const Handle> selection) {
+    // Written on every core when large: select all of a large drawing makes
+    // this a million texts, and a client polling the window's state asks for
+    // them again and again.
+    nlohmann::json selected = nlohmann::json::array();
+    auto& items = selected.get_ref<nlohmann::json::array_t&>();
+    items.resize(selection.size());
+    const auto write = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) items[i] = selection[i].hex();
+    };
+    constexpr std::size_t kSerialBelow = 8192;
+    if (selection.size() < kSerialBelow) {
+        write(0, selection.size());
+    } else {
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, selection.size(), 4096),
+            [&](const tbb::blocked_range<std::size_t>& r) { write(r.begin(), r.end()); });
+    }
+    return JsonValue(std::move(selected));
 }
 
 } // namespace zendral_engine

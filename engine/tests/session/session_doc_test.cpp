@@ -829,6 +829,28 @@ TEST(Summary, DescribesEveryDocument) {
     EXPECT_EQ(j["settings"]["snapunit"], nlohmann::json::parse(R"({"x":2.0,"y":2.0})"));
 }
 
+// The summary without its selection is the same but for an empty list, and
+// the list written apart is the handles' texts in the selection's order, on
+// every core past a few thousand handles.
+TEST(Summary, TheSelectionIsWrittenApartInItsOrder) {
+    Session s = Session::empty();
+    s.new_drawing(false);
+    std::vector<Handle> chosen;
+    for (std::uint64_t h = 0x100; h < 0x100 + 30'000; h += 3) chosen.push_back(Handle{h});
+    std::swap(chosen.front(), chosen.back());
+    s.set_selection(chosen);
+
+    nlohmann::json whole = s.summary().get();
+    nlohmann::json apart = s.summary_but_selection().get();
+    EXPECT_EQ(apart["selection"], nlohmann::json::array());
+    const nlohmann::json list = selection_json(s.docs[s.current].selection).get();
+    ASSERT_EQ(list.size(), chosen.size());
+    for (std::size_t i = 0; i < chosen.size(); ++i) EXPECT_EQ(list[i], chosen[i].hex()) << i;
+    EXPECT_EQ(whole["selection"], list);
+    apart["selection"] = list;
+    EXPECT_EQ(apart, whole);
+}
+
 TEST(Summary, DirtyInsideTheBlockEditor) {
     Session s = one_drawing();
     DocState& d = doc(s);

@@ -99,7 +99,7 @@ struct Services {
 struct PendingShot {
     std::uint64_t id = 0;
     std::optional<std::string> path;
-    zendral_base::Sender<zendral_base::JsonBox> reply;
+    zendral_base::Sender<OutgoingReply> reply;
     double deadline = 0.0; // milliseconds since the Unix epoch
     double asked = 0.0;    // when the request came, the same
 };
@@ -107,7 +107,7 @@ struct PendingShot {
 // A control request whose reply waits for the end of the work it started.
 struct PendingCall {
     control::DeferredReply reply_when;
-    zendral_base::Sender<zendral_base::JsonBox> reply;
+    zendral_base::Sender<OutgoingReply> reply;
 };
 
 // A screenshot still to be asked of the window.

@@ -32,16 +32,21 @@ using zendral_base::JsonBox;
 // --- Requests ---------------------------------------------------------------
 
 std::pair<ControlRequest, PendingReply> ControlRequest::make(std::string method, JsonBox params) {
-    auto [tx, rx] = zendral_base::channel<JsonBox>();
+    auto [tx, rx] = zendral_base::channel<OutgoingReply>();
     auto state = std::make_shared<std::atomic<std::uint8_t>>(
         static_cast<std::uint8_t>(RequestState::Queued));
     ControlRequest request{std::move(tx), std::move(method), std::move(params), state};
     return {std::move(request), PendingReply{std::move(rx), state}};
 }
 
+JsonBox finished(OutgoingReply reply) {
+    if (reply.finish) reply.finish(reply.value.get());
+    return std::move(reply.value);
+}
+
 JsonBox PendingReply::wait(std::chrono::milliseconds timeout) && {
     auto got = reply.recv_for(timeout);
-    if (got.state == zendral_base::RecvState::Value) return std::move(*got.value);
+    if (got.state == zendral_base::RecvState::Value) return finished(std::move(*got.value));
     auto queued = static_cast<std::uint8_t>(RequestState::Queued);
     if (state->compare_exchange_strong(queued,
                                        static_cast<std::uint8_t>(RequestState::Abandoned))) {
@@ -49,7 +54,7 @@ JsonBox PendingReply::wait(std::chrono::milliseconds timeout) && {
     }
     // Taken: the reply may have come between the wait and the exchange.
     got = reply.try_recv();
-    if (got.state == zendral_base::RecvState::Value) return std::move(*got.value);
+    if (got.state == zendral_base::RecvState::Value) return finished(std::move(*got.value));
     return JsonBox(json{{"error", "timeout"}, {"ok", false}, {"state", "may-have-run"}});
 }
 
@@ -488,7 +493,7 @@ ControlOutcome handle(CadApp& app, Frame& frame, const ControlRequest& request, 
     if (m == "engine.execute" || m == "command") return engine_execute(app, p);
     if (m == "engine.commands") return ok(all_commands(app).get());
     if (m == "drawing.inspect" || m == "document.inspect") return drawing_inspect(app, p);
-    if (m == "ui.inspect") return ok(inspect(app, frame));
+    if (m == "ui.inspect") return inspect(app, frame);
     if (m == "ui.elements") return ok(elements(p, focused_widget()));
     if (m == "ui.menu.list") {
         json list = json::array();

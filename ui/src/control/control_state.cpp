@@ -7,8 +7,10 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "control_internal.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/gpu/frame_picture.hpp"
 #include "zendral_ui/gpu/gpu_canvas.hpp"
@@ -32,7 +34,7 @@ std::string hex_id(std::uint64_t id) {
 
 } // namespace
 
-json inspect(const CadApp& app, const Frame& frame) {
+OutgoingReply inspect(const CadApp& app, const Frame& frame) {
     json out = json::object();
     const Vec2 size = frame.input.screen_size;
     out["window"] = json::array({num(static_cast<float>(size.x)), num(static_cast<float>(size.y))});
@@ -98,7 +100,7 @@ json inspect(const CadApp& app, const Frame& frame) {
     } else {
         out["snap"] = nullptr;
     }
-    out["session"] = s.summary().get();
+    out["session"] = std::move(s.summary_but_selection().get());
     // The last frame drawn: `ui.elements` lists the controls of this frame.
     out["frame"] = app.shown_frames.empty() ? json(nullptr) : json(app.shown_frames.back().frame);
     // What the window's loop did before the frame that answers: a window at
@@ -138,7 +140,18 @@ json inspect(const CadApp& app, const Frame& frame) {
                    {"renderer", cs.gpu ? "gpu" : "cpu"},
                    {"standIn", cs.stand_in},
                    {"stretched", cs.stretched}};
-    return out;
+
+    // The selected handles as texts are a million of them after select all
+    // of a large drawing, longer to make than a frame: the handles are
+    // copied here, and the connection's thread writes them.
+    OutgoingReply reply(ok(std::move(out)));
+    if (s.has_document() && !s.docs[s.current].selection.empty()) {
+        reply.finish = [chosen = s.docs[s.current].selection](json& body) {
+            body["result"]["session"]["selection"] =
+                std::move(zendral_engine::selection_json(chosen).get());
+        };
+    }
+    return reply;
 }
 
 json shown_json(const ShownFrame& shown) {

@@ -78,8 +78,8 @@ struct ArrayRig {
         auto [request, pending] =
             ControlRequest::make(method, zendral_base::JsonBox(std::move(params)));
         auto out = control::handle(app, control_frame, request);
-        const auto* reply = std::get_if<zendral_base::JsonBox>(&out);
-        return reply ? reply->get() : nlohmann::json("deferred");
+        auto* reply = std::get_if<OutgoingReply>(&out);
+        return reply ? finished(std::move(*reply)).get() : nlohmann::json("deferred");
     }
 };
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -408,8 +410,8 @@ TEST(ControlDispatch, UnderAModalDialogOnlyWhatLeavesTheStateAloneRuns) {
         auto [request, pending] =
             ControlRequest::make(method, zendral_base::JsonBox(std::move(params)));
         auto out = control::handle(rig.app, rig.frame, request, true);
-        const auto* reply = std::get_if<zendral_base::JsonBox>(&out);
-        return reply ? reply->get() : json("deferred");
+        auto* reply = std::get_if<OutgoingReply>(&out);
+        return reply ? finished(std::move(*reply)).get() : json("deferred");
     };
     const json refused = {{"error", std::string(control::kModalOpen)}, {"ok", false}};
     const std::size_t history = rig.app.session.history.size();
@@ -599,6 +601,38 @@ TEST(ControlInspect, PerfSaysWhetherABackgroundBuildIsUnderWay) {
     EXPECT_EQ(rig.result("ui.inspect")["perf"]["standIn"], false);
     rig.app.canvas.stand_in = true;
     EXPECT_EQ(rig.result("ui.inspect")["perf"]["standIn"], true);
+}
+
+// The selected handles are written as texts by the thread that waits for
+// the reply, not between two frames: they are what was selected when the
+// request ran, whatever the selection is by the time they are written.
+TEST(ControlInspect, TheSelectedHandlesAreWrittenByTheConnectionAsTheyWereAsked) {
+    Rig rig;
+    std::vector<zendral_model::Handle> chosen;
+    for (std::uint64_t h = 0x2A; h < 0x2A + 20'000; ++h) chosen.push_back({h});
+    std::reverse(chosen.begin(), chosen.end());
+    rig.app.session.set_selection(chosen);
+    json expected = json::array();
+    for (const zendral_model::Handle h : chosen) expected.push_back(h.hex());
+
+    control::ControlOutcome out = rig.outcome("ui.inspect");
+    OutgoingReply* reply = std::get_if<OutgoingReply>(&out);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->value.get()["result"]["session"]["selection"], json::array());
+    ASSERT_TRUE(reply->finish);
+    rig.app.session.set_selection({});
+    zendral_base::JsonBox whole;
+    std::thread connection([&] { whole = finished(std::move(*reply)); });
+    connection.join();
+    EXPECT_EQ(whole.get()["result"]["session"]["selection"], expected);
+    EXPECT_EQ(whole.get()["result"]["session"]["documents"].size(), 1u);
+
+    // Nothing selected: the reply is whole as it leaves.
+    out = rig.outcome("ui.inspect");
+    reply = std::get_if<OutgoingReply>(&out);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_FALSE(reply->finish);
+    EXPECT_EQ(reply->value.get()["result"]["session"]["selection"], json::array());
 }
 
 } // namespace

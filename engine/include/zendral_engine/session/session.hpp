@@ -413,6 +413,10 @@ class Session final : public SessionView {
     units::AngleSettings angle_settings() const;
     // The open documents, prompt, running command, selection and settings.
     JsonValue summary() const;
+    // The same with an empty `selection`: a caller answering between two
+    // frames fills it in with `selection_json` on a thread of its own, as
+    // the handles of a million selected objects take longer than a frame.
+    JsonValue summary_but_selection() const;
 
     // --- Rollback ---
     // Puts the drawing and the selection of the document with id `doc` back
@@ -472,5 +476,9 @@ class Session final : public SessionView {
     // The modifiers the guard shows in the prompt.
     ModifierSource modifier_source() const;
 };
+
+// The `selection` of the summary: the handles as hex texts, in order. Reads
+// only the handles given, so it may run on any thread.
+JsonValue selection_json(std::span<const zendral_model::Handle> selection);
 
 } // namespace zendral_engine

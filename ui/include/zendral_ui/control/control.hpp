@@ -7,6 +7,9 @@
 // request in its frame logic (moving the shared state from queued to taken),
 // runs it with `handle` and sends the reply, or, for a window screenshot,
 // answers later with `save_screenshot` once the window delivered the image.
+// A reply may leave a large part of its writing to the connection's thread
+// (`OutgoingReply::finish`), which `PendingReply::wait` runs before it
+// returns.
 //
 //   auto [request, pending] = ControlRequest::make("ping", JsonBox());
 //   queue.send(std::move(request));
@@ -47,9 +50,23 @@ enum class RequestState : std::uint8_t { Queued = 0, Taken = 1, Abandoned = 2 };
 
 using SharedRequestState = std::shared_ptr<std::atomic<std::uint8_t>>;
 
+// A reply on its way to its connection, and what is still to be written in
+// it there (none: it is whole). A part too large to make between two frames
+// (the handles of a million selected objects) is left to `finish`, which
+// holds by value all it reads and runs on the connection's thread.
+struct OutgoingReply {
+    // A reply made whole on the interface thread converts on its own.
+    OutgoingReply(zendral_base::JsonBox whole = {}) : value(std::move(whole)) {}
+    zendral_base::JsonBox value;
+    std::function<void(nlohmann::json&)> finish;
+};
+
+// The reply with `finish` run: what the connection writes.
+zendral_base::JsonBox finished(OutgoingReply reply);
+
 // The connection's end of a request: where its one reply arrives.
 struct PendingReply {
-    zendral_base::Receiver<zendral_base::JsonBox> reply;
+    zendral_base::Receiver<OutgoingReply> reply;
     SharedRequestState state;
 
     // The reply, or after `timeout` without one:
@@ -61,7 +78,7 @@ struct PendingReply {
 
 // One request on its way to the interface thread.
 struct ControlRequest {
-    zendral_base::Sender<zendral_base::JsonBox> reply;
+    zendral_base::Sender<OutgoingReply> reply;
     std::string method;           // possibly empty
     zendral_base::JsonBox params; // any JSON value
     SharedRequestState state;
@@ -87,9 +104,10 @@ struct DeferredReply {
     // where it can be stopped. None: the work goes on to its end.
     std::function<void(CadApp&)> give_up;
 };
-// What `handle` gives back: a finished reply object, a deferred screenshot,
-// or a reply that comes when the work it started ends.
-using ControlOutcome = std::variant<zendral_base::JsonBox, DeferredShot, DeferredReply>;
+// What `handle` gives back: a reply object (whose `finish`, if any, is left
+// to the connection's thread), a deferred screenshot, or a reply that comes
+// when the work it started ends.
+using ControlOutcome = std::variant<OutgoingReply, DeferredShot, DeferredReply>;
 
 // --- Dispatcher ---
 
@@ -243,8 +261,9 @@ std::optional<std::uint64_t> focused_widget();
 
 // --- Inspection ---
 
-// The `ui.inspect` object; reads only.
-nlohmann::json inspect(const CadApp& app, const Frame& frame);
+// The `ui.inspect` reply; reads only. The selected handles in
+// `session.selection` are copied here and written out by its `finish`.
+OutgoingReply inspect(const CadApp& app, const Frame& frame);
 // What a screenshot's frame showed, as its reply's "shows":
 // {"canvasRect": [x, y, w, h] | null, "document": index | null, "frame",
 //  "modal", "revision": n | null, "settled", "view": {"center", "height"} | null}.
