@@ -78,7 +78,8 @@ void run_pdf(benchmark::State& state, const Drawing& d) {
         if constexpr (Whole) {
             pdf = whole_pdf(d);
         } else {
-            auto made = zendral_io::pdf::pdf_sheets(d, {Space::model()}, zendral_io::pdf::PdfOptions{});
+            auto made =
+                zendral_io::pdf::pdf_sheets(d, {Space::model()}, zendral_io::pdf::PdfOptions{});
             if (!made) {
                 state.SkipWithError(made.error().display().c_str());
                 return;

@@ -349,7 +349,8 @@ DisplayList build_space(const Drawing& drawing, const Space& space, const Option
 
 std::optional<std::vector<const Entity*>> model_runs(const Drawing& drawing, const Options& options,
                                                    bool plotting) {
-    if (!plotting || detail::styler_for(drawing, Space::model(), options, plotting)) return std::nullopt;
+    if (!plotting || detail::styler_for(drawing, Space::model(), options, plotting))
+        return std::nullopt;
     return collect(drawing.model);
 }
 

@@ -63,6 +63,13 @@ struct DocFlight {
     std::atomic<bool> done{false};
 };
 
+// Appends the values not yet in `to`, in order.
+template <class T>
+void doc_first_uses(std::vector<T>& to, const std::vector<T>& from) {
+    for (const T& v : from)
+        if (std::find(to.begin(), to.end(), v) == to.end()) to.push_back(v);
+}
+
 // The content streams of one page in order, and what they used in order
 // of first use.
 struct DocPacked {
@@ -75,7 +82,8 @@ struct DocPacked {
 // most `in_flight` at a time, taken in the order they were given.
 class DocContentPacker {
   public:
-    explicit DocContentPacker(std::size_t in_flight) : in_flight_(std::max<std::size_t>(in_flight, 1)) {}
+    explicit DocContentPacker(std::size_t in_flight)
+        : in_flight_(std::max<std::size_t>(in_flight, 1)) {}
     DocContentPacker(const DocContentPacker&) = delete;
     DocContentPacker& operator=(const DocContentPacker&) = delete;
     ~DocContentPacker() { tasks_.wait(); }
@@ -124,13 +132,8 @@ class DocContentPacker {
                 failed_ = true;
             } else if (!failed_) {
                 packed_.bodies.push_back(std::move(*f.body));
-                for (std::uint8_t t : f.transparencies)
-                    if (std::find(packed_.transparencies.begin(), packed_.transparencies.end(), t) ==
-                        packed_.transparencies.end())
-                        packed_.transparencies.push_back(t);
-                for (std::uint32_t n : f.fonts)
-                    if (std::find(packed_.fonts.begin(), packed_.fonts.end(), n) == packed_.fonts.end())
-                        packed_.fonts.push_back(n);
+                doc_first_uses(packed_.transparencies, f.transparencies);
+                doc_first_uses(packed_.fonts, f.fonts);
             }
             flight_.pop_front();
         }
@@ -176,8 +179,9 @@ std::optional<DocPacked> doc_piece_content(const SheetPieces& pieces, const Page
         const std::size_t begin = std::min(pieces.starts[k], entities.size());
         const std::size_t end =
             k + 1 < n ? std::clamp(pieces.starts[k + 1], begin, entities.size()) : entities.size();
-        z.run([&pieces, &at, &fonts, oc, compress, k, n, run = entities.subspan(begin, end - begin)](
-                  DocFlight& f) {
+        const std::span<const zendral_model::Entity* const> run =
+            entities.subspan(begin, end - begin);
+        z.run([&pieces, &at, &fonts, oc, compress, k, n, run](DocFlight& f) {
             Content c;
             {
                 const zendral_render::DisplayList list =
@@ -296,7 +300,8 @@ std::string assemble(std::span<const zendral_model::Layer> layers, std::span<con
         std::optional<std::vector<std::string>> packed;
         if (page.pieces) {
             // Drawn as written; uncompressed when the compressor failed.
-            std::optional<DocPacked> made = doc_piece_content(*page.pieces, at, oc, fonts, compress);
+            std::optional<DocPacked> made =
+                doc_piece_content(*page.pieces, at, oc, fonts, compress);
             if (!made) made = doc_piece_content(*page.pieces, at, oc, fonts, false);
             if (made) {
                 packed = std::move(made->bodies);

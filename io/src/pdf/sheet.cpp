@@ -7,9 +7,9 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
-#include <unordered_map>
 #include <span>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "zendral_base/utf8.hpp"
@@ -111,7 +111,8 @@ using SheetGlyphKey = std::tuple<const void*, std::uint32_t, std::uint32_t>;
 struct SheetGlyphKeyHash {
     std::size_t operator()(const SheetGlyphKey& k) const {
         const std::size_t a = std::hash<const void*>{}(std::get<0>(k));
-        return a ^ (std::size_t{std::get<1>(k)} * 0x9E3779B97F4A7C15ull) ^ (std::size_t{std::get<2>(k)} << 1);
+        return a ^ (std::size_t{std::get<1>(k)} * 0x9E3779B97F4A7C15ull) ^
+               (std::size_t{std::get<2>(k)} << 1);
     }
 };
 
@@ -167,9 +168,9 @@ std::optional<SheetDrawn> sheet_measured(const Drawing& drawing,
                       [&](const tbb::blocked_range<std::size_t>& r) {
                           for (std::size_t k = r.begin(); k != r.end(); ++k) {
                               const std::size_t first = k * kMeasureRun;
-                              runs[k] = sheet_run(drawing,
-                                                  all.subspan(first, std::min(kMeasureRun, all.size() - first)),
-                                                  render, layers, wanted);
+                              const std::size_t n = std::min(kMeasureRun, all.size() - first);
+                              runs[k] = sheet_run(drawing, all.subspan(first, n), render, layers,
+                                                  wanted);
                           }
                       });
     std::uint64_t inserts = 0, held = 0;

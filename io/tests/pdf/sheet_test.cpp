@@ -314,7 +314,8 @@ TEST(PdfSheets, FirstFailingPageEndsTheList) {
 // A model space large enough to be drawn in pieces: large circles (many
 // vertices each) between overlapping solids of changing colour, whose order
 // shows in every pixel they share, on three layers, some of them partly
-// transparent; one solid carries a link.
+// transparent (the last of every run of 64 among them); one solid carries a
+// link.
 Drawing sheet_pieces_drawing(Handle& linked) {
     Drawing d = Drawing::new_metric();
     for (int i = 0; i < 4200; ++i) {
@@ -327,11 +328,11 @@ Drawing sheet_pieces_drawing(Handle& linked) {
                               EntityKind{zendral_model::Circle{{150.0, 100.0, 0.0}, r}}));
             continue;
         }
-        c.color = zendral_color::Color::Index{static_cast<std::int16_t>(1 + i % 6)};
-        if (i % 5 == 1) c.transparency = zendral_model::Transparency::of_percent(40);
+        c.color = zendral_color::Color::Index{static_cast<std::uint8_t>(1 + i % 6)};
+        if (i % 4 == 3 || i % 5 == 1) c.transparency = zendral_model::Transparency::of_percent(40);
         const double x = (i * 7) % 260, y = (i * 13) % 160;
         zendral_model::Solid q;
-        q.corners = {{{x, y, 0}, {x + 40, y, 0}, {x, y + 40, 0}, {x + 40, y + 40, 0}}};
+        q.corners = {{{x, y, 0}, {x + 12, y, 0}, {x, y + 12, 0}, {x + 12, y + 12, 0}}};
         auto h = d.add(Space::model(), std::move(c), EntityKind{q});
         EXPECT_TRUE(h);
         if (h && i == 2101) linked = *h;
@@ -344,6 +345,7 @@ TEST(PdfSheetPieces, APageDrawnInPiecesIsTheWholePage) {
     const Drawing d = sheet_pieces_drawing(linked);
     PdfOptions options;
     options.links = {{linked, "https://solid.test"}};
+    options.plot_transparency = true;
     const std::vector<zendral_io::pdf::SheetItem> items{{Space::model(), options}};
 
     auto plan = zendral_io::pdf::plan_items(d, items, options);
@@ -376,8 +378,9 @@ TEST(PdfSheetPieces, APageDrawnInPiecesIsTheWholePage) {
     if (!zendral_io::pdf::test::readers_present())
         GTEST_SKIP() << "qpdf or pdftoppm is not installed; the pages were not rendered";
     zendral_io::pdf::test::expect_readers_accept(*by_pieces, "pieces");
-    const auto a = zendral_io::pdf::test::run_reader("pdftoppm -r 30 {} 2>&1", *by_pieces, "pieces");
-    const auto b = zendral_io::pdf::test::run_reader("pdftoppm -r 30 {} 2>&1", by_whole, "whole");
+    using zendral_io::pdf::test::run_reader;
+    const auto a = run_reader("pdftoppm -r 30 {} 2>&1", *by_pieces, "pieces");
+    const auto b = run_reader("pdftoppm -r 30 {} 2>&1", by_whole, "whole");
     ASSERT_TRUE(a && b) << "pdftoppm could not be started";
     ASSERT_TRUE(a->output.starts_with("P6\n")) << a->output.substr(0, 200);
     EXPECT_TRUE(a->output == b->output) << "the page drawn in pieces shows other pixels";
