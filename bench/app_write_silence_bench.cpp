@@ -5,6 +5,10 @@
 // left to settle. A second control connection then sends `ping` after `ping`
 // while the first saves the drawing (SAVEAS to a DXF file) or exports it
 // (EXPORTPDF) and waits for the reply, which comes once the file is written.
+// The save through the dialog (save_dialog) types SAVEAS at the command line
+// instead, fills the save dialog's name field and clicks its Save button: the
+// dialog waits for the file and closes once it is written, when the typed
+// line's reply comes; the silence is measured from the click.
 // Every request is answered by the interface thread between two frames, so
 // the longest wait between two answers of the second connection is the
 // longest the window was silent: the figure reported (iteration time and the
@@ -21,9 +25,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -43,14 +49,78 @@ struct Write {
     std::string_view name;
     std::string_view command;
     std::string_view file; // written in the run's scratch folder
+    bool dialog = false;   // through the save dialog, the command typed
 };
 
 const std::vector<Write>& writes() {
     static const std::vector<Write> table = {
         {"save_dxf", "saveas", "saved.dxf"},
         {"export_pdf", "exportpdf", "sheet.pdf"},
+        {"save_dialog", "saveas", "dialog.dxf", true},
     };
     return table;
+}
+
+// The rectangle of the one visible control of that label and role, once two
+// looks a frame apart agree (a new dialog finds its place over its first
+// frames); none when it never shows.
+std::optional<std::array<double, 4>> settled_rect(int conn, const std::string& token,
+                                                  std::string_view label, std::string_view role,
+                                                  Clock::time_point give_up) {
+    const std::string params =
+        R"({"label":")" + std::string(label) + R"(","role":")" + std::string(role) + R"("})";
+    const auto look = [&]() -> std::optional<std::array<double, 4>> {
+        const std::string reply = app_channel::call(conn, token, "ui.elements", params);
+        const std::size_t at = reply.find("\"rect\":[");
+        if (at == std::string::npos || reply.find("\"visible\":true") == std::string::npos)
+            return std::nullopt;
+        std::array<double, 4> r{};
+        const char* p = reply.c_str() + at + 8;
+        for (double& v : r) {
+            char* end = nullptr;
+            v = std::strtod(p, &end);
+            if (end == p) return std::nullopt;
+            p = end + 1;
+        }
+        return r;
+    };
+    std::optional<std::array<double, 4>> last;
+    while (Clock::now() < give_up) {
+        const std::optional<std::array<double, 4>> now = look();
+        if (now && last && *now == *last) return now;
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+std::string centre(const std::array<double, 4>& r) {
+    return R"({"x":)" + std::to_string(r[0] + r[2] / 2) + R"(,"y":)" +
+           std::to_string(r[1] + r[3] / 2) + "}";
+}
+
+// Types SAVEAS on `conn` and saves through the dialog to `target`, driven
+// from `driver`: the typed line's reply, and the time of the click on Save.
+std::string save_through_dialog(int conn, int driver, const std::string& token,
+                                const std::string& target, Clock::time_point give_up,
+                                Clock::time_point& clicked) {
+    std::string reply;
+    std::thread typed([&] {
+        reply = app_channel::call(conn, token, "cmdline.input", R"({"text":"saveas"})");
+    });
+    const auto field = settled_rect(driver, token, "File name", "field", give_up);
+    const auto save = field ? settled_rect(driver, token, "Save", "button", give_up) : std::nullopt;
+    if (save) {
+        (void)app_channel::call(driver, token, "ui.key", R"({"key":"A","ctrl":true})");
+        (void)app_channel::call(driver, token, "ui.move", centre(*field));
+        (void)app_channel::call(driver, token, "ui.text", R"({"text":")" + target + R"("})");
+        clicked = Clock::now();
+        (void)app_channel::call(driver, token, "ui.click", centre(*save));
+    } else {
+        (void)app_channel::call(driver, token, "ui.key", R"({"key":"Escape"})");
+    }
+    typed.join();
+    return save ? reply : "the save dialog never showed";
 }
 
 bool wait_rest(int conn, const std::string& token, Clock::time_point give_up) {
@@ -86,12 +156,15 @@ WriteRun run_once(const fs::path& file, const Write& write) {
         run.error = "the drawing never came to rest on the canvas";
 
     std::optional<int> second;
+    std::optional<int> driver;
     if (run.error.empty()) {
         sockaddr_in a{};
         socklen_t len = sizeof a;
-        if (::getpeername(conn, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        if (::getpeername(conn, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
             second = app_channel::connect_to(ntohs(a.sin_port));
-        if (!second) run.error = "no second control connection";
+            if (write.dialog) driver = app_channel::connect_to(ntohs(a.sin_port));
+        }
+        if (!second || (write.dialog && !driver)) run.error = "no second control connection";
     }
     if (run.error.empty() &&
         app_channel::call(*second, token, "ping").find("pong") == std::string::npos)
@@ -100,14 +173,17 @@ WriteRun run_once(const fs::path& file, const Write& write) {
     if (run.error.empty()) {
         app_channel::Pings pings(*second, token);
         const std::string target = (scratch.path / std::string(write.file)).string();
-        const auto t0 = Clock::now();
+        auto t0 = Clock::now();
         const std::string reply =
-            app_channel::call(conn, token, "engine.execute",
-                              R"({"command":")" + std::string(write.command) +
-                                  R"(","params":{"path":")" + target + R"("}})");
+            write.dialog
+                ? save_through_dialog(conn, *driver, token, target, give_up, t0)
+                : app_channel::call(conn, token, "engine.execute",
+                                    R"({"command":")" + std::string(write.command) +
+                                        R"(","params":{"path":")" + target + R"("}})");
         const auto t1 = Clock::now();
         pings.finish();
         if (!app_channel::succeeded(reply)) run.error = "the write failed: " + reply.substr(0, 200);
+        if (run.error.empty() && !fs::exists(target)) run.error = "no file was written";
         if (run.error.empty()) {
             run.write_ms = app_channel::ms_between(t0, t1);
             run.silence_ms = pings.longest_ms(t0, t1);
@@ -115,6 +191,7 @@ WriteRun run_once(const fs::path& file, const Write& write) {
         }
     }
     if (second) ::close(*second);
+    if (driver) ::close(*driver);
     app_channel::end(app);
     return run;
 }

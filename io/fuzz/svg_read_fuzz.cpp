@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "zendral_io/svg.hpp"
+#include "svg/export.hpp"
 #include "zendral_io/svg_read.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/space.hpp"

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "svg/export.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dwg/native.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 #include "zendral_io/io.hpp"
 #include "zendral_io/pdf/plan.hpp"
-#include "zendral_io/svg.hpp"
 #include "zendral_io/svg_read.hpp"
 #include "zendral_render/picture.hpp"
 #include "zendral_render/raster.hpp"

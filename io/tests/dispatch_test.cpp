@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "svg/export.hpp"
 #include "env_var.hpp"
 #include "fake_facility.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/io.hpp"
 #include "zendral_io/pdf/plan.hpp"
-#include "zendral_io/svg.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/header.hpp"

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "svg/export.hpp"
 #include "pdf_paints.hpp"
 #include "reader_json.hpp"
 #include "scratch_dir.hpp"
@@ -22,7 +23,6 @@
 #include "zendral_io/pdf/options.hpp"
 #include "zendral_io/pdf/plan.hpp"
 #include "zendral_io/plotter.hpp"
-#include "zendral_io/svg.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/hatch.hpp"
 #include "zendral_render/raster.hpp"

@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "svg/export.hpp"
 #include "scratch_dir.hpp"
 #include "tool_check.hpp"
 #include "zendral_io/io.hpp"
 #include "zendral_io/pdf/options.hpp"
 #include "zendral_io/pdf/plan.hpp"
 #include "zendral_io/plotter.hpp"
-#include "zendral_io/svg.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 

@@ -182,7 +182,7 @@ std::optional<std::string> CadApp::ask_open(const std::vector<BrowserFilter>& ty
 
 std::optional<std::string> CadApp::ask_save(
     std::string_view suggested,
-    const std::function<std::optional<std::string>(const std::string& path)>& save) {
+    const SaveAttempt& save) {
     if (file_dialog_hold) {
         file_dialog_hold->asked = true;
         return std::nullopt;
@@ -194,7 +194,7 @@ std::optional<std::string> CadApp::ask_save(
 
 std::optional<std::string> CadApp::ask_save(
     std::string_view suggested, const std::vector<BrowserFilter>& types,
-    const std::function<std::optional<std::string>(const std::string& path)>& save) {
+    const SaveAttempt& save) {
     if (!services.save_typed_dialog) return ask_save(suggested, save);
     std::optional<std::string> path =
         services.save_typed_dialog(suggested, dialog_folder(), types, save);
@@ -736,6 +736,8 @@ void CadApp::logic(Frame& frame) {
     // The status bar counts the seconds while one runs.
     if (session.writes.tick(session)) frame.request_repaint();
     if (session.writes.busy()) frame.request_repaint(0.25);
+    // The close prompt waiting for its save goes on once the save answered.
+    follow_close_save();
 
     if (!injected_events.empty()) frame.request_repaint();
 
@@ -827,6 +829,10 @@ void CadApp::modal_logic(Frame& frame) {
     answer_control(frame, true);
     control::begin_frame();
     if (!injected_events.empty()) frame.request_repaint();
+    // Files are written on while a modal window is open, the save dialog's
+    // own among them: their answers come in its frames.
+    if (session.writes.tick(session)) frame.request_repaint();
+    if (session.writes.busy()) frame.request_repaint(0.25);
     // A modal frame is read back as soon as it is drawn: its record is made
     // before the screenshots are asked for.
     record_frame(frame, true);

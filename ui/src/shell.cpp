@@ -858,26 +858,12 @@ bool has_real_video_driver() {
     return !drv.empty() && drv != "offscreen" && drv != "dummy" && drv != "evdev";
 }
 
-} // namespace
-
-zendral_base::Result<void, std::string>
-run(const ShellOptions& options, const std::function<ShellApp(const CreationContext&)>& create) {
-    // `res` shuts the toolkit and SDL down on every return (SDL_Quit after a
-    // failed SDL_Init does nothing).
-    Resources res;
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    res.imgui = true;
-    ImGuiIO& io = ImGui::GetIO();
-    prepare_io(io);
-    // The fonts of a Latin interface are baked on a worker thread while the
-    // window and its GL context are made, which leaves this thread waiting on
-    // the display and the GL driver for most of that time; the first frame
-    // keeps the atlas when the interface asks for that set. The toolkit is
-    // not touched here until the worker is done. Declared after `res`, so
-    // that every return waits for the worker before the toolkit goes.
-    std::future<theme::PrebuiltFonts> prebuilt;
-
+// Starts SDL on a display that shows something, bakes the interface's fonts
+// on a worker meanwhile, and makes the window, its GL context and the
+// toolkit's renderer; the error says what could not start.
+zendral_base::Result<void, std::string> start_window(const ShellOptions& options, Resources& res,
+                                                     ImGuiIO& io,
+                                                     std::future<theme::PrebuiltFonts>& prebuilt) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         return zendral_base::fail(sdl_error("cannot start the window system"));
@@ -943,6 +929,375 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     res.imgui_gl = true;
     pin_gl_driver();
     SDL_StartTextInput();
+    return {};
+}
+
+// What the main loop carries from one frame to the next.
+struct LoopState {
+    std::uint64_t last = 0;      // when the frame before began
+    std::uint64_t last_save = 0; // when the app last stored
+    std::optional<double> repaint_after = 0.0;
+    std::vector<std::uint64_t> shots; // asked for in the frame before
+    bool icon_given = false;
+    bool rested = false; // `first_rest` was called
+    std::uint64_t frames_run = 0;
+    int settle = 0;
+    // What the window shows (the last frame drawn) and what this frame would
+    // draw; a frame that would draw what is shown neither clears, draws nor
+    // swaps. A window event (exposed, resized, shown again) draws in any case:
+    // the window system may have lost what was shown.
+    gpu::FramePicture shown_picture;
+    gpu::FramePicture next_picture;
+    bool must_draw = true;
+    // Dropped before the context (`res`) goes.
+    KeptFrame kept;
+    PartPresenter presenter;
+    // Whether the window shows the last frame drawn, which a frame drawn in
+    // part draws over.
+    bool shown_whole = false;
+    // Whether the frame before left its drawing to this one.
+    bool drawing_left = false;
+};
+
+// The start's work kept off its path: the icon, and the app's first rest.
+void finish_start_when_idle(const ShellOptions& options, const Live& live, LoopState& loop,
+                            bool busy) {
+    const ShellApp& app = *live.app;
+    // The icon waits for the first moment with nothing to do, or for a
+    // second of frames that never gave one: its megabyte of pixels is
+    // decoded and sent to the display server off the start's path.
+    if (!loop.icon_given && loop.frames_run > 0 &&
+        (!busy || SDL_GetPerformanceCounter() - live.start >= live.freq)) {
+        loop.icon_given = true;
+        if (options.icon) give_icon(live.window, options.icon());
+        // What the start freed (the icon's pixels and their copy for the
+        // display server, what the first frames built and dropped) goes
+        // back to the system rather than staying in an idle window's heap.
+        malloc_trim(0);
+    }
+    if (!loop.rested && loop.frames_run > 0 && !busy) {
+        loop.rested = true;
+        if (app.first_rest) app.first_rest();
+    }
+}
+
+// How the wait before a frame ended.
+struct Waited {
+    bool frame = true;  // a frame is due; otherwise the loop waits again
+    bool woken = false; // an event came in
+    RawInput::Before before = RawInput::Before::Working;
+};
+
+// Waits, when there is nothing to do, for an event (input, the control
+// channel, a background result waking the loop), a repaint that is due, the
+// next store of the preferences or the next look of the watch; a store, or a
+// look that found nothing, needs no frame.
+Waited wait_for_work(const ShellOptions& options, const Live& live, LoopState& loop, bool busy) {
+    const ShellApp& app = *live.app;
+    const std::uint64_t freq = live.freq;
+    Waited waited;
+    if (busy) return waited;
+    SDL_Event e;
+    waited.before = loop.repaint_after ? RawInput::Before::Timer : RawInput::Before::Resting;
+    const std::uint64_t waited_from = SDL_GetPerformanceCounter();
+    const double since_save =
+        static_cast<double>(waited_from - loop.last_save) / static_cast<double>(freq);
+    std::optional<double> wait = loop.repaint_after;
+    if (app.save) {
+        const double save_in = std::max(options.save_interval - since_save, 0.0);
+        wait = std::min(wait.value_or(save_in), save_in);
+    }
+    if (g_watch) {
+        const double watch_in =
+            g_watch_at && *g_watch_at > waited_from
+                ? static_cast<double>(*g_watch_at - waited_from) / static_cast<double>(freq)
+                : 0.0;
+        wait = std::min(wait.value_or(watch_in), watch_in);
+    }
+    const int got = wait ? SDL_WaitEventTimeout(
+                               &e, std::max(static_cast<int>(std::min(*wait, 3600.0) * 1000.0), 1))
+                         : SDL_WaitEvent(&e);
+    if (got != 0) {
+        waited.woken = true;
+        if (e.type == SDL_WINDOWEVENT) loop.must_draw = true;
+        translate(e, live.window_id, *live.queue);
+    }
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    if (loop.repaint_after) {
+        *loop.repaint_after -= static_cast<double>(now - waited_from) / static_cast<double>(freq);
+    }
+    if (!waited.woken && !(loop.repaint_after && *loop.repaint_after <= 1e-3)) {
+        // A store or a look came due: they need no frame unless the
+        // look found something.
+        if (app.save && static_cast<double>(now - loop.last_save) / static_cast<double>(freq) >=
+                            options.save_interval) {
+            loop.last_save = now;
+            app.save();
+        }
+        bool news = false;
+        if (g_watch && (!g_watch_at || *g_watch_at <= now)) {
+            const Watch look = g_watch();
+            news = look.frame;
+            g_watch_at.reset();
+            if (look.again) {
+                g_watch_at =
+                    now + static_cast<std::uint64_t>(std::clamp(*look.again, 1e-3, 3600.0) *
+                                                     static_cast<double>(freq));
+            } else {
+                g_watch = nullptr;
+            }
+        }
+        if (!news) waited.frame = false;
+    }
+    return waited;
+}
+
+// A frame begun: its input, when it began and the drawable's size in pixels.
+struct FrameIn {
+    Frame frame;
+    std::uint64_t now = 0;
+    int fw = 0;
+    int fh = 0;
+};
+
+// Takes the events waiting, makes the frame's input of them and feeds the
+// toolkit; while a text field is taking the keyboard, keys wait for it.
+FrameIn take_input(const Live& live, LoopState& loop, ImGuiIO& io, const Waited& waited) {
+    const ShellApp& app = *live.app;
+    std::deque<InputEvent>& queue = *live.queue;
+    bool woken = waited.woken;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        woken = true;
+        if (e.type == SDL_WINDOWEVENT) loop.must_draw = true;
+        translate(e, live.window_id, queue);
+    }
+    if (!queue.empty()) woken = true;
+    loop.settle = woken ? kSettleFrames : std::max(loop.settle - 1, 0);
+
+    FrameIn in;
+    in.now = SDL_GetPerformanceCounter();
+    const std::uint64_t now = in.now;
+    RawInput raw = window_input(live, now,
+                                std::vector<InputEvent>(std::make_move_iterator(queue.begin()),
+                                                        std::make_move_iterator(queue.end())),
+                                in.fw, in.fh);
+    queue.clear();
+    raw.before = waited.before;
+    const int w = static_cast<int>(raw.screen_size.x);
+    const int h = static_cast<int>(raw.screen_size.y);
+    if (app.raw_input_hook) app.raw_input_hook(raw);
+    auto [taken, rest] = split_frame(std::move(raw.events), text_focus::holding());
+    raw.events = std::move(taken);
+    raw.held_back = rest.size();
+    for (auto& ev : rest) queue.push_back(std::move(ev));
+
+    io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+    io.DisplayFramebufferScale = ImVec2(raw.pixels_per_point, raw.pixels_per_point);
+    io.DeltaTime =
+        std::max(static_cast<float>(now - loop.last) / static_cast<float>(live.freq), 1e-4f);
+    loop.last = now;
+    feed_toolkit(io, raw.events);
+
+    Frame& frame = in.frame;
+    frame.input = std::move(raw);
+    for (const InputEvent& ev : frame.input.events) {
+        if (std::holds_alternative<CloseRequested>(ev)) frame.close_requested = true;
+    }
+    return in;
+}
+
+// Milliseconds since the frame began.
+double ms_since(const Live& live, std::uint64_t began) {
+    return static_cast<double>(SDL_GetPerformanceCounter() - began) * 1000.0 /
+           static_cast<double>(live.freq);
+}
+
+// The app's frame: fonts installed since the last one, the app's logic and
+// its interface, laid out by the toolkit; gives how long the logic took.
+double run_app_frame(const Live& live, ImGuiIO& io, Frame& frame, std::uint64_t now) {
+    const ShellApp& app = *live.app;
+    // Fonts installed since the last frame: the atlas is rebuilt and its
+    // texture made again before the toolkit's next frame. Before the
+    // first frame the renderer has made no texture yet; it makes one
+    // from the rebuilt atlas with its other objects.
+    const bool uploaded = io.Fonts->TexID != ImTextureID{}; // building clears it
+    if (theme::apply_pending_fonts()) {
+        // The new atlas's texture may get the name of the old one.
+        gpu::picture_changed();
+        if (uploaded) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+        }
+    }
+    ImGui_ImplOpenGL3_NewFrame(); // the first one uploads the atlas
+    narrow_font_texture(*io.Fonts);
+    ImGui::NewFrame();
+    if (dialogs::keep_inside_window()) frame.request_repaint();
+    if (app.logic) app.logic(frame);
+    const double logic_ms = ms_since(live, now);
+    if (app.ui) app.ui(frame);
+    text_focus::end_frame();
+    ImGui::Render();
+    return logic_ms;
+}
+
+// What a frame drew: whether it drew, and the part it drew when not all.
+struct Drawn {
+    bool draw = false;
+    std::optional<gpu::PixelBox> part;
+};
+
+// Draws the frame where it would show something new: the whole window, only
+// the pixels that changed, or nothing yet when a slow edit leaves its drawing
+// to the next frame.
+Drawn draw_frame(const ShellOptions& options, const Live& live, LoopState& loop, const FrameIn& in,
+                 double logic_ms) {
+    const Frame& frame = in.frame;
+    const int fw = in.fw;
+    const int fh = in.fh;
+    Drawn drawn;
+    // Most frames (the settle frames, a request answered) draw the
+    // picture already on screen, and with a rasteriser on the processor
+    // drawing is nearly all a frame costs: only a frame that would show
+    // something else is drawn. The toolkit's pass (`run_app_frame`) runs
+    // all the same. A screenshot due reads this frame, so that one is drawn.
+    gpu::take_picture(*ImGui::GetDrawData(), fw, fh, loop.next_picture);
+    const bool whole = loop.must_draw || !loop.shots.empty() || !gpu::canvas_paints_as_before();
+    drawn.draw = whole || !gpu::same_picture(loop.shown_picture, loop.next_picture);
+    const double before_draw_ms = ms_since(live, in.now);
+    gpu::canvas_frame_before(options.slow_frames_draw_later ? before_draw_ms : 0.0);
+    // A frame that differs from the one shown in a few pixels only (the
+    // caret's blink, twice a second for a while after every input) lays
+    // the kept frame back and draws those pixels alone: a truly idle
+    // window's cost, not a whole window drawn again on every core.
+    drawn.part = drawn.draw && !whole && loop.shown_whole &&
+                         (loop.presenter.ready() || loop.kept.holds(fw, fh))
+                     ? gpu::changed_pixels(loop.shown_picture, loop.next_picture)
+                     : std::nullopt;
+    const std::optional<gpu::PixelBox>& part = drawn.part;
+    // A frame whose commands edited something, took `slow_frame_ms` (a
+    // command that changed a million objects) and would draw the whole
+    // window leaves its drawing to the next frame, which follows at once
+    // and draws what changed since the frame shown: with a rasteriser on
+    // the processor drawing the window is a good part of a frame, and the
+    // window answers requests and input in between. Never twice in a row,
+    // so that every other frame is drawn however slow the machine; a
+    // screenshot due reads this frame, so that one is drawn. A frame slow
+    // in its interface alone is drawn (left undrawn, such frames made a
+    // picture of the window now and then disagree with what the frame
+    // said it showed), and so is one that edited nothing and was slow
+    // only because the machine is busy: a picture spread over frames
+    // shows its progress in every frame that answers a question.
+    if (options.slow_frames_draw_later && frame.edited && drawn.draw && !part &&
+        loop.shots.empty() && !loop.drawing_left && logic_ms >= options.slow_frame_ms) {
+        drawn.draw = false;
+        loop.drawing_left = true;
+        loop.settle = std::max(loop.settle, 1);
+    } else {
+        loop.drawing_left = false;
+    }
+    if (drawn.draw) {
+        if (part) {
+            if (!loop.presenter.ready()) loop.kept.lay_back();
+            gpu::clip_to(*ImGui::GetDrawData(), *part);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(part->x0, fh - part->y1, part->x1 - part->x0, part->y1 - part->y0);
+        }
+        glViewport(0, 0, fw, fh);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glStencilMask(0xFF);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        gpu::set_drawn_box(part);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        gpu::set_drawn_box(std::nullopt);
+        gpu::canvas_painted();
+        if (!loop.presenter.ready())
+            loop.kept.keep(fw, fh, part.value_or(gpu::PixelBox{0, 0, fw, fh}));
+        gpu::count_drawn(!part);
+        std::swap(loop.shown_picture, loop.next_picture);
+        loop.must_draw = false;
+    }
+    return drawn;
+}
+
+// Reads the screenshots the frame before asked for, shows what was drawn
+// (the changed part alone, or a swap) and tells the app the frame is shown.
+void present(const Live& live, LoopState& loop, FrameIn& in, const Drawn& drawn) {
+    const ShellApp& app = *live.app;
+    Frame& frame = in.frame;
+    // Asked for in the frame before: this frame shows what those
+    // requests did.
+    for (std::uint64_t id : loop.shots)
+        live.queue->push_back(read_back(id, in.fw, in.fh, frame.input.frame));
+    loop.shots = std::move(frame.screenshots);
+    if (drawn.part && loop.presenter.ready()) {
+        loop.presenter.show(*drawn.part, in.fh);
+    } else if (drawn.draw) {
+        SDL_GL_SwapWindow(live.window);
+        loop.shown_whole = true;
+    }
+    ++loop.frames_run;
+    show_pointer(frame.pointer);
+    if (app.after_frame && !loop.drawing_left) app.after_frame(); // once it is shown
+}
+
+// Carries out what the frame asked of the window; true when the window is
+// to close.
+bool answer_requests(const ShellOptions& options, const Live& live, const Frame& frame) {
+    const ShellApp& app = *live.app;
+    if (frame.clipboard) SDL_SetClipboardText(frame.clipboard->c_str());
+    if (frame.inner_size) {
+        fit_to_display(live.window, requested_size(*frame.inner_size),
+                       {options.min_width, options.min_height}, false);
+    }
+    if (frame.focus) SDL_RaiseWindow(live.window);
+    const bool quit = app.quit && app.quit();
+    return frame.close || quit || (frame.close_requested && !frame.cancel_close);
+}
+
+// Stores what is due, and decides when the next frame runs: at once for a
+// screenshot due, soon while typing or while a button is held.
+void plan_next_frame(const ShellOptions& options, const Live& live, LoopState& loop,
+                     const ImGuiIO& io, const Frame& frame) {
+    const ShellApp& app = *live.app;
+    const std::uint64_t after = SDL_GetPerformanceCounter();
+    if (app.save && static_cast<double>(after - loop.last_save) / static_cast<double>(live.freq) >=
+                        options.save_interval) {
+        loop.last_save = after;
+        app.save();
+    }
+    // A screenshot is read after the next frame is drawn, so it shows a
+    // frame that had the request's effects.
+    loop.repaint_after = frame.repaint_after;
+    if (!loop.shots.empty()) loop.repaint_after = 0.0;
+    if (io.WantTextInput || ImGui::IsAnyMouseDown()) {
+        loop.repaint_after = std::min(loop.repaint_after.value_or(0.05), 0.05);
+    }
+}
+
+} // namespace
+
+zendral_base::Result<void, std::string>
+run(const ShellOptions& options, const std::function<ShellApp(const CreationContext&)>& create) {
+    // `res` shuts the toolkit and SDL down on every return (SDL_Quit after a
+    // failed SDL_Init does nothing).
+    Resources res;
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    res.imgui = true;
+    ImGuiIO& io = ImGui::GetIO();
+    prepare_io(io);
+    // The fonts of a Latin interface are baked on a worker thread while the
+    // window and its GL context are made, which leaves this thread waiting on
+    // the display and the GL driver for most of that time; the first frame
+    // keeps the atlas when the interface asks for that set. The toolkit is
+    // not touched here until the worker is done. Declared after `res`, so
+    // that every return waits for the worker before the toolkit goes.
+    std::future<theme::PrebuiltFonts> prebuilt;
+    if (auto started = start_window(options, res, io, prebuilt); !started) return started;
 
     g_wake_event.store(SDL_RegisterEvents(1));
     const std::uint32_t window_id = SDL_GetWindowID(res.window);
@@ -959,272 +1314,26 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     ShellApp app = create(CreationContext{true});
     live.app = &app;
 
-    std::uint64_t last = SDL_GetPerformanceCounter();
-    std::uint64_t last_save = last;
-    std::optional<double> repaint_after = 0.0;
-    std::vector<std::uint64_t> shots;
-    bool icon_given = false;
-    bool rested = false; // `first_rest` was called
-    std::uint64_t frames_run = 0;
-    int settle = 0;
-    // What the window shows (the last frame drawn) and what this frame would
-    // draw; a frame that would draw what is shown neither clears, draws nor
-    // swaps. A window event (exposed, resized, shown again) draws in any case:
-    // the window system may have lost what was shown.
-    gpu::FramePicture shown_picture;
-    gpu::FramePicture next_picture;
-    bool must_draw = true;
-    // Dropped before the context (`res`) goes.
-    KeptFrame kept;
-    PartPresenter presenter;
-    presenter.start();
-    if (!presenter.ready()) kept.start();
-    // Whether the window shows the last frame drawn, which a frame drawn in
-    // part draws over.
-    bool shown_whole = false;
-    // Whether the frame before left its drawing to this one.
-    bool drawing_left = false;
+    LoopState loop;
+    loop.last = SDL_GetPerformanceCounter();
+    loop.last_save = loop.last;
+    loop.presenter.start();
+    if (!loop.presenter.ready()) loop.kept.start();
 
     for (;;) {
-        // Wait for something to do: an event (input, the control channel, a
-        // background result waking the loop), a repaint that is due, or the
-        // next store of the preferences. An idle window draws nothing.
-        SDL_Event e;
+        // Something to do: events not yet given to a frame, frames to settle
+        // the layout, or a repaint that is due. An idle window draws nothing.
         const bool busy =
-            !queue.empty() || settle > 0 || (repaint_after && *repaint_after <= 0.0);
-        // The icon waits for the first moment with nothing to do, or for a
-        // second of frames that never gave one: its megabyte of pixels is
-        // decoded and sent to the display server off the start's path.
-        if (!icon_given && frames_run > 0 &&
-            (!busy || SDL_GetPerformanceCounter() - start >= freq)) {
-            icon_given = true;
-            if (options.icon) give_icon(res.window, options.icon());
-            // What the start freed (the icon's pixels and their copy for the
-            // display server, what the first frames built and dropped) goes
-            // back to the system rather than staying in an idle window's heap.
-            malloc_trim(0);
-        }
-        if (!rested && frames_run > 0 && !busy) {
-            rested = true;
-            if (app.first_rest) app.first_rest();
-        }
-        bool woken = false;
-        RawInput::Before before = RawInput::Before::Working;
-        if (!busy) {
-            before = repaint_after ? RawInput::Before::Timer : RawInput::Before::Resting;
-            const std::uint64_t waited_from = SDL_GetPerformanceCounter();
-            const double since_save =
-                static_cast<double>(waited_from - last_save) / static_cast<double>(freq);
-            std::optional<double> wait = repaint_after;
-            if (app.save) {
-                const double save_in = std::max(options.save_interval - since_save, 0.0);
-                wait = std::min(wait.value_or(save_in), save_in);
-            }
-            if (g_watch) {
-                const double watch_in =
-                    g_watch_at && *g_watch_at > waited_from
-                        ? static_cast<double>(*g_watch_at - waited_from) / static_cast<double>(freq)
-                        : 0.0;
-                wait = std::min(wait.value_or(watch_in), watch_in);
-            }
-            const int got =
-                wait ? SDL_WaitEventTimeout(
-                           &e, std::max(static_cast<int>(std::min(*wait, 3600.0) * 1000.0), 1))
-                     : SDL_WaitEvent(&e);
-            if (got != 0) {
-                woken = true;
-                if (e.type == SDL_WINDOWEVENT) must_draw = true;
-                translate(e, window_id, queue);
-            }
-            const std::uint64_t now = SDL_GetPerformanceCounter();
-            if (repaint_after) {
-                *repaint_after -= static_cast<double>(now - waited_from) / static_cast<double>(freq);
-            }
-            if (!woken && !(repaint_after && *repaint_after <= 1e-3)) {
-                // A store or a look came due: they need no frame unless the
-                // look found something.
-                if (app.save && static_cast<double>(now - last_save) / static_cast<double>(freq) >=
-                                    options.save_interval) {
-                    last_save = now;
-                    app.save();
-                }
-                bool news = false;
-                if (g_watch && (!g_watch_at || *g_watch_at <= now)) {
-                    const Watch look = g_watch();
-                    news = look.frame;
-                    g_watch_at.reset();
-                    if (look.again) {
-                        g_watch_at = now + static_cast<std::uint64_t>(
-                                               std::clamp(*look.again, 1e-3, 3600.0) *
-                                               static_cast<double>(freq));
-                    } else {
-                        g_watch = nullptr;
-                    }
-                }
-                if (!news) continue;
-            }
-        }
-        while (SDL_PollEvent(&e) != 0) {
-            woken = true;
-            if (e.type == SDL_WINDOWEVENT) must_draw = true;
-            translate(e, window_id, queue);
-        }
-        if (!queue.empty()) woken = true;
-        settle = woken ? kSettleFrames : std::max(settle - 1, 0);
-
-        const std::uint64_t now = SDL_GetPerformanceCounter();
-        int fw = 0;
-        int fh = 0;
-        RawInput raw = window_input(live, now,
-                                    std::vector<InputEvent>(std::make_move_iterator(queue.begin()),
-                                                            std::make_move_iterator(queue.end())),
-                                    fw, fh);
-        queue.clear();
-        raw.before = before;
-        const int w = static_cast<int>(raw.screen_size.x);
-        const int h = static_cast<int>(raw.screen_size.y);
-        if (app.raw_input_hook) app.raw_input_hook(raw);
-        // While a text field is taking the keyboard, keys wait for it.
-        auto [taken, rest] = split_frame(std::move(raw.events), text_focus::holding());
-        raw.events = std::move(taken);
-        raw.held_back = rest.size();
-        for (auto& ev : rest) queue.push_back(std::move(ev));
-
-        io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
-        io.DisplayFramebufferScale = ImVec2(raw.pixels_per_point, raw.pixels_per_point);
-        io.DeltaTime = std::max(static_cast<float>(now - last) / static_cast<float>(freq), 1e-4f);
-        last = now;
-        feed_toolkit(io, raw.events);
-
-        Frame frame;
-        frame.input = std::move(raw);
-        for (const InputEvent& ev : frame.input.events) {
-            if (std::holds_alternative<CloseRequested>(ev)) frame.close_requested = true;
-        }
-
-        // Fonts installed since the last frame: the atlas is rebuilt and its
-        // texture made again before the toolkit's next frame. Before the
-        // first frame the renderer has made no texture yet; it makes one
-        // from the rebuilt atlas with its other objects.
-        const bool uploaded = io.Fonts->TexID != ImTextureID{}; // building clears it
-        if (theme::apply_pending_fonts()) {
-            // The new atlas's texture may get the name of the old one.
-            gpu::picture_changed();
-            if (uploaded) {
-                ImGui_ImplOpenGL3_DestroyFontsTexture();
-                ImGui_ImplOpenGL3_CreateFontsTexture();
-            }
-        }
-        ImGui_ImplOpenGL3_NewFrame(); // the first one uploads the atlas
-        narrow_font_texture(*io.Fonts);
-        ImGui::NewFrame();
-        if (dialogs::keep_inside_window()) frame.request_repaint();
-        if (app.logic) app.logic(frame);
-        const auto ms_since_start = [&] {
-            return static_cast<double>(SDL_GetPerformanceCounter() - now) * 1000.0 /
-                   static_cast<double>(freq);
-        };
-        const double logic_ms = ms_since_start();
-        if (app.ui) app.ui(frame);
-        text_focus::end_frame();
-        ImGui::Render();
-        // Most frames (the settle frames, a request answered) draw the
-        // picture already on screen, and with a rasteriser on the processor
-        // drawing is nearly all a frame costs: only a frame that would show
-        // something else is drawn. The toolkit's pass above runs all the
-        // same. A screenshot due reads this frame, so that one is drawn.
-        gpu::take_picture(*ImGui::GetDrawData(), fw, fh, next_picture);
-        const bool whole = must_draw || !shots.empty() || !gpu::canvas_paints_as_before();
-        bool draw = whole || !gpu::same_picture(shown_picture, next_picture);
-        const double before_draw_ms = ms_since_start();
-        gpu::canvas_frame_before(options.slow_frames_draw_later ? before_draw_ms : 0.0);
-        // A frame that differs from the one shown in a few pixels only (the
-        // caret's blink, twice a second for a while after every input) lays
-        // the kept frame back and draws those pixels alone: a truly idle
-        // window's cost, not a whole window drawn again on every core.
-        const std::optional<gpu::PixelBox> part =
-            draw && !whole && shown_whole && (presenter.ready() || kept.holds(fw, fh))
-                ? gpu::changed_pixels(shown_picture, next_picture)
-                : std::nullopt;
-        // A frame whose commands edited something, took `slow_frame_ms` (a
-        // command that changed a million objects) and would draw the whole
-        // window leaves its drawing to the next frame, which follows at once
-        // and draws what changed since the frame shown: with a rasteriser on
-        // the processor drawing the window is a good part of a frame, and the
-        // window answers requests and input in between. Never twice in a row,
-        // so that every other frame is drawn however slow the machine; a
-        // screenshot due reads this frame, so that one is drawn. A frame slow
-        // in its interface alone is drawn (left undrawn, such frames made a
-        // picture of the window now and then disagree with what the frame
-        // said it showed), and so is one that edited nothing and was slow
-        // only because the machine is busy: a picture spread over frames
-        // shows its progress in every frame that answers a question.
-        if (options.slow_frames_draw_later && frame.edited && draw && !part && shots.empty() &&
-            !drawing_left && logic_ms >= options.slow_frame_ms) {
-            draw = false;
-            drawing_left = true;
-            settle = std::max(settle, 1);
-        } else {
-            drawing_left = false;
-        }
-        if (draw) {
-            if (part) {
-                if (!presenter.ready()) kept.lay_back();
-                gpu::clip_to(*ImGui::GetDrawData(), *part);
-                glEnable(GL_SCISSOR_TEST);
-                glScissor(part->x0, fh - part->y1, part->x1 - part->x0, part->y1 - part->y0);
-            }
-            glViewport(0, 0, fw, fh);
-            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-            glStencilMask(0xFF);
-            glClearStencil(0);
-            glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-            glDisable(GL_SCISSOR_TEST);
-            gpu::set_drawn_box(part);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            gpu::set_drawn_box(std::nullopt);
-            gpu::canvas_painted();
-            if (!presenter.ready()) kept.keep(fw, fh, part.value_or(gpu::PixelBox{0, 0, fw, fh}));
-            gpu::count_drawn(!part);
-            std::swap(shown_picture, next_picture);
-            must_draw = false;
-        }
-        // Asked for in the frame before: this frame shows what those
-        // requests did.
-        for (std::uint64_t id : shots) queue.push_back(read_back(id, fw, fh, frame.input.frame));
-        shots = std::move(frame.screenshots);
-        if (part && presenter.ready()) {
-            presenter.show(*part, fh);
-        } else if (draw) {
-            SDL_GL_SwapWindow(res.window);
-            shown_whole = true;
-        }
-        ++frames_run;
-        show_pointer(frame.pointer);
-        if (app.after_frame && !drawing_left) app.after_frame(); // once it is shown
-
-        if (frame.clipboard) SDL_SetClipboardText(frame.clipboard->c_str());
-        if (frame.inner_size) {
-            fit_to_display(res.window, requested_size(*frame.inner_size),
-                           {options.min_width, options.min_height}, false);
-        }
-        if (frame.focus) SDL_RaiseWindow(res.window);
-        const bool quit = app.quit && app.quit();
-        if (frame.close || quit || (frame.close_requested && !frame.cancel_close)) break;
-
-        const std::uint64_t after = SDL_GetPerformanceCounter();
-        if (app.save && static_cast<double>(after - last_save) / static_cast<double>(freq) >=
-                            options.save_interval) {
-            last_save = after;
-            app.save();
-        }
-        // A screenshot is read after the next frame is drawn, so it shows a
-        // frame that had the request's effects.
-        repaint_after = frame.repaint_after;
-        if (!shots.empty()) repaint_after = 0.0;
-        if (io.WantTextInput || ImGui::IsAnyMouseDown()) {
-            repaint_after = std::min(repaint_after.value_or(0.05), 0.05);
-        }
+            !queue.empty() || loop.settle > 0 || (loop.repaint_after && *loop.repaint_after <= 0.0);
+        finish_start_when_idle(options, live, loop, busy);
+        const Waited waited = wait_for_work(options, live, loop, busy);
+        if (!waited.frame) continue;
+        FrameIn in = take_input(live, loop, io, waited);
+        const double logic_ms = run_app_frame(live, io, in.frame, in.now);
+        const Drawn drawn = draw_frame(options, live, loop, in, logic_ms);
+        present(live, loop, in, drawn);
+        if (answer_requests(options, live, in.frame)) break;
+        plan_next_frame(options, live, loop, io, in.frame);
     }
     if (app.save) app.save();
     g_watch = nullptr;

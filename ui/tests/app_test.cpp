@@ -283,7 +283,7 @@ TEST(Cmdline, CancellingACommandsFileDialogEndsTheCommand) {
         };
         app.services.save_dialog =
             [&](std::string_view, const std::filesystem::path&,
-                const std::function<std::optional<std::string>(const std::string&)>&) {
+                const SaveAttempt&) {
                 ++asked;
                 return std::optional<std::string>();
             };
@@ -625,8 +625,7 @@ TEST(DialogFolder, APathChosenOrOpenedMakesItsFolderTheLastOneUsed) {
     std::filesystem::path given("unset");
     const std::string saved = (dir.path / "sheets" / "A1.pdf").string();
     app.services.save_dialog = [&](std::string_view, const std::filesystem::path& start,
-                                   const std::function<std::optional<std::string>(
-                                       const std::string&)>&) {
+                                   const SaveAttempt&) {
         given = start;
         return std::optional<std::string>(saved);
     };
@@ -676,7 +675,7 @@ TEST(Cmdline, AFileDialogWaitsForTheKeyAfterTheBlank) {
         };
         app.services.save_dialog =
             [&asked](std::string_view, const std::filesystem::path&,
-                     const std::function<std::optional<std::string>(const std::string&)>&) {
+                     const SaveAttempt&) {
                 ++asked;
                 return std::optional<std::string>();
             };

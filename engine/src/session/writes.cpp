@@ -226,11 +226,21 @@ bool Queue::tick(Session& session) {
     return ended;
 }
 
-bool Queue::cancel(Session& session) {
+bool Queue::cancel(Session& session, const Answer& only) {
     bool any = false;
-    std::vector<std::unique_ptr<Job>> stopped = std::move(waiting_);
-    waiting_.clear();
-    if (running_) {
+    const auto chosen = [&only](const std::unique_ptr<Job>& job) {
+        return only == nullptr || job->answer == only;
+    };
+    std::vector<std::unique_ptr<Job>> stopped;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (chosen(*it)) {
+            stopped.push_back(std::move(*it));
+            it = waiting_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (running_ && chosen(running_)) {
         int expected = kMaking;
         if (running_->shared->stage.compare_exchange_strong(expected, kCancelled)) {
             running_->shared->stop.store(true, std::memory_order_release);

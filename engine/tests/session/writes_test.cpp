@@ -240,6 +240,37 @@ TEST_F(Writes, ACancelBeforeTheWriteLeavesNoFileAndTheWaitingWorkGoesToo) {
               0);
 }
 
+TEST_F(Writes, ACancelOfOnePieceStopsThatOneAndTheOthersAreWritten) {
+    // The running piece (held at the gate) or the one waiting behind it.
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "the running piece" : "the waiting piece");
+        {
+            std::lock_guard lock(gate.mutex);
+            gate.entered = false;
+            gate.open = false;
+        }
+        const std::string pdf = dir.file(running ? "r.pdf" : "w.pdf");
+        const std::string dxf = dir.file(running ? "r.dxf" : "w.dxf");
+        const DeferredAnswer plotted = start("exportpdf", {{"path", pdf}});
+        const DeferredAnswer saved = start("saveas", {{"path", dxf}});
+        ASSERT_TRUE(gate.wait_entered());
+        const DeferredAnswer& stopped = running ? plotted : saved;
+        const DeferredAnswer& kept = running ? saved : plotted;
+        EXPECT_TRUE(s.writes.cancel(s, stopped));
+        ASSERT_TRUE(stopped && *stopped);
+        ASSERT_FALSE(**stopped);
+        EXPECT_NE((*stopped)->error().text().find("was cancelled; nothing was written"),
+                  std::string::npos);
+        EXPECT_FALSE(*kept) << "the other piece was answered with it";
+        EXPECT_FALSE(s.writes.cancel(s, stopped)) << "stopped twice";
+        gate.release();
+        finish();
+        ASSERT_TRUE(kept && *kept && **kept) << (*kept)->error().text();
+        EXPECT_EQ(std::filesystem::exists(pdf), !running);
+        EXPECT_EQ(std::filesystem::exists(dxf), running);
+    }
+}
+
 TEST_F(Writes, AScriptAndALispProgramGoOnOnceTheFileIsWritten) {
     const std::string path = dir.file("script.dxf");
     ASSERT_TRUE(s.script("saveas {\"path\": \"" + path + "\"}\ncircle 0,0 5\n"));

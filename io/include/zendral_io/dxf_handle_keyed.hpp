@@ -16,6 +16,9 @@
 //                     // (the last, in a HandleKeyed<V, Keep::last>)
 //   at.seal();        // before the first find
 //   if (const std::size_t* p = at.find(text)) ...
+//
+// Public because the reader's state in dxf_read.hpp holds such tables; code
+// outside io has no use of its own for it.
 #pragma once
 
 #include <algorithm>

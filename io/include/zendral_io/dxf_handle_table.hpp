@@ -11,6 +11,9 @@
 //   t.add(h, at);  // in any order
 //   t.seal();      // before the first find
 //   if (const auto at = t.find(h)) ...
+//
+// Public because dxf_handle_keyed.hpp is built on it; code outside io has no
+// use of its own for it.
 #pragma once
 
 #include <algorithm>

@@ -9,6 +9,9 @@
 //
 // No stage fails: unreadable numbers count as 0, unknown handles keep the
 // defaults, and what lies beyond the limits of one record is skipped.
+//
+// Public because the reader's state in dxf_read.hpp holds the multileaders
+// waiting for their last stage; code outside io has no use of its own for it.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,9 @@
 //
 //   entity(w, drawing, e, model_space_handle, false, ctx);
 //   auto [type, groups] = entity_groups(drawing, e);   // "LINE", {5 ..., 100 ...}
+//
+// Outside io only `entity_groups` is of use: `entity` takes the writer's state,
+// which only the writer builds.
 #pragma once
 
 #include <string>
@@ -14,9 +17,13 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
-#include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io::dxf_write {
+
+// The writer's state and the context of one writing run, which only the
+// writer itself builds.
+struct W;
+struct Ctx;
 
 // Appends the record of `e` (and its sub-records) owned by `owner`; `paper`
 // writes 67 = 1. Proxy entities write nothing here.

@@ -1,15 +1,15 @@
 // The multiline text of an attribute in its extension dictionary, the form of
 // the releases before 2007: read into the attribute, and written again.
 
-#include "attrib_form.hpp"
+#include "dxf/attrib_form.hpp"
 
 #include <cstddef>
 #include <utility>
 
-#include "read/entity_text.hpp"
+#include "dxf/read/entity_text.hpp"
+#include "dxf/write/common.hpp"
+#include "dxf/write/state.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_write.hpp"
-#include "zendral_io/dxf_write_common.hpp"
 
 namespace zendral_io::dxf_attrib_form {
 

@@ -3,7 +3,7 @@
 // Writing: images that show the same file under the same name share one
 // IMAGEDEF; each image gets its own reactor object.
 
-#include "zendral_io/dxf_image.hpp"
+#include "dxf/image.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,13 +12,13 @@
 #include <unordered_set>
 #include <utility>
 
-#include "read/util.hpp"
+#include "dxf/read/objects.hpp"
+#include "dxf/read/util.hpp"
+#include "dxf/write/state.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
-#include "zendral_io/dxf_objects.hpp"
 #include "zendral_io/dxf_read.hpp"
-#include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io::dxf_image {
 

@@ -6,7 +6,7 @@
 // stretches, and writing derives the stretches from the gaps. The styles
 // travel as MLINESTYLE objects listed in their own dictionary.
 
-#include "zendral_io/dxf_mline.hpp"
+#include "dxf/mline.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,13 +15,13 @@
 #include <memory>
 #include <unordered_map>
 
+#include "dxf/write/state.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/named_table.hpp"
 #include "zendral_geom/vec.hpp"
-#include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io::dxf_mline {
 

@@ -1,6 +1,6 @@
 // Multiline text records: contents, placement, spacing and columns.
 
-#include "mtext.hpp"
+#include "dxf/mtext.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +12,11 @@
 #include <unordered_map>
 #include <variant>
 
-#include "read/entity_groups.hpp"
+#include "dxf/ext/read.hpp"
+#include "dxf/read/entity_groups.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_geom/vec.hpp"
-#include "zendral_io/dxf_ext.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity_plane.hpp"

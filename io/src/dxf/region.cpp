@@ -1,6 +1,6 @@
 // Regions as tagged LWPOLYLINE records, both directions.
 
-#include "zendral_io/dxf_region.hpp"
+#include "dxf/region.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "dxf/ext/read.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_ext.hpp"
 
 namespace zendral_io::dxf_region {
 

@@ -1,11 +1,11 @@
-#include "zendral_io/pdf/content.hpp"
+#include "pdf/content.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_set>
 
-#include "zendral_io/pdf/primitives.hpp"
+#include "pdf/primitives.hpp"
 #include "zendral_render/clip.hpp"
 #include "zendral_render/display_list.hpp"
 

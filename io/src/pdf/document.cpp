@@ -1,4 +1,4 @@
-#include "zendral_io/pdf/document.hpp"
+#include "pdf/document.hpp"
 
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "pdf/primitives.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/pdf/primitives.hpp"
 #include "zendral_io/pdf/sheet.hpp"
 #include "zendral_model/layer.hpp"
 #include "zendral_render/display_list.hpp"

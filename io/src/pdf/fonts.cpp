@@ -1,14 +1,14 @@
 // Embedded fonts of a PDF export: which faces the pages show as text, their
 // subsets, and the five objects that make one composite font.
 
-#include "zendral_io/pdf/fonts.hpp"
+#include "pdf/fonts.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <string_view>
 
-#include "zendral_io/pdf/primitives.hpp"
+#include "pdf/primitives.hpp"
 #include "zendral_io/pdf/sheet.hpp"
 #include "zendral_render/display_list.hpp"
 

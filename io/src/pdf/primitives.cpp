@@ -1,4 +1,4 @@
-#include "zendral_io/pdf/primitives.hpp"
+#include "pdf/primitives.hpp"
 
 #include <libdeflate.h>
 

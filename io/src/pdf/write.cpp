@@ -2,8 +2,8 @@
 // the fonts collected, and the document assembled.
 #include <nlohmann/json.hpp>
 
-#include "zendral_io/pdf/document.hpp"
-#include "zendral_io/pdf/fonts.hpp"
+#include "pdf/document.hpp"
+#include "pdf/fonts.hpp"
 #include "zendral_io/pdf/plan.hpp"
 
 namespace zendral_io::pdf {

@@ -5,11 +5,11 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "svg/export.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_io/pdf/options.hpp"
 #include "zendral_io/pdf/sheet.hpp"
 #include "zendral_io/plotter.hpp"
-#include "zendral_io/svg.hpp"
 #include "zendral_model/plot_style.hpp"
 #include "zendral_render/paper.hpp"
 #include "zendral_render/pen.hpp"

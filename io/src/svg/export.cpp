@@ -1,6 +1,6 @@
 // SVG export of a display list.
 
-#include "zendral_io/svg.hpp"
+#include "svg/export.hpp"
 
 #include <algorithm>
 #include <array>

@@ -12,7 +12,7 @@
 
 #include <zlib.h>
 
-#include "import_parser.hpp"
+#include "svg/import_parser.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity_json.hpp"

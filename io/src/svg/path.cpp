@@ -10,7 +10,7 @@
 #include <string>
 #include <variant>
 
-#include "import_parser.hpp"
+#include "svg/import_parser.hpp"
 #include "zendral_geom/spline.hpp"
 #include "zendral_io/svg_read.hpp"
 

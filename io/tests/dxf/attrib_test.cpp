@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "../../src/dxf/attrib_form.hpp"
-#include "../../src/dxf/read/entity_text.hpp"
-#include "../../src/dxf/mtext.hpp"
+#include "dxf/attrib_form.hpp"
+#include "dxf/mtext.hpp"
+#include "dxf/read/entity_text.hpp"
+#include "dxf/read/walker.hpp"
 #include "entity_test_util.hpp"
 #include "../io_test_util.hpp"
-#include "zendral_io/dxf_walker.hpp"
 
 namespace zendral_io::entity_test {
 namespace {

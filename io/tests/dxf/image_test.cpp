@@ -14,6 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dxf/image.hpp"
+#include "dxf/read/objects.hpp"
+#include "dxf/write/state.hpp"
 #include "dxf_test_util.hpp"
 #include "../io_test_util.hpp"
 #include "zendral_model/drawing.hpp"
@@ -23,11 +26,8 @@
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_io/dxf_image.hpp"
 #include "zendral_io/io.hpp"
-#include "zendral_io/dxf_objects.hpp"
 #include "zendral_io/dxf_read.hpp"
-#include "zendral_io/dxf_write.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 #include "zendral_render/space.hpp"
 

@@ -14,6 +14,9 @@
 #include <variant>
 #include <vector>
 
+#include "dxf/mline.hpp"
+#include "dxf/read/objects.hpp"
+#include "dxf/write/state.hpp"
 #include "dxf_test_util.hpp"
 #include "write_test_util.hpp"
 #include "../io_test_util.hpp"
@@ -21,10 +24,7 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_io/dxf_mline.hpp"
-#include "zendral_io/dxf_objects.hpp"
 #include "zendral_io/dxf_read.hpp"
-#include "zendral_io/dxf_write.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 
 namespace zendral_io {

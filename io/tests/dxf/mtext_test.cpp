@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "../../src/dxf/mtext.hpp"
+#include "dxf/mtext.hpp"
 #include "entity_test_util.hpp"
 
 namespace zendral_io::entity_test {

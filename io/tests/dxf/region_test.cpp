@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "dxf/region.hpp"
 #include "entity_test_util.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_read.hpp"
-#include "zendral_io/dxf_region.hpp"
 
 namespace zendral_io::entity_test {
 namespace {

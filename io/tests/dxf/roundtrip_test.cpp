@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "dxf/kept/put_back.hpp"
 #include "corpus_saves.hpp"
 #include "../dxf_audit_run.hpp"
 #include "kinds_fixture.hpp"
@@ -26,7 +27,6 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_io/dxf_raw.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 #include "zendral_model/anno_scale.hpp"

@@ -18,10 +18,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "dxf/write/state.hpp"
 #include "../io_test_util.hpp"
 #include "corpus_saves.hpp"
 #include "save_round_trip.hpp"
-#include "zendral_io/dxf_write.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/handle.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../../src/dxf/write/generated.hpp"
+#include "dxf/write/generated.hpp"
 #include "../io_test_util.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"

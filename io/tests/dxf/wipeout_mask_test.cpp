@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "svg/export.hpp"
 #include "../pdf_paints.hpp"
 #include "../reader_json.hpp"
 #include "../scratch_dir.hpp"
@@ -33,7 +34,6 @@
 #include "zendral_io/pdf/options.hpp"
 #include "zendral_io/pdf/plan.hpp"
 #include "zendral_io/plotter.hpp"
-#include "zendral_io/svg.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/raster.hpp"

@@ -13,13 +13,13 @@
 #include <variant>
 #include <vector>
 
+#include "dxf/read/walker.hpp"
+#include "dxf/write/state.hpp"
 #include "dxf_test_util.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_io/dxf_walker.hpp"
-#include "zendral_io/dxf_write.hpp"
 #include "zendral_io/dxf_write_entity.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"

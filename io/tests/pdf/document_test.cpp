@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/document.hpp"
 #include "../pdf_test_util.hpp"
-#include "zendral_io/pdf/document.hpp"
 #include "zendral_io/pdf/sheet.hpp"
 #include "zendral_model/layer.hpp"
 

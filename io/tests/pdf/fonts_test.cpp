@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "pdf/fonts.hpp"
 #include "../pdf_test_util.hpp"
 #include "../tool_check.hpp"
 #include "zendral_fonts/subset.hpp"
-#include "zendral_io/pdf/fonts.hpp"
 #include "zendral_io/pdf/sheet.hpp"
 #include "zendral_render/display_list.hpp"
 

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/primitives.hpp"
 #include "../pdf_test_util.hpp"
-#include "zendral_io/pdf/primitives.hpp"
 
 namespace zendral_io::pdf {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/content.hpp"
 #include "../pdf_test_util.hpp"
-#include "zendral_io/pdf/content.hpp"
 
 namespace zendral_io::pdf {
 namespace {

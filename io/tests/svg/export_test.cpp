@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
+#include "svg/export.hpp"
 #include "../io_test_util.hpp"
 #include "zendral_io/io.hpp"
-#include "zendral_io/svg.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/display_list.hpp"
 

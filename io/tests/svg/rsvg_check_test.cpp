@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "svg/export.hpp"
 #include "../pixel_mask.hpp"
 #include "../tool_check.hpp"
-#include "zendral_io/svg.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_render/raster.hpp"

@@ -63,13 +63,13 @@ struct Services {
     // The chosen path, or none when the user cancelled.
     std::function<std::optional<std::string>(const std::filesystem::path& start)> open_dialog;
     // Asks for a path, the suggested file name preset, and tries each path
-    // the user confirms with `save` while the dialog is open: `save` gives
-    // none when it wrote the file (the dialog closes), else the error text,
-    // which the dialog shows while it stays open. The path saved, or none
-    // when the user cancelled.
+    // the user confirms with `save` while the dialog is open (`SaveTry`: the
+    // file written, the dialog closes; refused, the dialog shows the error
+    // text and stays open; still being written, the dialog waits for it).
+    // The path saved, or none when the user cancelled.
     std::function<std::optional<std::string>(
         std::string_view suggested, const std::filesystem::path& start,
-        const std::function<std::optional<std::string>(const std::string& path)>& save)>
+        const SaveAttempt& save)>
         save_dialog;
     // The About box's branded header (its texts, left to right or not, the
     // input time in seconds, reduce motion) and its licences view (left to
@@ -91,7 +91,7 @@ struct Services {
     std::function<std::optional<std::string>(
         std::string_view suggested, const std::filesystem::path& start,
         const std::vector<BrowserFilter>& types,
-        const std::function<std::optional<std::string>(const std::string& path)>& save)>
+        const SaveAttempt& save)>
         save_typed_dialog = {};
 };
 
@@ -148,6 +148,10 @@ struct CloseState {
     std::optional<std::uint64_t> asking; // the drawing the prompt asks about
     std::deque<std::uint64_t> queue;     // still to close, the front being handled
     bool quit = false;                   // quit the application once the queue is done
+    // The answer of the save of the drawing asked about while its file is
+    // written off the interface thread: the drawing closes once it says the
+    // file was written, and stays open when it failed.
+    zendral_engine::DeferredAnswer saving;
 };
 
 // The close prompt's answers.
@@ -274,11 +278,11 @@ struct CadApp {
     // The same for the save dialog (see `Services::save_dialog`).
     std::optional<std::string>
     ask_save(std::string_view suggested,
-             const std::function<std::optional<std::string>(const std::string& path)>& save);
+             const SaveAttempt& save);
     // The save dialog offering `types` (`Services::save_typed_dialog`).
     std::optional<std::string>
     ask_save(std::string_view suggested, const std::vector<BrowserFilter>& types,
-             const std::function<std::optional<std::string>(const std::string& path)>& save);
+             const SaveAttempt& save);
     // Puts the path first in the recent files (at most 9, no repeats).
     void remember_recent(const std::string& path);
     // The interface language in effect ("en", "de", "pt-BR" ...).
@@ -414,8 +418,16 @@ struct CadApp {
     void close_front(std::size_t index);
     // Works through the sequence until it needs an answer or ends.
     void advance_close();
-    // The close prompt's answer about the drawing it asks about.
+    // The close prompt's answer about the drawing it asks about. While its
+    // save is written only Cancel counts: it stops the save (when it has
+    // not begun writing) and the sequence, and the drawing stays open.
     void answer_close(CloseAnswer answer);
+    // Once a frame: a sequence whose save has its answer goes on (the
+    // drawing closes) or ends (the save failed; the drawing stays open).
+    void follow_close_save();
+    // What the save of the drawing `id` for the close prompt came to: the
+    // drawing closes and the sequence goes on, or the sequence ends.
+    void end_close_save(std::uint64_t id, const RunResult& outcome);
 };
 
 // Installs the canvas's GPU pipelines in the current GL context; without

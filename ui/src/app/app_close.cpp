@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@ namespace zendral_ui {
 namespace {
 
 using nlohmann::json;
+using zendral_base::fail;
 
 // Where the drawing with that id stands in the session's list now.
 std::optional<std::size_t> position_of_doc(const zendral_engine::Session& session,
@@ -34,22 +36,28 @@ std::optional<std::size_t> position_of_doc(const zendral_engine::Session& sessio
     return static_cast<std::size_t>(it - session.docs.begin());
 }
 
+// A save for the close prompt: its outcome, or the answer of a save still
+// being written off the interface thread.
+struct CloseSave {
+    RunResult outcome;
+    zendral_engine::DeferredAnswer pending;
+};
+
 // Saves the current drawing the way the Save command of the menu does: an
-// untitled drawing goes through the save dialog. A block being edited that
-// changed since the editor opened is stored into the drawing first, and
-// when that fails its error is the outcome.
-RunResult save_for_close(CadApp& app) {
-    // The drawing closes once it is saved: the save is written within the
-    // call, so that a failed one keeps the drawing open with its changes.
-    const zendral_engine::writes::Inline now(app.session);
+// untitled drawing goes through the save dialog (which waits for its file).
+// A block being edited that changed since the editor opened is stored into
+// the drawing first, and when that fails its error is the outcome.
+CloseSave save_for_close(CadApp& app) {
     if (auto state = app.session.state()) {
         const zendral_engine::DocState& doc = **state;
         if (doc.block_edit && doc.drawing != doc.block_edit->baseline) {
             RunResult stored = app.run("bsave", nullptr);
-            if (!stored) return stored;
+            if (!stored) return {std::move(stored), nullptr};
         }
     }
-    return app.run("qsave", nullptr);
+    app.session.deferred.reset();
+    RunResult outcome = app.run("qsave", nullptr);
+    return {std::move(outcome), std::exchange(app.session.deferred, nullptr)};
 }
 
 } // namespace
@@ -61,7 +69,7 @@ void CadApp::request_close(std::optional<std::size_t> index) {
         session.echo("Close: no drawing to close");
         return;
     }
-    closing = CloseState{std::nullopt, {session.docs[i].id}, false};
+    closing = CloseState{std::nullopt, {session.docs[i].id}, false, nullptr};
     advance_close();
 }
 
@@ -130,6 +138,14 @@ void CadApp::advance_close() {
 
 void CadApp::answer_close(CloseAnswer answer) {
     if (!closing || !closing->asking) return;
+    if (closing->saving) {
+        // The save goes on being written; Cancel stops what it can of it and
+        // ends the sequence, and the drawing stays open.
+        if (answer != CloseAnswer::Cancel) return;
+        (void)session.writes.cancel(session, closing->saving);
+        closing.reset();
+        return;
+    }
     const std::uint64_t id = *closing->asking;
     const std::optional<std::size_t> index = position_of_doc(session, id);
     if (!index) {
@@ -153,16 +169,36 @@ void CadApp::answer_close(CloseAnswer answer) {
     }
 
     if (*index != session.current) (void)run("document.switch", json{{"index", *index}});
-    const RunResult outcome = save_for_close(*this);
+    CloseSave started = save_for_close(*this);
+    if (started.outcome && started.pending && closing) {
+        // The file is written off the interface thread: the prompt waits for
+        // its answer, and the window goes on meanwhile.
+        closing->saving = std::move(started.pending);
+        return;
+    }
+    end_close_save(id, started.outcome);
+}
+
+void CadApp::follow_close_save() {
+    if (!closing || !closing->saving || !*closing->saving) return;
+    const zendral_engine::EngineResult<zendral_engine::JsonValue> ended =
+        **std::exchange(closing->saving, nullptr);
+    if (!closing->asking) return;
+    end_close_save(*closing->asking,
+                   ended ? RunResult(*ended) : RunResult(fail(ended.error().text())));
+}
+
+void CadApp::end_close_save(std::uint64_t id, const RunResult& outcome) {
     const std::optional<std::size_t> after = position_of_doc(session, id);
     if (outcome && after && !session.docs[*after].is_dirty()) {
         close_front(*after);
         advance_close();
         return;
     }
-    // Not saved (a failed save, a save dialog the user cancelled, or the
-    // drawing went away meanwhile): nothing more closes and the application
-    // does not quit, so no change is lost without the user's word.
+    // Not saved (a failed save, a save dialog the user cancelled, an edit
+    // made while the file was written, or the drawing went away meanwhile):
+    // nothing more closes and the application does not quit, so no change
+    // is lost without the user's word.
     closing.reset();
     const std::string name = after ? session.docs[*after].name : std::string();
     const std::string text =
@@ -237,9 +273,11 @@ void prompt(CadApp& app, Frame& frame) {
     const std::optional<std::size_t> index =
         app.closing->asking ? position_of_doc(app.session, *app.closing->asking) : std::nullopt;
     if (!index) {
-        // Between drawings, or the drawing asked about has gone: move on.
-        app.advance_close();
+        // Between drawings, or the drawing asked about has gone: move on,
+        // once the save of the one asked about has its answer.
         close_stale_popup();
+        if (app.closing->saving) return;
+        app.advance_close();
         frame.request_repaint();
         return;
     }
@@ -277,6 +315,15 @@ void prompt(CadApp& app, Frame& frame) {
     for (const std::string& line : i18n::shown_lines(i18n::t(kWarning), kWidth, measure))
         ImGui::TextUnformatted(line.c_str());
     ImGui::PopStyleColor();
+    // While the drawing's file is written: how far it has got.
+    const bool saving = app.closing->saving != nullptr;
+    if (saving) {
+        ImGui::Dummy(ImVec2(0.0f, 4.0f));
+        const std::string progress =
+            app.session.writes.progress_text(std::chrono::steady_clock::now());
+        ImGui::TextUnformatted(progress.c_str());
+        control::record_last_item(progress, "text", std::nullopt);
+    }
     ImGui::PopTextWrapPos();
     ImGui::Dummy(ImVec2(0.0f, 10.0f));
 
@@ -296,15 +343,19 @@ void prompt(CadApp& app, Frame& frame) {
     const float cancel_x = save_x - spacing - cancel_w;
     const float discard_x = cancel_x - spacing - discard_w;
 
+    // While the save is written only Cancel, which stops it, may be used.
     std::optional<CloseAnswer> answer;
     ImGui::SetCursorPosX(discard_x);
+    ImGui::BeginDisabled(saving);
     if (ImGui::Button(discard_drawn.c_str(), ImVec2(discard_w, height)))
         answer = CloseAnswer::DontSave;
     control::record_last_item(discard, "button", std::nullopt);
+    ImGui::EndDisabled();
     ImGui::SameLine(cancel_x);
     if (ImGui::Button(cancel_drawn.c_str(), ImVec2(cancel_w, height))) answer = CloseAnswer::Cancel;
     control::record_last_item(cancel, "button", std::nullopt);
     ImGui::SameLine(save_x);
+    ImGui::BeginDisabled(saving);
     const ImU32 accent = im_colour(tokens.accent);
     ImGui::PushStyleColor(ImGuiCol_Button, accent);
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, accent);
@@ -313,6 +364,7 @@ void prompt(CadApp& app, Frame& frame) {
     if (ImGui::Button(save_drawn.c_str(), ImVec2(save_w, height))) answer = CloseAnswer::Save;
     ImGui::PopStyleColor(4);
     control::record_last_item(save, "button", std::nullopt);
+    ImGui::EndDisabled();
 
     if (answer) {
         // Save may open the save dialog and run its own frames meanwhile.

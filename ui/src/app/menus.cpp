@@ -4,6 +4,7 @@
 #include "zendral_ui/app/menus.hpp"
 
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <utility>
 
@@ -102,22 +103,38 @@ void toggle(bool& flag, const json& params) {
 // --- Files and drawings ---
 
 // Runs a save command for the path the save dialog offers while the dialog is
-// open: a failure is echoed and handed back for the dialog to show (it stays
-// open), a success is kept as the outcome.
-std::optional<std::string> attempt_save(CadApp& app, const char* command, json args,
-                                        std::optional<RunResult>& outcome) {
-    // The dialog shows what refuses the file (a type this build can't write,
-    // a folder it can't write to) and stays open for another name: the file
-    // is written within the call.
-    const zendral_engine::writes::Inline now(app.session);
+// open: a refusal of its arguments is echoed and handed back for the dialog to
+// show (it stays open); a file written within the call is kept as the
+// outcome; a file written off the interface thread leaves the dialog waiting
+// for its answer, which is then the outcome or what the dialog shows.
+SaveTry attempt_save(CadApp& app, const char* command, json args,
+                     std::optional<RunResult>& outcome) {
+    app.session.deferred.reset();
     auto r = app.session.execute(command, std::move(args));
+    zendral_engine::DeferredAnswer answer = std::exchange(app.session.deferred, nullptr);
     if (!r) {
         std::string text = r.error().user_text();
         app.session.echo(text);
-        return text;
+        return SaveTry(std::move(text));
     }
-    outcome = RunResult(std::move(*r));
-    return std::nullopt;
+    if (!answer) {
+        outcome = RunResult(std::move(*r));
+        return SaveTry();
+    }
+    SaveTry started;
+    // The queue echoes the end of the work, a failure too, when it answers.
+    started.progress = [&app, answer, &outcome]() -> SaveProgress {
+        if (!*answer)
+            return SaveProgress{
+                false, std::nullopt,
+                app.session.writes.progress_text(std::chrono::steady_clock::now())};
+        const zendral_engine::EngineResult<zendral_engine::JsonValue>& ended = **answer;
+        if (!ended) return SaveProgress{true, ended.error().user_text(), {}};
+        outcome = RunResult(*ended);
+        return SaveProgress{true, std::nullopt, {}};
+    };
+    started.cancel = [&app, answer] { (void)app.session.writes.cancel(app.session, answer); };
+    return started;
 }
 
 std::optional<RunResult> save_as(CadApp& app) {

@@ -294,19 +294,26 @@ DynHooks dyn_hooks(CadApp& app) {
     return h;
 }
 
-// The drawing and its input: everything of the frame but the command line.
-// Returns early where the canvas is done for the frame.
-void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
+// Where the frame's views lie: the model tiles, their rectangles, and the
+// current tile's rectangle, the one the drawing and its input use.
+struct SpaceLayout {
+    std::vector<ModelTile> tiles;
+    std::vector<Rect> rects;
+    Rect view_rect;
+};
+
+// Lays the tiles out, takes the canvas widget and tells the session the
+// view's size; a zoom to the extents asked for before runs now.
+SpaceLayout claim_canvas(CadApp& app, const Rect& canvas_rect) {
     Session& session = app.session;
     CanvasState& state = app.canvas;
-    const theme::Tokens tokens = theme::Tokens::get();
-
-    const std::vector<ModelTile> tiles = session.model_tiles();
-    const std::vector<Rect> rects = tile_rects(canvas_rect, tiles);
-    Rect view_rect = canvas_rect;
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        if (tiles[i].current) {
-            view_rect = rects[i];
+    SpaceLayout lay;
+    lay.tiles = session.model_tiles();
+    lay.rects = tile_rects(canvas_rect, lay.tiles);
+    lay.view_rect = canvas_rect;
+    for (std::size_t i = 0; i < lay.tiles.size(); ++i) {
+        if (lay.tiles[i].current) {
+            lay.view_rect = lay.rects[i];
             break;
         }
     }
@@ -319,29 +326,42 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     // pointer where they are (the toolkit decides from the frame before).
     ImGui::SetItemAllowOverlap();
     state.shown = true;
-    state.rect = view_rect;
-    session.canvas_size = {std::max<double>(view_rect.width(), 1.0),
-                           std::max<double>(view_rect.height(), 1.0)};
-    session.canvas_bottom_overlay = bottom_overlay(app, canvas_rect, view_rect);
+    state.rect = lay.view_rect;
+    session.canvas_size = {std::max<double>(lay.view_rect.width(), 1.0),
+                           std::max<double>(lay.view_rect.height(), 1.0)};
+    session.canvas_bottom_overlay = bottom_overlay(app, canvas_rect, lay.view_rect);
     if (state.zoom_extents_pending) {
         state.zoom_extents_pending = false;
         (void)session.zoom_extents();
     }
+    return lay;
+}
 
-    if (!session.has_document()) {
-        right_click_without_drawing(app, frame.input.events, canvas_rect);
-        return;
-    }
+// The current view and the frame's pointer as the canvas sees them.
+struct SpacePointer {
+    ViewMap view;
+    PointerFrame pointer;
+    bool over_canvas = false; // over the canvas and none of its overlays
+    bool hovered = false;     // and inside the current tile
+};
 
-    ViewMap view = ViewMap::of_view(view_rect, session.docs[session.current].view());
-    state.view = view;
-    PointerFrame pointer = read_pointer(frame, state);
-    const bool over_canvas = pointer.widget_hovered && pointer.pos &&
-                             !command_line_takes(app, canvas_rect, *pointer.pos) &&
-                             !viewcube::takes_pointer(app, canvas_rect, *pointer.pos) &&
-                             !parametric::takes_pointer(app, *pointer.pos);
-    const bool hovered = over_canvas && view_rect.contains(*pointer.pos);
-    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) state.primary_press_here = over_canvas;
+// Reads the pointer and decides whether the canvas has it: a release counts
+// as a click only where its press was on the canvas.
+SpacePointer read_space_pointer(CadApp& app, Frame& frame, const Rect& canvas_rect,
+                                const SpaceLayout& lay) {
+    Session& session = app.session;
+    CanvasState& state = app.canvas;
+    SpacePointer in;
+    in.view = ViewMap::of_view(lay.view_rect, session.docs[session.current].view());
+    state.view = in.view;
+    in.pointer = read_pointer(frame, state);
+    PointerFrame& pointer = in.pointer;
+    in.over_canvas = pointer.widget_hovered && pointer.pos &&
+                     !command_line_takes(app, canvas_rect, *pointer.pos) &&
+                     !viewcube::takes_pointer(app, canvas_rect, *pointer.pos) &&
+                     !parametric::takes_pointer(app, *pointer.pos);
+    in.hovered = in.over_canvas && lay.view_rect.contains(*pointer.pos);
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) state.primary_press_here = in.over_canvas;
     if (ImGui::IsMouseReleased(ImGuiMouseButton_Left)) {
         if (!state.primary_press_here) {
             pointer.primary_click = false;
@@ -349,116 +369,160 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
         }
         state.primary_press_here = true;
     }
-    if (hovered) state.crosshair_at = pointer.pos;
-    zoom_and_pan(state, session, view, pointer, frame.input.events, hovered);
-    if (gesture_zoom(state, session, view_rect, pointer, frame.input.events, hovered,
+    if (in.hovered) state.crosshair_at = pointer.pos;
+    return in;
+}
+
+// Zooms, pans and picks the tile the pointer asks for, then shows this
+// frame's view at once; true where the canvas is done for the frame.
+bool navigate(CadApp& app, Frame& frame, const SpaceLayout& lay, SpacePointer& in) {
+    Session& session = app.session;
+    CanvasState& state = app.canvas;
+    zoom_and_pan(state, session, in.view, in.pointer, frame.input.events, in.hovered);
+    if (gesture_zoom(state, session, lay.view_rect, in.pointer, frame.input.events, in.hovered,
                      animation::enabled(app.ui_state.animations, app.system_animations))) {
         frame.request_repaint();
     }
-    if (!session.has_document()) return;
-    if (tile_click(session, tiles, rects, view_rect, pointer, over_canvas)) {
+    if (!session.has_document()) return true;
+    if (tile_click(session, lay.tiles, lay.rects, lay.view_rect, in.pointer, in.over_canvas)) {
         frame.request_repaint();
-        return;
+        return true;
     }
     // Show this frame's zoom and pan at once.
-    view = ViewMap::of_view(view_rect, session.docs[session.current].view());
-    state.view = view;
-    // A double-click on a hatch edits it in the hatch dialog.
-    if (hovered && pointer.primary_double && !session.running && state.hover) {
+    in.view = ViewMap::of_view(lay.view_rect, session.docs[session.current].view());
+    state.view = in.view;
+    return false;
+}
+
+// A double-click on a hatch edits it in the hatch dialog; true when it did.
+bool edit_hatch_on_double_click(CadApp& app, Frame& frame, const SpacePointer& in) {
+    Session& session = app.session;
+    CanvasState& state = app.canvas;
+    if (in.hovered && in.pointer.primary_double && !session.running && state.hover) {
         const zendral_model::EntityPtr* e = session.docs[session.current].drawing->entity(*state.hover);
         if (e != nullptr && (*e)->kind.get<zendral_model::Hatch>() != nullptr) {
             session.window_corner.reset();
             session.set_selection({*state.hover});
             hatchdlg::open_edit(app);
             frame.request_repaint();
-            return;
+            return true;
         }
     }
-    {
-        const DocState& d = session.docs[session.current];
-        const bool vp_active = d.layout && d.active_viewport_data();
-        const ViewMap sheet = vp_active ? paper_map(d, view_rect) : view;
-        if (pointer_actions(state, session, view, sheet, pointer, hovered, dyn_hooks(app))) {
-            frame.request_repaint();
-            return;
-        }
-        // A dwell acquisition completes while the pointer rests.
-        if (state.snap_repaint) frame.request_repaint(kSnapRepaint);
+    return false;
+}
+
+// Picks, drags and clicks of the pointer on the drawing; true where one of
+// them ends the canvas's frame.
+bool act_on_pointer(CadApp& app, Frame& frame, const SpacePointer& in, const Rect& view_rect) {
+    Session& session = app.session;
+    CanvasState& state = app.canvas;
+    const DocState& d = session.docs[session.current];
+    const bool vp_active = d.layout && d.active_viewport_data();
+    const ViewMap sheet = vp_active ? paper_map(d, view_rect) : in.view;
+    if (pointer_actions(state, session, in.view, sheet, in.pointer, in.hovered, dyn_hooks(app))) {
+        frame.request_repaint();
+        return true;
     }
+    // A dwell acquisition completes while the pointer rests.
+    if (state.snap_repaint) frame.request_repaint(kSnapRepaint);
+    return false;
+}
 
-    right_click(app, frame.input.events, hovered, pointer.secondary_click, pointer.mods,
-                pointer.pos);
+// What the layers of the canvas's picture share while they are drawn.
+struct SpacePaint {
+    ImDrawList* dl = nullptr;
+    Shapes shapes; // drawn at the next `paint`, over what came before
+    std::optional<std::pair<zendral_model::Handle, zendral_model::Viewport>> active_vp;
+    ViewMap paper; // the sheet's mapping on a layout, else the view
+    std::array<std::uint8_t, 3> background{};
+    bool gpu_on = false;
+};
 
-    if (!session.has_document()) return;
-    const DocState& doc = session.docs[session.current];
-
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->PushClipRect(ImVec2(canvas_rect.min_x, canvas_rect.min_y),
-                     ImVec2(canvas_rect.max_x, canvas_rect.max_y), true);
-    Shapes shapes;
-    shapes.push_back(FilledRect{
+// Clips to the canvas, keeps the display list for every view shown and lays
+// the background, the block editor's wash and the grid.
+SpacePaint begin_paint(CadApp& app, const Rect& canvas_rect, const SpaceLayout& lay,
+                       const ViewMap& view, const DocState& doc, const theme::Tokens& tokens) {
+    Session& session = app.session;
+    CanvasState& state = app.canvas;
+    const Rect& view_rect = lay.view_rect;
+    SpacePaint p;
+    p.dl = ImGui::GetWindowDrawList();
+    p.dl->PushClipRect(ImVec2(canvas_rect.min_x, canvas_rect.min_y),
+                       ImVec2(canvas_rect.max_x, canvas_rect.max_y), true);
+    p.shapes.push_back(FilledRect{
         {view_rect.min_x, view_rect.min_y}, {view_rect.max_x, view_rect.max_y}, tokens.model_bg});
 
     std::vector<std::pair<Bounds2, double>> views{{view.visible(), 1.0 / view.scale}};
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        if (tiles[i].current || rects[i].width() < 1.0f || rects[i].height() < 1.0f) continue;
-        const ViewMap tv = ViewMap::of_view(rects[i], tile_view(tiles[i]));
+    for (std::size_t i = 0; i < lay.tiles.size(); ++i) {
+        if (lay.tiles[i].current || lay.rects[i].width() < 1.0f || lay.rects[i].height() < 1.0f)
+            continue;
+        const ViewMap tv = ViewMap::of_view(lay.rects[i], tile_view(lay.tiles[i]));
         views.emplace_back(tv.visible(), 1.0 / tv.scale);
     }
-    const auto active_vp = doc.layout ? doc.active_viewport_data() : std::nullopt;
-    const ViewMap paper = active_vp ? paper_map(doc, view_rect) : view;
+    p.active_vp = doc.layout ? doc.active_viewport_data() : std::nullopt;
+    p.paper = p.active_vp ? paper_map(doc, view_rect) : view;
     // With the GPU pipelines a background build brings the main mesh along.
     std::optional<rebuild::MeshRequest> mesh_request;
     if (state.gpu && state.gpu_resources) {
         mesh_request = rebuild::MeshRequest{
-            paper.center, paper.rect.height() / std::max(paper.scale, 1e-300),
+            p.paper.center, p.paper.rect.height() / std::max(p.paper.scale, 1e-300),
             rgb_of(tokens.model_bg), rgb_of(tokens.paper_bg), session.settings.lwdisplay};
     }
     keep_list(state, session, views, mesh_request);
     // The grid lies under the drawing in model space, not on a layout's sheet;
     // the block editor's wash lies under the grid.
     if (!(state.main_list && state.main_list->sheet)) {
-        blockedit::wash(app, shapes, view_rect);
-        draw_grid(shapes, session, view, tokens);
+        blockedit::wash(app, p.shapes, view_rect);
+        draw_grid(p.shapes, session, view, tokens);
     }
-    const auto paint_start = std::chrono::steady_clock::now();
-    std::array<std::uint8_t, 3> background = rgb_of(tokens.model_bg);
-    const bool gpu_on = state.gpu && state.gpu_resources != nullptr;
-    if (gpu_on) gpu::begin_frame(*state.gpu_resources);
+    return p;
+}
+
+// The drawing itself: a layout's sheet, the active viewport's content and
+// the main list, from the GPU's mesh or the toolkit's kept paint, then the
+// active viewport's frame.
+void draw_picture(CadApp& app, Frame& frame, SpacePaint& p, const DocState& doc,
+                  const theme::Tokens& tokens) {
+    Session& session = app.session;
+    CanvasState& state = app.canvas;
+    ImDrawList* dl = p.dl;
+    p.background = rgb_of(tokens.model_bg);
+    p.gpu_on = state.gpu && state.gpu_resources != nullptr;
+    if (p.gpu_on) gpu::begin_frame(*state.gpu_resources);
     state.stretched = false;
     const std::optional<SplitViewport> split =
-        active_vp ? split_viewport(doc, can_clip(state)) : std::nullopt;
+        p.active_vp ? split_viewport(doc, can_clip(state)) : std::nullopt;
     if (!split && (state.vp_content.list || state.vp_content.mask_key)) state.vp_content = {};
     if (state.main_list) {
         const DisplayList& list = *state.main_list;
         if (list.sheet) {
-            paint_sheet(shapes, paper, *list.sheet, tokens);
-            background = rgb_of(tokens.paper_bg);
+            paint_sheet(p.shapes, p.paper, *list.sheet, tokens);
+            p.background = rgb_of(tokens.paper_bg);
         }
-        paint(dl, shapes);
-        shapes.clear();
+        paint(dl, p.shapes);
+        p.shapes.clear();
         // The active viewport's content, drawn apart from the sheet, lies
         // under the sheet's own entities.
         if (split) {
             const double now_ms = std::chrono::duration<double, std::milli>(
                                       std::chrono::steady_clock::now().time_since_epoch())
                                       .count();
-            if (const auto again = keep_viewport_content(state, session, *split, paper, now_ms)) {
+            if (const auto again = keep_viewport_content(state, session, *split, p.paper, now_ms)) {
                 frame.request_repaint(*again / 1000.0);
             }
-            draw_viewport_content(dl, state, *split, paper, background,
+            draw_viewport_content(dl, state, *split, p.paper, p.background,
                                   session.settings.lwdisplay);
         }
         // With the GPU pipelines the main list is drawn from its mesh, which
         // stays on the GPU while only the view moves. Without them the
         // toolkit draws it, from what was painted before while neither list
         // nor view changed.
-        if (gpu_on) {
-            draw_main_gpu(dl, state, paper, background, session.settings.lwdisplay);
+        if (p.gpu_on) {
+            draw_main_gpu(dl, state, p.paper, p.background, session.settings.lwdisplay);
         } else {
             if (state.list_paints.empty()) state.list_paints.resize(1);
-            paint_list(dl, state.list_paints[0], paper, list, state.list_generation,
-                       state.main_boxes.of(state.list_generation, list), background,
+            paint_list(dl, state.list_paints[0], p.paper, list, state.list_generation,
+                       state.main_boxes.of(state.list_generation, list), p.background,
                        session.settings.lwdisplay);
         }
         // A viewport's content scaled from the view it was built for stands
@@ -469,16 +533,24 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
         }
     }
     state.drawn_frame = frame.input.frame;
-    if (active_vp) {
-        const zendral_model::Viewport& v = active_vp->second;
+    if (p.active_vp) {
+        const zendral_model::Viewport& v = p.active_vp->second;
         const Vec2 c{v.center.x, v.center.y};
-        const Vec2 a = paper.to_screen(c + Vec2{-v.width / 2, v.height / 2});
-        const Vec2 b = paper.to_screen(c + Vec2{v.width / 2, -v.height / 2});
-        shapes.push_back(
+        const Vec2 a = p.paper.to_screen(c + Vec2{-v.width / 2, v.height / 2});
+        const Vec2 b = p.paper.to_screen(c + Vec2{v.width / 2, -v.height / 2});
+        p.shapes.push_back(
             Path{{a, {b.x, a.y}, b, {a.x, b.y}}, 3.0f, Color32{42, 42, 42, 255}, true});
     }
+}
 
-    // Hover and selection highlights.
+// Hover and selection highlights: from lists of their own through an active
+// viewport, else from the main list's primitives of those handles.
+void draw_highlights(CadApp& app, SpacePaint& p, const DocState& doc, const ViewMap& view,
+                     const theme::Tokens& tokens) {
+    Session& session = app.session;
+    CanvasState& state = app.canvas;
+    ImDrawList* dl = p.dl;
+    const bool gpu_on = p.gpu_on;
     const zendral_engine::Settings& set = session.settings;
     const std::vector<Handle>& selection = doc.selection;
     const bool hover_shown = state.hover && std::find(selection.begin(), selection.end(),
@@ -488,9 +560,9 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     const bool sel_dashed = set.selectioneffect == 0;
     // Highlights are kept painted like the list: a large selection costs
     // nothing per primitive while it and the view stay the same.
-    paint(dl, shapes);
-    shapes.clear();
-    if (active_vp) {
+    paint(dl, p.shapes);
+    p.shapes.clear();
+    if (p.active_vp) {
         const std::vector<Handle> hover_handles =
             hover_shown ? std::vector<Handle>{*state.hover} : std::vector<Handle>{};
         state.hover_highlight.update(doc, hover_handles, view.scale);
@@ -571,29 +643,38 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
                 boxes, tokens.selection, 1.5f, sel_dashed);
         }
     }
-    state.draw_ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - paint_start)
-            .count();
+}
 
-    // The drawing comparison over the drawing and its highlights.
+// The drawing comparison, the block editor and the constraints over the
+// drawing and its highlights; false where one of them closed the drawing.
+bool draw_overlays(CadApp& app, const SpacePaint& p, const ViewMap& view, const Rect& view_rect) {
+    Session& session = app.session;
+    ImDrawList* dl = p.dl;
     compare::paint(app, dl, view, view_rect);
     blockedit::paint(app, dl, view, view_rect);
-    if (!session.has_document()) {
-        dl->PopClipRect();
-        return;
-    }
+    if (!session.has_document()) return false;
     // The constraints over the drawing, laid out again for each view. Their
     // places are model-space points, so a layout's sheet shows none of them
     // (its active viewport does).
-    if (!session.docs[session.current].layout || active_vp) {
+    if (!session.docs[session.current].layout || p.active_vp) {
         parametric::draw_overlay(app, dl, view);
     }
-    if (!session.has_document()) {
-        dl->PopClipRect();
-        return;
-    }
+    return session.has_document();
+}
 
-    // Grips of the selection.
+// Grips of the selection, then the running command's drag or else its
+// preview entities.
+void draw_grips_and_preview(CadApp& app, SpacePaint& p, const DocState& doc, const SpacePointer& in,
+                            const Rect& view_rect, const theme::Tokens& tokens) {
+    Session& session = app.session;
+    CanvasState& state = app.canvas;
+    ImDrawList* dl = p.dl;
+    Shapes& shapes = p.shapes;
+    const ViewMap& view = in.view;
+    const bool hovered = in.hovered;
+    const PointerFrame& pointer = in.pointer;
+    const bool gpu_on = p.gpu_on;
+    const std::array<std::uint8_t, 3>& background = p.background;
     keep_hot_grips(state, session);
     draw_grips(shapes, session, view, state.hot_grips, hovered ? pointer.pos : std::nullopt,
                tokens);
@@ -618,11 +699,18 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
             draw_list(shapes, view, pl, background, false);
         }
     }
+}
 
-    // The window being dragged, then the tracking feedback and the object
-    // snap marker at the cursor.
-    if (hovered && session.window_corner) {
-        draw_window_band(shapes, session, view, *pointer.pos, tokens);
+// The window being dragged, then the tracking feedback and the object snap
+// marker at the cursor, painted with the layers before them.
+void draw_cursor_feedback(CadApp& app, const Frame& frame, SpacePaint& p, const SpacePointer& in,
+                          const theme::Tokens& tokens) {
+    Session& session = app.session;
+    CanvasState& state = app.canvas;
+    Shapes& shapes = p.shapes;
+    const ViewMap& view = in.view;
+    if (in.hovered && session.window_corner) {
+        draw_window_band(shapes, session, view, *in.pointer.pos, tokens);
     }
     if (state.cursor) {
         const TextMeasure measure = [](std::string_view text, float size) {
@@ -637,9 +725,22 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
         }
     }
 
-    paint(dl, shapes);
+    paint(p.dl, shapes);
     shapes.clear();
+}
 
+// The tiles that are not current, each with its own view of the main list,
+// then every tile's border, the current one marked.
+void draw_other_tiles(CadApp& app, SpacePaint& p, const SpaceLayout& lay,
+                      const theme::Tokens& tokens) {
+    Session& session = app.session;
+    CanvasState& state = app.canvas;
+    ImDrawList* dl = p.dl;
+    Shapes& shapes = p.shapes;
+    const std::vector<ModelTile>& tiles = lay.tiles;
+    const std::vector<Rect>& rects = lay.rects;
+    const bool gpu_on = p.gpu_on;
+    const std::array<std::uint8_t, 3>& background = p.background;
     // Tiles that are not active show the same model list with their own view.
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         const Rect& r = rects[i];
@@ -679,11 +780,51 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
                  true});
     }
     paint(dl, shapes);
+}
+
+// The drawing and its input: everything of the frame but the command line.
+// Returns early where the canvas is done for the frame.
+void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
+    Session& session = app.session;
+    CanvasState& state = app.canvas;
+    const theme::Tokens tokens = theme::Tokens::get();
+
+    const SpaceLayout lay = claim_canvas(app, canvas_rect);
+    if (!session.has_document()) {
+        right_click_without_drawing(app, frame.input.events, canvas_rect);
+        return;
+    }
+
+    SpacePointer in = read_space_pointer(app, frame, canvas_rect, lay);
+    if (navigate(app, frame, lay, in)) return;
+    if (edit_hatch_on_double_click(app, frame, in)) return;
+    if (act_on_pointer(app, frame, in, lay.view_rect)) return;
+    right_click(app, frame.input.events, in.hovered, in.pointer.secondary_click, in.pointer.mods,
+                in.pointer.pos);
+
+    if (!session.has_document()) return;
+    const DocState& doc = session.docs[session.current];
+
+    SpacePaint p = begin_paint(app, canvas_rect, lay, in.view, doc, tokens);
+    const auto paint_start = std::chrono::steady_clock::now();
+    draw_picture(app, frame, p, doc, tokens);
+    draw_highlights(app, p, doc, in.view, tokens);
+    state.draw_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - paint_start)
+            .count();
+
+    if (!draw_overlays(app, p, in.view, lay.view_rect)) {
+        p.dl->PopClipRect();
+        return;
+    }
+    draw_grips_and_preview(app, p, doc, in, lay.view_rect, tokens);
+    draw_cursor_feedback(app, frame, p, in, tokens);
+    draw_other_tiles(app, p, lay, tokens);
     // The UCS icon, then the view cube in model space, over the drawing.
     viewcube::overlay(app, canvas_rect);
-    label(dl, {view_rect.min_x + 10.0, view_rect.min_y + 8.0}, 11.5f, tokens.canvas_text_dim,
-          view_label());
-    dl->PopClipRect();
+    label(p.dl, {lay.view_rect.min_x + 10.0, lay.view_rect.min_y + 8.0}, 11.5f,
+          tokens.canvas_text_dim, view_label());
+    p.dl->PopClipRect();
 }
 
 // The cursor over the canvas, over everything else the canvas drew: the

@@ -199,13 +199,39 @@ std::optional<std::string> FileBrowser::answer_replace(bool replace, const SaveA
 
 std::optional<std::string> FileBrowser::attempt_at(std::string path, const SaveAttempt& attempt) {
     if (!attempt) return path;
-    if (std::optional<std::string> failed = attempt(path)) {
-        error = std::move(*failed);
+    SaveTry tried = attempt(path);
+    if (tried.refused) {
+        error = std::move(*tried.refused);
         focus_name = true;
         return std::nullopt;
     }
     error.clear();
+    if (tried.progress) {
+        saving = Saving{std::move(path), std::move(tried.progress), std::move(tried.cancel), {}};
+        return follow_save();
+    }
     return path;
+}
+
+std::optional<std::string> FileBrowser::follow_save() {
+    if (!saving) return std::nullopt;
+    SaveProgress now = saving->progress();
+    if (!now.ended) {
+        saving->shown = std::move(now.shown);
+        return std::nullopt;
+    }
+    std::string path = std::move(saving->path);
+    saving.reset();
+    if (now.error) {
+        error = std::move(*now.error);
+        focus_name = true;
+        return std::nullopt;
+    }
+    return path;
+}
+
+void FileBrowser::cancel_save() {
+    if (saving && saving->cancel) saving->cancel();
 }
 
 namespace {
@@ -289,7 +315,11 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title,
     const bool keys = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows |
                                              ImGuiFocusedFlags_NoPopupHierarchy);
 
-    std::optional<std::string> result;
+    // A save being written closes the dialog once its file is there; while
+    // it runs, only Cancel (or Escape), which stops it, may be used.
+    std::optional<std::string> result = b.follow_save();
+    const bool busy = b.saving.has_value();
+    ImGui::BeginDisabled(busy);
     // What the control channel lists is the text as drawn, so that a client
     // can check a translation.
     const std::string up = shown_tr("Up");
@@ -300,11 +330,12 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title,
     ImGui::TextUnformatted(place.c_str());
     control::record_last_text(place);
 
-    // A refusal is wrapped to the dialog's width and shown whole: the list
-    // gives up the rows it needs.
+    // A refusal, or the progress of the save, is wrapped to the dialog's
+    // width and shown whole: the list gives up the rows it needs.
+    const std::string& note = busy ? b.saving->shown : b.error;
     float footer = ImGui::GetFrameHeightWithSpacing() * 2.0F;
-    if (!b.error.empty())
-        footer += ImGui::CalcTextSize(b.error.c_str(), nullptr, false,
+    if (!note.empty())
+        footer += ImGui::CalcTextSize(note.c_str(), nullptr, false,
                                       ImGui::GetContentRegionAvail().x)
                       .y +
                   ImGui::GetStyle().ItemSpacing.y;
@@ -368,28 +399,40 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title,
         }
         ImGui::EndCombo();
     }
-    if (!b.error.empty()) {
+    if (busy) {
+        ImGui::PushTextWrapPos(0.0F);
+        ImGui::TextUnformatted(note.c_str());
+        ImGui::PopTextWrapPos();
+        control::record_last_item(note, "text", std::nullopt);
+    } else if (!note.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0F, 0.45F, 0.4F, 1.0F));
         ImGui::PushTextWrapPos(0.0F);
-        ImGui::TextUnformatted(b.error.c_str());
+        ImGui::TextUnformatted(note.c_str());
         ImGui::PopTextWrapPos();
         ImGui::PopStyleColor();
-        control::record_last_item(b.error, "text", std::nullopt);
+        control::record_last_item(note, "text", std::nullopt);
     }
 
     const std::string confirm = shown_tr(b.mode == BrowserMode::Open ? "Open" : "Save");
     if (ImGui::Button(confirm.c_str())) result = b.confirm(attempt);
     control::record_last_item(confirm, "button", std::nullopt);
+    ImGui::EndDisabled();
     ImGui::SameLine();
     const std::string cancel = shown_tr("Cancel");
-    if (ImGui::Button(cancel.c_str())) result = std::string();
+    const bool cancelled = ImGui::Button(cancel.c_str());
     control::record_last_item(cancel, "button", std::nullopt);
     // Enter confirms (the name typed or the file picked in the list) and
-    // Escape cancels, unless the type list is open.
-    if (!result && keys && !listing && !list_escaped) {
+    // Escape cancels, unless the type list is open. While a save runs,
+    // Cancel and Escape stop it and the dialog stays to tell how it ended.
+    const bool escaped = keys && !listing && !list_escaped && pressed(ImGuiKey_Escape);
+    if (busy) {
+        if (cancelled || escaped) b.cancel_save();
+    } else if (cancelled && !result) {
+        result = std::string();
+    } else if (!result && keys && !listing && !list_escaped) {
         if (pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter)) {
             result = b.confirm(attempt);
-        } else if (pressed(ImGuiKey_Escape)) {
+        } else if (escaped) {
             result = std::string();
         }
     }

@@ -13,6 +13,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -82,23 +84,44 @@ struct Case {
     std::optional<std::pair<std::string, std::string>> message = std::nullopt;
 };
 
-class CloseSequence : public ::testing::TestWithParam<Case> {};
+class CloseSequence : public ::testing::TestWithParam<std::tuple<Case, bool>> {};
 
+// Gives the window's frames to the files being written until `done` holds:
+// the finished piece's answer, then the close sequence's next step.
+void frames_until(CadApp& app, const std::function<bool()>& done) {
+    while (!done()) {
+        (void)app.session.writes.tick(app.session);
+        app.follow_close_save();
+        std::this_thread::yield();
+    }
+}
+
+// Each case twice: with every file written within the call, and as the
+// window writes them, off the interface thread with the answer in a later
+// frame (the save dialog then waits for it, as the real one does).
 TEST_P(CloseSequence, AnswersAndOutcome) {
-    const Case& c = GetParam();
+    const auto& [c, queued] = GetParam();
     install_file_hooks();
     TempDir dir;
     CadApp app = CadApp::make(Session::empty());
+    app.session.yield_runs = queued;
     std::vector<std::string> suggested;
     if (c.dialog) {
         app.services.save_dialog =
             [&](std::string_view name, const std::filesystem::path&,
-                const std::function<std::optional<std::string>(const std::string&)>& save)
+                const SaveAttempt& save)
             -> std::optional<std::string> {
             suggested.emplace_back(name);
             if (!c.dialog_answer) return std::nullopt;
             const std::string path = (dir.path / *c.dialog_answer).string();
-            if (save(path)) return std::nullopt; // the user reads the error and cancels
+            SaveTry tried = save(path);
+            std::optional<std::string> error = tried.refused;
+            if (tried.progress) {
+                SaveProgress now;
+                frames_until(app, [&] { return (now = tried.progress()).ended; });
+                error = now.error;
+            }
+            if (error) return std::nullopt; // the user reads the error and cancels
             return path;
         };
     }
@@ -139,7 +162,16 @@ TEST_P(CloseSequence, AnswersAndOutcome) {
         EXPECT_FALSE(app.ui_state.startTab);
         EXPECT_EQ(app.closing->queue.front(), *app.closing->asking);
         asked.push_back(current.name);
+        const std::uint64_t id = current.id;
+        const bool has_file = current.path.has_value();
         app.answer_close(answer);
+        if (queued && answer == CloseAnswer::Save && has_file) {
+            // The drawing stays open until the save's answer says written.
+            ASSERT_TRUE(app.closing && app.closing->saving) << "the save was not queued";
+            EXPECT_TRUE(std::any_of(app.session.docs.begin(), app.session.docs.end(),
+                                    [&](const auto& d) { return d.id == id; }));
+            frames_until(app, [&] { return !app.closing || !app.closing->saving; });
+        }
     }
     EXPECT_EQ(asked, c.asked);
     EXPECT_FALSE(app.closing) << "the sequence still waits for an answer";
@@ -182,7 +214,7 @@ using A = CloseAnswer;
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Closing, CloseSequence,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         Case{"quit: clean ones close, the changed one is asked, Don't Save discards it",
              {{"A", false}, {"B", true}, {"C", false}},
              How::Quit, 0, {A::DontSave}, {}, true,
@@ -237,7 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
              {"A"}, {"B"}, false},
         Case{"quit without drawings quits at once", {}, How::Quit, 0, {}, {}, true,
              {}, {}, true}),
-    [](const ::testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
+                       ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<Case, bool>>& info) {
+        return "case" + std::to_string(info.index);
+    });
 // clang-format on
 
 CadApp two_changed(const char* first = "A", const char* second = "B") {
@@ -316,9 +351,39 @@ TEST(CloseRequests, AnAnswerWithoutAQuestionDoesNothing) {
     CadApp app = two_changed();
     app.answer_close(CloseAnswer::DontSave);
     EXPECT_EQ(app.session.docs.size(), 2u);
-    app.closing = CloseState{std::nullopt, {app.session.docs[0].id}, true};
+    app.closing = CloseState{std::nullopt, {app.session.docs[0].id}, true, nullptr};
     app.answer_close(CloseAnswer::DontSave); // between drawings: no question stands
     EXPECT_EQ(app.session.docs.size(), 2u);
+}
+
+TEST(CloseRequests, WhileTheSaveIsWrittenOnlyCancelCountsAndItKeepsTheDrawingOpen) {
+    install_file_hooks();
+    TempDir dir;
+    CadApp app = CadApp::make(Session::empty());
+    app.session.yield_runs = true;
+    for (const char* name : {"A", "B"}) {
+        app.session.open_drawing(zendral_model::Drawing::new_metric(), name,
+                                 (dir.path / (std::string(name) + ".dxf")).string());
+        modify(app.session.docs.back());
+    }
+    app.session.current = 0;
+    app.request_quit();
+    app.answer_close(CloseAnswer::Save);
+    ASSERT_TRUE(app.closing && app.closing->saving);
+    // Save and Don't Save are not taken while the file is written.
+    for (CloseAnswer ignored : {CloseAnswer::DontSave, CloseAnswer::Save}) {
+        app.answer_close(ignored);
+        ASSERT_TRUE(app.closing && app.closing->saving);
+        EXPECT_EQ(app.session.docs.size(), 2u);
+    }
+    // Cancel ends the sequence: nothing closes and the application stays,
+    // whether the save was stopped or had begun writing.
+    app.answer_close(CloseAnswer::Cancel);
+    EXPECT_FALSE(app.closing);
+    frames_until(app, [&] { return !app.session.writes.busy(); });
+    EXPECT_EQ(app.session.docs.size(), 2u);
+    EXPECT_FALSE(app.quit_requested);
+    EXPECT_FALSE(app.close_allowed);
 }
 
 // A stand-in for storing the block being edited into its drawing: it puts

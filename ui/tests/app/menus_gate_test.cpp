@@ -583,11 +583,11 @@ struct Dialogs {
                 return open_answer;
             },
             [this](std::string_view name, const std::filesystem::path&,
-                   const std::function<std::optional<std::string>(const std::string&)>& save)
+                   const SaveAttempt& save)
                 -> std::optional<std::string> {
                 suggested.emplace_back(name);
                 if (!save_answer) return std::nullopt;
-                if (auto error = save(*save_answer)) {
+                if (auto error = save(*save_answer).refused) {
                     shown_errors.push_back(*error);
                     return std::nullopt;
                 }

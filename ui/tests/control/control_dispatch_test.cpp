@@ -261,7 +261,7 @@ TEST(ControlDispatch, NullParamsAreNoParamsAndNoRequestOpensAFileDialog) {
     };
     rig.app.services.save_dialog =
         [&](std::string_view, const std::filesystem::path&,
-            const std::function<std::optional<std::string>(const std::string&)>&)
+            const SaveAttempt&)
         -> std::optional<std::string> {
         ++asked;
         return std::nullopt;
@@ -578,9 +578,9 @@ TEST(ControlInspect, AppliedThemeAnimationsAndClosePrompt) {
     EXPECT_EQ(rig.result("ui.inspect")["perf"]["frameMs"], 12.5);
 
     const auto& doc = rig.app.session.docs.front();
-    rig.app.closing = CloseState{doc.id, {doc.id}, false};
+    rig.app.closing = CloseState{doc.id, {doc.id}, false, nullptr};
     EXPECT_EQ(rig.result("ui.inspect")["closePrompt"], doc.name);
-    rig.app.closing = CloseState{doc.id + 1000, {doc.id + 1000}, false}; // closed meanwhile
+    rig.app.closing = CloseState{doc.id + 1000, {doc.id + 1000}, false, nullptr}; // closed meanwhile
     EXPECT_EQ(rig.result("ui.inspect")["closePrompt"], nullptr);
 }
 

@@ -107,6 +107,52 @@ TEST(FileBrowser, ConfirmingASaveTriesThePathAndKeepsTheErrorWhileItFails) {
     EXPECT_EQ(tried.size(), 2u);
 }
 
+TEST(FileBrowser, ASaveWrittenOffTheInterfaceThreadIsWaitedForThenClosesOrShowsItsError) {
+    Tree tree;
+    // The save's state as the window would see it frame after frame.
+    SaveProgress state{false, std::nullopt, "Saving plate.dxf... 0 s"};
+    int cancels = 0;
+    const SaveAttempt attempt = [&](const std::string&) {
+        SaveTry started;
+        started.progress = [&] { return state; };
+        started.cancel = [&] { ++cancels; };
+        return started;
+    };
+    FileBrowser save = FileBrowser::open_at(tree.root, BrowserMode::Save, {kDxf}, "plate.dxf");
+    const std::string path = (tree.root / "plate.dxf").string();
+
+    // Started: nothing chosen yet, the progress kept for the dialog to show.
+    EXPECT_EQ(save.confirm(attempt), std::nullopt);
+    ASSERT_TRUE(save.saving);
+    EXPECT_EQ(save.saving->shown, "Saving plate.dxf... 0 s");
+    state.shown = "Saving plate.dxf... 3 s";
+    EXPECT_EQ(save.follow_save(), std::nullopt);
+    EXPECT_EQ(save.saving->shown, "Saving plate.dxf... 3 s");
+    save.cancel_save();
+    EXPECT_EQ(cancels, 1);
+
+    // It failed: the dialog is as before, with the error, and may try again.
+    state = SaveProgress{true, std::string("plate.dxf: No such file or directory"), {}};
+    EXPECT_EQ(save.follow_save(), std::nullopt);
+    EXPECT_FALSE(save.saving);
+    EXPECT_EQ(save.error, "plate.dxf: No such file or directory");
+    EXPECT_TRUE(save.focus_name);
+    save.cancel_save(); // nothing runs: nothing to stop
+    EXPECT_EQ(cancels, 1);
+
+    // Tried again and written: the path, once the answer says so.
+    state = SaveProgress{false, std::nullopt, "Saving plate.dxf... 0 s"};
+    EXPECT_EQ(save.confirm(attempt), std::nullopt);
+    EXPECT_EQ(save.error, "");
+    state = SaveProgress{true, std::nullopt, {}};
+    EXPECT_EQ(save.follow_save(), path);
+    EXPECT_FALSE(save.saving);
+    EXPECT_EQ(save.follow_save(), std::nullopt);
+
+    // An answer there at once gives the path at once.
+    EXPECT_EQ(save.confirm(attempt), path);
+}
+
 TEST(FileBrowser, SavingOverAnExistingFileAsksFirstHoweverItWasConfirmed) {
     Tree tree;
     const std::string existing = (tree.root / "z.DXF").string();

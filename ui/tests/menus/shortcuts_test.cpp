@@ -293,7 +293,7 @@ TEST(RunShortcut, StartingACommandEmptiesTheTypedTextTogglesKeepIt) {
 TEST(Shortcuts, NothingRunsDuringACloseSequenceAndPressesStay) {
     CadApp app = CadApp::make(Session::empty());
     app.session.new_drawing(false);
-    app.closing = CloseState{app.session.docs[0].id, {app.session.docs[0].id}, true};
+    app.closing = CloseState{app.session.docs[0].id, {app.session.docs[0].id}, true, nullptr};
     const bool before = app.session.settings.gridmode;
     Frame f = frame_with({press(Key::F7), press(Key::Z, kCtrl)});
     shortcuts(app, f);

@@ -146,9 +146,10 @@ class Queue {
     // Once a frame: the finished piece's last step (and its answer), then
     // the next piece starts. Whether a piece ended.
     bool tick(Session& session);
-    // Stops every piece that has not begun writing: each writes nothing and
-    // answers that it was cancelled. Whether there was one to stop.
-    bool cancel(Session& session);
+    // Stops every piece that has not begun writing, or only the one of that
+    // answer: each writes nothing and answers that it was cancelled. Whether
+    // there was one to stop.
+    bool cancel(Session& session, const Answer& only = nullptr);
     // "Saving plan.dxf... 3 s" (and "and 2 more"), empty while idle.
     std::string progress_text(std::chrono::steady_clock::time_point now) const;
 

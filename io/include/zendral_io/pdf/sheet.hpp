@@ -5,6 +5,8 @@
 //   // a drawing point p lands on the page at ((p - origin) * scale + offset) * unit
 //
 // Everything here reads the drawing and never changes it.
+//
+// Public as the pages of the document plan in pdf/plan.hpp.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "zendral_io/dxf_ext_arrow.hpp"
+#include "dxf/ext/arrow.hpp"
 
 #include "zendral_base/utf8.hpp"
 

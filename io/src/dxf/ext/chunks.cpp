@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
+#include "dxf/ext/read.hpp"
+#include "dxf/ext/write.hpp"
 #include "zendral_base/json_string.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_ext.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
 #include "zendral_model/anno_scale.hpp"
 #include "zendral_model/constraint.hpp"
 #include "zendral_model/layer.hpp"

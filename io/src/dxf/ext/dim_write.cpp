@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <variant>
 
+#include "dxf/ext/write.hpp"
 #include "zendral_base/overloaded.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
 
 namespace zendral_io::dxf_ext {
 

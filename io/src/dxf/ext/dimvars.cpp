@@ -1,10 +1,10 @@
-#include "zendral_io/dxf_dimvars.hpp"
+#include "dxf/ext/dimvars.hpp"
 
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "../read/util.hpp"
+#include "dxf/read/util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color_json.hpp"
 #include "zendral_model/dim_style.hpp"

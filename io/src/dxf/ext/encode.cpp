@@ -7,10 +7,10 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "dxf/ext/write.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color_json.hpp"
 #include "zendral_model/dim_style.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
 
 namespace zendral_io::dxf_ext {
 

@@ -1,7 +1,7 @@
 // The system's JSON payloads read back from a DXF file and put into the
 // drawing being read.
 
-#include "zendral_io/dxf_ext_payload.hpp"
+#include "dxf/ext/payload.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/ext/read.hpp"
+#include "dxf/ext/write.hpp"
 #include "zendral_base/json_error.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_ext.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/make_mut.hpp"
 #include "zendral_model/plot_style_file.hpp"

@@ -1,4 +1,4 @@
-#include "zendral_io/dxf_ext.hpp"
+#include "dxf/ext/read.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/ext/write.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
 
 namespace zendral_io::dxf_ext {
 

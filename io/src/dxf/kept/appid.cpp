@@ -1,7 +1,7 @@
 // Registering in the APPID table every application whose extended data a
 // finished file holds.
 
-#include "zendral_io/dxf_raw.hpp"
+#include "dxf/kept/put_back.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "internal.hpp"
+#include "dxf/kept/internal.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/handle.hpp"
 

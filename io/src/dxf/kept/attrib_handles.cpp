@@ -1,6 +1,6 @@
 // The attributes written under the handle of the record they were read from.
 
-#include "attrib_handles.hpp"
+#include "dxf/kept/attrib_handles.hpp"
 
 #include "zendral_model/block.hpp"
 

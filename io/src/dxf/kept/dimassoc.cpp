@@ -1,7 +1,7 @@
 // Which dimension associations kept as read a save writes back, and with
 // which of their point references.
 
-#include "dimassoc.hpp"
+#include "dxf/kept/dimassoc.hpp"
 
 #include <charconv>
 #include <cstddef>
@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dxf/kept/records.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_raw_records.hpp"
 
 namespace zendral_io::dxf_raw::detail {
 

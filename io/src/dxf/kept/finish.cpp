@@ -4,7 +4,7 @@
 // entities in their spaces, the extra data of written records, root
 // dictionary entries, APPID records, and a handle seed above them all.
 
-#include "zendral_io/dxf_raw.hpp"
+#include "dxf/kept/put_back.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "attrib_handles.hpp"
-#include "dimassoc.hpp"
-#include "internal.hpp"
+#include "dxf/kept/attrib_handles.hpp"
+#include "dxf/kept/dimassoc.hpp"
+#include "dxf/kept/internal.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/handle.hpp"
 

@@ -2,7 +2,7 @@
 // written, and the re-emission of one written record with its kept extra data
 // merged in.
 
-#include "zendral_io/dxf_raw.hpp"
+#include "dxf/kept/put_back.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "internal.hpp"
+#include "dxf/kept/internal.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/handle.hpp"
 

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dxf/kept/records.hpp"
 #include "zendral_io/dxf_handle_keyed.hpp"
-#include "zendral_io/dxf_raw_records.hpp"
 
 namespace zendral_io::dxf_raw {
 

@@ -15,10 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dxf/kept/put_back.hpp"
+#include "dxf/kept/records.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_handle_table.hpp"
-#include "zendral_io/dxf_raw.hpp"
-#include "zendral_io/dxf_raw_records.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_io::dxf_raw::detail {

@@ -1,6 +1,6 @@
-#include "zendral_io/dxf_packed_groups.hpp"
+#include "dxf/kept/packed_groups.hpp"
 
-#include "zendral_io/dxf_raw_records.hpp"
+#include "dxf/kept/records.hpp"
 
 #include <algorithm>
 #include <cstring>

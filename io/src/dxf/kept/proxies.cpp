@@ -1,10 +1,10 @@
 // Proxy entities put back into the spaces and blocks they came from, and the
 // kept data-store section put back before the end of the file.
 
-#include "zendral_io/dxf_raw.hpp"
+#include "dxf/kept/put_back.hpp"
 
-#include "internal.hpp"
-#include "zendral_io/dxf_raw_records.hpp"
+#include "dxf/kept/internal.hpp"
+#include "dxf/kept/records.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 // ENTITIES as they stream past, the other sections whole, and at the end the
 // decisions of what is kept.
 
-#include "zendral_io/dxf_raw_read.hpp"
+#include "dxf/kept/read.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -18,11 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "../attrib_form.hpp"
-#include "identities.hpp"
-#include "../mtext.hpp"
+#include "dxf/attrib_form.hpp"
+#include "dxf/ext/read.hpp"
+#include "dxf/kept/identities.hpp"
+#include "dxf/mtext.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_handle_keyed.hpp"
 #include "zendral_io/dxf_handle_table.hpp"
 #include "zendral_model/block.hpp"

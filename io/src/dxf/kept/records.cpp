@@ -1,7 +1,7 @@
 // The record vocabulary of the kept DXF data: group forms, handle texts,
 // records, heads, dictionary entries and record identities.
 
-#include "zendral_io/dxf_raw_records.hpp"
+#include "dxf/kept/records.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +16,8 @@
 #include <variant>
 #include <vector>
 
-#include "identities.hpp"
-#include "internal.hpp"
+#include "dxf/kept/identities.hpp"
+#include "dxf/kept/internal.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_model/header.hpp"

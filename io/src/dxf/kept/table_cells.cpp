@@ -1,7 +1,7 @@
 // Table cells kept as read: which cells, their packed groups, and the names
 // of the blocks that block cells show.
 
-#include "table_cells.hpp"
+#include "dxf/kept/table_cells.hpp"
 
 #include <bit>
 #include <cmath>
@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "dxf/kept/records.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_raw_records.hpp"
 
 namespace zendral_io::dxf_table {
 

@@ -1,7 +1,7 @@
 // ACAD_TABLE records: the table's own groups, the system's TABLE list and its
 // TABLEX extras.
 
-#include "acad_table.hpp"
+#include "dxf/read/acad_table.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -17,10 +17,10 @@
 #include <variant>
 #include <vector>
 
-#include "entity_groups.hpp"
-#include "../kept/table_cells.hpp"
-#include "zendral_io/dxf_ext.hpp"
-#include "zendral_io/dxf_table.hpp"
+#include "dxf/ext/read.hpp"
+#include "dxf/kept/table_cells.hpp"
+#include "dxf/read/entity_groups.hpp"
+#include "dxf/table.hpp"
 
 namespace zendral_io::dxf_read {
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "util.hpp"
+#include "dxf/read/resolve.hpp"
+#include "dxf/read/util.hpp"
 #include "zendral_geom/vec.hpp"
-#include "zendral_io/dxf_resolve.hpp"
 
 namespace zendral_io::dxf_read {
 

@@ -1,6 +1,6 @@
 // Dimensions, leaders and feature control frames.
 
-#include "dimension.hpp"
+#include "dxf/read/dimension.hpp"
 
 #include <cmath>
 #include <cstddef>

@@ -4,7 +4,7 @@
 // associations, marks) is added by the section walker afterwards.
 #pragma once
 
-#include "entity_groups.hpp"
+#include "dxf/read/entity_groups.hpp"
 #include "zendral_model/entity.hpp"
 
 namespace zendral_io::dxf_read {

@@ -5,7 +5,7 @@
 // coordinates, which mirrors it about the world y axis; under a tilted one
 // it is kept in object coordinates (see entity_plane.hpp).
 
-#include "entity_curves.hpp"
+#include "dxf/read/entity_curves.hpp"
 
 #include <algorithm>
 #include <cmath>

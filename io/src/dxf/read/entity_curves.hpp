@@ -2,7 +2,7 @@
 // what the common properties say of the extrusion, and returns the payload.
 #pragma once
 
-#include "entity_groups.hpp"
+#include "dxf/read/entity_groups.hpp"
 #include "zendral_model/entity.hpp"
 
 namespace zendral_io::dxf_read {

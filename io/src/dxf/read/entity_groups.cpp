@@ -1,4 +1,4 @@
-#include "entity_groups.hpp"
+#include "dxf/read/entity_groups.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 // Single-line text, and the fields of attribute records around it.
 
-#include "entity_text.hpp"
+#include "dxf/read/entity_text.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "entity_groups.hpp"
-#include "../mtext.hpp"
+#include "dxf/mtext.hpp"
+#include "dxf/read/entity_groups.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/mtext_codes.hpp"
 #include "zendral_io/dxf_entity.hpp"

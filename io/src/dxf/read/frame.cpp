@@ -19,22 +19,22 @@
 #include <variant>
 #include <vector>
 
-#include "acad_table.hpp"
-#include "hatch.hpp"
-#include "../mtext.hpp"
-#include "read_ahead.hpp"
-#include "util.hpp"
+#include "dxf/kept/read.hpp"
+#include "dxf/kept/records.hpp"
+#include "dxf/mtext.hpp"
+#include "dxf/read/acad_table.hpp"
+#include "dxf/read/hatch.hpp"
+#include "dxf/read/objects.hpp"
+#include "dxf/read/place.hpp"
+#include "dxf/read/read_ahead.hpp"
+#include "dxf/read/resolve.hpp"
+#include "dxf/read/util.hpp"
+#include "dxf/read/walker.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/tag_reader.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_io/dxf_handle_keyed.hpp"
-#include "zendral_io/dxf_objects.hpp"
-#include "zendral_io/dxf_place.hpp"
-#include "zendral_io/dxf_raw_read.hpp"
-#include "zendral_io/dxf_raw_records.hpp"
 #include "zendral_io/dxf_read.hpp"
-#include "zendral_io/dxf_resolve.hpp"
-#include "zendral_io/dxf_walker.hpp"
 
 namespace zendral_io::dxf_read {
 

@@ -10,7 +10,7 @@
 // by the same code from a window over the groups as they come, so that a
 // hatch of many islands takes the memory of its loops, not of its groups.
 
-#include "hatch.hpp"
+#include "dxf/read/hatch.hpp"
 
 #include <algorithm>
 #include <array>
@@ -26,11 +26,11 @@
 #include <variant>
 #include <vector>
 
-#include "util.hpp"
+#include "dxf/ext/read.hpp"
+#include "dxf/read/util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/spline.hpp"
-#include "zendral_io/dxf_ext.hpp"
 
 namespace zendral_io::dxf_read {
 

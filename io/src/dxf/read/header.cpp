@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "util.hpp"
+#include "dxf/read/util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_model/dim_vars.hpp"

@@ -5,7 +5,7 @@
 // which is otherwise not kept: the model rebuilds its curve from the helix
 // values.
 
-#include "helix.hpp"
+#include "dxf/read/helix.hpp"
 
 #include <algorithm>
 #include <cmath>

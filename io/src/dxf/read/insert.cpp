@@ -1,6 +1,6 @@
 // Block references, attribute definitions, viewports and the planar records.
 
-#include "insert.hpp"
+#include "dxf/read/insert.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "entity_text.hpp"
+#include "dxf/ext/read.hpp"
+#include "dxf/read/entity_text.hpp"
 #include "zendral_io/dxf_entity.hpp"
-#include "zendral_io/dxf_ext.hpp"
 #include "zendral_model/entity_plane.hpp"
 
 namespace zendral_io::dxf_read {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "entity_groups.hpp"
+#include "dxf/read/entity_groups.hpp"
 #include "zendral_model/entity.hpp"
 
 namespace zendral_io::dxf_read {

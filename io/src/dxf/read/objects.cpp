@@ -2,7 +2,7 @@
 // scales, dictionary entry names, sort tables, the wipeout frame setting, and
 // the records that later steps read whole (multiline styles among them).
 
-#include "zendral_io/dxf_objects.hpp"
+#include "dxf/read/objects.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +12,10 @@
 #include <string>
 #include <utility>
 
-#include "util.hpp"
+#include "dxf/ext/read.hpp"
+#include "dxf/mline.hpp"
+#include "dxf/read/util.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_ext.hpp"
-#include "zendral_io/dxf_mline.hpp"
 
 namespace zendral_io::dxf_read {
 

@@ -1,6 +1,6 @@
 // Block bodies from the BLOCKS section, and where every entity goes.
 
-#include "zendral_io/dxf_place.hpp"
+#include "dxf/read/place.hpp"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +19,7 @@
 
 #include <tbb/task_group.h>
 
-#include "util.hpp"
+#include "dxf/read/util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 

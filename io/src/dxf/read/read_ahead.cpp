@@ -12,7 +12,7 @@
 // through the counter, which it raises past the handle of each entity or
 // hands it one from: joining the pieces in order does that again with the
 // drawing's counter.
-#include "read_ahead.hpp"
+#include "dxf/read/read_ahead.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -31,10 +31,10 @@
 
 #include <tbb/parallel_for.h>
 
-#include "hatch.hpp"
+#include "dxf/read/hatch.hpp"
+#include "dxf/read/walker.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/tag_reader.hpp"
-#include "zendral_io/dxf_walker.hpp"
 #include "zendral_model/handle.hpp"
 
 namespace zendral_io::dxf_read {

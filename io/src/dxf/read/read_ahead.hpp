@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_io/dxf_place.hpp"
-#include "zendral_io/dxf_raw_read.hpp"
+#include "dxf/kept/read.hpp"
+#include "dxf/read/place.hpp"
 #include "zendral_io/dxf_read.hpp"
 
 namespace zendral_io::dxf_read {

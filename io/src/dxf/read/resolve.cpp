@@ -1,7 +1,7 @@
 // Post-read resolution: the steps that tie records of the file to one another
 // once every section has been read and every entity placed.
 
-#include "zendral_io/dxf_resolve.hpp"
+#include "dxf/read/resolve.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "util.hpp"
+#include "dxf/ext/payload.hpp"
+#include "dxf/image.hpp"
+#include "dxf/mline.hpp"
+#include "dxf/read/util.hpp"
+#include "dxf/table.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/anno_scale.hpp"
-#include "zendral_io/dxf_ext_payload.hpp"
-#include "zendral_io/dxf_image.hpp"
 #include "zendral_io/dxf_mleader_read.hpp"
-#include "zendral_io/dxf_mline.hpp"
-#include "zendral_io/dxf_table.hpp"
 
 namespace zendral_io::dxf_read {
 

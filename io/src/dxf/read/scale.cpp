@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "util.hpp"
+#include "dxf/ext/read.hpp"
+#include "dxf/read/util.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_ext.hpp"
 #include "zendral_model/entity.hpp"
 
 namespace zendral_io::dxf_ext {

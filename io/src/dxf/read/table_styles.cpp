@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/ext/read.hpp"
+#include "dxf/table.hpp"
 #include "zendral_base/json_error.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color.hpp"
-#include "zendral_io/dxf_ext.hpp"
-#include "zendral_io/dxf_table.hpp"
 #include "zendral_model/table_break.hpp"
 
 namespace zendral_io::dxf_table {

@@ -11,11 +11,11 @@
 #include <string>
 #include <unordered_map>
 
-#include "util.hpp"
+#include "dxf/ext/dimvars.hpp"
+#include "dxf/ext/read.hpp"
+#include "dxf/read/util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/tokenizer.hpp"
-#include "zendral_io/dxf_dimvars.hpp"
-#include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_read.hpp"
 
 namespace zendral_io::dxf_read {

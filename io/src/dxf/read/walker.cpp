@@ -1,6 +1,6 @@
 // The entity-section walker: records in, pending entities out.
 
-#include "zendral_io/dxf_walker.hpp"
+#include "dxf/read/walker.hpp"
 
 #include <algorithm>
 #include <array>
@@ -17,18 +17,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "acad_table.hpp"
-#include "entity_groups.hpp"
-#include "entity_text.hpp"
-#include "../mtext.hpp"
-#include "../kept/table_cells.hpp"
-#include "util.hpp"
+#include "dxf/ext/dimvars.hpp"
+#include "dxf/ext/read.hpp"
+#include "dxf/image.hpp"
+#include "dxf/kept/table_cells.hpp"
+#include "dxf/mtext.hpp"
+#include "dxf/read/acad_table.hpp"
+#include "dxf/read/entity_groups.hpp"
+#include "dxf/read/entity_text.hpp"
+#include "dxf/read/util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_geom/vec.hpp"
-#include "zendral_io/dxf_dimvars.hpp"
 #include "zendral_io/dxf_entity.hpp"
-#include "zendral_io/dxf_ext.hpp"
-#include "zendral_io/dxf_image.hpp"
 #include "zendral_io/dxf_mleader_read.hpp"
 #include "zendral_model/entity_plane.hpp"
 

@@ -1,7 +1,7 @@
 // The extension dictionaries and context data records of annotative
 // entities.
 
-#include "anno.hpp"
+#include "dxf/write/anno.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +10,12 @@
 #include <string>
 #include <unordered_set>
 
-#include "plane.hpp"
-#include "util.hpp"
+#include "dxf/ext/read.hpp"
+#include "dxf/write/mleader.hpp"
+#include "dxf/write/plane.hpp"
+#include "dxf/write/util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_geom/mat.hpp"
-#include "zendral_io/dxf_ext.hpp"
-#include "zendral_io/dxf_mleader.hpp"
 #include "zendral_model/anno_display.hpp"
 #include "zendral_model/entity_plane.hpp"
 

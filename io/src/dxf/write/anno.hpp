@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "prepare.hpp"
-#include "zendral_io/dxf_write.hpp"
+#include "dxf/write/prepare.hpp"
+#include "dxf/write/state.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 

@@ -16,14 +16,14 @@
 #include <variant>
 #include <vector>
 
-#include "generated.hpp"
-#include "prepare.hpp"
-#include "sections.hpp"
+#include "dxf/ext/write.hpp"
+#include "dxf/kept/put_back.hpp"
+#include "dxf/write/generated.hpp"
+#include "dxf/write/prepare.hpp"
+#include "dxf/write/sections.hpp"
+#include "dxf/write/state.hpp"
 #include "zendral_base/huge_pages.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
-#include "zendral_io/dxf_raw.hpp"
-#include "zendral_io/dxf_write.hpp"
 #include "zendral_io/dxf_write_entity.hpp"
 
 namespace zendral_io::dxf_write {

@@ -1,13 +1,13 @@
 // The common entity groups, the annotative marker and the text value groups.
 
-#include "zendral_io/dxf_write_common.hpp"
+#include "dxf/write/common.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "../mtext.hpp"
-#include "util.hpp"
+#include "dxf/mtext.hpp"
+#include "dxf/write/util.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color.hpp"

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "records.hpp"
-#include "util.hpp"
-#include "zendral_io/dxf_write_common.hpp"
+#include "dxf/write/common.hpp"
+#include "dxf/write/records.hpp"
+#include "dxf/write/util.hpp"
 
 namespace zendral_io::dxf_write {
 

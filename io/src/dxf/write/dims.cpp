@@ -10,15 +10,15 @@
 #include <variant>
 #include <vector>
 
-#include "records.hpp"
-#include "util.hpp"
+#include "dxf/ext/read.hpp"
+#include "dxf/ext/write.hpp"
+#include "dxf/mline.hpp"
+#include "dxf/write/common.hpp"
+#include "dxf/write/mleader.hpp"
+#include "dxf/write/records.hpp"
+#include "dxf/write/util.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_ext.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
-#include "zendral_io/dxf_mleader.hpp"
-#include "zendral_io/dxf_mline.hpp"
-#include "zendral_io/dxf_write_common.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity_plane.hpp"

@@ -8,9 +8,9 @@
 #include <optional>
 #include <utility>
 
-#include "plane.hpp"
-#include "records.hpp"
-#include "zendral_io/dxf_write_common.hpp"
+#include "dxf/write/common.hpp"
+#include "dxf/write/plane.hpp"
+#include "dxf/write/records.hpp"
 
 namespace zendral_io::dxf_write {
 

@@ -18,9 +18,13 @@
 #include <variant>
 #include <vector>
 
-#include "generated.hpp"
-#include "prepare.hpp"
-#include "sections.hpp"
+#include "dxf/kept/put_back.hpp"
+#include "dxf/write/generated.hpp"
+#include "dxf/write/header.hpp"
+#include "dxf/write/prepare.hpp"
+#include "dxf/write/sections.hpp"
+#include "dxf/write/state.hpp"
+#include "dxf/write/tables.hpp"
 #include "zendral_base/huge_pages.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/entity/hatch.hpp"
@@ -28,10 +32,6 @@
 #include "zendral_model/space.hpp"
 #include "zendral_dxf/codepage.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_io/dxf_raw.hpp"
-#include "zendral_io/dxf_write.hpp"
-#include "zendral_io/dxf_write_header.hpp"
-#include "zendral_io/dxf_write_tables.hpp"
 
 namespace zendral_io::dxf_write {
 

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "records.hpp"
-#include "util.hpp"
+#include "dxf/region.hpp"
+#include "dxf/write/common.hpp"
+#include "dxf/write/records.hpp"
+#include "dxf/write/util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color.hpp"
-#include "zendral_io/dxf_region.hpp"
-#include "zendral_io/dxf_write_common.hpp"
 #include "zendral_model/entity_plane.hpp"
 #include "zendral_model/library.hpp"
 

@@ -1,4 +1,4 @@
-#include "generated.hpp"
+#include "dxf/write/generated.hpp"
 
 #include <string>
 #include <utility>

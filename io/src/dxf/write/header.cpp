@@ -1,8 +1,8 @@
 // HEADER and CLASSES sections.
 
-#include "zendral_io/dxf_write_header.hpp"
+#include "dxf/write/header.hpp"
 
-#include "anno.hpp"
+#include "dxf/write/anno.hpp"
 
 #include <algorithm>
 #include <array>
@@ -19,13 +19,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dxf/ext/dimvars.hpp"
+#include "dxf/ext/write.hpp"
+#include "dxf/kept/records.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/codepage.hpp"
 #include "zendral_dxf/tag.hpp"
-#include "zendral_io/dxf_dimvars.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
-#include "zendral_io/dxf_raw_records.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/dim_vars.hpp"
 #include "zendral_model/drawing.hpp"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/write/state.hpp"
 #include "zendral_model/space.hpp"
-#include "zendral_io/dxf_write.hpp"
 #include "zendral_io/dxf_write_entity.hpp"
 
 namespace zendral_io::dxf_write {

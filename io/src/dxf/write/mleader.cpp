@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/write/mleader.hpp"
+#include "dxf/write/state.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_mleader.hpp"
-#include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io::dxf_mleader {
 

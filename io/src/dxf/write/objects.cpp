@@ -18,14 +18,14 @@
 #include <variant>
 #include <vector>
 
-#include "anno.hpp"
-#include "sections.hpp"
+#include "dxf/ext/read.hpp"
+#include "dxf/image.hpp"
+#include "dxf/kept/put_back.hpp"
+#include "dxf/mline.hpp"
+#include "dxf/table.hpp"
+#include "dxf/write/anno.hpp"
+#include "dxf/write/sections.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_ext.hpp"
-#include "zendral_io/dxf_image.hpp"
-#include "zendral_io/dxf_mline.hpp"
-#include "zendral_io/dxf_raw.hpp"
-#include "zendral_io/dxf_table.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/styles.hpp"
 #include "zendral_model/table_style.hpp"

@@ -5,7 +5,7 @@
 // kind's reading rule, so that the record and its 210 group say the same.
 // Tilted planes are held in object coordinates already.
 
-#include "plane.hpp"
+#include "dxf/write/plane.hpp"
 
 #include <cmath>
 #include <cstdint>

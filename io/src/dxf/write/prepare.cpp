@@ -2,7 +2,7 @@
 // decided here, and every prepared record's handle is taken here, in one
 // fixed order, so that the sections that follow only read.
 
-#include "prepare.hpp"
+#include "dxf/write/prepare.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,18 +18,18 @@
 #include <variant>
 #include <vector>
 
-#include "../kept/attrib_handles.hpp"
-#include "anno.hpp"
-#include "generated.hpp"
-#include "records.hpp"
+#include "dxf/ext/arrow.hpp"
+#include "dxf/ext/write.hpp"
+#include "dxf/kept/attrib_handles.hpp"
+#include "dxf/mline.hpp"
+#include "dxf/write/anno.hpp"
+#include "dxf/write/generated.hpp"
+#include "dxf/write/header.hpp"
+#include "dxf/write/records.hpp"
+#include "dxf/write/xref.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_ext_arrow.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
-#include "zendral_io/dxf_mline.hpp"
 #include "zendral_io/dxf_read.hpp"
-#include "zendral_io/dxf_write_header.hpp"
-#include "zendral_io/dxf_xref.hpp"
 #include "zendral_render/dim_block.hpp"
 
 namespace zendral_io::dxf_write {
@@ -297,48 +297,23 @@ void leader_targets(W& w, Ctx& ctx, const std::vector<const Entity*>& list,
     }
 }
 
-} // namespace
+// The steps of preparing, in the order prepare_with takes them. Handles are
+// numbered as they are taken, so the order of the steps, and of the handles
+// each one takes, is the order of the file's handles.
 
-bool out_of_handle_order(const EntityStore& store) {
-    std::optional<Handle> last;
-    for (const auto& [id, entities] : store.chunk_slices()) {
-        for (const EntityPtr& e : entities) {
-            if (last && e->handle.value < last->value) return true;
-            last = e->handle;
-        }
-    }
-    return false;
-}
-
-PrepHooks PrepHooks::standard() {
-    PrepHooks h;
-    h.arrow_block = [](std::string_view name) { return dxf_ext::arrow_block_name(name); };
-    h.canonical = [](std::string_view field, const nlohmann::json& value) {
-        return dxf_ext::canonical(field, value);
-    };
-    h.image_plan = [](const std::vector<const Entity*>& entities, W& w) {
-        return dxf_image::plan(entities, w);
-    };
-    h.constraint_chunks = [](const Drawing& d) { return dxf_ext::constraint_chunks(d); };
-    h.layer_state_chunks = [](const Drawing& d) { return dxf_ext::layer_state_chunks(d); };
-    h.plot_style_chunks = [](const Drawing& d) { return dxf_ext::plot_style_chunks(d); };
-    h.anno_chunks = [](const Drawing& d) { return dxf_ext::anno_chunks(d); };
-    h.header_text_chunks = [](const Drawing& d) { return dxf_ext::header_text_chunks(d); };
-    return h;
-}
-
-void prepare(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
-             zendral_dxf::Version record_release) {
-    prepare_with(prep, w, ctx, drawing, record_release, PrepHooks::standard());
-}
-
-void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
-                  zendral_dxf::Version record_release, const PrepHooks& hooks) {
-    // The drawing without an open in-place reference edit.
+// Which drawing the file holds: the drawing without an open in-place
+// reference edit, and the copy of it without what external references
+// brought in when that differs.
+void choose_drawing(Prep& prep, const Drawing& drawing) {
     prep.saved_copy.reset();
     prep.committed.emplace(drawing.committed());
-    const Drawing& committed = prep.committed->get();
+    if (auto copy = dxf_xref::saved_view(prep.committed->get()))
+        prep.saved_copy.emplace(std::move(*copy));
+}
 
+// Where the writer's handles start and which of the drawing's it passes
+// over; returns the counter the file is numbered from.
+std::uint64_t start_numbering(W& w, const Drawing& committed) {
     // Handles of the file start above any the drawing may still give out. A
     // drawing that holds entities above the counter its file was numbered
     // from (the records written in place of multileaders, which take the
@@ -349,9 +324,10 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     // handle or seed) gets the writer's handles from the bottom, around its
     // own: every record keeps a handle of its own, and the file's seed, the
     // writer's next handle, names one no record holds.
-    const std::uint64_t base = committed.writer_base != 0 && committed.writer_base < committed.next_handle
-                                   ? committed.writer_base
-                                   : committed.next_handle;
+    const std::uint64_t base =
+        committed.writer_base != 0 && committed.writer_base < committed.next_handle
+            ? committed.writer_base
+            : committed.next_handle;
     w.next = W::starting_at(base).next;
     w.taken.clear();
     w.taken_at = 0;
@@ -362,13 +338,20 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         w.taken = entity_handles(committed);
         std::erase_if(w.taken, [&](std::uint64_t h) { return h < w.next; });
     }
+    return base;
+}
 
-    // Reactors, over every store of the committed drawing.
+// Which boundary objects list associative hatches among their reactors,
+// over every store of the committed drawing.
+void add_hatch_reactors(W& w, const Drawing& committed) {
     add_reactors(w, committed.model);
     for (const zendral_model::Layout& l : committed.layouts) add_reactors(w, l.entities);
     for (const auto& [name, block] : committed.blocks) add_reactors(w, block->entities);
+}
 
-    // Layouts in tab order; the model-space record takes the first handle.
+// The spaces' block records: model space takes the first handle, then the
+// layouts in tab order, named "*Paper_Space", "*Paper_Space0", ...
+void name_spaces(Prep& prep, W& w, const Drawing& committed) {
     std::vector<std::size_t> tab_order(committed.layouts.size());
     std::iota(tab_order.begin(), tab_order.end(), std::size_t{0});
     std::stable_sort(tab_order.begin(), tab_order.end(), [&](std::size_t a, std::size_t b) {
@@ -376,11 +359,6 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     });
     prep.model_space = w.allocate_hex();
 
-    // The drawing as saved: what external references brought in is left out.
-    if (auto copy = dxf_xref::saved_view(committed)) prep.saved_copy.emplace(std::move(*copy));
-    const Drawing& saved = prep.saved();
-
-    // Layout list.
     prep.layouts.clear();
     for (std::size_t i = 0; i < tab_order.size(); ++i) {
         LayoutEntry entry;
@@ -389,28 +367,42 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         prep.layouts.push_back(std::move(entry));
     }
     for (LayoutEntry& entry : prep.layouts) entry.block_handle = w.allocate_hex();
+}
 
-    // Space stores, layouts in stored order.
+// The entity list the steps after it read, and where in it each store begins.
+struct EntityListing {
+    std::vector<std::pair<std::size_t, const EntityStore*>> store_starts;
+    // The entities of the spaces come first: those at and after this are
+    // in block definitions.
+    std::size_t in_spaces = 0;
+    Notable notable;
+};
+
+// The space stores (model space, then the layouts in stored order) and the
+// entity list: the spaces, then every block definition in name order.
+EntityListing list_entities(Prep& prep, const Drawing& saved) {
     prep.space_stores.clear();
     prep.space_stores.push_back(&saved.model);
     for (const zendral_model::Layout& l : saved.layouts) prep.space_stores.push_back(&l.entities);
 
-    // Entity list: the spaces, then every block definition in name order;
-    // where each store's entities begin in it.
+    EntityListing out;
     prep.entity_list.clear();
-    std::vector<std::pair<std::size_t, const EntityStore*>> store_starts;
     for (const EntityStore* store : prep.space_stores) {
-        store_starts.emplace_back(prep.entity_list.size(), store);
+        out.store_starts.emplace_back(prep.entity_list.size(), store);
         for (const EntityPtr& p : *store) prep.entity_list.push_back(p.get());
     }
-    const std::size_t in_spaces = prep.entity_list.size();
+    out.in_spaces = prep.entity_list.size();
     for (const auto& [name, block] : saved.blocks) {
-        store_starts.emplace_back(prep.entity_list.size(), &block->entities);
+        out.store_starts.emplace_back(prep.entity_list.size(), &block->entities);
         for (const EntityPtr& p : block->entities) prep.entity_list.push_back(p.get());
     }
-    const Notable notable = notable_of(prep.entity_list);
+    out.notable = notable_of(prep.entity_list);
+    return out;
+}
 
-    // Draw order of the spaces whose stores are out of handle order.
+// Which spaces keep their draw order in a table of their own: those whose
+// stores are out of handle order.
+void plan_sort_ents(Prep& prep, W& w, const Drawing& saved) {
     prep.sort_ents.clear();
     const auto add_sort = [&](const std::string& owner, const EntityStore& store) {
         if (!out_of_handle_order(store)) return;
@@ -421,11 +413,15 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     for (const LayoutEntry& entry : prep.layouts)
         if (entry.index < saved.layouts.size())
             add_sort(entry.block_handle, saved.layouts[entry.index].entities);
+}
 
+// Which "*D" blocks are left out of the user blocks, and which top-level
+// dimension keeps which of them as its own.
+void plan_dimension_blocks(Prep& prep, const Drawing& saved, const EntityListing& listing) {
     // Block names that something other than a top-level dimension uses.
     std::unordered_set<std::string> referenced;
-    for (const std::size_t at : notable.references)
-        add_referenced(referenced, *prep.entity_list[at], at >= in_spaces, *saved.foreign);
+    for (const std::size_t at : listing.notable.references)
+        add_referenced(referenced, *prep.entity_list[at], at >= listing.in_spaces, *saved.foreign);
 
     // Unreferenced "*D" blocks are left out, unless a top-level dimension
     // keeps one as its own (the first dimension that names it).
@@ -436,8 +432,8 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
             prep.dim_plan.skip.insert(std::move(key));
     }
     std::unordered_set<std::string> claimed;
-    for (const std::size_t at : notable.dimensions) {
-        if (at >= in_spaces) break;
+    for (const std::size_t at : listing.notable.dimensions) {
+        if (at >= listing.in_spaces) break;
         const Entity* p = prep.entity_list[at];
         const auto* dim = p->kind.get<Dimension>();
         if (dim == nullptr || !dim->block || !dimension_block_name(*dim->block)) continue;
@@ -448,18 +444,23 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         claimed.insert(std::move(key));
         prep.dim_plan.reuse.emplace(p->handle, *found);
     }
+}
 
-    // User blocks, in byte order of the names (the map's order).
+// The block definitions written as themselves, in byte order of the names
+// (the map's order), and their block records' handles.
+void name_user_blocks(Prep& prep, W& w, const Drawing& saved) {
     prep.user_blocks.clear();
     for (const auto& [name, block] : saved.blocks) {
         if (prep.dim_plan.skip.contains(ascii_upper(name))) continue;
         prep.user_blocks.push_back(UserBlock{name, {}, block});
     }
     for (UserBlock& b : prep.user_blocks) b.handle = w.allocate_hex();
+}
 
-    // A layout whose own paper-space view (ID 1) is missing has its first
-    // viewport stand for it.
-    std::unordered_map<Handle, std::size_t> viewport_layouts;
+// Which viewport stands for the paper-space view (ID 1) of a layout that
+// lacks its own: the layout's first.
+std::unordered_map<Handle, std::size_t> viewport_layouts(const Drawing& saved) {
+    std::unordered_map<Handle, std::size_t> out;
     for (std::size_t i = 0; i < saved.layouts.size(); ++i) {
         std::optional<Handle> first;
         bool has_own_view = false;
@@ -472,30 +473,41 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
             }
             if (!first) first = p->handle;
         }
-        if (!has_own_view && first) viewport_layouts.emplace(*first, i);
+        if (!has_own_view && first) out.emplace(*first, i);
     }
+    return out;
+}
 
-    // The writing context.
+// The writing context as the blocks find it: the record release, the
+// viewports standing for layouts, what leaders point out, the attributes
+// kept with their handles and the user blocks' handles by name.
+void open_context(Ctx& ctx, W& w, const Prep& prep, const Drawing& saved,
+                  const EntityListing& listing, zendral_dxf::Version record_release) {
+    std::unordered_map<Handle, std::size_t> viewports = viewport_layouts(saved);
     ctx = Ctx{};
     ctx.version = record_release;
-    ctx.viewport_layouts = std::move(viewport_layouts);
-    leader_targets(w, ctx, prep.entity_list, store_starts, notable.leaders);
+    ctx.viewport_layouts = std::move(viewports);
+    leader_targets(w, ctx, prep.entity_list, listing.store_starts, listing.notable.leaders);
     std::vector<const Entity*> references;
-    for (const std::size_t at : notable.references)
+    for (const std::size_t at : listing.notable.references)
         if (prep.entity_list[at]->kind.id() == zendral_model::KindId::Insert)
             references.push_back(prep.entity_list[at]);
     ctx.kept_attribs = dxf_attribs::kept_handles(saved, references, prep.entity_list);
     for (const UserBlock& b : prep.user_blocks)
         ctx.block_handles.try_emplace(ascii_upper(b.name), b.handle);
+}
 
-    // Dimension blocks, one per dimension of model space and the layouts. A
-    // block kept from the file keeps its own entities; one made afresh, or a
-    // kept block that is empty, draws the dimension as the renderer lays it
-    // out.
+// The dimension blocks, one per dimension of model space and the layouts:
+// the name each is written under and what it draws.
+void make_dimension_blocks(Prep& prep, W& w, Ctx& ctx, const Drawing& saved,
+                           const EntityListing& listing) {
+    // A block kept from the file keeps its own entities; one made afresh, or
+    // a kept block that is empty, draws the dimension as the renderer lays
+    // it out.
     prep.dim_blocks.clear();
     FreeNames dim_names{"*D", 1};
-    for (const std::size_t at : notable.dimensions) {
-        if (at >= in_spaces) break;
+    for (const std::size_t at : listing.notable.dimensions) {
+        if (at >= listing.in_spaces) break;
         const Entity* p = prep.entity_list[at];
         GeneratedBlock gb;
         if (const auto it = prep.dim_plan.reuse.find(p->handle); it != prep.dim_plan.reuse.end()) {
@@ -510,9 +522,12 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         ctx.dimension_blocks[p->handle] = gb.name;
         prep.dim_blocks.push_back(std::move(gb));
     }
+}
 
-    // Arrow blocks: the arrow names of the dimension styles, then those
-    // of dimension overrides.
+// The block that draws each arrow the dimension styles, then the dimension
+// overrides, name: a user block of that name, else one made for the file.
+void make_arrow_blocks(Prep& prep, W& w, Ctx& ctx, const Drawing& saved,
+                       const EntityListing& listing, const PrepHooks& hooks) {
     std::vector<std::string> arrow_names;
     for (const zendral_model::DimStyle& s : saved.dim_styles) {
         arrow_names.push_back(s.arrowBlock);
@@ -520,7 +535,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         arrow_names.push_back(s.arrowBlock2);
         arrow_names.push_back(s.leaderArrowBlock);
     }
-    for (const std::size_t at : notable.dimensions) {
+    for (const std::size_t at : listing.notable.dimensions) {
         const auto* dim = prep.entity_list[at]->kind.get<Dimension>();
         if (!dim->overrides.get().is_object()) continue;
         for (const auto& [key, value] : dim->overrides.get().items()) {
@@ -564,15 +579,19 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         ctx.arrow_blocks.emplace(std::move(key), gb.handle);
         prep.arrow_blocks.push_back(std::move(gb));
     }
+}
 
-    // Table blocks, one per table entity, blocks included: the cell fills,
-    // grid lines and texts of the table as laid out, on the table's layer.
-    // A table whose cells could not be read points at the block kept to
-    // draw it, written whole among the user blocks; only when that block is
-    // gone is one made for it as for any table.
+// The block that draws each table entity, blocks included: the one kept to
+// draw it, else one made of the table as laid out.
+void make_table_blocks(Prep& prep, W& w, Ctx& ctx, const Drawing& saved,
+                       const EntityListing& listing) {
+    // A made block holds the cell fills, grid lines and texts of the table,
+    // on the table's layer. A table whose cells could not be read points at
+    // the block kept to draw it, written whole among the user blocks; only
+    // when that block is gone is one made for it as for any table.
     prep.table_blocks.clear();
     FreeNames table_names{"*T", 1};
-    for (const std::size_t at : notable.tables) {
+    for (const std::size_t at : listing.notable.tables) {
         const Entity* e = prep.entity_list[at];
         const auto* table = e->kind.get<zendral_model::Table>();
         if (ctx.table_blocks.contains(e->handle)) continue;
@@ -597,20 +616,26 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         gb.table = std::make_shared<TableBlock>(table_block(saved, *table, e->common.layer));
         prep.table_blocks.push_back(std::move(gb));
     }
+}
 
-    // The image and multiline planners take their handles next.
-    // Each is given the entities it plans for, in list order.
-    ctx.image_plan = hooks.image_plan(notable.images, w);
-    ctx.mline_plan = dxf_mline::plan(saved, notable.mlines, w);
+// The records of images and multilines: each planner is given the entities
+// it plans for, in list order, and takes its handles here.
+void plan_images_and_mlines(Ctx& ctx, W& w, const Drawing& saved, const EntityListing& listing,
+                            const PrepHooks& hooks) {
+    ctx.image_plan = hooks.image_plan(listing.notable.images, w);
+    ctx.mline_plan = dxf_mline::plan(saved, listing.notable.mlines, w);
+}
 
-    // Associativity objects of the dimensions tied to geometry, of every kind.
+// The associativity objects of the dimensions of the spaces tied to
+// geometry, of every kind, and the reactors of the geometry they tie.
+void tie_dimensions(const Prep& prep, W& w, Ctx& ctx, const EntityListing& listing) {
     const auto in_space = [&](Handle h) -> const Entity* {
         for (const EntityStore* store : prep.space_stores)
             if (const EntityPtr* p = store->get(h)) return p->get();
         return nullptr;
     };
-    for (const std::size_t at : notable.dimensions) {
-        if (at >= in_spaces) break;
+    for (const std::size_t at : listing.notable.dimensions) {
+        if (at >= listing.in_spaces) break;
         const Entity* p = prep.entity_list[at];
         const auto* dim = p->kind.get<Dimension>();
         if (dim->assoc.empty()) continue;
@@ -649,9 +674,11 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         }
         ctx.assoc_objects.emplace(p->handle, std::move(obj));
     }
+}
 
-    // Table and multileader styles; a drawing without any writes the
-    // default one.
+// The handles of the table and multileader styles; a drawing without any
+// writes the default one.
+void number_styles(Ctx& ctx, W& w, const Drawing& saved) {
     for (const zendral_model::TableStyle& s : saved.table_styles)
         ctx.table_styles.emplace_back(s.name, w.allocate_hex());
     if (saved.table_styles.empty())
@@ -660,15 +687,22 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         ctx.mleader_styles.emplace_back(s.name, w.allocate_hex());
     if (saved.mleader_styles.empty())
         ctx.mleader_styles.emplace_back(zendral_model::MLeaderStyle{}.name, w.allocate_hex());
+}
 
-    // Dictionaries.
+// The handles of the root, group, layout and table-style dictionaries.
+void number_dictionaries(Prep& prep, W& w) {
     prep.root_dictionary = w.allocate_hex();
     prep.group_dictionary = w.allocate_hex();
     prep.layout_dictionary = w.allocate_hex();
     prep.table_style_dictionary = w.allocate_hex();
+}
 
-    // Application data. The drawing's own counter is kept apart from the
-    // file's $HANDSEED, which is the writer's.
+// The application data records: what the drawing keeps that the file's own
+// records cannot hold, one record for each kind that has something to store.
+void plan_app_data(Prep& prep, W& w, const Drawing& saved, std::uint64_t base,
+                   const PrepHooks& hooks) {
+    // The drawing's own counter is kept apart from the file's $HANDSEED,
+    // which is the writer's.
     prep.app_data.clear();
     const auto add_app = [&](std::string name, std::optional<std::vector<std::string>> chunks) {
         // Nothing to store, no record.
@@ -692,18 +726,22 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     // them out of the header again.
     if (const std::string names = style_dim_var_names(saved); !names.empty())
         add_app(std::string(dxf_read::kDimVarsFromStyle), dxf_ext::json_chunks(names));
+}
 
-    // Scales; one without a usable factor is left out of the file.
+// The scale dictionary and its scales; one without a usable factor is left
+// out of the file.
+void plan_scales(Prep& prep, W& w, const Drawing& saved) {
     prep.scale_dictionary = w.allocate_hex();
     prep.scales.clear();
     for (const zendral_model::AnnoScale& s : saved.anno_scales)
         if (s.has_factor()) prep.scales.emplace_back(s, w.allocate_hex());
+}
 
-    // Plot-style-name dictionary.
+// The plot-style-name dictionary and the names it holds: "Normal", then
+// those of layers and entities, each once in the spelling met first.
+void plan_plot_styles(Prep& prep, W& w, const Drawing& saved, const EntityListing& listing) {
     prep.plot_style_dictionary = w.allocate_hex();
 
-    // Plot-style names: "Normal", then those of layers and entities, each
-    // once in the spelling met first.
     std::vector<std::string> style_names{"Normal"};
     std::unordered_set<std::string> seen{"NORMAL"};
     const auto add_style = [&](std::string_view name) {
@@ -716,7 +754,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     for (const zendral_model::Layer& l : saved.layers) add_style(l.plotStyle);
     // An entity that stores no plot style has the default, "ByLayer", which
     // names none: most entities are passed by without looking at text.
-    for (const std::size_t at : notable.styled)
+    for (const std::size_t at : listing.notable.styled)
         add_style(prep.entity_list[at]->common.plotStyle.get());
 
     // Plot-style placeholders.
@@ -726,13 +764,82 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         w.plot_style_handles[ascii_upper(name)] = handle;
         prep.plot_style_names.emplace_back(std::move(name), std::move(handle));
     }
+}
 
-    // The "Model" layout object, then one LAYOUT per layout entry.
+// The handles of the "Model" layout object, then of one LAYOUT per layout
+// entry.
+void number_layout_objects(Prep& prep, W& w) {
     prep.model_layout = w.allocate_hex();
     prep.layout_handles.clear();
     for (std::size_t i = 0; i < prep.layouts.size(); ++i)
         prep.layout_handles.push_back(w.allocate_hex());
+}
 
+} // namespace
+
+bool out_of_handle_order(const EntityStore& store) {
+    std::optional<Handle> last;
+    for (const auto& [id, entities] : store.chunk_slices()) {
+        for (const EntityPtr& e : entities) {
+            if (last && e->handle.value < last->value) return true;
+            last = e->handle;
+        }
+    }
+    return false;
+}
+
+PrepHooks PrepHooks::standard() {
+    PrepHooks h;
+    h.arrow_block = [](std::string_view name) { return dxf_ext::arrow_block_name(name); };
+    h.canonical = [](std::string_view field, const nlohmann::json& value) {
+        return dxf_ext::canonical(field, value);
+    };
+    h.image_plan = [](const std::vector<const Entity*>& entities, W& w) {
+        return dxf_image::plan(entities, w);
+    };
+    h.constraint_chunks = [](const Drawing& d) { return dxf_ext::constraint_chunks(d); };
+    h.layer_state_chunks = [](const Drawing& d) { return dxf_ext::layer_state_chunks(d); };
+    h.plot_style_chunks = [](const Drawing& d) { return dxf_ext::plot_style_chunks(d); };
+    h.anno_chunks = [](const Drawing& d) { return dxf_ext::anno_chunks(d); };
+    h.header_text_chunks = [](const Drawing& d) { return dxf_ext::header_text_chunks(d); };
+    return h;
+}
+
+void prepare(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
+             zendral_dxf::Version record_release) {
+    prepare_with(prep, w, ctx, drawing, record_release, PrepHooks::standard());
+}
+
+void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
+                  zendral_dxf::Version record_release, const PrepHooks& hooks) {
+    choose_drawing(prep, drawing);
+    const Drawing& committed = prep.committed->get();
+    const Drawing& saved = prep.saved();
+
+    // Names and handles of the spaces and blocks.
+    const std::uint64_t base = start_numbering(w, committed);
+    add_hatch_reactors(w, committed);
+    name_spaces(prep, w, committed);
+    const EntityListing listing = list_entities(prep, saved);
+    plan_sort_ents(prep, w, saved);
+    plan_dimension_blocks(prep, saved, listing);
+    name_user_blocks(prep, w, saved);
+
+    // The blocks made for the file, and the records that tie entities.
+    open_context(ctx, w, prep, saved, listing, record_release);
+    make_dimension_blocks(prep, w, ctx, saved, listing);
+    make_arrow_blocks(prep, w, ctx, saved, listing, hooks);
+    make_table_blocks(prep, w, ctx, saved, listing);
+    plan_images_and_mlines(ctx, w, saved, listing, hooks);
+    tie_dimensions(prep, w, ctx, listing);
+
+    // The objects' plan.
+    number_styles(ctx, w, saved);
+    number_dictionaries(prep, w);
+    plan_app_data(prep, w, saved, base, hooks);
+    plan_scales(prep, w, saved);
+    plan_plot_styles(prep, w, saved, listing);
+    number_layout_objects(prep, w);
     // The records that mark annotative entities for other programs, last:
     // the handles of everything before them stay as they were.
     plan_anno(prep, w, ctx);

@@ -23,14 +23,14 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/ext/arrow.hpp"
+#include "dxf/image.hpp"
+#include "dxf/write/state.hpp"
 #include "zendral_model/anno_scale.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_dxf/version.hpp"
-#include "zendral_io/dxf_ext_arrow.hpp"
-#include "zendral_io/dxf_image.hpp"
-#include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io::dxf_write {
 

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "dxf/ext/dimvars.hpp"
+#include "dxf/write/state.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
-#include "zendral_io/dxf_dimvars.hpp"
-#include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io::dxf_write {
 

@@ -2,11 +2,11 @@
 // preparation and the HEADER, CLASSES, VPORT, LTYPE and LAYER writers.
 #pragma once
 
-#include "prepare.hpp"
+#include "dxf/write/prepare.hpp"
+#include "dxf/write/state.hpp"
+#include "dxf/write/tables.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_dxf/version.hpp"
-#include "zendral_io/dxf_write.hpp"
-#include "zendral_io/dxf_write_tables.hpp"
 
 namespace zendral_io::dxf_write {
 

@@ -1,6 +1,6 @@
 // The writer state, its group writers, the table heads and the context lookups.
 
-#include "zendral_io/dxf_write.hpp"
+#include "dxf/write/state.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -11,12 +11,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "sections.hpp"
+#include "dxf/ext/dimvars.hpp"
+#include "dxf/ext/write.hpp"
+#include "dxf/write/common.hpp"
+#include "dxf/write/sections.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/dim_style.hpp"
-#include "zendral_io/dxf_dimvars.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
-#include "zendral_io/dxf_write_common.hpp"
 
 namespace zendral_io::dxf_write {
 

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "dxf/table.hpp"
 #include "zendral_base/json_string.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color.hpp"
 #include "zendral_model/table_break.hpp"
-#include "zendral_io/dxf_table.hpp"
 
 namespace zendral_io::dxf_table {
 

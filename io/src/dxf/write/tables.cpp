@@ -1,6 +1,6 @@
 // The VPORT, LTYPE and LAYER tables of the TABLES section.
 
-#include "zendral_io/dxf_write_tables.hpp"
+#include "dxf/write/tables.hpp"
 
 #include <algorithm>
 #include <cmath>

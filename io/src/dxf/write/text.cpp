@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "../attrib_form.hpp"
-#include "../mtext.hpp"
-#include "records.hpp"
-#include "util.hpp"
+#include "dxf/attrib_form.hpp"
+#include "dxf/mtext.hpp"
+#include "dxf/write/common.hpp"
+#include "dxf/write/records.hpp"
+#include "dxf/write/util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_geom/mat.hpp"
-#include "zendral_io/dxf_write_common.hpp"
 #include "zendral_model/entity_plane.hpp"
 #include "zendral_render/text.hpp"
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "dxf/write/state.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/entity/common.hpp"
 #include "zendral_dxf/tag.hpp"
-#include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io::dxf_write {
 

@@ -10,15 +10,15 @@
 #include <string_view>
 #include <vector>
 
-#include "../kept/table_cells.hpp"
-#include "records.hpp"
-#include "util.hpp"
+#include "dxf/ext/write.hpp"
+#include "dxf/image.hpp"
+#include "dxf/kept/records.hpp"
+#include "dxf/kept/table_cells.hpp"
+#include "dxf/table.hpp"
+#include "dxf/write/common.hpp"
+#include "dxf/write/records.hpp"
+#include "dxf/write/util.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
-#include "zendral_io/dxf_image.hpp"
-#include "zendral_io/dxf_raw_records.hpp"
-#include "zendral_io/dxf_table.hpp"
-#include "zendral_io/dxf_write_common.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_render/paper.hpp"
 

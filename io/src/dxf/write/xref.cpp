@@ -1,6 +1,6 @@
 // The saved form of a drawing with external references.
 
-#include "zendral_io/dxf_xref.hpp"
+#include "dxf/write/xref.hpp"
 
 #include <algorithm>
 #include <memory>

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "dxf/ext/write.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/layer.hpp"
 #include "zendral_model/plot_style_file.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
 
 namespace zendral_io {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "dxf/ext/read.hpp"
+#include "dxf/ext/write.hpp"
 #include "dxf_test_util.hpp"
-#include "zendral_io/dxf_ext.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
 
 namespace zendral_io {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "dxf/ext/dimvars.hpp"
 #include "../entity_test_util.hpp"
 #include "zendral_color/color_json.hpp"
 #include "zendral_model/dim_style.hpp"
-#include "zendral_io/dxf_dimvars.hpp"
 
 namespace zendral_io {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "dxf/ext/arrow.hpp"
+#include "dxf/ext/write.hpp"
 #include "zendral_base/overloaded.hpp"
-#include "zendral_io/dxf_ext_arrow.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
 
 namespace zendral_io {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "dxf/ext/payload.hpp"
+#include "dxf/ext/write.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_io/dxf_ext_payload.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 #include "zendral_model/block.hpp"

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/ext/read.hpp"
 #include "../entity_test_util.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_read.hpp"
 
 namespace zendral_io::entity_test {

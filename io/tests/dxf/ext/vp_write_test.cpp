@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/ext/read.hpp"
+#include "dxf/ext/write.hpp"
 #include "dxf_test_util.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_ext.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
 
 namespace zendral_io {
 namespace {

@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "../../../src/dxf/kept/dimassoc.hpp"
+#include "dxf/kept/dimassoc.hpp"
+#include "dxf/kept/records.hpp"
 #include "../dimassoc_fixture.hpp"
 #include "../../io_test_util.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_geom/vec.hpp"
-#include "zendral_io/dxf_raw_records.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"

@@ -21,6 +21,8 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "dxf/kept/put_back.hpp"
+#include "dxf/kept/records.hpp"
 #include "../../dxf_audit_run.hpp"
 #include "dxf_test_util.hpp"
 #include "../../io_test_util.hpp"
@@ -33,8 +35,6 @@
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_io/dxf_raw.hpp"
-#include "zendral_io/dxf_raw_records.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 

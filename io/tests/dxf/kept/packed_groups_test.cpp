@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "dxf/kept/packed_groups.hpp"
+#include "dxf/kept/records.hpp"
 #include "dxf_test_util.hpp"
 #include "zendral_dxf/tag.hpp"
-#include "zendral_io/dxf_packed_groups.hpp"
-#include "zendral_io/dxf_raw_records.hpp"
 #include "zendral_model/entity/common.hpp"
 
 namespace zendral_io::dxf_raw {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dxf/kept/put_back.hpp"
 #include "dxf_test_util.hpp"
 #include "../write_test_util.hpp"
 #include "../../io_test_util.hpp"
@@ -15,7 +16,6 @@
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_io/dxf_raw.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 
 namespace zendral_io {

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/kept/read.hpp"
 #include "dxf_test_util.hpp"
 #include "../../io_test_util.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/tokenizer.hpp"
-#include "zendral_io/dxf_raw_read.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "../../../src/dxf/kept/identities.hpp"
+#include "dxf/kept/identities.hpp"
+#include "dxf/kept/records.hpp"
 #include "dxf_test_util.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_handle_keyed.hpp"
 #include "zendral_io/dxf_handle_table.hpp"
-#include "zendral_io/dxf_raw_records.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_io::dxf_raw {

@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "../../../src/dxf/read/acad_table.hpp"
-#include "../../../src/dxf/kept/table_cells.hpp"
-#include "../../../src/dxf/write/records.hpp"
+#include "dxf/kept/table_cells.hpp"
+#include "dxf/read/acad_table.hpp"
+#include "dxf/read/walker.hpp"
+#include "dxf/write/records.hpp"
+#include "dxf/write/state.hpp"
 #include "../entity_test_util.hpp"
-#include "zendral_io/dxf_walker.hpp"
-#include "zendral_io/dxf_write.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 

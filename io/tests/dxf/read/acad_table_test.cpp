@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/read/walker.hpp"
 #include "../entity_test_util.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_io/dxf_walker.hpp"
 
 namespace zendral_io::entity_test {
 namespace {

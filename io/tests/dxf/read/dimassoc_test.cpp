@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/read/objects.hpp"
+#include "dxf/read/resolve.hpp"
 #include "../entity_test_util.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_geom/vec.hpp"
-#include "zendral_io/dxf_objects.hpp"
-#include "zendral_io/dxf_resolve.hpp"
 
 namespace zendral_io {
 namespace {

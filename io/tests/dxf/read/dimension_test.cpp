@@ -17,14 +17,14 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/ext/read.hpp"
+#include "dxf/read/walker.hpp"
 #include "../entity_test_util.hpp"
 #include "../../io_test_util.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_geom/vec.hpp"
-#include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_read.hpp"
-#include "zendral_io/dxf_walker.hpp"
 
 namespace zendral_io::entity_test {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../src/dxf/read/entity_groups.hpp"
+#include "dxf/read/entity_groups.hpp"
 #include "../entity_test_util.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 

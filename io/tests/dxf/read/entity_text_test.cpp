@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "../../../src/dxf/read/entity_text.hpp"
+#include "dxf/read/entity_text.hpp"
 #include "../entity_test_util.hpp"
 
 namespace zendral_io::entity_test {

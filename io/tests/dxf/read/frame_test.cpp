@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "dxf/read/place.hpp"
 #include "../../io_test_util.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_io/dxf_place.hpp"
 #include "zendral_io/dxf_read.hpp"
 
 namespace zendral_io {

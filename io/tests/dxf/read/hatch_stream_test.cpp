@@ -12,12 +12,12 @@
 #include <variant>
 #include <vector>
 
-#include "../../../src/dxf/read/hatch.hpp"
+#include "dxf/ext/read.hpp"
+#include "dxf/kept/read.hpp"
+#include "dxf/read/hatch.hpp"
+#include "dxf/read/place.hpp"
 #include "../entity_test_util.hpp"
 #include "zendral_dxf/version.hpp"
-#include "zendral_io/dxf_ext.hpp"
-#include "zendral_io/dxf_place.hpp"
-#include "zendral_io/dxf_raw_read.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 #include "zendral_model/drawing.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../src/dxf/read/hatch.hpp"
+#include "dxf/read/hatch.hpp"
 #include "../entity_test_util.hpp"
 
 namespace zendral_io::entity_test {

@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/write/state.hpp"
 #include "dxf_test_util.hpp"
 #include "../../io_test_util.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_mleader_read.hpp"
-#include "zendral_io/dxf_write.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 #include "zendral_model/block.hpp"
 

@@ -9,11 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dxf/ext/read.hpp"
+#include "dxf/read/objects.hpp"
 #include "../../io_test_util.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_dxf/tokenizer.hpp"
-#include "zendral_io/dxf_ext.hpp"
-#include "zendral_io/dxf_objects.hpp"
 
 namespace zendral_io {
 namespace {

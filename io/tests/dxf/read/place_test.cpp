@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "dxf/read/place.hpp"
 #include "../../io_test_util.hpp"
-#include "zendral_io/dxf_place.hpp"
 
 namespace zendral_io {
 namespace {

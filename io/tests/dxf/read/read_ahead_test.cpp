@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "../../../src/dxf/read/read_ahead.hpp"
+#include "dxf/read/place.hpp"
+#include "dxf/read/read_ahead.hpp"
 #include "../../io_test_util.hpp"
-#include "zendral_io/dxf_place.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/io.hpp"
 

@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/read/place.hpp"
+#include "dxf/read/walker.hpp"
 #include "../../io_test_util.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_io/dxf_place.hpp"
 #include "zendral_io/dxf_read.hpp"
-#include "zendral_io/dxf_walker.hpp"
 
 namespace {
 

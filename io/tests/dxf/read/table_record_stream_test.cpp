@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "../../../src/dxf/read/acad_table.hpp"
+#include "dxf/kept/read.hpp"
+#include "dxf/read/acad_table.hpp"
+#include "dxf/read/walker.hpp"
 #include "../entity_test_util.hpp"
 #include "../../io_test_util.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/tokenizer.hpp"
-#include "zendral_io/dxf_raw_read.hpp"
 #include "zendral_io/dxf_read.hpp"
-#include "zendral_io/dxf_walker.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_io::entity_test {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/table.hpp"
 #include "../table_fixture.hpp"
 #include "dxf_test_util.hpp"
 #include "../../io_test_util.hpp"
@@ -21,7 +22,6 @@
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_read.hpp"
-#include "zendral_io/dxf_table.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/table_break.hpp"

@@ -5,8 +5,8 @@
 #include <numbers>
 #include <string>
 
+#include "dxf/ext/read.hpp"
 #include "../../io_test_util.hpp"
-#include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_read.hpp"
 
 namespace zendral_io {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "dxf/read/walker.hpp"
 #include "../../io_test_util.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tokenizer.hpp"
-#include "zendral_io/dxf_walker.hpp"
 
 namespace zendral_io {
 namespace {

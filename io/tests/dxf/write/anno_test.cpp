@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "../../../src/dxf/write/anno.hpp"
+#include "dxf/write/anno.hpp"
 #include "dxf_test_util.hpp"
 #include "../write_test_util.hpp"
 #include "zendral_dxf/tag.hpp"

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "../../../src/dxf/write/prepare.hpp"
-#include "../../../src/dxf/write/sections.hpp"
+#include "dxf/ext/write.hpp"
+#include "dxf/write/prepare.hpp"
+#include "dxf/write/sections.hpp"
+#include "dxf/write/state.hpp"
 #include "dxf_test_util.hpp"
 #include "../write_test_util.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
-#include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io {
 namespace {

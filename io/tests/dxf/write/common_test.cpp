@@ -13,11 +13,11 @@
 #include <variant>
 #include <vector>
 
+#include "dxf/write/common.hpp"
 #include "../entity_test_util.hpp"
 #include "dxf_test_util.hpp"
 #include "../write_test_util.hpp"
 #include "zendral_geom/vec.hpp"
-#include "zendral_io/dxf_write_common.hpp"
 
 namespace zendral_io {
 namespace {

@@ -11,13 +11,13 @@
 #include <variant>
 #include <vector>
 
+#include "dxf/read/walker.hpp"
 #include "dxf_test_util.hpp"
 #include "../write_test_util.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_geom/vec.hpp"
-#include "zendral_io/dxf_walker.hpp"
 #include "zendral_io/dxf_write_entity.hpp"
 
 namespace zendral_io {

@@ -14,14 +14,14 @@
 #include <variant>
 #include <vector>
 
-#include "../../../src/dxf/write/records.hpp"
+#include "dxf/ext/read.hpp"
+#include "dxf/ext/write.hpp"
+#include "dxf/mline.hpp"
+#include "dxf/write/mleader.hpp"
+#include "dxf/write/records.hpp"
 #include "../entity_test_util.hpp"
 #include "dxf_test_util.hpp"
 #include "../write_test_util.hpp"
-#include "zendral_io/dxf_ext.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
-#include "zendral_io/dxf_mleader.hpp"
-#include "zendral_io/dxf_mline.hpp"
 
 namespace zendral_io {
 namespace {

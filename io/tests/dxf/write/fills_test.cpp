@@ -15,17 +15,17 @@
 #include <variant>
 #include <vector>
 
-#include "../../../src/dxf/read/acad_table.hpp"
-#include "../../../src/dxf/write/records.hpp"
+#include "dxf/ext/write.hpp"
+#include "dxf/image.hpp"
+#include "dxf/read/acad_table.hpp"
+#include "dxf/region.hpp"
+#include "dxf/table.hpp"
+#include "dxf/write/records.hpp"
 #include "dxf_test_util.hpp"
 #include "../write_test_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_io/dxf_entity.hpp"
-#include "zendral_io/dxf_ext_write.hpp"
-#include "zendral_io/dxf_image.hpp"
-#include "zendral_io/dxf_region.hpp"
-#include "zendral_io/dxf_table.hpp"
 
 namespace zendral_io {
 namespace {

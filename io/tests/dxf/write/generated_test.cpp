@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../src/dxf/write/generated.hpp"
+#include "dxf/write/generated.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_render/dim_layout.hpp"

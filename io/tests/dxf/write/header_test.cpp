@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dxf/write/header.hpp"
+#include "dxf/write/state.hpp"
 #include "../write_test_util.hpp"
 #include "zendral_model/dim_vars.hpp"
 #include "zendral_model/drawing.hpp"
@@ -17,8 +19,6 @@
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_read.hpp"
-#include "zendral_io/dxf_write.hpp"
-#include "zendral_io/dxf_write_header.hpp"
 
 namespace zendral_io {
 namespace {

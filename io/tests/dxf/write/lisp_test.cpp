@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "dxf/write/state.hpp"
 #include "dxf_test_util.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
-#include "zendral_io/dxf_write.hpp"
 #include "zendral_io/dxf_write_entity.hpp"
 
 namespace zendral_io {

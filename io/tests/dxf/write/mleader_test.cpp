@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "dxf/write/mleader.hpp"
 #include "dxf_test_util.hpp"
 #include "../write_test_util.hpp"
 #include "zendral_model/block.hpp"
-#include "zendral_io/dxf_mleader.hpp"
 
 namespace zendral_io {
 namespace {

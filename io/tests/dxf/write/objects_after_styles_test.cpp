@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "../../../src/dxf/write/prepare.hpp"
-#include "../../../src/dxf/write/sections.hpp"
+#include "dxf/read/objects.hpp"
+#include "dxf/read/resolve.hpp"
+#include "dxf/write/prepare.hpp"
+#include "dxf/write/sections.hpp"
 #include "../write_test_util.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_io/dxf_objects.hpp"
-#include "zendral_io/dxf_resolve.hpp"
 
 namespace zendral_io {
 namespace {

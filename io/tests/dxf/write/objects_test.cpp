@@ -10,14 +10,14 @@
 #include <variant>
 #include <vector>
 
-#include "../../../src/dxf/write/prepare.hpp"
-#include "../../../src/dxf/write/sections.hpp"
+#include "dxf/mline.hpp"
+#include "dxf/table.hpp"
+#include "dxf/write/prepare.hpp"
+#include "dxf/write/sections.hpp"
+#include "dxf/write/tables.hpp"
 #include "dxf_test_util.hpp"
 #include "../write_test_util.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_io/dxf_mline.hpp"
-#include "zendral_io/dxf_table.hpp"
-#include "zendral_io/dxf_write_tables.hpp"
 
 namespace zendral_io {
 namespace {

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "../../../src/dxf/write/generated.hpp"
-#include "../../../src/dxf/write/prepare.hpp"
+#include "dxf/write/generated.hpp"
+#include "dxf/write/prepare.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"

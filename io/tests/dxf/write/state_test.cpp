@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dxf/write/state.hpp"
 #include "dxf_test_util.hpp"
-#include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "../../../src/dxf/write/generated.hpp"
+#include "dxf/write/generated.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_io/dxf_write_file.hpp"

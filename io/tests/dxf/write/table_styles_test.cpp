@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/table.hpp"
 #include "dxf_test_util.hpp"
 #include "zendral_base/json_error.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color.hpp"
 #include "zendral_model/table_break.hpp"
-#include "zendral_io/dxf_table.hpp"
 
 namespace zendral_io {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "dxf/write/tables.hpp"
 #include "../write_test_util.hpp"
 #include "zendral_color/color.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_read.hpp"
-#include "zendral_io/dxf_write_tables.hpp"
 
 namespace zendral_io {
 namespace {

@@ -11,14 +11,14 @@
 #include <variant>
 #include <vector>
 
-#include "../../../src/dxf/kept/attrib_handles.hpp"
+#include "dxf/kept/attrib_handles.hpp"
+#include "dxf/read/walker.hpp"
 #include "dxf_test_util.hpp"
 #include "../write_test_util.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_geom/vec.hpp"
-#include "zendral_io/dxf_walker.hpp"
 #include "zendral_io/dxf_write_entity.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"

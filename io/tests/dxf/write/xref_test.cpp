@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dxf/write/xref.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_io/dxf_xref.hpp"
 
 namespace zendral_io {
 namespace {

@@ -65,10 +65,33 @@ std::vector<BrowserEntry> list_entries(const std::filesystem::path& folder,
 std::string save_name(std::string_view name, const BrowserFilter& filter,
                       const std::vector<std::string>& known = {});
 
-// What the save dialog does with a chosen path while it is still open: none
-// when the file was saved (the dialog closes), else the error text, which the
-// dialog shows while it stays open.
-using SaveAttempt = std::function<std::optional<std::string>(const std::string& path)>;
+// Where a save the dialog started stands, asked once a frame while the
+// file is written off the interface thread.
+struct SaveProgress {
+    bool ended = false;
+    // Once ended: why the file was not written; none when it was.
+    std::optional<std::string> error;
+    // While it runs: what the dialog shows of it ("Saving plan.dxf... 3 s").
+    std::string shown;
+};
+
+// What the save dialog's attempt at a chosen path came to: refused at once
+// (`refused`, the error text, which the dialog shows while it stays open),
+// written (neither set: the dialog closes), or started and still being
+// written (`progress`: the dialog waits, its controls disabled, until the
+// save has ended, then closes or shows the error; `cancel` stops it). An
+// error text alone converts to a refusal, none to a file written.
+struct SaveTry {
+    std::optional<std::string> refused;
+    std::function<SaveProgress()> progress = {};
+    std::function<void()> cancel = {};
+
+    SaveTry(std::optional<std::string> refusal = std::nullopt) // NOLINT(google-explicit-constructor)
+        : refused(std::move(refusal)) {}
+};
+
+// What the save dialog does with a chosen path while it is still open.
+using SaveAttempt = std::function<SaveTry(const std::string& path)>;
 
 struct FileBrowser {
     BrowserMode mode = BrowserMode::Open;
@@ -90,6 +113,14 @@ struct FileBrowser {
     // A save over a file that is already there waits for the user to say
     // Replace or Cancel; this is that file while the question is shown.
     std::optional<std::string> replacing;
+    // The save the last attempt started, while its file is being written.
+    struct Saving {
+        std::string path;
+        std::function<SaveProgress()> progress;
+        std::function<void()> cancel;
+        std::string shown; // its progress as last asked
+    };
+    std::optional<Saving> saving;
 
     static FileBrowser open_at(std::filesystem::path folder, BrowserMode mode,
                                std::vector<BrowserFilter> filters, std::string name = {});
@@ -122,14 +153,24 @@ struct FileBrowser {
     // `confirm` would have, Cancel leaves the dialog open as it was.
     std::optional<std::string> answer_replace(bool replace, const SaveAttempt& attempt);
     // The path tried with `attempt` when there is one: the path, or none with
-    // the failure's text kept in `error`.
+    // the failure's text kept in `error`, or none while a save it started
+    // goes on (`saving`).
     std::optional<std::string> attempt_at(std::string path, const SaveAttempt& attempt);
+    // Asked once a frame while a save goes on: its path once written; none
+    // while it runs or when it failed (its text then kept in `error`, and the
+    // dialog is as it was before the save).
+    std::optional<std::string> follow_save();
+    // Stops the save that goes on; its end then comes through `follow_save`.
+    void cancel_save();
 };
 
 // Draws the modal browser window. Gives the chosen path once the user
 // confirms (Open or Save, Enter, or a double click on a file; Replace when
-// the file is already there; and `attempt`, when given, succeeded), an empty text when the user
-// cancels, and none while the window stays open. `title` (its text before "###" shown in the
+// the file is already there; and `attempt`, when given, succeeded, the file
+// written), an empty text when the user cancels, and none while the window
+// stays open. While a save it started is written, the window shows its
+// progress with every control disabled but Cancel (and Escape), which stops
+// the save. `title` (its text before "###" shown in the
 // interface language, as are the buttons, the name field's hint and the
 // type labels) is also the popup's id. Its buttons, name field, filter,
 // entries, the folder shown and the error text are recorded for the control

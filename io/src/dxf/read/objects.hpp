@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/read/place.hpp" // LayoutRecord, SortTable
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_handle_keyed.hpp"
-#include "zendral_io/dxf_place.hpp" // LayoutRecord, SortTable
 #include "zendral_model/anno_scale.hpp"
 
 namespace zendral_io::dxf_read {

@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/ext/dimvars.hpp"
+#include "dxf/write/state.hpp"
 #include "zendral_color/color.hpp"
 #include "zendral_model/array.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/dimension.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_geom/vec.hpp"
-#include "zendral_io/dxf_dimvars.hpp"
-#include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io::dxf_ext {
 

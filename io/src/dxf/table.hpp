@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "dxf/write/state.hpp"
 #include "zendral_model/entity/table.hpp"
 #include "zendral_model/table_style.hpp"
 #include "zendral_dxf/tag.hpp"
-#include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io::dxf_table {
 

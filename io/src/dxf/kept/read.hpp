@@ -29,10 +29,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dxf/kept/packed_groups.hpp"
+#include "dxf/kept/records.hpp"
+#include "dxf/read/place.hpp"
 #include "zendral_dxf/tag.hpp"
-#include "zendral_io/dxf_packed_groups.hpp"
-#include "zendral_io/dxf_place.hpp"
-#include "zendral_io/dxf_raw_records.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_io::dxf_raw {

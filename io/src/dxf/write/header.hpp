@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/write/state.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_geom/bounds.hpp"
-#include "zendral_io/dxf_write.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/header.hpp"
 

@@ -22,13 +22,13 @@
 #include <variant>
 #include <vector>
 
+#include "dxf/image.hpp"
+#include "dxf/mline.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_geom/vec.hpp"
-#include "zendral_io/dxf_image.hpp"
-#include "zendral_io/dxf_mline.hpp"
 
 namespace zendral_io::dxf_raw {
 struct Outside;

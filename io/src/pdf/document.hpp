@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_io/pdf/content.hpp"
-#include "zendral_io/pdf/fonts.hpp"
+#include "pdf/content.hpp"
+#include "pdf/fonts.hpp"
 
 namespace zendral_model {
 struct Layer;

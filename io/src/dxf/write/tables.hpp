@@ -18,12 +18,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dxf/write/state.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/header.hpp"
 #include "zendral_model/layer.hpp"
 #include "zendral_model/styles.hpp"
 #include "zendral_geom/bounds.hpp"
-#include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io::dxf_write {
 

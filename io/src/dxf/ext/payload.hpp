@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "dxf/read/objects.hpp"
 #include "zendral_model/anno_scale.hpp"
 #include "zendral_model/constraint.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/layer.hpp"
 #include "zendral_model/plot_style.hpp"
-#include "zendral_io/dxf_objects.hpp"
 
 namespace zendral_io::dxf_ext {
 

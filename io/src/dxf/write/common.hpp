@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "dxf/write/state.hpp"
 #include "zendral_model/entity.hpp"
-#include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io::dxf_write {
 

@@ -16,12 +16,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dxf/read/walker.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_read.hpp"
-#include "zendral_io/dxf_walker.hpp"
 
 namespace zendral_io::dxf_read {
 

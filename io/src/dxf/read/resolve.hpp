@@ -6,8 +6,8 @@
 // unreadable leaves the drawing as it was.
 #pragma once
 
+#include "dxf/read/objects.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_io/dxf_objects.hpp"
 #include "zendral_io/dxf_read.hpp"
 
 namespace zendral_io::dxf_read {

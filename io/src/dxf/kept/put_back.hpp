@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_io/dxf_raw_records.hpp"
+#include "dxf/kept/records.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tag.hpp"
 
