@@ -31,9 +31,9 @@
 
 #include <sys/resource.h>
 
+#include "pdf/document.hpp"
+#include "pdf/fonts.hpp"
 #include "support/alloc_count.hpp"
-#include "zendral_io/pdf/document.hpp"
-#include "zendral_io/pdf/fonts.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/pdf/plan.hpp"
 #include "zendral_model/entity.hpp"

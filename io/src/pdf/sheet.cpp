@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "pdf/fonts.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/pdf/fonts.hpp"
 #include "zendral_model/plot_style.hpp"
 #include "zendral_render/paper.hpp"
 #include "zendral_render/pen.hpp"

@@ -1,5 +1,3 @@
-#include "zendral_io/pdf/document.hpp"
-#include "zendral_io/pdf/fonts.hpp"
 #include "zendral_io/pdf/plan.hpp"
 #include "zendral_io/pdf/sheet.hpp"
 
@@ -9,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../pdf_test_util.hpp"
+#include "pdf/document.hpp"
+#include "pdf/fonts.hpp"
 #include "zendral_model/entity.hpp"
 
 namespace {
