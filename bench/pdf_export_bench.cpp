@@ -141,17 +141,17 @@ const Drawing& million_long_lines() {
 }
 
 void BM_PdfMillionLongLines(benchmark::State& state) {
-    const Drawing& d = million_long_lines();
-    for (auto _ : state) {
-        auto pdf = zendral_io::pdf::pdf_sheets(d, {Space::model()}, zendral_io::pdf::PdfOptions{});
-        if (!pdf) {
-            state.SkipWithError(pdf.error().display().c_str());
-            return;
-        }
-        benchmark::DoNotOptimize(pdf);
-    }
+    run_pdf<false>(state, million_long_lines());
 }
-BENCHMARK(BM_PdfMillionLongLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PdfMillionLongLines)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_PdfMillionLongLinesWhole(benchmark::State& state) {
+    run_pdf<true>(state, million_long_lines());
+}
+BENCHMARK(BM_PdfMillionLongLinesWhole)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // The sheet alone (display list, pens, layers, placement), without the
 // content stream and the document: the share of the export spent drawing.
