@@ -12,6 +12,12 @@
 // (`drawing_bytes`), against which the export's own peak is weighed; the
 // sheet alone reports its peak and what the finished page keeps
 // (`sheet_bytes`).
+//
+// A large model-space page is drawn in pieces as it is written; the `Whole`
+// runs write the same page from its whole display list, as the writer did
+// before, to be compared with in turn. Each run also reports the process's
+// peak resident size so far (`max_rss_bytes`): run one benchmark per process
+// (--benchmark_filter) for it to be that benchmark's own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +29,10 @@
 #include <sstream>
 #include <string>
 
+#include <sys/resource.h>
+
+#include "pdf/document.hpp"
+#include "pdf/fonts.hpp"
 #include "support/alloc_count.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/pdf/plan.hpp"
@@ -38,6 +48,52 @@ using zendral_model::MText;
 using zendral_model::Space;
 
 constexpr std::uint64_t kLines = 1'000'000;
+
+// The process's peak resident size so far.
+double max_rss_bytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) * 1024.0; // kilobytes on Linux
+}
+
+// The PDF of model space with the default options, its page built from its
+// whole display list.
+std::string whole_pdf(const Drawing& d) {
+    const zendral_io::pdf::PdfOptions options;
+    auto pages = zendral_io::pdf::sheets(d, {{Space::model(), options}}, {},
+                                         zendral_io::pdf::SheetDraw::whole);
+    if (!pages) return {};
+    const auto fonts = zendral_io::pdf::fonts::Fonts::collect(*pages);
+    return zendral_io::pdf::assemble(d.layers.records(), *pages, fonts, true, "Model");
+}
+
+// One export, `Whole` or drawn in pieces; its peak and size.
+template <bool Whole>
+void run_pdf(benchmark::State& state, const Drawing& d) {
+    std::size_t peak = 0;
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::size_t before = alloc_count::start();
+        std::string pdf;
+        if constexpr (Whole) {
+            pdf = whole_pdf(d);
+        } else {
+            auto made =
+                zendral_io::pdf::pdf_sheets(d, {Space::model()}, zendral_io::pdf::PdfOptions{});
+            if (!made) {
+                state.SkipWithError(made.error().display().c_str());
+                return;
+            }
+            pdf = std::move(*made);
+        }
+        peak = std::max(peak, alloc_count::peak() - before);
+        size = pdf.size();
+        benchmark::DoNotOptimize(pdf);
+    }
+    state.counters["peak_bytes"] = static_cast<double>(peak);
+    state.counters["pdf_bytes"] = static_cast<double>(size);
+    state.counters["max_rss_bytes"] = max_rss_bytes();
+}
 
 // A 1000 x 1000 grid of short lines on eight layers, built once.
 const Drawing& million_lines() {
@@ -56,24 +112,14 @@ const Drawing& million_lines() {
 }
 
 void BM_PdfMillionLines(benchmark::State& state) {
-    const Drawing& d = million_lines();
-    std::size_t peak = 0;
-    std::size_t size = 0;
-    for (auto _ : state) {
-        const std::size_t before = alloc_count::start();
-        auto pdf = zendral_io::pdf::pdf_sheets(d, {Space::model()}, zendral_io::pdf::PdfOptions{});
-        peak = std::max(peak, alloc_count::peak() - before);
-        if (!pdf) {
-            state.SkipWithError(pdf.error().display().c_str());
-            return;
-        }
-        size = pdf->size();
-        benchmark::DoNotOptimize(pdf);
-    }
-    state.counters["peak_bytes"] = static_cast<double>(peak);
-    state.counters["pdf_bytes"] = static_cast<double>(size);
+    run_pdf<false>(state, million_lines());
 }
-BENCHMARK(BM_PdfMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PdfMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_PdfMillionLinesWhole(benchmark::State& state) {
+    run_pdf<true>(state, million_lines());
+}
+BENCHMARK(BM_PdfMillionLinesWhole)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // A million lines from the left edge of a 4000 x 4000 field to its right
 // edge, the counterpart of the PNG benchmark of lines across the sheet.
@@ -95,17 +141,17 @@ const Drawing& million_long_lines() {
 }
 
 void BM_PdfMillionLongLines(benchmark::State& state) {
-    const Drawing& d = million_long_lines();
-    for (auto _ : state) {
-        auto pdf = zendral_io::pdf::pdf_sheets(d, {Space::model()}, zendral_io::pdf::PdfOptions{});
-        if (!pdf) {
-            state.SkipWithError(pdf.error().display().c_str());
-            return;
-        }
-        benchmark::DoNotOptimize(pdf);
-    }
+    run_pdf<false>(state, million_long_lines());
 }
-BENCHMARK(BM_PdfMillionLongLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PdfMillionLongLines)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_PdfMillionLongLinesWhole(benchmark::State& state) {
+    run_pdf<true>(state, million_long_lines());
+}
+BENCHMARK(BM_PdfMillionLongLinesWhole)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // The sheet alone (display list, pens, layers, placement), without the
 // content stream and the document: the share of the export spent drawing.
@@ -191,28 +237,23 @@ const MTextDrawing& fifty_thousand_mtexts() {
 
 void BM_PdfFiftyThousandMTexts(benchmark::State& state) {
     const MTextDrawing& m = fifty_thousand_mtexts();
-    std::size_t peak = 0;
-    std::size_t size = 0;
-    for (auto _ : state) {
-        const std::size_t before = alloc_count::start();
-        auto pdf =
-            zendral_io::pdf::pdf_sheets(m.drawing, {Space::model()}, zendral_io::pdf::PdfOptions{});
-        peak = std::max(peak, alloc_count::peak() - before);
-        if (!pdf) {
-            state.SkipWithError(pdf.error().display().c_str());
-            return;
-        }
-        size = pdf->size();
-        benchmark::DoNotOptimize(pdf);
-    }
-    state.counters["peak_bytes"] = static_cast<double>(peak);
+    run_pdf<false>(state, m.drawing);
     state.counters["drawing_bytes"] = static_cast<double>(m.bytes);
-    state.counters["pdf_bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_PdfFiftyThousandMTexts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The sheet of the same drawing alone: the display list of the outlines,
-// the share of the peak that is the drawing's picture, not the document.
+void BM_PdfFiftyThousandMTextsWhole(benchmark::State& state) {
+    const MTextDrawing& m = fifty_thousand_mtexts();
+    run_pdf<true>(state, m.drawing);
+    state.counters["drawing_bytes"] = static_cast<double>(m.bytes);
+}
+BENCHMARK(BM_PdfFiftyThousandMTextsWhole)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// The sheet of the same drawing alone: its pieces measured (the page is
+// drawn again as it is written), and what the finished page keeps.
 void BM_PdfFiftyThousandMTextsSheetOnly(benchmark::State& state) {
     const MTextDrawing& m = fifty_thousand_mtexts();
     const zendral_io::pdf::PdfOptions options;

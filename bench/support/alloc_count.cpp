@@ -5,22 +5,38 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
 namespace {
 
-// Steps may allocate on several threads (the PDF writer deflates large pages
-// in parallel), so the counts are atomic.
-std::atomic<std::size_t> g_live{0};
-std::atomic<std::size_t> g_peak{0};
+// Steps may allocate on several threads (the PDF writer draws and deflates
+// large pages in parallel), so the counts are atomic. Each thread gathers
+// its small changes and adds them once they pass kSlack either way: one
+// shared counter touched by every allocation of a dozen threads costs more
+// than their work. Counts are exact to kSlack per thread.
+constexpr std::ptrdiff_t kSlack = std::ptrdiff_t{64} << 10;
+std::atomic<std::ptrdiff_t> g_live{0};
+std::atomic<std::ptrdiff_t> g_peak{0};
+thread_local std::ptrdiff_t t_pending = 0;
+
+void flush() {
+    const std::ptrdiff_t now = g_live.fetch_add(t_pending) + t_pending;
+    t_pending = 0;
+    std::ptrdiff_t seen = g_peak.load();
+    while (now > seen && !g_peak.compare_exchange_weak(seen, now)) {
+    }
+}
+
+void change(std::ptrdiff_t bytes) {
+    t_pending += bytes;
+    if (t_pending >= kSlack || t_pending <= -kSlack) flush();
+}
 
 void* counted(void* p) {
     if (!p) return nullptr;
-    const std::size_t now = g_live.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-    std::size_t seen = g_peak.load();
-    while (now > seen && !g_peak.compare_exchange_weak(seen, now)) {
-    }
+    change(static_cast<std::ptrdiff_t>(malloc_usable_size(p)));
     return p;
 }
 
@@ -40,7 +56,7 @@ void* allocate_aligned(std::size_t n, std::align_val_t al) {
 
 void release(void* p) noexcept {
     if (!p) return;
-    g_live.fetch_sub(malloc_usable_size(p));
+    change(-static_cast<std::ptrdiff_t>(malloc_usable_size(p)));
     std::free(p);
 }
 
@@ -98,17 +114,20 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
 namespace alloc_count {
 
 std::size_t live() {
-    return g_live.load();
+    flush();
+    return static_cast<std::size_t>(std::max<std::ptrdiff_t>(g_live.load(), 0));
 }
 
 std::size_t start() {
-    const std::size_t now = g_live.load();
+    flush();
+    const std::ptrdiff_t now = std::max<std::ptrdiff_t>(g_live.load(), 0);
     g_peak.store(now);
-    return now;
+    return static_cast<std::size_t>(now);
 }
 
 std::size_t peak() {
-    return g_peak.load();
+    flush();
+    return static_cast<std::size_t>(std::max<std::ptrdiff_t>(g_peak.load(), 0));
 }
 
 } // namespace alloc_count

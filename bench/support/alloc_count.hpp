@@ -1,7 +1,8 @@
 // Counting the memory a benchmark's step keeps live at its peak. Linking
 // alloc_count.cpp into a benchmark replaces the global allocation functions:
 // every allocation of the process goes through malloc and adds its usable
-// size to the live count, from any thread.
+// size to the live count, from any thread; each thread's count is exact to
+// 64 KiB (small changes are gathered per thread before they are added).
 //
 //   const std::size_t before = alloc_count::start();
 //   run_the_step();

@@ -347,6 +347,25 @@ DisplayList build_space(const Drawing& drawing, const Space& space, const Option
     return std::move(b.list);
 }
 
+std::optional<std::vector<const Entity*>> model_runs(const Drawing& drawing, const Options& options,
+                                                   bool plotting) {
+    if (!plotting || detail::styler_for(drawing, Space::model(), options, plotting))
+        return std::nullopt;
+    return collect(drawing.model);
+}
+
+DisplayList build_run(const Drawing& drawing, std::span<const Entity* const> run,
+                      const Options& options, bool plotting) {
+    Builder b(options);
+    b.plot = plotting;
+    for (const Entity* e : run) entity(b, Ctx::top(drawing, e->handle), *e);
+    return std::move(b.list);
+}
+
+bool runs_join_whole(std::uint64_t inserts, std::uint64_t held) {
+    return inserts < kInsertBudget / 16 && held < kHeldBudget / 16;
+}
+
 namespace {
 
 DisplayList build_list(const Drawing& drawing, const std::vector<const Entity*>& entities,

@@ -134,9 +134,16 @@ std::span<const Vec2> content_range(const zendral_render::DisplayList& list, con
 // Pieces handed to a sink are about this long.
 constexpr std::size_t kContentPiece = 1 << 20;
 
+// Whether the operators open the page (graphics state and clip) and close
+// it; a piece of a page drawn in pieces does one, both or neither.
+struct ContentEnds {
+    bool open = true;
+    bool close = true;
+};
+
 Content content_run(const zendral_render::DisplayList& list, const PagePlacement& at,
                     std::span<const std::uint32_t> oc_layers, const TextMap& texts,
-                    const ContentSink* sink) {
+                    const ContentSink* sink, ContentEnds ends = {}) {
     ContentPageWriter w(at);
     // A path, a triangle or a glyph line each take a few dozen bytes.
     if (sink)
@@ -145,17 +152,19 @@ Content content_run(const zendral_render::DisplayList& list, const PagePlacement
         w.out.bytes.reserve(64 + list.prims.size() * 24 + list.points.size() * 16 + list.tris.size() * 12);
     const std::unordered_set<std::uint32_t> filter(oc_layers.begin(), oc_layers.end());
 
-    w.out.bytes += "q\n1 J 1 j\n";
     const auto& c = at.clip;
-    const bool clip_ok = c[0] <= c[2] && c[1] <= c[3];
-    num(w.out.bytes, c[0]);
-    w.out.bytes += ' ';
-    num(w.out.bytes, c[1]);
-    w.out.bytes += ' ';
-    num(w.out.bytes, clip_ok ? c[2] - c[0] : 0.0);
-    w.out.bytes += ' ';
-    num(w.out.bytes, clip_ok ? c[3] - c[1] : 0.0);
-    w.out.bytes += " re W n\n";
+    if (ends.open) {
+        w.out.bytes += "q\n1 J 1 j\n";
+        const bool clip_ok = c[0] <= c[2] && c[1] <= c[3];
+        num(w.out.bytes, c[0]);
+        w.out.bytes += ' ';
+        num(w.out.bytes, c[1]);
+        w.out.bytes += ' ';
+        num(w.out.bytes, clip_ok ? c[2] - c[0] : 0.0);
+        w.out.bytes += ' ';
+        num(w.out.bytes, clip_ok ? c[3] - c[1] : 0.0);
+        w.out.bytes += " re W n\n";
+    }
     const zendral_geom::Bounds2 clip_box{{c[0], c[1]}, {c[2], c[3]}};
 
     std::vector<Vec2> mapped;
@@ -274,7 +283,14 @@ Content content_run(const zendral_render::DisplayList& list, const PagePlacement
     w.paint();
     if (w.text_font) w.out.bytes += "ET\n";
     if (w.marked) w.out.bytes += "EMC\n";
-    w.out.bytes += "Q\n";
+    if (ends.close) {
+        w.out.bytes += "Q\n";
+    } else if (w.transparency != 0) {
+        // The next piece is written not knowing this one's last state.
+        w.out.bytes += "/T0 gs\n";
+        auto& used = w.out.transparencies;
+        if (std::find(used.begin(), used.end(), 0) == used.end()) used.push_back(0);
+    }
     if (sink) {
         (*sink)(w.out.bytes);
         w.out.bytes = std::string();
@@ -293,6 +309,12 @@ Content content_stream(const zendral_render::DisplayList& list, const PagePlacem
                        std::span<const std::uint32_t> oc_layers, const TextMap& texts,
                        const ContentSink& sink) {
     return content_run(list, at, oc_layers, texts, &sink);
+}
+
+Content content_piece(const zendral_render::DisplayList& list, const PagePlacement& at,
+                      std::span<const std::uint32_t> oc_layers, const TextMap& texts, bool first,
+                      bool last) {
+    return content_run(list, at, oc_layers, texts, nullptr, {first, last});
 }
 
 } // namespace zendral_io::pdf

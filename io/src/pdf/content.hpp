@@ -78,4 +78,15 @@ Content content_stream(const zendral_render::DisplayList& list, const PagePlacem
                        std::span<const std::uint32_t> oc_layers, const TextMap& texts,
                        const ContentSink& sink);
 
+// The operators of one piece of a page drawn a piece at a time, its list
+// holding that piece's primitives: the first piece opens the page (its
+// graphics state and clip) and the last closes it. A piece is written not
+// knowing the state its predecessor left: it sets its colours, widths,
+// layer groups and text objects afresh, and ends with its path painted, its
+// groups closed and transparency back to none. The pieces in order draw as
+// the page's single stream does; their bytes differ only around each cut.
+Content content_piece(const zendral_render::DisplayList& list, const PagePlacement& at,
+                      std::span<const std::uint32_t> oc_layers, const TextMap& texts, bool first,
+                      bool last);
+
 } // namespace zendral_io::pdf

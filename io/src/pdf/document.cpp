@@ -16,6 +16,7 @@
 #include "zendral_io/pdf/sheet.hpp"
 #include "zendral_model/layer.hpp"
 #include "zendral_render/display_list.hpp"
+#include "zendral_render/space.hpp"
 
 namespace zendral_io::pdf {
 
@@ -53,43 +54,67 @@ std::string doc_num(double v) {
 // order, and a reader draws them as one. So neither the page's operators
 // nor a second copy of its compressed bytes are ever in memory whole.
 
-// One piece: its operators until deflated, then the stream object's body.
+// One piece: the stream object's body and what its operators used, made on
+// a worker.
 struct DocFlight {
-    std::string piece;
     std::optional<std::string> body;
+    std::vector<std::uint8_t> transparencies; // first use first
+    std::vector<std::uint32_t> fonts;         // first use first
     std::atomic<bool> done{false};
 };
 
-// The content streams of one page, from the pieces pushed.
+// Appends the values not yet in `to`, in order.
+template <class T>
+void doc_first_uses(std::vector<T>& to, const std::vector<T>& from) {
+    for (const T& v : from)
+        if (std::find(to.begin(), to.end(), v) == to.end()) to.push_back(v);
+}
+
+// The content streams of one page in order, and what they used in order
+// of first use.
+struct DocPacked {
+    std::vector<std::string> bodies;
+    std::vector<std::uint8_t> transparencies;
+    std::vector<std::uint32_t> fonts;
+};
+
+// The content streams of one page, from pieces made on the worker pool, at
+// most `in_flight` at a time, taken in the order they were given.
 class DocContentPacker {
   public:
-    DocContentPacker()
-        : in_flight_(
-              2 * static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()))) {}
+    explicit DocContentPacker(std::size_t in_flight)
+        : in_flight_(std::max<std::size_t>(in_flight, 1)) {}
     DocContentPacker(const DocContentPacker&) = delete;
     DocContentPacker& operator=(const DocContentPacker&) = delete;
     ~DocContentPacker() { tasks_.wait(); }
 
+    // Deflates one piece of operators written on this thread.
     void push(std::string_view piece) {
+        run([bytes = std::string(piece)](DocFlight& f) {
+            if (std::optional<std::string> packed = deflate_zlib(bytes))
+                f.body = stream_body(*packed, true, "");
+        });
+    }
+
+    // `work` fills in a flight's body (none when it failed) and what it used.
+    template <class Work>
+    void run(Work work) {
         collect(flight_.size() >= in_flight_);
         DocFlight& f = flight_.emplace_back();
-        f.piece.assign(piece);
         // The deque keeps `f` where it is while later pieces are added.
-        tasks_.run([&f] {
-            if (std::optional<std::string> packed = deflate_zlib(f.piece))
-                f.body = stream_body(*packed, true, "");
-            f.piece = std::string();
+        tasks_.run([&f, work = std::move(work)] {
+            work(f);
             f.done.store(true, std::memory_order_release);
         });
     }
 
-    // The stream bodies in page order; none when a piece could not be
-    // deflated (out of memory).
-    std::optional<std::vector<std::string>> finish() {
+    // The stream bodies in page order; none when a piece failed (out of
+    // memory).
+    std::optional<DocPacked> finish() {
         tasks_.wait();
         collect(false);
         if (failed_) return std::nullopt;
-        return std::move(bodies_);
+        return std::move(packed_);
     }
 
   private:
@@ -103,20 +128,27 @@ class DocContentPacker {
         if (room && !front_done()) tasks_.wait();
         while (front_done()) {
             DocFlight& f = flight_.front();
-            if (!f.body)
+            if (!f.body) {
                 failed_ = true;
-            else if (!failed_)
-                bodies_.push_back(std::move(*f.body));
+            } else if (!failed_) {
+                packed_.bodies.push_back(std::move(*f.body));
+                doc_first_uses(packed_.transparencies, f.transparencies);
+                doc_first_uses(packed_.fonts, f.fonts);
+            }
             flight_.pop_front();
         }
     }
 
     std::size_t in_flight_;
     std::deque<DocFlight> flight_;
-    std::vector<std::string> bodies_;
+    DocPacked packed_;
     tbb::task_group tasks_;
     bool failed_ = false;
 };
+
+std::size_t doc_workers() {
+    return static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+}
 
 // The page's content stream bodies, deflated while written. None when the
 // compressor failed.
@@ -124,9 +156,47 @@ std::optional<std::vector<std::string>> doc_packed_content(const SheetPage& page
                                                            const PagePlacement& at,
                                                            std::span<const std::uint32_t> oc,
                                                            const TextMap& texts, Content& content) {
-    DocContentPacker z;
+    DocContentPacker z(2 * doc_workers());
     content = content_stream(page.display_list, at, oc, texts,
                              [&z](std::string_view piece) { z.push(piece); });
+    std::optional<DocPacked> packed = z.finish();
+    if (!packed) return std::nullopt;
+    return std::move(packed->bodies);
+}
+
+// The content streams of a page drawn in pieces: each piece drawn, written
+// and (with `compress`) deflated on a worker, its list and operators dropped
+// as soon as its stream is made. None when the compressor failed.
+std::optional<DocPacked> doc_piece_content(const SheetPieces& pieces, const PagePlacement& at,
+                                           std::span<const std::uint32_t> oc,
+                                           const fonts::Fonts& fonts, bool compress) {
+    const std::span<const zendral_model::Entity* const> entities(pieces.entities);
+    const std::size_t n = pieces.starts.size();
+    // A piece in flight holds its list and its operators: a few more than
+    // there are workers keep them all busy.
+    DocContentPacker z(doc_workers() + 2);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t begin = std::min(pieces.starts[k], entities.size());
+        const std::size_t end =
+            k + 1 < n ? std::clamp(pieces.starts[k + 1], begin, entities.size()) : entities.size();
+        const std::span<const zendral_model::Entity* const> run =
+            entities.subspan(begin, end - begin);
+        z.run([&pieces, &at, &fonts, oc, compress, k, n, run](DocFlight& f) {
+            Content c;
+            {
+                const zendral_render::DisplayList list =
+                    zendral_render::build_run(*pieces.drawing, run, pieces.render, true);
+                c = content_piece(list, at, oc, text_map(list, fonts), k == 0, k + 1 == n);
+            }
+            if (!compress) {
+                f.body = stream_body(c.bytes, false, "");
+            } else if (std::optional<std::string> packed = deflate_zlib(c.bytes)) {
+                f.body = stream_body(*packed, true, "");
+            }
+            f.transparencies = std::move(c.transparencies);
+            f.fonts = std::move(c.fonts);
+        });
+    }
     return z.finish();
 }
 
@@ -226,12 +296,23 @@ std::string assemble(std::span<const zendral_model::Layer> layers, std::span<con
             if (l < layers.size() && listed.insert(l).second) oc.push_back(l);
 
         const PagePlacement at = placement_of(page);
-        const TextMap texts = text_map(page.display_list, fonts);
         Content content;
         std::optional<std::vector<std::string>> packed;
+        if (page.pieces) {
+            // Drawn as written; uncompressed when the compressor failed.
+            std::optional<DocPacked> made =
+                doc_piece_content(*page.pieces, at, oc, fonts, compress);
+            if (!made) made = doc_piece_content(*page.pieces, at, oc, fonts, false);
+            if (made) {
+                packed = std::move(made->bodies);
+                content.transparencies = std::move(made->transparencies);
+                content.fonts = std::move(made->fonts);
+            }
+        }
+        const TextMap texts = page.pieces ? TextMap{} : text_map(page.display_list, fonts);
         // Compressed while written: the operators of a large page never sit
         // in memory whole.
-        if (compress) packed = doc_packed_content(page, at, oc, texts, content);
+        if (compress && !page.pieces) packed = doc_packed_content(page, at, oc, texts, content);
         std::vector<std::size_t> contents;
         if (packed) {
             for (std::string& body : *packed) {

@@ -67,49 +67,70 @@ bool shown_as_text(const zendral_render::DisplayList& list, const zendral_render
     return std::all_of(t.matrix.begin(), t.matrix.end(), [](double m) { return std::isfinite(m); });
 }
 
+namespace {
+
+// The faces and glyphs shown as text, noted in page order, then embedded.
+struct FontGather {
+    Fonts out;
+    std::vector<std::map<std::uint16_t, char32_t>> glyph_maps;
+
+    // A record the page shows as text (shown_as_text).
+    void note(const zendral_render::PlotText& t) {
+        auto [slot, added] = out.slots.try_emplace({t.font.get(), t.face}, out.faces.size());
+        if (added) {
+            out.faces.push_back({zendral_fonts::Face{t.font, t.face}, false, 0});
+            glyph_maps.emplace_back();
+        }
+        // The first character seen for a glyph stays.
+        glyph_maps[slot->second].try_emplace(static_cast<std::uint16_t>(t.gid), font_scalar(t.ch));
+    }
+
+    void note(const zendral_render::DisplayList& list) {
+        for (const zendral_render::PlotText& t : list.texts)
+            if (shown_as_text(list, t)) note(t);
+    }
+
+    Fonts finish() {
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < out.faces.size(); ++i) {
+            FaceSlot& slot = out.faces[i];
+            if (out.fonts.size() >= kMaxFonts) continue;
+            std::set<std::uint16_t> ids;
+            for (const auto& [gid, ch] : glyph_maps[i]) ids.insert(gid);
+            auto bytes = zendral_fonts::subset::subset(slot.face, ids);
+            if (!bytes) continue;
+            if (bytes->size() > kMaxFontBytes - total) continue;
+            auto info = zendral_fonts::subset::info(slot.face);
+            if (!info) continue;
+            slot.embedded = true;
+            slot.number = static_cast<std::uint32_t>(out.fonts.size());
+            total += bytes->size();
+            out.fonts.push_back(
+                {std::move(*bytes), std::move(*info), slot.face, std::move(glyph_maps[i])});
+        }
+        return std::move(out);
+    }
+};
+
+} // namespace
+
 Fonts Fonts::collect(std::span<const SheetPage> pages) {
-    std::vector<const zendral_render::DisplayList*> lists;
-    lists.reserve(pages.size());
-    for (const SheetPage& page : pages) lists.push_back(&page.display_list);
-    return collect_lists(lists);
+    FontGather gather;
+    for (const SheetPage& page : pages) {
+        if (!page.pieces) {
+            gather.note(page.display_list);
+            continue;
+        }
+        for (const zendral_render::PlotText& t : page.pieces->glyphs) gather.note(t);
+    }
+    return gather.finish();
 }
 
 Fonts Fonts::collect_lists(std::span<const zendral_render::DisplayList* const> lists) {
-    Fonts out;
-    std::vector<std::map<std::uint16_t, char32_t>> glyph_maps;
-    for (const zendral_render::DisplayList* list : lists) {
-        if (!list) continue;
-        for (const zendral_render::PlotText& t : list->texts) {
-            if (!shown_as_text(*list, t)) continue;
-            auto [slot, added] = out.slots.try_emplace({t.font.get(), t.face}, out.faces.size());
-            if (added) {
-                out.faces.push_back({zendral_fonts::Face{t.font, t.face}, false, 0});
-                glyph_maps.emplace_back();
-            }
-            // The first character seen for a glyph stays.
-            glyph_maps[slot->second].try_emplace(static_cast<std::uint16_t>(t.gid),
-                                                 font_scalar(t.ch));
-        }
-    }
-
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < out.faces.size(); ++i) {
-        FaceSlot& slot = out.faces[i];
-        if (out.fonts.size() >= kMaxFonts) continue;
-        std::set<std::uint16_t> ids;
-        for (const auto& [gid, ch] : glyph_maps[i]) ids.insert(gid);
-        auto bytes = zendral_fonts::subset::subset(slot.face, ids);
-        if (!bytes) continue;
-        if (bytes->size() > kMaxFontBytes - total) continue;
-        auto info = zendral_fonts::subset::info(slot.face);
-        if (!info) continue;
-        slot.embedded = true;
-        slot.number = static_cast<std::uint32_t>(out.fonts.size());
-        total += bytes->size();
-        out.fonts.push_back(
-            {std::move(*bytes), std::move(*info), slot.face, std::move(glyph_maps[i])});
-    }
-    return out;
+    FontGather gather;
+    for (const zendral_render::DisplayList* list : lists)
+        if (list) gather.note(*list);
+    return gather.finish();
 }
 
 std::optional<std::uint32_t> Fonts::font_of(const zendral_render::PlotText& text) const {

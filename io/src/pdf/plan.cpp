@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -183,12 +184,13 @@ zendral_base::Result<DocumentPlan, IoError> plan_items(const Drawing& drawing,
     // Layers that are off but not frozen are drawn from a private copy in
     // which they are on; the caller's drawing keeps them off, so the writer
     // still starts them hidden.
-    std::optional<Drawing> shown;
+    // The copy stays with the plan: pages drawn in pieces read it when written.
+    std::shared_ptr<Drawing> shown;
     if (whole.layers && whole.off_layers) {
         const bool any_off = std::any_of(drawing.layers.begin(), drawing.layers.end(),
                                          [](const auto& l) { return !l.on && !l.frozen; });
         if (any_off) {
-            shown.emplace(drawing);
+            shown = std::make_shared<Drawing>(drawing);
             for (std::size_t i = 0; i < shown->layers.size(); ++i)
                 if (!shown->layers[i].frozen && !std::as_const(shown->layers)[i].on)
                     shown->layers[i].on = true;
@@ -197,11 +199,12 @@ zendral_base::Result<DocumentPlan, IoError> plan_items(const Drawing& drawing,
     const Drawing& source = shown ? *shown : drawing;
 
     const std::vector<Link> links = document_links(drawing, whole);
-    auto pages = sheets(source, items, links);
+    auto pages = sheets(source, items, links, SheetDraw::pieces);
     if (!pages) return fail(pages.error());
 
     DocumentPlan plan;
     plan.pages = std::move(*pages);
+    plan.shown = std::move(shown);
     plan.compress = whole.compress;
     plan.title = whole.title.empty() ? plan.pages.front().name : whole.title;
     plan.embed_fonts = !whole.text_as_geometry;

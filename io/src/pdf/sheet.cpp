@@ -1,12 +1,18 @@
 #include "zendral_io/pdf/sheet.hpp"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <span>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "pdf/fonts.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/plot_style.hpp"
 #include "zendral_render/paper.hpp"
@@ -54,6 +60,152 @@ bool sheet_positive_finite(double v) {
 
 Vec2 sheet_center(const Bounds2& b) {
     return b.is_empty() ? Vec2{0.0, 0.0} : b.center();
+}
+
+// Link handles and the box of their primitives.
+using SheetBoxes = std::unordered_map<std::uint64_t, Bounds2>;
+
+// Adds the points of the list's primitives to the boxes of their handles,
+// through `map`.
+template <class Map>
+void sheet_link_boxes(const zendral_render::DisplayList& list, SheetBoxes& boxes, const Map& map) {
+    for (const zendral_render::DPrim& prim : list.prims) {
+        // Construction lines and rays have no extent to click on.
+        if (prim.kind < zendral_render::kPolyline) continue;
+        // Handle 0 marks primitives of no entity of this space (whatever
+        // a layout's viewports show is drawn under it): a link naming 0
+        // would cover all of that.
+        if (prim.handle == 0) continue;
+        auto it = boxes.find(prim.handle);
+        if (it == boxes.end()) continue;
+        const bool tris = prim.kind == zendral_render::kTris || prim.kind == zendral_render::kMask;
+        const std::vector<Vec2>& pts = tris ? list.tris : list.points;
+        if (std::uint64_t(prim.first) + prim.count > pts.size()) continue;
+        for (std::uint32_t i = 0; i < prim.count; ++i)
+            it->second.add(map(pts[prim.first + i])); // skips non-finite points
+    }
+}
+
+// Model spaces of fewer entities are drawn whole.
+constexpr std::size_t kPiecesFrom = 2048;
+// Entities measured together: a run's list is held only while measured.
+constexpr std::size_t kMeasureRun = 64;
+// A piece ends after the run that brings its operators to about this many
+// bytes (as estimated from its primitives and vertices).
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+// What the measuring of one run keeps of its list.
+struct SheetRun {
+    Bounds2 bounds;
+    std::vector<std::uint32_t> layers; // distinct, in order of first use
+    std::vector<zendral_render::PlotText> glyphs;
+    SheetBoxes boxes; // drawing units
+    std::size_t bytes = 0;
+    std::uint64_t inserts = 0;
+    std::uint64_t held = 0;
+};
+
+// The key of a glyph a page shows as text: its face and glyph id.
+using SheetGlyphKey = std::tuple<const void*, std::uint32_t, std::uint32_t>;
+
+struct SheetGlyphKeyHash {
+    std::size_t operator()(const SheetGlyphKey& k) const {
+        const std::size_t a = std::hash<const void*>{}(std::get<0>(k));
+        return a ^ (std::size_t{std::get<1>(k)} * 0x9E3779B97F4A7C15ull) ^
+               (std::size_t{std::get<2>(k)} << 1);
+    }
+};
+
+SheetRun sheet_run(const Drawing& drawing, std::span<const zendral_model::Entity* const> run,
+                   const zendral_render::Options& render, bool layers, const SheetBoxes& wanted) {
+    const zendral_render::DisplayList list = zendral_render::build_run(drawing, run, render, true);
+    SheetRun r;
+    r.bounds = list.bounds;
+    r.inserts = list.inserts;
+    r.held = list.held;
+    // As the content writer estimates a page's operators.
+    r.bytes = 64 + list.prims.size() * 24 + list.points.size() * 16 + list.tris.size() * 12;
+    if (layers) {
+        std::unordered_set<std::uint32_t> seen;
+        for (std::uint32_t l : list.layers)
+            if (seen.insert(l).second) r.layers.push_back(l);
+    }
+    std::unordered_set<SheetGlyphKey, SheetGlyphKeyHash> seen;
+    for (const zendral_render::PlotText& t : list.texts)
+        if (fonts::shown_as_text(list, t) && seen.insert({t.font.get(), t.face, t.gid}).second)
+            r.glyphs.push_back(t);
+    if (!wanted.empty()) {
+        r.boxes = wanted;
+        sheet_link_boxes(list, r.boxes, [](Vec2 p) { return p; });
+    }
+    return r;
+}
+
+// What a sheet drawn in pieces learned from measuring them.
+struct SheetDrawn {
+    std::shared_ptr<const SheetPieces> pieces;
+    Bounds2 bounds;
+    std::vector<std::uint32_t> layers; // distinct, in order of first use
+    SheetBoxes boxes;                  // drawing units
+};
+
+// A large model space measured run by run on the worker pool; none when it
+// is to be drawn whole (small, styled, or spending so much block expansion
+// that runs drawn apart would draw otherwise than the whole).
+std::optional<SheetDrawn> sheet_measured(const Drawing& drawing,
+                                         const zendral_render::Options& options, bool layers,
+                                         const std::vector<Link>& links) {
+    const zendral_render::Options render =
+        zendral_render::with_point_view(drawing, Space::model(), options);
+    auto entities = zendral_render::model_runs(drawing, render, true);
+    if (!entities || entities->size() < kPiecesFrom) return std::nullopt;
+    SheetBoxes wanted;
+    for (const Link& link : links) wanted.emplace(link.first.value, Bounds2{});
+
+    const std::span<const zendral_model::Entity* const> all(*entities);
+    std::vector<SheetRun> runs((all.size() + kMeasureRun - 1) / kMeasureRun);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, runs.size(), 1),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t k = r.begin(); k != r.end(); ++k) {
+                              const std::size_t first = k * kMeasureRun;
+                              const std::size_t n = std::min(kMeasureRun, all.size() - first);
+                              runs[k] = sheet_run(drawing, all.subspan(first, n), render, layers,
+                                                  wanted);
+                          }
+                      });
+    std::uint64_t inserts = 0, held = 0;
+    for (const SheetRun& r : runs) {
+        inserts += r.inserts;
+        held += r.held;
+    }
+    if (!zendral_render::runs_join_whole(inserts, held)) return std::nullopt;
+
+    auto pieces = std::make_shared<SheetPieces>();
+    SheetDrawn out;
+    std::unordered_set<std::uint32_t> layer_seen;
+    std::unordered_set<SheetGlyphKey, SheetGlyphKeyHash> glyph_seen;
+    std::size_t bytes = 0;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        SheetRun& r = runs[k];
+        if (k == 0 || bytes >= kPieceBytes) {
+            pieces->starts.push_back(k * kMeasureRun);
+            bytes = 0;
+        }
+        bytes += r.bytes;
+        out.bounds.merge(r.bounds);
+        for (std::uint32_t l : r.layers)
+            if (layer_seen.insert(l).second) out.layers.push_back(l);
+        for (zendral_render::PlotText& t : r.glyphs)
+            if (glyph_seen.insert({t.font.get(), t.face, t.gid}).second)
+                pieces->glyphs.push_back(std::move(t));
+        for (const auto& [handle, box] : r.boxes) out.boxes[handle].merge(box);
+        r = SheetRun{};
+    }
+    pieces->drawing = &drawing;
+    pieces->render = render;
+    pieces->entities = std::move(*entities);
+    out.pieces = std::move(pieces);
+    return out;
 }
 
 } // namespace
@@ -144,7 +296,7 @@ std::optional<Bounds2> sheet_paper_window(const Space& space, const Bounds2& win
 
 zendral_base::Result<SheetPage, IoError> sheet(const Drawing& drawing, const Space& space,
                                                const PdfOptions& options,
-                                               const std::vector<Link>& links) {
+                                               const std::vector<Link>& links, SheetDraw draw) {
     auto setup = page_for(drawing, space, options);
     if (!setup) return fail(setup.error());
     const PageSetup& page = *setup;
@@ -212,17 +364,25 @@ zendral_base::Result<SheetPage, IoError> sheet(const Drawing& drawing, const Spa
     render.fill = true;
 
     SheetPage out;
-    out.display_list = zendral_render::build_space(drawing, where, render, true);
+    std::optional<SheetDrawn> measured;
+    if (draw == SheetDraw::pieces && space.is_model())
+        measured = sheet_measured(drawing, render, options.layers, links);
+    if (!measured) {
+        out.display_list = zendral_render::build_space(drawing, where, render, true);
+    } else {
+        out.pieces = std::move(measured->pieces);
+    }
     zendral_render::DisplayList& list = out.display_list;
+    const Bounds2 drawn = measured ? measured->bounds : list.bounds;
 
-    const Bounds2 region = windowed ? *options.window : list.bounds;
+    const Bounds2 region = windowed ? *options.window : drawn;
     scale = placement_scale(region, fit, printable, options);
     Vec2 origin{0.0, 0.0}, target{0.0, 0.0};
     const bool placed = space.is_model() || fit;
     if (placed)
         std::tie(origin, target) = placement(space, region, fit, {printable, paper, u}, options);
 
-    zendral_render::pen::apply(list, u * scale);
+    if (!measured) zendral_render::pen::apply(list, u * scale);
 
     out.name = std::move(name);
     out.origin = {origin.x, origin.y};
@@ -242,7 +402,7 @@ zendral_base::Result<SheetPage, IoError> sheet(const Drawing& drawing, const Spa
     if (options.layers) {
         const std::size_t layer_count = drawing.layers.size();
         std::unordered_set<std::uint32_t> taken;
-        for (std::uint32_t layer : list.layers) {
+        for (std::uint32_t layer : measured ? measured->layers : list.layers) {
             if (out.oc_layers.size() >= kMaxOcLayers) break;
             if (layer >= layer_count || !taken.insert(layer).second) continue;
             out.oc_layers.push_back(layer);
@@ -250,27 +410,23 @@ zendral_base::Result<SheetPage, IoError> sheet(const Drawing& drawing, const Spa
     }
 
     if (!links.empty()) {
-        std::unordered_map<std::uint64_t, Bounds2> boxes;
-        for (const Link& link : links) boxes.emplace(link.first.value, Bounds2{});
         auto to_page = [&](Vec2 p) {
             return Vec2{((p.x - out.origin[0]) * out.scale + out.offset[0]) * out.unit,
                         ((p.y - out.origin[1]) * out.scale + out.offset[1]) * out.unit};
         };
-        for (const zendral_render::DPrim& prim : list.prims) {
-            // Construction lines and rays have no extent to click on.
-            if (prim.kind < zendral_render::kPolyline) continue;
-            // Handle 0 marks primitives of no entity of this space (whatever
-            // a layout's viewports show is drawn under it): a link naming 0
-            // would cover all of that.
-            if (prim.handle == 0) continue;
-            auto it = boxes.find(prim.handle);
-            if (it == boxes.end()) continue;
-            const bool tris =
-                prim.kind == zendral_render::kTris || prim.kind == zendral_render::kMask;
-            const std::vector<Vec2>& pts = tris ? list.tris : list.points;
-            if (std::uint64_t(prim.first) + prim.count > pts.size()) continue;
-            for (std::uint32_t i = 0; i < prim.count; ++i)
-                it->second.add(to_page(pts[prim.first + i])); // skips non-finite points
+        SheetBoxes boxes;
+        for (const Link& link : links) boxes.emplace(link.first.value, Bounds2{});
+        if (measured) {
+            // Measured in drawing units: the placement keeps the order of
+            // coordinates, so the corners land where the extremes do.
+            for (const auto& [handle, box] : measured->boxes) {
+                if (box.is_empty()) continue;
+                Bounds2& on_page = boxes[handle];
+                on_page.add(to_page(box.min));
+                on_page.add(to_page(box.max));
+            }
+        } else {
+            sheet_link_boxes(list, boxes, to_page);
         }
         for (const Link& link : links) {
             const Bounds2& box = boxes[link.first.value];
@@ -288,11 +444,11 @@ zendral_base::Result<SheetPage, IoError> sheet(const Drawing& drawing, const Spa
 
 zendral_base::Result<std::vector<SheetPage>, IoError>
 sheets(const Drawing& drawing, const std::vector<std::pair<Space, PdfOptions>>& items,
-       const std::vector<Link>& links) {
+       const std::vector<Link>& links, SheetDraw draw) {
     std::vector<SheetPage> pages;
     pages.reserve(items.size());
     for (const auto& [space, options] : items) {
-        auto page = sheet(drawing, space, options, links);
+        auto page = sheet(drawing, space, options, links, draw);
         if (!page) return fail(page.error());
         pages.push_back(std::move(*page));
     }

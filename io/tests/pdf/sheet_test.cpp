@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../pdf_test_util.hpp"
+#include "pdf/document.hpp"
+#include "pdf/fonts.hpp"
 #include "zendral_model/entity.hpp"
 
 namespace {
@@ -307,6 +309,81 @@ TEST(PdfSheets, FirstFailingPageEndsTheList) {
     auto r = zendral_io::pdf::sheets(d, items, {});
     ASSERT_FALSE(r);
     EXPECT_EQ(sheet_err(r.error()), "no layout `Gone`");
+}
+
+// A model space large enough to be drawn in pieces: large circles (many
+// vertices each) between overlapping solids of changing colour, whose order
+// shows in every pixel they share, on three layers, some of them partly
+// transparent (the last of every run of 64 among them); one solid carries a
+// link.
+Drawing sheet_pieces_drawing(Handle& linked) {
+    Drawing d = Drawing::new_metric();
+    for (int i = 0; i < 4200; ++i) {
+        Common c;
+        c.layer = std::string(1, static_cast<char>('A' + i % 3));
+        if (i % 2 == 0) {
+            c.color = zendral_color::Color::Index{5};
+            const double r = 60.0 + (i % 37) * 2.0;
+            EXPECT_TRUE(d.add(Space::model(), std::move(c),
+                              EntityKind{zendral_model::Circle{{150.0, 100.0, 0.0}, r}}));
+            continue;
+        }
+        c.color = zendral_color::Color::Index{static_cast<std::uint8_t>(1 + i % 6)};
+        if (i % 4 == 3 || i % 5 == 1) c.transparency = zendral_model::Transparency::of_percent(40);
+        const double x = (i * 7) % 260, y = (i * 13) % 160;
+        zendral_model::Solid q;
+        q.corners = {{{x, y, 0}, {x + 12, y, 0}, {x, y + 12, 0}, {x + 12, y + 12, 0}}};
+        auto h = d.add(Space::model(), std::move(c), EntityKind{q});
+        EXPECT_TRUE(h);
+        if (h && i == 2101) linked = *h;
+    }
+    return d;
+}
+
+TEST(PdfSheetPieces, APageDrawnInPiecesIsTheWholePage) {
+    Handle linked;
+    const Drawing d = sheet_pieces_drawing(linked);
+    PdfOptions options;
+    options.links = {{linked, "https://solid.test"}};
+    options.plot_transparency = true;
+    const std::vector<zendral_io::pdf::SheetItem> items{{Space::model(), options}};
+
+    auto plan = zendral_io::pdf::plan_items(d, items, options);
+    ASSERT_TRUE(plan) << sheet_err(plan.error());
+    const zendral_io::pdf::SheetPage& pieces = plan->pages.at(0);
+    ASSERT_TRUE(pieces.pieces);
+    EXPECT_GT(pieces.pieces->starts.size(), 2u);
+    EXPECT_TRUE(pieces.display_list.prims.empty());
+
+    auto whole = zendral_io::pdf::sheets(d, items, zendral_io::pdf::document_links(d, options),
+                                         zendral_io::pdf::SheetDraw::whole);
+    ASSERT_TRUE(whole);
+    const zendral_io::pdf::SheetPage& one = whole->at(0);
+    ASSERT_FALSE(one.pieces);
+    EXPECT_EQ(pieces.origin, one.origin);
+    EXPECT_EQ(pieces.offset, one.offset);
+    EXPECT_EQ(pieces.scale, one.scale);
+    EXPECT_EQ(pieces.clip, one.clip);
+    EXPECT_EQ(pieces.page_size, one.page_size);
+    EXPECT_EQ(pieces.oc_layers, one.oc_layers);
+    ASSERT_EQ(one.links.size(), 1u);
+    EXPECT_EQ(pieces.links, one.links);
+
+    auto by_pieces = zendral_io::pdf::pdf_items(d, items, options);
+    ASSERT_TRUE(by_pieces);
+    EXPECT_NE(by_pieces->find("/Contents ["), std::string::npos);
+    const std::string by_whole = zendral_io::pdf::assemble(
+        d.layers.records(), *whole, zendral_io::pdf::fonts::Fonts::collect(*whole), true,
+        plan->title);
+    if (!zendral_io::pdf::test::readers_present())
+        GTEST_SKIP() << "qpdf or pdftoppm is not installed; the pages were not rendered";
+    zendral_io::pdf::test::expect_readers_accept(*by_pieces, "pieces");
+    using zendral_io::pdf::test::run_reader;
+    const auto a = run_reader("pdftoppm -r 30 {} 2>&1", *by_pieces, "pieces");
+    const auto b = run_reader("pdftoppm -r 30 {} 2>&1", by_whole, "whole");
+    ASSERT_TRUE(a && b) << "pdftoppm could not be started";
+    ASSERT_TRUE(a->output.starts_with("P6\n")) << a->output.substr(0, 200);
+    EXPECT_TRUE(a->output == b->output) << "the page drawn in pieces shows other pixels";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 // returns no partial document.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -36,7 +37,11 @@ using SheetItem = std::pair<zendral_model::Space, PdfOptions>;
 // are collected from the pages when `embed_fonts` (text is not drawn as
 // geometry).
 struct DocumentPlan {
+    // A large model-space page is drawn in pieces as it is written, from the
+    // drawing given (which must outlive the plan) or from `shown`.
     std::vector<SheetPage> pages;
+    // The private copy with off layers switched on, when one was made.
+    std::shared_ptr<const zendral_model::Drawing> shown;
     bool embed_fonts = true;
     bool compress = true;
     std::string title;

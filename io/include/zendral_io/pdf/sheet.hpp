@@ -10,7 +10,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,9 +42,32 @@ struct PageLink {
     friend bool operator==(const PageLink&, const PageLink&) = default;
 };
 
+// A large model-space page drawn a piece at a time when it is written: the
+// entities of each piece are drawn into a list of their own, written as
+// operators, deflated and dropped, so the page's list is never held whole.
+// Its lists joined in order are the list the page would otherwise hold.
+struct SheetPieces {
+    // Read again when the page is written: it must outlive the page.
+    const zendral_model::Drawing* drawing = nullptr;
+    zendral_render::Options render;                // with the point view filled in
+    std::vector<const zendral_model::Entity*> entities; // model space, in drawing order
+    // Where each piece's entities begin, ascending from 0; the last piece
+    // ends with the entities.
+    std::vector<std::size_t> starts;
+    // The glyph records the page shows as text (fonts::shown_as_text), the
+    // first of each face and glyph, in drawing order.
+    std::vector<zendral_render::PlotText> glyphs;
+};
+
+// How a sheet is built: its whole display list, or (for a large model
+// space drawn without plot styles) in pieces drawn when written.
+enum class SheetDraw : std::uint8_t { whole, pieces };
+
 struct SheetPage {
-    // The rendered page after the plot-style pens were applied.
+    // The rendered page after the plot-style pens were applied; empty when
+    // the page is drawn in pieces.
     zendral_render::DisplayList display_list;
+    std::shared_ptr<const SheetPieces> pieces; // set: drawn in pieces
     // Layers with an optional-content group on this page: distinct, in order
     // of first use, at most 4096; empty when the `layers` option is off.
     std::vector<std::uint32_t> oc_layers;
@@ -101,16 +126,19 @@ std::optional<zendral_geom::Bounds2> sheet_paper_window(const zendral_model::Spa
 
 // One page of an export: the space rendered with the page's options and the
 // rectangles of the listed links on it. Fails only as `page_for` fails.
+// With SheetDraw::pieces a large model space is measured piece by piece and
+// left to be drawn when written (see SheetPieces).
 zendral_base::Result<SheetPage, IoError> sheet(const zendral_model::Drawing& drawing,
                                                const zendral_model::Space& space,
                                                const PdfOptions& options,
-                                               const std::vector<Link>& links);
+                                               const std::vector<Link>& links,
+                                               SheetDraw draw = SheetDraw::whole);
 
 // The pages of (space, options) pairs in order; the first page that fails
 // ends it with that page's error.
 zendral_base::Result<std::vector<SheetPage>, IoError>
 sheets(const zendral_model::Drawing& drawing,
        const std::vector<std::pair<zendral_model::Space, PdfOptions>>& items,
-       const std::vector<Link>& links);
+       const std::vector<Link>& links, SheetDraw draw = SheetDraw::whole);
 
 } // namespace zendral_io::pdf
