@@ -4,6 +4,7 @@
 
 #include "pdf/document.hpp"
 #include "pdf/fonts.hpp"
+#include "zendral_base/disk_file.hpp"
 #include "zendral_io/pdf/plan.hpp"
 
 namespace zendral_io::pdf {
@@ -20,6 +21,31 @@ zendral_base::Result<std::string, IoError> pdf_items(const zendral_model::Drawin
     // The caller's layer table: layers drawn from the private copy with off
     // layers switched on still start hidden.
     return assemble(drawing.layers.records(), plan->pages, fonts, plan->compress, plan->title);
+}
+
+zendral_base::Result<std::uint64_t, IoError> pdf_items_file(const zendral_model::Drawing& drawing,
+                                                           const std::vector<SheetItem>& items,
+                                                           const PdfOptions& whole,
+                                                           const std::string& target) {
+    auto plan = plan_items(drawing, items, whole);
+    if (!plan) return fail(plan.error());
+    fonts::Fonts fonts;
+    if (plan->embed_fonts) fonts = fonts::Fonts::collect(plan->pages);
+    std::uint64_t size = 0;
+    auto written = zendral_base::disk::replace_file_by(
+        target, [&](const zendral_base::disk::Put& put) -> zendral_base::Result<void, std::string> {
+            const Sink sink{[&](std::string_view bytes) {
+                                size += bytes.size();
+                                return put(bytes);
+                            },
+                            {}};
+            // A failed put keeps its error for the replace to give.
+            (void)assemble_to(sink, drawing.layers.records(), plan->pages, fonts, plan->compress,
+                              plan->title);
+            return {};
+        });
+    if (!written) return fail(IoError::message(target + ": " + written.error()));
+    return size;
 }
 
 zendral_base::Result<std::string, IoError> pdf_sheets(const zendral_model::Drawing& drawing,

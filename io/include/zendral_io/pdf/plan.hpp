@@ -9,6 +9,7 @@
 // returns no partial document.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -70,6 +71,16 @@ zendral_base::Result<std::string, IoError> pdf_sheets(const zendral_model::Drawi
 zendral_base::Result<std::string, IoError> pdf_items(const zendral_model::Drawing& drawing,
                                                      const std::vector<SheetItem>& items,
                                                      const PdfOptions& whole);
+
+// The same PDF written in place of the file at `target` as it is made, so
+// that a large page's compressed streams are never held whole: the file
+// appears whole or not at all (zendral_base::disk::replace_file_by). Gives
+// the file's size; fails as `pdf_items` fails, before the file is touched,
+// or with "<target>: <why>" when the write fails.
+zendral_base::Result<std::uint64_t, IoError> pdf_items_file(const zendral_model::Drawing& drawing,
+                                                           const std::vector<SheetItem>& items,
+                                                           const PdfOptions& whole,
+                                                           const std::string& target);
 
 // What `pdf_items` hands to the document writer: the checked sheet list
 // built into pages, the compression and the title.
