@@ -18,6 +18,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zendral_base/disk_file.hpp"
 #include "zendral_base/result.hpp"
 #include "zendral_io/io_error.hpp"
 #include "zendral_io/pdf/options.hpp"
@@ -53,6 +54,11 @@ struct DocumentPlan {
 zendral_base::Result<std::string, IoError> plot(const zendral_model::Drawing& drawing,
                                                 const zendral_model::Space& space,
                                                 const nlohmann::json& options);
+// `plot` handed to `put` as it is made (pdf_items_to).
+zendral_base::Result<bool, IoError> plot_to(const zendral_model::Drawing& drawing,
+                                            const zendral_model::Space& space,
+                                            const nlohmann::json& options,
+                                            const zendral_base::disk::Put& put);
 
 // The sheet list of a plot and the options of the whole call, as `plot`
 // chooses them; fails as `plot` fails before any sheet is built.
@@ -77,6 +83,14 @@ zendral_base::Result<std::string, IoError> pdf_items(const zendral_model::Drawin
 // appears whole or not at all (zendral_base::disk::replace_file_by). Gives
 // the file's size; fails as `pdf_items` fails, before the file is touched,
 // or with "<target>: <why>" when the write fails.
+// The same PDF handed to `put` as it is made (a page drawn in pieces
+// stream by stream); fails as `pdf_items` fails, before anything is put.
+// Whether every put succeeded.
+zendral_base::Result<bool, IoError> pdf_items_to(const zendral_model::Drawing& drawing,
+                                                 const std::vector<SheetItem>& items,
+                                                 const PdfOptions& whole,
+                                                 const zendral_base::disk::Put& put);
+
 zendral_base::Result<std::uint64_t, IoError> pdf_items_file(const zendral_model::Drawing& drawing,
                                                            const std::vector<SheetItem>& items,
                                                            const PdfOptions& whole,
