@@ -178,17 +178,21 @@ std::optional<std::vector<std::string>> doc_packed_content(const SheetPage& page
 // and (with `compress`) deflated on a worker, its list and operators dropped
 // as soon as its stream is made, and its body handed to `take` in page
 // order. A piece the compressor fails on (out of memory) is left
-// uncompressed: the pieces before it may already be written.
+// uncompressed: the pieces before it may already be written. Once `going`
+// says no (the file stopped taking bytes: a failed write, a cancel), no
+// further piece is begun, so a stopped export ends within the pieces in
+// flight instead of drawing the rest of its page for nothing.
 DocPacked doc_piece_content(const SheetPieces& pieces, const PagePlacement& at,
                             std::span<const std::uint32_t> oc, const fonts::Fonts& fonts,
-                            bool compress, std::function<void(std::string&&)> take) {
+                            bool compress, std::function<void(std::string&&)> take,
+                            const std::function<bool()>& going) {
     const std::span<const zendral_model::Entity* const> entities(pieces.entities);
     const std::size_t n = pieces.starts.size();
     // A piece in flight holds its list and its operators: a few more than
     // there are workers keep them all busy.
     DocContentPacker z(doc_workers() + 2);
     z.hand_to(std::move(take));
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = 0; k < n && going(); ++k) {
         const std::size_t begin = std::min(pieces.starts[k], entities.size());
         const std::size_t end =
             k + 1 < n ? std::clamp(pieces.starts[k + 1], begin, entities.size()) : entities.size();
@@ -359,7 +363,8 @@ bool assemble_to(const Sink& sink, std::span<const zendral_model::Layer> layers,
                     contents.push_back(objects.size());
                     out.object(objects.size(), body);
                     std::string().swap(body);
-                });
+                },
+                [&out] { return out.ok; });
             content.transparencies = std::move(made.transparencies);
             content.fonts = std::move(made.fonts);
         }
