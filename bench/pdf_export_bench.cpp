@@ -252,6 +252,39 @@ BENCHMARK(BM_PdfFiftyThousandMTextsWhole)
     ->Iterations(3)
     ->UseRealTime();
 
+// The same PDF exported to a file: written through the safe replace as it
+// is made, its compressed streams never held whole.
+void BM_PdfFiftyThousandMTextsFile(benchmark::State& state) {
+    const MTextDrawing& m = fifty_thousand_mtexts();
+    const std::filesystem::path target =
+        std::filesystem::temp_directory_path() / "zendral-bench-mtexts.pdf";
+    const zendral_io::pdf::PdfOptions options;
+    std::size_t peak = 0;
+    std::uint64_t size = 0;
+    for (auto _ : state) {
+        const std::size_t before = alloc_count::start();
+        auto written =
+            zendral_io::pdf::pdf_items_file(m.drawing, {{Space::model(), options}}, options,
+                                            target.string());
+        peak = std::max(peak, alloc_count::peak() - before);
+        if (!written) {
+            state.SkipWithError(written.error().display().c_str());
+            return;
+        }
+        size = *written;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(target, ignored);
+    state.counters["peak_bytes"] = static_cast<double>(peak);
+    state.counters["pdf_bytes"] = static_cast<double>(size);
+    state.counters["max_rss_bytes"] = max_rss_bytes();
+    state.counters["drawing_bytes"] = static_cast<double>(m.bytes);
+}
+BENCHMARK(BM_PdfFiftyThousandMTextsFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
 // The sheet of the same drawing alone: its pieces measured (the page is
 // drawn again as it is written), and what the finished page keeps.
 void BM_PdfFiftyThousandMTextsSheetOnly(benchmark::State& state) {

@@ -214,6 +214,18 @@ Result<std::string, ReadError> read_regular_file(const std::string& path, std::u
 
 Result<void, std::string> replace_file(const std::string& target, std::string_view bytes,
                                        Access access) {
+    return replace_file_by(
+        target,
+        [bytes](const Put& put) -> Result<void, std::string> {
+            (void)put(bytes);
+            return {};
+        },
+        access);
+}
+
+Result<void, std::string> replace_file_by(
+    const std::string& target, const std::function<Result<void, std::string>(const Put&)>& fill,
+    Access access) {
     if (target.empty()) return fail(system_text(ENOENT));
     if (target.find('\0') != std::string::npos) return fail(system_text(EINVAL));
     auto resolved = resolve_links(target);
@@ -247,7 +259,32 @@ Result<void, std::string> replace_file(const std::string& target, std::string_vi
     Fd out(created->first);
     const std::string temp = std::move(created->second);
 
-    int error = write_all(out.fd, bytes);
+    // Small pieces are gathered so that a file of many short parts costs few
+    // system calls; a large one goes straight through.
+    constexpr std::size_t kGather = std::size_t{1} << 16;
+    int error = 0;
+    std::string gathered;
+    const auto drain = [&] {
+        if (error == 0 && !gathered.empty()) error = write_all(out.fd, gathered);
+        gathered.clear();
+    };
+    const Put put = [&](std::string_view piece) {
+        if (error != 0) return false;
+        if (gathered.size() + piece.size() > kGather) drain();
+        if (error == 0 && piece.size() >= kGather) {
+            error = write_all(out.fd, piece);
+        } else if (error == 0) {
+            if (gathered.capacity() < kGather) gathered.reserve(kGather);
+            gathered.append(piece);
+        }
+        return error == 0;
+    };
+    auto filled = fill(put);
+    drain();
+    if (!filled) {
+        ::unlink(temp.c_str());
+        return fail(std::move(filled.error()));
+    }
     if (error == 0 && private_file) {
         // The umask may have taken bits the file needs.
         if (::fchmod(out.fd, 0600) != 0) error = errno;

@@ -197,6 +197,44 @@ TEST_F(DiskReplace, NewAndExistingFiles) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"plan.dxf"});
 }
 
+TEST_F(DiskReplace, FileMadeAsItIsWrittenAppearsWholeOrNotAtAll) {
+    using Made = zendral_base::Result<void, std::string>;
+    const std::string target = dir / "plan.pdf";
+    const std::string big(200000, 'x');
+    ASSERT_TRUE(disk::replace_file_by(target, [&big](const disk::Put& put) -> Made {
+        // Small pieces are gathered, a large one goes straight through: the
+        // order holds either way.
+        EXPECT_TRUE(put("a"));
+        EXPECT_TRUE(put(big));
+        EXPECT_TRUE(put("b"));
+        return {};
+    }));
+    EXPECT_EQ(contents(target), "a" + big + "b");
+
+    // A fill that fails after writing leaves the old file and no other.
+    auto r = disk::replace_file_by(target, [](const disk::Put& put) -> Made {
+        EXPECT_TRUE(put("half"));
+        return zendral_base::fail(std::string("out of memory"));
+    });
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "out of memory");
+    EXPECT_EQ(contents(target), "a" + big + "b");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"plan.pdf"});
+
+    // The folder going away while the file is written: nothing appears.
+    const fs::path sub = dir.path / "sub";
+    fs::create_directory(sub);
+    r = disk::replace_file_by((sub / "plan.pdf").string(), [&](const disk::Put& put) -> Made {
+        EXPECT_TRUE(put("start"));
+        fs::remove_all(sub);
+        (void)put(big);
+        return {};
+    });
+    ASSERT_FALSE(r);
+    EXPECT_FALSE(fs::exists(sub));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"plan.pdf"});
+}
+
 TEST_F(DiskReplace, KeepsPermissionBits) {
     const std::string target = dir / "private.dxf";
     write(target, "old");

@@ -54,6 +54,12 @@ struct Route {
     std::function<fl::BytesResult(const Drawing&, const zendral_model::Space&,
                                   const nlohmann::json& options)>
         plot;
+    // PLOT_TO; when empty, `plot` handed over whole if set, else the PDF
+    // writer's own.
+    std::function<zendral_base::Result<void, std::string>(
+        const Drawing&, const zendral_model::Space&, const nlohmann::json& options,
+        const zendral_base::disk::Put& put)>
+        plot_to;
     int writes = 0;    // calls of the plain write operation
     int writes_as = 0; // calls of WRITE_AS
     fl::SaveAs last_options;
@@ -99,7 +105,7 @@ inline fl::BytesResult io_plot(const Drawing& d, const zendral_model::Space& spa
     return std::move(*bytes);
 }
 
-// Fills IO and WRITE_AS, once.
+// Fills IO, PLOT_TO and WRITE_AS, once.
 inline void install() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -117,6 +123,20 @@ inline void install() {
                                    if (route().plot) return route().plot(d, space, options);
                                    return io_plot(d, space, options);
                                }});
+        fl::PLOT_TO.set([](const Drawing& d, const zendral_model::Space& space,
+                           const nlohmann::json& options,
+                           const zendral_base::disk::Put& put) -> zendral_base::Result<void, std::string> {
+            if (route().plot_to) return route().plot_to(d, space, options, put);
+            if (route().plot) {
+                auto bytes = route().plot(d, space, options);
+                if (!bytes) return zendral_base::fail(std::move(bytes.error()));
+                (void)put(*bytes);
+                return {};
+            }
+            auto made = zendral_io::plotter::plot_to(d, space, options, put);
+            if (!made) return zendral_base::fail(io_error_text(made.error()));
+            return {};
+        });
         fl::WRITE_AS.set(
             [](const Drawing& d, std::string_view path, const fl::SaveAs& o) -> fl::BytesResult {
                 ++route().writes_as;

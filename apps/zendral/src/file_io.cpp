@@ -53,6 +53,16 @@ file::BytesResult plot_hook(const zendral_model::Drawing& drawing, const zendral
     return std::move(*r);
 }
 
+// The same output handed on as it is made.
+zendral_base::Result<void, std::string> plot_to_hook(const zendral_model::Drawing& drawing,
+                                                     const zendral_model::Space& space,
+                                                     const nlohmann::json& options,
+                                                     const zendral_base::disk::Put& put) {
+    auto r = zendral_io::plotter::plot_to(drawing, space, options, put);
+    if (!r) return fail(r.error().display());
+    return {};
+}
+
 std::pair<std::string, std::vector<zendral_dxf::Tag>> to_groups(const zendral_model::Drawing& drawing,
                                                                 const zendral_model::Entity& entity) {
     return zendral_io::dxf_write::entity_groups(drawing, entity);
@@ -72,6 +82,7 @@ void install_io() {
     file::WRITE_AS.set(write_as_hook);
     file::CODEC.set(file::EntityCodec{to_groups, from_groups});
     file::RECOVER_READ.set(recover_read_hook);
+    file::PLOT_TO.set(plot_to_hook);
 }
 
 zendral_ui::opening::ReadResult read_drawing_file(const std::string& path) {

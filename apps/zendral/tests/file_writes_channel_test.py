@@ -193,7 +193,14 @@ class FileWrites(channel.FolderCase):
         self.assertFalse(reply["ok"], reply)
         self.assertIn("cancelled", reply["error"])
         self.assertEqual(os.listdir(self.folder.name).count("stopped.pdf"), 0)
-        self.assertEqual([n for n in os.listdir(self.folder.name) if "zendral-tmp" in n], [])
+        # The export writes its file as it makes it: the worker stops at the
+        # pieces it has in flight and removes its unfinished temporary file,
+        # which may come just after the answer.
+        def unfinished():
+            return [n for n in os.listdir(self.folder.name) if "zendral-tmp" in n]
+        cleared = channel.wait_until(lambda: not unfinished(), channel.WAIT_S)
+        self.assertTrue(cleared, "the stopped export left %s" % unfinished())
+        self.assertEqual(os.listdir(self.folder.name).count("stopped.pdf"), 0)
         after = self.document()
         for key in ("entities", "dirty", "path", "title"):
             self.assertEqual(after[key], before[key], key)

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,18 @@ enum class Access {
 // ("Permission denied", "No space left on device") or "not a regular file".
 Result<void, std::string> replace_file(const std::string& target, std::string_view bytes,
                                        Access access = Access::keep);
+
+// Hands the bytes of a file on in order, a piece at a time; false once a
+// write failed (nothing more is taken then).
+using Put = std::function<bool(std::string_view)>;
+
+// As replace_file, for a file made as it is written: `fill` hands its bytes
+// to the put it is given, so the file is never held whole in memory. When
+// `fill` fails (its own error text) or a write fails (the system's text),
+// the target stays as it was and no temporary file is left.
+Result<void, std::string> replace_file_by(
+    const std::string& target, const std::function<Result<void, std::string>(const Put&)>& fill,
+    Access access = Access::keep);
 
 // --- Temporary files ---------------------------------------------------------
 //

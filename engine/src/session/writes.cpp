@@ -59,6 +59,50 @@ Outcome run_outputs(std::vector<Output>& outputs, Shared* shared) {
             out.cancelled = true;
             return out;
         }
+        if (output.make_to && output.target) {
+            // Made and written at once: the cancel is looked at between the
+            // bytes, and the file counts as written only once whole.
+            std::uint64_t size = 0;
+            bool cancelled = false;
+            std::optional<std::string> unmade;
+            auto written = zendral_base::disk::replace_file_by(
+                *output.target,
+                [&](const zendral_base::disk::Put& put) -> zendral_base::Result<void, std::string> {
+                    auto made = output.make_to([&](std::string_view piece) {
+                        if (!writing && stopped()) return false;
+                        size += piece.size();
+                        return put(piece);
+                    });
+                    if (!made) {
+                        unmade = std::move(made.error());
+                        return fail(*unmade);
+                    }
+                    if (!writing && shared != nullptr) {
+                        int expected = kMaking;
+                        cancelled = !shared->stage.compare_exchange_strong(expected, kWriting);
+                    }
+                    if (cancelled) return fail(std::string("cancelled"));
+                    writing = true;
+                    return {};
+                });
+            if (cancelled || (!writing && stopped())) {
+                out.made.clear();
+                out.cancelled = true;
+                return out;
+            }
+            if (unmade) {
+                out.error = failure(output.command, *unmade);
+                return out;
+            }
+            if (!written) {
+                out.error = failure(output.write_command.empty() ? output.command
+                                                                 : output.write_command,
+                                    *output.target + ": " + written.error());
+                return out;
+            }
+            out.made.push_back(Made{output.target, size, {}});
+            continue;
+        }
         Bytes bytes = output.make ? output.make() : Bytes(fail(std::string("nothing to write")));
         if (!bytes) {
             out.error = failure(output.command, bytes.error());

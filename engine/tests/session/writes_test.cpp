@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -238,6 +239,68 @@ TEST_F(Writes, ACancelBeforeTheWriteLeavesNoFileAndTheWaitingWorkGoesToo) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
                             std::filesystem::directory_iterator()),
               0);
+}
+
+TEST_F(Writes, APlotWrittenAsItIsMadeAppearsWholeOrNotAtAll) {
+    // The first bytes reach the temporary file, then the worker waits.
+    io.route().plot_to = [this](const Drawing&, const zendral_model::Space&, const json&,
+                                const zendral_base::disk::Put& put)
+        -> zendral_base::Result<void, std::string> {
+        if (!put("%PDF-1.4\n")) return {};
+        gate.pass();
+        (void)put(std::string(100000, ' '));
+        (void)put("%%EOF\n");
+        return {};
+    };
+    const auto names = [this] {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path))
+            out.push_back(e.path().filename().string());
+        return out;
+    };
+    // A cancel while the file is half written drops it.
+    const std::string pdf = dir.file("sheet.pdf");
+    const DeferredAnswer cancelled = start("exportpdf", {{"path", pdf}});
+    ASSERT_TRUE(gate.wait_entered());
+    EXPECT_EQ(names().size(), 1u) << "the first bytes are in a temporary file";
+    EXPECT_TRUE(s.writes.cancel(s));
+    gate.release();
+    finish();
+    s = Session::empty(); // joins the cancelled worker
+    ASSERT_TRUE(cancelled && *cancelled && !**cancelled);
+    EXPECT_NE((*cancelled)->error().text().find("was cancelled; nothing was written"),
+              std::string::npos);
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(Writes, APlotWrittenAsItIsMadeIsWholeOrItsWriteFails) {
+    std::filesystem::path vanishing;
+    io.route().plot_to = [&vanishing](const Drawing&, const zendral_model::Space&, const json&,
+                                      const zendral_base::disk::Put& put)
+        -> zendral_base::Result<void, std::string> {
+        if (!put("%PDF-1.4\n")) return {};
+        // The folder goes while the file is written.
+        if (!vanishing.empty()) std::filesystem::remove_all(vanishing);
+        (void)put(std::string(100000, ' '));
+        (void)put("%%EOF\n");
+        return {};
+    };
+    const std::string pdf = dir.file("sheet.pdf");
+    const DeferredAnswer made = start("exportpdf", {{"path", pdf}});
+    finish();
+    ASSERT_TRUE(made && *made && **made) << (*made)->error().text();
+    EXPECT_EQ((**made)->get().at("bytes"), 9u + 100000u + 6u);
+    EXPECT_EQ(file_test::slurp(pdf), "%PDF-1.4\n" + std::string(100000, ' ') + "%%EOF\n");
+
+    vanishing = dir.path / "gone";
+    std::filesystem::create_directory(vanishing);
+    const std::string lost = (vanishing / "sheet.pdf").string();
+    const DeferredAnswer failed = start("exportpdf", {{"path", lost}});
+    finish();
+    ASSERT_TRUE(failed && *failed && !**failed);
+    EXPECT_NE((*failed)->error().text().find(lost + ": "), std::string::npos)
+        << (*failed)->error().text();
+    EXPECT_FALSE(std::filesystem::exists(vanishing));
 }
 
 TEST_F(Writes, ACancelOfOnePieceStopsThatOneAndTheOthersAreWritten) {

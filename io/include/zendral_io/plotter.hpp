@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "zendral_base/disk_file.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_io/io.hpp"
 #include "zendral_model/plotter.hpp"
@@ -37,6 +38,12 @@ inline constexpr double kMaxImageSide = 16'384.0;
 // margins for this plot only.
 IoResult<std::string> plot(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
                            const nlohmann::json& options);
+// The same plot handed to `put` as it is made: a PDF object by object, so
+// that a large page's compressed streams are never held whole; a PNG or SVG
+// whole once made. Fails as `plot` fails, before anything is put; a put that
+// fails ends the plot (its caller knows why).
+IoResult<void> plot_to(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
+                       const nlohmann::json& options, const zendral_base::disk::Put& put);
 // The sheet as a PNG image on white at the "resolution" option.
 IoResult<std::string> png(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
                           const nlohmann::json& options);

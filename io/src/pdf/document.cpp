@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -108,6 +109,10 @@ class DocContentPacker {
         });
     }
 
+    // Each finished body goes to `take` in page order, the moment the ones
+    // before it are taken, instead of into the result.
+    void hand_to(std::function<void(std::string&&)> take) { take_ = std::move(take); }
+
     // The stream bodies in page order; none when a piece failed (out of
     // memory).
     std::optional<DocPacked> finish() {
@@ -131,7 +136,11 @@ class DocContentPacker {
             if (!f.body) {
                 failed_ = true;
             } else if (!failed_) {
-                packed_.bodies.push_back(std::move(*f.body));
+                if (take_) {
+                    take_(std::move(*f.body));
+                } else {
+                    packed_.bodies.push_back(std::move(*f.body));
+                }
                 doc_first_uses(packed_.transparencies, f.transparencies);
                 doc_first_uses(packed_.fonts, f.fonts);
             }
@@ -142,6 +151,7 @@ class DocContentPacker {
     std::size_t in_flight_;
     std::deque<DocFlight> flight_;
     DocPacked packed_;
+    std::function<void(std::string&&)> take_;
     tbb::task_group tasks_;
     bool failed_ = false;
 };
@@ -166,16 +176,23 @@ std::optional<std::vector<std::string>> doc_packed_content(const SheetPage& page
 
 // The content streams of a page drawn in pieces: each piece drawn, written
 // and (with `compress`) deflated on a worker, its list and operators dropped
-// as soon as its stream is made. None when the compressor failed.
-std::optional<DocPacked> doc_piece_content(const SheetPieces& pieces, const PagePlacement& at,
-                                           std::span<const std::uint32_t> oc,
-                                           const fonts::Fonts& fonts, bool compress) {
+// as soon as its stream is made, and its body handed to `take` in page
+// order. A piece the compressor fails on (out of memory) is left
+// uncompressed: the pieces before it may already be written. Once `going`
+// says no (the file stopped taking bytes: a failed write, a cancel), no
+// further piece is begun, so a stopped export ends within the pieces in
+// flight instead of drawing the rest of its page for nothing.
+DocPacked doc_piece_content(const SheetPieces& pieces, const PagePlacement& at,
+                            std::span<const std::uint32_t> oc, const fonts::Fonts& fonts,
+                            bool compress, std::function<void(std::string&&)> take,
+                            const std::function<bool()>& going) {
     const std::span<const zendral_model::Entity* const> entities(pieces.entities);
     const std::size_t n = pieces.starts.size();
     // A piece in flight holds its list and its operators: a few more than
     // there are workers keep them all busy.
     DocContentPacker z(doc_workers() + 2);
-    for (std::size_t k = 0; k < n; ++k) {
+    z.hand_to(std::move(take));
+    for (std::size_t k = 0; k < n && going(); ++k) {
         const std::size_t begin = std::min(pieces.starts[k], entities.size());
         const std::size_t end =
             k + 1 < n ? std::clamp(pieces.starts[k + 1], begin, entities.size()) : entities.size();
@@ -188,17 +205,38 @@ std::optional<DocPacked> doc_piece_content(const SheetPieces& pieces, const Page
                     zendral_render::build_run(*pieces.drawing, run, pieces.render, true);
                 c = content_piece(list, at, oc, text_map(list, fonts), k == 0, k + 1 == n);
             }
-            if (!compress) {
-                f.body = stream_body(c.bytes, false, "");
-            } else if (std::optional<std::string> packed = deflate_zlib(c.bytes)) {
-                f.body = stream_body(*packed, true, "");
-            }
+            std::optional<std::string> packed;
+            if (compress) packed = deflate_zlib(c.bytes);
+            f.body = packed ? stream_body(*packed, true, "") : stream_body(c.bytes, false, "");
             f.transparencies = std::move(c.transparencies);
             f.fonts = std::move(c.fonts);
         });
     }
-    return z.finish();
+    // Every piece has a body, so nothing fails here.
+    return z.finish().value_or(DocPacked{});
 }
+
+// The file as its objects are written: where each one begins, for the
+// cross-reference table, and whether the sink still takes bytes.
+struct DocOut {
+    const Sink& sink;
+    std::size_t at = 0;
+    bool ok = true;
+    std::vector<std::size_t> offsets; // by object number - 1; 0: not yet written
+
+    void put(std::string_view bytes) {
+        if (ok && !sink.put(bytes)) ok = false;
+        at += bytes.size();
+    }
+    void object(std::size_t number, std::string_view body) {
+        if (offsets.size() < number) offsets.resize(number, 0);
+        offsets[number - 1] = at;
+        put(std::to_string(number));
+        put(" 0 obj\n");
+        put(body);
+        put("\nendobj\n");
+    }
+};
 
 void doc_append_offset(std::string& out, std::size_t offset) {
     char buf[24];
@@ -274,6 +312,21 @@ std::optional<std::string> link_address(std::string_view address) {
 std::string assemble(std::span<const zendral_model::Layer> layers, std::span<const SheetPage> pages,
                      const fonts::Fonts& fonts, bool compress, std::string_view title,
                      FontWriter write_font) {
+    std::string out;
+    const Sink sink{[&out](std::string_view bytes) {
+                        out.append(bytes);
+                        return true;
+                    },
+                    [&out](std::size_t more) { out.reserve(out.size() + more); }};
+    (void)assemble_to(sink, layers, pages, fonts, compress, title, write_font);
+    return out;
+}
+
+bool assemble_to(const Sink& sink, std::span<const zendral_model::Layer> layers,
+                 std::span<const SheetPage> pages, const fonts::Fonts& fonts, bool compress,
+                 std::string_view title, FontWriter write_font) {
+    DocOut out{sink, 0, true, {}};
+    out.put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     std::vector<std::string> objects(2); // 1 catalog, 2 page tree: filled last
     std::unordered_map<std::uint32_t, std::size_t> group_of;
     std::vector<std::pair<std::uint32_t, std::size_t>> groups; // creation order
@@ -298,23 +351,30 @@ std::string assemble(std::span<const zendral_model::Layer> layers, std::span<con
         const PagePlacement at = placement_of(page);
         Content content;
         std::optional<std::vector<std::string>> packed;
+        std::vector<std::size_t> contents;
         if (page.pieces) {
-            // Drawn as written; uncompressed when the compressor failed.
-            std::optional<DocPacked> made =
-                doc_piece_content(*page.pieces, at, oc, fonts, compress);
-            if (!made) made = doc_piece_content(*page.pieces, at, oc, fonts, false);
-            if (made) {
-                packed = std::move(made->bodies);
-                content.transparencies = std::move(made->transparencies);
-                content.fonts = std::move(made->fonts);
-            }
+            // Each stream is final once deflated, and goes out at once, ahead
+            // of the objects numbered before it: only the cross-reference
+            // table says where an object is, so a large page's compressed
+            // bytes are never held whole.
+            DocPacked made = doc_piece_content(
+                *page.pieces, at, oc, fonts, compress, [&](std::string&& body) {
+                    objects.emplace_back();
+                    contents.push_back(objects.size());
+                    out.object(objects.size(), body);
+                    std::string().swap(body);
+                },
+                [&out] { return out.ok; });
+            content.transparencies = std::move(made.transparencies);
+            content.fonts = std::move(made.fonts);
         }
         const TextMap texts = page.pieces ? TextMap{} : text_map(page.display_list, fonts);
         // Compressed while written: the operators of a large page never sit
         // in memory whole.
         if (compress && !page.pieces) packed = doc_packed_content(page, at, oc, texts, content);
-        std::vector<std::size_t> contents;
-        if (packed) {
+        if (page.pieces) {
+            // Its streams are written already.
+        } else if (packed) {
             for (std::string& body : *packed) {
                 objects.push_back(std::move(body));
                 contents.push_back(objects.size());
@@ -422,32 +482,30 @@ std::string assemble(std::span<const zendral_model::Layer> layers, std::span<con
     objects.push_back("<< /Producer (Zendral) /Creator (Zendral) /Title " + pdf_string(title) +
                       " >>");
 
-    // One pass into one buffer, sized for the bodies and their framing.
+    // The objects not yet written, in number order, then the table.
     const std::size_t n = objects.size();
-    std::size_t total = 256;
-    for (const std::string& body : objects) total += body.size() + 64;
-    total += 20 * (n + 1);
-    std::string out;
-    out.reserve(total);
-    out += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<std::size_t> offsets(n);
+    out.offsets.resize(n, 0);
+    if (sink.expect) {
+        std::size_t total = 256;
+        for (const std::string& body : objects) total += body.size() + 64;
+        total += 20 * (n + 1);
+        sink.expect(total);
+    }
     for (std::size_t k = 0; k < n; ++k) {
-        offsets[k] = out.size();
-        out += std::to_string(k + 1);
-        out += " 0 obj\n";
-        out += objects[k];
-        out += "\nendobj\n";
+        if (out.offsets[k] == 0) out.object(k + 1, objects[k]);
         std::string().swap(objects[k]); // keep the peak near one copy of the file
     }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(n + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t off : offsets) {
-        doc_append_offset(out, off);
-        out += " 00000 n \n";
+    const std::size_t xref = out.at;
+    std::string table = "xref\n0 " + std::to_string(n + 1) + "\n0000000000 65535 f \n";
+    table.reserve(table.size() + 20 * n + 128);
+    for (std::size_t off : out.offsets) {
+        doc_append_offset(table, off);
+        table += " 00000 n \n";
     }
-    out += "trailer\n<< /Size " + std::to_string(n + 1) + " /Root 1 0 R /Info " +
-           std::to_string(n) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    table += "trailer\n<< /Size " + std::to_string(n + 1) + " /Root 1 0 R /Info " +
+             std::to_string(n) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    out.put(table);
+    return out.ok;
 }
 
 } // namespace zendral_io::pdf

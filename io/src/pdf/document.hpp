@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,5 +61,24 @@ std::optional<std::string> link_address(std::string_view address);
 std::string assemble(std::span<const zendral_model::Layer> layers, std::span<const SheetPage> pages,
                      const fonts::Fonts& fonts, bool compress, std::string_view title,
                      FontWriter write_font = &fonts::write_font);
+
+// Where a document's bytes go as they are made.
+struct Sink {
+    // Takes the next bytes; false once they could not be written.
+    std::function<bool(std::string_view)> put;
+    // When set, told how many bytes are about to follow (about), to make
+    // room for them at once.
+    std::function<void(std::size_t)> expect;
+};
+
+// The same document, handed to `sink` as it is made: the objects in number
+// order, except the content streams of a page drawn in pieces, each written
+// the moment it is deflated (their pages come later, since a page names its
+// fonts, which follow all pages). A document without such a page gives the
+// bytes of `assemble`. False when the sink failed; the bytes after the
+// failure were not taken.
+bool assemble_to(const Sink& sink, std::span<const zendral_model::Layer> layers,
+                 std::span<const SheetPage> pages, const fonts::Fonts& fonts, bool compress,
+                 std::string_view title, FontWriter write_font = &fonts::write_font);
 
 } // namespace zendral_io::pdf

@@ -2,11 +2,15 @@
 #include "zendral_io/pdf/sheet.hpp"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "../pdf_test_util.hpp"
+#include "../scratch_dir.hpp"
 #include "pdf/document.hpp"
 #include "pdf/fonts.hpp"
 #include "zendral_model/entity.hpp"
@@ -384,6 +388,45 @@ TEST(PdfSheetPieces, APageDrawnInPiecesIsTheWholePage) {
     ASSERT_TRUE(a && b) << "pdftoppm could not be started";
     ASSERT_TRUE(a->output.starts_with("P6\n")) << a->output.substr(0, 200);
     EXPECT_TRUE(a->output == b->output) << "the page drawn in pieces shows other pixels";
+}
+
+TEST(PdfSheetPieces, TheFileIsWrittenAsItIsMadeWithTheDocumentsBytes) {
+    Handle linked;
+    const Drawing d = sheet_pieces_drawing(linked);
+    PdfOptions options;
+    options.plot_transparency = true;
+    const std::vector<zendral_io::pdf::SheetItem> items{{Space::model(), options}};
+    auto bytes = zendral_io::pdf::pdf_items(d, items, options);
+    ASSERT_TRUE(bytes);
+    // The page's streams go out as each is made, ahead of the page (object
+    // 3) that lists them.
+    const std::size_t page = bytes->find("\n3 0 obj\n");
+    const std::size_t first_stream = bytes->find("\n4 0 obj\n");
+    ASSERT_NE(page, std::string::npos);
+    EXPECT_LT(first_stream, page);
+
+    const zendral_io::test::ScratchDir dir("zendral-pdf-file");
+    const std::string target = dir.write("plan.pdf", "old").string();
+    auto size = zendral_io::pdf::pdf_items_file(d, items, options, target);
+    ASSERT_TRUE(size) << sheet_err(size.error());
+    EXPECT_EQ(*size, bytes->size());
+    std::ifstream in(target, std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_TRUE(file == *bytes) << "the file differs from the document in memory";
+
+    // A file that cannot be written leaves nothing, and an old one as it was.
+    const std::string gone = (dir.path / "gone" / "plan.pdf").string();
+    auto missing = zendral_io::pdf::pdf_items_file(d, items, options, gone);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(sheet_err(missing.error()), gone + ": No such file or directory");
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "gone"));
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read);
+    EXPECT_FALSE(zendral_io::pdf::pdf_items_file(d, items, options, target));
+    std::ifstream again(target, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(again), {}) == *bytes);
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) entries += e.exists();
+    EXPECT_EQ(entries, 1u);
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "zendral_base/disk_file.hpp"
 #include "zendral_base/json_box.hpp"
 #include "zendral_base/result.hpp"
 #include "zendral_engine/session/error.hpp"
@@ -56,6 +57,12 @@ struct Output {
     // When set, how the error of this output (of its bytes, or "<target>:
     // <why>" of its write) is told instead.
     std::function<EngineError(const std::string& text)> fail_as;
+    // When set and there is a target, used in place of `make`: hands the
+    // bytes to the put it is given as they are made, and they go to the file
+    // as they come, so a large file is never held whole. Fails (its text)
+    // before anything is put, or ends at a put that fails. A cancel still
+    // wins until the file is complete: the half-written file is dropped.
+    std::function<zendral_base::Result<void, std::string>(const zendral_base::disk::Put&)> make_to;
 };
 
 // What one output came to: its target, its size, and its bytes when it had

@@ -72,7 +72,7 @@ EngineResult<JsonValue> run_export(Session& session, const json& args) {
     work.outputs.push_back(writes::Output{
         std::string(kExport), {}, target,
         [io, snapshot, format]() -> writes::Bytes { return io->write(*snapshot, "export." + format); },
-        {}});
+        {}, {}});
     work.finish = [format](Session&, std::vector<writes::Made> made) -> EngineResult<JsonValue> {
         if (made.empty()) return fail(bad(kExport, "nothing was written"));
         writes::Made& file = made.front();

@@ -259,7 +259,7 @@ EngineResult<JsonValue> save_as(Session& session, std::string_view cmd, std::str
             if (write_as == nullptr) return io->write(*snapshot, target);
             return (*write_as)(*snapshot, target, options);
         },
-        {}});
+        {}, {}});
     work.finish = [id = doc.id, snapshot, target, options, drawing_file,
                    answer = std::move(answer)](Session& s, std::vector<writes::Made> made)
         -> EngineResult<JsonValue> {

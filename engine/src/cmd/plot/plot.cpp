@@ -366,11 +366,19 @@ EngineResult<PreparedPlot> prepare_plot(const Session& session, const json& opti
     }
     std::optional<std::string> target;
     if (const auto path = str_param(options, "path")) target = std::string(*path);
+    // The plot of a file is written as it is made.
+    const json to_hook = target ? hook : json();
     writes::Output output{std::string(command), {}, std::move(target),
                           [snapshot, space = *space, hook = std::move(hook)]() -> writes::Bytes {
                               return file::plot(*snapshot, space, hook);
                           },
-                          {}};
+                          {}, {}};
+    if (output.target) {
+        output.make_to = [snapshot, space = *space,
+                          hook = to_hook](const zendral_base::disk::Put& put) {
+            return file::plot_to(*snapshot, space, hook, put);
+        };
+    }
     return PreparedPlot{std::move(output), JsonValue(std::move(result))};
 }
 

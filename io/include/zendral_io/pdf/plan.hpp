@@ -9,6 +9,7 @@
 // returns no partial document.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -17,6 +18,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zendral_base/disk_file.hpp"
 #include "zendral_base/result.hpp"
 #include "zendral_io/io_error.hpp"
 #include "zendral_io/pdf/options.hpp"
@@ -52,6 +54,11 @@ struct DocumentPlan {
 zendral_base::Result<std::string, IoError> plot(const zendral_model::Drawing& drawing,
                                                 const zendral_model::Space& space,
                                                 const nlohmann::json& options);
+// `plot` handed to `put` as it is made (pdf_items_to).
+zendral_base::Result<bool, IoError> plot_to(const zendral_model::Drawing& drawing,
+                                            const zendral_model::Space& space,
+                                            const nlohmann::json& options,
+                                            const zendral_base::disk::Put& put);
 
 // The sheet list of a plot and the options of the whole call, as `plot`
 // chooses them; fails as `plot` fails before any sheet is built.
@@ -70,6 +77,24 @@ zendral_base::Result<std::string, IoError> pdf_sheets(const zendral_model::Drawi
 zendral_base::Result<std::string, IoError> pdf_items(const zendral_model::Drawing& drawing,
                                                      const std::vector<SheetItem>& items,
                                                      const PdfOptions& whole);
+
+// The same PDF written in place of the file at `target` as it is made, so
+// that a large page's compressed streams are never held whole: the file
+// appears whole or not at all (zendral_base::disk::replace_file_by). Gives
+// the file's size; fails as `pdf_items` fails, before the file is touched,
+// or with "<target>: <why>" when the write fails.
+// The same PDF handed to `put` as it is made (a page drawn in pieces
+// stream by stream); fails as `pdf_items` fails, before anything is put.
+// Whether every put succeeded.
+zendral_base::Result<bool, IoError> pdf_items_to(const zendral_model::Drawing& drawing,
+                                                 const std::vector<SheetItem>& items,
+                                                 const PdfOptions& whole,
+                                                 const zendral_base::disk::Put& put);
+
+zendral_base::Result<std::uint64_t, IoError> pdf_items_file(const zendral_model::Drawing& drawing,
+                                                           const std::vector<SheetItem>& items,
+                                                           const PdfOptions& whole,
+                                                           const std::string& target);
 
 // What `pdf_items` hands to the document writer: the checked sheet list
 // built into pages, the compression and the title.

@@ -25,6 +25,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zendral_base/disk_file.hpp"
 #include "zendral_base/result.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
@@ -117,6 +118,15 @@ inline SetOnce<EntityCodec> CODEC;
 using ReadOp = std::function<ReadResult(std::string_view bytes, std::string_view name)>;
 inline SetOnce<ReadOp> RECOVER_READ;
 
+// A plot handed to `put` as its bytes are made, so that a large PDF is never
+// held whole: fails (a one-line text) before anything is put, or ends at the
+// first put that fails. Filled at start-up with the others; while it is
+// empty, plots are made whole by IO's plot operation.
+using PlotTo = std::function<zendral_base::Result<void, std::string>(
+    const zendral_model::Drawing& drawing, const zendral_model::Space& space,
+    const nlohmann::json& options, const zendral_base::disk::Put& put)>;
+inline SetOnce<PlotTo> PLOT_TO;
+
 // What callers say when a cell (or the plot operation) is empty.
 inline constexpr std::string_view kNoFileFormats = "file formats are not available in this build";
 inline constexpr std::string_view kNoWriteAs =
@@ -128,5 +138,11 @@ inline constexpr std::string_view kNoEntityLists = "entity lists are not availab
 // plot operation.
 BytesResult plot(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
                  const nlohmann::json& options);
+
+// The plot handed to `put`: through PLOT_TO, else made whole by `plot`.
+zendral_base::Result<void, std::string> plot_to(const zendral_model::Drawing& drawing,
+                                                const zendral_model::Space& space,
+                                                const nlohmann::json& options,
+                                                const zendral_base::disk::Put& put);
 
 } // namespace zendral_engine::cmd::file
