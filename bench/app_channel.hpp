@@ -331,6 +331,56 @@ inline std::string open_in_app(App& app, const Scratch& scratch, const std::file
     return {};
 }
 
+// One run of a benchmark of the window's silence: the longest wait between
+// two pings answered while the step ran, how long the step took, and the
+// pings answered meanwhile; or what failed.
+struct SilenceRun {
+    double silence_ms = 0.0;
+    double step_ms = 0.0;
+    std::uint64_t pings = 0;
+    std::string error;
+};
+
+// Runs `once()` for each iteration, its silence the iteration's time, and
+// reports the longest silence (silence_ms) and the average step time (under
+// `step_counter`) and pings.
+template <class Once>
+void report_silence(benchmark::State& state, const char* step_counter, Once once) {
+    double silence = 0.0;
+    double step = 0.0;
+    double pings = 0.0;
+    for (auto _ : state) {
+        const SilenceRun run = once();
+        if (!run.error.empty()) {
+            state.SkipWithError(run.error.c_str());
+            return;
+        }
+        state.SetIterationTime(run.silence_ms / 1000.0);
+        silence = std::max(silence, run.silence_ms);
+        step += run.step_ms;
+        pings += static_cast<double>(run.pings);
+    }
+    state.counters["silence_ms"] = silence;
+    state.counters[step_counter] = benchmark::Counter(step, benchmark::Counter::kAvgIterations);
+    state.counters["pings"] = benchmark::Counter(pings, benchmark::Counter::kAvgIterations);
+}
+
+// Asks `ui.inspect` every `pause` until an answer names the drawing of
+// `file` and `shown` holds for it: false when the channel closed or
+// `give_up` passed first.
+template <class Shown>
+bool wait_drawing_shown(int conn, const std::string& token, const std::filesystem::path& file,
+                        Shown shown, std::chrono::milliseconds pause, Clock::time_point give_up) {
+    const std::string title = "\"title\":\"" + file.filename().string() + "\"";
+    while (Clock::now() < give_up) {
+        const std::string reply = call(conn, token, "ui.inspect");
+        if (reply.empty()) return false;
+        if (reply.find(title) != std::string::npos && shown(std::string_view(reply))) return true;
+        std::this_thread::sleep_for(pause);
+    }
+    return false;
+}
+
 // `ping` after `ping` on a connection of its own, from the start until
 // `finish`, each answer's time kept: how long the window went silent.
 //

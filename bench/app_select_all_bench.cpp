@@ -99,18 +99,14 @@ SelectRun select_all_once(const fs::path& file, bool soon) {
     }
     const int conn = *app.conn;
     const std::string& token = app.token;
-    const std::string title = "\"title\":\"" + file.filename().string() + "\"";
-    bool shown = false;
-    while (run.error.empty() && Clock::now() < give_up) {
-        const std::string reply = app_channel::call(conn, token, "ui.inspect");
-        if (reply.empty()) break;
-        if (reply.find(title) != std::string::npos &&
-            (soon ? app_channel::canvas_listed(reply) : at_rest(reply))) {
-            shown = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(soon ? 2 : 20));
-    }
+    const bool shown =
+        run.error.empty() &&
+        app_channel::wait_drawing_shown(
+            conn, token, file,
+            [soon](std::string_view reply) {
+                return soon ? app_channel::canvas_listed(reply) : at_rest(reply);
+            },
+            std::chrono::milliseconds(soon ? 2 : 20), give_up);
     if (run.error.empty() && !shown) run.error = "the drawing never came on the canvas";
 
     const std::optional<int> second =

@@ -82,15 +82,8 @@ std::string execute_params(const Request& r) {
            "}";
 }
 
-struct StepRun {
-    double silence_ms = 0.0; // the longest wait between two answered pings
-    double sharp_ms = 0.0;   // from the step's request to the sharp picture
-    std::uint64_t pings = 0;
-    std::string error;
-};
-
-StepRun run_once(const fs::path& file, const Step& step) {
-    StepRun run;
+app_channel::SilenceRun run_once(const fs::path& file, const Step& step) {
+    app_channel::SilenceRun run;
     const app_channel::Scratch scratch("zd_silence_cfg");
     const auto give_up = Clock::now() + std::chrono::seconds(600);
     app_channel::App app;
@@ -115,12 +108,7 @@ StepRun run_once(const fs::path& file, const Step& step) {
 
     std::optional<int> second;
     if (run.error.empty()) {
-        // The start keeps no port: the second connection goes where the
-        // first one went.
-        sockaddr_in a{};
-        socklen_t len = sizeof a;
-        if (::getpeername(conn, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            second = app_channel::connect_to(ntohs(a.sin_port));
+        second = app_channel::connect_to(app.port);
         if (!second) run.error = "no second control connection";
     }
     if (run.error.empty() &&
@@ -142,7 +130,7 @@ StepRun run_once(const fs::path& file, const Step& step) {
         pings.finish();
         if (run.error.empty() && !sharp) run.error = "the step never came to rest";
         if (run.error.empty()) {
-            run.sharp_ms = app_channel::ms_between(t0, *sharp);
+            run.step_ms = app_channel::ms_between(t0, *sharp);
             run.silence_ms = pings.longest_ms(t0, *sharp);
             run.pings = pings.count(t0, *sharp);
         }
@@ -156,23 +144,7 @@ StepRun run_once(const fs::path& file, const Step& step) {
 void BM_Silence(benchmark::State& state, const Step& step) {
     if (!app_channel::display_or_skip(state)) return;
     const fs::path& file = app_channel::lines_file(static_cast<std::size_t>(state.range(0)));
-    double silence = 0.0;
-    double sharp = 0.0;
-    double pings = 0.0;
-    for (auto _ : state) {
-        const StepRun run = run_once(file, step);
-        if (!run.error.empty()) {
-            state.SkipWithError(run.error.c_str());
-            return;
-        }
-        state.SetIterationTime(run.silence_ms / 1000.0);
-        silence = std::max(silence, run.silence_ms);
-        sharp += run.sharp_ms;
-        pings += static_cast<double>(run.pings);
-    }
-    state.counters["silence_ms"] = silence;
-    state.counters["sharp_ms"] = benchmark::Counter(sharp, benchmark::Counter::kAvgIterations);
-    state.counters["pings"] = benchmark::Counter(pings, benchmark::Counter::kAvgIterations);
+    app_channel::report_silence(state, "sharp_ms", [&] { return run_once(file, step); });
 }
 
 const bool registered = [] {

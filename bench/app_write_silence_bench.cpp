@@ -19,9 +19,6 @@
 // measure.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,15 +130,8 @@ bool wait_rest(int conn, const std::string& token, Clock::time_point give_up) {
     return false;
 }
 
-struct WriteRun {
-    double silence_ms = 0.0; // the longest wait between two answered pings
-    double write_ms = 0.0;   // from the request to its reply
-    std::uint64_t pings = 0;
-    std::string error;
-};
-
-WriteRun run_once(const fs::path& file, const Write& write) {
-    WriteRun run;
+app_channel::SilenceRun run_once(const fs::path& file, const Write& write) {
+    app_channel::SilenceRun run;
     const app_channel::Scratch scratch("zd_write_silence");
     const auto give_up = Clock::now() + std::chrono::seconds(600);
     app_channel::App app;
@@ -158,12 +148,8 @@ WriteRun run_once(const fs::path& file, const Write& write) {
     std::optional<int> second;
     std::optional<int> driver;
     if (run.error.empty()) {
-        sockaddr_in a{};
-        socklen_t len = sizeof a;
-        if (::getpeername(conn, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
-            second = app_channel::connect_to(ntohs(a.sin_port));
-            if (write.dialog) driver = app_channel::connect_to(ntohs(a.sin_port));
-        }
+        second = app_channel::connect_to(app.port);
+        if (write.dialog) driver = app_channel::connect_to(app.port);
         if (!second || (write.dialog && !driver)) run.error = "no second control connection";
     }
     if (run.error.empty() &&
@@ -185,7 +171,7 @@ WriteRun run_once(const fs::path& file, const Write& write) {
         if (!app_channel::succeeded(reply)) run.error = "the write failed: " + reply.substr(0, 200);
         if (run.error.empty() && !fs::exists(target)) run.error = "no file was written";
         if (run.error.empty()) {
-            run.write_ms = app_channel::ms_between(t0, t1);
+            run.step_ms = app_channel::ms_between(t0, t1);
             run.silence_ms = pings.longest_ms(t0, t1);
             run.pings = pings.count(t0, t1);
         }
@@ -200,23 +186,7 @@ WriteRun run_once(const fs::path& file, const Write& write) {
 void BM_WriteSilence(benchmark::State& state, const Write& write) {
     if (!app_channel::display_or_skip(state)) return;
     const fs::path& file = app_channel::lines_file(static_cast<std::size_t>(state.range(0)));
-    double silence = 0.0;
-    double written = 0.0;
-    double pings = 0.0;
-    for (auto _ : state) {
-        const WriteRun run = run_once(file, write);
-        if (!run.error.empty()) {
-            state.SkipWithError(run.error.c_str());
-            return;
-        }
-        state.SetIterationTime(run.silence_ms / 1000.0);
-        silence = std::max(silence, run.silence_ms);
-        written += run.write_ms;
-        pings += static_cast<double>(run.pings);
-    }
-    state.counters["silence_ms"] = silence;
-    state.counters["write_ms"] = benchmark::Counter(written, benchmark::Counter::kAvgIterations);
-    state.counters["pings"] = benchmark::Counter(pings, benchmark::Counter::kAvgIterations);
+    app_channel::report_silence(state, "write_ms", [&] { return run_once(file, write); });
 }
 
 const bool registered = [] {

@@ -50,17 +50,11 @@ ZoomRun zoom_once(const fs::path& file) {
     }
     const int conn = *app.conn;
     const std::string& token = app.token;
-    const std::string title = "\"title\":\"" + file.filename().string() + "\"";
-    bool shown = false;
-    while (run.error.empty() && Clock::now() < give_up) {
-        const std::string reply = app_channel::call(conn, token, "ui.inspect");
-        if (reply.empty()) break;
-        if (reply.find(title) != std::string::npos && app_channel::canvas_sharp(reply)) {
-            shown = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const bool shown = run.error.empty() &&
+                       app_channel::wait_drawing_shown(
+                           conn, token, file,
+                           [](std::string_view reply) { return app_channel::canvas_sharp(reply); },
+                           std::chrono::milliseconds(20), give_up);
     if (run.error.empty() && !shown) run.error = "the drawing never came to rest on the canvas";
 
     if (run.error.empty()) {
