@@ -440,4 +440,21 @@ class Pings {
     std::thread thread_;
 };
 
+// What `pings` saw of the window while a step ran from `from` to `to`.
+inline void take_silence(SilenceRun& run, const Pings& pings, Clock::time_point from,
+                         Clock::time_point to) {
+    run.step_ms = ms_between(from, to);
+    run.silence_ms = pings.longest_ms(from, to);
+    run.pings = pings.count(from, to);
+}
+
+// A further connection to the program's channel, once it answers `ping`;
+// none when it cannot be had.
+inline std::optional<int> answering_connection(const App& app) {
+    const std::optional<int> conn = connect_to(app.port);
+    if (conn && call(*conn, app.token, "ping").find("pong") != std::string::npos) return conn;
+    if (conn) ::close(*conn);
+    return std::nullopt;
+}
+
 } // namespace zendral_bench::app_channel

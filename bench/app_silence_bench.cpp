@@ -108,12 +108,9 @@ app_channel::SilenceRun run_once(const fs::path& file, const Step& step) {
 
     std::optional<int> second;
     if (run.error.empty()) {
-        second = app_channel::connect_to(app.port);
-        if (!second) run.error = "no second control connection";
+        second = app_channel::answering_connection(app);
+        if (!second) run.error = "no second control connection is answered";
     }
-    if (run.error.empty() &&
-        app_channel::call(*second, token, "ping").find("pong") == std::string::npos)
-        run.error = "the second connection is not answered";
 
     if (run.error.empty()) {
         // The second connection pings from before the step until the first
@@ -129,11 +126,7 @@ app_channel::SilenceRun run_once(const fs::path& file, const Step& step) {
             sharp = wait_sharp(conn, token, give_up);
         pings.finish();
         if (run.error.empty() && !sharp) run.error = "the step never came to rest";
-        if (run.error.empty()) {
-            run.step_ms = app_channel::ms_between(t0, *sharp);
-            run.silence_ms = pings.longest_ms(t0, *sharp);
-            run.pings = pings.count(t0, *sharp);
-        }
+        if (run.error.empty()) app_channel::take_silence(run, pings, t0, *sharp);
     }
     if (second) ::close(*second);
     app_channel::end(app);

@@ -148,13 +148,11 @@ app_channel::SilenceRun run_once(const fs::path& file, const Write& write) {
     std::optional<int> second;
     std::optional<int> driver;
     if (run.error.empty()) {
-        second = app_channel::connect_to(app.port);
+        second = app_channel::answering_connection(app);
         if (write.dialog) driver = app_channel::connect_to(app.port);
-        if (!second || (write.dialog && !driver)) run.error = "no second control connection";
+        if (!second || (write.dialog && !driver))
+            run.error = "no second control connection is answered";
     }
-    if (run.error.empty() &&
-        app_channel::call(*second, token, "ping").find("pong") == std::string::npos)
-        run.error = "the second connection is not answered";
 
     if (run.error.empty()) {
         app_channel::Pings pings(*second, token);
@@ -170,11 +168,7 @@ app_channel::SilenceRun run_once(const fs::path& file, const Write& write) {
         pings.finish();
         if (!app_channel::succeeded(reply)) run.error = "the write failed: " + reply.substr(0, 200);
         if (run.error.empty() && !fs::exists(target)) run.error = "no file was written";
-        if (run.error.empty()) {
-            run.step_ms = app_channel::ms_between(t0, t1);
-            run.silence_ms = pings.longest_ms(t0, t1);
-            run.pings = pings.count(t0, t1);
-        }
+        if (run.error.empty()) app_channel::take_silence(run, pings, t0, t1);
     }
     if (second) ::close(*second);
     if (driver) ::close(*driver);
