@@ -32,6 +32,21 @@ using nlohmann::json;
 using zendral_model::Drawing;
 using zendral_model::Handle;
 
+// Calls `take(code, value)` for each group of an ASCII save, in order,
+// both trimmed of the padding and line ends around them.
+template <class Take>
+void for_each_group(const std::string& bytes, Take take) {
+    const auto trimmed = [](std::string s) {
+        while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) s.pop_back();
+        const auto first = s.find_first_not_of(' ');
+        return first == std::string::npos ? std::string() : s.substr(first);
+    };
+    std::istringstream in(bytes);
+    std::string code;
+    std::string value;
+    while (std::getline(in, code) && std::getline(in, value)) take(trimmed(code), trimmed(value));
+}
+
 // The handles of an ASCII save: each record's own (its first 5 or 105
 // group; a sort table's later 5 groups are sort keys), how often it occurs,
 // and the $HANDSEED value apart.
@@ -42,19 +57,9 @@ struct SavedHandles {
 
 SavedHandles handles_of(const std::string& bytes) {
     SavedHandles out;
-    std::istringstream in(bytes);
-    std::string code;
-    std::string value;
     bool after_seed_name = false;
     bool own_seen = false;
-    const auto trimmed = [](std::string s) {
-        while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) s.pop_back();
-        const auto first = s.find_first_not_of(' ');
-        return first == std::string::npos ? std::string() : s.substr(first);
-    };
-    while (std::getline(in, code) && std::getline(in, value)) {
-        code = trimmed(code);
-        value = trimmed(value);
+    for_each_group(bytes, [&](const std::string& code, const std::string& value) {
         if (code == "0") own_seen = false;
         if (code == "5" && after_seed_name) {
             out.seed = value;
@@ -63,7 +68,7 @@ SavedHandles handles_of(const std::string& bytes) {
             own_seen = true;
         }
         after_seed_name = code == "9" && value == "$HANDSEED";
-    }
+    });
     return out;
 }
 
@@ -217,19 +222,9 @@ struct SavedRecord {
 
 std::vector<SavedRecord> records_of(const std::string& bytes) {
     std::vector<SavedRecord> out;
-    std::istringstream in(bytes);
-    std::string code;
-    std::string value;
     std::string section;
     bool section_name = false;
-    const auto trimmed = [](std::string s) {
-        while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) s.pop_back();
-        const auto first = s.find_first_not_of(' ');
-        return first == std::string::npos ? std::string() : s.substr(first);
-    };
-    while (std::getline(in, code) && std::getline(in, value)) {
-        code = trimmed(code);
-        value = trimmed(value);
+    for_each_group(bytes, [&](const std::string& code, const std::string& value) {
         if (code == "0") {
             section_name = value == "SECTION";
             out.push_back({section, value, {}, {}});
@@ -241,7 +236,7 @@ std::vector<SavedRecord> records_of(const std::string& bytes) {
         } else if (!out.empty() && code == "2" && out.back().name.empty()) {
             out.back().name = value;
         }
-    }
+    });
     return out;
 }
 
