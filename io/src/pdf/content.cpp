@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <unordered_set>
 
@@ -43,9 +44,23 @@ struct ContentPageWriter {
     }
 
     void point(Vec2 p) {
-        num(out.bytes, p.x);
-        out.bytes += ' ';
-        num(out.bytes, p.y);
+        char buf[2 * kNumChars + 1];
+        char* end = num_to(buf, p.x);
+        *end++ = ' ';
+        end = num_to(end, p.y);
+        out.bytes.append(buf, static_cast<std::size_t>(end - buf));
+    }
+
+    // The point and the operator after it (" m\n"), appended at once: a
+    // page's operators are nearly all such lines.
+    void point_op(Vec2 p, std::string_view op) {
+        char buf[2 * kNumChars + 8];
+        char* end = num_to(buf, p.x);
+        *end++ = ' ';
+        end = num_to(end, p.y);
+        std::memcpy(end, op.data(), op.size());
+        end += op.size();
+        out.bytes.append(buf, static_cast<std::size_t>(end - buf));
     }
 
     void paint() {
@@ -76,12 +91,8 @@ struct ContentPageWriter {
             stroke_rgb = rgb;
             stroke_width = width;
         }
-        point(mapped[0]);
-        out.bytes += " m\n";
-        for (std::size_t i = 1; i < mapped.size(); ++i) {
-            point(mapped[i]);
-            out.bytes += " l\n";
-        }
+        point_op(mapped[0], " m\n");
+        for (std::size_t i = 1; i < mapped.size(); ++i) point_op(mapped[i], " l\n");
         pending = true;
     }
 
@@ -251,12 +262,9 @@ Content content_run(const zendral_render::DisplayList& list, const PagePlacement
             }
             const std::size_t triangles = pts.size() / 3;
             for (std::size_t k = 0; k < triangles; ++k) {
-                w.point(w.map(pts[3 * k]));
-                w.out.bytes += " m\n";
-                w.point(w.map(pts[3 * k + 1]));
-                w.out.bytes += " l\n";
-                w.point(w.map(pts[3 * k + 2]));
-                w.out.bytes += " l\nh\n";
+                w.point_op(w.map(pts[3 * k]), " m\n");
+                w.point_op(w.map(pts[3 * k + 1]), " l\n");
+                w.point_op(w.map(pts[3 * k + 2]), " l\nh\n");
             }
             if (triangles > 0) w.out.bytes += "f\n";
             break;

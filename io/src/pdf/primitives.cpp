@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,7 +21,7 @@ constexpr char kPdfHexDigits[] = "0123456789ABCDEF";
 
 } // namespace
 
-void num(std::string& out, double value) {
+char* num_to(char* to, double value) {
     if (!std::isfinite(value)) value = 0.0;
     value = std::clamp(value, -kMaxNumber, kMaxNumber);
     // Pages hold millions of numbers, so the common case skips the general
@@ -28,49 +29,70 @@ void num(std::string& out, double value) {
     // to_chars gives unless the product lies near a rounding tie. The
     // product is off the exact one by at most 1e10 * 2^-53 (about 1e-6), so
     // a fraction within 0.4999 of a whole number rounds the same way both
-    // ways; the rest take the general conversion.
+    // ways; the rest take the general conversion. The product's whole part
+    // and fraction are both exact, and a fraction past a half moves to the
+    // nearer whole number.
     const double scaled = value * 1000.0;
-    const double whole = std::nearbyint(scaled);
-    if (std::fabs(scaled - whole) < 0.4999) {
-        const auto thousandths = static_cast<std::int64_t>(whole);
+    auto thousandths = static_cast<std::int64_t>(scaled);
+    double fraction = scaled - static_cast<double>(thousandths);
+    if (fraction > 0.5) {
+        ++thousandths;
+        fraction -= 1.0;
+    } else if (fraction < -0.5) {
+        --thousandths;
+        fraction += 1.0;
+    }
+    if (std::fabs(fraction) < 0.4999) {
         if (thousandths == 0) {
-            out += '0';
-            return;
+            *to++ = '0';
+            return to;
         }
-        std::uint64_t magnitude = static_cast<std::uint64_t>(thousandths < 0 ? -thousandths : thousandths);
-        char buf[32];
-        char* end = buf + sizeof buf;
-        char* p = end;
-        unsigned decimals = 3;
-        // Trailing zeros of the fraction are dropped, then the point.
-        while (decimals > 0 && magnitude % 10 == 0) {
-            magnitude /= 10;
-            --decimals;
-        }
-        for (unsigned i = 0; i < decimals; ++i) {
-            *--p = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        }
-        if (decimals > 0) *--p = '.';
+        if (thousandths < 0) *to++ = '-';
+        const auto magnitude =
+            static_cast<std::uint64_t>(thousandths < 0 ? -thousandths : thousandths);
+        std::uint64_t units = magnitude / 1000;
+        const auto milli = static_cast<unsigned>(magnitude % 1000);
+        char digits[24];
+        char* d = digits + sizeof digits;
         do {
-            *--p = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (thousandths < 0) *--p = '-';
-        out.append(p, static_cast<std::size_t>(end - p));
-        return;
+            *--d = static_cast<char>('0' + units % 10);
+            units /= 10;
+        } while (units != 0);
+        const auto whole = static_cast<std::size_t>(digits + sizeof digits - d);
+        std::memcpy(to, d, whole);
+        to += whole;
+        // Trailing zeros of the fraction are dropped, then the point.
+        if (milli != 0) {
+            *to++ = '.';
+            *to++ = static_cast<char>('0' + milli / 100);
+            if (milli % 100 != 0) {
+                *to++ = static_cast<char>('0' + milli / 10 % 10);
+                if (milli % 10 != 0) *to++ = static_cast<char>('0' + milli % 10);
+            }
+        }
+        return to;
     }
     char buf[32];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
     if (ec != std::errc{}) { // cannot happen for clamped values; stay well-formed anyway
-        out += '0';
-        return;
+        *to++ = '0';
+        return to;
     }
     // Drop trailing zeros, then a trailing point: 12.500 → 12.5, 3.000 → 3.
     while (end > buf && end[-1] == '0') --end;
     if (end > buf && end[-1] == '.') --end;
     const std::string_view text(buf, static_cast<std::size_t>(end - buf));
-    out += text == "-0" ? std::string_view("0") : text;
+    if (text == "-0") {
+        *to++ = '0';
+        return to;
+    }
+    std::memcpy(to, text.data(), text.size());
+    return to + text.size();
+}
+
+void num(std::string& out, double value) {
+    char buf[kNumChars];
+    out.append(buf, static_cast<std::size_t>(num_to(buf, value) - buf));
 }
 
 void color(std::string& out, std::array<std::uint8_t, 3> rgb, std::string_view op) {

@@ -29,6 +29,13 @@ inline constexpr std::size_t kMaxStringChars = 1000;
 // is clamped to ±kMaxNumber first. Negative zero is written "0".
 void num(std::string& out, double value);
 
+// The most characters `num` writes for one value.
+inline constexpr std::size_t kNumChars = 24;
+
+// As `num`, into `to`, which has room for kNumChars characters; gives the
+// end of what it wrote.
+char* num_to(char* to, double value);
+
 // Appends the three components divided by 255, separated by spaces, then a
 // space, the operator ("RG" to stroke, "rg" to fill) and a line feed.
 void color(std::string& out, std::array<std::uint8_t, 3> rgb, std::string_view op);
