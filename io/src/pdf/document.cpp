@@ -225,10 +225,9 @@ DocPacked doc_piece_content(const SheetPieces& pieces, const PagePlacement& at,
                         c = content_piece(list, at, oc, text_map(list, fonts), k == 0, k + 1 == n);
                     }
                     std::optional<std::string> packed;
-                    if (compress) packed = deflate_zlib(c.bytes);
+                    if (compress) packed = deflated_stream_body(c.bytes, kPieceDeflateLevel);
                     DocPiece piece;
-                    piece.body =
-                        packed ? stream_body(*packed, true, "") : stream_body(c.bytes, false, "");
+                    piece.body = packed ? std::move(*packed) : stream_body(c.bytes, false, "");
                     piece.transparencies = std::move(c.transparencies);
                     piece.fonts = std::move(c.fonts);
                     return piece;

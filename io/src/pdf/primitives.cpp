@@ -19,6 +19,11 @@ namespace {
 
 constexpr char kPdfHexDigits[] = "0123456789ABCDEF";
 
+// "00" to "99", two characters each.
+constexpr char kNumPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233"
+                             "34353637383940414243444546474849505152535455565758596061626364656667"
+                             "6869707172737475767778798081828384858687888990919293949596979899";
+
 } // namespace
 
 char* num_to(char* to, double value) {
@@ -29,20 +34,15 @@ char* num_to(char* to, double value) {
     // to_chars gives unless the product lies near a rounding tie. The
     // product is off the exact one by at most 1e10 * 2^-53 (about 1e-6), so
     // a fraction within 0.4999 of a whole number rounds the same way both
-    // ways; the rest take the general conversion. The product's whole part
-    // and fraction are both exact, and a fraction past a half moves to the
-    // nearer whole number.
+    // ways; the rest take the general conversion. Adding and taking away
+    // 1.5 * 2^52 rounds a magnitude below 2^51 to the nearest whole number
+    // without a branch on the fraction (the sign of coordinates and the side
+    // of their halves are a coin toss), and the fraction left is exact.
+    constexpr double kRound = 6755399441055744.0;
     const double scaled = value * 1000.0;
-    auto thousandths = static_cast<std::int64_t>(scaled);
-    double fraction = scaled - static_cast<double>(thousandths);
-    if (fraction > 0.5) {
-        ++thousandths;
-        fraction -= 1.0;
-    } else if (fraction < -0.5) {
-        --thousandths;
-        fraction += 1.0;
-    }
-    if (std::fabs(fraction) < 0.4999) {
+    const double whole = (scaled + kRound) - kRound;
+    if (std::fabs(scaled - whole) < 0.4999) {
+        const auto thousandths = static_cast<std::int64_t>(whole);
         if (thousandths == 0) {
             *to++ = '0';
             return to;
@@ -54,21 +54,27 @@ char* num_to(char* to, double value) {
         const auto milli = static_cast<unsigned>(magnitude % 1000);
         char digits[24];
         char* d = digits + sizeof digits;
-        do {
-            *--d = static_cast<char>('0' + units % 10);
-            units /= 10;
-        } while (units != 0);
-        const auto whole = static_cast<std::size_t>(digits + sizeof digits - d);
-        std::memcpy(to, d, whole);
-        to += whole;
+        while (units >= 100) {
+            d -= 2;
+            std::memcpy(d, kNumPairs + 2 * (units % 100), 2);
+            units /= 100;
+        }
+        if (units >= 10) {
+            d -= 2;
+            std::memcpy(d, kNumPairs + 2 * units, 2);
+        } else {
+            *--d = static_cast<char>('0' + units);
+        }
+        const auto width = static_cast<std::size_t>(digits + sizeof digits - d);
+        std::memcpy(to, d, width);
+        to += width;
         // Trailing zeros of the fraction are dropped, then the point.
         if (milli != 0) {
-            *to++ = '.';
-            *to++ = static_cast<char>('0' + milli / 100);
-            if (milli % 100 != 0) {
-                *to++ = static_cast<char>('0' + milli / 10 % 10);
-                if (milli % 10 != 0) *to++ = static_cast<char>('0' + milli % 10);
-            }
+            to[0] = '.';
+            to[1] = static_cast<char>('0' + milli / 100);
+            to[2] = kNumPairs[2 * (milli % 100)];
+            to[3] = kNumPairs[2 * (milli % 100) + 1];
+            to += milli % 10 != 0 ? 4 : milli % 100 != 0 ? 3 : 2;
         }
         return to;
     }
@@ -161,9 +167,19 @@ std::string stream_body(std::string_view bytes, bool deflated, std::string_view 
     return out;
 }
 
-std::optional<std::string> deflate_zlib(std::string_view data) {
-    const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> z(
-        libdeflate_alloc_compressor(kDeflateLevel), &libdeflate_free_compressor);
+namespace {
+
+using DeflateCompressor =
+    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)>;
+
+DeflateCompressor deflate_compressor(int level) {
+    return {libdeflate_alloc_compressor(level), &libdeflate_free_compressor};
+}
+
+} // namespace
+
+std::optional<std::string> deflate_zlib(std::string_view data, int level) {
+    const DeflateCompressor z = deflate_compressor(level);
     if (!z) return std::nullopt;
     std::string out(libdeflate_zlib_compress_bound(z.get(), data.size()), '\0');
     const std::size_t n =
@@ -174,6 +190,18 @@ std::optional<std::string> deflate_zlib(std::string_view data) {
     // whole document holds only what it needs.
     out.shrink_to_fit();
     return out;
+}
+
+std::optional<std::string> deflated_stream_body(std::string_view data, int level) {
+    const DeflateCompressor z = deflate_compressor(level);
+    if (!z) return std::nullopt;
+    // Left unset: the compressor writes every byte that is read.
+    const std::size_t bound = libdeflate_zlib_compress_bound(z.get(), data.size());
+    const auto packed = std::make_unique_for_overwrite<char[]>(bound);
+    const std::size_t n =
+        libdeflate_zlib_compress(z.get(), data.data(), data.size(), packed.get(), bound);
+    if (n == 0) return std::nullopt; // cannot happen with room for the bound
+    return stream_body(std::string_view(packed.get(), n), true, "");
 }
 
 std::string stream(std::string_view data, bool compress, std::string_view extra) {
