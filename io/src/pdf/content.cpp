@@ -51,16 +51,22 @@ struct ContentPageWriter {
         out.bytes.append(buf, static_cast<std::size_t>(end - buf));
     }
 
-    // The point and the operator after it (" m\n"), appended at once: a
-    // page's operators are nearly all such lines.
+    // The most characters `point_line` writes.
+    static constexpr std::size_t kPointLine = 2 * kNumChars + 8;
+
+    // The point and the operator after it (" m\n", at most 7 characters)
+    // into `to`, which has room for kPointLine characters; gives the end.
+    static char* point_line(char* to, Vec2 p, std::string_view op) {
+        to = num_to(to, p.x);
+        *to++ = ' ';
+        to = num_to(to, p.y);
+        std::memcpy(to, op.data(), op.size());
+        return to + op.size();
+    }
+
     void point_op(Vec2 p, std::string_view op) {
-        char buf[2 * kNumChars + 8];
-        char* end = num_to(buf, p.x);
-        *end++ = ' ';
-        end = num_to(end, p.y);
-        std::memcpy(end, op.data(), op.size());
-        end += op.size();
-        out.bytes.append(buf, static_cast<std::size_t>(end - buf));
+        char buf[kPointLine];
+        out.bytes.append(buf, static_cast<std::size_t>(point_line(buf, p, op) - buf));
     }
 
     void paint() {
@@ -91,8 +97,18 @@ struct ContentPageWriter {
             stroke_rgb = rgb;
             stroke_width = width;
         }
-        point_op(mapped[0], " m\n");
-        for (std::size_t i = 1; i < mapped.size(); ++i) point_op(mapped[i], " l\n");
+        // A page's operators are nearly all such lines: a path's go out
+        // together rather than each on its own.
+        char buf[4096];
+        char* end = buf;
+        for (std::size_t i = 0; i < mapped.size(); ++i) {
+            if (end + kPointLine > buf + sizeof buf) {
+                out.bytes.append(buf, static_cast<std::size_t>(end - buf));
+                end = buf;
+            }
+            end = point_line(end, mapped[i], i == 0 ? " m\n" : " l\n");
+        }
+        out.bytes.append(buf, static_cast<std::size_t>(end - buf));
         pending = true;
     }
 
