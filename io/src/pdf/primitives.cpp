@@ -70,11 +70,13 @@ char* num_to(char* to, double value) {
         to += width;
         // Trailing zeros of the fraction are dropped, then the point.
         if (milli != 0) {
-            to[0] = '.';
-            to[1] = static_cast<char>('0' + milli / 100);
-            to[2] = kNumPairs[2 * (milli % 100)];
-            to[3] = kNumPairs[2 * (milli % 100) + 1];
-            to += milli % 10 != 0 ? 4 : milli % 100 != 0 ? 3 : 2;
+            *to++ = '.';
+            *to++ = static_cast<char>('0' + milli / 100);
+            const unsigned rest = milli % 100;
+            if (rest != 0) {
+                *to++ = kNumPairs[2 * rest];
+                if (rest % 10 != 0) *to++ = kNumPairs[2 * rest + 1];
+            }
         }
         return to;
     }
