@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <unordered_set>
 
@@ -43,9 +44,29 @@ struct ContentPageWriter {
     }
 
     void point(Vec2 p) {
-        num(out.bytes, p.x);
-        out.bytes += ' ';
-        num(out.bytes, p.y);
+        char buf[2 * kNumChars + 1];
+        char* end = num_to(buf, p.x);
+        *end++ = ' ';
+        end = num_to(end, p.y);
+        out.bytes.append(buf, static_cast<std::size_t>(end - buf));
+    }
+
+    // The most characters `point_line` writes.
+    static constexpr std::size_t kPointLine = 2 * kNumChars + 8;
+
+    // The point and the operator after it (" m\n", at most 7 characters)
+    // into `to`, which has room for kPointLine characters; gives the end.
+    static char* point_line(char* to, Vec2 p, std::string_view op) {
+        to = num_to(to, p.x);
+        *to++ = ' ';
+        to = num_to(to, p.y);
+        std::memcpy(to, op.data(), op.size());
+        return to + op.size();
+    }
+
+    void point_op(Vec2 p, std::string_view op) {
+        char buf[kPointLine];
+        out.bytes.append(buf, static_cast<std::size_t>(point_line(buf, p, op) - buf));
     }
 
     void paint() {
@@ -76,12 +97,18 @@ struct ContentPageWriter {
             stroke_rgb = rgb;
             stroke_width = width;
         }
-        point(mapped[0]);
-        out.bytes += " m\n";
-        for (std::size_t i = 1; i < mapped.size(); ++i) {
-            point(mapped[i]);
-            out.bytes += " l\n";
+        // A page's operators are nearly all such lines: a path's go out
+        // together rather than each on its own.
+        char buf[4096];
+        char* end = buf;
+        for (std::size_t i = 0; i < mapped.size(); ++i) {
+            if (end + kPointLine > buf + sizeof buf) {
+                out.bytes.append(buf, static_cast<std::size_t>(end - buf));
+                end = buf;
+            }
+            end = point_line(end, mapped[i], i == 0 ? " m\n" : " l\n");
         }
+        out.bytes.append(buf, static_cast<std::size_t>(end - buf));
         pending = true;
     }
 
@@ -251,12 +278,9 @@ Content content_run(const zendral_render::DisplayList& list, const PagePlacement
             }
             const std::size_t triangles = pts.size() / 3;
             for (std::size_t k = 0; k < triangles; ++k) {
-                w.point(w.map(pts[3 * k]));
-                w.out.bytes += " m\n";
-                w.point(w.map(pts[3 * k + 1]));
-                w.out.bytes += " l\n";
-                w.point(w.map(pts[3 * k + 2]));
-                w.out.bytes += " l\nh\n";
+                w.point_op(w.map(pts[3 * k]), " m\n");
+                w.point_op(w.map(pts[3 * k + 1]), " l\n");
+                w.point_op(w.map(pts[3 * k + 2]), " l\nh\n");
             }
             if (triangles > 0) w.out.bytes += "f\n";
             break;

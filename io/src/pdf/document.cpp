@@ -1,5 +1,6 @@
 #include "pdf/document.hpp"
 
+#include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
@@ -109,10 +110,6 @@ class DocContentPacker {
         });
     }
 
-    // Each finished body goes to `take` in page order, the moment the ones
-    // before it are taken, instead of into the result.
-    void hand_to(std::function<void(std::string&&)> take) { take_ = std::move(take); }
-
     // The stream bodies in page order; none when a piece failed (out of
     // memory).
     std::optional<DocPacked> finish() {
@@ -136,11 +133,7 @@ class DocContentPacker {
             if (!f.body) {
                 failed_ = true;
             } else if (!failed_) {
-                if (take_) {
-                    take_(std::move(*f.body));
-                } else {
-                    packed_.bodies.push_back(std::move(*f.body));
-                }
+                packed_.bodies.push_back(std::move(*f.body));
                 doc_first_uses(packed_.transparencies, f.transparencies);
                 doc_first_uses(packed_.fonts, f.fonts);
             }
@@ -151,7 +144,6 @@ class DocContentPacker {
     std::size_t in_flight_;
     std::deque<DocFlight> flight_;
     DocPacked packed_;
-    std::function<void(std::string&&)> take_;
     tbb::task_group tasks_;
     bool failed_ = false;
 };
@@ -174,6 +166,14 @@ std::optional<std::vector<std::string>> doc_packed_content(const SheetPage& page
     return std::move(packed->bodies);
 }
 
+// One piece of a page drawn in pieces, made on a worker: its stream object's
+// body and what its operators used.
+struct DocPiece {
+    std::string body;
+    std::vector<std::uint8_t> transparencies; // first use first
+    std::vector<std::uint32_t> fonts;         // first use first
+};
+
 // The content streams of a page drawn in pieces: each piece drawn, written
 // and (with `compress`) deflated on a worker, its list and operators dropped
 // as soon as its stream is made, and its body handed to `take` in page
@@ -184,36 +184,63 @@ std::optional<std::vector<std::string>> doc_packed_content(const SheetPage& page
 // flight instead of drawing the rest of its page for nothing.
 DocPacked doc_piece_content(const SheetPieces& pieces, const PagePlacement& at,
                             std::span<const std::uint32_t> oc, const fonts::Fonts& fonts,
-                            bool compress, std::function<void(std::string&&)> take,
+                            bool compress, const std::function<void(std::string&&)>& take,
                             const std::function<bool()>& going) {
     const std::span<const zendral_model::Entity* const> entities(pieces.entities);
     const std::size_t n = pieces.starts.size();
-    // A piece in flight holds its list and its operators: a few more than
-    // there are workers keep them all busy.
-    DocContentPacker z(doc_workers() + 2);
-    z.hand_to(std::move(take));
-    for (std::size_t k = 0; k < n && going(); ++k) {
-        const std::size_t begin = std::min(pieces.starts[k], entities.size());
-        const std::size_t end =
-            k + 1 < n ? std::clamp(pieces.starts[k + 1], begin, entities.size()) : entities.size();
-        const std::span<const zendral_model::Entity* const> run =
-            entities.subspan(begin, end - begin);
-        z.run([&pieces, &at, &fonts, oc, compress, k, n, run](DocFlight& f) {
-            Content c;
-            {
-                const zendral_render::DisplayList list =
-                    zendral_render::build_run(*pieces.drawing, run, pieces.render, true);
-                c = content_piece(list, at, oc, text_map(list, fonts), k == 0, k + 1 == n);
-            }
-            std::optional<std::string> packed;
-            if (compress) packed = deflate_zlib(c.bytes);
-            f.body = packed ? stream_body(*packed, true, "") : stream_body(c.bytes, false, "");
-            f.transparencies = std::move(c.transparencies);
-            f.fonts = std::move(c.fonts);
-        });
-    }
-    // Every piece has a body, so nothing fails here.
-    return z.finish().value_or(DocPacked{});
+    DocPacked out;
+    // Asked only where the streams are taken, after each one, so that the
+    // file is only ever touched from one place at a time.
+    std::atomic<bool> more{going()};
+    std::size_t next = 0;
+    // A pipeline rather than a fixed window waited on as a whole: each
+    // worker begins the next piece as soon as it is done with one, and a
+    // finished piece is taken as soon as those before it are, so no core
+    // waits for the slowest piece of a window. A piece in flight holds its
+    // list and its operators: a few more than there are workers keep them
+    // all busy.
+    tbb::parallel_pipeline(
+        doc_workers() + 2,
+        tbb::make_filter<void, std::size_t>(
+            tbb::filter_mode::serial_in_order,
+            [&](tbb::flow_control& fc) -> std::size_t {
+                if (next >= n || !more.load(std::memory_order_acquire)) {
+                    fc.stop();
+                    return 0;
+                }
+                return next++;
+            }) &
+            tbb::make_filter<std::size_t, DocPiece>(
+                tbb::filter_mode::parallel,
+                [&](std::size_t k) {
+                    const std::size_t begin = std::min(pieces.starts[k], entities.size());
+                    const std::size_t end = k + 1 < n ? std::clamp(pieces.starts[k + 1], begin,
+                                                                   entities.size())
+                                                      : entities.size();
+                    Content c;
+                    {
+                        const zendral_render::DisplayList list = zendral_render::build_run(
+                            *pieces.drawing, entities.subspan(begin, end - begin), pieces.render,
+                            true);
+                        c = content_piece(list, at, oc, text_map(list, fonts), k == 0, k + 1 == n);
+                    }
+                    std::optional<std::string> packed;
+                    if (compress) packed = deflated_stream_body(c.bytes, kPieceDeflateLevel);
+                    DocPiece piece;
+                    piece.body = packed ? std::move(*packed) : stream_body(c.bytes, false, "");
+                    piece.transparencies = std::move(c.transparencies);
+                    piece.fonts = std::move(c.fonts);
+                    return piece;
+                }) &
+            tbb::make_filter<DocPiece, void>(tbb::filter_mode::serial_in_order,
+                                             [&](DocPiece piece) {
+                                                 take(std::move(piece.body));
+                                                 doc_first_uses(out.transparencies,
+                                                                piece.transparencies);
+                                                 doc_first_uses(out.fonts, piece.fonts);
+                                                 more.store(going(), std::memory_order_release);
+                                             }));
+    return out;
 }
 
 // The file as its objects are written: where each one begins, for the

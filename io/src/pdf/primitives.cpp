@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,9 +19,14 @@ namespace {
 
 constexpr char kPdfHexDigits[] = "0123456789ABCDEF";
 
+// "00" to "99", two characters each.
+constexpr char kNumPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233"
+                             "34353637383940414243444546474849505152535455565758596061626364656667"
+                             "6869707172737475767778798081828384858687888990919293949596979899";
+
 } // namespace
 
-void num(std::string& out, double value) {
+char* num_to(char* to, double value) {
     if (!std::isfinite(value)) value = 0.0;
     value = std::clamp(value, -kMaxNumber, kMaxNumber);
     // Pages hold millions of numbers, so the common case skips the general
@@ -28,49 +34,73 @@ void num(std::string& out, double value) {
     // to_chars gives unless the product lies near a rounding tie. The
     // product is off the exact one by at most 1e10 * 2^-53 (about 1e-6), so
     // a fraction within 0.4999 of a whole number rounds the same way both
-    // ways; the rest take the general conversion.
+    // ways; the rest take the general conversion. Adding and taking away
+    // 1.5 * 2^52 rounds a magnitude below 2^51 to the nearest whole number
+    // without a branch on the fraction (the sign of coordinates and the side
+    // of their halves are a coin toss), and the fraction left is exact.
+    constexpr double kRound = 6755399441055744.0;
     const double scaled = value * 1000.0;
-    const double whole = std::nearbyint(scaled);
+    const double whole = (scaled + kRound) - kRound;
     if (std::fabs(scaled - whole) < 0.4999) {
         const auto thousandths = static_cast<std::int64_t>(whole);
         if (thousandths == 0) {
-            out += '0';
-            return;
+            *to++ = '0';
+            return to;
         }
-        std::uint64_t magnitude = static_cast<std::uint64_t>(thousandths < 0 ? -thousandths : thousandths);
-        char buf[32];
-        char* end = buf + sizeof buf;
-        char* p = end;
-        unsigned decimals = 3;
+        if (thousandths < 0) *to++ = '-';
+        const auto magnitude =
+            static_cast<std::uint64_t>(thousandths < 0 ? -thousandths : thousandths);
+        std::uint64_t units = magnitude / 1000;
+        const auto milli = static_cast<unsigned>(magnitude % 1000);
+        char digits[24];
+        char* d = digits + sizeof digits;
+        while (units >= 100) {
+            d -= 2;
+            std::memcpy(d, kNumPairs + 2 * (units % 100), 2);
+            units /= 100;
+        }
+        if (units >= 10) {
+            d -= 2;
+            std::memcpy(d, kNumPairs + 2 * units, 2);
+        } else {
+            *--d = static_cast<char>('0' + units);
+        }
+        const auto width = static_cast<std::size_t>(digits + sizeof digits - d);
+        std::memcpy(to, d, width);
+        to += width;
         // Trailing zeros of the fraction are dropped, then the point.
-        while (decimals > 0 && magnitude % 10 == 0) {
-            magnitude /= 10;
-            --decimals;
+        if (milli != 0) {
+            *to++ = '.';
+            *to++ = static_cast<char>('0' + milli / 100);
+            const unsigned rest = milli % 100;
+            if (rest != 0) {
+                *to++ = kNumPairs[2 * rest];
+                if (rest % 10 != 0) *to++ = kNumPairs[2 * rest + 1];
+            }
         }
-        for (unsigned i = 0; i < decimals; ++i) {
-            *--p = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        }
-        if (decimals > 0) *--p = '.';
-        do {
-            *--p = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (thousandths < 0) *--p = '-';
-        out.append(p, static_cast<std::size_t>(end - p));
-        return;
+        return to;
     }
     char buf[32];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
     if (ec != std::errc{}) { // cannot happen for clamped values; stay well-formed anyway
-        out += '0';
-        return;
+        *to++ = '0';
+        return to;
     }
     // Drop trailing zeros, then a trailing point: 12.500 → 12.5, 3.000 → 3.
     while (end > buf && end[-1] == '0') --end;
     if (end > buf && end[-1] == '.') --end;
     const std::string_view text(buf, static_cast<std::size_t>(end - buf));
-    out += text == "-0" ? std::string_view("0") : text;
+    if (text == "-0") {
+        *to++ = '0';
+        return to;
+    }
+    std::memcpy(to, text.data(), text.size());
+    return to + text.size();
+}
+
+void num(std::string& out, double value) {
+    char buf[kNumChars];
+    out.append(buf, static_cast<std::size_t>(num_to(buf, value) - buf));
 }
 
 void color(std::string& out, std::array<std::uint8_t, 3> rgb, std::string_view op) {
@@ -139,9 +169,19 @@ std::string stream_body(std::string_view bytes, bool deflated, std::string_view 
     return out;
 }
 
-std::optional<std::string> deflate_zlib(std::string_view data) {
-    const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> z(
-        libdeflate_alloc_compressor(kDeflateLevel), &libdeflate_free_compressor);
+namespace {
+
+using DeflateCompressor =
+    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)>;
+
+DeflateCompressor deflate_compressor(int level) {
+    return {libdeflate_alloc_compressor(level), &libdeflate_free_compressor};
+}
+
+} // namespace
+
+std::optional<std::string> deflate_zlib(std::string_view data, int level) {
+    const DeflateCompressor z = deflate_compressor(level);
     if (!z) return std::nullopt;
     std::string out(libdeflate_zlib_compress_bound(z.get(), data.size()), '\0');
     const std::size_t n =
@@ -152,6 +192,18 @@ std::optional<std::string> deflate_zlib(std::string_view data) {
     // whole document holds only what it needs.
     out.shrink_to_fit();
     return out;
+}
+
+std::optional<std::string> deflated_stream_body(std::string_view data, int level) {
+    const DeflateCompressor z = deflate_compressor(level);
+    if (!z) return std::nullopt;
+    // Left unset: the compressor writes every byte that is read.
+    const std::size_t bound = libdeflate_zlib_compress_bound(z.get(), data.size());
+    const auto packed = std::make_unique_for_overwrite<char[]>(bound);
+    const std::size_t n =
+        libdeflate_zlib_compress(z.get(), data.data(), data.size(), packed.get(), bound);
+    if (n == 0) return std::nullopt; // cannot happen with room for the bound
+    return stream_body(std::string_view(packed.get(), n), true, "");
 }
 
 std::string stream(std::string_view data, bool compress, std::string_view extra) {

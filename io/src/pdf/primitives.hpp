@@ -29,6 +29,13 @@ inline constexpr std::size_t kMaxStringChars = 1000;
 // is clamped to ±kMaxNumber first. Negative zero is written "0".
 void num(std::string& out, double value);
 
+// The most characters `num` writes for one value.
+inline constexpr std::size_t kNumChars = 24;
+
+// As `num`, into `to`, which has room for kNumChars characters; gives the
+// end of what it wrote.
+char* num_to(char* to, double value);
+
 // Appends the three components divided by 255, separated by spaces, then a
 // space, the operator ("RG" to stroke, "rg" to fill) and a line feed.
 void color(std::string& out, std::array<std::uint8_t, 3> rgb, std::string_view op);
@@ -52,9 +59,21 @@ std::string pdf_string(std::string_view text);
 // times its speed, so the compression no longer outweighs the drawing.
 inline constexpr int kDeflateLevel = 2;
 
-// The data deflated in the zlib wrapping at kDeflateLevel, in one call; none
+// The deflate level of the content streams of a page drawn in pieces, the
+// largest output there is, deflated a megabyte at a time on every core:
+// level 1 packs such operators about 3 % larger than level 2 in about 60 %
+// of its time, which is most of what the page's export spends beyond
+// drawing it.
+inline constexpr int kPieceDeflateLevel = 1;
+
+// The data deflated in the zlib wrapping at `level`, in one call; none
 // when the compressor cannot be made (out of memory).
-std::optional<std::string> deflate_zlib(std::string_view data);
+std::optional<std::string> deflate_zlib(std::string_view data, int level = kDeflateLevel);
+
+// `stream_body` of the data deflated at `level` (`deflate_zlib`), its
+// compressed bytes copied only into the body; none when the compressor
+// cannot be made.
+std::optional<std::string> deflated_stream_body(std::string_view data, int level);
 
 // The body of a stream object: the dictionary with /Length (of the written
 // bytes), /Filter /FlateDecode when compressing (`deflate_zlib`), then

@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -93,6 +95,22 @@ TEST(PdfPrimitives, NumberFormEqualsTheGeneralConversion) {
     for (double v : values) ASSERT_EQ(num_text(v), reference_num(v)) << std::hexfloat << v;
 }
 
+TEST(PdfPrimitives, NumberIntoABufferEndsWhereItsTextDoes) {
+    // The widest values, ties, small values of either sign and the
+    // clamped ones; past the end the buffer is as it was.
+    const double values[] = {-9999999.999, 9999999.9995, -1e300, 1e300, -0.0006, -0.0004,
+                             0.0005,       0.0015,       -2.5,   841.8897637795,  100.0,
+                             0.1,          -0.01,        12.305, std::numeric_limits<double>::quiet_NaN()};
+    for (double v : values) {
+        char buf[kNumChars + 8];
+        std::fill(std::begin(buf), std::end(buf), '#');
+        char* end = num_to(buf, v);
+        ASSERT_LE(end - buf, static_cast<std::ptrdiff_t>(kNumChars)) << v;
+        EXPECT_EQ(std::string(buf, end), reference_num(v)) << v;
+        EXPECT_TRUE(std::all_of(end, std::end(buf), [](char c) { return c == '#'; })) << v;
+    }
+}
+
 TEST(PdfPrimitives, NumberAppendsToExistingText) {
     std::string out = "x ";
     num(out, 1.5);
@@ -181,6 +199,30 @@ TEST(PdfPrimitives, AStreamOfDeflatedBytesNamesItsFilterAndLength) {
     const std::string body = stream_body(*packed, true, "");
     EXPECT_TRUE(body.starts_with("<< /Length " + std::to_string(packed->size()) + " /Filter /FlateDecode >>\nstream\n"));
     EXPECT_EQ(pdf_prim_inflate(body.substr(body.find("stream\n") + 7, packed->size()), data.size()), data);
+}
+
+TEST(PdfPrimitives, ADeflatedStreamBodyInflatesAtEveryLevel) {
+    std::string data;
+    for (int i = 0; data.size() < (3u << 20); ++i)
+        data += std::to_string(i * 7919 % 100003) + " " + std::to_string(i % 977) + " l\n";
+    for (const std::string& d : {std::string(), std::string("q"), data}) {
+        for (int level : {kPieceDeflateLevel, kDeflateLevel}) {
+            const std::optional<std::string> body = deflated_stream_body(d, level);
+            ASSERT_TRUE(body) << level;
+            const std::string head = "<< /Length ";
+            ASSERT_TRUE(body->starts_with(head)) << level;
+            const std::size_t length = std::stoul(body->substr(head.size()));
+            const std::string rest = " /Filter /FlateDecode >>\nstream\n";
+            const std::size_t start = head.size() + std::to_string(length).size() + rest.size();
+            ASSERT_EQ(body->substr(head.size() + std::to_string(length).size(), rest.size()), rest);
+            ASSERT_EQ(body->size(), start + length + 10) << level;
+            EXPECT_EQ(body->substr(start + length), "\nendstream");
+            EXPECT_TRUE(pdf_prim_inflate(body->substr(start, length), d.size()) == d) << level;
+            if (d.size() > 1000) {
+                EXPECT_LT(length, d.size() / 2) << level;
+            }
+        }
+    }
 }
 
 TEST(PdfPrimitives, DeflatedDataInflatesToTheSameBytes) {

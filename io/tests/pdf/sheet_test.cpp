@@ -390,6 +390,47 @@ TEST(PdfSheetPieces, APageDrawnInPiecesIsTheWholePage) {
     EXPECT_TRUE(a->output == b->output) << "the page drawn in pieces shows other pixels";
 }
 
+TEST(PdfSheetPieces, TextsDrawnInPiecesShowTheWholePage) {
+    // Notes of two lines in the stroke font, the first bold, on four layers:
+    // each piece's streams hold their glyphs' strokes.
+    Drawing d = Drawing::new_metric();
+    for (int i = 0; i < 2300; ++i) {
+        zendral_model::MText t;
+        t.insert = {(i % 50) * 70.0, (i / 50) * 12.0, 0};
+        t.height = 2.5;
+        t.width = 60.0;
+        t.style = "Standard";
+        t.contents = "{\\fArial|b1|i0|c0|p34;Note " + std::to_string(i) + "}\\PSee sheet 4.";
+        Common c;
+        c.layer = "T" + std::to_string(i % 4);
+        ASSERT_TRUE(d.add(Space::model(), std::move(c), EntityKind{std::move(t)}));
+    }
+    const PdfOptions options;
+    const std::vector<zendral_io::pdf::SheetItem> items{{Space::model(), options}};
+    auto plan = zendral_io::pdf::plan_items(d, items, options);
+    ASSERT_TRUE(plan) << sheet_err(plan.error());
+    ASSERT_TRUE(plan->pages.at(0).pieces);
+    EXPECT_GT(plan->pages.at(0).pieces->starts.size(), 2u);
+
+    auto by_pieces = zendral_io::pdf::pdf_items(d, items, options);
+    ASSERT_TRUE(by_pieces);
+    EXPECT_NE(by_pieces->find("/Contents ["), std::string::npos);
+    auto whole = zendral_io::pdf::sheets(d, items, {}, zendral_io::pdf::SheetDraw::whole);
+    ASSERT_TRUE(whole);
+    const std::string by_whole = zendral_io::pdf::assemble(
+        d.layers.records(), *whole, zendral_io::pdf::fonts::Fonts::collect(*whole), true,
+        plan->title);
+    if (!zendral_io::pdf::test::readers_present())
+        GTEST_SKIP() << "qpdf or pdftoppm is not installed; the pages were not rendered";
+    zendral_io::pdf::test::expect_readers_accept(*by_pieces, "pieces");
+    using zendral_io::pdf::test::run_reader;
+    const auto a = run_reader("pdftoppm -r 100 -gray {} 2>&1", *by_pieces, "pieces");
+    const auto b = run_reader("pdftoppm -r 100 -gray {} 2>&1", by_whole, "whole");
+    ASSERT_TRUE(a && b) << "pdftoppm could not be started";
+    ASSERT_TRUE(a->output.starts_with("P5\n")) << a->output.substr(0, 200);
+    EXPECT_TRUE(a->output == b->output) << "the texts drawn in pieces show other pixels";
+}
+
 TEST(PdfSheetPieces, TheFileIsWrittenAsItIsMadeWithTheDocumentsBytes) {
     Handle linked;
     const Drawing d = sheet_pieces_drawing(linked);
