@@ -869,11 +869,17 @@ void CadApp::draw(Frame& frame) {
     ImGui::SetNextWindowSize(ImVec2(central.width(), central.height()));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    // Under the panels the area's background is a plain rectangle, which the
+    // renderer clears rather than shades (the panels cover its corners).
+    const bool start_page = chrome::shows_start_page(*this);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding,
+                        start_page ? ImGui::GetStyle().WindowRounding : 0.0f);
     ImGui::Begin("zd_central", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleVar(); // the windows begun inside keep their own rounding
 
-    if (chrome::shows_start_page(*this)) {
+    if (start_page) {
         chrome::start_page(*this, central);
     } else {
         // The canvas, in its panel, draws the command line over itself.
