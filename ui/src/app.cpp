@@ -23,6 +23,8 @@
 #include <variant>
 
 #include <nlohmann/json.hpp>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/log.hpp"
@@ -640,6 +642,12 @@ bool CadApp::refresh_fonts(std::string_view typed) {
 
 void CadApp::warm_up() {
     if (canvas.gpu && canvas.gpu_resources) gpu::warm_up(*canvas.gpu_resources);
+    // This thread's first parallel loop joins it to the task scheduler,
+    // which looks its stack up in the process's memory map (long, with the
+    // GL driver's mappings) and starts the workers: done at rest, the first
+    // read of a drawing, whose parallel loops run on this thread, does not
+    // wait for that.
+    tbb::parallel_for(0, 2, [](int) {}, tbb::simple_partitioner{});
 }
 
 void CadApp::prepare_fonts() {
