@@ -6,8 +6,8 @@
 // the request answered (the read), until the first frame showed the drawing
 // (a canvas list of its primitives drawn), and until the canvas's full list
 // was installed (no background build left and no stand-in list shown).
-// The same for small drawings of 8 and 61 entities, and for a real drawing
-// of the corpus (2.6 MB, ZENDRAL_CORPUS names the folder), with the time
+// The same for small drawings of 8 and 61 entities, and for real drawings
+// of the corpus (2.6 MB and 140 KB, ZENDRAL_CORPUS names the folder), with the time
 // from the read's answer to the first frame that shows it beside it.
 // Needs a display (run it under cmake/with_display.sh); without one it
 // reports an error. ZENDRAL_BENCH_APP names another build of the program to
@@ -247,5 +247,19 @@ void BM_OpenCorpusToFirstFrame(benchmark::State& state) {
     open_to_first_frame(state, *file);
 }
 BENCHMARK(BM_OpenCorpusToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A small real drawing of the corpus: 140 KB, four model-space entities
+// among the blocks, tables and objects its program wrote.
+void BM_OpenSmallCorpusToFirstFrame(benchmark::State& state) {
+    if (!app_channel::display_or_skip(state)) return;
+    const std::optional<fs::path> file =
+        app_channel::corpus_file_or_skip(state, "dynamic-blocks/BLOCKVISIBILITYPARAMETER.dxf");
+    if (!file) return;
+    open_to_first_frame(state, *file);
+}
+BENCHMARK(BM_OpenSmallCorpusToFirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace

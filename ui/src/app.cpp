@@ -23,6 +23,8 @@
 #include <variant>
 
 #include <nlohmann/json.hpp>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/log.hpp"
@@ -640,6 +642,12 @@ bool CadApp::refresh_fonts(std::string_view typed) {
 
 void CadApp::warm_up() {
     if (canvas.gpu && canvas.gpu_resources) gpu::warm_up(*canvas.gpu_resources);
+    // This thread's first parallel loop joins it to the task scheduler,
+    // which looks its stack up in the process's memory map (long, with the
+    // GL driver's mappings) and starts the workers: done at rest, the first
+    // read of a drawing, whose parallel loops run on this thread, does not
+    // wait for that.
+    tbb::parallel_for(0, 2, [](int) {}, tbb::simple_partitioner{});
 }
 
 void CadApp::prepare_fonts() {
@@ -869,11 +877,17 @@ void CadApp::draw(Frame& frame) {
     ImGui::SetNextWindowSize(ImVec2(central.width(), central.height()));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    // Under the panels the area's background is a plain rectangle, which the
+    // renderer clears rather than shades (the panels cover its corners).
+    const bool start_page = chrome::shows_start_page(*this);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding,
+                        start_page ? ImGui::GetStyle().WindowRounding : 0.0f);
     ImGui::Begin("zd_central", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleVar(); // the windows begun inside keep their own rounding
 
-    if (chrome::shows_start_page(*this)) {
+    if (start_page) {
         chrome::start_page(*this, central);
     } else {
         // The canvas, in its panel, draws the command line over itself.

@@ -1142,6 +1142,25 @@ double run_app_frame(const Live& live, ImGuiIO& io, Frame& frame, std::uint64_t 
     return logic_ms;
 }
 
+// Sets the pixels of a fill by clearing them, in the renderer's pass in place
+// of the fill's triangles (`gpu::fills_as_clears`); the renderer sets its
+// own scissor again for the command after.
+void clear_fill(const ImDrawList*, const ImDrawCmd* cmd) {
+    const gpu::SolidFill fill = gpu::fill_of(*cmd);
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (data == nullptr) return;
+    const int fb_h = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
+    GLfloat was[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, was);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(fill.box.x0, fb_h - fill.box.y1, fill.box.x1 - fill.box.x0,
+              fill.box.y1 - fill.box.y0);
+    glClearColor(static_cast<float>(fill.rgb[0]) / 255.0f, static_cast<float>(fill.rgb[1]) / 255.0f,
+                 static_cast<float>(fill.rgb[2]) / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(was[0], was[1], was[2], was[3]);
+}
+
 // What a frame drew: whether it drew, and the part it drew when not all.
 struct Drawn {
     bool draw = false;
@@ -1211,6 +1230,10 @@ Drawn draw_frame(const ShellOptions& options, const Live& live, LoopState& loop,
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
         gpu::set_drawn_box(part);
+        const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+        gpu::fills_as_clears(*ImGui::GetDrawData(), reinterpret_cast<std::uintptr_t>(atlas.TexID),
+                             {atlas.TexUvWhitePixel.x, atlas.TexUvWhitePixel.y}, &clear_fill,
+                             options.clear_fills_from);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         gpu::set_drawn_box(std::nullopt);
         gpu::canvas_painted();

@@ -98,7 +98,9 @@ inline constexpr int kWindowHeight = 600;
 // Drives the application through the steps in a kWindowWidth × kWindowHeight
 // window; the last screenshot that arrived is kept in `shot` when one is
 // given. A step begins once the screenshots asked for before it came.
-inline void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot>* shot = nullptr) {
+// `clear_fills_from` is the window's `ShellOptions::clear_fills_from`.
+inline void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot>* shot = nullptr,
+                  std::size_t clear_fills_from = ShellOptions{}.clear_fills_from) {
     std::size_t step = 0;
     int frame_in_step = 0;
     bool started = false; // the step's input was given
@@ -108,6 +110,7 @@ inline void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot
     opts.height = kWindowHeight;
     opts.vsync = false;
     opts.slow_frames_draw_later = false;
+    opts.clear_fills_from = clear_fills_from;
     const auto r = shell::run(opts, [&](const CreationContext&) {
         pin_gl_driver();
         ShellApp s = shell_app(app);

@@ -13,6 +13,7 @@
 //   if (!r) fprintf(stderr, "Error: %s\n", r.error().c_str());
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -123,6 +124,10 @@ struct ShellOptions {
     // dropped as soon as the window has them. None, or an icon of no
     // pixels: no icon.
     std::function<std::optional<WindowIcon>()> icon;
+    // Opaque rectangles of one colour of at least this many pixels (the
+    // backgrounds of windows and panels) are set by clearing their pixels
+    // rather than shading them (`gpu::fills_as_clears`); 0 shades every one.
+    std::size_t clear_fills_from = 4096;
     // Seconds between two calls of `ShellApp::save` while the window is open.
     double save_interval = 30.0;
 };

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace zendral_ui::gpu {
 
@@ -16,6 +17,7 @@ namespace {
 std::atomic<std::uint64_t> g_changes{0};
 std::atomic<std::uint64_t> g_drawn_whole{0};
 std::atomic<std::uint64_t> g_drawn_in_part{0};
+std::atomic<std::uint64_t> g_fills_cleared{0};
 // Set by the window's loop on its thread only, around the renderer's pass.
 std::optional<PixelBox> g_drawn_box;
 
@@ -190,6 +192,144 @@ void clip_to(ImDrawData& data, const PixelBox& box) {
             cmd.ClipRect = !empty(s) && meets(s, box) ? cut : none;
         }
     }
+}
+
+namespace {
+
+// The rectangle that the six indices from `first` of `list` draw, when they
+// are the toolkit's opaque rectangle of one colour over whole framebuffer
+// pixels (corners a, b, c, d clockwise from the top left, triangles a-b-c
+// and a-c-d) in the texel `white_uv`: its pixels and colour.
+std::optional<SolidFill> solid_rectangle(const ImDrawList& list, const ImDrawCmd& cmd,
+                                         unsigned first, const ImVec2& white_uv,
+                                         const ImDrawData& data) {
+    const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset + first;
+    const ImDrawIdx a = idx[0];
+    if (idx[1] != a + 1 || idx[2] != a + 2 || idx[3] != a || idx[4] != a + 2 || idx[5] != a + 3)
+        return std::nullopt;
+    const std::size_t at = std::size_t{cmd.VtxOffset} + a;
+    if (at + 4 > static_cast<std::size_t>(list.VtxBuffer.Size)) return std::nullopt;
+    const ImDrawVert* v = list.VtxBuffer.Data + at;
+    const ImU32 col = v[0].col;
+    if ((col & IM_COL32_A_MASK) != IM_COL32_A_MASK) return std::nullopt;
+    for (int k = 0; k < 4; ++k) {
+        if (v[k].col != col || v[k].uv.x != white_uv.x || v[k].uv.y != white_uv.y)
+            return std::nullopt;
+    }
+    const ImVec2 lo = v[0].pos;
+    const ImVec2 hi = v[2].pos;
+    if (v[1].pos.x != hi.x || v[1].pos.y != lo.y || v[3].pos.x != lo.x || v[3].pos.y != hi.y)
+        return std::nullopt;
+    const ImVec2 pos = data.DisplayPos;
+    const ImVec2 scale = data.FramebufferScale;
+    const double px[4] = {static_cast<double>(lo.x - pos.x) * scale.x,
+                          static_cast<double>(lo.y - pos.y) * scale.y,
+                          static_cast<double>(hi.x - pos.x) * scale.x,
+                          static_cast<double>(hi.y - pos.y) * scale.y};
+    for (const double p : px) {
+        // Corners inside pixels cover them by where their centres lie,
+        // edges by the rasteriser's tie rule: such a rectangle is drawn.
+        if (!(std::abs(p) < 1e7) || p != std::floor(p)) return std::nullopt;
+    }
+    SolidFill fill;
+    fill.box = {static_cast<int>(px[0]), static_cast<int>(px[1]), static_cast<int>(px[2]),
+                static_cast<int>(px[3])};
+    if (empty(fill.box)) return std::nullopt;
+    fill.rgb = {static_cast<std::uint8_t>((col >> IM_COL32_R_SHIFT) & 0xFF),
+                static_cast<std::uint8_t>((col >> IM_COL32_G_SHIFT) & 0xFF),
+                static_cast<std::uint8_t>((col >> IM_COL32_B_SHIFT) & 0xFF)};
+    return fill;
+}
+
+PixelBox common(const PixelBox& a, const PixelBox& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+            std::min(a.y1, b.y1)};
+}
+
+} // namespace
+
+void fills_as_clears(ImDrawData& data, std::uintptr_t white_texture, std::array<float, 2> white_uv,
+                     void (*clear)(const ImDrawList*, const ImDrawCmd*), std::size_t min_pixels) {
+    if (min_pixels == 0 || clear == nullptr) return;
+    const ImVec2 uv(white_uv[0], white_uv[1]);
+    FramePicture at;
+    at.framebuffer = {static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x),
+                      static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y)};
+    at.display_pos = {data.DisplayPos.x, data.DisplayPos.y};
+    at.scale = {data.FramebufferScale.x, data.FramebufferScale.y};
+    const PixelBox frame{0, 0, at.framebuffer[0], at.framebuffer[1]};
+    ImVector<ImDrawCmd> out;
+    for (int l = 0; l < data.CmdListsCount; ++l) {
+        ImDrawList& list = *data.CmdLists[l];
+        bool split = false;
+        out.resize(0);
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            if (cmd.UserCallback != nullptr ||
+                reinterpret_cast<std::uintptr_t>(cmd.TextureId) != white_texture ||
+                cmd.ElemCount < 6 ||
+                static_cast<std::size_t>(cmd.IdxOffset) + cmd.ElemCount >
+                    static_cast<std::size_t>(list.IdxBuffer.Size)) {
+                out.push_back(cmd);
+                continue;
+            }
+            const PixelBox scissor = common(
+                scissor_of({cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w}, at),
+                frame);
+            // The triangles from `from` on are still to be drawn as they are.
+            unsigned from = 0;
+            for (unsigned t = 0; t + 6 <= cmd.ElemCount; t += 3) {
+                const std::optional<SolidFill> fill = solid_rectangle(list, cmd, t, uv, data);
+                if (!fill) continue;
+                const PixelBox shown = common(fill->box, scissor);
+                if (empty(shown) ||
+                    static_cast<std::size_t>(shown.x1 - shown.x0) *
+                            static_cast<std::size_t>(shown.y1 - shown.y0) <
+                        min_pixels) {
+                    continue;
+                }
+                if (t > from) {
+                    ImDrawCmd before = cmd;
+                    before.IdxOffset = cmd.IdxOffset + from;
+                    before.ElemCount = t - from;
+                    out.push_back(before);
+                }
+                ImDrawCmd cleared = cmd;
+                cleared.ClipRect = ImVec4(static_cast<float>(shown.x0), static_cast<float>(shown.y0),
+                                          static_cast<float>(shown.x1), static_cast<float>(shown.y1));
+                cleared.ElemCount = 0;
+                cleared.UserCallback = clear;
+                cleared.UserCallbackData = reinterpret_cast<void*>(static_cast<std::uintptr_t>(
+                    (std::uint32_t{fill->rgb[0]} << 16) | (std::uint32_t{fill->rgb[1]} << 8) |
+                    fill->rgb[2]));
+                out.push_back(cleared);
+                g_fills_cleared.fetch_add(1, std::memory_order_relaxed);
+                from = t + 6;
+                t += 3; // the loop's step passes the rectangle's second triangle
+                split = true;
+            }
+            if (from == 0) {
+                out.push_back(cmd);
+            } else if (from < cmd.ElemCount) {
+                ImDrawCmd rest = cmd;
+                rest.IdxOffset = cmd.IdxOffset + from;
+                rest.ElemCount = cmd.ElemCount - from;
+                out.push_back(rest);
+            }
+        }
+        if (split) list.CmdBuffer.swap(out);
+    }
+}
+
+SolidFill fill_of(const ImDrawCmd& cmd) {
+    const auto rgb = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(cmd.UserCallbackData));
+    return {{static_cast<int>(cmd.ClipRect.x), static_cast<int>(cmd.ClipRect.y),
+             static_cast<int>(cmd.ClipRect.z), static_cast<int>(cmd.ClipRect.w)},
+            {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+             static_cast<std::uint8_t>(rgb)}};
+}
+
+std::uint64_t fills_cleared() {
+    return g_fills_cleared.load(std::memory_order_relaxed);
 }
 
 bool same_picture(const FramePicture& last, const FramePicture& next) {

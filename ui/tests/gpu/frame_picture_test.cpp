@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -356,6 +359,114 @@ TEST(FramePicture, AnyOtherChangeIsDrawnWhole) {
     EXPECT_EQ(changed_pixels(CaretWindow(499.5f, 0xffffffffu).picture(),
                              CaretWindow(499.5f, 0x00000000u).picture()),
               std::nullopt);
+}
+
+
+// Rectangles drawn by the toolkit's rule (corners clockwise from the top
+// left, triangles a-b-c and a-c-d) into one list, each with its colour and
+// texel, under commands of their own clip rectangles and textures.
+struct Fills {
+    static constexpr std::uintptr_t kAtlas = 3;
+    static constexpr std::array<float, 2> kWhite{0.25f, 0.125f};
+    ImDrawList list{nullptr};
+    ImDrawList* lists[1] = {&list};
+    ImDrawData data;
+
+    Fills() {
+        data.Valid = true;
+        data.CmdLists = lists;
+        data.CmdListsCount = 1;
+        data.DisplaySize = ImVec2(640.0f, 480.0f);
+        data.FramebufferScale = ImVec2(1.0f, 1.0f);
+    }
+    void rect(ImVec2 a, ImVec2 c, ImU32 col, ImVec2 uv = ImVec2(kWhite[0], kWhite[1])) {
+        const auto base = static_cast<ImDrawIdx>(list.VtxBuffer.Size);
+        for (const ImVec2 p : {a, ImVec2(c.x, a.y), c, ImVec2(a.x, c.y)}) {
+            ImDrawVert v{};
+            v.pos = p;
+            v.uv = uv;
+            v.col = col;
+            list.VtxBuffer.push_back(v);
+        }
+        for (const int i : {0, 1, 2, 0, 2, 3}) list.IdxBuffer.push_back(static_cast<ImDrawIdx>(base + i));
+    }
+    // A command over the indices added since the last one.
+    void command(ImVec4 clip, std::uintptr_t texture = kAtlas) {
+        unsigned from = 0;
+        for (const ImDrawCmd& c : list.CmdBuffer) from = std::max(from, c.IdxOffset + c.ElemCount);
+        ImDrawCmd cmd;
+        cmd.ClipRect = clip;
+        cmd.TextureId = reinterpret_cast<ImTextureID>(texture);
+        cmd.IdxOffset = from;
+        cmd.ElemCount = static_cast<unsigned>(list.IdxBuffer.Size) - from;
+        list.CmdBuffer.push_back(cmd);
+    }
+};
+
+void clear_nothing(const ImDrawList*, const ImDrawCmd*) {}
+
+// What the commands do in order: "draw FROM+COUNT" or "clear X0,Y0,X1,Y1 RRGGBB".
+std::vector<std::string> steps_of(const ImDrawList& list) {
+    std::vector<std::string> out;
+    for (const ImDrawCmd& c : list.CmdBuffer) {
+        char line[80];
+        if (c.UserCallback == &clear_nothing) {
+            const SolidFill f = fill_of(c);
+            std::snprintf(line, sizeof line, "clear %d,%d,%d,%d %02x%02x%02x", f.box.x0, f.box.y0,
+                          f.box.x1, f.box.y1, f.rgb[0], f.rgb[1], f.rgb[2]);
+        } else {
+            std::snprintf(line, sizeof line, "draw %u+%u", c.IdxOffset, c.ElemCount);
+        }
+        out.emplace_back(line);
+    }
+    return out;
+}
+
+// Only a large opaque rectangle of one colour in the atlas's white texel,
+// over whole pixels, becomes a clear, in its place among what is drawn and
+// cut to its command's scissor; everything else is drawn as it was.
+TEST(FramePicture, LargeOpaqueFillsBecomeClearsInTheirPlace) {
+    Fills f;
+    f.rect({5, 5}, {15, 15}, 0xff00ff00u);                           // 0: too small
+    f.rect({0, 0}, {640, 480}, 0xff302010u);                        // 6: the backdrop
+    f.rect({20, 20}, {600, 400}, 0x80ffffffu);                      // 12: see-through
+    f.rect({20.5f, 20}, {600, 400}, 0xffffffffu);                   // 18: half a pixel off
+    f.rect({20, 20}, {600, 400}, 0xffffffffu, ImVec2(0.5f, 0.5f));  // 24: a picture's texels
+    f.rect({100, 100}, {700, 300}, 0xff0000ffu);                    // 30: past the frame's edge
+    f.command(ImVec4(0, 0, 640, 480));
+    f.rect({0, 0}, {640, 480}, 0xff404040u); // 36: cut by its clip rectangle
+    f.command(ImVec4(0, 0, 320.7f, 240));
+    f.rect({0, 0}, {640, 480}, 0xff404040u); // 42: in another texture
+    f.command(ImVec4(0, 0, 640, 480), 9);
+
+    const std::vector<std::string> before = steps_of(f.list);
+    fills_as_clears(f.data, Fills::kAtlas, Fills::kWhite, &clear_nothing, 0);
+    EXPECT_EQ(steps_of(f.list), before) << "no fill is cleared from 0 pixels";
+
+    const std::uint64_t cleared = fills_cleared();
+    fills_as_clears(f.data, Fills::kAtlas, Fills::kWhite, &clear_nothing, 4096);
+    EXPECT_EQ(steps_of(f.list), (std::vector<std::string>{
+                                    "draw 0+6",
+                                    "clear 0,0,640,480 102030",
+                                    "draw 12+18",
+                                    "clear 100,100,640,300 ff0000",
+                                    "clear 0,0,320,240 404040",
+                                    "draw 42+6",
+                                }));
+    EXPECT_EQ(fills_cleared(), cleared + 3);
+    for (const ImDrawCmd& c : f.list.CmdBuffer) {
+        if (c.UserCallback != nullptr) continue;
+        EXPECT_EQ(c.VtxOffset, 0u);
+        EXPECT_EQ(c.ClipRect.x, 0.0f); // the drawn parts keep their command's clip rectangle
+    }
+
+    // At two pixels a point, half points are whole pixels.
+    Fills twice;
+    twice.data.FramebufferScale = ImVec2(2.0f, 2.0f);
+    twice.rect({10.5f, 10}, {200, 100.5f}, 0xff000000u);
+    twice.command(ImVec4(0, 0, 640, 480));
+    fills_as_clears(twice.data, Fills::kAtlas, Fills::kWhite, &clear_nothing, 4096);
+    EXPECT_EQ(steps_of(twice.list), (std::vector<std::string>{"clear 21,20,400,201 000000"}));
 }
 
 } // namespace

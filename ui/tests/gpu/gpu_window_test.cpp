@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "../window_rig.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/gpu/frame_picture.hpp"
 #include "zendral_ui/gpu/gpu_canvas.hpp"
 #include "zendral_ui/gpu/gpu_mesh.hpp"
 
@@ -1142,6 +1144,49 @@ TEST(GpuCanvasWindow, AHighlightBuiltOverFramesEndsAsTheOneBuiltAtOnceAndRedraws
     EXPECT_EQ(differing, 0u);
     // The highlight is there in both.
     EXPECT_GT(selected, 100u);
+}
+
+
+// The whole window, bars, file tabs, panels and canvas, drawn with its large
+// backgrounds cleared and again with every one of them shaded: the same
+// pixels.
+TEST(GpuCanvasWindow, BackgroundsClearedShowThePixelsTheirShadingShows) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    const auto shot_with = [](std::size_t clear_fills_from) {
+        CadApp app = app_with_two_lines();
+        app.ui_state.showStatusBar = true;
+        app.ui_state.showFileTabs = true;
+        std::optional<Screenshot> shot;
+        drive(app,
+              {
+                  {[](RawInput& raw) { raw.events.push_back(PointerGone{}); },
+                   [](Frame& f) { f.screenshots.push_back(1); }},
+                  {nullptr, nullptr},
+              },
+              &shot, clear_fills_from);
+        return shot;
+    };
+    const std::uint64_t before = gpu::fills_cleared();
+    const std::optional<Screenshot> cleared = shot_with(ShellOptions{}.clear_fills_from);
+    const std::uint64_t after = gpu::fills_cleared();
+    const std::optional<Screenshot> shaded = shot_with(0);
+    EXPECT_GT(after, before) << "the window's backgrounds were cleared";
+    EXPECT_EQ(gpu::fills_cleared(), after) << "and none without the option";
+    ASSERT_TRUE(cleared && shaded);
+    ASSERT_EQ(cleared->width, shaded->width);
+    ASSERT_EQ(cleared->height, shaded->height);
+    ASSERT_EQ(cleared->rgba.size(), shaded->rgba.size());
+    std::size_t differ = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < cleared->rgba.size(); i += 4) {
+        if (std::equal(cleared->rgba.begin() + static_cast<std::ptrdiff_t>(i),
+                       cleared->rgba.begin() + static_cast<std::ptrdiff_t>(i + 4),
+                       shaded->rgba.begin() + static_cast<std::ptrdiff_t>(i)))
+            continue;
+        if (differ++ == 0) first = i / 4;
+    }
+    EXPECT_EQ(differ, 0u) << "the first at x " << first % static_cast<std::size_t>(cleared->width)
+                          << ", y " << first / static_cast<std::size_t>(cleared->width);
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <vector>
 
 struct ImDrawData;
+struct ImDrawList;
+struct ImDrawCmd;
 
 namespace zendral_ui::gpu {
 
@@ -86,6 +88,34 @@ void clip_to(ImDrawData& data, const PixelBox& box);
 // while it draws whole.
 void set_drawn_box(std::optional<PixelBox> box);
 std::optional<PixelBox> drawn_box();
+
+// An opaque fill of one colour over whole pixels, rows counted from the top.
+struct SolidFill {
+    PixelBox box;
+    std::array<std::uint8_t, 3> rgb{};
+
+    bool operator==(const SolidFill&) const = default;
+};
+
+// Has the renderer set the pixels of every large opaque rectangle of one
+// colour (a window's or a panel's background) by clearing them, in its
+// place among the commands, instead of shading each of them: with the
+// rasteriser on the processor the toolkit's shader, its texture read and
+// its blending are most of what a whole frame costs, and the fills lie
+// several deep under a window. Such a rectangle is two triangles of the
+// toolkit's own rectangle with whole-pixel corners, one colour of full
+// alpha at its four corners, and the texel `white_uv` of `white_texture`
+// (the atlas's white pixel); its pixels within the command's scissor, at
+// least `min_pixels` of them, are cleared to its colour by a command that
+// calls `clear` (which reads them with `fill_of`). Blending an opaque
+// colour gives the colour itself, so the frame's pixels stay the same.
+// `min_pixels` 0 leaves every command as it is.
+void fills_as_clears(ImDrawData& data, std::uintptr_t white_texture, std::array<float, 2> white_uv,
+                     void (*clear)(const ImDrawList*, const ImDrawCmd*), std::size_t min_pixels);
+// The fill that a command made by `fills_as_clears` stands for.
+SolidFill fill_of(const ImDrawCmd& cmd);
+// How many fills `fills_as_clears` has made clears of since the start.
+std::uint64_t fills_cleared();
 
 // Copies what `data` draws into a framebuffer of `width` by `height` pixels
 // into `out`, reusing its memory.
