@@ -60,6 +60,10 @@ class PointerSet {
 
 bool entity_fails(const Drawing& drawing, const Entity& entity) {
     if (!zendral_model::is_finite(entity)) return true;
+    // A line that is not annotative shows the box of its two ends, finite
+    // once its numbers are: a move of a million lines measures none of them.
+    if (entity.kind.id() == zendral_model::KindId::Line && entity.common.annoScales.empty())
+        return false;
     const zendral_geom::Bounds2 b = zendral_model::extents::entity_bounds(drawing, entity, 0);
     // An empty box, or one that a NaN keeps from being ordered, is no failure here.
     if (!b.is_valid()) return false;
