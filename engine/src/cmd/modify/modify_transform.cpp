@@ -60,9 +60,11 @@ EngineResult<JsonValue> handles_result(const std::vector<Handle>& handles) {
     return JsonValue(json{{"handles", hex_list(handles)}});
 }
 
+// The selection is read in place: a million selected objects are copied
+// once, into the targets, not first into a copy of the selection.
 EngineResult<std::vector<Handle>> targets_of(const Session& session, const json& args) {
-    const std::vector<Handle> selection = session.selection();
-    return targets(args, selection);
+    if (!session.has_document()) return targets(args, {});
+    return targets(args, session.docs[session.current].selection);
 }
 
 // `delta` when it is a point, else `to` − `from`, both required.
