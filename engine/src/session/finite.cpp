@@ -60,13 +60,49 @@ class PointerSet {
 
 bool entity_fails(const Drawing& drawing, const Entity& entity) {
     if (!zendral_model::is_finite(entity)) return true;
+    // A line that is not annotative shows the box of its two ends, finite
+    // once its numbers are: a move of a million lines measures none of them.
+    if (entity.kind.id() == zendral_model::KindId::Line && entity.common.annoScales.empty())
+        return false;
     const zendral_geom::Bounds2 b = zendral_model::extents::entity_bounds(drawing, entity, 0);
     // An empty box, or one that a NaN keeps from being ordered, is no failure here.
     if (!b.is_valid()) return false;
     return std::isinf(b.min.x) || std::isinf(b.min.y) || std::isinf(b.max.x) || std::isinf(b.max.y);
 }
 
+bool stands_alone(const Entity& entity) {
+    if (!entity.common.annoScales.empty()) return false;
+    switch (entity.kind.id()) {
+    case zendral_model::KindId::Insert:
+    case zendral_model::KindId::Dimension:
+    case zendral_model::KindId::MLeader:
+    case zendral_model::KindId::Table:
+    case zendral_model::KindId::Tolerance:
+        return false;
+    default:
+        return true;
+    }
+}
+
 namespace {
+
+// Whether two stores hold the very same chunks in the same order.
+bool same_chunks(const EntityStore& a, const EntityStore& b) {
+    if (a.size() != b.size()) return false;
+    const auto sa = a.chunk_slices();
+    const auto sb = b.chunk_slices();
+    return std::equal(sa.begin(), sa.end(), sb.begin(), sb.end(),
+                      [](const auto& x, const auto& y) { return x.first == y.first; });
+}
+
+// The store of `before` that `after_store` is checked against: the one the
+// space held, or what a command checked as it made the space anew from it.
+const EntityStore* baseline(const EntityStore* old, const Drawing& after,
+                            const EntityStore& after_store, const Checked* checked) {
+    if (checked == nullptr || old == nullptr) return old;
+    if (after.space(checked->space) != &after_store) return old;
+    return same_chunks(checked->source, *old) ? &checked->made : old;
+}
 
 // The first of entities[from..] that fails, looked for on every core; the
 // size when none does.
@@ -230,8 +266,11 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
     return std::nullopt;
 }
 
-std::optional<Handle> first_non_finite(const Drawing& before, const Drawing& after) {
-    if (auto h = changed_non_finite(&before.model, after.model, after)) return h;
+std::optional<Handle> first_non_finite(const Drawing& before, const Drawing& after,
+                                       const Checked* checked) {
+    if (auto h = changed_non_finite(baseline(&before.model, after, after.model, checked),
+                                    after.model, after))
+        return h;
 
     for (const zendral_model::Layout& layout : after.layouts) {
         const EntityStore* old = nullptr;
@@ -241,7 +280,9 @@ std::optional<Handle> first_non_finite(const Drawing& before, const Drawing& aft
                 break;
             }
         }
-        if (auto h = changed_non_finite(old, layout.entities, after)) return h;
+        if (auto h = changed_non_finite(baseline(old, after, layout.entities, checked),
+                                        layout.entities, after))
+            return h;
     }
 
     for (const auto& [name, block] : after.blocks) {

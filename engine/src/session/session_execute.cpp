@@ -33,6 +33,12 @@ EngineResult<JsonValue> Session::execute(std::string_view name, const nlohmann::
 }
 
 EngineResult<JsonValue> Session::execute(const CommandSpec& spec, const nlohmann::json& args) {
+    // What a command checked as it went belongs to its own run only.
+    finite_checked.reset();
+    struct DropChecked {
+        Session& s;
+        ~DropChecked() { s.finite_checked.reset(); }
+    } drop_checked{*this};
     const std::string name(spec.name);
     if (spec.enabled != nullptr) {
         if (std::optional<std::string> reason = spec.enabled(*this))
@@ -148,6 +154,8 @@ EngineResult<void> Session::refuse_non_finite(std::optional<std::uint64_t> doc_i
                                               const DrawingPtr& before,
                                               const std::vector<Handle>& selection,
                                               std::string_view command) {
+    // Taken whatever the outcome, so that the entities it holds go with it.
+    const std::optional<finite::Checked> checked = std::exchange(finite_checked, std::nullopt);
     DocState* doc = nullptr;
     if (doc_id) {
         doc = find_doc(docs, *doc_id);
@@ -156,7 +164,8 @@ EngineResult<void> Session::refuse_non_finite(std::optional<std::uint64_t> doc_i
     }
     if (doc == nullptr || before == nullptr || doc->drawing == before) return {};
 
-    const std::optional<Handle> bad = finite::first_non_finite(*before, *doc->drawing);
+    const std::optional<Handle> bad =
+        finite::first_non_finite(*before, *doc->drawing, checked ? &*checked : nullptr);
     if (!bad) return {};
 
     // The restored pointer makes the caller see no change.

@@ -133,6 +133,7 @@ void Session::finish(Running ended) {
             refuse_non_finite(std::nullopt, ended.before, ended.selection, ended.name);
         if (!refused) echo(refused.error().user_text());
     }
+    finite_checked.reset();
 
     const auto changed = [&] { return has_document() && docs[current].drawing != ended.before; };
     // UNDO and REDO put a whole snapshot back: that is no change to record,

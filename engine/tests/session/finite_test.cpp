@@ -147,6 +147,76 @@ TEST(Finite, MovedEntitiesAreTheSameEntities) {
 }
 
 
+// A command that made a whole space anew and checked each entity as it made
+// it (a move of everything) vouches for them: the check after the command
+// reads only what changed since, and only when the space held the store the
+// command started from. The entity planted broken below stands for one the
+// command vouched for; it shows which entities are read again.
+TEST(Finite, WhatACommandCheckedAsItMadeASpaceIsNotReadAgain) {
+    constexpr int kCount = 3000;
+    Drawing before = Drawing::bare();
+    std::vector<Handle> h;
+    for (int i = 0; i < kCount; ++i) h.push_back(add(before, line_xy(i, 0, i + 1.0, 1)));
+    add(before, line_xy(0, 0, 1, 1), Space::paper("Layout1"));
+    Drawing moved = before;
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_TRUE(moved
+                        .modify_entity(h[std::size_t(i)],
+                                       [&](Entity& e) {
+                                           e.kind.get<Line>()->a.x += 1.0;
+                                           if (i == 10) e.kind.get<Line>()->b.y = kNaN;
+                                       })
+                        .ok());
+    const zendral_engine::finite::Checked checked{Space::model(), before.model, moved.model};
+    ASSERT_EQ(first_non_finite(before, moved), h[10]);
+
+    Drawing other_source = before;
+    ASSERT_TRUE(other_source.modify_entity(h[0], [](Entity& e) { e.common.layer = "A"; }).ok());
+    struct Case {
+        const char* what;
+        std::function<void(Drawing&)> after_check; // what changed since
+        zendral_engine::finite::Checked vouch;
+        std::optional<Handle> reported;
+    };
+    const Case cases[] = {
+        {"nothing since", [](Drawing&) {}, checked, std::nullopt},
+        {"one changed since",
+         [&](Drawing& d) {
+             ASSERT_TRUE(
+                 d.modify_entity(h[2500], [](Entity& e) { e.kind.get<Line>()->b.x = kInf; }).ok());
+         },
+         checked, h[2500]},
+        {"one added since", [&](Drawing& d) { add(d, line_xy(0, kNaN, 1, 1)); }, checked,
+         Handle{before.next_handle}},
+        {"made from another store",
+         [](Drawing&) {},
+         {Space::model(), other_source.model, moved.model},
+         h[10]},
+        {"made for another space",
+         [](Drawing&) {},
+         {Space::paper("Layout1"), before.model, moved.model},
+         h[10]},
+    };
+    for (const Case& c : cases) {
+        Drawing after = moved;
+        c.after_check(after);
+        EXPECT_EQ(first_non_finite(before, after, &c.vouch), c.reported) << c.what;
+    }
+}
+
+// Which entities can be checked apart from the drawing they live in: not
+// those whose box shows a block or is sized by a style or an annotation scale.
+TEST(Finite, EntitiesThatStandAlone) {
+    auto entity = [](EntityKind k) { return Entity{Handle{1}, Common{}, std::move(k)}; };
+    EXPECT_TRUE(zendral_engine::finite::stands_alone(entity(line_xy(0, 0, 1, 1))));
+    EXPECT_TRUE(zendral_engine::finite::stands_alone(entity({Circle{{0, 0, 0}, 1}})));
+    EXPECT_FALSE(zendral_engine::finite::stands_alone(entity({Boxed<Insert>{Insert{}}})));
+    EXPECT_FALSE(zendral_engine::finite::stands_alone(entity({Boxed<Dimension>{Dimension{}}})));
+    Entity annotative = entity(line_xy(0, 0, 1, 1));
+    annotative.common.annoScales = std::vector<AnnoScale>{AnnoScale{}};
+    EXPECT_FALSE(zendral_engine::finite::stands_alone(annotative));
+}
+
 // A step that changed every entity of a large space (a move of everything)
 // has them all examined, on many cores; the one reported is still the first
 // failing one in the store's order, wherever the others are.

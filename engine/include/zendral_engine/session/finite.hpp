@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/space.hpp"
+#include "zendral_model/store.hpp"
 
 namespace zendral_engine::finite {
 
@@ -17,6 +19,21 @@ namespace zendral_engine::finite {
 // when its displayed box is ordered but reaches infinity. `drawing` is the
 // drawing the entity lives in (for the box of block references and the like).
 bool entity_fails(const zendral_model::Drawing& drawing, const zendral_model::Entity& entity);
+
+// Whether the entity's failing depends on the entity alone, not on the
+// drawing around it: no block it shows, no style that sizes its text, no
+// annotation scale. Such an entity can be checked wherever it is made.
+bool stands_alone(const zendral_model::Entity& entity);
+
+// A whole space a command made anew and checked entity by entity as it made
+// each one (a move of everything), so that the check after the command need
+// not read them all once more. Every entity of `made` stands alone and
+// passed `entity_fails`; `source` is the store the space held before.
+struct Checked {
+    zendral_model::Space space;
+    zendral_model::EntityStore source;
+    zendral_model::EntityStore made;
+};
 
 // The first entity of `after` (a store of `drawing`) that is new or changed
 // against `before` and fails; none when nothing changed or nothing fails.
@@ -27,7 +44,10 @@ std::optional<zendral_model::Handle> changed_non_finite(const zendral_model::Ent
 // The first failing entity the step from `before` to `after` created or
 // changed: model space, then each layout (matched by name, ASCII case
 // folded), then each block definition in name order.
+// `checked`, when the space it names held `source` before the step, stands
+// for that space's store of `before`: what it vouches for is not read again.
 std::optional<zendral_model::Handle> first_non_finite(const zendral_model::Drawing& before,
-                                                    const zendral_model::Drawing& after);
+                                                    const zendral_model::Drawing& after,
+                                                    const Checked* checked = nullptr);
 
 } // namespace zendral_engine::finite

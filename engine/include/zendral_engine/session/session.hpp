@@ -40,6 +40,7 @@
 #include "zendral_engine/snap/cursor_snap.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/error.hpp"
+#include "zendral_engine/session/finite.hpp"
 #include "zendral_engine/session/guard.hpp"
 #include "zendral_engine/session/interactive.hpp"
 #include "zendral_engine/session/prompt.hpp"
@@ -163,6 +164,11 @@ class Session final : public SessionView {
     LispHost lisp;
     CommandHooks hooks;
     PaperHost paper;
+    // A space the running command made anew and checked for infinite or
+    // undefined numbers as it went; the check after the command reads only
+    // what changed since. Dropped when the command ends, as it holds the
+    // entities of both stores.
+    std::optional<finite::Checked> finite_checked;
     // Recomputes the formula cells of the given tables, or of every table of
     // the current drawing when given none. Filled in by the table family;
     // while empty there is nothing to recompute.

@@ -4,6 +4,7 @@
 #include "zendral_engine/cmd/annotate/dim_blocks.hpp"
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -11,6 +12,8 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include <tbb/parallel_for.h>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -82,10 +85,17 @@ void wanted_in(const EntityStore& now, const EntityStore* before, const Drawing&
     std::unordered_set<const void*> old_chunks;
     if (before != nullptr)
         for (const auto& [chunk, entities] : before->chunk_slices()) old_chunks.insert(chunk);
-    for (const auto& [chunk, entities] : now.chunk_slices()) {
-        const bool unchanged = old_chunks.contains(chunk);
-        if (unchanged && !styles) continue;
-        for (const EntityPtr& e : entities) {
+    const auto slices = now.chunk_slices();
+    // The chunks to look into; a command that changed all of a large space
+    // (a move of everything) leaves a million entities to read, which are
+    // read on every core, each chunk's findings kept apart and joined in the
+    // order of the space.
+    std::vector<std::size_t> looked;
+    for (std::size_t i = 0; i < slices.size(); ++i)
+        if (styles || !old_chunks.contains(slices[i].first)) looked.push_back(i);
+    std::vector<std::vector<Wanted>> found(looked.size());
+    const auto look_into = [&](std::size_t k) {
+        for (const EntityPtr& e : slices[looked[k]].second) {
             const auto* dim = e->kind.get<Dimension>();
             if (dim == nullptr) continue;
             const EntityPtr* was = before != nullptr ? before->get(e->handle) : nullptr;
@@ -113,9 +123,17 @@ void wanted_in(const EntityStore& now, const EntityStore* before, const Drawing&
             else if (!dim->block && old != nullptr && old->block &&
                      dimension_block_name(*old->block))
                 name = *old->block;
-            out.push_back({e->handle, std::move(name)});
+            found[k].push_back({e->handle, std::move(name)});
         }
+    };
+    constexpr std::size_t kSideBySideFrom = 16;
+    if (looked.size() < kSideBySideFrom) {
+        for (std::size_t k = 0; k < looked.size(); ++k) look_into(k);
+    } else {
+        tbb::parallel_for(std::size_t{0}, looked.size(), look_into);
     }
+    for (std::vector<Wanted>& w : found)
+        out.insert(out.end(), std::make_move_iterator(w.begin()), std::make_move_iterator(w.end()));
 }
 
 } // namespace

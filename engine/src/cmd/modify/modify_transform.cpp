@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/transform.hpp"
+#include "zendral_engine/session/finite.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_plane.hpp"
 
@@ -58,9 +60,11 @@ EngineResult<JsonValue> handles_result(const std::vector<Handle>& handles) {
     return JsonValue(json{{"handles", hex_list(handles)}});
 }
 
+// The selection is read in place: a million selected objects are copied
+// once, into the targets, not first into a copy of the selection.
 EngineResult<std::vector<Handle>> targets_of(const Session& session, const json& args) {
-    const std::vector<Handle> selection = session.selection();
-    return targets(args, selection);
+    if (!session.has_document()) return targets(args, {});
+    return targets(args, session.docs[session.current].selection);
 }
 
 // `delta` when it is a point, else `to` − `from`, both required.
@@ -156,13 +160,34 @@ transform_entities(Session& session, std::span<const Handle> targets, const Mat3
             // leaves the drawing as it was; the store keeps the chunks and
             // the index of the one it copies, as the order and the handles
             // stay.
+            // Each copy is checked for infinite or undefined numbers as it
+            // is made, while it is at hand, when that needs nothing but the
+            // copy: the check after the command then reads only what changed
+            // since, not a million objects again.
+            const Drawing& current = *session.docs[session.current].drawing;
+            std::atomic<bool> checkable{true};
+            std::atomic<bool> failing{false};
+            const std::function<void(zendral_model::Entity&)> change_checked =
+                [&](zendral_model::Entity& e) {
+                    zendral_model::transform_entity(e, m);
+                    if (!checkable.load(std::memory_order_relaxed)) return;
+                    if (!finite::stands_alone(e)) {
+                        checkable.store(false, std::memory_order_relaxed);
+                    } else if (finite::entity_fails(current, e)) {
+                        failing.store(true, std::memory_order_relaxed);
+                    }
+                };
             zendral_model::EntityStore moved = *store;
-            moved.modify_all(change);
+            moved.modify_all(change_checked);
+            std::optional<finite::Checked> checked;
+            if (checkable.load() && !failing.load())
+                checked = finite::Checked{*space, *store, moved};
             auto d = writer.get();
             if (!d) return fail(d.error());
             zendral_model::EntityStore* target = (*d)->space_mut(*space);
             if (target != nullptr) {
                 *target = std::move(moved);
+                session.finite_checked = std::move(checked);
                 return std::vector<Handle>(targets.begin(), targets.end());
             }
         }
