@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -344,6 +346,20 @@ Drawing sheet_pieces_drawing(Handle& linked) {
     return d;
 }
 
+// The document drawn in pieces is read cleanly, and `reader` (a pdftoppm
+// command line, its output a picture starting with `header`) shows the same
+// pixels for it as for the document drawn whole.
+void expect_pieces_show_the_whole(const std::string& by_pieces, const std::string& by_whole,
+                                  const char* reader, std::string_view header) {
+    zendral_io::pdf::test::expect_readers_accept(by_pieces, "pieces");
+    using zendral_io::pdf::test::run_reader;
+    const auto a = run_reader(reader, by_pieces, "pieces");
+    const auto b = run_reader(reader, by_whole, "whole");
+    ASSERT_TRUE(a && b) << "pdftoppm could not be started";
+    ASSERT_TRUE(a->output.starts_with(header)) << a->output.substr(0, 200);
+    EXPECT_TRUE(a->output == b->output) << "the page drawn in pieces shows other pixels";
+}
+
 TEST(PdfSheetPieces, APageDrawnInPiecesIsTheWholePage) {
     Handle linked;
     const Drawing d = sheet_pieces_drawing(linked);
@@ -381,13 +397,7 @@ TEST(PdfSheetPieces, APageDrawnInPiecesIsTheWholePage) {
         plan->title);
     if (!zendral_io::pdf::test::readers_present())
         GTEST_SKIP() << "qpdf or pdftoppm is not installed; the pages were not rendered";
-    zendral_io::pdf::test::expect_readers_accept(*by_pieces, "pieces");
-    using zendral_io::pdf::test::run_reader;
-    const auto a = run_reader("pdftoppm -r 30 {} 2>&1", *by_pieces, "pieces");
-    const auto b = run_reader("pdftoppm -r 30 {} 2>&1", by_whole, "whole");
-    ASSERT_TRUE(a && b) << "pdftoppm could not be started";
-    ASSERT_TRUE(a->output.starts_with("P6\n")) << a->output.substr(0, 200);
-    EXPECT_TRUE(a->output == b->output) << "the page drawn in pieces shows other pixels";
+    expect_pieces_show_the_whole(*by_pieces, by_whole, "pdftoppm -r 30 {} 2>&1", "P6\n");
 }
 
 TEST(PdfSheetPieces, TextsDrawnInPiecesShowTheWholePage) {
@@ -422,13 +432,7 @@ TEST(PdfSheetPieces, TextsDrawnInPiecesShowTheWholePage) {
         plan->title);
     if (!zendral_io::pdf::test::readers_present())
         GTEST_SKIP() << "qpdf or pdftoppm is not installed; the pages were not rendered";
-    zendral_io::pdf::test::expect_readers_accept(*by_pieces, "pieces");
-    using zendral_io::pdf::test::run_reader;
-    const auto a = run_reader("pdftoppm -r 100 -gray {} 2>&1", *by_pieces, "pieces");
-    const auto b = run_reader("pdftoppm -r 100 -gray {} 2>&1", by_whole, "whole");
-    ASSERT_TRUE(a && b) << "pdftoppm could not be started";
-    ASSERT_TRUE(a->output.starts_with("P5\n")) << a->output.substr(0, 200);
-    EXPECT_TRUE(a->output == b->output) << "the texts drawn in pieces show other pixels";
+    expect_pieces_show_the_whole(*by_pieces, by_whole, "pdftoppm -r 100 -gray {} 2>&1", "P5\n");
 }
 
 TEST(PdfSheetPieces, TheFileIsWrittenAsItIsMadeWithTheDocumentsBytes) {
