@@ -136,18 +136,25 @@ const PaletteModel* model_for(const zendral_engine::DocState& doc,
              doc.drawing.get(), selection);
         return &held.model;
     };
-    if (held.work && held.work->done.load() && work_for(*held.work, doc, selection)) {
+    // The selection is compared with at most one kept copy a frame: work is
+    // only started for a state the memory is not of, and dropped whenever
+    // the memory is the state shown, so a state the work is for is never the
+    // memory's. For a selection of every object of a large drawing each
+    // comparison is a read of all of it.
+    if (held.work && work_for(*held.work, doc, selection)) {
         PaletteWork& w = *held.work;
+        if (!w.done.load()) // still working, unless the bound was raised meanwhile
+            return selection.size() < g_off_thread_from.load() ? made_here() : nullptr;
         if (w.failed) return made_here();
         keep(held, std::move(w.model), w.doc, w.revision, w.drawing, std::move(w.selection));
         held.work.reset();
+        return &held.model;
     }
     if (held_for(held, doc, selection)) {
         drop_work();
         return &held.model;
     }
     if (selection.size() < g_off_thread_from.load()) return made_here();
-    if (held.work && work_for(*held.work, doc, selection)) return nullptr; // still working
     drop_work();
     auto work = std::make_shared<PaletteWork>();
     work->doc = doc.id;
