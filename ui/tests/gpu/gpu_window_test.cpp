@@ -1156,6 +1156,8 @@ TEST(GpuCanvasWindow, BackgroundsClearedShowThePixelsTheirShadingShows) {
         CadApp app = app_with_two_lines();
         app.ui_state.showStatusBar = true;
         app.ui_state.showFileTabs = true;
+        // The caret held lit: the two pictures come whenever their frames do.
+        app.cmdline.blink_seconds = 0.0;
         std::optional<Screenshot> shot;
         drive(app,
               {
