@@ -93,8 +93,7 @@ class DocContentPacker {
     // Deflates one piece of operators written on this thread.
     void push(std::string_view piece) {
         run([bytes = std::string(piece)](DocFlight& f) {
-            if (std::optional<std::string> packed = deflate_zlib(bytes))
-                f.body = stream_body(*packed, true, "");
+            f.body = deflated_stream_body(bytes, kDeflateLevel);
         });
     }
 

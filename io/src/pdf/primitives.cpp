@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "zendral_base/utf8.hpp"
@@ -180,37 +181,42 @@ DeflateCompressor deflate_compressor(int level) {
 
 } // namespace
 
-std::optional<std::string> deflate_zlib(std::string_view data, int level) {
-    const DeflateCompressor z = deflate_compressor(level);
-    if (!z) return std::nullopt;
-    std::string out(libdeflate_zlib_compress_bound(z.get(), data.size()), '\0');
-    const std::size_t n =
-        libdeflate_zlib_compress(z.get(), data.data(), data.size(), out.data(), out.size());
-    if (n == 0) return std::nullopt; // cannot happen with room for the bound
-    out.resize(n);
-    // The bound is a little more than the input: a stream kept for the
-    // whole document holds only what it needs.
-    out.shrink_to_fit();
-    return out;
-}
+namespace {
 
-std::optional<std::string> deflated_stream_body(std::string_view data, int level) {
+// `data` deflated in the zlib wrapping at `level` into a buffer of the
+// compressor's bound, left unset (the compressor writes every byte that is
+// read), handed to `use`; none when the compressor cannot be made.
+template <class Use>
+auto with_deflated(std::string_view data, int level, Use use)
+    -> std::optional<decltype(use(std::string_view{}))> {
     const DeflateCompressor z = deflate_compressor(level);
     if (!z) return std::nullopt;
-    // Left unset: the compressor writes every byte that is read.
     const std::size_t bound = libdeflate_zlib_compress_bound(z.get(), data.size());
     const auto packed = std::make_unique_for_overwrite<char[]>(bound);
     const std::size_t n =
         libdeflate_zlib_compress(z.get(), data.data(), data.size(), packed.get(), bound);
     if (n == 0) return std::nullopt; // cannot happen with room for the bound
-    return stream_body(std::string_view(packed.get(), n), true, "");
+    return use(std::string_view(packed.get(), n));
+}
+
+} // namespace
+
+std::optional<std::string> deflate_zlib(std::string_view data, int level) {
+    return with_deflated(data, level, [](std::string_view packed) { return std::string(packed); });
+}
+
+std::optional<std::string> deflated_stream_body(std::string_view data, int level,
+                                                std::string_view extra) {
+    return with_deflated(data, level, [extra](std::string_view packed) {
+        return stream_body(packed, true, extra);
+    });
 }
 
 std::string stream(std::string_view data, bool compress, std::string_view extra) {
     // Should the compressor fail (out of memory), the data goes in uncompressed.
     if (compress) {
-        if (std::optional<std::string> packed = deflate_zlib(data))
-            return stream_body(*packed, true, extra);
+        if (std::optional<std::string> body = deflated_stream_body(data, kDeflateLevel, extra))
+            return std::move(*body);
     }
     return stream_body(data, false, extra);
 }

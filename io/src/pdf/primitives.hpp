@@ -70,10 +70,11 @@ inline constexpr int kPieceDeflateLevel = 1;
 // when the compressor cannot be made (out of memory).
 std::optional<std::string> deflate_zlib(std::string_view data, int level = kDeflateLevel);
 
-// `stream_body` of the data deflated at `level` (`deflate_zlib`), its
-// compressed bytes copied only into the body; none when the compressor
-// cannot be made.
-std::optional<std::string> deflated_stream_body(std::string_view data, int level);
+// `stream_body` of the data deflated at `level` (`deflate_zlib`), with
+// `extra`, its compressed bytes copied only into the body; none when the
+// compressor cannot be made.
+std::optional<std::string> deflated_stream_body(std::string_view data, int level,
+                                                std::string_view extra = "");
 
 // The body of a stream object: the dictionary with /Length (of the written
 // bytes), /Filter /FlateDecode when compressing (`deflate_zlib`), then

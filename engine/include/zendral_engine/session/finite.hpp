@@ -20,9 +20,10 @@ namespace zendral_engine::finite {
 // drawing the entity lives in (for the box of block references and the like).
 bool entity_fails(const zendral_model::Drawing& drawing, const zendral_model::Entity& entity);
 
-// Whether the entity's failing depends on the entity alone, not on the
-// drawing around it: no block it shows, no style that sizes its text, no
-// annotation scale. Such an entity can be checked wherever it is made.
+// Whether the entity's failing depends on nothing a command may change
+// beside it: no block it shows or that its style makes (inserts,
+// dimensions, multileaders, tables, tolerances), no annotation scale. Such
+// an entity can be checked wherever it is made.
 bool stands_alone(const zendral_model::Entity& entity);
 
 // A whole space a command made anew and checked entity by entity as it made
