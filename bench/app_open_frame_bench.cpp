@@ -91,6 +91,10 @@ OpenRun open_once(const fs::path& file, bool render = false) {
         const std::string reply = app_channel::call(conn, token, "ui.inspect");
         if (reply.empty() || reply.find("\"loopBefore\":\"working\"") == std::string::npos) break;
     }
+    // That request's own frames (its answer's, then the few that settle
+    // it) are let pass, so that the open finds the window waiting, as the
+    // user's does, instead of queued behind the end of a frame.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     const std::string title = "\"title\":\"" + file.filename().string() + "\"";
     const auto t0 = Clock::now();

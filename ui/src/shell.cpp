@@ -1234,6 +1234,7 @@ Drawn draw_frame(const ShellOptions& options, const Live& live, LoopState& loop,
         gpu::fills_as_clears(*ImGui::GetDrawData(), reinterpret_cast<std::uintptr_t>(atlas.TexID),
                              {atlas.TexUvWhitePixel.x, atlas.TexUvWhitePixel.y}, &clear_fill,
                              options.clear_fills_from);
+        gpu::leave_out_covered_clears(*ImGui::GetDrawData(), &clear_fill);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         gpu::set_drawn_box(std::nullopt);
         gpu::canvas_painted();

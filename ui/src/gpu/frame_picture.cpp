@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace zendral_ui::gpu {
 
@@ -317,6 +319,93 @@ void fills_as_clears(ImDrawData& data, std::uintptr_t white_texture, std::array<
             }
         }
         if (split) list.CmdBuffer.swap(out);
+    }
+}
+
+namespace {
+
+// `box` less the pixels of `covers`, as rectangles that do not overlap; none
+// when `covers` take all of it, and `box` itself when the rest would be cut
+// into more than `most` rectangles (a few large clears are cheaper than
+// many slivers).
+std::vector<PixelBox> uncovered(const PixelBox& box, const std::vector<PixelBox>& covers,
+                                std::size_t most) {
+    std::vector<PixelBox> rest{box};
+    std::vector<PixelBox> next;
+    for (const PixelBox& c : covers) {
+        next.clear();
+        for (const PixelBox& r : rest) {
+            const PixelBox in = common(r, c);
+            if (empty(in)) {
+                next.push_back(r);
+                continue;
+            }
+            // The bands above and below the cover, then left and right of it.
+            if (r.y0 < in.y0) next.push_back({r.x0, r.y0, r.x1, in.y0});
+            if (in.y1 < r.y1) next.push_back({r.x0, in.y1, r.x1, r.y1});
+            if (r.x0 < in.x0) next.push_back({r.x0, in.y0, in.x0, in.y1});
+            if (in.x1 < r.x1) next.push_back({in.x1, in.y0, r.x1, in.y1});
+        }
+        if (next.size() > most) return {box};
+        rest.swap(next);
+        if (rest.empty()) break;
+    }
+    return rest;
+}
+
+} // namespace
+
+void leave_out_covered_clears(ImDrawData& data, void (*clear)(const ImDrawList*, const ImDrawCmd*)) {
+    if (clear == nullptr) return;
+    // The clears of the frame, last first: each one's pixels that a later
+    // clear sets again are left out of it. Whatever is drawn between the two
+    // over those pixels is set again too, so nothing shown changes.
+    struct Place {
+        int list = 0;
+        int cmd = 0;
+    };
+    std::vector<Place> clears;
+    for (int l = 0; l < data.CmdListsCount; ++l) {
+        const ImDrawList& list = *data.CmdLists[l];
+        for (int c = 0; c < list.CmdBuffer.Size; ++c)
+            if (list.CmdBuffer[c].UserCallback == clear) clears.push_back({l, c});
+    }
+    if (clears.size() < 2) return;
+    constexpr std::size_t kMostPieces = 8;
+    std::vector<PixelBox> covers;
+    // For each list, what its clears become: (command, pieces), in order.
+    std::vector<std::vector<std::pair<int, std::vector<PixelBox>>>> changes(
+        static_cast<std::size_t>(data.CmdListsCount));
+    for (auto at = clears.rbegin(); at != clears.rend(); ++at) {
+        const PixelBox box = fill_of(data.CmdLists[at->list]->CmdBuffer[at->cmd]).box;
+        std::vector<PixelBox> pieces = uncovered(box, covers, kMostPieces);
+        if (pieces.size() != 1 || pieces.front() != box)
+            changes[static_cast<std::size_t>(at->list)].emplace_back(at->cmd, std::move(pieces));
+        covers.push_back(box);
+    }
+    ImVector<ImDrawCmd> out;
+    for (int l = 0; l < data.CmdListsCount; ++l) {
+        auto& mine = changes[static_cast<std::size_t>(l)];
+        if (mine.empty()) continue;
+        std::reverse(mine.begin(), mine.end()); // gathered last first
+        ImDrawList& list = *data.CmdLists[l];
+        out.resize(0);
+        std::size_t next = 0;
+        for (int c = 0; c < list.CmdBuffer.Size; ++c) {
+            const ImDrawCmd& cmd = list.CmdBuffer[c];
+            if (next >= mine.size() || mine[next].first != c) {
+                out.push_back(cmd);
+                continue;
+            }
+            for (const PixelBox& piece : mine[next].second) {
+                ImDrawCmd part = cmd;
+                part.ClipRect = ImVec4(static_cast<float>(piece.x0), static_cast<float>(piece.y0),
+                                       static_cast<float>(piece.x1), static_cast<float>(piece.y1));
+                out.push_back(part);
+            }
+            ++next;
+        }
+        list.CmdBuffer.swap(out);
     }
 }
 

@@ -469,5 +469,143 @@ TEST(FramePicture, LargeOpaqueFillsBecomeClearsInTheirPlace) {
     EXPECT_EQ(steps_of(twice.list), (std::vector<std::string>{"clear 21,20,400,201 000000"}));
 }
 
+// Clears later in the frame take the pixels they set again out of the clears
+// before them, across lists; whatever is left of a clear stays in its place.
+TEST(FramePicture, PixelsALaterClearSetsAgainAreLeftOutOfTheClearsBefore) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<int, 4>> boxes; // each its own opaque clear, in order
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"covered whole by the next",
+         {{10, 10, 100, 100}, {0, 0, 200, 200}},
+         {"clear 0,0,200,200 ffffff"}},
+        {"covered by two later ones side by side",
+         {{0, 0, 200, 100}, {0, 0, 120, 100}, {120, 0, 200, 100}},
+         {"clear 0,0,120,100 ffffff", "clear 120,0,200,100 ffffff"}},
+        {"a later clear in the middle leaves four bands",
+         {{0, 0, 300, 300}, {100, 100, 200, 200}},
+         {"clear 0,0,300,100 ffffff", "clear 0,200,300,300 ffffff", "clear 0,100,100,200 ffffff",
+          "clear 200,100,300,200 ffffff", "clear 100,100,200,200 ffffff"}},
+        {"an earlier clear covers nothing that comes after it",
+         {{0, 0, 300, 300}, {10, 10, 110, 110}},
+         {"clear 0,0,300,10 ffffff", "clear 0,110,300,300 ffffff", "clear 0,10,10,110 ffffff",
+          "clear 110,10,300,110 ffffff", "clear 10,10,110,110 ffffff"}},
+        {"apart, both stay",
+         {{0, 0, 100, 100}, {200, 0, 300, 100}},
+         {"clear 0,0,100,100 ffffff", "clear 200,0,300,100 ffffff"}},
+        {"cut into more slivers than it is worth, it stays whole",
+         {{0, 0, 640, 480},
+          {100, 100, 164, 164},
+          {300, 100, 364, 164},
+          {500, 100, 564, 164},
+          {100, 300, 164, 364}},
+         {"clear 0,0,640,480 ffffff", "clear 100,100,164,164 ffffff", "clear 300,100,364,164 ffffff",
+          "clear 500,100,564,164 ffffff", "clear 100,300,164,364 ffffff"}},
+    };
+    for (const Case& c : cases) {
+        Fills f;
+        for (const auto& b : c.boxes) {
+            f.rect(ImVec2(static_cast<float>(b[0]), static_cast<float>(b[1])),
+                   ImVec2(static_cast<float>(b[2]), static_cast<float>(b[3])), 0xffffffffu);
+            f.command(ImVec4(0, 0, 640, 480));
+        }
+        fills_as_clears(f.data, Fills::kAtlas, Fills::kWhite, &clear_nothing, 1);
+        leave_out_covered_clears(f.data, &clear_nothing);
+        EXPECT_EQ(steps_of(f.list), c.expected) << c.what;
+    }
+
+    // Over two lists: the window's backdrop in the first, a panel over all
+    // of it in the second; what is drawn between them stays.
+    Fills under;
+    Fills over;
+    ImDrawList* both[2] = {&under.list, &over.list};
+    under.data.CmdLists = both;
+    under.data.CmdListsCount = 2;
+    under.rect({0, 0}, {640, 480}, 0xff101010u);
+    under.rect({5, 5}, {50, 50}, 0xff202020u, ImVec2(0.5f, 0.5f)); // a picture's texels
+    under.command(ImVec4(0, 0, 640, 480));
+    over.rect({0, 0}, {640, 240}, 0xff303030u);
+    over.rect({0, 240}, {640, 480}, 0xff404040u);
+    over.command(ImVec4(0, 0, 640, 480));
+    fills_as_clears(under.data, Fills::kAtlas, Fills::kWhite, &clear_nothing, 4096);
+    leave_out_covered_clears(under.data, &clear_nothing);
+    EXPECT_EQ(steps_of(under.list), (std::vector<std::string>{"draw 6+6"}));
+    EXPECT_EQ(steps_of(over.list), (std::vector<std::string>{"clear 0,0,640,240 303030",
+                                                             "clear 0,240,640,480 404040"}));
+}
+
+// Whatever the clears and drawing between them, the pixels come out the same
+// with the covered parts left out: each frame is painted on a small grid,
+// a clear setting its colour, a drawn command marking its clip rectangle.
+TEST(FramePicture, LeavingOutCoveredClearsKeepsEveryPixel) {
+    constexpr int kW = 64;
+    constexpr int kH = 48;
+    std::uint32_t seed = 12345u;
+    const auto next = [&seed](int below) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+    };
+    const auto paint = [&](const ImDrawList& list) {
+        std::vector<std::uint32_t> px(static_cast<std::size_t>(kW * kH), 0u);
+        for (const ImDrawCmd& c : list.CmdBuffer) {
+            const bool cleared = c.UserCallback == &clear_nothing;
+            const SolidFill fill = fill_of(c);
+            const PixelBox b = cleared ? fill.box
+                                       : PixelBox{static_cast<int>(c.ClipRect.x),
+                                                  static_cast<int>(c.ClipRect.y),
+                                                  static_cast<int>(c.ClipRect.z),
+                                                  static_cast<int>(c.ClipRect.w)};
+            for (int y = std::max(b.y0, 0); y < std::min(b.y1, kH); ++y)
+                for (int x = std::max(b.x0, 0); x < std::min(b.x1, kW); ++x) {
+                    std::uint32_t& p = px[static_cast<std::size_t>(y * kW + x)];
+                    // A drawn command blends over what is there.
+                    p = cleared ? (std::uint32_t{fill.rgb[0]} << 16 | std::uint32_t{fill.rgb[1]} << 8 |
+                                   fill.rgb[2])
+                                : p * 31u + c.IdxOffset + 1u;
+                }
+        }
+        return px;
+    };
+    const auto cleared_area = [](const ImDrawList& list) {
+        long area = 0;
+        for (const ImDrawCmd& c : list.CmdBuffer) {
+            if (c.UserCallback != &clear_nothing) continue;
+            const PixelBox b = fill_of(c).box;
+            area += static_cast<long>(b.x1 - b.x0) * (b.y1 - b.y0);
+        }
+        return area;
+    };
+    int smaller = 0;
+    for (int frame = 0; frame < 300; ++frame) {
+        Fills f;
+        f.data.DisplaySize = ImVec2(kW, kH);
+        const int commands = 2 + next(12);
+        for (int k = 0; k < commands; ++k) {
+            const int x0 = next(kW);
+            const int y0 = next(kH);
+            const int x1 = std::min(x0 + 1 + next(kW), kW);
+            const int y1 = std::min(y0 + 1 + next(kH), kH);
+            const bool clear = next(3) != 0;
+            f.rect(ImVec2(static_cast<float>(x0), static_cast<float>(y0)),
+                   ImVec2(static_cast<float>(x1), static_cast<float>(y1)),
+                   0xff000000u | static_cast<ImU32>(k + 1),
+                   clear ? ImVec2(Fills::kWhite[0], Fills::kWhite[1]) : ImVec2(0.5f, 0.5f));
+            f.command(clear ? ImVec4(0, 0, kW, kH)
+                            : ImVec4(static_cast<float>(x0), static_cast<float>(y0),
+                                     static_cast<float>(x1), static_cast<float>(y1)));
+        }
+        fills_as_clears(f.data, Fills::kAtlas, Fills::kWhite, &clear_nothing, 1);
+        const std::vector<std::uint32_t> before = paint(f.list);
+        const long area = cleared_area(f.list);
+        leave_out_covered_clears(f.data, &clear_nothing);
+        ASSERT_EQ(paint(f.list), before) << "frame " << frame;
+        ASSERT_LE(cleared_area(f.list), area) << "frame " << frame;
+        smaller += cleared_area(f.list) < area;
+    }
+    EXPECT_GT(smaller, 100) << "frames whose clears set fewer pixels";
+}
+
 } // namespace
 } // namespace zendral_ui::gpu

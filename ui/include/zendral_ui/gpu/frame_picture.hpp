@@ -112,6 +112,13 @@ struct SolidFill {
 // `min_pixels` 0 leaves every command as it is.
 void fills_as_clears(ImDrawData& data, std::uintptr_t white_texture, std::array<float, 2> white_uv,
                      void (*clear)(const ImDrawList*, const ImDrawCmd*), std::size_t min_pixels);
+// Leaves out of each clear that `fills_as_clears` made (commands calling
+// `clear`) the pixels a later clear of the frame sets again: the panels'
+// backgrounds lie over the window's and the canvas's over its panel's, and
+// every pixel set costs a rasteriser on the processor its share of a frame.
+// A clear covered whole is dropped; one partly covered becomes the clears of
+// what is left of it, unless that would be more than a few rectangles.
+void leave_out_covered_clears(ImDrawData& data, void (*clear)(const ImDrawList*, const ImDrawCmd*));
 // The fill that a command made by `fills_as_clears` stands for.
 SolidFill fill_of(const ImDrawCmd& cmd);
 // How many fills `fills_as_clears` has made clears of since the start.
