@@ -1,6 +1,9 @@
 #include "zendral_engine/command_table.hpp"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "zendral_base/utf8.hpp"
 #include <nlohmann/json.hpp>
@@ -26,13 +29,43 @@ std::span<const CommandSpec> command_specs() {
     return table;
 }
 
-const CommandSpec* find_command(std::string_view name) {
-    // Compared without a lowered copy: a typed word may be millions of
-    // characters long, and the rows' names are all lower case.
-    for (const CommandSpec& spec : command_specs()) {
-        if (zendral_base::utf8::ascii_iequal(spec.name, name)) return &spec;
+namespace {
+
+// The rows by their lowered names, the first row of a name alone, as a scan
+// of the table in order would find it.
+struct NameIndex {
+    std::vector<std::pair<std::string, const CommandSpec*>> rows;
+    std::size_t longest = 0;
+};
+
+NameIndex name_index(std::span<const CommandSpec> specs) {
+    NameIndex index;
+    for (const CommandSpec& spec : specs) {
+        index.rows.emplace_back(zendral_base::utf8::ascii_lower(spec.name), &spec);
+        index.longest = std::max(index.longest, spec.name.size());
     }
-    return nullptr;
+    std::stable_sort(index.rows.begin(), index.rows.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto same = [](const auto& a, const auto& b) { return a.first == b.first; };
+    index.rows.erase(std::unique(index.rows.begin(), index.rows.end(), same), index.rows.end());
+    return index;
+}
+
+} // namespace
+
+const CommandSpec* find_command(std::string_view name) {
+    // The interface looks its buttons' commands up many times a frame: the
+    // table is searched through an index made once.
+    static const NameIndex index = name_index(command_specs());
+    // A typed word may be millions of characters long: one longer than every
+    // name is no copy's worth.
+    if (name.size() > index.longest) return nullptr;
+    const std::string lowered = zendral_base::utf8::ascii_lower(name);
+    const auto it = std::lower_bound(
+        index.rows.begin(), index.rows.end(), lowered,
+        [](const auto& row, const std::string& wanted) { return row.first < wanted; });
+    if (it == index.rows.end() || it->first != lowered) return nullptr;
+    return it->second;
 }
 
 std::string typed_word(std::string_view name) {

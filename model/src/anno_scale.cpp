@@ -66,7 +66,9 @@ zendral_base::Result<std::vector<AnnoScale>> anno_scales_from_json(const json& v
 
 namespace anno {
 
-std::vector<AnnoScale> metric_scales() {
+namespace {
+
+std::vector<AnnoScale> make_metric_scales() {
     static constexpr double kReducing[] = {1, 2, 4, 5, 8, 10, 16, 20, 30, 40, 50, 100};
     static constexpr double kEnlarging[] = {2, 4, 8, 10, 100};
     std::vector<AnnoScale> out;
@@ -76,7 +78,7 @@ std::vector<AnnoScale> metric_scales() {
     return out;
 }
 
-std::vector<AnnoScale> imperial_scales() {
+std::vector<AnnoScale> make_imperial_scales() {
     // Architectural scales count in inches: the paper length is the fraction
     // of an inch in the name, the drawing length one foot.
     static const struct {
@@ -92,9 +94,23 @@ std::vector<AnnoScale> imperial_scales() {
         {"1-1/2\" = 1'-0\"", 1.5},       {"3\" = 1'-0\"", 3.0},
         {"6\" = 1'-0\"", 6.0},           {"1'-0\" = 1'-0\"", 12.0},
     };
-    std::vector<AnnoScale> out = metric_scales();
+    std::vector<AnnoScale> out = make_metric_scales();
     for (const auto& a : kArchitectural) out.push_back(AnnoScale::make(a.name, a.paper, 12.0));
     return out;
+}
+
+} // namespace
+
+// Every new and every read drawing starts from one of the lists: each is
+// made once and copied.
+std::vector<AnnoScale> metric_scales() {
+    static const std::vector<AnnoScale> kScales = make_metric_scales();
+    return kScales;
+}
+
+std::vector<AnnoScale> imperial_scales() {
+    static const std::vector<AnnoScale> kScales = make_imperial_scales();
+    return kScales;
 }
 
 const AnnoScale* find_scale(const std::vector<AnnoScale>& scales, std::string_view name) {

@@ -331,8 +331,10 @@ Header Header::common() {
     return h;
 }
 
-Header Header::metric() {
-    Header h = common();
+namespace {
+
+Header make_metric() {
+    Header h = Header::common();
     h.set("MEASUREMENT", integer(1));
     h.set("INSUNITS", integer(4));
     h.set("TEXTSIZE", real(2.5));
@@ -343,8 +345,8 @@ Header Header::metric() {
     return h;
 }
 
-Header Header::imperial() {
-    Header h = common();
+Header make_imperial() {
+    Header h = Header::common();
     h.set("MEASUREMENT", integer(0));
     h.set("INSUNITS", integer(1));
     h.set("TEXTSIZE", real(0.2));
@@ -355,6 +357,20 @@ Header Header::imperial() {
     h.set("LIMMIN", point(0, 0));
     h.set("LIMMAX", point(12, 9));
     return h;
+}
+
+} // namespace
+
+// Every new and every read drawing starts from one of the two: each is made
+// once, and a drawing that changes a variable copies the shared map then.
+Header Header::metric() {
+    static const Header kMetric = make_metric();
+    return kMetric;
+}
+
+Header Header::imperial() {
+    static const Header kImperial = make_imperial();
+    return kImperial;
 }
 
 } // namespace zendral_model

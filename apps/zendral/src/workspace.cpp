@@ -270,8 +270,12 @@ Loaded Workspace::load_at(std::optional<fs::path> path) {
 
 std::optional<std::string> Workspace::save_if_changed(const UiState& state) {
     if (!path || restore_failed) return std::nullopt;
+    // Asked after every frame, which mostly changes nothing: the state is
+    // compared before a snapshot of it is made.
+    if (last_snapshot && last_state && *last_state == state) return last_error;
     auto snap = snapshot(state);
     if (!snap) return snap.error();
+    last_state = state;
     if (last_snapshot && last_snapshot->get() == *snap) return last_error;
     last_snapshot = zendral_base::JsonBox(*snap);
 

@@ -207,6 +207,13 @@ void paint_list(ImDrawList* dl, ListPaint& cache, const ViewMap& view, const Dis
     hand_over(dl, cache);
 }
 
+void paint_kept(ImDrawList* dl, ListPaint& cache, std::uint64_t what,
+                const std::function<Shapes()>& shapes) {
+    const std::uint64_t key = paint_key(dl, ViewMap{}, {what});
+    if (cache.key != key) keep_painted(dl, cache, key, shapes());
+    hand_over(dl, cache);
+}
+
 void paint_highlight(ImDrawList* dl, ListPaint& cache, std::uint64_t identity, const ViewMap& view,
                      const DisplayList& list,
                      const std::function<std::vector<std::uint32_t>()>& indices,

@@ -26,6 +26,14 @@ void dashed_path(Shapes& out, const std::vector<Vec2>& pts, double dash, double 
 // indices reach.
 void paint(ImDrawList* dl, const Shapes& shapes);
 
+// Paints shapes without texts with `paint` through `cache`: the toolkit
+// output is kept there and handed over again while `what` (the caller's key
+// of the shapes, which are asked for only when it changed) and the draw
+// list's own options stay the same. Texts are left to `paint`, as the
+// toolkit clips their glyphs to the list's clip rectangle as it takes them.
+void paint_kept(ImDrawList* dl, ListPaint& cache, std::uint64_t what,
+                const std::function<Shapes()>& shapes);
+
 // Paints the list `generation` in the view like `draw_list` with `paint`,
 // through `cache`: the toolkit output is kept there and handed over again
 // while the generation, the view, the background, the lineweight switch and

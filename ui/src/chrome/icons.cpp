@@ -4,7 +4,11 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <numbers>
 
 #include "../canvas/canvas_paint.hpp"
@@ -407,11 +411,63 @@ canvas::Shapes shapes(const canvas::Rect& rect, Icon icon, bool disabled) {
     return artwork(rect, icon, disabled).shapes;
 }
 
+namespace {
+
+// What an icon's artwork is made from: the icon, its rectangle to the bit,
+// and the colours of the theme it takes.
+struct ArtKey {
+    Icon icon = Icon::New;
+    bool disabled = false;
+    std::array<std::uint32_t, 4> rect{};
+    theme::Theme theme = theme::Theme::Dark;
+    std::array<std::uint32_t, 4> colours{};
+    auto operator<=>(const ArtKey&) const = default;
+};
+
+std::uint32_t bits(Color32 c) {
+    return std::uint32_t{c.r} | std::uint32_t{c.g} << 8 | std::uint32_t{c.b} << 16 |
+           std::uint32_t{c.a} << 24;
+}
+
+ArtKey art_key(const canvas::Rect& rect, Icon icon, bool disabled) {
+    const theme::Tokens t = theme::Tokens::get();
+    return ArtKey{icon,
+                  disabled,
+                  {std::bit_cast<std::uint32_t>(rect.min_x), std::bit_cast<std::uint32_t>(rect.min_y),
+                   std::bit_cast<std::uint32_t>(rect.max_x), std::bit_cast<std::uint32_t>(rect.max_y)},
+                  theme::ACTIVE,
+                  {bits(t.icon_ink), bits(t.icon_accent), bits(t.icon_dot), bits(t.chrome_bg)}};
+}
+
+// An icon as painted lately: its texts, and the toolkit's output of its
+// shapes.
+struct KeptIcon {
+    std::vector<Glyph> glyphs;
+    canvas::ListPaint painted;
+};
+
+// The icons painted lately: the toolbars and palettes put the same icons in
+// the same places frame after frame, and each is made and tessellated once
+// rather than in every frame. Kept small, as a window being resized or a
+// palette scrolled moves them all.
+KeptIcon& kept_icon(const canvas::Rect& rect, Icon icon, bool disabled) {
+    constexpr std::size_t kMostKept = 1024;
+    thread_local std::map<ArtKey, KeptIcon> kept;
+    const ArtKey key = art_key(rect, icon, disabled);
+    if (const auto it = kept.find(key); it != kept.end()) return it->second;
+    if (kept.size() >= kMostKept) kept.clear();
+    return kept.emplace(key, KeptIcon{artwork(rect, icon, disabled).glyphs, {}}).first->second;
+}
+
+} // namespace
+
 void paint(ImDrawList* painter, const canvas::Rect& rect, Icon icon, bool disabled) {
-    const Artwork a = artwork(rect, icon, disabled);
-    canvas::paint(painter, a.shapes);
+    KeptIcon& kept = kept_icon(rect, icon, disabled);
+    canvas::paint_kept(painter, kept.painted, 0,
+                       [&] { return artwork(rect, icon, disabled).shapes; });
+    const std::vector<Glyph>& glyphs = kept.glyphs;
     ImFont* font = ImGui::GetFont();
-    for (const Glyph& g : a.glyphs) {
+    for (const Glyph& g : glyphs) {
         const char* b = g.text.data();
         const char* e = b + g.text.size();
         const ImVec2 size = font->CalcTextSizeA(g.size, 1e9f, 0.0f, b, e);

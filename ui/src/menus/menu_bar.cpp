@@ -1,6 +1,7 @@
 // The in-window menu bar: a strip at the top of the window with the eleven
-// headings, drawn from a fresh menu tree every frame. A chosen item is only
-// remembered while the menus are drawn and started once the bar is done.
+// headings, whose menus are drawn from a fresh tree in each frame one of them
+// is open. A chosen item is only remembered while the menus are drawn and
+// started once the bar is done.
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -72,7 +73,9 @@ void entry_ui(const Entry& entry, std::optional<std::string>& chosen) {
 
 void menu_bar(CadApp& app) {
     const theme::Tokens tokens = theme::Tokens::get();
-    const std::vector<Menu> menus = tree(app);
+    // The tree (every command's state, the recent files) is built only in a
+    // frame where a menu is open: a closed bar shows its headings alone.
+    std::optional<std::vector<Menu>> menus;
     std::optional<std::string> chosen;
 
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kSideMargin, 0.0f));
@@ -90,12 +93,14 @@ void menu_bar(CadApp& app) {
     ImGui::PopStyleColor(2);
     ImGui::PopStyleVar(3);
     if (shown && ImGui::BeginMenuBar()) {
-        for (std::size_t i = 0; i < menus.size(); ++i) {
+        for (std::size_t i = 0; i < kHeadings.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
-            menu(i18n::tr_menu(i18n::current(), menus[i].heading), menus[i].heading, true, [&] {
-                for (std::size_t k = 0; k < menus[i].entries.size(); ++k) {
+            menu(i18n::tr_menu(i18n::current(), kHeadings[i]), kHeadings[i], true, [&] {
+                if (!menus) menus = tree(app);
+                const std::vector<Entry>& entries = (*menus)[i].entries;
+                for (std::size_t k = 0; k < entries.size(); ++k) {
                     ImGui::PushID(static_cast<int>(k));
-                    entry_ui(menus[i].entries[k], chosen);
+                    entry_ui(entries[k], chosen);
                     ImGui::PopID();
                 }
             });

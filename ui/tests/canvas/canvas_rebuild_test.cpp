@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
@@ -147,6 +148,40 @@ TEST(CanvasRebuild, SendsTheListOnceAndAsksForARepaint) {
     EXPECT_EQ(wakes.load(), 1);
     // One message per job: the end of the thread follows it.
     EXPECT_TRUE(std::holds_alternative<Failed>(job->poll()));
+}
+
+TEST(CanvasRebuild, JobsReachTheWaitingThreadOneAtATimeAndSideBySide) {
+    // Two threads made ready leave one waiting; each job, alone or beside
+    // another, is built once by whichever thread takes it.
+    keep_thread_ready();
+    keep_thread_ready();
+    std::atomic<int> wakes{0};
+    int asked = 0;
+    for (int round = 0; round < 4; ++round) {
+        const int together = round % 2 == 0 ? 1 : 2;
+        std::vector<std::shared_ptr<const Drawing>> drawings;
+        std::vector<Job> jobs;
+        for (int k = 0; k < together; ++k) {
+            drawings.push_back(lines(3 + round * 2 + k));
+            auto job = spawn(request_for(drawings.back()), some_key(), std::nullopt,
+                             [&] { ++wakes; });
+            ASSERT_TRUE(job) << round;
+            jobs.push_back(std::move(*job));
+            ++asked;
+        }
+        for (int k = 0; k < together; ++k) {
+            PollOutcome out = settle(jobs[static_cast<std::size_t>(k)]);
+            auto* done = std::get_if<Done>(&out);
+            ASSERT_TRUE(done && done->built) << round << " " << k;
+            EXPECT_EQ(done->built->list.prims.size(), static_cast<std::size_t>(3 + round * 2 + k));
+            EXPECT_TRUE(thread_ended(drawings[static_cast<std::size_t>(k)])) << round;
+        }
+        // The repaint is asked for once the result is sent.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (wakes.load() < asked && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(wakes.load(), asked) << round;
+    }
 }
 
 TEST(CanvasRebuild, BuildsTheNamedLayout) {

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "../../src/canvas/canvas_paint.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/chrome/icons.hpp"
 #include "zendral_ui/chrome/theme.hpp"
@@ -520,6 +521,58 @@ struct ButtonFrame {
         ImGui::DestroyContext(ctx);
     }
 };
+
+TEST(IconPaint, EveryPaintIsTheArtworkOfItsThemeAndPlace) {
+    // Icons are kept from frame to frame: each paint must still give what
+    // the artwork of that theme, place and state paints, whatever came before.
+    struct Step {
+        theme::Theme theme;
+        canvas::Rect rect;
+        Icon icon;
+        bool disabled;
+    };
+    const std::vector<Step> steps = {
+        {theme::Theme::Dark, {10, 10, 34, 34}, Icon::Grid, false},
+        {theme::Theme::Dark, {10, 10, 34, 34}, Icon::Grid, false},
+        {theme::Theme::Light, {10, 10, 34, 34}, Icon::Grid, false},
+        {theme::Theme::Light, {40, 10, 64, 34}, Icon::Grid, false},
+        {theme::Theme::Light, {40, 10, 64, 34}, Icon::Grid, true},
+        {theme::Theme::Light, {40.5f, 10, 64.5f, 34}, Icon::Grid, true},
+        {theme::Theme::Light, {40.5f, 10, 64.5f, 34}, Icon::Circle, true},
+        {theme::Theme::Dark, {10, 10, 34, 34}, Icon::Grid, false},
+    };
+    ButtonFrame frame;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        theme::ACTIVE = step.theme;
+        const Artwork art = artwork(step.rect, step.icon, step.disabled);
+        ASSERT_TRUE(art.glyphs.empty()) << i;
+        ImDrawList want(ImGui::GetDrawListSharedData());
+        want._ResetForNewFrame();
+        want.Flags = dl->Flags;
+        want._FringeScale = dl->_FringeScale;
+        canvas::paint(&want, art.shapes);
+        ASSERT_GT(want.VtxBuffer.Size, 0) << i;
+
+        const int vtx = dl->VtxBuffer.Size;
+        const int idx = dl->IdxBuffer.Size;
+        const unsigned base = dl->_VtxCurrentIdx;
+        paint(dl, step.rect, step.icon, step.disabled);
+        ASSERT_EQ(dl->VtxBuffer.Size - vtx, want.VtxBuffer.Size) << i;
+        ASSERT_EQ(dl->IdxBuffer.Size - idx, want.IdxBuffer.Size) << i;
+        for (int k = 0; k < want.VtxBuffer.Size; ++k) {
+            const ImDrawVert& got = dl->VtxBuffer[vtx + k];
+            const ImDrawVert& expected = want.VtxBuffer[k];
+            ASSERT_TRUE(got.pos.x == expected.pos.x && got.pos.y == expected.pos.y &&
+                        got.uv.x == expected.uv.x && got.uv.y == expected.uv.y &&
+                        got.col == expected.col)
+                << "step " << i << ", vertex " << k;
+        }
+        for (int k = 0; k < want.IdxBuffer.Size; ++k)
+            ASSERT_EQ(dl->IdxBuffer[idx + k] - base, want.IdxBuffer[k]) << i << " " << k;
+    }
+}
 
 TEST(IconButton, ASelectedButtonIsFilledAndListedUnderItsEnglishLabel) {
     theme::ACTIVE = theme::Theme::Dark;

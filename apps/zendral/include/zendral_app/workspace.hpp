@@ -55,6 +55,9 @@ struct Workspace {
     std::optional<zendral_base::JsonBox> last_snapshot;
     // A file existed but could not be restored: it is left as it is.
     bool restore_failed = false;
+    // The state `last_snapshot` was last found to stand for: a state equal
+    // to it is not snapshot again.
+    std::optional<zendral_ui::UiState> last_state = std::nullopt;
 
     // Finds the file and restores it; never fails.
     static Loaded load();
