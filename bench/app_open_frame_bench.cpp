@@ -243,23 +243,23 @@ BENCHMARK(BM_OpenSmallToFirstFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-void BM_OpenCorpusToFirstFrame(benchmark::State& state) {
+// Opens the corpus's drawing `name` (a path under ZENDRAL_CORPUS).
+void open_corpus_to_first_frame(benchmark::State& state, const char* name) {
     if (!app_channel::display_or_skip(state)) return;
-    const std::optional<fs::path> file =
-        app_channel::corpus_file_or_skip(state, "sample_AC1015_ascii.dxf");
+    const std::optional<fs::path> file = app_channel::corpus_file_or_skip(state, name);
     if (!file) return;
     open_to_first_frame(state, *file);
+}
+
+void BM_OpenCorpusToFirstFrame(benchmark::State& state) {
+    open_corpus_to_first_frame(state, "sample_AC1015_ascii.dxf");
 }
 BENCHMARK(BM_OpenCorpusToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A small real drawing of the corpus: 140 KB, four model-space entities
 // among the blocks, tables and objects its program wrote.
 void BM_OpenSmallCorpusToFirstFrame(benchmark::State& state) {
-    if (!app_channel::display_or_skip(state)) return;
-    const std::optional<fs::path> file =
-        app_channel::corpus_file_or_skip(state, "dynamic-blocks/BLOCKVISIBILITYPARAMETER.dxf");
-    if (!file) return;
-    open_to_first_frame(state, *file);
+    open_corpus_to_first_frame(state, "dynamic-blocks/BLOCKVISIBILITYPARAMETER.dxf");
 }
 BENCHMARK(BM_OpenSmallCorpusToFirstFrame)
     ->UseManualTime()

@@ -346,11 +346,23 @@ Drawing sheet_pieces_drawing(Handle& linked) {
     return d;
 }
 
-// The document drawn in pieces is read cleanly, and `reader` (a pdftoppm
-// command line, its output a picture starting with `header`) shows the same
-// pixels for it as for the document drawn whole.
-void expect_pieces_show_the_whole(const std::string& by_pieces, const std::string& by_whole,
-                                  const char* reader, std::string_view header) {
+// The document of `items` is drawn in pieces and read cleanly, and `reader`
+// (a pdftoppm command line, its output a picture starting with `header`)
+// shows the same pixels for it as for the document of the `whole` pages.
+void expect_pieces_show_the_whole(const Drawing& d,
+                                  const std::vector<zendral_io::pdf::SheetItem>& items,
+                                  const PdfOptions& options,
+                                  const std::vector<zendral_io::pdf::SheetPage>& whole,
+                                  const std::string& title, const char* reader,
+                                  std::string_view header) {
+    auto pieces = zendral_io::pdf::pdf_items(d, items, options);
+    ASSERT_TRUE(pieces);
+    const std::string& by_pieces = *pieces;
+    EXPECT_NE(by_pieces.find("/Contents ["), std::string::npos);
+    const std::string by_whole = zendral_io::pdf::assemble(
+        d.layers.records(), whole, zendral_io::pdf::fonts::Fonts::collect(whole), true, title);
+    if (!zendral_io::pdf::test::readers_present())
+        GTEST_SKIP() << "qpdf or pdftoppm is not installed; the pages were not rendered";
     zendral_io::pdf::test::expect_readers_accept(by_pieces, "pieces");
     using zendral_io::pdf::test::run_reader;
     const auto a = run_reader(reader, by_pieces, "pieces");
@@ -389,15 +401,8 @@ TEST(PdfSheetPieces, APageDrawnInPiecesIsTheWholePage) {
     ASSERT_EQ(one.links.size(), 1u);
     EXPECT_EQ(pieces.links, one.links);
 
-    auto by_pieces = zendral_io::pdf::pdf_items(d, items, options);
-    ASSERT_TRUE(by_pieces);
-    EXPECT_NE(by_pieces->find("/Contents ["), std::string::npos);
-    const std::string by_whole = zendral_io::pdf::assemble(
-        d.layers.records(), *whole, zendral_io::pdf::fonts::Fonts::collect(*whole), true,
-        plan->title);
-    if (!zendral_io::pdf::test::readers_present())
-        GTEST_SKIP() << "qpdf or pdftoppm is not installed; the pages were not rendered";
-    expect_pieces_show_the_whole(*by_pieces, by_whole, "pdftoppm -r 30 {} 2>&1", "P6\n");
+    expect_pieces_show_the_whole(d, items, options, *whole, plan->title,
+                                 "pdftoppm -r 30 {} 2>&1", "P6\n");
 }
 
 TEST(PdfSheetPieces, TextsDrawnInPiecesShowTheWholePage) {
@@ -422,17 +427,10 @@ TEST(PdfSheetPieces, TextsDrawnInPiecesShowTheWholePage) {
     ASSERT_TRUE(plan->pages.at(0).pieces);
     EXPECT_GT(plan->pages.at(0).pieces->starts.size(), 2u);
 
-    auto by_pieces = zendral_io::pdf::pdf_items(d, items, options);
-    ASSERT_TRUE(by_pieces);
-    EXPECT_NE(by_pieces->find("/Contents ["), std::string::npos);
     auto whole = zendral_io::pdf::sheets(d, items, {}, zendral_io::pdf::SheetDraw::whole);
     ASSERT_TRUE(whole);
-    const std::string by_whole = zendral_io::pdf::assemble(
-        d.layers.records(), *whole, zendral_io::pdf::fonts::Fonts::collect(*whole), true,
-        plan->title);
-    if (!zendral_io::pdf::test::readers_present())
-        GTEST_SKIP() << "qpdf or pdftoppm is not installed; the pages were not rendered";
-    expect_pieces_show_the_whole(*by_pieces, by_whole, "pdftoppm -r 100 -gray {} 2>&1", "P5\n");
+    expect_pieces_show_the_whole(d, items, options, *whole, plan->title,
+                                 "pdftoppm -r 100 -gray {} 2>&1", "P5\n");
 }
 
 TEST(PdfSheetPieces, TheFileIsWrittenAsItIsMadeWithTheDocumentsBytes) {

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -155,7 +157,13 @@ TEST(CanvasRebuild, JobsReachTheWaitingThreadOneAtATimeAndSideBySide) {
     // another, is built once by whichever thread takes it.
     keep_thread_ready();
     keep_thread_ready();
-    std::atomic<int> wakes{0};
+    // Counted by the regen threads, which may outlive a failed check.
+    struct Wakes {
+        std::mutex mutex;
+        std::condition_variable rang;
+        int count = 0;
+    };
+    const auto wakes = std::make_shared<Wakes>();
     int asked = 0;
     for (int round = 0; round < 4; ++round) {
         const int together = round % 2 == 0 ? 1 : 2;
@@ -164,7 +172,11 @@ TEST(CanvasRebuild, JobsReachTheWaitingThreadOneAtATimeAndSideBySide) {
         for (int k = 0; k < together; ++k) {
             drawings.push_back(lines(3 + round * 2 + k));
             auto job = spawn(request_for(drawings.back()), some_key(), std::nullopt,
-                             [&] { ++wakes; });
+                             [wakes] {
+                                 const std::lock_guard lock(wakes->mutex);
+                                 ++wakes->count;
+                                 wakes->rang.notify_all();
+                             });
             ASSERT_TRUE(job) << round;
             jobs.push_back(std::move(*job));
             ++asked;
@@ -177,10 +189,11 @@ TEST(CanvasRebuild, JobsReachTheWaitingThreadOneAtATimeAndSideBySide) {
             EXPECT_TRUE(thread_ended(drawings[static_cast<std::size_t>(k)])) << round;
         }
         // The repaint is asked for once the result is sent.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (wakes.load() < asked && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(wakes.load(), asked) << round;
+        std::unique_lock lock(wakes->mutex);
+        EXPECT_TRUE(wakes->rang.wait_for(lock, std::chrono::seconds(60),
+                                         [&] { return wakes->count >= asked; }))
+            << "waited for the repaints of round " << round;
+        EXPECT_EQ(wakes->count, asked) << round;
     }
 }
 
