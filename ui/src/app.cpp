@@ -41,7 +41,6 @@
 #include "zendral_ui/app/closing.hpp"
 #include "zendral_ui/app/dwg_file.hpp"
 #include "zendral_ui/app/menus.hpp"
-#include "zendral_ui/canvas/canvas_rebuild.hpp"
 #include "zendral_ui/chrome/chrome.hpp"
 #include "zendral_ui/chrome/theme_fonts.hpp"
 #include "zendral_ui/dialogs/dialog_host.hpp"
@@ -649,8 +648,6 @@ void CadApp::warm_up() {
     // read of a drawing, whose parallel loops run on this thread, does not
     // wait for that.
     tbb::parallel_for(0, 2, [](int) {}, tbb::simple_partitioner{});
-    // The first list of the first drawing is built on a thread already there.
-    canvas::rebuild::keep_thread_ready();
 }
 
 void CadApp::prepare_fonts() {

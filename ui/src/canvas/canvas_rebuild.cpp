@@ -1,16 +1,11 @@
-// The background build of the canvas's main list: a detached
-// "zendral-regen" thread per job (one done with its job waits for the next),
-// a channel that carries at most one result back, and a shared cancel flag
-// that the renderer checks between entities.
+// The background build of the canvas's main list: one detached
+// "zendral-regen" thread per job, a channel that carries at most one result
+// back, and a shared cancel flag that the renderer checks between entities.
 #include "zendral_ui/canvas/canvas_rebuild.hpp"
 
 #include <pthread.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -37,11 +32,11 @@ bool cancelled(const RebuildRequest& request) {
     return request.options.cancel && request.options.cancel->load(std::memory_order_relaxed);
 }
 
-// The body of a job on a regen thread. The sending end is gone before the
-// repaint is asked for, so the poll that follows sees either the result or
-// the end.
-void build_job(RebuildRequest request, zendral_base::Sender<Built> results,
-               const std::function<void()>& wake) {
+// The body of a regen thread. The sending end is gone before the repaint is
+// asked for, so the poll that follows sees either the result or the end.
+void thread_main(RebuildRequest request, zendral_base::Sender<Built> results,
+                 const std::function<void()>& wake) {
+    pthread_setname_np(pthread_self(), "zendral-regen");
     bool repaint = false;
     {
         zendral_base::Sender<Built> tx = std::move(results);
@@ -67,68 +62,7 @@ void build_job(RebuildRequest request, zendral_base::Sender<Built> results,
     }
 }
 
-// A job handed to a regen thread.
-struct Work {
-    RebuildRequest request;
-    zendral_base::Sender<Built> results;
-    std::function<void()> wake;
-};
-
-// A regen thread waiting for its next job: starting a thread takes a good
-// part of a small drawing's first frame, so a thread that is done parks here
-// when no other does (and ends otherwise), and the next job goes to it.
-struct Parked {
-    std::mutex mutex;
-    std::condition_variable handed;
-    bool waiting = false;     // a thread waits for `work`
-    std::optional<Work> work; // the job given to it
-};
-
-// Shared with the threads, which keep it past the end of the process's
-// statics while they wait.
-const std::shared_ptr<Parked>& parked() {
-    static const std::shared_ptr<Parked> kParked = std::make_shared<Parked>();
-    return kParked;
-}
-
-void regen_thread(std::shared_ptr<Parked> park, std::optional<Work> work) {
-    pthread_setname_np(pthread_self(), "zendral-regen");
-    for (;;) {
-        if (work) {
-            build_job(std::move(work->request), std::move(work->results), work->wake);
-            work.reset();
-        }
-        std::unique_lock lock(park->mutex);
-        if (park->waiting) return;
-        park->waiting = true;
-        park->handed.wait(lock, [&] { return park->work.has_value(); });
-        work = std::exchange(park->work, std::nullopt);
-    }
-}
-
-// Gives the job to the parked thread; false, with the job left as it was,
-// when none waits.
-bool hand_to_parked(std::optional<Work>& work) {
-    Parked& park = *parked();
-    {
-        const std::lock_guard lock(park.mutex);
-        if (!park.waiting || park.work) return false;
-        park.waiting = false;
-        park.work = std::exchange(work, std::nullopt);
-    }
-    park.handed.notify_one();
-    return true;
-}
-
 } // namespace
-
-void keep_thread_ready() {
-    try {
-        std::thread(regen_thread, parked(), std::nullopt).detach();
-    } catch (const std::system_error&) {
-        // The first job starts its own thread.
-    }
-}
 
 Job::Job(std::optional<zendral_geom::Bounds2> rect, zendral_base::Receiver<Built> results,
          const ListKey& key, std::shared_ptr<std::atomic<bool>> cancel)
@@ -186,9 +120,8 @@ std::optional<Job> spawn(RebuildRequest request, const ListKey& key,
     auto [tx, rx] = zendral_base::channel<Built>();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     request.options.cancel = cancel;
-    std::optional<Work> work = Work{std::move(request), std::move(tx), std::move(wake)};
     try {
-        if (!hand_to_parked(work)) std::thread(regen_thread, parked(), std::move(work)).detach();
+        std::thread(thread_main, std::move(request), std::move(tx), std::move(wake)).detach();
     } catch (const std::system_error& e) {
         zendral_base::log::warn(kLogTarget, "canvas: could not start a regen thread (" +
                                                 e.code().message() +

@@ -4,12 +4,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
@@ -150,51 +147,6 @@ TEST(CanvasRebuild, SendsTheListOnceAndAsksForARepaint) {
     EXPECT_EQ(wakes.load(), 1);
     // One message per job: the end of the thread follows it.
     EXPECT_TRUE(std::holds_alternative<Failed>(job->poll()));
-}
-
-TEST(CanvasRebuild, JobsReachTheWaitingThreadOneAtATimeAndSideBySide) {
-    // Two threads made ready leave one waiting; each job, alone or beside
-    // another, is built once by whichever thread takes it.
-    keep_thread_ready();
-    keep_thread_ready();
-    // Counted by the regen threads, which may outlive a failed check.
-    struct Wakes {
-        std::mutex mutex;
-        std::condition_variable rang;
-        int count = 0;
-    };
-    const auto wakes = std::make_shared<Wakes>();
-    int asked = 0;
-    for (int round = 0; round < 4; ++round) {
-        const int together = round % 2 == 0 ? 1 : 2;
-        std::vector<std::shared_ptr<const Drawing>> drawings;
-        std::vector<Job> jobs;
-        for (int k = 0; k < together; ++k) {
-            drawings.push_back(lines(3 + round * 2 + k));
-            auto job = spawn(request_for(drawings.back()), some_key(), std::nullopt,
-                             [wakes] {
-                                 const std::lock_guard lock(wakes->mutex);
-                                 ++wakes->count;
-                                 wakes->rang.notify_all();
-                             });
-            ASSERT_TRUE(job) << round;
-            jobs.push_back(std::move(*job));
-            ++asked;
-        }
-        for (int k = 0; k < together; ++k) {
-            PollOutcome out = settle(jobs[static_cast<std::size_t>(k)]);
-            auto* done = std::get_if<Done>(&out);
-            ASSERT_TRUE(done && done->built) << round << " " << k;
-            EXPECT_EQ(done->built->list.prims.size(), static_cast<std::size_t>(3 + round * 2 + k));
-            EXPECT_TRUE(thread_ended(drawings[static_cast<std::size_t>(k)])) << round;
-        }
-        // The repaint is asked for once the result is sent.
-        std::unique_lock lock(wakes->mutex);
-        EXPECT_TRUE(wakes->rang.wait_for(lock, std::chrono::seconds(60),
-                                         [&] { return wakes->count >= asked; }))
-            << "waited for the repaints of round " << round;
-        EXPECT_EQ(wakes->count, asked) << round;
-    }
 }
 
 TEST(CanvasRebuild, BuildsTheNamedLayout) {

@@ -138,15 +138,11 @@ class Job {
     std::shared_ptr<std::atomic<bool>> cancel_;
 };
 
-// Gives the request to a "zendral-regen" thread, the one waiting or a new
-// one; `wake` asks the interface for a frame once a result is there (or the
-// work failed). None, with a warning logged, when no thread could be started.
+// Starts a "zendral-regen" thread for the request; `wake` asks the interface
+// for a frame once a result is there (or the work failed). None, with a
+// warning logged, when no thread could be started.
 std::optional<Job> spawn(RebuildRequest request, const ListKey& key,
                          std::optional<zendral_geom::Bounds2> rect, std::function<void()> wake);
-
-// Starts a regen thread that waits for the next job, so that the first job
-// does not wait for a thread to start (at rest, before a drawing is opened).
-void keep_thread_ready();
 
 // The thread's work, on the calling thread: none when the request's cancel
 // flag was set by the time the list or its mesh was built. Throws when there
