@@ -7,8 +7,9 @@
 // (a canvas list of its primitives drawn), and until the canvas's full list
 // was installed (no background build left and no stand-in list shown).
 // The same for small drawings of 8 and 61 entities, and for real drawings
-// of the corpus (2.6 MB and 140 KB, ZENDRAL_CORPUS names the folder), with the time
-// from the read's answer to the first frame that shows it beside it.
+// of the corpus (one of 2.6 MB, and every one under 1 MB; ZENDRAL_CORPUS
+// names the folder), with the time from the read's answer to the first
+// frame that shows it beside it.
 // Needs a display (run it under cmake/with_display.sh); without one it
 // reports an error. ZENDRAL_BENCH_APP names another build of the program to
 // measure.
@@ -26,6 +27,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "app_channel.hpp"
 
@@ -256,14 +258,41 @@ void BM_OpenCorpusToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCorpusToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A small real drawing of the corpus: 140 KB, four model-space entities
-// among the blocks, tables and objects its program wrote.
-void BM_OpenSmallCorpusToFirstFrame(benchmark::State& state) {
-    open_corpus_to_first_frame(state, "dynamic-blocks/BLOCKVISIBILITYPARAMETER.dxf");
-}
-BENCHMARK(BM_OpenSmallCorpusToFirstFrame)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+// Every real drawing of the corpus under 1 MB, each a benchmark of its own
+// named by its path in the corpus: a handful of model-space entities among
+// the blocks, tables and objects their programs wrote, as most drawings a
+// user opens are. Left out: hostile/, and geolocation/, whose drawings hold
+// nothing in model space (no frame shows a primitive of them to wait for).
+const bool small_corpus_registered = [] {
+    const fs::path root = app_channel::corpus_file("");
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path rel = it->path().lexically_relative(root);
+        if (rel.begin() != rel.end() &&
+            (*rel.begin() == "hostile" || *rel.begin() == "geolocation")) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        std::error_code size_ec;
+        if (it->is_regular_file(size_ec) && it->path().extension() == ".dxf" &&
+            it->file_size(size_ec) < (std::uintmax_t{1} << 20) && !size_ec)
+            names.push_back(rel.generic_string());
+    }
+    std::sort(names.begin(), names.end());
+    // Without the corpus one of its drawings stands in, to say it is missing.
+    if (names.empty()) names.push_back("dynamic-blocks/BLOCKVISIBILITYPARAMETER.dxf");
+    for (const std::string& name : names) {
+        benchmark::RegisterBenchmark(("BM_OpenSmallCorpusToFirstFrame/" + name).c_str(),
+                                     [name](benchmark::State& state) {
+                                         open_corpus_to_first_frame(state, name.c_str());
+                                     })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    }
+    return true;
+}();
 
 } // namespace
