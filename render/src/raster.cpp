@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -775,24 +777,42 @@ double alpha_of(std::uint8_t transparency) {
 }
 
 // Cairo's premultiplied native-endian ARGB words, rewritten in place as
-// straight RGBA bytes.
+// straight RGBA bytes. A picture's background is opaque, so every word is
+// opaque or empty, and for those straight and premultiplied are one: the
+// rewrite is the exchange of red and blue, in a loop without branches that
+// the compiler vectorises (a branch per pixel cost a whole picture some
+// milliseconds). A word of partial alpha, should one come, is divided out
+// after.
 void to_rgba(std::span<std::uint8_t> px) {
-    for (std::size_t i = 0; i + 4 <= px.size(); i += 4) {
-        std::uint32_t w;
-        std::memcpy(&w, &px[i], 4);
-        const std::uint32_t a = w >> 24;
-        std::uint32_t r = (w >> 16) & 0xFF;
-        std::uint32_t g = (w >> 8) & 0xFF;
-        std::uint32_t b = w & 0xFF;
-        if (a != 255 && a != 0) {
-            r = std::min<std::uint32_t>((r * 255 + a / 2) / a, 255);
-            g = std::min<std::uint32_t>((g * 255 + a / 2) / a, 255);
-            b = std::min<std::uint32_t>((b * 255 + a / 2) / a, 255);
+    const std::size_t n = px.size() / 4;
+    std::uint8_t* p = px.data();
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t partial = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint32_t w;
+            std::memcpy(&w, p + 4 * i, 4);
+            partial |= static_cast<std::uint32_t>((w >> 24) - 1u < 254u);
+            // Bytes B G R A become R G B A.
+            w = (w & 0xFF00FF00u) | ((w >> 16) & 0xFFu) | ((w & 0xFFu) << 16);
+            std::memcpy(p + 4 * i, &w, 4);
         }
-        px[i] = static_cast<std::uint8_t>(r);
-        px[i + 1] = static_cast<std::uint8_t>(g);
-        px[i + 2] = static_cast<std::uint8_t>(b);
-        px[i + 3] = static_cast<std::uint8_t>(a);
+        if (partial == 0) return;
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint32_t w;
+            std::memcpy(&w, p + 4 * i, 4);
+            p[4 * i] = static_cast<std::uint8_t>(w >> 16);
+            p[4 * i + 1] = static_cast<std::uint8_t>(w >> 8);
+            p[4 * i + 2] = static_cast<std::uint8_t>(w);
+            p[4 * i + 3] = static_cast<std::uint8_t>(w >> 24);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint8_t* q = p + 4 * i;
+        const std::uint32_t a = q[3];
+        if (a == 0 || a == 255) continue;
+        for (int c = 0; c < 3; ++c)
+            q[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>((q[c] * 255u + a / 2) / a, 255));
     }
 }
 
