@@ -1217,25 +1217,30 @@ Drawn draw_frame(const ShellOptions& options, const Live& live, LoopState& loop,
         loop.drawing_left = false;
     }
     if (drawn.draw) {
+        ImDrawData& data = *ImGui::GetDrawData();
         if (part) {
             if (!loop.presenter.ready()) loop.kept.lay_back();
-            gpu::clip_to(*ImGui::GetDrawData(), *part);
+            gpu::clip_to(data, *part);
+        }
+        const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+        gpu::fills_as_clears(data, reinterpret_cast<std::uintptr_t>(atlas.TexID),
+                             {atlas.TexUvWhitePixel.x, atlas.TexUvWhitePixel.y}, &clear_fill,
+                             options.clear_fills_from);
+        gpu::leave_out_covered_clears(data, &clear_fill);
+        const std::array<std::uint8_t, 3> first =
+            gpu::take_first_clear(data, &clear_fill, part.value_or(gpu::PixelBox{0, 0, fw, fh}));
+        if (part) {
             glEnable(GL_SCISSOR_TEST);
             glScissor(part->x0, fh - part->y1, part->x1 - part->x0, part->y1 - part->y0);
         }
         glViewport(0, 0, fw, fh);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClearColor(first[0] / 255.0f, first[1] / 255.0f, first[2] / 255.0f, 1.0f);
         glStencilMask(0xFF);
         glClearStencil(0);
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
         gpu::set_drawn_box(part);
-        const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-        gpu::fills_as_clears(*ImGui::GetDrawData(), reinterpret_cast<std::uintptr_t>(atlas.TexID),
-                             {atlas.TexUvWhitePixel.x, atlas.TexUvWhitePixel.y}, &clear_fill,
-                             options.clear_fills_from);
-        gpu::leave_out_covered_clears(*ImGui::GetDrawData(), &clear_fill);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        ImGui_ImplOpenGL3_RenderDrawData(&data);
         gpu::set_drawn_box(std::nullopt);
         gpu::canvas_painted();
         if (!loop.presenter.ready())

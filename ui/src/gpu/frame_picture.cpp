@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -407,6 +408,110 @@ void leave_out_covered_clears(ImDrawData& data, void (*clear)(const ImDrawList*,
         }
         list.CmdBuffer.swap(out);
     }
+}
+
+namespace {
+
+// The pixels a command may set: a clear's own; a drawn command's triangles'
+// bounds within its scissor; any other callback its whole scissor. None for
+// the renderer's state reset, which draws nothing.
+PixelBox footprint(const ImDrawList& list, const ImDrawCmd& cmd, const FramePicture& at,
+                   void (*clear)(const ImDrawList*, const ImDrawCmd*)) {
+    if (cmd.UserCallback == clear) return fill_of(cmd).box;
+    if (cmd.UserCallback == ImDrawCallback_ResetRenderState) return {};
+    const PixelBox scissor =
+        scissor_of({cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w}, at);
+    if (cmd.UserCallback != nullptr) return scissor;
+    const std::size_t end = std::size_t{cmd.IdxOffset} + cmd.ElemCount;
+    if (end > static_cast<std::size_t>(list.IdxBuffer.Size)) return scissor;
+    float lo[2] = {FLT_MAX, FLT_MAX};
+    float hi[2] = {-FLT_MAX, -FLT_MAX};
+    for (std::size_t i = cmd.IdxOffset; i < end; ++i) {
+        const std::size_t v = std::size_t{cmd.VtxOffset} + list.IdxBuffer[static_cast<int>(i)];
+        if (v >= static_cast<std::size_t>(list.VtxBuffer.Size)) return scissor;
+        const ImVec2 q = list.VtxBuffer[static_cast<int>(v)].pos;
+        lo[0] = std::min(lo[0], q.x);
+        lo[1] = std::min(lo[1], q.y);
+        hi[0] = std::max(hi[0], q.x);
+        hi[1] = std::max(hi[1], q.y);
+    }
+    if (!(lo[0] <= hi[0]) || !(lo[1] <= hi[1])) return {};
+    // Whole pixels around the triangles, a pixel wider each way.
+    const auto px = [&](float v, int axis) {
+        return static_cast<double>(v - at.display_pos[axis]) * at.scale[axis];
+    };
+    const double b[4] = {std::floor(px(lo[0], 0)) - 1.0, std::floor(px(lo[1], 1)) - 1.0,
+                         std::ceil(px(hi[0], 0)) + 1.0, std::ceil(px(hi[1], 1)) + 1.0};
+    for (const double v : b)
+        if (!(std::abs(v) < 1e7)) return scissor;
+    return common(scissor, {static_cast<int>(b[0]), static_cast<int>(b[1]), static_cast<int>(b[2]),
+                            static_cast<int>(b[3])});
+}
+
+} // namespace
+
+std::array<std::uint8_t, 3> take_first_clear(ImDrawData& data,
+                                             void (*clear)(const ImDrawList*, const ImDrawCmd*),
+                                             const PixelBox& frame) {
+    constexpr std::array<std::uint8_t, 3> kBlack{0, 0, 0};
+    if (clear == nullptr || empty(frame)) return kBlack;
+    FramePicture at;
+    at.framebuffer = {static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x),
+                      static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y)};
+    at.display_pos = {data.DisplayPos.x, data.DisplayPos.y};
+    at.scale = {data.FramebufferScale.x, data.FramebufferScale.y};
+    struct Candidate {
+        int list = 0;
+        int cmd = 0;
+        SolidFill fill;
+    };
+    // The clears with nothing set under them before, in the frame's order,
+    // and the boxes of every clear.
+    std::vector<Candidate> free_clears;
+    std::vector<PixelBox> cleared;
+    std::vector<PixelBox> touched;
+    for (int l = 0; l < data.CmdListsCount; ++l) {
+        const ImDrawList& list = *data.CmdLists[l];
+        for (int c = 0; c < list.CmdBuffer.Size; ++c) {
+            const ImDrawCmd& cmd = list.CmdBuffer[c];
+            const PixelBox box = common(footprint(list, cmd, at, clear), frame);
+            if (cmd.UserCallback == clear && !empty(box)) {
+                cleared.push_back(box);
+                const bool under = std::any_of(touched.begin(), touched.end(),
+                                               [&](const PixelBox& t) { return meets(t, box); });
+                if (!under) free_clears.push_back({l, c, fill_of(cmd)});
+            }
+            if (!empty(box)) touched.push_back(box);
+        }
+    }
+    // The first clear's colour must show nowhere but where those clears are:
+    // every pixel of the frame is set again by a clear.
+    constexpr std::size_t kMostPieces = 4096;
+    if (free_clears.empty() || !uncovered(frame, cleared, kMostPieces).empty()) return kBlack;
+    // The colour those clears set over the most pixels.
+    std::vector<std::pair<std::array<std::uint8_t, 3>, long long>> areas;
+    for (const Candidate& k : free_clears) {
+        const PixelBox b = common(k.fill.box, frame);
+        const long long area = static_cast<long long>(b.x1 - b.x0) * (b.y1 - b.y0);
+        const auto it = std::find_if(areas.begin(), areas.end(),
+                                     [&](const auto& a) { return a.first == k.fill.rgb; });
+        if (it == areas.end()) {
+            areas.emplace_back(k.fill.rgb, area);
+        } else {
+            it->second += area;
+        }
+    }
+    const std::array<std::uint8_t, 3> colour =
+        std::max_element(areas.begin(), areas.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    // Left out, last first so that the places of the others hold.
+    for (auto k = free_clears.rbegin(); k != free_clears.rend(); ++k) {
+        if (k->fill.rgb != colour) continue;
+        ImVector<ImDrawCmd>& cmds = data.CmdLists[k->list]->CmdBuffer;
+        cmds.erase(cmds.begin() + k->cmd);
+    }
+    return colour;
 }
 
 SolidFill fill_of(const ImDrawCmd& cmd) {

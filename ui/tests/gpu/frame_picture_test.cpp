@@ -547,8 +547,9 @@ TEST(FramePicture, LeavingOutCoveredClearsKeepsEveryPixel) {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
     };
-    const auto paint = [&](const ImDrawList& list) {
-        std::vector<std::uint32_t> px(static_cast<std::size_t>(kW * kH), 0u);
+    // `start`: the colour the frame's first clear sets.
+    const auto paint = [&](const ImDrawList& list, std::uint32_t start = 0u) {
+        std::vector<std::uint32_t> px(static_cast<std::size_t>(kW * kH), start);
         for (const ImDrawCmd& c : list.CmdBuffer) {
             const bool cleared = c.UserCallback == &clear_nothing;
             const SolidFill fill = fill_of(c);
@@ -578,9 +579,16 @@ TEST(FramePicture, LeavingOutCoveredClearsKeepsEveryPixel) {
         return area;
     };
     int smaller = 0;
+    int coloured = 0;
     for (int frame = 0; frame < 300; ++frame) {
         Fills f;
         f.data.DisplaySize = ImVec2(kW, kH);
+        // Half the frames start with a backdrop over all of it, as the
+        // window's does, so that their clears set every pixel.
+        if (frame % 2 == 0) {
+            f.rect(ImVec2(0, 0), ImVec2(kW, kH), 0xff0000ffu);
+            f.command(ImVec4(0, 0, kW, kH));
+        }
         const int commands = 2 + next(12);
         for (int k = 0; k < commands; ++k) {
             const int x0 = next(kW);
@@ -603,8 +611,93 @@ TEST(FramePicture, LeavingOutCoveredClearsKeepsEveryPixel) {
         ASSERT_EQ(paint(f.list), before) << "frame " << frame;
         ASSERT_LE(cleared_area(f.list), area) << "frame " << frame;
         smaller += cleared_area(f.list) < area;
+        // The clears the first clear's colour stands in for, left out.
+        const std::array<std::uint8_t, 3> first =
+            take_first_clear(f.data, &clear_nothing, PixelBox{0, 0, kW, kH});
+        const std::uint32_t start = std::uint32_t{first[0]} << 16 |
+                                    std::uint32_t{first[1]} << 8 | first[2];
+        ASSERT_EQ(paint(f.list, start), before) << "frame " << frame << " from " << start;
+        coloured += start != 0u;
     }
     EXPECT_GT(smaller, 100) << "frames whose clears set fewer pixels";
+    EXPECT_GT(coloured, 50) << "frames whose first clear took a clear's colour";
+}
+
+// The frame's first clear sets the colour of the clears that nothing of the
+// frame lies under, those of one colour setting the most pixels, and those
+// clears are left out; only where the clears set every pixel of the frame.
+TEST(FramePicture, TheFirstClearTakesTheColourOfTheClearsNothingLiesUnder) {
+    struct Step {
+        std::array<int, 4> box;
+        ImU32 colour; // 0: a picture's texels drawn there, not a clear
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        PixelBox frame;
+        std::string first;
+        std::vector<std::string> left;
+    };
+    const PixelBox whole{0, 0, 640, 480};
+    const std::vector<Case> cases = {
+        {"the window's backdrop under a panel and the canvas: the canvas's colour",
+         {{{0, 0, 640, 480}, 0xff101010u},
+          {{0, 0, 200, 480}, 0xff202020u},
+          {{200, 0, 640, 480}, 0xff303030u}},
+         whole,
+         "303030",
+         {"clear 0,0,200,480 202020"}},
+        {"something drawn under the canvas before it: the panel's colour",
+         {{{0, 0, 200, 480}, 0xff202020u},
+          {{300, 100, 310, 110}, 0},
+          {{200, 0, 640, 480}, 0xff303030u}},
+         whole,
+         "202020",
+         {"draw 6+6", "clear 200,0,640,480 303030"}},
+        {"drawn over earlier: what comes after the drawing may still go",
+         {{{10, 10, 20, 20}, 0},
+          {{0, 0, 400, 480}, 0xff202020u},
+          {{400, 0, 640, 480}, 0xff303030u}},
+         whole,
+         "303030",
+         {"draw 0+6", "clear 0,0,400,480 202020"}},
+        {"clears of one colour count together",
+         {{{0, 0, 300, 480}, 0xff404040u},
+          {{300, 0, 500, 480}, 0xff505050u},
+          {{500, 0, 640, 480}, 0xff404040u}},
+         whole,
+         "404040",
+         {"clear 300,0,500,480 505050"}},
+        {"pixels no clear sets: black, every clear kept",
+         {{{0, 0, 200, 480}, 0xff202020u}, {{200, 0, 600, 480}, 0xff303030u}},
+         whole,
+         "000000",
+         {"clear 0,0,200,480 202020", "clear 200,0,600,480 303030"}},
+        {"a frame drawn in part needs its own pixels set",
+         {{{0, 0, 200, 480}, 0xff202020u}, {{200, 0, 600, 480}, 0xff303030u}},
+         PixelBox{200, 100, 600, 300},
+         "303030",
+         {"clear 0,0,200,480 202020"}},
+    };
+    for (const Case& c : cases) {
+        Fills f;
+        for (const Step& step : c.steps) {
+            const auto& b = step.box;
+            f.rect(ImVec2(static_cast<float>(b[0]), static_cast<float>(b[1])),
+                   ImVec2(static_cast<float>(b[2]), static_cast<float>(b[3])),
+                   step.colour != 0 ? step.colour : 0xffffffffu,
+                   step.colour != 0 ? ImVec2(Fills::kWhite[0], Fills::kWhite[1])
+                                    : ImVec2(0.5f, 0.5f));
+            f.command(ImVec4(0, 0, 640, 480));
+        }
+        fills_as_clears(f.data, Fills::kAtlas, Fills::kWhite, &clear_nothing, 1);
+        leave_out_covered_clears(f.data, &clear_nothing);
+        const std::array<std::uint8_t, 3> first = take_first_clear(f.data, &clear_nothing, c.frame);
+        char rgb[8];
+        std::snprintf(rgb, sizeof rgb, "%02x%02x%02x", first[0], first[1], first[2]);
+        EXPECT_EQ(rgb, c.first) << c.what;
+        EXPECT_EQ(steps_of(f.list), c.left) << c.what;
+    }
 }
 
 } // namespace
