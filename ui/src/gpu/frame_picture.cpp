@@ -413,15 +413,17 @@ void leave_out_covered_clears(ImDrawData& data, void (*clear)(const ImDrawList*,
 namespace {
 
 // The pixels a command may set: a clear's own; a drawn command's triangles'
-// bounds within its scissor; any other callback its whole scissor. None for
-// the renderer's state reset, which draws nothing.
+// bounds within its scissor, while `budget` indices are left to read (its
+// whole scissor after); any other callback its whole scissor. None for the
+// renderer's state reset, which draws nothing.
 PixelBox footprint(const ImDrawList& list, const ImDrawCmd& cmd, const FramePicture& at,
-                   void (*clear)(const ImDrawList*, const ImDrawCmd*)) {
+                   void (*clear)(const ImDrawList*, const ImDrawCmd*), std::size_t& budget) {
     if (cmd.UserCallback == clear) return fill_of(cmd).box;
     if (cmd.UserCallback == ImDrawCallback_ResetRenderState) return {};
     const PixelBox scissor =
         scissor_of({cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w}, at);
-    if (cmd.UserCallback != nullptr) return scissor;
+    if (cmd.UserCallback != nullptr || cmd.ElemCount > budget) return scissor;
+    budget -= cmd.ElemCount;
     const std::size_t end = std::size_t{cmd.IdxOffset} + cmd.ElemCount;
     if (end > static_cast<std::size_t>(list.IdxBuffer.Size)) return scissor;
     float lo[2] = {FLT_MAX, FLT_MAX};
@@ -465,16 +467,31 @@ std::array<std::uint8_t, 3> take_first_clear(ImDrawData& data,
         int cmd = 0;
         SolidFill fill;
     };
-    // The clears with nothing set under them before, in the frame's order,
-    // and the boxes of every clear.
-    std::vector<Candidate> free_clears;
-    std::vector<PixelBox> cleared;
-    std::vector<PixelBox> touched;
+    // Where the last clear is: what comes after it is under none.
+    int last_list = -1;
+    int last_cmd = -1;
     for (int l = 0; l < data.CmdListsCount; ++l) {
         const ImDrawList& list = *data.CmdLists[l];
         for (int c = 0; c < list.CmdBuffer.Size; ++c) {
+            if (list.CmdBuffer[c].UserCallback != clear) continue;
+            last_list = l;
+            last_cmd = c;
+        }
+    }
+    // The clears with nothing set under them before, in the frame's order,
+    // and the boxes of every clear. The triangles of a frame's commands are
+    // read up to a bound: a large drawing painted by the toolkit counts as
+    // its scissor.
+    std::size_t budget = std::size_t{1} << 16;
+    std::vector<Candidate> free_clears;
+    std::vector<PixelBox> cleared;
+    std::vector<PixelBox> touched;
+    for (int l = 0; l <= last_list; ++l) {
+        const ImDrawList& list = *data.CmdLists[l];
+        const int end = l == last_list ? last_cmd + 1 : list.CmdBuffer.Size;
+        for (int c = 0; c < end; ++c) {
             const ImDrawCmd& cmd = list.CmdBuffer[c];
-            const PixelBox box = common(footprint(list, cmd, at, clear), frame);
+            const PixelBox box = common(footprint(list, cmd, at, clear, budget), frame);
             if (cmd.UserCallback == clear && !empty(box)) {
                 cleared.push_back(box);
                 const bool under = std::any_of(touched.begin(), touched.end(),

@@ -698,6 +698,22 @@ TEST(FramePicture, TheFirstClearTakesTheColourOfTheClearsNothingLiesUnder) {
         EXPECT_EQ(rgb, c.first) << c.what;
         EXPECT_EQ(steps_of(f.list), c.left) << c.what;
     }
+
+    // A command of more triangles than are read counts as its whole
+    // scissor: drawn in a corner, it still lies under the canvas after it.
+    Fills big;
+    big.rect({0, 0}, {200, 480}, 0xff202020u);
+    big.command(ImVec4(0, 0, 640, 480));
+    for (int k = 0; k < 11000; ++k) big.rect({0, 0}, {1, 1}, 0xffffffffu, ImVec2(0.5f, 0.5f));
+    big.command(ImVec4(0, 0, 640, 480));
+    big.rect({200, 0}, {640, 480}, 0xff303030u);
+    big.command(ImVec4(0, 0, 640, 480));
+    fills_as_clears(big.data, Fills::kAtlas, Fills::kWhite, &clear_nothing, 1);
+    const std::array<std::uint8_t, 3> first =
+        take_first_clear(big.data, &clear_nothing, PixelBox{0, 0, 640, 480});
+    EXPECT_EQ(first, (std::array<std::uint8_t, 3>{0x20, 0x20, 0x20}));
+    EXPECT_EQ(steps_of(big.list),
+              (std::vector<std::string>{"draw 6+66000", "clear 200,0,640,480 303030"}));
 }
 
 } // namespace
