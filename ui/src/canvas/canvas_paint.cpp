@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <cmath>
 #include <initializer_list>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "../chrome/chrome_paint.hpp"
 #include "siphash.hpp"
@@ -52,6 +55,33 @@ void add_path(ImDrawList* dl, const Path& p) {
         dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), col, ImDrawFlags_None, p.width);
     }
     if (p.closed) dl->AddLine(iv(p.points.back()), iv(p.points.front()), col, p.width);
+}
+
+// A line one point wide along a pixel row or column (the grid's, the axes',
+// the crosshair's) as the one-pixel rectangle it sets, when it runs through
+// the centres of that row's or column's pixels at one pixel a point; none
+// for any other line. The toolkit's line is a quad three pixels wide whose
+// texture sets the middle pixels whole and leaves the two outer columns as
+// they were (coverage 0 at their centres): the rectangle sets the same
+// pixels to the same colours, while the rasteriser shades a third of the
+// pixels (on the processor, a good part of the frame of a canvas with its
+// grid shown).
+std::optional<std::pair<ImVec2, ImVec2>> pixel_line(const Segment& seg) {
+    if (seg.width != 1.0f) return std::nullopt;
+    const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+    if (scale.x != 1.0f || scale.y != 1.0f) return std::nullopt;
+    // The toolkit strokes a line between its ends moved half a pixel.
+    const ImVec2 a(static_cast<float>(seg.a.x) + 0.5f, static_cast<float>(seg.a.y) + 0.5f);
+    const ImVec2 b(static_cast<float>(seg.b.x) + 0.5f, static_cast<float>(seg.b.y) + 0.5f);
+    const auto centre = [](float v) { return std::isfinite(v) && v - 0.5f == std::floor(v); };
+    const auto finite = [](float v) { return std::isfinite(v); };
+    if (a.x == b.x && a.y != b.y && centre(a.x) && finite(a.y) && finite(b.y))
+        return std::pair{ImVec2(a.x - 0.5f, std::min(a.y, b.y)),
+                         ImVec2(a.x + 0.5f, std::max(a.y, b.y))};
+    if (a.y == b.y && a.x != b.x && centre(a.y) && finite(a.x) && finite(b.x))
+        return std::pair{ImVec2(std::min(a.x, b.x), a.y - 0.5f),
+                         ImVec2(std::max(a.x, b.x), a.y + 0.5f)};
+    return std::nullopt;
 }
 
 void add_mesh(ImDrawList* dl, const Mesh& m) {
@@ -107,12 +137,14 @@ std::uint64_t paint_key(const ImDrawList* dl, const ViewMap& view,
                         std::initializer_list<std::uint64_t> what) {
     const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
     const ImVec4 line = ImGui::GetIO().Fonts->TexUvLines[1];
-    auto h = detail::sip_key(what.size() + 15);
+    const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale; // lines one pixel wide
+    auto h = detail::sip_key(what.size() + 17);
     for (const std::uint64_t v : what) h.u64(v);
     h.f64(view.rect.min_x).f64(view.rect.min_y).f64(view.rect.max_x).f64(view.rect.max_y);
     h.f64(view.center.x).f64(view.center.y).f64(view.scale);
     h.u64(static_cast<std::uint64_t>(dl->Flags)).f64(dl->_FringeScale);
     h.f64(white.x).f64(white.y).f64(line.x).f64(line.y).f64(line.z).f64(line.w);
+    h.f64(scale.x).f64(scale.y);
     return h.finish();
 }
 
@@ -235,7 +267,11 @@ void paint_highlight(ImDrawList* dl, ListPaint& cache, std::uint64_t identity, c
 void paint(ImDrawList* dl, const Shapes& shapes) {
     for (const Shape& s : shapes) {
         if (const auto* seg = std::get_if<Segment>(&s)) {
-            dl->AddLine(iv(seg->a), iv(seg->b), straight(seg->color), seg->width);
+            if (const auto box = pixel_line(*seg)) {
+                dl->AddRectFilled(box->first, box->second, straight(seg->color));
+            } else {
+                dl->AddLine(iv(seg->a), iv(seg->b), straight(seg->color), seg->width);
+            }
         } else if (const auto* p = std::get_if<Path>(&s)) {
             add_path(dl, *p);
         } else if (const auto* r = std::get_if<FilledRect>(&s)) {

@@ -1,13 +1,22 @@
 // The canvas's grid, grips and crosshair in a real (virtual) window: the
 // colours at the pixels where they must be. Skipped without a display.
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <variant>
+#include <vector>
 
+#include "../../src/canvas/canvas_paint.hpp"
+#include "../../src/chrome/chrome_paint.hpp"
 #include "../window_rig.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/shell.hpp"
 
 namespace zendral_ui {
 namespace {
@@ -122,6 +131,98 @@ TEST(CanvasOverlaysWindow, GridGripAndCrosshairShowInTheirColours) {
     EXPECT_TRUE(is_colour(*shot, hx, hy, Color32{255, 127, 159, 255})) << "hovered grip";
     const auto [gx, gy] = pix(at(8.0, 2.0) + Vec2{-3, -3});
     EXPECT_TRUE(is_colour(*shot, gx, gy, t.grip)) << "other grip";
+}
+
+// Lines one pixel wide along pixel rows and columns (the grid's) are painted
+// with the pixels the toolkit's own line sets, over and across each other
+// and see-through; other lines are the toolkit's. The left half of the
+// window is drawn with the toolkit's lines, the right with the canvas's
+// paint, and the two halves are compared pixel for pixel.
+TEST(CanvasOverlaysWindow, OnePixelLinesAlongRowsAndColumnsSetTheToolkitsLinePixels) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    constexpr float kHalf = 200.0f;
+    const std::vector<canvas::Segment> lines = {
+        {{20, 5}, {20, 150}, 1.0f, {200, 40, 40, 255}},     // down a column
+        {{5, 30}, {180, 30}, 1.0f, {40, 200, 40, 255}},     // along a row, across it
+        {{60, 140}, {60, 10}, 1.0f, {40, 40, 200, 128}},    // upwards, see-through
+        {{190, 60}, {2, 60}, 1.0f, {250, 250, 250, 77}},    // leftwards, over the others
+        {{60, 60}, {60, 61}, 1.0f, {250, 200, 0, 255}},     // one pixel long
+        {{40.3, 10}, {40.3, 150}, 1.0f, {200, 200, 0, 255}}, // between columns
+        {{80, 10.5}, {170, 10.5}, 1.0f, {0, 200, 200, 255}}, // between rows
+        {{100, 20}, {170, 130}, 1.0f, {200, 0, 200, 255}},  // slanted
+        {{120, 40}, {120, 150}, 2.0f, {90, 90, 90, 255}},   // two pixels wide
+    };
+    canvas::Shapes shapes;
+    for (canvas::Segment s : lines) {
+        s.a.x += kHalf;
+        s.b.x += kHalf;
+        shapes.emplace_back(s);
+    }
+    std::optional<Screenshot> shot;
+    float column_width = 0.0f; // of the first line as the canvas paints it
+    int frames = 0;
+    ShellOptions options;
+    options.vsync = false;
+    options.width = 640;
+    options.height = 400;
+    const auto result = shell::run(options, [&](const CreationContext&) {
+        ShellApp app;
+        app.logic = [&](Frame& f) {
+            for (InputEvent& e : f.input.events)
+                if (auto* s = std::get_if<Screenshot>(&e)) shot = std::move(*s);
+            if (++frames == 3) f.screenshots.push_back(1);
+            f.close = shot.has_value() || frames > 600;
+            f.request_repaint();
+        };
+        app.ui = [&](Frame&) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(2 * kHalf, 160));
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+            ImGui::Begin("lines", nullptr, ImGuiWindowFlags_NoDecoration);
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            dl->AddRectFilled(ImVec2(0, 0), ImVec2(2 * kHalf, 160), IM_COL32(30, 34, 40, 255));
+            for (const canvas::Segment& s : lines) {
+                dl->AddLine(ImVec2(static_cast<float>(s.a.x), static_cast<float>(s.a.y)),
+                            ImVec2(static_cast<float>(s.b.x), static_cast<float>(s.b.y)),
+                            chrome::detail::col(s.color), s.width);
+            }
+            const int first = dl->VtxBuffer.Size;
+            canvas::paint(dl, shapes);
+            if (dl->VtxBuffer.Size >= first + 4) {
+                float lo = FLT_MAX;
+                float hi = -FLT_MAX;
+                for (int i = first; i < first + 4; ++i) {
+                    lo = std::min(lo, dl->VtxBuffer[i].pos.x);
+                    hi = std::max(hi, dl->VtxBuffer[i].pos.x);
+                }
+                column_width = hi - lo;
+            }
+            ImGui::End();
+            ImGui::PopStyleVar();
+        };
+        return app;
+    });
+    ASSERT_TRUE(result) << result.error();
+    ASSERT_TRUE(shot) << "no screenshot in 600 frames";
+    if (shot->width != options.width) GTEST_SKIP() << "not one pixel a point";
+    EXPECT_EQ(column_width, 1.0f) << "the column is painted as its one pixel";
+    int differ = 0;
+    int drawn = 0;
+    // Inside the window's border, which frames the halves differently.
+    for (int y = 3; y < 157; ++y) {
+        for (int x = 3; x < static_cast<int>(kHalf) - 3; ++x) {
+            const test::Rgb l = test::pixel(*shot, x, y);
+            const test::Rgb r = test::pixel(*shot, x + static_cast<int>(kHalf), y);
+            if (l.r != r.r || l.g != r.g || l.b != r.b) {
+                if (differ++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << l.r << "," << l.g
+                                  << "," << l.b << " against " << r.r << "," << r.g << "," << r.b;
+            }
+            drawn += l.r != 30 || l.g != 34 || l.b != 40;
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(drawn, 500) << "the lines are there";
 }
 
 TEST(CanvasOverlaysWindow, ThePointerIsHiddenOverTheCanvasUnlessTheSystemCursorIsAsked) {
