@@ -699,6 +699,23 @@ TEST(FramePicture, TheFirstClearTakesTheColourOfTheClearsNothingLiesUnder) {
         EXPECT_EQ(steps_of(f.list), c.left) << c.what;
     }
 
+    // At two pixels a point: the picture drawn at (150, 50) points lies
+    // under the canvas's pixels from 200 on.
+    Fills twice;
+    twice.data.DisplaySize = ImVec2(320, 240);
+    twice.data.FramebufferScale = ImVec2(2.0f, 2.0f);
+    twice.rect({0, 0}, {100, 240}, 0xff202020u);
+    twice.command(ImVec4(0, 0, 320, 240));
+    twice.rect({150, 50}, {155, 55}, 0xffffffffu, ImVec2(0.5f, 0.5f));
+    twice.command(ImVec4(0, 0, 320, 240));
+    twice.rect({100, 0}, {320, 240}, 0xff303030u);
+    twice.command(ImVec4(0, 0, 320, 240));
+    fills_as_clears(twice.data, Fills::kAtlas, Fills::kWhite, &clear_nothing, 1);
+    EXPECT_EQ(take_first_clear(twice.data, &clear_nothing, PixelBox{0, 0, 640, 480}),
+              (std::array<std::uint8_t, 3>{0x20, 0x20, 0x20}));
+    EXPECT_EQ(steps_of(twice.list),
+              (std::vector<std::string>{"draw 6+6", "clear 200,0,640,480 303030"}));
+
     // A command of more triangles than are read counts as its whole
     // scissor: drawn in a corner, it still lies under the canvas after it.
     Fills big;
