@@ -119,15 +119,15 @@ void fills_as_clears(ImDrawData& data, std::uintptr_t white_texture, std::array<
 // A clear covered whole is dropped; one partly covered becomes the clears of
 // what is left of it, unless that would be more than a few rectangles.
 void leave_out_covered_clears(ImDrawData& data, void (*clear)(const ImDrawList*, const ImDrawCmd*));
-// The colour the frame's first clear, of the pixels `frame` it draws, is
-// to set, with the clears made by `fills_as_clears` (commands calling
-// `clear`) that set that colour where nothing of the frame is set before
-// them left out of `data`: with a rasteriser on the processor a clear of the
-// whole frame is its fast path, a fraction of a clear of part of it a
-// pixel, and the canvas's background is half the window. Of such clears,
-// those of the colour that covers the most pixels. Only when the frame's
-// clears set every pixel of `frame` again, so that the first clear's colour
-// shows nowhere else; black, leaving out nothing, otherwise.
+// Picks the colour of the frame's first clear (of `frame`, the pixels the
+// frame draws) and leaves out of `data` the clears made by `fills_as_clears`
+// (commands calling `clear`) that it makes needless: those of that colour
+// with nothing of the frame set under them before. The colour is the one
+// such clears set over the most pixels. With a rasteriser on the processor
+// a clear of the whole frame is its fast path, a fraction of a clear of part
+// of it a pixel, and the canvas's background is half the window. Only when
+// the frame's clears set every pixel of `frame` again, so that the first
+// clear's colour shows nowhere else; otherwise black, leaving out nothing.
 std::array<std::uint8_t, 3> take_first_clear(ImDrawData& data,
                                              void (*clear)(const ImDrawList*, const ImDrawCmd*),
                                              const PixelBox& frame);
