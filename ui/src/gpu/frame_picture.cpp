@@ -47,6 +47,21 @@ PixelBox scissor_of(const std::array<float, 4>& clip, const FramePicture& p) {
     return {left, fb_h - bottom - height, left + width, fb_h - bottom};
 }
 
+PixelBox scissor_of(const ImVec4& clip, const FramePicture& p) {
+    return scissor_of(std::array<float, 4>{clip.x, clip.y, clip.z, clip.w}, p);
+}
+
+// Where `data` draws: its framebuffer, origin and scale, all `scissor_of`
+// reads of a picture.
+FramePicture placement_of(const ImDrawData& data) {
+    FramePicture at;
+    at.framebuffer = {static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x),
+                      static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y)};
+    at.display_pos = {data.DisplayPos.x, data.DisplayPos.y};
+    at.scale = {data.FramebufferScale.x, data.FramebufferScale.y};
+    return at;
+}
+
 bool empty(const PixelBox& b) {
     return b.x1 <= b.x0 || b.y1 <= b.y0;
 }
@@ -177,7 +192,7 @@ void clip_to(ImDrawData& data, const PixelBox& box) {
     const ImVec4 cut(point(box.x0 + 0.25, pos.x, scale.x), point(box.y0 - 0.4, pos.y, scale.y),
                      point(box.x1 + 0.35, pos.x, scale.x), point(box.y1 - 0.3, pos.y, scale.y));
     const ImVec4 none(cut.x, cut.y, cut.x, cut.y);
-    const float fb_h = data.DisplaySize.y * scale.y;
+    const FramePicture at = placement_of(data);
     for (int l = 0; l < data.CmdListsCount; ++l) {
         ImDrawList& list = *data.CmdLists[l];
         for (ImDrawCmd& cmd : list.CmdBuffer) {
@@ -185,13 +200,7 @@ void clip_to(ImDrawData& data, const PixelBox& box) {
             // pictures by it, and cuts what it lays on the target to
             // `drawn_box` itself.
             if (cmd.UserCallback != nullptr) continue;
-            FramePicture at;
-            at.framebuffer = {static_cast<int>(data.DisplaySize.x * scale.x),
-                              static_cast<int>(fb_h)};
-            at.display_pos = {pos.x, pos.y};
-            at.scale = {scale.x, scale.y};
-            const PixelBox s =
-                scissor_of({cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w}, at);
+            const PixelBox s = scissor_of(cmd.ClipRect, at);
             cmd.ClipRect = !empty(s) && meets(s, box) ? cut : none;
         }
     }
@@ -255,11 +264,7 @@ void fills_as_clears(ImDrawData& data, std::uintptr_t white_texture, std::array<
                      void (*clear)(const ImDrawList*, const ImDrawCmd*), std::size_t min_pixels) {
     if (min_pixels == 0 || clear == nullptr) return;
     const ImVec2 uv(white_uv[0], white_uv[1]);
-    FramePicture at;
-    at.framebuffer = {static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x),
-                      static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y)};
-    at.display_pos = {data.DisplayPos.x, data.DisplayPos.y};
-    at.scale = {data.FramebufferScale.x, data.FramebufferScale.y};
+    const FramePicture at = placement_of(data);
     const PixelBox frame{0, 0, at.framebuffer[0], at.framebuffer[1]};
     ImVector<ImDrawCmd> out;
     for (int l = 0; l < data.CmdListsCount; ++l) {
@@ -275,9 +280,7 @@ void fills_as_clears(ImDrawData& data, std::uintptr_t white_texture, std::array<
                 out.push_back(cmd);
                 continue;
             }
-            const PixelBox scissor = common(
-                scissor_of({cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w}, at),
-                frame);
+            const PixelBox scissor = common(scissor_of(cmd.ClipRect, at), frame);
             // The triangles from `from` on are still to be drawn as they are.
             unsigned from = 0;
             for (unsigned t = 0; t + 6 <= cmd.ElemCount; t += 3) {
@@ -420,8 +423,7 @@ PixelBox footprint(const ImDrawList& list, const ImDrawCmd& cmd, const FramePict
                    void (*clear)(const ImDrawList*, const ImDrawCmd*), std::size_t& budget) {
     if (cmd.UserCallback == clear) return fill_of(cmd).box;
     if (cmd.UserCallback == ImDrawCallback_ResetRenderState) return {};
-    const PixelBox scissor =
-        scissor_of({cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w}, at);
+    const PixelBox scissor = scissor_of(cmd.ClipRect, at);
     if (cmd.UserCallback != nullptr || cmd.ElemCount > budget) return scissor;
     budget -= cmd.ElemCount;
     const std::size_t end = std::size_t{cmd.IdxOffset} + cmd.ElemCount;
@@ -457,11 +459,7 @@ std::array<std::uint8_t, 3> take_first_clear(ImDrawData& data,
                                              const PixelBox& frame) {
     constexpr std::array<std::uint8_t, 3> kBlack{0, 0, 0};
     if (clear == nullptr || empty(frame)) return kBlack;
-    FramePicture at;
-    at.framebuffer = {static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x),
-                      static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y)};
-    at.display_pos = {data.DisplayPos.x, data.DisplayPos.y};
-    at.scale = {data.FramebufferScale.x, data.FramebufferScale.y};
+    const FramePicture at = placement_of(data);
     struct Candidate {
         int list = 0;
         int cmd = 0;
