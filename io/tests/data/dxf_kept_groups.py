@@ -4,9 +4,9 @@ in part:
 - "arrowheads": name -> the entities of every block whose name is that of a
   built-in arrowhead (any letter case), each as [type, start, end] for a
   LINE and [type] otherwise, in block order;
-- "dimension_overrides": handle -> the (code, value) pairs of the "DSTYLE"
-  list of every DIMENSION's "ACAD" extended data, as [code, value] in file
-  order (absent for a dimension without one);
+- "dimension_overrides": handle -> the dimension variables (lower-case
+  names) and values that every DIMENSION's "DSTYLE" list overrides, as the
+  reader reads them (absent for a dimension without one);
 - "multileaders": handle -> "leader_type" (170), the "background" of the
   context data's text as [colour (91), scale (141), transparency (92),
   291 switch, 292 switch] (null without text), and the "lines": the vertices
@@ -29,37 +29,6 @@ from independent_read import read_audited
 
 def xy(v):
     return [v[0], v[1]]
-
-
-def dstyle_pairs(body):
-    """The (code, value) pairs of the DSTYLE list of the ACAD extended data."""
-    out = []
-    app = None
-    in_list = False
-    pending = None
-    for code, value in body:
-        if code == 1001:
-            app = value.strip().upper()
-            in_list = False
-            continue
-        if app != "ACAD":
-            continue
-        if code == 1000 and value.strip() == "DSTYLE":
-            in_list = True
-            continue
-        if not in_list:
-            continue
-        if code == 1002 and value.strip() == "}":
-            break
-        if code == 1002:
-            continue
-        if pending is None:
-            pending = int(value)
-        else:
-            out.append([pending, float(value) if code == 1040 else
-                        (int(value) if code == 1070 else value.strip())])
-            pending = None
-    return out
 
 
 def viewport_pointers(body, kind_of):
@@ -104,13 +73,13 @@ for block in doc.blocks:
     out["arrowheads"][block.name] = entities
 for kind, body in records:
     h = own_handle(body)
-    if kind == "DIMENSION":
-        pairs = dstyle_pairs(body)
-        if pairs:
-            out["dimension_overrides"][h] = pairs
-    elif kind == "VIEWPORT":
+    if kind == "VIEWPORT":
         out["viewports"][h] = viewport_pointers(body, kind_of)
 for e in doc.entitydb.values():
+    if e.dxftype() == "DIMENSION":
+        overridden = e.override().dimstyle_attribs
+        if overridden:
+            out["dimension_overrides"][e.dxf.handle] = overridden
     if e.dxftype() != "MULTILEADER":
         continue
     context = e.context
