@@ -8,9 +8,11 @@
 // independent reader, and saved once more: the second save is the first.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -99,6 +101,100 @@ TEST(DxfKeptGroupsSave, DimensionOverridesTheModelDoesNotHoldAreSavedAsRead) {
             SCOPED_TRACE(saves[k].file);
             if (!found.saves[k].is_object()) continue;
             EXPECT_EQ(found.saves[k]["dimension_overrides"], original);
+        }
+    }
+}
+
+
+// ---- multileaders --------------------------------------------------------------------------
+
+const zendral_model::MLeader* mleader_of(const Drawing& d, const std::string& handle) {
+    const zendral_model::Entity* e = entity_of(d, handle);
+    return e ? e->kind.get<zendral_model::MLeader>() : nullptr;
+}
+
+// The kept background groups as numbers, code by code.
+std::vector<std::pair<std::int32_t, double>> fill_values(const zendral_model::MLeader& ml) {
+    std::vector<std::pair<std::int32_t, double>> out;
+    for (const RawTag& g : ml.keptTextFill) out.emplace_back(g.code, std::stod(g.value));
+    return out;
+}
+
+// multileader_fills.dxf: two multileaders of another program. A0 shows its
+// text on a background of the true colour (200, 100, 50), scale 1.25, of
+// transparency 127, both switches on; A1 hides its two leader lines (leader
+// type 0), one of them of two vertices, and fills its text's background.
+// The corpus sample's multileaders B22 to B24 have a background colour with
+// its switch on.
+TEST(DxfKeptGroupsSave, MultileaderTextBackgroundsAndHiddenLeaderLinesAreSavedAsRead) {
+    struct Source {
+        std::string what;
+        std::string bytes;
+        // handle -> the background groups kept as numbers
+        std::map<std::string, std::vector<std::pair<std::int32_t, double>>> fills;
+    };
+    std::vector<Source> sources{
+        {"made multileaders",
+         test::fixture_bytes("multileader_fills.dxf"),
+         {{"A0", {{91, -1027054542}, {141, 1.25}, {92, 127}, {291, 1}, {292, 1}}},
+          {"A1", {{91, -939524096}, {141, 1.5}, {92, 0}, {291, 0}, {292, 1}}}}}};
+    const std::string sample = test::file_bytes(test::corpus_dir() / "sample_AC1032_ascii.dxf");
+    if (!sample.empty())
+        sources.push_back({"sample_AC1032_ascii.dxf",
+                           sample,
+                           {{"B22", {{91, -1027028792}, {141, 1.5}, {92, 0}, {291, 1}, {292, 0}}}}});
+    const bool reader = test::independent_reader_present();
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.what);
+        auto d = read(source.bytes, "multileaders.dxf");
+        ASSERT_TRUE(d) << d.error().display();
+        for (const auto& [handle, fill] : source.fills) {
+            const zendral_model::MLeader* ml = mleader_of(*d, handle);
+            ASSERT_NE(ml, nullptr) << handle;
+            EXPECT_EQ(fill_values(*ml), fill) << handle;
+        }
+        if (source.fills.contains("A1")) {
+            const zendral_model::MLeader& hidden = *mleader_of(*d, "A1");
+            EXPECT_TRUE(hidden.leaders.empty());
+            const std::vector<std::vector<zendral_geom::Vec3>> lines{
+                {{-20.0, -15.0, 0.0}}, {{-20.0, 10.0, 0.0}, {-12.0, 4.0, 0.0}}};
+            EXPECT_EQ(hidden.hiddenLeaders, lines);
+            EXPECT_EQ(mleader_of(*d, "A0")->leaders.size(), 1u);
+        }
+        // Releases before 2007 have no multileader record.
+        const std::vector<test::KeptSave> saves = test::saved_twice(
+            *d, {test::kept_save_ways()[0], test::kept_save_ways()[1]}, "multileaders");
+        for (const test::KeptSave& s : saves) {
+            SCOPED_TRACE(s.way.name());
+            for (const zendral_model::EntityPtr& e : d->model) {
+                const auto* was = e->kind.get<zendral_model::MLeader>();
+                if (was == nullptr) continue;
+                const zendral_model::MLeader* back = mleader_of(s.opened, e->handle.hex());
+                ASSERT_NE(back, nullptr) << e->handle.hex();
+                EXPECT_EQ(fill_values(*back), fill_values(*was)) << e->handle.hex();
+                EXPECT_EQ(back->hiddenLeaders, was->hiddenLeaders) << e->handle.hex();
+                EXPECT_EQ(back->leaders, was->leaders) << e->handle.hex();
+            }
+        }
+        if (!reader) continue;
+        const test::KeptListing found =
+            test::listed(groups_script(), source.bytes, saves, "multileaders");
+        ASSERT_TRUE(found.original.is_object());
+        const json original = found.original["multileaders"];
+        if (source.fills.contains("A1")) {
+            EXPECT_EQ(original["A1"]["leader_type"], 0);
+            EXPECT_EQ(original["A1"]["lines"],
+                      json::parse("[[[[-20.0, -15.0]], [[-20.0, 10.0], [-12.0, 4.0]]]]"));
+        }
+        for (std::size_t k = 0; k < saves.size(); ++k) {
+            SCOPED_TRACE(saves[k].file);
+            if (!found.saves[k].is_object()) continue;
+            for (const auto& [handle, one] : original.items()) {
+                SCOPED_TRACE(handle);
+                const json& saved = found.saves[k]["multileaders"][handle];
+                for (const char* key : {"leader_type", "background", "lines"})
+                    EXPECT_EQ(saved[key], one[key]) << key;
+            }
         }
     }
 }
