@@ -199,5 +199,81 @@ TEST(DxfKeptGroupsSave, MultileaderTextBackgroundsAndHiddenLeaderLinesAreSavedAs
     }
 }
 
+
+// ---- viewport pointers ---------------------------------------------------------------------
+
+// The pointer groups a viewport keeps, by code, in order.
+std::vector<std::int32_t> pointer_codes(const Drawing& d, const std::string& handle) {
+    const zendral_model::Entity* e = entity_of(d, handle);
+    const auto* vp = e ? e->kind.get<zendral_model::Viewport>() : nullptr;
+    EXPECT_NE(vp, nullptr) << "no viewport " << handle;
+    std::vector<std::int32_t> out;
+    if (vp == nullptr) return out;
+    for (const RawTag& g : vp->kept)
+        if ((g.code >= 320 && g.code <= 369) || (g.code >= 390 && g.code <= 399))
+            out.push_back(g.code);
+    return out;
+}
+
+// viewport_pointers.dxf: the isometric layout viewport 31 of another program
+// looking through the named UCS "Front" (345, and 346 for its base), with a
+// visual style (348), a solid background (332) and a sun of its own (361),
+// and a shade plot pointer (333) that names no record of the file. The
+// corpus sample's layout viewports name their visual style.
+TEST(DxfKeptGroupsSave, ViewportPointersAreSavedToWhatTheyNameInTheSave) {
+    struct Source {
+        std::string what;
+        std::string bytes;
+        std::map<std::string, std::vector<std::int32_t>> read; // handle -> pointer codes
+        std::vector<std::int32_t> saved;                       // of each, in every save
+    };
+    std::vector<Source> sources{{"made viewport",
+                                 test::fixture_bytes("viewport_pointers.dxf"),
+                                 {{"31", {345, 346, 333, 348, 332, 361}}},
+                                 {345, 346, 348, 332, 361}}};
+    const std::string sample = test::file_bytes(test::corpus_dir() / "sample_AC1032_ascii.dxf");
+    if (!sample.empty())
+        sources.push_back(
+            {"sample_AC1032_ascii.dxf", sample, {{"240", {348}}, {"26B", {348}}}, {348}});
+    const bool reader = test::independent_reader_present();
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.what);
+        auto d = read(source.bytes, "viewports.dxf");
+        ASSERT_TRUE(d) << d.error().display();
+        for (const auto& [handle, codes] : source.read)
+            EXPECT_EQ(pointer_codes(*d, handle), codes) << handle;
+        const std::vector<test::KeptSave> saves =
+            test::saved_twice(*d, test::kept_save_ways(), "viewports");
+        for (const test::KeptSave& s : saves) {
+            SCOPED_TRACE(s.way.name());
+            for (const auto& [handle, codes] : source.read)
+                EXPECT_EQ(pointer_codes(s.opened, handle), source.saved) << handle;
+        }
+        if (!reader) continue;
+        const test::KeptListing found =
+            test::listed(groups_script(), source.bytes, saves, "viewports");
+        ASSERT_TRUE(found.original.is_object());
+        std::vector<std::string> files;
+        for (const test::KeptSave& s : saves) files.push_back(s.file);
+        const std::vector<json> census = test::census_of(files);
+        for (std::size_t k = 0; k < saves.size(); ++k) {
+            SCOPED_TRACE(saves[k].file);
+            if (!found.saves[k].is_object()) continue;
+            for (const auto& [handle, codes] : source.read) {
+                // Each pointer names a record of the kind it named in the
+                // file read, the one that named nothing left out.
+                json expected = json::array();
+                for (const json& pointer : found.original["viewports"][handle])
+                    if (!pointer[1].is_null()) expected.push_back(pointer);
+                EXPECT_EQ(expected.size(), source.saved.size()) << handle;
+                EXPECT_EQ(found.saves[k]["viewports"][handle], expected) << handle;
+            }
+            if (k >= census.size() || !census[k].is_object()) continue;
+            for (const auto& [key, n] : census[k]["dangling"].items())
+                EXPECT_FALSE(key.starts_with("VIEWPORT")) << key << ": " << n;
+        }
+    }
+}
+
 } // namespace
 } // namespace zendral_io
