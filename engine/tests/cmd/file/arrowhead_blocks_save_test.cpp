@@ -1,5 +1,6 @@
 // The arrowhead blocks a drawing was read with stay through an edit and two
-// saves, whether a dimension, a dimension style or nothing uses them: the
+// saves, whether a dimension, a dimension style or nothing uses them (PURGE
+// takes only one that nothing names): the
 // public drawing's own open arrowhead "_OPEN", which after a move of the
 // polyline its dimensions are drawn again without inserting, keeps its three
 // lines, and the unused "_Open30" and the "_Oblique" a style names keep
@@ -51,16 +52,26 @@ std::vector<std::vector<zendral_model::EntityKind>> arrowhead_kinds(const Drawin
     return out;
 }
 
-TEST(ArrowheadBlocksSave, ArrowheadBlocksReadStayThroughAMoveAndTwoSaves) {
+// The public drawing opened with the file hooks installed and a folder for
+// its saves, and its polyline 74DF moved by (10, 5): the dimensions tied to
+// it are drawn again, without their blocks' references to "_OPEN".
+class ArrowheadBlocksSave : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus at " << path;
+        file_test::ok(s, "open", {{"path", path.string()}});
+        as_read = arrowhead_kinds(h.drawing());
+        file_test::ok(s, "move", {{"handles", {"74DF"}}, {"delta", {10, 5}}});
+    }
     const std::filesystem::path path = corpus_file("hostile/polyline_ties_lost_on_move.dxf");
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus at " << path;
     file_test::Routed io;
     file_test::TempDir dir;
     Harness h;
     Session& s = h.session();
-    file_test::ok(s, "open", {{"path", path.string()}});
-    const auto as_read = arrowhead_kinds(h.drawing());
-    file_test::ok(s, "move", {{"handles", {"74DF"}}, {"delta", {10, 5}}});
+    std::vector<std::vector<zendral_model::EntityKind>> as_read;
+};
+
+TEST_F(ArrowheadBlocksSave, ArrowheadBlocksReadStayThroughAMoveAndTwoSaves) {
     EXPECT_EQ(arrowhead_kinds(h.drawing()), as_read) << "the move changed an arrowhead";
 
     std::vector<std::string> files;
@@ -102,6 +113,34 @@ TEST(ArrowheadBlocksSave, ArrowheadBlocksReadStayThroughAMoveAndTwoSaves) {
         for (const char* part : {"records", "pointers", "nulls", "dangling"})
             EXPECT_EQ(census[k][part], census[k - 1][part]) << part;
     }
+}
+
+// PURGE takes only the arrowhead block nothing names: "_Open30". The
+// dimension styles name "_OPEN" and "_Oblique", which stay through the purge
+// and the saves as the file gave them.
+TEST_F(ArrowheadBlocksSave, PurgeRemovesOnlyTheArrowheadBlocksNoStyleNames) {
+    const json purged = file_test::ok(s, "purge", {{"type", "blocks"}, {"names", "_*"}});
+    EXPECT_TRUE(h.drawing().block("_Open30") == nullptr) << purged.dump();
+    for (const char* kept : {"_OPEN", "_Oblique"})
+        EXPECT_NE(h.drawing().block(kept), nullptr) << kept << " purged: " << purged.dump();
+
+    const std::string first = dir.file("purged.dxf");
+    const std::string again = dir.file("purged_again.dxf");
+    file_test::ok(s, "saveas", {{"path", first}});
+    Harness reopened;
+    file_test::ok(reopened.session(), "open", {{"path", first}});
+    file_test::ok(reopened.session(), "saveas", {{"path", again}});
+    if (!zendral_io::test::independent_reader_present())
+        GTEST_SKIP() << "the independent reader is missing";
+    const std::string script = file_test::io_data("dxf_kept_groups.py");
+    std::vector<json> found;
+    for (auto& one : zendral_io::test::reader_arrays(script, {path.string(), first, again}))
+        found.push_back(one && one->size() == 1 ? (*one)[0]["arrowheads"] : json());
+    ASSERT_TRUE(found[0].is_object());
+    json expected = found[0];
+    expected.erase("_Open30");
+    EXPECT_EQ(found[1], expected);
+    EXPECT_EQ(found[2], expected);
 }
 
 } // namespace arrowhead_blocks_save
