@@ -70,11 +70,6 @@ struct Tied {
 struct Sample {
     const char* name;
     std::function<std::optional<Tied>(Session&)> open;
-    // Whether a second save holds the very records and pointers of the
-    // first. The file's own open arrowhead block, which only the dimension
-    // graphics that an edit draws again used, is made anew by the second save;
-    // that is a matter of arrowheads, and the ties are compared all the same.
-    bool whole_second_save;
 };
 
 // The public drawing's polyline 74DF and the five dimensions its DIMASSOC
@@ -128,7 +123,7 @@ std::optional<Tied> made(Session& s) {
                 1.0};
 }
 
-const Sample kSamples[] = {{"read", hostile, false}, {"made", made, true}};
+const Sample kSamples[] = {{"read", hostile}, {"made", made}};
 
 const LwPolyline& polyline_in(const Drawing& d, Handle h) {
     static const LwPolyline none;
@@ -343,7 +338,6 @@ TEST_P(PolylineTies, AMovedPolylineTakesItsTiesIntoTheFile) {
         listed_with_vertices(census[k], moved, t);
         if (k % 2 == 0 || !census[k - 1].is_object()) continue;
         EXPECT_EQ(tie_part(census[k]), tie_part(census[k - 1]));
-        if (!GetParam().whole_second_save) continue;
         for (const char* part : {"records", "pointers", "nulls", "dangling"})
             EXPECT_EQ(census[k][part], census[k - 1][part]) << part;
     }

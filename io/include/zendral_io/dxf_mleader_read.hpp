@@ -92,6 +92,9 @@ struct Parsed {
     std::optional<bool> has_text;                   // 290
     std::optional<bool> has_block;                  // 296
     std::vector<Root> roots;                        // 302 "LEADER"
+    // The text's background: 91, 141, 92, 291 and 292 of the context data,
+    // as read, in file order (the last of a code counts).
+    std::vector<zendral_model::RawTag> text_fill;
     // both levels: 173 / 95 outside (the first wins), 174 / 175 in context
     std::optional<std::int64_t> left_attachment;
     std::optional<std::int64_t> right_attachment;

@@ -16,6 +16,7 @@ import ezdxf
 from ezdxf.entities import DXFGraphic
 
 from dxf_record_drops import record_drops
+from dxf_save_census import ARROWHEADS
 
 # Extended data the system models and writes in its own way: annotative
 # flags, transparency, layer-standard marks, dimension overrides, its own.
@@ -70,12 +71,6 @@ def dictionary_tree(doc):
     return out
 
 
-# The blocks the system makes itself for the built-in arrowheads; one that
-# nothing refers to is not kept, and one a style needs is written again.
-ARROWHEADS = {"_CLOSEDFILLED", "_CLOSEDBLANK", "_CLOSED", "_DOT", "_DOTSMALL", "_DOTBLANK",
-              "_OBLIQUE", "_ARCHTICK", "_OPEN", "_OPEN90", "_OPEN30", "_ORIGIN", "_ORIGIN2",
-              "_SMALL", "_BOXFILLED", "_BOXBLANK", "_DATUMFILLED", "_DATUMBLANK", "_INTEGRAL",
-              "_NONE"}
 
 
 # A multileader in a file before 2007 is written as a leader per leader
@@ -120,10 +115,11 @@ def kinds(entities, multileaders_as_stand_ins=False):
     return out
 
 
-def space_counts(doc, multileaders_as_stand_ins=False):
+def space_counts(doc, made, multileaders_as_stand_ins=False):
     """Entity kinds by space: model, each layout by name, each named block,
     and the anonymous blocks as one sorted list of their kinds. The graphics
-    blocks of tables are the writer's own and are left out."""
+    blocks of tables are the writer's own and are left out, and so are the
+    blocks named in `made` (upper case): the arrowheads the writer makes."""
     out = {"model": kinds(doc.modelspace(), multileaders_as_stand_ins)}
     for layout in doc.layouts:
         if layout.name != "Model":
@@ -134,7 +130,7 @@ def space_counts(doc, multileaders_as_stand_ins=False):
         upper = name.upper()
         if upper.startswith("*MODEL_SPACE") or upper.startswith("*PAPER_SPACE"):
             continue
-        if upper.startswith("*T") or upper in ARROWHEADS:
+        if upper.startswith("*T") or upper in made:
             continue
         kinds_of_block = kinds(block, multileaders_as_stand_ins)
         if name.startswith("*"):
@@ -237,8 +233,11 @@ def compare(original_path, saved_path):
         problems.append(f"audit error {err.code}: {err.message}")
 
     # Releases before 2007 (AC1021) have no multileader record.
-    a = space_counts(original, multileaders_as_stand_ins=saved.dxfversion < "AC1021")
-    b = space_counts(saved)
+    # The system makes an arrowhead block that a style needs and the file
+    # does not hold; those the file holds are kept as read.
+    made = ARROWHEADS - {block.name.upper() for block in original.blocks}
+    a = space_counts(original, made, multileaders_as_stand_ins=saved.dxfversion < "AC1021")
+    b = space_counts(saved, made)
     for space in sorted(set(a) | set(b)):
         x, y = a.get(space, Counter()), b.get(space, Counter())
         if x != y:

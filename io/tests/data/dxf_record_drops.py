@@ -14,17 +14,11 @@ from dxf_save_census import (POINTER_CODES, dictionary_entries, extension_dictio
                              raw_records)
 
 # The blocks the writer makes anew from the model, whose contents differ from
-# the original's by design: a table's graphics, a dimension's picture, and
-# the built-in arrowheads (an unused one is not written).
-ARROWHEADS = {"_CLOSEDFILLED", "_CLOSEDBLANK", "_CLOSED", "_DOT", "_DOTSMALL", "_DOTBLANK",
-              "_OBLIQUE", "_ARCHTICK", "_OPEN", "_OPEN90", "_OPEN30", "_ORIGIN", "_ORIGIN2",
-              "_SMALL", "_BOXFILLED", "_BOXBLANK", "_DATUMFILLED", "_DATUMBLANK", "_INTEGRAL",
-              "_NONE"}
-
-
+# the original's by design: a table's graphics and a dimension's picture.
+# (Arrowhead blocks the file holds are written as read.)
 def made_anew(block_name):
     name = block_name.strip().upper()
-    return name.startswith("*T") or name.startswith("*D") or name in ARROWHEADS
+    return name.startswith("*T") or name.startswith("*D")
 
 
 # Records the writer writes from the model or from what the file needs,

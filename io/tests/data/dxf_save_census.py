@@ -58,6 +58,12 @@ from independent_read import read_audited
 # Codes whose values are handles of other records.
 POINTER_CODES = set(range(320, 370)) | set(range(390, 400)) | {480, 481, 1005}
 
+# The names (upper case) of the blocks that draw the built-in arrowheads.
+ARROWHEADS = {"_CLOSEDFILLED", "_CLOSEDBLANK", "_CLOSED", "_DOT", "_DOTSMALL", "_DOTBLANK",
+              "_OBLIQUE", "_ARCHTICK", "_OPEN", "_OPEN90", "_OPEN30", "_ORIGIN", "_ORIGIN2",
+              "_SMALL", "_BOXFILLED", "_BOXBLANK", "_DATUMFILLED", "_DATUMBLANK", "_INTEGRAL",
+              "_NONE"}
+
 
 def raw_records(path):
     """Each record of the file as (type, [(code, text), ...])."""

@@ -23,6 +23,7 @@
 
 #include "../io_test_util.hpp"
 #include "../reader_json.hpp"
+#include "kept_saves.hpp"
 #include "save_round_trip.hpp"
 #include "test_data_dir.hpp"
 #include "zendral_dxf/version.hpp"
@@ -45,69 +46,17 @@ std::filesystem::path settings_script() {
     return zendral_test::data_dir() / "dxf_kept_settings.py";
 }
 
-// The saves a drawing gets: the newest release in ASCII, the first one with
-// multileader records in binary, and release 2000 written as one list.
+using test::entity_of;
+using Saved = test::KeptSave;
+using Listing = test::KeptListing;
+
 std::vector<test::SaveWay> save_ways() {
-    return {{{Version::R2018, "2018"}, false, true},
-            {{Version::R2007, "2007"}, true, true},
-            {{Version::R2000, "2000"}, false, false}};
+    return test::kept_save_ways();
 }
-
-// One drawing saved one way: the way, the save's file and the drawing it
-// opens as.
-struct Saved {
-    test::SaveWay way;
-    std::string file;
-    Drawing opened = Drawing::bare();
-};
-
-// Saves the drawing each way, opens each save and saves it again the same
-// way; the second save must be the first, byte for byte.
-std::vector<Saved> saved_twice(const Drawing& d, const std::vector<test::SaveWay>& ways,
-                               const std::string& what) {
-    std::vector<Saved> out;
-    const std::filesystem::path folder = test::save_folder() / what;
-    std::filesystem::create_directories(folder);
-    for (const test::SaveWay& way : ways) {
-        SCOPED_TRACE(what + ", " + way.name());
-        const std::string first = test::save_bytes(d, way);
-        std::optional<Drawing> opened = test::open_bytes(first, way.name());
-        if (!opened) continue;
-        const std::string second = test::save_bytes(*opened, way);
-        EXPECT_TRUE(second == first) << "the save of the opened save differs from it";
-        out.push_back({way, test::keep_save(folder, way, first).string(), std::move(*opened)});
-    }
-    return out;
-}
-
-// What the independent reader lists of the file a drawing was opened from
-// and of each of its saves, in the order of the saves; null, with a test
-// failure, for a file it cannot read.
-struct Listing {
-    json original;
-    std::vector<json> saves;
-};
 
 Listing listed(const std::string& source, const std::vector<Saved>& saves,
                const std::string& what) {
-    const std::filesystem::path file = test::save_folder() / what / "source.dxf";
-    std::ofstream(file, std::ios::binary) << source;
-    std::vector<std::string> files;
-    for (const Saved& s : saves) files.push_back(s.file);
-    files.push_back(file.string());
-    Listing out;
-    for (auto& one : test::reader_arrays(settings_script(), files))
-        out.saves.push_back(one && one->size() == 1 ? (*one)[0] : json());
-    out.original = out.saves.back();
-    out.saves.pop_back();
-    return out;
-}
-
-// The entity of a handle in model space or a layout.
-const Entity* entity_of(const Drawing& d, std::string_view handle) {
-    const auto h = zendral_model::Handle::parse_hex(handle);
-    const zendral_model::EntityPtr* e = h ? d.entity(*h) : nullptr;
-    return e ? e->get() : nullptr;
+    return test::listed(settings_script(), source, saves, what);
 }
 
 // ---- multileaders --------------------------------------------------------------------------
@@ -304,7 +253,7 @@ TEST(DxfKeptSettingsSave, MultileaderFramesAndDoglegsAreSavedAsTheFileHasThem) {
         }
         ASSERT_FALSE(framed.empty());
         const std::vector<Saved> saves =
-            saved_twice(*d, {save_ways()[0], save_ways()[1]}, "multileaders");
+            test::saved_twice(*d, {save_ways()[0], save_ways()[1]}, "multileaders");
         for (const Saved& s : saves) {
             SCOPED_TRACE(s.way.name());
             for (const auto& [handle, frame] : framed) {
@@ -381,7 +330,7 @@ TEST(DxfKeptSettingsSave, DimensionStyleTextFillIsSavedAsRead) {
         ASSERT_NE(style, nullptr);
         const std::vector<zendral_model::RawTag> fill{{69, "2"}, {70, "97"}};
         EXPECT_EQ(style->kept, fill);
-        const std::vector<Saved> saves = saved_twice(*d, save_ways(), "dimstyles");
+        const std::vector<Saved> saves = test::saved_twice(*d, save_ways(), "dimstyles");
         for (const Saved& s : saves) {
             for (const zendral_model::DimStyle& was : d->dim_styles) {
                 const zendral_model::DimStyle* now = s.opened.dim_styles.find(was.name);
@@ -432,7 +381,7 @@ TEST(DxfKeptSettingsSave, AnIsometricViewportIsSavedWithItsView) {
     EXPECT_NE(std::search(vp->kept.begin(), vp->kept.end(), direction.begin(), direction.end()),
               vp->kept.end());
 
-    const std::vector<Saved> saves = saved_twice(*d, save_ways(), "viewport");
+    const std::vector<Saved> saves = test::saved_twice(*d, save_ways(), "viewport");
     for (const Saved& s : saves) {
         SCOPED_TRACE(s.way.name());
         const zendral_model::Viewport* back = viewport_31(s.opened);
@@ -487,7 +436,7 @@ TEST(DxfKeptSettingsSave, ACurveFitPolylineIsSavedWithItsFit) {
     ASSERT_EQ(placed.size(), 3u);
     EXPECT_EQ(placed[1].p, (zendral_geom::Vec2{10.0, 10.0}));
 
-    const std::vector<Saved> saves = saved_twice(*d, save_ways(), "curve_fit");
+    const std::vector<Saved> saves = test::saved_twice(*d, save_ways(), "curve_fit");
     for (const Saved& s : saves) {
         SCOPED_TRACE(s.way.name());
         const Entity* back = entity_of(s.opened, "40");

@@ -251,8 +251,10 @@ void apply(Leader& e, const Xf& x) {
 }
 
 void apply(MLeader& e, const Xf& x) {
-    for (auto& path : e.leaders) {
-        for (Vec3& p : path) x.point(p);
+    for (auto* paths : {&e.leaders, &e.hiddenLeaders}) {
+        for (auto& path : *paths) {
+            for (Vec3& p : path) x.point(p);
+        }
     }
     x.point(e.landing);
     // The text keeps its angle: it stays where the landing puts it.

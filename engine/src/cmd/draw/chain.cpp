@@ -322,6 +322,23 @@ std::vector<PolyVertex> reverse_vertices(std::span<const PolyVertex> vertices, b
     return out;
 }
 
+zendral_model::LwPolyline reverse_polyline(const zendral_model::LwPolyline& polyline) {
+    zendral_model::LwPolyline out = polyline;
+    const bool framed = polyline.framed();
+    const bool fitted = polyline.curve_fitted();
+    out.vertices = reverse_vertices(polyline.vertices, polyline.closed);
+    if (framed) out.frame = reverse_vertices(polyline.frame, polyline.closed);
+    if (fitted) {
+        // The vertices come in the opposite order, each at its place: so do
+        // their marks, and the curve passes each the other way.
+        out.curve_fit.assign(polyline.curve_fit.rbegin(), polyline.curve_fit.rend());
+        for (zendral_model::CurveFitVertex& f : out.curve_fit)
+            if (f.tangent) f.tangent = zendral_geom::norm_angle(*f.tangent + zendral_geom::kPi);
+    }
+    if (framed || fitted) out.tie_frame();
+    return out;
+}
+
 double bulge_through(Vec2 first, Vec2 through, Vec2 last) {
     const std::optional<Arc> arc = Arc::from_3_points(first, through, last);
     if (!arc) return 0.0;

@@ -251,11 +251,7 @@ EngineResult<JsonValue> pedit_apply(Session& session, Handle handle, std::string
         poly.curve_type = 0;
         break;
     case PeditOption::Reverse:
-        poly.vertices = curves::reverse_vertices(poly.vertices, poly.closed);
-        if (framed) {
-            poly.frame = curves::reverse_vertices(poly.frame, poly.closed);
-            poly.tie_frame();
-        }
+        poly = curves::reverse_polyline(poly);
         break;
     case PeditOption::Ltypegen: {
         const json* on = member(args, "on");

@@ -64,11 +64,8 @@ std::optional<EntityKind> selop_reversed(const EntityKind& kind) {
     if (const auto* l = kind.get<zendral_model::Line>()) {
         return EntityKind{zendral_model::Line{l->b, l->a}};
     }
-    if (const auto* pl = kind.get<zendral_model::LwPolyline>()) {
-        zendral_model::LwPolyline r = *pl;
-        r.vertices = curves::reverse_vertices(pl->vertices, pl->closed);
-        return EntityKind{std::move(r)};
-    }
+    if (const auto* pl = kind.get<zendral_model::LwPolyline>())
+        return EntityKind{curves::reverse_polyline(*pl)};
     if (const auto* p3 = kind.get<zendral_model::Polyline3d>()) {
         zendral_model::Polyline3d r = *p3;
         std::reverse(r.points.begin(), r.points.end());

@@ -89,6 +89,7 @@ void copy_special(const EntityKind& from, EntityKind& to, const MatchProps& prop
             if (auto* t = to.get<Dimension>()) {
                 t->style = s->style;
                 t->overrides = s->overrides;
+                t->keptOverrides = s->keptOverrides;
                 // The drawn block shows the old style; the dimension is drawn
                 // afresh from its style.
                 t->block.reset();

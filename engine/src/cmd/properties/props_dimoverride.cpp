@@ -80,6 +80,8 @@ EngineResult<JsonValue> dim_override(Session& session, const nlohmann::json& arg
             if (dim == nullptr) return;
             json& stored = dim->overrides.get();
             if (clear || !stored.is_object()) stored = json::object();
+            // The overrides kept as read go with the others.
+            if (clear) dim->keptOverrides.clear();
             for (auto it = overrides.begin(); it != overrides.end(); ++it)
                 stored[it.key()] = it.value();
             // Drawn again from the style and its overrides.

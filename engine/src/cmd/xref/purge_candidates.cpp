@@ -2,7 +2,12 @@
 // sweeping every entity store and the data kept as read from another
 // program, and entities of the drawn spaces that draw nothing. Reads the
 // drawing only.
+#include <string>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
@@ -78,14 +83,26 @@ std::optional<NameSet> styles_named(const Drawing& d,
     return names;
 }
 
+// The blocks an arrowhead name may stand for: the block of that name, and
+// the built-in arrowhead's block ("Open" is drawn by "_Open").
+void arrow_blocks(std::string_view name, std::vector<std::string>& out) {
+    if (name.empty()) return;
+    out.emplace_back(name);
+    if (name.front() != '_') out.push_back("_" + std::string(name));
+}
+
 // The block names one entity refers to: a block reference's block, a
-// dimension's geometry block, a multileader's block content, the blocks a
-// table's block cells show.
+// dimension's geometry block and the arrowheads its overrides name, a
+// multileader's block content, the blocks a table's block cells show.
 void block_refs(const Entity& e, std::vector<std::string>& out) {
     if (const auto* insert = e.kind.get<zendral_model::Insert>()) {
         out.push_back(insert->block);
     } else if (const auto* dim = e.kind.get<zendral_model::Dimension>()) {
         if (dim->block) out.push_back(*dim->block);
+        if (const nlohmann::json& o = dim->overrides.get(); o.is_object())
+            for (const char* key : {"arrowBlock", "arrowBlock1", "arrowBlock2", "leaderArrowBlock"})
+                if (const auto it = o.find(key); it != o.end() && it->is_string())
+                    arrow_blocks(it->get<std::string>(), out);
     } else if (const auto* ml = e.kind.get<zendral_model::MLeader>()) {
         if (ml->block) out.push_back(ml->block->block);
     } else if (const auto* t = e.kind.get<zendral_model::Table>()) {
@@ -105,6 +122,11 @@ void block_refs(const Entity& e, std::vector<std::string>& out) {
 std::optional<NameSet> reached_blocks(const Drawing& d) {
     const zendral_model::KeptUses kept = zendral_model::kept_uses(d);
     std::vector<std::string> work(kept.blocks_outside.begin(), kept.blocks_outside.end());
+    // The arrowheads of the dimension styles are in use while the style is.
+    for (const zendral_model::DimStyle& style : d.dim_styles)
+        for (const std::string* arrow : {&style.arrowBlock, &style.arrowBlock1, &style.arrowBlock2,
+                                         &style.leaderArrowBlock})
+            arrow_blocks(zendral_base::utf8::trim(*arrow), work);
     for (const auto& e : d.model) block_refs(*e, work);
     for (const auto& layout : d.layouts)
         for (const auto& e : layout.entities) block_refs(*e, work);

@@ -1,5 +1,6 @@
 #include "dxf/ext/dimvars.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -121,8 +122,13 @@ std::optional<json> decode(DimVarKind kind, const Tag& group, const HandleNames&
     return std::nullopt;
 }
 
-json read_dimvar_list(const std::vector<Tag>& body, const HandleNames& names) {
-    json out = json::object();
+namespace {
+
+// Each (variable code, value group) pair of a pair list, as
+// `read_dimvar_list` describes the list; codes outside 32 bits are passed
+// over.
+template <class F>
+void each_pair(const std::vector<Tag>& body, F&& take) {
     std::size_t budget = kListBudget;
     std::size_t i = 0;
     while (i < body.size() && budget > 0) {
@@ -140,13 +146,38 @@ json read_dimvar_list(const std::vector<Tag>& body, const HandleNames& names) {
         if (code < std::numeric_limits<std::int32_t>::min() ||
             code > std::numeric_limits<std::int32_t>::max())
             continue;
-        const auto field = dim_field(static_cast<std::int32_t>(code));
-        if (!field) continue;
+        take(static_cast<std::int32_t>(code), value);
+    }
+}
+
+} // namespace
+
+json read_dimvar_list(const std::vector<Tag>& body, const HandleNames& names) {
+    json out = json::object();
+    each_pair(body, [&](std::int32_t code, const Tag& value) {
+        const auto field = dim_field(code);
+        if (!field) return;
         const auto decoded = decode(field->kind, value, names);
-        if (!decoded) continue;
+        if (!decoded) return;
         if (auto held = as_style_holds(field->field, *decoded))
             out[std::string(field->field)] = std::move(*held);
-    }
+    });
+    return out;
+}
+
+std::vector<zendral_model::RawTag> read_kept_dimvars(const std::vector<Tag>& body) {
+    std::vector<zendral_model::RawTag> out;
+    each_pair(body, [&](std::int32_t code, const Tag& value) {
+        // Every such variable is a 16-bit integer.
+        if (!kept_style_code(code) || value.code != 1070) return;
+        zendral_model::RawTag pair{code, std::to_string(value.value.as_i64())};
+        const auto same = std::find_if(out.begin(), out.end(),
+                                       [&](const zendral_model::RawTag& t) { return t.code == code; });
+        if (same != out.end())
+            *same = std::move(pair);
+        else
+            out.push_back(std::move(pair));
+    });
     return out;
 }
 

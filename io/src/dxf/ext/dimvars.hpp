@@ -20,6 +20,7 @@
 
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_handle_keyed.hpp"
+#include "zendral_model/entity/common.hpp"
 
 namespace zendral_io::dxf_ext {
 
@@ -161,5 +162,11 @@ std::optional<nlohmann::json> decode(DimVarKind kind, const zendral_dxf::Tag& gr
 // Returns a JSON object from field key to the value as a style holds it.
 nlohmann::json read_dimvar_list(const std::vector<zendral_dxf::Tag>& body,
                                 const HandleNames& names);
+
+// The pairs of a pair list for the variables no field holds (those of
+// `kept_style_code`), as (variable code, value text) in the order of the
+// list; a later pair for a code replaces an earlier one. A dimension keeps
+// them with its overrides (`Dimension::keptOverrides`).
+std::vector<zendral_model::RawTag> read_kept_dimvars(const std::vector<zendral_dxf::Tag>& body);
 
 } // namespace zendral_io::dxf_ext

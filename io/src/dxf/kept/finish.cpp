@@ -50,6 +50,12 @@ struct EntityExtras {
     bool proxy = false;
     std::unordered_set<std::string> proxies;
     XdataMap xdata;
+    // Whether a viewport keeps pointer groups as read, which the writer
+    // writes with the handles of the file read, for `finish` to map.
+    bool viewport_pointers = false;
+    // Objects a viewport owns through such a pointer (its sun): old handle
+    // text -> the viewport's handle text.
+    std::unordered_map<std::string, std::string> viewport_owned;
 };
 
 EntityExtras entity_extras(const Drawing& drawing) {
@@ -59,6 +65,14 @@ EntityExtras entity_extras(const Drawing& drawing) {
             if (e->kind.id() == zendral_model::KindId::Unknown) {
                 out.proxy = true;
                 out.proxies.insert(e->handle.hex());
+            }
+            if (const auto* vp = e->kind.get<zendral_model::Viewport>()) {
+                for (const RawTag& g : vp->kept) {
+                    if (!pointer_code(g.code)) continue;
+                    out.viewport_pointers = true;
+                    if (g.code >= 360 && g.code <= 369)
+                        out.viewport_owned.try_emplace(norm(g.value), e->handle.hex());
+                }
             }
             if (!e->common.xdata.empty()) out.xdata.try_emplace(e->handle, &e->common.xdata.get());
         }
@@ -557,8 +571,10 @@ struct Survival {
     std::vector<std::string> keys; // normal handle text of each object
 };
 
-Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& proxies,
-                const Plan& plan, const detail::Held& held) {
+Survival decide(const Foreign& foreign, const EntityExtras& extras, const Plan& plan,
+                const detail::Held& held) {
+    // Proxy entities can own kept objects, and so can viewports.
+    const std::unordered_set<std::string>& proxies = extras.proxies;
     const std::vector<ForeignObject>& objs = foreign.objects;
     const std::size_t n = objs.size();
     Survival s{std::vector<bool>(n), std::vector<bool>(n), std::vector<std::string>(n)};
@@ -621,6 +637,10 @@ Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& p
         if (plan.reattached.contains(s.keys[c]) || plan.merged.contains(s.keys[c]))
             return Fate::Written;
         if (proxies.contains(owner) && plan.holds_entity(owner)) return Fate::Written;
+        // Owned by a written viewport that still points at it.
+        if (const auto vp = extras.viewport_owned.find(s.keys[c]);
+            vp != extras.viewport_owned.end() && vp->second == owner && plan.holds_entity(owner))
+            return Fate::Written;
         // Owned directly by a table record that is written again (a
         // viewport record's sun); never a record's extension dictionary that
         // the written record did not take back.
@@ -944,6 +964,62 @@ void header_pointers(Tags& tags, const Map& map) {
     }
 }
 
+// The pointer groups the viewport records hold as kept (all but their
+// owner, clipping boundary and frozen layers, which the writer writes
+// itself, and those of application groups) take the handle of what they
+// name in the file written; one whose record is not written is left out.
+// The writer wrote them with the handles of the file read. The whole list
+// is walked, once the rest is in place.
+void viewport_pointers(Tags& tags, const Map& map) {
+    std::vector<std::size_t> dropped;
+    std::string scratch;
+    std::string section;
+    bool viewport = false; // inside a VIEWPORT record of BLOCKS or ENTITIES
+    bool in_app = false;
+    bool past = false; // in the record's extended data
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        Tag& t = tags[i];
+        if (t.code == 0) {
+            const std::string_view type = text_of(t, scratch);
+            if (type == "SECTION") section = section_name(tags, i);
+            viewport = type == "VIEWPORT" && (section == "ENTITIES" || section == "BLOCKS");
+            in_app = false;
+            past = false;
+            continue;
+        }
+        if (!viewport || past) continue;
+        if (t.code >= 1000) {
+            past = true;
+            continue;
+        }
+        if (t.code == 102) {
+            const std::string_view v = trim(text_of(t, scratch));
+            in_app = !v.empty() && v.front() == '{';
+            continue;
+        }
+        if (in_app || !pointer_code(t.code) || t.code == 330 || t.code == 331 || t.code == 340 ||
+            t.code == 341)
+            continue;
+        if (const std::optional<std::string> mapped = map.get(text_of(t, scratch)))
+            t = text_group(t.code, *mapped);
+        else
+            dropped.push_back(i);
+    }
+    // Rare: only a pointer to what the file read did not hold, or to a kept
+    // object left out.
+    if (dropped.empty()) return;
+    std::size_t out = dropped.front();
+    std::size_t next = 0;
+    for (std::size_t i = dropped.front(); i < tags.size(); ++i) {
+        if (next < dropped.size() && dropped[next] == i) {
+            ++next;
+            continue;
+        }
+        tags[out++] = std::move(tags[i]);
+    }
+    tags.resize(out);
+}
+
 } // namespace
 
 void note_outside(std::span<const Tag> records, Outside& out) {
@@ -967,7 +1043,8 @@ void note_outside(std::span<const Tag> records, Outside& out) {
 
 bool edits_entity_records(const Drawing& drawing) {
     const EntityExtras extras = entity_extras(drawing);
-    return extras.proxy || !extras.xdata.empty() || !drawing.foreign->by_handle.empty();
+    return extras.proxy || !extras.xdata.empty() || extras.viewport_pointers ||
+           !drawing.foreign->by_handle.empty();
 }
 
 void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
@@ -977,10 +1054,9 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
     // Records written outside the list are of entities that carry nothing
     // kept: the stores need no second reading then.
     const EntityExtras extras = outside.empty() ? entity_extras(drawing) : EntityExtras{};
-    if (foreign.empty() && !extras.proxy && extras.xdata.empty()) return;
+    if (foreign.empty() && !extras.proxy && extras.xdata.empty() && !extras.viewport_pointers)
+        return;
     const XdataMap& xmap = extras.xdata;
-    // Proxy entities can own kept objects.
-    const std::unordered_set<std::string>& proxies = extras.proxies;
 
     Plan plan;
     const bool proxy = extras.proxy;
@@ -991,7 +1067,8 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
     // Kept objects may hang under written entities, which are then looked
     // up by handle; their records are wanted only for what goes in before or
     // into them.
-    const EntityUse use = proxy || !xmap.empty() || !foreign.by_handle.empty()
+    const EntityUse use = proxy || !xmap.empty() || !foreign.by_handle.empty() ||
+                                  extras.viewport_pointers
                               ? EntityUse::Records
                               : (!foreign.objects.empty() ? EntityUse::Positions : EntityUse::None);
     index_written(tags, foreign, use, names, plan, outside);
@@ -1002,7 +1079,7 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
     find_extras(tags, foreign, xmap, plan);
     merge_image_dictionary(foreign, plan);
     const detail::Held held = [&](const std::string& h) { return plan.holds_entity(h); };
-    const Survival survival = decide(foreign, proxies, plan, held);
+    const Survival survival = decide(foreign, extras, plan, held);
 
     // New handles for the kept objects written, above every handle the
     // writer gave out and its seed, in store order: a file read back and
@@ -1226,6 +1303,7 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work,
 
     apply(tags, edits);
     header_pointers(tags, map);
+    if (extras.viewport_pointers) viewport_pointers(tags, map);
 
     // The seed above every handle of the file (a larger one stays).
     if (const auto at = seed_index(tags)) {

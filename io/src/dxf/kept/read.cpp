@@ -651,6 +651,9 @@ struct Finish {
     std::unordered_set<std::string> read_into_model;
     // The image definitions the file's images use; null when not told.
     const std::unordered_set<std::string>* images_in_use = nullptr;
+    // Objects a viewport owns through a pointer of its own record (its
+    // sun): handle text -> the viewport's handle text.
+    std::unordered_map<std::string, std::string> viewport_owned;
 
     // An IMAGEDEF listed in the image dictionary that no image uses: the
     // model, which holds a definition only in its images, has no place for
@@ -810,6 +813,9 @@ struct Finish {
                 continue;
             }
             if (table_record_owner(*h.owner)) return decide(true);
+            if (const auto vp = viewport_owned.find(*h.handle);
+                vp != viewport_owned.end() && vp->second == *h.owner)
+                return decide(true);
             const auto proxy = proxy_flag(*h.owner);
             return decide(proxy && *proxy);
         }
@@ -1117,6 +1123,10 @@ void Capture::finish(Drawing& d) {
                 const auto* dim = e.kind.get<zendral_model::Dimension>();
                 if (dim && dim->assoc.empty()) f.loose_dimensions.insert(e.handle);
             }
+            if (const auto* vp = e.kind.get<zendral_model::Viewport>())
+                for (const RawTag& g : vp->kept)
+                    if (g.code >= 360 && g.code <= 369)
+                        f.viewport_owned.try_emplace(norm(g.value), e.handle.hex());
             const auto* insert = e.kind.get<zendral_model::Insert>();
             if (insert == nullptr) return;
             for (std::size_t k = 0; k < insert->attribs.size(); ++k) {
@@ -1283,6 +1293,9 @@ void Capture::finish(Drawing& d) {
     }
     all_entities(d, [&](const Entity& e) {
         note_references(e.common.xdata, f, store.handle_identities);
+        // A viewport's pointers to a named UCS and the like.
+        if (const auto* vp = e.kind.get<zendral_model::Viewport>())
+            note_references(vp->kept, f, store.handle_identities);
         if (const auto* u = e.kind.get<zendral_model::Unknown>()) {
             used.insert(ascii_upper(trim(u->dxf_type)));
             note_references(u->tags, f, store.handle_identities);

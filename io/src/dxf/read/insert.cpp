@@ -58,8 +58,10 @@ bool viewport_code_is_ours(std::int32_t code) {
 }
 
 // The groups of the record's "AcDbViewport" part, before its extended data,
-// that no field of the viewport holds. Pointers are left out: what they name
-// is written again under handles of its own. A record without that part
+// that no field of the viewport holds. Pointers among them (to a named UCS,
+// a visual style, a background, a sun) keep the handle of the file read: the
+// save names what they point at by the handle it writes it under, and leaves
+// out one whose record it does not write. A record without that part
 // (release 12 keeps the view in extended data) keeps nothing.
 std::vector<zendral_model::RawTag> viewport_kept(std::span<const Tag> groups) {
     std::vector<zendral_model::RawTag> out;
@@ -69,8 +71,7 @@ std::vector<zendral_model::RawTag> viewport_kept(std::span<const Tag> groups) {
     for (++at; at < groups.size(); ++at) {
         const Tag& t = groups[at];
         if (t.code >= 1000 || t.code == 100) break;
-        if (t.code == 102 || viewport_code_is_ours(t.code) || dxf_raw::pointer_code(t.code))
-            continue;
+        if (t.code == 102 || viewport_code_is_ours(t.code)) continue;
         out.push_back(dxf_raw::raw(t));
     }
     return out;

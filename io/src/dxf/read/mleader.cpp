@@ -30,6 +30,39 @@ namespace {
 // Default sizes of a record that gives none.
 constexpr double kMlDefaultTextHeight = 0.18;
 constexpr double kMlDefaultArrowSize = 0.18;
+// The background groups of a text that one record may repeat.
+constexpr std::size_t kMaxTextFill = 64;
+
+// The text background as a text without one has it (and the writer writes
+// it): colour "none", scale 1.5, no transparency, both switches off.
+constexpr std::int64_t kNoFillColor = -939524096;
+
+// The background groups worth keeping: each code once, its last value, in
+// the order the codes first came; none when every value is what a text
+// without a background has.
+std::vector<zendral_model::RawTag> ml_text_fill(const std::vector<zendral_model::RawTag>& read) {
+    std::vector<zendral_model::RawTag> out;
+    bool plain = true;
+    for (const zendral_model::RawTag& g : read) {
+        const auto same = std::find_if(out.begin(), out.end(), [&](const zendral_model::RawTag& o) {
+            return o.code == g.code;
+        });
+        if (same != out.end())
+            *same = g;
+        else
+            out.push_back(g);
+    }
+    for (const zendral_model::RawTag& g : out) {
+        const Tag t{g.code, zendral_dxf::Value{zendral_dxf::Value::Str{g.value}}};
+        if (g.code == 141) {
+            plain = plain && t.f64() == 1.5;
+        } else {
+            plain = plain && t.value.as_i64() == (g.code == 91 ? kNoFillColor : 0);
+        }
+    }
+    if (plain) out.clear();
+    return out;
+}
 
 enum class MlLevel { Outside, Context, Leader, Line };
 
@@ -187,6 +220,13 @@ struct MlWalk {
             break;
         case 296:
             p.has_block = ml_flag(t);
+            break;
+        case 91:
+        case 141:
+        case 92:
+        case 291:
+        case 292:
+            if (p.text_fill.size() < kMaxTextFill) p.text_fill.push_back({t.code, t.str()});
             break;
         case 302:
             if (!ml_opens(t, "LEADER")) break;
@@ -352,7 +392,11 @@ zendral_model::MLeader ml_interpret(const Parsed& p) {
             ml.leaders.push_back(std::move(path));
         }
     }
-    if (p.leader_type == 0) ml.leaders.clear();
+    // Hidden leader lines are not drawn; they stay with the multileader.
+    if (p.leader_type == 0) {
+        ml.hiddenLeaders = std::move(ml.leaders);
+        ml.leaders.clear();
+    }
 
     std::optional<Vec3> landing;
     for (const Root& root : p.roots) {
@@ -381,6 +425,7 @@ zendral_model::MLeader ml_interpret(const Parsed& p) {
         break;
     case MlContent::Text:
         ml.text = ml_text(p, ml.landing);
+        ml.keptTextFill = ml_text_fill(p.text_fill);
         break;
     case MlContent::None:
         break;

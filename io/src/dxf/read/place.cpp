@@ -32,7 +32,8 @@ using zendral_dxf::Tag;
 
 namespace {
 
-// The standard arrowhead blocks: defined only when something refers to them.
+// The standard arrowhead blocks, which the writer makes for the dimension
+// styles that name them when the drawing has none of that name.
 constexpr std::array<std::string_view, 20> kArrowheads{
     "_ClosedFilled", "_ClosedBlank", "_Closed",     "_Dot",      "_DotSmall",
     "_DotBlank",     "_Oblique",     "_ArchTick",   "_Open",     "_Open90",
@@ -776,12 +777,11 @@ void place(std::vector<LayoutRecord> layouts, std::vector<BlockBody> bodies,
     const auto place_body = [&](BlockBody& body) {
         upper_into(body.name, u);
         const bool space = u == "*MODEL_SPACE" || u.starts_with("*PAPER_SPACE");
-        // Table graphics are drawn by the tables themselves, and arrowheads
-        // nothing uses are defined again when something does: the writer
-        // makes both anew, with new handles.
-        if (!space && (rx.table_blocks.contains(u) ||
-                       (is_arrowhead(body.name) && !rx.used_blocks.contains(u))))
-            return;
+        // Table graphics are drawn by the tables themselves: the writer makes
+        // them anew, with new handles. An arrowhead block is kept as read,
+        // whether or not anything uses it now: a dimension style may name it,
+        // and the writer draws the arrows with it.
+        if (!space && rx.table_blocks.contains(u)) return;
         body.entities.for_each_from(0, [&](std::size_t, PendingEntity& p) { keep_handle(p); });
         if (u == "*MODEL_SPACE") {
             move_body(body, d.model, true);

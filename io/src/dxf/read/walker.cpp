@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -336,9 +337,11 @@ std::optional<double> oblique_angle(const zendral_model::Dimension& dim, const T
 // What a dimension keeps in its extended data: overrides, associations, the
 // arc-length marker and the marks, then the oblique angle of its own groups.
 void dimension_extras(std::span<const Tag> groups, zendral_model::Dimension& dim, const Rx& rx) {
-    dim.overrides = zendral_base::JsonBox(
-        dxf_ext::read_dimvar_list(dxf_ext::xdata_list(dxf_ext::xdata(groups, "ACAD"), "DSTYLE"),
-                                  {rx.text_style_names, rx.block_names, rx.linetype_names}));
+    const std::vector<Tag> dstyle =
+        dxf_ext::xdata_list(dxf_ext::xdata(groups, "ACAD"), "DSTYLE");
+    dim.overrides = zendral_base::JsonBox(dxf_ext::read_dimvar_list(
+        dstyle, {rx.text_style_names, rx.block_names, rx.linetype_names}));
+    dim.keptOverrides = dxf_ext::read_kept_dimvars(dstyle);
     dim.assoc = dxf_ext::read_assoc(groups);
     if (const auto p15 = dxf_ext::read_arclen(groups)) {
         dim.kind = {zendral_model::DimKind::ArcLength{}};

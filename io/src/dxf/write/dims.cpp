@@ -1,12 +1,14 @@
 // The entity records of dimensions, leaders, multileaders and multilines.
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -179,12 +181,13 @@ OverrideValue override_value(const Ctx& ctx) {
     };
 }
 
-std::vector<Tag> dstyle_xdata(const nlohmann::json& overrides, const OverrideValue& value) {
-    if (!overrides.is_object()) return {};
+std::vector<Tag> dstyle_xdata(const nlohmann::json& overrides, const OverrideValue& value,
+                              const std::vector<zendral_model::RawTag>& kept) {
+    static const nlohmann::json kNone = nlohmann::json::object();
     W pairs;
     bool separate_arrows = false;
     // An object visits its keys in byte order.
-    for (const auto& [key, v] : overrides.items()) {
+    for (const auto& [key, v] : (overrides.is_object() ? overrides : kNone).items()) {
         const dxf_ext::DimVarRow* row = override_row(key);
         if (row == nullptr) continue;
         const std::optional<DimValue> encoded = value(*row, v);
@@ -195,6 +198,14 @@ std::vector<Tag> dstyle_xdata(const nlohmann::json& overrides, const OverrideVal
         pairs.i(1070, row->code);
         pairs.dimval(row->code, *encoded, true);
         if (row->code == kArrowBlock1 || row->code == kArrowBlock2) separate_arrows = true;
+    }
+    for (const zendral_model::RawTag& g : kept) {
+        std::int64_t n = 0;
+        const char* end = g.value.data() + g.value.size();
+        const auto [at, error] = std::from_chars(g.value.data(), end, n);
+        if (error != std::errc{} || at != end || n < -32768 || n > 32767) continue;
+        pairs.i(1070, g.code);
+        pairs.i(1070, n);
     }
     if (pairs.tags.empty()) return {};
     if (separate_arrows) {
@@ -249,7 +260,8 @@ void record(W& w, const Drawing& drawing, const Entity& e, const Dimension& dim,
     if (tilted) w.p(210, e.common.extrusion);
     kind_groups(w, dim, at);
 
-    const std::vector<Tag> dstyle = dstyle_xdata(dim.overrides.get(), override_value(ctx));
+    const std::vector<Tag> dstyle =
+        dstyle_xdata(dim.overrides.get(), override_value(ctx), dim.keptOverrides);
     w.tags.insert(w.tags.end(), dstyle.begin(), dstyle.end());
     const std::vector<Tag> own = own_xdata(dim);
     if (!own.empty()) {

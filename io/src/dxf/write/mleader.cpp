@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "dxf/kept/records.hpp"
 #include "dxf/write/mleader.hpp"
 #include "dxf/write/state.hpp"
 #include "zendral_base/utf8.hpp"
@@ -66,7 +68,19 @@ std::vector<std::pair<zendral_model::Handle, std::string>> attdefs(const zendral
 }
 
 void text_content(dxf_write::W& w, const zendral_model::MText& t, std::int64_t h,
-                  const std::optional<std::string>& text_style) {
+                  const std::optional<std::string>& text_style,
+                  const std::vector<zendral_model::RawTag>& fill) {
+    // The background of the text the file gave, else none.
+    const auto background = [&](std::int32_t code, auto plain) {
+        const auto kept = std::find_if(fill.begin(), fill.end(),
+                                       [&](const zendral_model::RawTag& g) { return g.code == code; });
+        if (kept != fill.end())
+            w.tags.push_back(dxf_raw::tag(*kept));
+        else if constexpr (std::is_floating_point_v<decltype(plain)>)
+            w.f(code, plain);
+        else
+            w.i(code, plain);
+    };
     w.s(304, t.contents);
     w.p(11, {0.0, 0.0, 1.0});
     if (text_style) w.s(340, *text_style);
@@ -80,11 +94,11 @@ void text_content(dxf_write::W& w, const zendral_model::MText& t, std::int64_t h
     w.i(90, kByBlockColor);
     w.i(171, h + 1);
     w.i(172, 1);
-    w.i(91, kTextFrameColor);
-    w.f(141, 1.5);
-    w.i(92, 0);
-    w.i(291, 0);
-    w.i(292, 0);
+    background(91, kTextFrameColor);
+    background(141, 1.5);
+    background(92, std::int64_t{0});
+    background(291, std::int64_t{0});
+    background(292, std::int64_t{0});
     w.i(173, 0);
     w.i(293, 0);
     w.f(142, 0.0);
@@ -104,18 +118,21 @@ void block_content(dxf_write::W& w, const zendral_model::Insert& ins, const std:
     for (const double m : matrix) w.f(47, m);
 }
 
-// One leader holds every leader line of the multileader.
+// One leader holds every leader line of the multileader: those it draws, or
+// else those it hides, with the dogleg length the file gave them.
 void leader_section(dxf_write::W& w, const zendral_model::MLeader& ml, double d) {
+    const bool hidden = ml.leaders.empty();
+    const std::vector<std::vector<Vec3>>& lines = hidden ? ml.hiddenLeaders : ml.leaders;
     w.s(302, "LEADER{");
     w.i(290, 1);
     w.i(291, 1);
     w.p(10, ml.landing);
     w.p(11, {d, 0.0, 0.0});
     w.i(90, 0);
-    w.f(40, ml.dogleg);
-    for (std::size_t n = 0; n < ml.leaders.size(); ++n) {
+    w.f(40, hidden ? ml.hiddenDogleg.value_or(ml.dogleg) : ml.dogleg);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
         w.s(304, "LEADER_LINE{");
-        for (const Vec3& v : ml.leaders[n]) w.p(10, v);
+        for (const Vec3& v : lines[n]) w.p(10, v);
         w.i(91, static_cast<std::int64_t>(n));
         w.s(305, "}");
     }
@@ -197,14 +214,14 @@ std::vector<Tag> entity_tags(const zendral_model::Drawing& drawing,
     w.i(176, h);
     w.i(177, 1);
     w.i(290, content == Content::Text ? 1 : 0);
-    if (content == Content::Text) text_content(w, *ml.text, h, refs.text_style);
+    if (content == Content::Text) text_content(w, *ml.text, h, refs.text_style, ml.keptTextFill);
     w.i(296, content == Content::Block ? 1 : 0);
     if (content == Content::Block) block_content(w, *ml.block, *refs.block, matrix);
     w.p(110, {0.0, 0.0, ml.landing.z});
     w.p(111, {1.0, 0.0, 0.0});
     w.p(112, {0.0, 1.0, 0.0});
     w.i(297, 0);
-    if (!ml.leaders.empty()) leader_section(w, ml, d);
+    if (!ml.leaders.empty() || !ml.hiddenLeaders.empty()) leader_section(w, ml, d);
     w.i(272, 9);
     w.i(273, 9);
     w.s(301, "}");

@@ -83,9 +83,12 @@ using OverrideValue =
 OverrideValue override_value(const Ctx& ctx);
 
 // 1001 "ACAD", 1000 "DSTYLE" and the braced (1070 code, value) pairs of a
-// dimension's overrides, in key order; 1070 173, 1070 1 after them when a
-// separate arrow block was written. Empty when no entry gives a value.
+// dimension's overrides, in key order, then the pairs kept as read for the
+// settings no field holds (`Dimension::keptOverrides`, integers); 1070 173,
+// 1070 1 after them when a separate arrow block was written. Empty when no
+// entry gives a value.
 std::vector<zendral_dxf::Tag> dstyle_xdata(const nlohmann::json& overrides,
-                                           const OverrideValue& value);
+                                           const OverrideValue& value,
+                                           const std::vector<zendral_model::RawTag>& kept = {});
 
 } // namespace zendral_io::dxf_write

@@ -210,7 +210,9 @@ void record(W& w, const Drawing& drawing, const Entity& e, const zendral_model::
     // What the file gave beyond the model goes back as read, each group
     // where the record's order has it: the view in model space and its
     // clipping before the view height, the snap and twist angles and the
-    // zoom precision after it, the rest after the frozen layers.
+    // zoom precision after it, the rest after the frozen layers. Its
+    // pointers still name the records of the file read: the pass that puts
+    // kept data back gives them the handles this file writes those under.
     const auto kept = [&](const auto& where) {
         for (const zendral_model::RawTag& g : v.kept)
             if (where(g.code)) w.tags.push_back(dxf_raw::tag(g));

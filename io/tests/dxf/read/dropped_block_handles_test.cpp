@@ -1,6 +1,7 @@
 // The next-handle counter after reading a file whose BLOCKS section holds
-// blocks the reader drops (table graphics, unused arrowheads): their entities
-// leave the counter alone, while kept blocks raise it past their handles.
+// blocks the reader drops (table graphics): their entities leave the counter
+// alone, while kept blocks (arrowheads too, used or not) raise it past their
+// handles.
 // Files the system saved carry their counter in ZENDRAL_HANDSEED; without it
 // the reader scans every handle of the file instead.
 
@@ -76,7 +77,7 @@ TEST(DxfDroppedBlockHandles, OnlyKeptBlocksRaiseTheCounter) {
     const std::vector<Case> cases = {
         {"table graphics", "*T1", table_t1, true, 0x301, false},
         {"a block no table names", "*T1", table_t2, true, 0x902, true},
-        {"an unused arrowhead", "_Dot", {}, true, 0x301, false},
+        {"an unused arrowhead", "_Dot", {}, true, 0x902, true},
         {"a used arrowhead, in other letter case", "_Dot", insert_dot, true, 0x902, true},
         // Without the stored counter the scan of the whole file counts every
         // handle, dropped blocks' ones too.

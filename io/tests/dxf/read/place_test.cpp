@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dxf/read/place.hpp"
@@ -111,12 +112,19 @@ TEST(DxfPlace, BlockPropsFromTheBlockRecordTable) {
     EXPECT_FALSE(door.explodable);
 }
 
-TEST(DxfPlace, UnreferencedArrowheadBlocksAreNotDefined) {
+// A save writes back every arrowhead block the file defined, whether
+// anything uses it or not.
+TEST(DxfPlace, UnreferencedArrowheadBlocksAreKeptAsRead) {
     const Drawing d = read_groups(
         section("BLOCKS", join({block("_Dot", line("D1", "0")), block("_DOTSMALL", line("D2", "0")),
                                 block("_Dotted", line("D3", "0"))})));
-    ASSERT_EQ(d.blocks.size(), 1u);
-    EXPECT_TRUE(d.blocks.contains("_Dotted"));
+    ASSERT_EQ(d.blocks.size(), 3u);
+    for (const auto& [name, handle] :
+         {std::pair{"_Dot", 0xD1u}, std::pair{"_DOTSMALL", 0xD2u}, std::pair{"_Dotted", 0xD3u}}) {
+        ASSERT_TRUE(d.blocks.contains(name)) << name;
+        EXPECT_EQ(handles(d.blocks.at(name)->entities), (std::vector<std::uint64_t>{handle}))
+            << name;
+    }
 }
 
 TEST(DxfPlace, ExternalReferencesKeepTheirPathAndNoEntities) {

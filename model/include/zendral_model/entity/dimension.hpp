@@ -146,6 +146,12 @@ struct Dimension {
     std::optional<std::string> block;
     // Style field name → value in the field's JSON form; an object.
     zendral_base::JsonBox overrides;
+    // The overrides the file it was read from gives for settings no field of
+    // a style holds (the text fill and its colour, the alternate tolerance
+    // format, the cursor placement of text), as (variable code, value) pairs
+    // of its override list, as read: saved again with the overrides and
+    // cleared with them. They are no field of the JSON form.
+    std::vector<RawTag> keptOverrides;
     std::vector<DimAssoc> assoc;
     DimMarks marks;
 

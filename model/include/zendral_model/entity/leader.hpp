@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "zendral_model/entity/common.hpp"
 #include "zendral_model/entity/insert.hpp"
 #include "zendral_model/entity/text.hpp"
 #include "zendral_model/handle.hpp"
@@ -44,6 +45,17 @@ struct MLeader {
     // drawn (the leader lines are hidden or missing, or the dogleg has no
     // length): the length the file gives it, saved again with the switch on.
     std::optional<double> hiddenDogleg;
+    // The leader lines of a multileader whose file hides them (its leader
+    // type 0): not drawn, but kept with it and saved again hidden, each
+    // from its tip toward the landing.
+    std::vector<std::vector<Vec3>> hiddenLeaders;
+    // The groups of the file's context data for the background of the text
+    // (colour in the file's packed form 91, scale 141, transparency 92 and
+    // the switches 291 and 292), as read, when they say more than a text
+    // without a background: saved again with the text. The model draws no
+    // such background. They are no field of the JSON form, and neither are
+    // the hidden leader lines.
+    std::vector<RawTag> keptTextFill;
 
     // The leader lines as plane paths, each ending at the landing.
     std::vector<std::vector<Vec2>> leader_paths() const;

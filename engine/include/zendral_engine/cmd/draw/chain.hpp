@@ -2,7 +2,7 @@
 // curves: a curve entity as a chain of line and arc segments walked by length,
 // the distance from a point to any entity, the end and end direction of the
 // last line or arc drawn, the spline parameter nearest to a point, reversed
-// polyline vertices and the bulge of the arc through three points.
+// polyline vertices and polylines, and the bulge of the arc through three points.
 //
 //   auto chain = curves::Chain::of(entity.kind);        // none for points, rays, texts...
 //   auto [p, dir] = *chain->at_length(chain->len() / 2);  // halfway along
@@ -77,6 +77,12 @@ double spline_param_of(const zendral_geom::Spline& spline, zendral_geom::Vec2 po
 // shape and widths. An open path's new last vertex is straight with widths 0.
 std::vector<zendral_geom::PolyVertex>
 reverse_vertices(std::span<const zendral_geom::PolyVertex> vertices, bool closed);
+
+// The same polyline run the other way: its vertices as `reverse_vertices`
+// gives them, and what a fit left of it turned with them: a spline fit's
+// frame reversed, a curve fit's marks in the new order with each tangent
+// turned around. A fit that belonged to the vertices still does.
+zendral_model::LwPolyline reverse_polyline(const zendral_model::LwPolyline& polyline);
 
 // The bulge of the arc from `first` through `through` to `last`; 0 for
 // collinear points.
