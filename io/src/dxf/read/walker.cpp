@@ -563,6 +563,9 @@ void walk_entities(std::span<const Section> records, const WalkInto& into, std::
         if (const Tag* h = g.first(5)) {
             const auto* text = std::get_if<zendral_dxf::Value::Str>(&h->value.v);
             handle = text ? Handle::parse_hex(text->value) : Handle::parse_hex(h->str());
+            // Handle 0 is the null handle, which pointers use for "none": the
+            // entity is numbered as one without a handle.
+            if (handle && handle->value == 0) handle.reset();
         }
 
         // No entity of a name the file's structure uses: as a kept record
