@@ -198,7 +198,13 @@ std::vector<HostileFile> hostile_files() {
              for (const Record& r : records) EXPECT_NE(r.type, "SORTENTSTABLE");
          }},
         {"hostile/mesh_stray_1004_saved_without_edge_count.dxf", "MeshStrayPair",
-         [](const Drawing& d, bool) { EXPECT_EQ(d.model.size(), 1u); },
+         [](const Drawing& d, bool save) {
+             // The stray pair is left out with a word, the mesh kept.
+             EXPECT_EQ(d.model.size(), 1u);
+             if (!save) {
+                 EXPECT_TRUE(notes_name(d, "group 1004")) << notes_of(d);
+             }
+         },
          [](const std::vector<Record>& records) {
              // The mesh keeps its 132 edges, two vertex indices each, after
              // its edge count.
