@@ -103,7 +103,13 @@ Tags rebuild_proxy(const zendral_model::Entity& e, const zendral_model::Unknown&
     bool has_67 = false;
     bool has_layer = false;
     for (const RawTag& raw : proxy.tags) {
-        if (raw.code >= 1000) break; // extended data is never taken from here
+        // Extended data is never taken from here; it begins at its first
+        // application name. A group of an extended-data code before that
+        // belongs to no application and is no group of the record either:
+        // written, it would end the record's own groups for every reader, so
+        // it is left out (the read said so) and the groups after it kept.
+        if (raw.code == 1001) break;
+        if (raw.code >= 1000) continue;
         if (raw.code == 102) {
             const std::string_view s = trim(raw.value);
             in_group = !s.empty() && s.front() == '{';

@@ -56,7 +56,8 @@ bool has_text(const Tag& t, std::string_view text) {
 
 // The record type that a code-0 group names: its text without the blanks
 // and tabs around it, which some programs leave and other readers pass over.
-// (Only the section structure, SECTION and ENDSEC, is matched exactly.)
+// The section structure is read so too: a padded SECTION or ENDSEC frames a
+// section as the plain one does, and a padded section name names it.
 std::string record_type(const Tag& t) {
     if (const auto* s = std::get_if<zendral_dxf::Value::Str>(&t.value.v))
         return std::string(zendral_base::utf8::trim(s->value));
@@ -100,6 +101,7 @@ struct Survey {
     std::optional<std::size_t> stop;
     // Where the file ends when it ends before its end-of-file record.
     std::optional<std::string> cut_at;
+    std::optional<std::string> unended; // as Scan tells
     // The upper-cased names that ACAD_TABLE records read by the entity walks
     // give in their first group 2: records of ENTITIES, and of BLOCKS inside
     // a block body, before the damage.
@@ -135,6 +137,7 @@ struct Scan {
     At at = At::Outside;
     std::uint64_t outside = 0;
     bool eof = false; // the end-of-file record (0/EOF outside every section) was read
+    std::optional<std::string> unended; // the section the end-of-file record ended
     std::optional<std::uint64_t> largest_handle;
     bool stores_seed = false;
     std::string name; // of the open section
@@ -156,9 +159,9 @@ struct Scan {
     Step see(const Tag& t, std::size_t start) {
         if (!looks_at(t)) return Step::none;
         if (t.code == 0) {
-            if (has_text(t, "SECTION")) {
+            if (has_type(t, "SECTION")) {
                 in_section_ = true;
-            } else if (has_text(t, "ENDSEC")) {
+            } else if (has_type(t, "ENDSEC")) {
                 in_section_ = false;
             } else if (!in_section_ && has_text(t, "EOF")) {
                 eof = true;
@@ -169,7 +172,7 @@ struct Scan {
 
         switch (at) {
         case At::Outside:
-            if (t.code == 0 && has_text(t, "SECTION")) {
+            if (t.code == 0 && has_type(t, "SECTION")) {
                 // The body starts two groups on, whether the next is a name or not.
                 name.clear();
                 at = At::Name;
@@ -177,7 +180,7 @@ struct Scan {
             }
             break;
         case At::Name:
-            if (t.code == 2) name = t.str();
+            if (t.code == 2) name = zendral_base::utf8::trim(t.str());
             in_objects_ = name == "OBJECTS";
             in_header_ = name == "HEADER";
             in_blocks_ = name == "BLOCKS";
@@ -187,7 +190,16 @@ struct Scan {
             table_at_.reset();
             return Step::named;
         case At::Body:
-            if (t.code == 0 && has_text(t, "ENDSEC")) {
+            if (t.code == 0 && has_type(t, "ENDSEC")) {
+                at = At::Outside;
+                break;
+            }
+            // A section left without its ENDSEC ends at the end-of-file
+            // marker, which ends the file: the marker is no part of it.
+            if (t.code == 0 && has_type(t, "EOF")) {
+                unended = name;
+                in_section_ = false;
+                eof = true;
                 at = At::Outside;
                 break;
             }
@@ -330,6 +342,7 @@ zendral_base::Result<Survey, zendral_dxf::DxfError> survey(TagReader r, bool pas
     }
     if (!out.damage && !scan.eof) out.cut_at = where_it_ends(r);
     out.outside = scan.outside;
+    out.unended = scan.unended;
     out.largest_handle = scan.largest_handle;
     out.stores_seed = scan.stores_seed;
     for (auto& [name, at] : scan.table_names)
@@ -397,7 +410,7 @@ struct BodyReader {
         } else {
             got = reader.step(t) == TagReader::Step::group;
         }
-        if (!got || (t.code == 0 && has_text(t, "ENDSEC"))) ended = true;
+        if (!got || (t.code == 0 && (has_type(t, "ENDSEC") || has_type(t, "EOF")))) ended = true;
         return !ended;
     }
 };
@@ -656,6 +669,8 @@ struct Reading {
     HandleSet seen_handles;
     // What the model does not hold is kept aside as the sections pass.
     dxf_raw::Capture capture;
+    // The section the end-of-file marker ended, left without its ENDSEC.
+    std::optional<std::string> unended;
 
     // One section, strictly in file order: a section sees only what earlier
     // ones left. `plot_styles`, when given, receives the plot style names of
@@ -787,6 +802,9 @@ struct Reading {
                               std::to_string(groups) + " groups before the damage were read");
         }
         if (cut_at) d.notes.push_back(cut_note(*cut_at));
+        if (unended)
+            d.notes.push_back("the " + (unended->empty() ? std::string("unnamed") : *unended) +
+                              " section has no ENDSEC: it was read up to the end-of-file marker");
         return std::move(d);
     }
 };
@@ -843,6 +861,7 @@ zendral_base::Result<Drawing, IoError> read_twice(std::string_view bytes, std::s
         BodyReader in(reader, s.body, file.stop);
         st.section(s.name, in);
     }
+    st.unended = file.unended;
     return st.finish(file.outside, file.damage, file.groups, file.cut_at);
 }
 
@@ -890,6 +909,7 @@ read_once(std::string_view bytes, std::size_t batch, std::size_t piece_bytes) {
     if (sections == 0) return zendral_base::fail(IoError{IoError::Message{"no sections found"}});
 
     const Scan& scan = source.scan;
+    st.unended = scan.unended;
     if (st.rx.plot_style_asked && plot_styles && !plot_styles->empty()) return std::nullopt;
     if (!scan.stores_seed && scan.largest_handle) {
         // The counter the walks began from, had the largest handle been

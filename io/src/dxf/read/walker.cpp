@@ -56,6 +56,43 @@ void note_handle(std::uint64_t& next_handle, Handle h) {
     if (h.value >= next_handle) next_handle = h.value == kMaxHandle ? kMaxHandle : h.value + 1;
 }
 
+// A record kept whole names the first group of an extended-data code that
+// stands before its extended data (which begins at an application name,
+// 1001): such a group belongs to no application, and a save leaves it out.
+void note_stray_group(const zendral_model::Unknown& kept, Handle handle,
+                      std::vector<std::string>& notes) {
+    for (const zendral_model::RawTag& t : kept.tags) {
+        if (t.code == 1001) return;
+        if (t.code < 1000) continue;
+        notes.push_back(kept.dxf_type + " " + handle.hex() + " holds a group " +
+                        std::to_string(t.code) +
+                        " before its extended data, which belongs to no application: the group "
+                        "was left out and the rest of the record kept");
+        return;
+    }
+}
+
+// How many handle groups (5) a record holds of its own, outside application
+// groups and before its extended data: one for every entity. A record kept
+// as read is written back under the handle the save gives it, so one that
+// holds more (an object's list of handles, as a sort table keeps) could not
+// be written whole.
+std::size_t own_handle_groups(std::span<const Tag> groups) {
+    std::size_t n = 0;
+    bool in_app = false;
+    for (const Tag& t : groups) {
+        if (t.code == 1001) break;
+        if (t.code == 102) {
+            const std::string text = t.str();
+            const std::string_view s = zendral_base::utf8::trim(text);
+            in_app = !s.empty() && s.front() == '{';
+        } else if (t.code == 5 && !in_app) {
+            ++n;
+        }
+    }
+    return n;
+}
+
 // The plot style of the entity subclass: the first 390 between the
 // "AcDbEntity" marker and the next subclass marker, by its handle.
 std::optional<std::string> plot_style(std::span<const Tag> groups, const Rx& names, Rx& rx) {
@@ -563,6 +600,9 @@ void walk_entities(std::span<const Section> records, const WalkInto& into, std::
         if (const Tag* h = g.first(5)) {
             const auto* text = std::get_if<zendral_dxf::Value::Str>(&h->value.v);
             handle = text ? Handle::parse_hex(text->value) : Handle::parse_hex(h->str());
+            // Handle 0 is the null handle, which pointers use for "none": the
+            // entity is numbered as one without a handle.
+            if (handle && handle->value == 0) handle.reset();
         }
 
         // No entity of a name the file's structure uses: as a kept record
@@ -622,6 +662,15 @@ void walk_entities(std::span<const Section> records, const WalkInto& into, std::
             i = next;
             continue;
         }
+        if (parts->second.get<zendral_model::Unknown>() && own_handle_groups(groups) > 1) {
+            into.notes.push_back("the " + std::string(type) + " record " +
+                                 (handle ? handle->hex() : std::string("without a handle")) +
+                                 " was left out: it holds more than one handle group (5), and a "
+                                 "record kept as read is written back with its own handle alone");
+            count_unread();
+            i = next;
+            continue;
+        }
 
         // Built in its place in the list: an entity moved there would be
         // moved and destroyed once more.
@@ -639,6 +688,8 @@ void walk_entities(std::span<const Section> records, const WalkInto& into, std::
         }
         e.common = std::move(parts->first);
         e.kind = std::move(parts->second);
+        if (const auto* kept = e.kind.get<zendral_model::Unknown>())
+            note_stray_group(*kept, e.handle, into.notes);
         if (auto* ins = e.kind.get<zendral_model::Insert>()) {
             for (zendral_model::Attrib& a : ins->attribs)
                 if (a.readFrom) a.readFrom->reference = e.handle;
