@@ -130,7 +130,12 @@ class CloseDuringSaveAs(RaceCase):
         def quit_or_asked():
             if program.app.proc.poll() is not None:
                 return "quit"
-            reply = program.call("ui.inspect")
+            try:
+                reply = program.call("ui.inspect")
+            except (TypeError, OSError):
+                # The connection ended with the program, between the look
+                # above and this request.
+                return "quit" if program.app.proc.wait(timeout=channel.WAIT_S) == 0 else "failed"
             if reply.get("ok") and reply["result"]["closePrompt"] is not None:
                 asked.append(reply["result"]["closePrompt"])
                 return "asked"
