@@ -1,6 +1,7 @@
 #include "zendral_base/disk_file.hpp"
 
 #include "unique_fd.hpp"
+#include "zendral_base/file_stamp.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -213,19 +214,19 @@ Result<std::string, ReadError> read_regular_file(const std::string& path, std::u
 }
 
 Result<void, std::string> replace_file(const std::string& target, std::string_view bytes,
-                                       Access access) {
+                                       Access access, FileId* placed) {
     return replace_file_by(
         target,
         [bytes](const Put& put) -> Result<void, std::string> {
             (void)put(bytes);
             return {};
         },
-        access);
+        access, placed);
 }
 
 Result<void, std::string> replace_file_by(
     const std::string& target, const std::function<Result<void, std::string>(const Put&)>& fill,
-    Access access) {
+    Access access, FileId* placed) {
     if (target.empty()) return fail(system_text(ENOENT));
     if (target.find('\0') != std::string::npos) return fail(system_text(EINVAL));
     auto resolved = resolve_links(target);
@@ -296,6 +297,8 @@ Result<void, std::string> replace_file_by(
         if (::fchmod(out.fd, st.st_mode & 07777) != 0) error = errno;
     }
     if (error == 0 && ::fsync(out.fd) != 0) error = errno;
+    struct stat made {};
+    if (error == 0 && placed != nullptr && ::fstat(out.fd, &made) != 0) error = errno;
     const int closed = out.close_now();
     if (error == 0) error = closed;
     if (error == 0 && std::rename(temp.c_str(), file.c_str()) != 0) error = errno;
@@ -303,6 +306,10 @@ Result<void, std::string> replace_file_by(
         // The old file stays as it was; the half-made copy goes.
         ::unlink(temp.c_str());
         return fail(system_text(error));
+    }
+    if (placed != nullptr) {
+        placed->device = static_cast<std::uint64_t>(made.st_dev);
+        placed->inode = static_cast<std::uint64_t>(made.st_ino);
     }
     return {};
 }

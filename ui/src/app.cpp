@@ -39,6 +39,7 @@
 #include "zendral_model/dynblock_reference.hpp"
 #include "zendral_ui/app/autosave.hpp"
 #include "zendral_ui/app/closing.hpp"
+#include "zendral_ui/app/replacing.hpp"
 #include "zendral_ui/app/dwg_file.hpp"
 #include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/chrome/chrome.hpp"
@@ -257,6 +258,13 @@ void CadApp::start(std::string_view name) {
 
 zendral_base::Result<void, std::string> CadApp::run_cmdline(std::string_view line,
                                                             bool at_blank) {
+    // What runs for the typed line runs as typed (see `typed_call`).
+    const bool typed_before_call = std::exchange(typed_call, true);
+    struct Restore {
+        bool& flag;
+        bool was;
+        ~Restore() { flag = was; }
+    } restore{typed_call, typed_before_call};
     const bool lisp_waiting = session.lisp.request_prompt && session.lisp.request_prompt(session);
     // An empty line is Enter, which repeats nothing while the hatch dialog
     // waits.
@@ -590,7 +598,8 @@ bool close_front_popup() {
 // else the open dialog. The press is taken out of the frame, so the command
 // line behind does not cancel its command as well.
 void escape_front(CadApp& app, Frame& frame) {
-    const bool in_front = app.closing || app.ui_state.dialog || !app.recovery.empty();
+    const bool in_front =
+        app.closing || app.replace_asked || app.ui_state.dialog || !app.recovery.empty();
     if (!in_front && app.opening.jobs.empty() && !app.session.writes.busy()) return;
     std::vector<InputEvent>& events = frame.input.events;
     const auto escape = std::find_if(events.begin(), events.end(), [](const InputEvent& e) {
@@ -615,6 +624,8 @@ void escape_front(CadApp& app, Frame& frame) {
         app.recovery.clear();
     } else if (app.closing) {
         app.answer_close(CloseAnswer::Cancel);
+    } else if (app.replace_asked) {
+        app.answer_replace(false);
     } else if (close_front_popup()) {
         // The dialog behind stays as it is.
     } else if (app.ui_state.dialog == "preview") {
@@ -902,6 +913,7 @@ void CadApp::draw(Frame& frame) {
     palettes::patterns::prompt_picker(*this);
 
     closing::prompt(*this, frame);
+    replacing::prompt(*this, frame);
     autosave::show(*this, frame);
 
     autosave::gpu_notice(*this);

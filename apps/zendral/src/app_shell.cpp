@@ -115,6 +115,12 @@ void App::save() {
 }
 
 void App::on_exit() {
+    // Files being written are written to their end, and whoever asked for
+    // them hears that they were (a save a control request began before the
+    // quit is answered as written, not left to time out), before the
+    // channel's replies are seen out.
+    cad.session.writes.finish(cad.session);
+    cad.answer_pending_calls();
     // The reply to the request that ended the run (a script's app.quit) may
     // still be on its way out when the loop ends: the process would take it
     // along. Requests queued and never run are answered as such when the
@@ -196,6 +202,9 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext& context,
     // Saves, exports and plots run off the interface thread then; the window
     // wakes when one is written.
     cad.session.writes.wake = &zendral_ui::shell::wake;
+    // A drawing opened here is claimed beside its file, so that another
+    // instance opening it says it is open here.
+    cad.session.claim_files = true;
     if (launch.options.caret_blink_seconds)
         cad.cmdline.blink_seconds = *launch.options.caret_blink_seconds;
     if (launch.options.present_mode == zendral_ui::gpu::PresentMode::AutoNoVsync)

@@ -31,6 +31,8 @@
 
 namespace zendral_base::disk {
 
+struct FileId; // file_stamp.hpp
+
 enum class ReadFault {
     system,      // the system refused the open or the read (`code` holds errno)
     not_regular, // a FIFO, device node, socket, or a file of /proc or /sys
@@ -79,8 +81,11 @@ enum class Access {
 // first. Whatever fails, the target stays as it was and no temporary file is
 // left. Errors are one short sentence without the path: the system's text
 // ("Permission denied", "No space left on device") or "not a regular file".
+// `placed`, when given, gets the device and inode of the file put in place
+// (its other fields are left as they are): a caller that keeps a stamp of
+// the file tells by them that the file there is still its own.
 Result<void, std::string> replace_file(const std::string& target, std::string_view bytes,
-                                       Access access = Access::keep);
+                                       Access access = Access::keep, FileId* placed = nullptr);
 
 // Hands the bytes of a file on in order, a piece at a time; false once a
 // write failed (nothing more is taken then).
@@ -92,7 +97,7 @@ using Put = std::function<bool(std::string_view)>;
 // the target stays as it was and no temporary file is left.
 Result<void, std::string> replace_file_by(
     const std::string& target, const std::function<Result<void, std::string>(const Put&)>& fill,
-    Access access = Access::keep);
+    Access access = Access::keep, FileId* placed = nullptr);
 
 // --- Temporary files ---------------------------------------------------------
 //

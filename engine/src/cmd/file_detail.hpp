@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "zendral_base/file_stamp.hpp"
 #include "zendral_base/result.hpp"
 
 namespace zendral_engine::cmd::file::detail {
@@ -19,6 +20,14 @@ inline constexpr std::uint64_t kDrawingFileLimit = std::uint64_t{1} << 30;
 // or device is refused without waiting on it.
 zendral_base::Result<std::string, std::string> read_whole_file(
     const std::string& path, std::uint64_t limit = kDrawingFileLimit);
+
+// A drawing file's bytes and the stamp of what was read (a later save over
+// the file tells by it whether someone else wrote the file since).
+struct StampedBytes {
+    std::string bytes;
+    zendral_base::disk::Stamp stamp;
+};
+zendral_base::Result<StampedBytes, std::string> read_stamped(const std::string& path);
 
 // Writes the bytes to a new temporary file ("<target>.zendral-tmp." and a
 // unique suffix) beside the file the target names (a symbolic link is

@@ -13,6 +13,15 @@ using zendral_base::Overloaded;
 
 EngineError::EngineError(const zendral_model::DocError& e) : v(Message{e.message()}) {}
 
+EngineError EngineError::of_part(std::string_view command, std::string_view part,
+                                 EngineError error) {
+    if (auto* unwritten = std::get_if<WriteFailed>(&error.v)) {
+        unwritten->command = std::string(command);
+        return error;
+    }
+    return invalid_params(std::string(command), std::string(part) + ": " + error.text());
+}
+
 std::string EngineError::text() const {
     return std::visit(
         Overloaded{
@@ -28,6 +37,9 @@ std::string EngineError::text() const {
             [](const Internal& e) {
                 return "internal error in `" + e.command +
                        "` (the drawing was kept as it was): " + e.message;
+            },
+            [](const WriteFailed& e) {
+                return "`" + e.command + "` could not write " + e.path + ": " + e.reason;
             },
         },
         v);
@@ -60,6 +72,7 @@ std::string EngineError::user_text() const {
                 return typed_word(e.command) +
                        ": internal error (the drawing was kept as it was): " + quoted(e.message);
             },
+            [](const WriteFailed& e) { return typed_word(e.command) + ": " + e.path + ": " + e.reason; },
         },
         v);
 }

@@ -51,8 +51,22 @@ Outcome run_outputs(std::vector<Output>& outputs, Shared* shared) {
     };
     bool writing = false;
     for (Output& output : outputs) {
-        const auto failure = [&output](const std::string& command, const std::string& text) {
-            return output.fail_as ? output.fail_as(text) : bad(command, text);
+        // An output's bytes that cannot be made are its command's to refuse;
+        // a file that cannot be written is a write failure, the parameters
+        // having been right.
+        const auto told = [&output](EngineError error) {
+            return output.fail_as ? output.fail_as(std::move(error)) : error;
+        };
+        const auto unmade_error = [&](const std::string& text) {
+            return told(bad(output.command, text));
+        };
+        const auto unwritten_error = [&](const std::string& target, std::string why) {
+            const std::string& command =
+                output.write_command.empty() ? output.command : output.write_command;
+            // A name no file can have was the caller's to get right.
+            if (target.empty() || target.find('\0') != std::string::npos)
+                return told(bad(command, target + ": " + why));
+            return told(EngineError::write_failed(command, target, std::move(why)));
         };
         if (!writing && stopped()) {
             out.made.clear();
@@ -91,24 +105,22 @@ Outcome run_outputs(std::vector<Output>& outputs, Shared* shared) {
                 return out;
             }
             if (unmade) {
-                out.error = failure(output.command, *unmade);
+                out.error = unmade_error(*unmade);
                 return out;
             }
             if (!written) {
-                out.error = failure(output.write_command.empty() ? output.command
-                                                                 : output.write_command,
-                                    *output.target + ": " + written.error());
+                out.error = unwritten_error(*output.target, std::move(written.error()));
                 return out;
             }
-            out.made.push_back(Made{output.target, size, {}});
+            out.made.push_back(Made{output.target, size, {}, {}});
             continue;
         }
         Bytes bytes = output.make ? output.make() : Bytes(fail(std::string("nothing to write")));
         if (!bytes) {
-            out.error = failure(output.command, bytes.error());
+            out.error = unmade_error(bytes.error());
             return out;
         }
-        Made made{output.target, static_cast<std::uint64_t>(bytes->size()), std::move(*bytes)};
+        Made made{output.target, static_cast<std::uint64_t>(bytes->size()), std::move(*bytes), {}};
         if (made.target) {
             if (!writing && shared != nullptr) {
                 int expected = kMaking;
@@ -119,13 +131,15 @@ Outcome run_outputs(std::vector<Output>& outputs, Shared* shared) {
                 }
             }
             writing = true;
-            auto written = zendral_base::disk::replace_file(*made.target, made.bytes);
+            zendral_base::disk::FileId placed;
+            auto written = zendral_base::disk::replace_file(
+                *made.target, made.bytes, zendral_base::disk::Access::keep, &placed);
             if (!written) {
-                out.error = failure(output.write_command.empty() ? output.command
-                                                                 : output.write_command,
-                                    *made.target + ": " + written.error());
+                out.error = unwritten_error(*made.target, std::move(written.error()));
                 return out;
             }
+            if (output.stamped)
+                made.stamp = zendral_base::disk::stamp_written(*made.target, made.bytes, placed);
             std::string().swap(made.bytes);
         }
         out.made.push_back(std::move(made));
@@ -268,6 +282,22 @@ bool Queue::tick(Session& session) {
     start_next();
     if (ended) resume_lisp(session, *this);
     return ended;
+}
+
+bool Queue::saving(std::uint64_t document) const {
+    const auto saves = [document](const std::unique_ptr<Job>& job) {
+        return job->work.saves == document;
+    };
+    return (running_ && saves(running_)) || std::any_of(waiting_.begin(), waiting_.end(), saves);
+}
+
+void Queue::finish(Session& session) {
+    while (busy()) {
+        // The worker sets its outcome before it ends; a piece that had no
+        // thread of its own ran within start_next and is done already.
+        if (running_ && running_->thread.joinable()) running_->thread.join();
+        (void)tick(session);
+    }
 }
 
 bool Queue::cancel(Session& session, const Answer& only) {

@@ -157,6 +157,14 @@ struct CloseState {
 // The close prompt's answers.
 enum class CloseAnswer : std::uint8_t { Save = 0, DontSave = 1, Cancel = 2 };
 
+// The question whether a save replaces the drawing's file, which someone
+// else (another program, another instance of this one) has written since the
+// drawing read or saved it: the drawing's id and the file.
+struct ReplaceAsk {
+    std::uint64_t document = 0;
+    std::string path;
+};
+
 // What a command run through the interface answers.
 using RunResult = zendral_base::Result<zendral_base::JsonBox, std::string>;
 
@@ -180,6 +188,7 @@ struct CadApp {
     std::deque<ShownFrame> shown_frames;
     std::vector<InputEvent> injected_events; // synthetic input still to feed
     std::optional<CloseState> closing;
+    std::optional<ReplaceAsk> replace_asked;
 
     // Autosave copies offered for recovery; the GPU fault record shared with
     // the GPU callbacks, and the notice it led to; the dialogs' own states.
@@ -213,6 +222,10 @@ struct CadApp {
     // Set while a control request runs a command: no file dialog opens then
     // (the request would wait on it); a command that would ask in one fails.
     bool control_call = false;
+    // Set while a line typed at the command line runs: a save typed there
+    // over a file someone else wrote since refuses, as a script's does,
+    // where the menu's Save asks.
+    bool typed_call = false;
     // A command name typed alone that the interface answered, often with a
     // dialog (the blank after a name ends it at once): a JSON object typed
     // as the next line is that command's arguments, run without the dialog,
@@ -428,6 +441,12 @@ struct CadApp {
     // What the save of the drawing `id` for the close prompt came to: the
     // drawing closes and the sequence goes on, or the sequence ends.
     void end_close_save(std::uint64_t id, const RunResult& outcome);
+
+    // --- Replacing a file someone else saved ---
+    // The answer to `replace_asked`: Replace saves the drawing over the file
+    // (its save then no longer asks), Cancel leaves the file as it is and
+    // the drawing unsaved.
+    void answer_replace(bool replace);
 };
 
 // Installs the canvas's GPU pipelines in the current GL context; without

@@ -124,6 +124,12 @@ void CadApp::advance_close() {
             closing->queue.pop_front();
             continue;
         }
+        // A save of the drawing is being written (a Save As begun just
+        // before the close): whether it still has unsaved changes, and under
+        // which name, is known once the save has answered. The sequence
+        // waits for that, and then asks about the drawing as it is; the
+        // prompt moves it on each frame.
+        if (session.writes.saving(id)) return;
         if (!session.docs[*index].is_dirty()) {
             close_front(*index);
             continue;
@@ -137,7 +143,13 @@ void CadApp::advance_close() {
 }
 
 void CadApp::answer_close(CloseAnswer answer) {
-    if (!closing || !closing->asking) return;
+    if (!closing) return;
+    if (!closing->asking) {
+        // Waiting for a save of the drawing to be written before it asks:
+        // Cancel (Escape) ends the sequence, and the save goes on.
+        if (answer == CloseAnswer::Cancel) closing.reset();
+        return;
+    }
     if (closing->saving) {
         // The save goes on being written; Cancel stops what it can of it and
         // ends the sequence, and the drawing stays open.
@@ -278,7 +290,9 @@ void prompt(CadApp& app, Frame& frame) {
         close_stale_popup();
         if (app.closing->saving) return;
         app.advance_close();
-        frame.request_repaint();
+        // A sequence still waiting for a save being written is looked at
+        // again in the frame that save's end brings.
+        if (!app.closing || app.closing->asking) frame.request_repaint();
         return;
     }
     const std::string name = app.session.docs[*index].name;

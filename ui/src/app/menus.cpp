@@ -15,6 +15,7 @@
 #include "zendral_engine/cmd/plot/plot.hpp"
 #include "zendral_engine/sample/sample.hpp"
 #include "zendral_engine/session/writes.hpp"
+#include "zendral_ui/app/replacing.hpp"
 #include "zendral_ui/dialogs/bedit.hpp"
 #include "zendral_ui/cmdline/cmdline.hpp"
 #include "zendral_ui/docking/docking_command.hpp"
@@ -206,8 +207,13 @@ std::optional<RunResult> files(CadApp& app, std::string_view id, const json& par
     }
     if (id == "qsave") {
         const zendral_engine::DocState* doc = current_doc(app);
-        if (!inter || doc == nullptr || doc->path) return kNotClaimed;
-        return run_ui_command_inner(app, "ui.saveas", nullptr);
+        if (!inter || doc == nullptr) return kNotClaimed;
+        if (!doc->path) return run_ui_command_inner(app, "ui.saveas", nullptr);
+        // Someone else wrote the drawing's file since it was opened or saved:
+        // the window asks before the save replaces it. A line typed at the
+        // command line refuses with the reason, as a script's save does.
+        if (!app.control_call && !app.typed_call && replacing::ask_before_save(app)) return done();
+        return kNotClaimed;
     }
     if (id == "saveas" || id == "ui.saveas") {
         if (!inter) return kNotClaimed;

@@ -127,7 +127,7 @@ void shortcuts(CadApp& app, Frame& frame) {
     // field of the toolkit; while it holds typed text the user is typing
     // there, and the keys are the command line's.
     if (!app.cmdline.buffer.empty()) return;
-    if (app.closing) return;
+    if (app.closing || app.replace_asked) return;
     std::vector<std::string> commands = clipboard::shortcut_commands(app, frame);
     for (std::string& c : take_shortcuts(frame.input.events, apple_keys()))
         if (std::find(commands.begin(), commands.end(), c) == commands.end())

@@ -25,9 +25,14 @@
 #include <utility>
 #include <vector>
 
+#include "zendral_base/file_stamp.hpp"
 #include "zendral_engine/session/error.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_geom/vec.hpp"
+
+namespace zendral_base::disk {
+class ClaimLock;
+}
 
 namespace zendral_engine {
 
@@ -167,6 +172,13 @@ struct DocState {
     std::vector<View> previous_views; // oldest first, at most 50
     std::uint64_t id = 0;             // unique for the life of the process
     std::uint8_t source_format = 0;   // the kind of file the drawing came from
+    // The file of `path` as this drawing last read or wrote it: a save over
+    // it tells by this whether someone else wrote it since. None when not
+    // known (a drawing read from data, a path set by hand).
+    std::optional<zendral_base::disk::Stamp> on_disk;
+    // This process's claim on that file, when the session claims the files
+    // it opens (Session::claim_files); shared by copies of the document.
+    std::shared_ptr<const zendral_base::disk::ClaimLock> claim;
     std::optional<BlockEdit> block_edit;
     // The drawing that the newest undo or redo put back. It is a state that
     // had its after-command upkeep when it was made, so the upkeep must not

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -34,9 +35,16 @@ struct EngineError {
         std::string command;
         std::string message;
     };
+    // A file the command was right to write could not be written: the disk
+    // is full, the folder went or may not be written, the file is too large.
+    struct WriteFailed {
+        std::string command;
+        std::string path;
+        std::string reason; // the system's sentence
+    };
 
-    using Variant =
-        std::variant<UnknownCommand, Unavailable, InvalidParams, NoDocument, Message, Internal>;
+    using Variant = std::variant<UnknownCommand, Unavailable, InvalidParams, NoDocument, Message,
+                                 Internal, WriteFailed>;
     Variant v;
 
     EngineError() = default;
@@ -59,16 +67,27 @@ struct EngineError {
     static EngineError internal(std::string command, std::string message) {
         return {Internal{std::move(command), std::move(message)}};
     }
+    static EngineError write_failed(std::string command, std::string path, std::string reason) {
+        return {WriteFailed{std::move(command), std::move(path), std::move(reason)}};
+    }
+    // The error of one part of a command that does many (a sheet it
+    // publishes, a book it writes), told as that command's: a file that
+    // could not be written is named by its path; anything else is the
+    // part's, "invalid parameters for `command`: part: <the error>".
+    static EngineError of_part(std::string_view command, std::string_view part,
+                               EngineError error);
 
     // "unknown command `x`", "command `x` is not available right now: why",
     // "invalid parameters for `x`: what", "no active document", the message
-    // itself, "internal error in `x` (the drawing was kept as it was): what".
+    // itself, "internal error in `x` (the drawing was kept as it was): what",
+    // "`x` could not write /path: No space left on device".
     std::string text() const;
     // The same error as the window's command line and dialogs show it: the
     // command as a user types it, values in plain quotes ("BLOCK: what",
     // "CLAYER: no layer \"x\"", "LAYER is not available right now: why",
-    // "Unknown command \"x\"." as typed, "No drawing is open."); a plain message is
-    // itself. JSON callers and scripts keep `text`.
+    // "Unknown command \"x\"." as typed, "No drawing is open.", "SAVE:
+    // /path: No space left on device"); a plain message is itself. JSON
+    // callers and scripts keep `text`.
     std::string user_text() const;
 };
 

@@ -202,6 +202,11 @@ class Session final : public SessionView {
     // within the call that starts them: the window sets this, and calls
     // lisp_tick and script_tick once a frame. Unset, they run to their end.
     bool yield_runs = false;
+    // Drawing files opened or saved are claimed with a lock file beside them
+    // (zendral_base/file_claim.hpp), so that another instance of the program
+    // opening one says it is open here: the window sets this. Unset (tests,
+    // tools), nothing is written beside the files.
+    bool claim_files = false;
     // Left by a JSON runner whose work goes on after it returned (a script,
     // or a Lisp program, while runs yield): its answer, filled in when the
     // work ends. A caller that waits for the answer takes it out.

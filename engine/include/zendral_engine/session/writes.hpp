@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "zendral_base/disk_file.hpp"
+#include "zendral_base/file_stamp.hpp"
 #include "zendral_base/json_box.hpp"
 #include "zendral_base/result.hpp"
 #include "zendral_engine/session/error.hpp"
@@ -54,15 +55,20 @@ struct Output {
     // Makes the bytes. Runs on the worker thread: it reads only what it
     // holds (the snapshot and copies of its options), never the session.
     std::function<Bytes()> make;
-    // When set, how the error of this output (of its bytes, or "<target>:
-    // <why>" of its write) is told instead.
-    std::function<EngineError(const std::string& text)> fail_as;
+    // When set, how the error of this output is told instead: it is given
+    // the error as it would be told (invalid parameters of `command` for its
+    // bytes, a write failure of its write).
+    std::function<EngineError(EngineError error)> fail_as;
     // When set and there is a target, used in place of `make`: hands the
     // bytes to the put it is given as they are made, and they go to the file
     // as they come, so a large file is never held whole. Fails (its text)
     // before anything is put, or ends at a put that fails. A cancel still
     // wins until the file is complete: the half-written file is dropped.
     std::function<zendral_base::Result<void, std::string>(const zendral_base::disk::Put&)> make_to;
+    // Whether what it comes to keeps the stamp of the file written (a
+    // drawing's own file, by which a later save tells whether someone else
+    // wrote it since). Not with `make_to`.
+    bool stamped = false;
 };
 
 // What one output came to: its target, its size, and its bytes when it had
@@ -71,6 +77,8 @@ struct Made {
     std::optional<std::string> target;
     std::uint64_t size = 0;
     std::string bytes;
+    // The file as written, for a stamped output.
+    std::optional<zendral_base::disk::Stamp> stamp;
 };
 
 // The last step on the interface thread, once every file is written.
@@ -85,6 +93,9 @@ struct Work {
     // Echoed when the work ends well after its command returned, where the
     // caller that would have said it got no result to say it with.
     std::optional<std::string> done_line;
+    // The document (its id) whose own file the work saves: until it has its
+    // answer, whether that document has unsaved changes is not yet known.
+    std::optional<std::uint64_t> saves;
 };
 
 // The answer of a piece of work that runs between frames (as
@@ -146,6 +157,9 @@ class Queue {
 
     // Whether work is running or waiting.
     bool busy() const { return running_ != nullptr || !waiting_.empty(); }
+    // Whether work that saves the file of that document is running or
+    // waiting.
+    bool saving(std::uint64_t document) const;
     // Pieces ever queued: a caller tells by it whether a call queued work.
     std::uint64_t added() const { return added_; }
     // Queues the work; its answer comes through the returned cell.
@@ -153,6 +167,10 @@ class Queue {
     // Once a frame: the finished piece's last step (and its answer), then
     // the next piece starts. Whether a piece ended.
     bool tick(Session& session);
+    // Waits for every piece, running or waiting, to be written, and gives
+    // each its last step and its answer as `tick` does: for a program that
+    // ends, whose callers are still to hear that their files were written.
+    void finish(Session& session);
     // Stops every piece that has not begun writing, or only the one of that
     // answer: each writes nothing and answers that it was cancelled. Whether
     // there was one to stop.

@@ -1,12 +1,14 @@
 // OPEN, the background open of the interface, DOCUMENT.SWITCH, CLOSE and
 // CLOSEALL.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "../file_detail.hpp"
+#include "zendral_base/file_claim.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
@@ -63,15 +65,16 @@ EngineResult<ReadFile> read_bytes(std::string_view bytes, std::string name,
     }
     // An SVG or other import is never written back by a plain save.
     if (path && !is_drawing_file(*path)) path.reset();
-    return ReadFile{std::move(*drawing), std::move(name), std::move(path), starts_binary(bytes)};
+    return ReadFile{std::move(*drawing), std::move(name), std::move(path), starts_binary(bytes), {}};
 }
 
 zendral_base::Result<ReadFile, std::string> read_file(const std::string& path) {
-    auto bytes = detail::read_whole_file(path);
-    if (!bytes) return fail(bad(kOpen, path + ": " + bytes.error()).text());
+    auto stamped = detail::read_stamped(path);
+    if (!stamped) return fail(bad(kOpen, path + ": " + stamped.error()).text());
     try {
-        auto read = read_bytes(*bytes, path, path);
+        auto read = read_bytes(stamped->bytes, path, path);
         if (!read) return fail(read.error().text());
+        if (read->path) read->stamp = std::move(stamped->stamp);
         return std::move(*read);
     } catch (...) {
         // A reader fault must not take the interface's worker down with it.
@@ -79,7 +82,11 @@ zendral_base::Result<ReadFile, std::string> read_file(const std::string& path) {
     }
 }
 
-std::size_t add_read(Session& session, ReadFile read) {
+namespace {
+
+// add_read, and the sentence that another instance has the file open.
+std::pair<std::size_t, std::optional<std::string>> add_read_noting(Session& session,
+                                                                   ReadFile read) {
     const std::size_t index =
         session.open_drawing(std::move(read.drawing), file_name(read.name), std::move(read.path));
     DocState& doc = session.docs[index];
@@ -88,8 +95,50 @@ std::size_t add_read(Session& session, ReadFile read) {
     // drawing's own.
     const std::vector<std::string> notes = doc.drawing->notes;
     for (const std::string& note : notes) session.echo(note);
-    return index;
+    std::optional<std::string> elsewhere = keep_file(session, doc, std::move(read.stamp));
+    return {index, std::move(elsewhere)};
 }
+
+} // namespace
+
+std::size_t add_read(Session& session, ReadFile read) {
+    return add_read_noting(session, std::move(read)).first;
+}
+
+std::string open_elsewhere_message(std::string_view path, long pid) {
+    const std::string who = pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string();
+    return std::string(path) + " is also open in another instance of the program" + who +
+           ": a save here does not replace a file saved there without asking.";
+}
+
+std::optional<std::string> keep_file(Session& session, DocState& doc,
+                                     std::optional<zendral_base::disk::Stamp> stamp) {
+    doc.on_disk = std::move(stamp);
+    if (!doc.path) {
+        doc.claim.reset();
+        return std::nullopt;
+    }
+    if (!session.claim_files || (doc.claim && doc.claim->file() == *doc.path)) return std::nullopt;
+    zendral_base::disk::Claim claimed = zendral_base::disk::claim(*doc.path);
+    doc.claim = std::move(claimed.lock);
+    if (!claimed.holder) return std::nullopt;
+    std::string message = open_elsewhere_message(*doc.path, *claimed.holder);
+    session.echo(message);
+    return message;
+}
+
+namespace {
+
+// The open's answer, with the sentence that the file is open elsewhere
+// among its warnings.
+JsonValue opened_noting(const Session& session, std::size_t index, bool with_entities,
+                        const std::optional<std::string>& elsewhere) {
+    JsonValue result = opened(session.docs, index, with_entities);
+    if (elsewhere) result.get()["warnings"].push_back(*elsewhere);
+    return result;
+}
+
+} // namespace
 
 JsonValue opened(const std::vector<DocState>& docs, std::size_t index, bool with_entities) {
     json result{{"index", index}};
@@ -112,9 +161,9 @@ JsonValue opened(const std::vector<DocState>& docs, std::size_t index, bool with
 }
 
 EngineResult<JsonValue> finish_open(Session& session, ReadFile read) {
-    const std::size_t index = add_read(session, std::move(read));
+    const auto [index, elsewhere] = add_read_noting(session, std::move(read));
     xref::after_open(session, index);
-    return opened(session.docs, index, true);
+    return opened_noting(session, index, true, elsewhere);
 }
 
 EngineResult<JsonValue> run_open(Session& session, const json& args) {
@@ -123,11 +172,13 @@ EngineResult<JsonValue> run_open(Session& session, const json& args) {
     std::optional<std::string> path;
     auto checked = path_param(kOpen, args, "path");
     if (!checked) return fail(checked.error());
+    std::optional<zendral_base::disk::Stamp> stamp;
     if (auto given = *checked) {
         name = std::string(*given);
-        auto read = detail::read_whole_file(name);
+        auto read = detail::read_stamped(name);
         if (!read) return fail(bad(kOpen, name + ": " + read.error()));
-        bytes = std::move(*read);
+        bytes = std::move(read->bytes);
+        stamp = std::move(read->stamp);
         path = name;
     } else if (auto data = str_param(args, "data")) {
         auto decoded = base64_decode(*data);
@@ -141,9 +192,10 @@ EngineResult<JsonValue> run_open(Session& session, const json& args) {
 
     auto read = read_bytes(bytes, std::move(name), std::move(path));
     if (!read) return fail(read.error());
-    const std::size_t index = add_read(session, std::move(*read));
+    if (read->path) read->stamp = std::move(stamp);
+    const auto [index, elsewhere] = add_read_noting(session, std::move(*read));
     xref::after_open(session, index);
-    return opened(session.docs, index, by_path);
+    return opened_noting(session, index, by_path, elsewhere);
 }
 
 EngineResult<JsonValue> run_switch(Session& session, const json& args) {

@@ -4,15 +4,19 @@
 // document saved, and the report of what a DWG file leaves out.
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "../file_detail.hpp"
+#include "zendral_base/file_claim.hpp"
+#include "zendral_base/file_stamp.hpp"
 #include "zendral_base/json_number.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
@@ -106,9 +110,11 @@ namespace {
 // it was when the save began. An edit made while the file was written is in
 // the drawing but not in the file, so the document stays changed; undoing
 // back to the snapshot makes it unchanged again. A document closed meanwhile
-// has nothing to mark.
+// has nothing to mark. The file is the document's own from now on: its stamp
+// is that of the bytes written.
 void mark_saved(Session& session, std::uint64_t id, const DrawingPtr& snapshot,
-                const std::string& target, const SaveAs& options) {
+                const std::string& target, const SaveAs& options,
+                std::optional<zendral_base::disk::Stamp> stamp) {
     const auto it = std::find_if(session.docs.begin(), session.docs.end(),
                                  [id](const DocState& d) { return d.id == id; });
     if (it == session.docs.end()) return;
@@ -135,7 +141,50 @@ void mark_saved(Session& session, std::uint64_t id, const DrawingPtr& snapshot,
         d->name = file_name(target);
         d->source_format = options.binary ? kBinaryDxf : 0;
     }
+    (void)keep_file(session, doc, std::move(stamp));
+    if (&host != &doc) {
+        host.on_disk = doc.on_disk;
+        host.claim = doc.claim;
+    }
     doc.end_undo_group();
+}
+
+// Whether the save's target is the file the stamp describes: the same path,
+// or another name of the same file.
+bool same_file(const zendral_base::disk::Stamp& stamp, const std::string& target) {
+    if (stamp.path == target) return true;
+    // Compared by where the names lead, not by the file there now: a file
+    // someone replaced has another inode than the one the stamp knows.
+    std::error_code failed;
+    const std::filesystem::path ours = std::filesystem::weakly_canonical(stamp.path, failed);
+    if (failed) return false;
+    const std::filesystem::path theirs = std::filesystem::weakly_canonical(target, failed);
+    return !failed && ours == theirs;
+}
+
+std::string changed_on_disk_message(const std::string& path) {
+    return path + " has changed on disk since this drawing was opened or last saved there; "
+                  "saving would replace those changes, so it was not saved. Save under another "
+                  "name (SAVEAS), or open the file again to see what changed.";
+}
+
+// Whether the save's target is the document's own file and someone else has
+// written it since the document read or wrote it. A file as the document
+// left it under another identity (touched, copied back) keeps a refreshed
+// stamp; a file that went is no one's changes.
+bool written_elsewhere(DocState& doc, const std::string& target) {
+    if (!doc.on_disk || !same_file(*doc.on_disk, target)) return false;
+    zendral_base::disk::Stamp refreshed = *doc.on_disk;
+    switch (zendral_base::disk::compare(*doc.on_disk, detail::kDrawingFileLimit, &refreshed)) {
+    case zendral_base::disk::OnDisk::changed:
+        return true;
+    case zendral_base::disk::OnDisk::unchanged:
+        doc.on_disk = std::move(refreshed);
+        return false;
+    case zendral_base::disk::OnDisk::gone:
+        return false;
+    }
+    return false;
 }
 
 // The answer of QSAVE or SAVEAS with the report a save row adds: "Saved
@@ -280,13 +329,17 @@ EngineResult<JsonValue> save_as(Session& session, std::string_view cmd, std::str
         if (write_as == nullptr) return fail(bad(cmd, kNoWriteAs));
     }
 
-    const DocState& doc = **state;
+    DocState& doc = **state;
     const bool drawing_file = is_drawing_file(path);
     // A drawing file keeps the host drawing; an export shows what is on
     // screen. The file is written from this snapshot whatever is done to the
     // drawing meanwhile.
     DrawingPtr snapshot = drawing_file ? saved_document(doc).drawing : doc.drawing;
     const std::string target(path);
+    // Another program (another instance of this one) saved over the file
+    // since: its work is not replaced unasked.
+    if (drawing_file && written_elsewhere(doc, target))
+        return fail(EngineError::message(changed_on_disk_message(target)));
 
     // Bodies whose data the file cannot carry are named now, before it is
     // written (a save in the window answers only once its file is written),
@@ -308,20 +361,41 @@ EngineResult<JsonValue> save_as(Session& session, std::string_view cmd, std::str
     writes::Work work;
     work.verb = "Saving";
     work.name = writes::shown_name(target);
-    work.outputs.push_back(writes::Output{
-        std::string(cmd), "save", target,
-        [io, write_as, snapshot, target, options]() -> writes::Bytes {
-            if (write_as == nullptr) return io->write(*snapshot, target);
-            return (*write_as)(*snapshot, target, options);
-        },
-        {}, {}});
+    writes::Output output{std::string(cmd), "save", target,
+                          [io, write_as, snapshot, target, options]() -> writes::Bytes {
+                              if (write_as == nullptr) return io->write(*snapshot, target);
+                              return (*write_as)(*snapshot, target, options);
+                          },
+                          {}, {}};
+    output.stamped = drawing_file;
+    work.outputs.push_back(std::move(output));
+    if (drawing_file) work.saves = doc.id;
     work.finish = [id = doc.id, snapshot, target, options, drawing_file,
                    answer = std::move(answer)](Session& s, std::vector<writes::Made> made)
         -> EngineResult<JsonValue> {
-        if (drawing_file) mark_saved(s, id, snapshot, target, options);
+        if (drawing_file)
+            mark_saved(s, id, snapshot, target, options,
+                       made.empty() ? std::nullopt : std::move(made.front().stamp));
         return answer(s, made.empty() ? 0 : made.front().size);
     };
     return writes::perform(session, std::move(work));
+}
+
+std::optional<std::string> changed_on_disk(Session& session) {
+    auto state = session.state_mut();
+    if (!state || !(*state)->path) return std::nullopt;
+    DocState& doc = **state;
+    const std::string target = *doc.path;
+    if (!written_elsewhere(doc, target)) return std::nullopt;
+    return target;
+}
+
+void accept_on_disk(Session& session) {
+    auto state = session.state_mut();
+    if (!state) return;
+    DocState& doc = **state;
+    doc.on_disk.reset();
+    saved_document(doc).on_disk.reset();
 }
 
 JsonValue saved(std::string_view path, std::uint64_t bytes) {

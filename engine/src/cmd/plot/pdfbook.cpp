@@ -213,7 +213,8 @@ EngineResult<JsonValue> run_pdfbook(Session& session, const json& args) {
         // Each book is written before the next is planned.
         const writes::Inline now(session);
         auto plotted = session.execute("plot", plot_args);
-        if (!plotted) return fail(bad(kPdfBookCmd, name + ": " + plotted.error().text()));
+        if (!plotted)
+            return fail(EngineError::of_part(kPdfBookCmd, name, std::move(plotted.error())));
         json result = std::move(plotted->get());
         if (result.is_object()) {
             result["name"] = name;

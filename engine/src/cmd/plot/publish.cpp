@@ -157,8 +157,8 @@ EngineResult<JsonValue> run_publish(Session& session, const json& args) {
         // A sheet's failure names the sheet, as the plot of that sheet alone
         // would say it.
         writes::Output output = std::move(plot->output);
-        output.fail_as = [sheet](const std::string& text) {
-            return bad(kPublishCmd, sheet + ": " + bad("plot", text).text());
+        output.fail_as = [sheet](EngineError error) {
+            return EngineError::of_part(kPublishCmd, sheet, std::move(error));
         };
         work.outputs.push_back(std::move(output));
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -74,13 +75,15 @@ EngineResult<JsonValue> run_recover(Session& session, const json& args) {
     std::string bytes;
     std::string name;
     std::optional<std::string> path;
+    std::optional<zendral_base::disk::Stamp> stamp;
     auto given_path = path_param(kRecover, args, "path");
     if (!given_path) return fail(given_path.error());
     if (*given_path) {
         name = std::string(**given_path);
-        auto read = file::detail::read_whole_file(name);
+        auto read = file::detail::read_stamped(name);
         if (!read) return fail(bad(kRecover, name + ": " + read.error()));
-        bytes = std::move(*read);
+        bytes = std::move(read->bytes);
+        stamp = std::move(read->stamp);
         path = name;
     } else if (auto data = str_param(args, "data")) {
         auto decoded = file::base64_decode(*data);
@@ -107,9 +110,11 @@ EngineResult<JsonValue> run_recover(Session& session, const json& args) {
     std::vector<upkeep::Issue> issues = upkeep::repair(repaired);
     std::vector<std::string> notes = read->notes;
 
+    if (!path) stamp.reset();
     const std::size_t index = session.open_drawing(std::move(repaired), title, std::move(path));
     DocState& doc = session.docs[index];
     doc.source_format = starts_binary(bytes) ? file::kBinaryDxf : 0;
+    const std::optional<std::string> elsewhere = file::keep_file(session, doc, std::move(stamp));
     if (!issues.empty()) {
         // The drawing as read is the baseline, so the repairs count as changes.
         doc.saved = std::make_shared<const Drawing>(std::move(*read));
@@ -124,6 +129,7 @@ EngineResult<JsonValue> run_recover(Session& session, const json& args) {
     out["index"] = index;
     out["uid"] = doc.id;
     // What reading left out or had to stop at, as OPEN reports it.
+    if (elsewhere) notes.push_back(*elsewhere);
     out["warnings"] = std::move(notes);
     return result;
 }

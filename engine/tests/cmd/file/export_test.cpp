@@ -143,7 +143,7 @@ TEST(ExportRefusals, NoUsableFormatOrAFailedWriteSaysWhy) {
         {{{"format", 7}, {"path", f.dir.file("plan.txt")}}, kFormatMessage},
         {{{"format", ""}, {"path", f.dir.file("plan.pdf")}}, kFormatMessage},
         {{{"path", f.dir.file("none/plan.pdf")}},
-         "invalid parameters for `export`: " + f.dir.file("none/plan.pdf") +
+         "`export` could not write " + f.dir.file("none/plan.pdf") +
              ": No such file or directory"},
         {{{"path", std::string("a\0b.pdf", 7)}},
          "invalid parameters for `export`: " + std::string("a\0b.pdf", 7) +
@@ -216,7 +216,7 @@ TEST(ExportFile, APathIsRefusedOrWrittenAsASaveWouldBe) {
         fs::create_directory(folder);
         file_test::expect_safe_writes(folder, ending, file_test::command_writer(f.s, "export"),
                                       [](const std::string& path, std::string_view why) {
-                                          return "invalid parameters for `export`: " + path + ": " +
+                                          return "`export` could not write " + path + ": " +
                                                  std::string(why);
                                       });
     }

@@ -412,7 +412,7 @@ TEST(FileSave, AFailedSaveLeavesTheOldFileAndTheDocumentAsTheyWere) {
     // The target's folder does not exist.
     const std::string nowhere = dir.file("missing/plan.dxf");
     EXPECT_EQ(error_of(s, "saveas", {{"path", nowhere}}),
-              "invalid parameters for `save`: " + nowhere + ": No such file or directory");
+              "`save` could not write " + nowhere + ": No such file or directory");
     EXPECT_EQ(s.docs[0].path, path);
     EXPECT_TRUE(modified(s));
 
@@ -421,7 +421,7 @@ TEST(FileSave, AFailedSaveLeavesTheOldFileAndTheDocumentAsTheyWere) {
         std::filesystem::permissions(dir.path, std::filesystem::perms::owner_read |
                                                    std::filesystem::perms::owner_exec);
         EXPECT_EQ(error_of(s, "qsave", json::object()),
-                  "invalid parameters for `save`: " + path + ": Permission denied");
+                  "`save` could not write " + path + ": Permission denied");
         std::filesystem::permissions(dir.path, std::filesystem::perms::owner_all);
         EXPECT_EQ(file_test::slurp(path), "the old file");
         EXPECT_TRUE(modified(s));
@@ -432,7 +432,7 @@ TEST(FileSave, AFailedSaveLeavesTheOldFileAndTheDocumentAsTheyWere) {
     const std::string folder = dir.file("folder.dxf");
     std::filesystem::create_directories(folder + "/inside");
     EXPECT_EQ(error_of(s, "saveas", {{"path", folder}}),
-              "invalid parameters for `save`: " + folder + ": Is a directory");
+              "`save` could not write " + folder + ": Is a directory");
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/inside"));
     EXPECT_EQ(s.docs[0].path, path);
     EXPECT_EQ(error_of(s, "saveas", {{"path", ""}}),
@@ -472,14 +472,14 @@ TEST(FileSave, ASaveReplacesOnlyWhatItShould) {
     const std::string fifo = dir.file("pipe.dxf");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(error_of(s, "saveas", {{"path", fifo}}),
-              "invalid parameters for `save`: " + fifo + ": not a regular file");
+              "`save` could not write " + fifo + ": not a regular file");
     EXPECT_TRUE(S_ISFIFO(mode_of(fifo)));
     EXPECT_EQ(s.docs[0].path, path);
 
     // A file nobody may write is refused and left as it was, even for root.
     ::chmod(path.c_str(), 0444);
     EXPECT_EQ(error_of(s, "qsave", json::object()),
-              "invalid parameters for `save`: " + path + ": Permission denied");
+              "`save` could not write " + path + ": Permission denied");
     EXPECT_EQ(file_test::slurp(path), "the old file");
     EXPECT_EQ(mode_of(path) & 07777, 0444u);
 
@@ -501,6 +501,9 @@ TEST(FileSave, ASaveReplacesOnlyWhatItShould) {
     const std::string link = dir.file("link.dxf");
     std::filesystem::create_symlink(path, link);
     file_test::spit(path, "the old file");
+    // Written behind the drawing's back: the save replaces it only once the
+    // user chose to.
+    zendral_engine::cmd::file::accept_on_disk(s);
     ok(s, "saveas", {{"path", link}});
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_NE(file_test::slurp(path), "the old file");
@@ -516,7 +519,7 @@ TEST(FileSave, APathIsRefusedOrWrittenForWhatItIs) {
     s.new_drawing(false);
     file_test::expect_safe_writes(dir.path, ".dxf", file_test::command_writer(s, "saveas"),
                                   [](const std::string& path, std::string_view why) {
-                                      return "invalid parameters for `save`: " + path + ": " +
+                                      return "`save` could not write " + path + ": " +
                                              std::string(why);
                                   });
 }

@@ -12,6 +12,7 @@
 #include "zendral_engine/session/session.hpp"
 
 namespace {
+namespace cal_runner {
 
 using nlohmann::json;
 using zendral_engine::Session;
@@ -261,4 +262,5 @@ TEST(CalPick, ModesByNameAndTheirMeasures) {
     EXPECT_TRUE(a >= 0.0 && a < 360.0) << a;
 }
 
+} // namespace cal_runner
 } // namespace

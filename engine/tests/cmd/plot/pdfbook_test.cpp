@@ -406,8 +406,7 @@ TEST(PdfBook, TheFirstBookThatFailsEndsTheRunAndTheBooksBeforeStayWritten) {
     b.refused.reset();
     const std::string lost = dir.file("gone/Plan.pdf");
     EXPECT_EQ(b.error({{"path", lost}}),
-              "invalid parameters for `pdfbook`: Plan: invalid parameters for `plot`: " + lost +
-                  ": No such file or directory");
+              "`pdfbook` could not write " + lost + ": No such file or directory");
 }
 
 // A book named by `path` is written as a save writes: a FIFO, a device, a
@@ -423,8 +422,7 @@ TEST(PdfBook, ABookIsRefusedOrWrittenAsASaveWouldBe) {
     file_test::expect_safe_writes(
         dir.path, ".pdf", file_test::command_writer(b.s, "pdfbook"),
         [](const std::string& path, std::string_view why) {
-            return "invalid parameters for `pdfbook`: " + fs::path(path).stem().string() +
-                   ": invalid parameters for `plot`: " + path + ": " + std::string(why);
+            return "`pdfbook` could not write " + path + ": " + std::string(why);
         });
 }
 

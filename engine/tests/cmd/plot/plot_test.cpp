@@ -560,7 +560,7 @@ TEST(Plot, APathIsWrittenThroughATemporaryFileAndARename) {
     // A folder that does not exist: the error names the path, nothing is left.
     const std::string lost = dir.file("no such folder/sheet.pdf");
     EXPECT_EQ(p.error("exportpdf", {{"path", lost}}),
-              "invalid parameters for `exportpdf`: " + lost + ": No such file or directory");
+              "`exportpdf` could not write " + lost + ": No such file or directory");
     EXPECT_FALSE(fs::exists(dir.path / "no such folder"));
 
     // The hook's refusal writes nothing at all.
@@ -593,7 +593,7 @@ TEST(Plot, APathIsRefusedOrWrittenAsASaveWouldBe) {
         fs::create_directories(dir.path);
         file_test::expect_safe_writes(dir.path, ".pdf", file_test::command_writer(p.s, name),
                                       [&](const std::string& path, std::string_view why) {
-                                          return "invalid parameters for `" + name + "`: " + path +
+                                          return "`" + name + "` could not write " + path +
                                                  ": " + std::string(why);
                                       });
     }

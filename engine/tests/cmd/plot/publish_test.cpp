@@ -292,8 +292,8 @@ TEST(Publish, TheFirstSheetThatFailsEndsTheRunAndTheSheetsBeforeStayWritten) {
     p.refused.reset();
     const std::string lost = dir.file("gone/Set.pdf");
     EXPECT_EQ(file_test::error_of(p.s, "publish", {{"path", lost}}),
-              "invalid parameters for `publish`: Layout1: invalid parameters for `plot`: " +
-                  dir.file("gone/Set-Layout1.pdf") + ": No such file or directory");
+              "`publish` could not write " + dir.file("gone/Set-Layout1.pdf") +
+                  ": No such file or directory");
 }
 
 // Each sheet's file is written as a save writes: a FIFO, a device, a
@@ -311,8 +311,7 @@ TEST(Publish, ASheetsFileIsRefusedOrWrittenAsASaveWouldBe) {
             return publish(path.substr(0, path.size() - ending.size()) + ".pdf");
         },
         [](const std::string& path, std::string_view why) {
-            return "invalid parameters for `publish`: Layout1: invalid parameters for `plot`: " +
-                   path + ": " + std::string(why);
+            return "`publish` could not write " + path + ": " + std::string(why);
         });
 }
 

@@ -69,6 +69,9 @@ struct ReadFile {
     std::string name;                // the path, or the name given with the data
     std::optional<std::string> path; // kept only for drawing files
     bool binary = false;             // the bytes were binary DXF
+    // What was read from `path`, for telling later whether someone else
+    // wrote the file since.
+    std::optional<zendral_base::disk::Stamp> stamp;
 };
 
 // DocState::source_format of a document read from binary DXF; 0 for any
@@ -96,6 +99,28 @@ EngineResult<JsonValue> finish_open(Session& session, ReadFile read);
 // Appends the read drawing as the current document, echoes its reading notes
 // and gives its index.
 std::size_t add_read(Session& session, ReadFile read);
+
+// Keeps with the document the file it was read from or saved to: the stamp
+// of the bytes (a save over the file refuses, or in the window asks, when
+// someone else has written it since) and, when the session claims files,
+// this process's claim on it. When another running instance of the program
+// has the file open, the sentence that says so, echoed already.
+std::optional<std::string> keep_file(Session& session, DocState& doc,
+                                     std::optional<zendral_base::disk::Stamp> stamp);
+
+// The sentence for a file another running instance (process `pid`, 0 when
+// not known) has open.
+std::string open_elsewhere_message(std::string_view path, long pid);
+
+// The current document's own file, when someone else (another program,
+// another instance of this one) has written it since the document read or
+// saved it: a save over it refuses then, and the window asks first. None
+// otherwise.
+std::optional<std::string> changed_on_disk(Session& session);
+
+// The current document takes its file as it is now, as the user chose to
+// replace what someone else saved there: the next save does not refuse.
+void accept_on_disk(Session& session);
 
 // {"index", "entities"? (model and paper space, not blocks; null for no such
 // document), "warnings"}.
