@@ -144,7 +144,7 @@ TEST(FileIo, AWritePastTheFileSizeLimitFailsAndTheProgramGoesOn) {
     std::ifstream report(dir.path() / "report");
     const std::string got((std::istreambuf_iterator<char>(report)), {});
     const std::string plan = (dir.path() / "saves" / "plan.dxf").string();
-    EXPECT_EQ(got, "invalid parameters for `save`: " + plan + ": File too large|dirty||" +
+    EXPECT_EQ(got, "`save` could not write " + plan + ": File too large|dirty||" +
                        "File too large|")
         << got;
 }

@@ -20,6 +20,7 @@ Run under xvfb-run; without a display the tests are skipped."""
 import json
 import os
 import select
+import shutil
 import signal
 import sys
 import tempfile
@@ -457,8 +458,8 @@ class ClosingWhileWritten(channel.FolderCase):
         big = self.change(self.lines)
         small = self.change(self.small)
         # The small drawing's folder goes: its file cannot be written.
-        os.remove(self.small)
-        os.rmdir(self.gone)
+        # (with the lock file that claims the open drawing)
+        shutil.rmtree(self.gone)
         self.app.proc.send_signal(signal.SIGTERM)
 
         self.click(self.prompt_asks(big))

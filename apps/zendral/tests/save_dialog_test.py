@@ -118,7 +118,9 @@ class SaveDialogThroughTheChannel(channel.AppCase):
             self.assertTrue(reply["ok"], reply)
             self.assertNotIn("error", reply["result"])
             self.assertIn("Saved %s." % dxf, reply["result"]["output"])
-            self.assertEqual(sorted(os.listdir(tmp)), ["dialog.png", "plate.dxf"])
+            # The drawing, now open under the new name, is claimed by its lock file.
+            self.assertEqual(sorted(os.listdir(tmp)),
+                             [".plate.dxf.zendral-lock", "dialog.png", "plate.dxf"])
             with open(dxf, encoding="utf-8", errors="replace") as f:
                 self.assertIn("EOF", f.read())
             inspect = self.call("drawing.inspect")["result"]
