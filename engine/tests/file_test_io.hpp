@@ -92,7 +92,7 @@ inline fl::BytesResult dxf_write(const Drawing& d, std::string_view path, const 
     if (!fl::is_dxf(path))
         return zendral_base::fail("unsupported file type `" + extension_of(path) + "`");
     const zendral_dxf::Version release = o.version.value_or(zendral_io::dxf_write::save_release(d));
-    const auto tags = zendral_io::dxf_write::tags_for(d, release, release);
+    const auto tags = zendral_io::dxf_write::tags_for(d, release, release, o.binary);
     const bool utf8 = release >= zendral_dxf::Version::R2007;
     return o.binary ? zendral_dxf::write_binary(tags, utf8)
                     : zendral_dxf::write_ascii_as(tags, utf8);

@@ -20,10 +20,12 @@ namespace zendral_io::dxf_write {
 
 // Every group of one DXF file of `drawing`. The header release decides the
 // header ($ACADVER, the code page, the dimension-style records); the record
-// release every record. A DXF file has both equal. Only reads the drawing.
+// release every record. A DXF file has both equal. `binary` says the groups
+// are for a binary file, whose bodies' modeler text writes its carets
+// without the blank the ASCII form gives them. Only reads the drawing.
 std::vector<zendral_dxf::Tag> tags_for(const zendral_model::Drawing& drawing,
                                        zendral_dxf::Version header_release,
-                                       zendral_dxf::Version record_release);
+                                       zendral_dxf::Version record_release, bool binary = false);
 
 // How the strings of a DXF file of `drawing` in `release` are written:
 // UTF-8 from 2007 on; before, in the code page its header names
@@ -56,11 +58,13 @@ void count_classes(std::vector<zendral_dxf::Tag>& tags,
 // in group 70.
 void mark_xrefs(std::vector<zendral_dxf::Tag>& tags, const zendral_model::Drawing& drawing);
 
-// The bodies a DXF file of `release` holds without their modeler data, by
-// record type as stored (BODY, REGION, 3DSOLID): before 2013, those read from
-// a file of 2013 or later whose binary data, kept in the data-store section,
-// has no text form for the older release's records. None from 2013 on, and
-// none for a body whose record carries its data itself.
+// The bodies (bodies, regions, 3D solids and surfaces) whose modeler data a
+// DXF file of `release` holds in no place its release's readers look, by
+// record type as stored: before 2013, those read from a file of 2013 or later
+// whose binary data, kept in the data-store section, has no text form for
+// the older release's records; from 2013 on, those read with their data as
+// text in their records (from an older file) whose text has no binary form
+// for the data-store section, and which keep the text in their records.
 std::map<std::string, std::uint64_t> bodies_without_data(const zendral_model::Drawing& drawing,
                                                          zendral_dxf::Version release);
 

@@ -33,6 +33,7 @@
 #include "zendral_model/block.hpp"
 #include "zendral_model/constraint.hpp"
 #include "zendral_model/entity_json.hpp"
+#include "zendral_model/kept_transform.hpp"
 #include "zendral_model/layer.hpp"
 #include "zendral_model/plot_style.hpp"
 
@@ -210,19 +211,22 @@ std::string read_type(const zendral_model::Entity& e) {
 
 // A body read from a file of 2013 or later and saved in an older release
 // comes back with its modeler data in its own record (70 and the groups 1
-// and 3) in place of the newer release's data flag and identifier (290, 2):
-// those groups of its modeler part are left out of both forms here (the data
-// itself is checked where it is written, in body_data_test).
+// and 3) in place of the newer release's data flag and identifier (290, 2),
+// and one read from an older file and saved as 2013 or later the other way
+// round: those groups of its modeler part are left out of both forms here
+// (the data itself is checked where it is written, in body_data_test and
+// body_text_data_test).
 void body_as_saved(nlohmann::json& written, nlohmann::json& back, Version release) {
-    if (release >= Version::R2013 || written["kind"].value("type", "") != "unknown") return;
-    const std::string type = written["kind"].value("dxf_type", "");
-    if (type != "3DSOLID" && type != "REGION" && type != "BODY") return;
+    if (written["kind"].value("type", "") != "unknown") return;
+    if (!zendral_model::is_modeler_type(written["kind"].value("dxf_type", ""))) return;
     const auto has_text = [](const nlohmann::json& j) {
         for (const auto& t : j["kind"]["tags"])
             if (t["code"] == 1) return true;
         return false;
     };
-    if (has_text(written) || !has_text(back)) return;
+    const bool moved = release >= Version::R2013 ? has_text(written) && !has_text(back)
+                                                 : !has_text(written) && has_text(back);
+    if (!moved) return;
     for (nlohmann::json* j : {&written, &back}) {
         nlohmann::json kept = nlohmann::json::array();
         bool in_part = false;

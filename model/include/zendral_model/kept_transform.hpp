@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "zendral_geom/mat.hpp"
 #include "zendral_model/entity.hpp"
@@ -21,6 +22,10 @@
 namespace zendral_model {
 
 struct Drawing;
+
+// Whether a record type (as stored, trimmed) is one of the 3D modeler's
+// bodies, regions, solids and surfaces, whose geometry is the modeler's data.
+bool is_modeler_type(std::string_view type);
 
 // Why the kept record cannot follow the plane edit `m`, as a phrase ("3D
 // modeler data cannot be transformed"); none when it can. The same answer for

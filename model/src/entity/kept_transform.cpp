@@ -371,9 +371,7 @@ std::optional<std::string> read(const Unknown& record, Reading& out) {
     const std::string_view type = zendral_base::utf8::trim(record.dxf_type);
     out.kind = rule_of(type);
     if (!out.kind) {
-        if (std::find(std::begin(kModelerTypes), std::end(kModelerTypes), type) !=
-            std::end(kModelerTypes))
-            return kModeler;
+        if (is_modeler_type(type)) return kModeler;
         if (type == "ACAD_PROXY_ENTITY") return kProxyData;
         return kNotKnown;
     }
@@ -830,6 +828,11 @@ bool carry(Drawing& drawing, RawTag& name, const Mat3& m) {
 
 } // namespace
 } // namespace kept_edit
+
+bool is_modeler_type(std::string_view type) {
+    return std::find(std::begin(kept_edit::kModelerTypes), std::end(kept_edit::kModelerTypes),
+                     type) != std::end(kept_edit::kModelerTypes);
+}
 
 std::optional<std::string> kept_refusal(const Unknown& record, const Mat3& m) {
     kept_edit::Plan p;

@@ -288,9 +288,10 @@ std::string counted(const NotSaved& counts) {
     return text;
 }
 
-// What a DXF save at an older release writes without the 3D modeler data
-// of bodies read from a newer one: the release, and the bodies by record
-// type. Asked before anything is written, from the drawing the save writes.
+// What a DXF save writes without the 3D modeler data of bodies for the
+// readers of its release (bodies read from a newer release saved in an older
+// one, or the other way round): the release, and the bodies by record type.
+// Asked before anything is written, from the drawing the save writes.
 struct BodiesLost {
     Version release;
     NotSaved bodies;
@@ -310,9 +311,15 @@ std::optional<BodiesLost> bodies_lost(const Session& session, const zendral_mode
 } // namespace
 
 std::string bodies_lost_message(zendral_dxf::Version release, const NotSaved& bodies) {
-    return "Saved without their 3D modeler data (it can't be written in the " +
-           std::string(zendral_dxf::to_string(release)) +
-           " DXF form yet; DXF 2013 and later keep it): " + counted(bodies);
+    // A newer release keeps the text in the body's record, where only this
+    // program looks for it.
+    const bool newer = release >= Version::R2013;
+    return std::string("Saved without their 3D modeler data") + (newer ? " for other programs" : "") +
+           " (it can't be written in the " + std::string(zendral_dxf::to_string(release)) +
+           " DXF form yet; " +
+           (newer ? "this program reads it back, and DXF 2010 and earlier keep it"
+                  : "DXF 2013 and later keep it") +
+           "): " + counted(bodies);
 }
 
 EngineResult<JsonValue> save_as(Session& session, std::string_view cmd, std::string_view path,

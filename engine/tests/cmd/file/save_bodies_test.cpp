@@ -4,8 +4,8 @@
 // as the independent reader reads it; a body whose data cannot be given so is
 // named before the file is written, on the command line and in the answer.
 // Saves of 2013 and later keep the data-store section as they did, bodies
-// read with their data inline from an older file keep it, and a second save
-// of a save equals the first.
+// read with their data inline from an older file keep it in their release,
+// and a second save of a save equals the first.
 
 #include <chrono>
 #include <condition_variable>
@@ -31,6 +31,7 @@
 #include "zendral_engine/session/writes.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
+#include "save_bodies_checks.hpp"
 
 namespace {
 namespace save_bodies {
@@ -39,94 +40,13 @@ using nlohmann::json;
 using zendral_engine::Session;
 using zendral_engine::test::corpus_file;
 
-constexpr std::string_view kLostLine = "Saved without their 3D modeler data";
-
-// The independent reader's comparison of the saved files' bodies with the
-// original's (io/tests/data/dxf_body_data.py): one object for each saved
-// file, from handle to what it holds; empty, with a failure, when it fails.
-std::vector<json> body_data(const std::string& original, const std::vector<std::string>& saved) {
-    const auto root = zendral_test::data_dir().parent_path().parent_path().parent_path();
-    std::vector<std::string> args{original};
-    args.insert(args.end(), saved.begin(), saved.end());
-    const auto run = zendral_io::test::run_dxf_audit(root / "io/tests/data/dxf_body_data.py", args);
-    if (!run || run->status != 0) {
-        ADD_FAILURE() << "the independent reader failed: " << (run ? run->output : "not started");
-        return {};
-    }
-    const json out = json::parse(run->output, nullptr, false);
-    if (!out.is_array() || out.size() != saved.size()) {
-        ADD_FAILURE() << "not one object for each file: " << run->output.substr(0, 400);
-        return {};
-    }
-    return out.get<std::vector<json>>();
-}
-
-// The lines the history gained since `from`.
-std::vector<std::string> history_since(const Session& s, std::size_t from) {
-    return {s.history.begin() + static_cast<std::ptrdiff_t>(from), s.history.end()};
-}
-
-bool names_lost_bodies(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines)
-        if (line.starts_with(kLostLine)) return true;
-    return false;
-}
-
-// Opens the file saved and saves it again the same way to `again`: the two
-// files must hold the same bytes.
-void expect_second_save_equal(const std::string& first, const std::string& again,
-                              const json& options) {
-    zendral_engine::testing::Harness h;
-    Session& s = h.session();
-    file_test::ok(s, "open", {{"path", first}});
-    json args = options;
-    args["path"] = again;
-    const json answer = file_test::ok(s, "saveas", args);
-    EXPECT_FALSE(answer.contains("modelerDataLost")) << answer.dump();
-    EXPECT_TRUE(file_test::slurp(again) == file_test::slurp(first))
-        << again << " differs from " << first;
-}
-
-struct Way {
-    const char* version;
-    bool binary;
-};
-
-// Saves the current drawing the way given ("2010_binary.dxf" in the folder),
-// which must say nothing of lost bodies, and checks that the save opened
-// again and saved the same way gives the same bytes. The file's path.
-std::string save_keeping_bodies(Session& s, const file_test::TempDir& dir, const Way& way) {
-    const std::string name = std::string(way.version) + (way.binary ? "_binary" : "_ascii");
-    SCOPED_TRACE(name);
-    const std::string path = dir.file(name + ".dxf");
-    const std::size_t before = s.history.size();
-    const json options{{"version", way.version}, {"binary", way.binary}};
-    json args = options;
-    args["path"] = path;
-    const json answer = file_test::ok(s, "saveas", args);
-    EXPECT_FALSE(answer.contains("modelerDataLost")) << answer.dump();
-    EXPECT_FALSE(names_lost_bodies(history_since(s, before)));
-    EXPECT_EQ(file_test::is_binary_dxf(file_test::slurp(path)), way.binary);
-    expect_second_save_equal(path, dir.file(name + "_again.dxf"), options);
-    return path;
-}
-
-// Every file of the independent reader's comparison holds the three bodies
-// of the samples, each with the original's data in the form given.
-void expect_same_bodies(const std::vector<json>& found, const std::vector<std::string>& files,
-                        std::string_view form) {
-    ASSERT_EQ(found.size(), files.size());
-    for (std::size_t k = 0; k < files.size(); ++k) {
-        SCOPED_TRACE(files[k]);
-        ASSERT_EQ(found[k].size(), 3u) << found[k].dump();
-        for (const auto& [handle, body] : found[k].items()) {
-            SCOPED_TRACE(handle);
-            EXPECT_EQ(body["form"], form) << body.dump();
-            EXPECT_TRUE(body["same"].get<bool>()) << body.dump();
-            EXPECT_GT(body["records"].get<int>(), 40) << body.dump();
-        }
-    }
-}
+using save_bodies_checks::body_data;
+using save_bodies_checks::expect_same_bodies;
+using save_bodies_checks::history_since;
+using save_bodies_checks::kLostLine;
+using save_bodies_checks::names_lost_bodies;
+using save_bodies_checks::save_keeping_bodies;
+using save_bodies_checks::Way;
 
 // A sample of 2013 or later, opened.
 class SaveBodies : public ::testing::TestWithParam<const char*> {
@@ -184,12 +104,10 @@ std::map<std::string, std::vector<std::string>> inline_data(const zendral_model:
 }
 
 // Bodies read from an older file carry their data in their records; a save
-// in the file's own release and one in 2018 keep it there as it was read,
-// and the second save of each equals the first. (A reader of 2018 files
-// looks for the data in the data-store section, which such a drawing has
-// none of: the independent reader finds the data in the save of the file's
-// own release.)
-TEST(SaveBodiesInline, BodiesReadWithTheirDataInlineKeepItInTheirReleaseAndIn2018) {
+// in the file's own release keeps it there as it was read, in both forms,
+// and the second save of each equals the first. (Saves of 2013 and later
+// move it to the data-store section: save_older_bodies_test.cpp.)
+TEST(SaveBodiesInline, BodiesReadWithTheirDataInlineKeepItInTheirRelease) {
     struct Sample {
         const char* file;
         const char* version;
@@ -208,8 +126,7 @@ TEST(SaveBodiesInline, BodiesReadWithTheirDataInlineKeepItInTheirReleaseAndIn201
         ASSERT_EQ(read.size(), 3u);
         for (const auto& [handle, lines] : read) EXPECT_GT(lines.size(), 40u) << handle;
         std::vector<std::string> saved;
-        for (const Way& way : {Way{sample.version, false}, Way{sample.version, true},
-                               Way{"2018", true}}) {
+        for (const Way& way : {Way{sample.version, false}, Way{sample.version, true}}) {
             saved.push_back(save_keeping_bodies(s, dir, way));
             zendral_engine::testing::Harness again;
             file_test::ok(again.session(), "open", {{"path", saved.back()}});
@@ -217,7 +134,6 @@ TEST(SaveBodiesInline, BodiesReadWithTheirDataInlineKeepItInTheirReleaseAndIn201
         }
         if (!zendral_io::test::independent_reader_present())
             GTEST_SKIP() << "the independent reader is missing";
-        saved.pop_back();
         expect_same_bodies(body_data(original.string(), saved), saved, "sat");
     }
 }

@@ -325,9 +325,10 @@ std::unordered_map<Identity, std::string, IdentityHash> written_identities(const
 
 } // namespace
 
-void data_store(std::vector<Tag>& tags, const Drawing& drawing, bool modern) {
+void data_store(std::vector<Tag>& tags, const Drawing& drawing, bool modern,
+                std::span<const RawTag> added) {
     const std::vector<RawTag>& kept = drawing.foreign->acds_data;
-    if (!modern || kept.empty()) return;
+    if (!modern || (kept.empty() && added.empty())) return;
 
     // The handles the kept records name (their first 320 group), and which of
     // them the file holds: a file of millions of entities is read once for
@@ -378,6 +379,11 @@ void data_store(std::vector<Tag>& tags, const Drawing& drawing, bool modern) {
     Tags section{text_group(0, "SECTION"), text_group(2, "ACDSDATA")};
     std::size_t i = 0;
     for (; i < kept.size() && kept[i].code != 0; ++i) section.push_back(tag(kept[i]));
+    // A section the writer starts has the header of `added`.
+    std::size_t first_added = 0;
+    if (kept.empty())
+        for (; first_added < added.size() && added[first_added].code != 0; ++first_added)
+            section.push_back(tag(added[first_added]));
 
     std::size_t kept_records = 0;
     while (i < kept.size()) {
@@ -406,6 +412,11 @@ void data_store(std::vector<Tag>& tags, const Drawing& drawing, bool modern) {
             if (acds) ++kept_records;
         }
         i = end;
+    }
+    // The records added name entities written.
+    for (std::size_t k = first_added; k < added.size(); ++k) {
+        if (added[k].code == 0 && ascii_upper(trim(added[k].value)) == "ACDSRECORD") ++kept_records;
+        section.push_back(tag(added[k]));
     }
     // Schema records alone describe nothing the file holds.
     if (kept_records == 0) return;

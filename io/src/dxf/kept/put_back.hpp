@@ -171,18 +171,11 @@ void finish(std::vector<zendral_dxf::Tag>& tags, const zendral_model::Drawing& d
             Work* work = nullptr, std::span<const Outside> outside = {});
 
 // For release 2013 and later (`modern`), puts a kept data-store section back
-// as an "ACDSDATA" section just before the last 0 EOF.
+// as an "ACDSDATA" section just before the last 0 EOF, with the records of
+// `added` after the kept ones. `added` is in the form of a kept section: the
+// section's header groups before its first record when the drawing kept
+// none (its schemas then among its records), its records alone otherwise.
 void data_store(std::vector<zendral_dxf::Tag>& tags, const zendral_model::Drawing& drawing,
-                bool modern);
-
-// For releases before 2013, which carry a body's modeler data in its own
-// record: every BODY, REGION and 3DSOLID record of the list that holds no
-// data of its own gets, as text in its groups 1 and 3 (in the form of the
-// ASCII or the binary file), the binary data the kept data-store section
-// holds for it. A body whose data has no text form keeps its record as
-// written, and a warning says so; `dxf_write::bodies_without_data` counts
-// those beforehand.
-void inline_bodies(std::vector<zendral_dxf::Tag>& tags, const zendral_model::Drawing& drawing,
-                   bool binary);
+                bool modern, std::span<const zendral_model::RawTag> added = {});
 
 } // namespace zendral_io::dxf_raw

@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "dxf/kept/bodies.hpp"
 #include "dxf/kept/read.hpp"
 #include "dxf/kept/records.hpp"
 #include "dxf/mtext.hpp"
@@ -763,6 +764,16 @@ struct Reading {
     Drawing finish(std::uint64_t outside, const std::optional<std::string>& damage,
                    std::uint64_t groups, const std::optional<std::string>& cut_at) {
         detail::count_dropped(dropped, kNoSection, outside);
+        // The bodies' modeler text is kept in the binary file's form, which a
+        // save writes in the form of its own file.
+        if (!text.empty()) {
+            const auto binary_form = [](std::size_t, PendingEntity& p) {
+                if (auto* record = p.entity.kind.get<zendral_model::Unknown>())
+                    dxf_raw::read_in_binary_form(*record);
+            };
+            entities.for_each_from(0, binary_form);
+            for (BlockBody& b : bodies) b.entities.for_each_from(0, binary_form);
+        }
         place(std::move(layout_records), std::move(bodies), std::move(entities), objects.sort_tables, d, rx);
         mtext_dxf::join_column_sets(d, rx.mtext_columns);
 

@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "dxf/kept/bodies.hpp"
 #include "dxf/kept/put_back.hpp"
 #include "dxf/write/generated.hpp"
 #include "dxf/write/header.hpp"
@@ -313,13 +314,17 @@ void write_run(Run& run, const Drawing& drawing, Version header_release, Version
     // A drawing that kept nothing from a file has nothing to put back.
     if (edits_entities || !saved.foreign->empty()) dxf_raw::finish(w.tags, saved, nullptr, outside);
     fill_sort_tables(w.tags, prep);
-    dxf_raw::data_store(w.tags, saved, record_release >= Version::R2013);
-    // Older DXF files carry the bodies' data in their records. The text for
-    // the DWG writer (2000 in its header, the records of a later release)
-    // keeps its records as they were: the DWG save reports on its own what
-    // that writer leaves out.
-    if (record_release < Version::R2013 && header_release == record_release)
-        dxf_raw::inline_bodies(w.tags, saved, w.binary);
+    // Files of 2013 and later carry the bodies' data in the data store,
+    // older ones in the bodies' records. The text for the DWG writer (2000
+    // in its header, the records of a later release) keeps its records as
+    // they were: the DWG save reports on its own what that writer leaves out.
+    const bool modern = record_release >= Version::R2013;
+    const bool bodies_moved = header_release == record_release;
+    std::vector<zendral_model::RawTag> stored;
+    if (modern && bodies_moved) stored = dxf_raw::store_bodies(w.tags, saved);
+    dxf_raw::data_store(w.tags, saved, modern, stored);
+    dxf_raw::texts_in_file_form(w.tags, saved, w.binary);
+    if (!modern && bodies_moved) dxf_raw::inline_bodies(w.tags, saved, w.binary);
     std::unordered_map<std::string, std::int64_t> deferred_types;
     for (const W::Deferred& piece : w.deferred)
         for (const auto& [type, n] : piece.types) deferred_types[type] += n;
@@ -329,8 +334,10 @@ void write_run(Run& run, const Drawing& drawing, Version header_release, Version
 
 } // namespace
 
-std::vector<Tag> tags_for(const Drawing& drawing, Version header_release, Version record_release) {
+std::vector<Tag> tags_for(const Drawing& drawing, Version header_release, Version record_release,
+                          bool binary) {
     Run run;
+    run.w.binary = binary;
     write_run(run, drawing, header_release, record_release);
     return std::move(run.w.tags);
 }

@@ -203,7 +203,10 @@ std::optional<std::string> not_saved_message(const NotSaved& not_saved);
 // form yet; DXF 2013 and later keep it): 1 3DSOLID, 2 REGION": what a DXF
 // save says, on the command line before it writes and as "modelerDataLost"
 // {"version", "bodies"} in its answer, of the bodies that
-// BODIES_WITHOUT_DATA counts for its release.
+// BODIES_WITHOUT_DATA counts for its release. A save of 2013 or later says
+// "Saved without their 3D modeler data for other programs (it can't be
+// written in the 2018 DXF form yet; this program reads it back, and DXF 2010
+// and earlier keep it): 1 3DSOLID".
 std::string bodies_lost_message(zendral_dxf::Version release, const NotSaved& bodies);
 
 // Echoes the message and adds "notSaved" to an object result.

@@ -120,11 +120,14 @@ inline SetOnce<EntityCodec> CODEC;
 using ReadOp = std::function<ReadResult(std::string_view bytes, std::string_view name)>;
 inline SetOnce<ReadOp> RECOVER_READ;
 
-// The bodies (BODY, REGION, 3DSOLID) that a DXF file of the release holds
-// without their 3D modeler data, by record type and count: the data of a
-// drawing read from a newer release that the older one's records cannot
-// carry. Asked before a DXF save is written, so that the save says so. Filled
-// at start-up with the others; while it is empty, nothing is reported.
+// The bodies (BODY, REGION, 3DSOLID and the surfaces) that a DXF file of the
+// release holds without their 3D modeler data for other programs, by record
+// type and count: the data of a drawing read from a newer release that the
+// older one's records cannot carry, or the text data of one read from an
+// older release that has no form in the newer one's data store (the text
+// stays in the record, where only this program reads it). Asked before a DXF
+// save is written, so that the save says so. Filled at start-up with the
+// others; while it is empty, nothing is reported.
 using BodiesWithoutData = std::function<std::map<std::string, std::uint64_t>(
     const zendral_model::Drawing& drawing, zendral_dxf::Version release)>;
 inline SetOnce<BodiesWithoutData> BODIES_WITHOUT_DATA;
