@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/random.h>
@@ -512,6 +513,10 @@ void accept_loop(int listener, Queue queue, std::string token, Repaint repaint, 
                 share.release();
                 ticket.reset();
                 ::close(stream);
+                // What the connection's requests and replies took (a long
+                // line is megabytes) goes back to the system, not only to
+                // the heap.
+                ::malloc_trim(0);
             }).detach();
         } catch (const std::system_error&) {
             ticket.reset();
