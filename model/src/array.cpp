@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "record_json.hpp"
 #include "zendral_base/utf8.hpp"
@@ -145,9 +147,9 @@ class Placer {
 // call on several threads at once.
 class ItemMaker {
   public:
-    ItemMaker(const ArrayParams& p, std::uint64_t first_handle)
+    ItemMaker(const ArrayParams& p, const NewHandles& handles)
         : params_(p), placer_(p.kind, p.levels, p.level_spacing),
-          replaced_at_(last_replaced(p.replaced)), first_(first_handle) {
+          replaced_at_(last_replaced(p.replaced)), handles_(handles) {
         // Items inherit from the array reference: layer "0" and ByBlock values.
         common_.color = Color::ByBlock{};
         common_.linetype = "ByBlock";
@@ -155,14 +157,6 @@ class ItemMaker {
     }
 
     std::uint64_t count() const { return placer_.count(); }
-
-    // The n-th item takes the n-th handle from the first; the counter
-    // stays at the largest value once there.
-    static std::uint64_t handle_after(std::uint64_t first, std::uint64_t n) {
-        return n > std::numeric_limits<std::uint64_t>::max() - first
-                   ? std::numeric_limits<std::uint64_t>::max()
-                   : first + n;
-    }
 
     Entity operator()(std::uint64_t k) const {
         const ArrayItem item = placer_.at(k);
@@ -175,7 +169,7 @@ class ItemMaker {
         ins.block = *block;
         ins.insert = {item.x, item.y, item.z};
         ins.rotation = item.rotation;
-        return Entity{Handle{handle_after(first_, k)}, common_, EntityKind{std::move(ins)}};
+        return Entity{handles_[static_cast<std::size_t>(k)], common_, EntityKind{std::move(ins)}};
     }
 
   private:
@@ -183,7 +177,7 @@ class ItemMaker {
     Placer placer_;
     std::unordered_map<Address, std::size_t, AddressHash> replaced_at_;
     Common common_;
-    std::uint64_t first_ = 0;
+    const NewHandles& handles_;
 };
 
 // ---------------------------------------------------------------- JSON
@@ -327,10 +321,11 @@ std::optional<std::vector<ArrayItem>> ArrayParams::items() const {
 template <class Put>
 bool ArrayParams::each_item_entity(Drawing& drawing, Put&& put) const {
     if (!is_valid()) return false;
-    const ItemMaker make(*this, drawing.next_handle);
+    const std::optional<NewHandles> handles = drawing.take_handles(item_count());
+    if (!handles) return false;
+    const ItemMaker make(*this, *handles);
     const std::uint64_t n = make.count();
     for (std::uint64_t k = 0; k < n; ++k) put(make(k));
-    drawing.next_handle = ItemMaker::handle_after(drawing.next_handle, n);
     return true;
 }
 
@@ -344,12 +339,13 @@ std::optional<std::vector<Entity>> ArrayParams::item_entities(Drawing& drawing) 
 
 bool ArrayParams::put_item_entities(Drawing& drawing, EntityStore& store) const {
     if (!is_valid()) return false;
-    // The references are made on every core and go into the store in one
-    // bulk append; the counter moves on only once they are in.
-    const ItemMaker make(*this, drawing.next_handle);
+    // The handles are taken first; the references are then made on every
+    // core and go into the store in one bulk append.
+    const std::optional<NewHandles> handles = drawing.take_handles(item_count());
+    if (!handles) return false;
+    const ItemMaker make(*this, *handles);
     const std::uint64_t n = make.count();
     store.append(static_cast<std::size_t>(n), [&make](std::size_t k) { return make(k); });
-    drawing.next_handle = ItemMaker::handle_after(drawing.next_handle, n);
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "zendral_model/drawing.hpp"
 
-#include <algorithm>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
@@ -105,37 +103,6 @@ zendral_base::Result<Handle, DocError> Drawing::add(const Space& where, Common c
     ensure_layer(common.layer);
     space_mut(where)->push(Entity{*h, std::move(common), std::move(kind)});
     return *h;
-}
-
-std::optional<Handle> Drawing::take_handle() {
-    constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
-    // The counter only grows, and the largest value is never handed out, so
-    // every handle it gave stays below it and none is given twice.
-    if (next_handle != kTop) return Handle{next_handle++};
-    // Each handle passed over is held by a record of the drawing, so the
-    // search ends after at most one more step than the drawing has records.
-    for (std::uint64_t h = std::max<std::uint64_t>(free_from, 1); h != kTop; ++h) {
-        if (holds_handle(Handle{h})) continue;
-        free_from = h + 1;
-        return Handle{h};
-    }
-    free_from = kTop;
-    return std::nullopt;
-}
-
-bool Drawing::holds_handle(Handle h) const {
-    if (model.contains(h)) return true;
-    for (const Layout& l : layouts)
-        if (l.entities.contains(h)) return true;
-    for (const auto& [name, block] : blocks)
-        if (block && block->entities.contains(h)) return true;
-    // Kept data is put back under the handles it was read with: extra data
-    // attaches to the entity of its handle, and kept references name the
-    // records they named.
-    if (!foreign) return false;
-    if (foreign->by_handle.contains(h) || foreign->handle_identities.contains(h)) return true;
-    return std::any_of(foreign->objects.begin(), foreign->objects.end(),
-                       [h](const ForeignObject& o) { return o.handle == h; });
 }
 
 EntityPtr Drawing::remove_entity(Handle h) {

@@ -424,19 +424,24 @@ TEST(ArrayItemEntities, InvalidParametersAndAFullCounter) {
     EXPECT_TRUE(store.empty());
     EXPECT_EQ(d.next_handle, 500u); // nothing taken
 
-    // At the largest handle the counter stays there.
+    // The counter gives what it has left below the largest handle, which it
+    // never gives; the other items take handles nothing holds, from the
+    // bottom up, each its own.
     d.next_handle = std::numeric_limits<std::uint64_t>::max() - 1;
     const auto refs = rect(3, 1).item_entities(d);
     ASSERT_TRUE(refs);
+    ASSERT_EQ(refs->size(), 3u);
     EXPECT_EQ((*refs)[0].handle, Handle{std::numeric_limits<std::uint64_t>::max() - 1});
-    EXPECT_EQ((*refs)[1].handle, Handle{std::numeric_limits<std::uint64_t>::max()});
+    EXPECT_EQ((*refs)[1].handle, Handle{256});
+    EXPECT_EQ((*refs)[2].handle, Handle{257});
     EXPECT_EQ(d.next_handle, std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(d.free_from, 258u);
 }
 
 // Large arrays are made on every core straight into the block's store, which
 // ends as pushing the listed references one by one leaves it: the same
-// references in item order, down to a counter that runs out, where the
-// references that share the last handle replace each other in place.
+// references in item order, with the same handles, a counter that runs out
+// included, where the references past it take the handles nothing holds.
 TEST(ArrayItemEntities, PutOnEveryCoreMatchesTheListPushedInOrder) {
     ArrayParams stacked = rect(70, 40, 3.0, 2.0);
     rect_of(stacked).axis_angle = 0.3;
@@ -472,6 +477,8 @@ TEST(ArrayItemEntities, PutOnEveryCoreMatchesTheListPushedInOrder) {
         EntityStore store;
         ASSERT_TRUE(c.params.put_item_entities(put, store));
         EXPECT_EQ(put.next_handle, listed.next_handle);
+        EXPECT_EQ(put.free_from, listed.free_from);
+        ASSERT_EQ(store.size(), c.params.item_count());
         ASSERT_EQ(store.size(), pushed.size());
         auto a = store.begin();
         for (const EntityPtr& e : pushed) {
@@ -565,7 +572,7 @@ TEST(ArrayJson, WrittenCompactlyInFieldOrder) {
     p.levels = 2;
     p.level_spacing = 2.5;
     p.replaced = {{1, 0, 1, "Nut"}, {2, 0, 0, "Ø"}};
-    p.source_edit = SourceEdit{{Handle{5}}, Handle{9}, 12, 0, 0, 0};
+    p.source_edit = SourceEdit{{Handle{5}}, Handle{9}, HandleMark{12, 256, 0}, 0, 0, 0};
     EXPECT_EQ(text_of(p),
               R"({"source":"*U2","kind":{"type":"polar","center":{"x":-10.0,"y":0.25},"items":6,)"
               R"("fill":360.0,"rotate":true,"rows":1,"rowSpacing":0.0,"rowElevation":0.0},)"

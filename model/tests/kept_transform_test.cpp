@@ -452,9 +452,26 @@ TEST(KeptTransform, AMoveCarriesTheDimensionsPictureByItsPoint) {
     EXPECT_EQ(d.next_handle, 0x100u);
 }
 
-TEST(KeptTransform, APictureNeedsHandlesForItsCopy) {
+TEST(KeptTransform, AtTheTopAPicturesCopyTakesAHandleNothingHolds) {
     Drawing d = drawing_with_picture();
     d.next_handle = std::numeric_limits<std::uint64_t>::max();
+    d.model.push(Entity{Handle{0x100}, Common{}, EntityKind{Line{{0, 0, 0}, {1, 0, 0}}}});
+    Unknown dim{"ARC_DIMENSION", groups(kArcDimension)};
+    EntityKind k{dim};
+    k.transform(kTurn);
+    ASSERT_TRUE(carry_kept_picture(d, *k.get<Unknown>(), kTurn));
+    const auto* copy = d.block("*D2");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ((*copy)->entities.size(), 1u);
+    EXPECT_EQ((*(*copy)->entities.begin())->handle, Handle{0x101});
+    EXPECT_EQ(d.next_handle, std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST(KeptTransform, APictureNeedsHandlesForItsCopy) {
+    // The counter at the top and no handle free below it.
+    Drawing d = drawing_with_picture();
+    d.next_handle = std::numeric_limits<std::uint64_t>::max();
+    d.free_from = std::numeric_limits<std::uint64_t>::max();
     Unknown dim{"ARC_DIMENSION", groups(kArcDimension)};
     const Unknown before = dim;
     EXPECT_FALSE(carry_kept_picture(d, dim, kTurn));

@@ -63,7 +63,7 @@ struct ReplacedItem {
 struct SourceEdit {
     std::vector<Handle> copies;
     Handle array;
-    std::uint64_t next_handle = 0;
+    HandleMark opened; // the drawing's counter once the copies were placed
     std::uint32_t i = 0;
     std::uint32_t j = 0;
     std::uint32_t level = 0;
@@ -120,15 +120,16 @@ struct ArrayParams {
     // One block reference per item, in item order, for the caller to put into
     // the array block: layer "0", colour, linetype and lineweight ByBlock, the
     // item's block (the last `replaced` entry for its address, else `source`)
-    // at the item's place and turn, scale 1. Each takes the drawing's next
-    // handle, so the n-th reference gets the n-th new one (the counter stays
-    // at its largest value once there). None when the parameters are not
-    // valid; the counter is then left alone.
+    // at the item's place and turn, scale 1. Each takes a new handle of the
+    // drawing (`Drawing::take_handles`), the n-th reference the n-th. None
+    // when the parameters are not valid or too few handles are left; the
+    // counter is then left alone.
     std::optional<std::vector<Entity>> item_entities(Drawing& drawing) const;
     // The same references appended straight to `store` (the array block's),
     // without listing them first; false, with nothing appended and the
-    // counter left alone, when the parameters are not valid. A store that
-    // already holds one of the handles has that entity replaced.
+    // counter left alone, when the parameters are not valid or too few
+    // handles are left. A store that already holds one of the handles has
+    // that entity replaced.
     bool put_item_entities(Drawing& drawing, EntityStore& store) const;
 
     // Checks the array block's entities (in stored order) against the items

@@ -137,6 +137,18 @@ struct Foreign {
 
 class Committed;
 
+// New handles taken at once (`Drawing::take_handles`), the k-th as given
+// k-th: a run from the counter when it had room for all of them (no list is
+// made for a million), else the list of them.
+struct NewHandles {
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+    std::vector<Handle> listed; // the handles, unless they are the run
+
+    std::size_t size() const { return static_cast<std::size_t>(count); }
+    Handle operator[](std::size_t k) const { return listed.empty() ? Handle{first + k} : listed[k]; }
+};
+
 struct Drawing {
     Header header;
     std::shared_ptr<const Foreign> foreign = std::make_shared<Foreign>();
@@ -169,6 +181,11 @@ struct Drawing {
     // handle is given twice. A file written from such a drawing numbers its
     // own records from here too, and stores this as the drawing's counter.
     std::uint64_t free_from = 256;
+    // Where the run of handles that nothing held from `free_from` on ended
+    // when the search last looked at every record (exclusive): the search
+    // takes the next handle of the run without looking again. Not above
+    // `free_from` when unknown.
+    std::uint64_t free_to = 0;
     // The counter a file written from this drawing numbers its own records
     // from, when below next_handle; 0 when it is next_handle. A drawing read
     // from a file this system wrote in a release without multileaders holds
@@ -196,12 +213,35 @@ struct Drawing {
     zendral_base::Result<Handle, DocError> add(const Space& space, Common common, EntityKind kind);
     // A handle for a new record: the counter's, which moves on; once the
     // counter is at the largest handle (which is never given), the first
-    // handle from `free_from` up that nothing of the drawing holds, and
-    // `free_from` moves past it. None only when every handle is held.
+    // handle from `free_from` up that nothing of the drawing holds (nor names
+    // as an attribute's record, a data-store entry, a hidden object or a
+    // group member), and `free_from` moves past it. None only when every
+    // handle is held.
     std::optional<Handle> take_handle();
+    // `count` handles for new records, each as `take_handle` would give it in
+    // turn, looking at the drawing's records at most once; none, with the
+    // counter as it was, when fewer are left.
+    std::optional<NewHandles> take_handles(std::uint64_t count);
+    // Whether `take_handle` may still give a handle, without looking at the
+    // records: false once the counter is at the top and a search found every
+    // handle from `free_from` up held.
+    bool has_free_handle() const;
     // Whether an entity of a space or a block definition holds the handle,
     // or the foreign store keeps a record or extra data under it.
     bool holds_handle(Handle h) const;
+    // Where the counter stands now; at the largest handle, with the run of
+    // free handles the search gives from looked up, so that `given_since`
+    // tells exactly which handles were given after it.
+    HandleMark handle_mark();
+    // Whether `take_handle` or `take_handles` may have given the handle after
+    // the mark was taken: from the counter, or from the run of free handles
+    // the search stood in then. A record of the drawing that held one of
+    // those handles before stays the caller's to tell apart.
+    bool given_since(const HandleMark& mark, Handle h) const;
+    // Whether the handle was given after `earlier`, an earlier state of this
+    // drawing: from the counter, or by the search from what nothing of
+    // `earlier` held.
+    bool given_since(const Drawing& earlier, Handle h) const;
     // Removes an entity of model space or a layout; null when none has the handle.
     EntityPtr remove_entity(Handle h);
     // Runs `change` once on a private copy of the entity; NoSuchEntity when no

@@ -26,6 +26,16 @@ struct Handle {
     std::string debug() const;
 };
 
+// Where a drawing's handle counter stood at one moment (`Drawing::handle_mark`),
+// to tell afterwards which handles the drawing has given since
+// (`Drawing::given_since`).
+struct HandleMark {
+    std::uint64_t next = 0;      // the counter
+    std::uint64_t free_from = 0; // where the search for a free handle stood
+    std::uint64_t free_to = 0;   // the end of the run of free handles it was in
+    friend bool operator==(const HandleMark&, const HandleMark&) = default;
+};
+
 } // namespace zendral_model
 
 template <>

@@ -800,8 +800,8 @@ bool carry(Drawing& drawing, RawTag& name, const Mat3& m) {
     if (!found || !*found) return true;
     // Held by its own pointer: the map changes below.
     const std::shared_ptr<const Block> old = *found;
-    const std::uint64_t count = old->entities.size();
-    if (drawing.next_handle > std::numeric_limits<std::uint64_t>::max() - count) return false;
+    const std::optional<NewHandles> handles = drawing.take_handles(old->entities.size());
+    if (!handles) return false;
     // The picture lies in world coordinates placed at the record's group 12
     // point, which followed the edit whole: the content takes what is left,
     // the linear part.
@@ -816,7 +816,7 @@ bool carry(Drawing& drawing, RawTag& name, const Mat3& m) {
     copy.units = old->units;
     for (const EntityPtr& e : old->entities) {
         Entity moved = *e;
-        moved.handle = Handle{drawing.next_handle++};
+        moved.handle = (*handles)[copy.entities.size()];
         transform_entity(moved, linear);
         copy.entities.push(std::move(moved));
     }

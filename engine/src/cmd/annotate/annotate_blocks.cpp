@@ -3,9 +3,9 @@
 // holds, and a save writes that block as it is.
 #include "zendral_engine/cmd/annotate/dim_blocks.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -173,8 +173,8 @@ void dim_blocks_after(Session& s, const DrawingPtr* before, std::optional<std::u
         std::vector<Entity> entities = zendral_render::dim::dim_block_of(d, **e);
         // The entities need handles of the drawing's own; a drawing that has
         // none left keeps its dimensions drawn from their definition.
-        const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - d.next_handle;
-        if (room < entities.size()) continue;
+        const std::optional<zendral_model::NewHandles> handles = d.take_handles(entities.size());
+        if (!handles) continue;
         // Two dimensions that shared a block get one each.
         if (w.name && !refilled.insert(zendral_base::utf8::ascii_upper(*w.name)).second)
             w.name.reset();
@@ -193,9 +193,9 @@ void dim_blocks_after(Session& s, const DrawingPtr* before, std::optional<std::u
             refilled.insert(zendral_base::utf8::ascii_upper(name));
         }
         auto block = std::make_shared<Block>(Block::make(name));
-        for (Entity& inner : entities) {
-            inner.handle = Handle{d.next_handle++};
-            block->entities.push(std::move(inner));
+        for (std::size_t k = 0; k < entities.size(); ++k) {
+            entities[k].handle = (*handles)[k];
+            block->entities.push(std::move(entities[k]));
         }
         d.blocks[name] = std::move(block);
         (void)d.modify_entity(w.handle, [&](Entity& target) {

@@ -88,7 +88,7 @@ std::vector<Handle> src_edited(const Drawing& d, const std::string& block_name,
     if (space == nullptr) return out;
     for (const EntityPtr& ent : *space) {
         const Handle h = ent->handle;
-        if (h.value < e.next_handle || h == e.array) continue;
+        if (!d.given_since(e.opened, h) || h == e.array) continue;
         if (std::find(e.copies.begin(), e.copies.end(), h) != e.copies.end()) continue;
         if (refers_to(d, ent->kind, names)) continue;
         out.push_back(h);
@@ -168,7 +168,7 @@ EngineResult<std::vector<Handle>> open_source(Session& session, Handle array, st
     auto edited = std::make_shared<Block>(*view->block);
     if (edited->array)
         edited->array->source_edit =
-            zendral_model::SourceEdit{copies, array, d.next_handle, i, j, level};
+            zendral_model::SourceEdit{copies, array, d.handle_mark(), i, j, level};
     d.blocks[block_name] = std::move(edited);
 
     session.set_selection(copies);

@@ -1,7 +1,6 @@
 // WBLOCK, BASE and the list of block definitions.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,9 +87,11 @@ EngineResult<JsonValue> run_wblock(Session& session, const json& args) {
         offset ? zendral_geom::Mat3::translate(*offset) : zendral_geom::Mat3::identity();
     for (Entity& e : objects) {
         if (offset) zendral_model::transform_entity(e, move);
-        if (out.next_handle == std::numeric_limits<std::uint64_t>::max())
-            return fail(EngineError::message("no handle is left for a new entity"));
-        e.handle = Handle{out.next_handle++};
+        // The definitions' entities keep their handles: the search passes
+        // over them once the counter is at the top.
+        const std::optional<Handle> h = out.take_handle();
+        if (!h) return fail(EngineError::message("no handle is left for a new entity"));
+        e.handle = *h;
         out.model.push(std::move(e));
     }
 

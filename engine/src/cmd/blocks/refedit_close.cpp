@@ -217,7 +217,7 @@ std::optional<std::string> after_command(Session& session, const DrawingPtr& bef
     known.insert(edit.insert);
     std::vector<Handle> created;
     refedit_each(*current, [&](const EntityPtr& e) {
-        if (e->handle.value >= before->next_handle && !known.contains(e->handle))
+        if (current->given_since(*before, e->handle) && !known.contains(e->handle))
             created.push_back(e->handle);
         return true;
     });

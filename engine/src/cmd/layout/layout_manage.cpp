@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -219,11 +221,6 @@ EngineResult<JsonValue> run_copy(Session& session, const json& args) {
     const Layout* source = nullptr;
     for (const Layout& l : current.layouts)
         if (l.name == *source_name && source == nullptr) source = &l;
-    // Every copied entity takes a handle; the largest one is never handed out.
-    const std::uint64_t left = std::numeric_limits<std::uint64_t>::max() - current.next_handle;
-    if (source->entities.size() > left)
-        return fail(bad(kLayoutCopyCmd, "no handles are left for the copied entities"));
-
     // Every field of the source, then a store of its own. The source's store
     // is shared, not copied, until it changes.
     Layout copy = *source;
@@ -235,6 +232,9 @@ EngineResult<JsonValue> run_copy(Session& session, const json& args) {
     auto doc = session.doc_mut();
     if (!doc) return fail(doc.error());
     Drawing& d = **doc;
+    // Every copied entity takes a handle of its own.
+    const std::optional<zendral_model::NewHandles> handles = d.take_handles(originals.size());
+    if (!handles) return fail(bad(kLayoutCopyCmd, "no handles are left for the copied entities"));
     // Old handle -> new handle, so that a copied viewport is clipped by the
     // copy of its boundary: a boundary clips one viewport only, in its own
     // layout.
@@ -242,7 +242,7 @@ EngineResult<JsonValue> run_copy(Session& session, const json& args) {
     renamed.reserve(originals.size());
     for (const auto& e : originals) {
         zendral_model::Entity entity = *e;
-        entity.handle = Handle{d.next_handle++};
+        entity.handle = (*handles)[renamed.size()];
         renamed.emplace_back(e->handle, entity.handle);
         copy.entities.push(std::move(entity));
     }

@@ -2,7 +2,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -311,16 +310,14 @@ EngineResult<std::vector<Handle>> transform_entities(Session& session,
             auto made = carried(drawing, std::move(unmoved), m);
             if (!made) return fail(made.error());
             zendral_model::Entity moved = std::move(*made);
-            // Each copy needs a handle of its own; at the counter's end no
-            // more can be given without repeating one.
-            if (drawing.next_handle == std::numeric_limits<std::uint64_t>::max())
-                return fail(no_handle_left());
-            const Handle fresh{drawing.next_handle++};
+            // Each copy needs a handle of its own.
+            const std::optional<Handle> fresh = drawing.take_handle();
+            if (!fresh) return fail(no_handle_left());
             zendral_model::EntityStore* store = drawing.space_mut(*space);
             if (!store) continue; // the space vanished: the handle stays used
-            moved.handle = fresh;
+            moved.handle = *fresh;
             store->push(std::move(moved));
-            out.push_back(fresh);
+            out.push_back(*fresh);
             continue;
         }
 

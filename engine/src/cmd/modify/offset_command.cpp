@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -97,8 +98,8 @@ EngineResult<Handle> add_offset(Session& session, const Entity& source,
     const zendral_model::Space where = session.space();
     zendral_model::EntityStore* store = d.space_mut(where);
     if (!store) return fail(EngineError::message("no such space " + where.debug()));
-    if (d.next_handle == std::numeric_limits<std::uint64_t>::max())
-        return fail(EngineError::message("no handle is left for a new entity"));
+    const std::optional<Handle> h = d.take_handle();
+    if (!h) return fail(EngineError::message("no handle is left for a new entity"));
 
     zendral_model::Common common = source.common;
     if (current_layer) {
@@ -106,14 +107,13 @@ EngineResult<Handle> add_offset(Session& session, const Entity& source,
         const auto* text = clayer ? std::get_if<HVal::Str>(&clayer->value) : nullptr;
         common.layer = text ? text->value : "0";
     }
-    const Handle h{d.next_handle++};
-    store->push(Entity{h, std::move(common), std::move(kind)});
+    store->push(Entity{*h, std::move(common), std::move(kind)});
 
     if (erase) {
         const zendral_model::Layer* layer = d.layer(source.common.layer);
         if (!(layer && layer->locked)) d.remove_entity(source.handle);
     }
-    return h;
+    return *h;
 }
 
 EngineResult<JsonValue> run_offset(Session& session, const json& args) {

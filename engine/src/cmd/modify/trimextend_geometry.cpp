@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <cstddef>
 #include <limits>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tilted_plane.hpp"
 #include "zendral_base/overloaded.hpp"
@@ -497,21 +499,20 @@ EngineResult<std::vector<Handle>> trim(Session& session, Handle object, const Ed
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
     zendral_model::Drawing& d = **drawing;
-    // Every piece needs a handle of its own; check before anything changes.
-    if (std::numeric_limits<std::uint64_t>::max() - d.next_handle < pieces.size()) {
-        return fail(message("no handle is left for a new entity"));
-    }
+    // Every piece needs a handle of its own; they are taken before anything
+    // changes.
+    const std::optional<zendral_model::NewHandles> handles = d.take_handles(pieces.size());
+    if (!handles) return fail(message("no handle is left for a new entity"));
     // The pieces go to the space the user works in, wherever the object was;
     // a current layout that is not there takes none (their handles stay used).
     const zendral_model::Space space = session.space();
     d.remove_entity(object);
     std::vector<Handle> added;
     zendral_model::EntityStore* store = d.space_mut(space);
-    for (EntityKind& piece : pieces) {
-        const Handle h{d.next_handle++};
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
         if (!store) continue;
-        store->push(zendral_model::Entity{h, t->entity.common, std::move(piece)});
-        added.push_back(h);
+        store->push(zendral_model::Entity{(*handles)[k], t->entity.common, std::move(pieces[k])});
+        added.push_back((*handles)[k]);
     }
     // Ties to the object's points follow them onto the pieces; those on the
     // part trimmed away are dropped, and a hatch it bounded is bounded by

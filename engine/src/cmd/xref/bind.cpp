@@ -75,14 +75,6 @@ std::string bound_name(const Drawing& d, Sym sym, const std::string& owner, cons
     return owner + "$$" + rest;
 }
 
-// The next handle of the drawing; the counter stays at the largest value
-// once it gets there.
-zendral_model::Handle fresh_handle(Drawing& d) {
-    const zendral_model::Handle h{d.next_handle};
-    if (d.next_handle != std::numeric_limits<std::uint64_t>::max()) ++d.next_handle;
-    return h;
-}
-
 // The handles of what a save of the drawing writes, leaving out the blocks
 // about to be rebuilt: model space, the layouts, and every block definition
 // that is neither a reference nor dependent on one.
@@ -221,7 +213,11 @@ zendral_base::Result<void, std::string> bind(Drawing& d, std::string_view name, 
         for (const zendral_model::EntityPtr& e : own.entities.iter()) {
             zendral_model::Entity copy = *e;
             if (!held.insert(copy.handle.value).second) {
-                copy.handle = fresh_handle(d);
+                // A handle nothing of the drawing holds, and so none of
+                // those kept.
+                const std::optional<zendral_model::Handle> fresh = d.take_handle();
+                if (!fresh) return zendral_base::fail(std::string("no handle is left for a new entity"));
+                copy.handle = *fresh;
                 held.insert(copy.handle.value);
             }
             load::rename_refs(copy, lookup);

@@ -30,6 +30,8 @@ using zendral_model::Entity;
 
 namespace {
 
+constexpr std::string_view kNoHandleLeft = "no handle is left for a new entity";
+
 std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
                                                              : a + b;
@@ -66,14 +68,6 @@ void import_table(zendral_model::NamedTable<T>& host, const zendral_model::Named
     }
 }
 
-// The next handle of the host for a copied entity; the counter stays at the
-// largest value once it gets there.
-zendral_model::Handle take_handle(Drawing& host) {
-    const zendral_model::Handle h{host.next_handle};
-    if (host.next_handle != std::numeric_limits<std::uint64_t>::max()) ++host.next_handle;
-    return h;
-}
-
 // A copy of a foreign entity for the host: renamed, its associations (which
 // name entities of the foreign drawing) dropped.
 Entity host_copy(const Entity& e, zendral_model::Handle handle, const Rename& rename) {
@@ -84,8 +78,10 @@ Entity host_copy(const Entity& e, zendral_model::Handle handle, const Rename& re
     return copy;
 }
 
-zendral_model::EntityStore copy_store(Drawing& host, const zendral_model::EntityStore& from,
-                                      const Rename& rename, StoreShare* share) {
+// None when the host has too few handles left for the copies.
+std::optional<zendral_model::EntityStore> copy_store(Drawing& host,
+                                                     const zendral_model::EntityStore& from,
+                                                     const Rename& rename, StoreShare* share) {
     if (share != nullptr) {
         if (const zendral_model::EntityStore* made = share->find(from)) return *made;
     }
@@ -97,26 +93,18 @@ zendral_model::EntityStore copy_store(Drawing& host, const zendral_model::Entity
         if (r) renamed.store(true, std::memory_order_relaxed);
         return r;
     };
-    zendral_model::EntityStore out;
-    const std::uint64_t count = from.size();
-    const std::uint64_t first = host.next_handle;
-    if (count > std::numeric_limits<std::uint64_t>::max() - first) {
-        // The counter runs out: handles are taken one by one and the last
-        // one repeats, as for any entity added once it is at its end.
-        out.reserve(from.size());
-        for (const zendral_model::EntityPtr& e : from.iter()) out.push(host_copy(*e, take_handle(host), rename));
-        return out;
-    }
-    // The handles are known beforehand, so the copies are made in one bulk
+    // The handles are taken beforehand, so the copies are made in one bulk
     // append (on several threads for a large store); renaming reads only
     // the owner's name.
+    const std::optional<zendral_model::NewHandles> handles = host.take_handles(from.size());
+    if (!handles) return std::nullopt;
     std::vector<const Entity*> sources;
     sources.reserve(from.size());
     for (const zendral_model::EntityPtr& e : from.iter()) sources.push_back(e.get());
+    zendral_model::EntityStore out;
     out.append(sources.size(), [&](std::size_t k) {
-        return host_copy(*sources[k], zendral_model::Handle{first + k}, watched);
+        return host_copy(*sources[k], (*handles)[k], watched);
     });
-    host.next_handle = first + count;
     if (share != nullptr && !renamed.load(std::memory_order_relaxed)) share->add(from, out);
     return out;
 }
@@ -252,11 +240,16 @@ zendral_base::Result<void, std::string> import(Drawing& host, std::string_view n
         copy.units = block->units;
         copy.anonymous = block->anonymous;
         copy.explodable = block->explodable;
-        copy.entities = copy_store(host, block->entities, rename, share);
+        std::optional<zendral_model::EntityStore> entities =
+            copy_store(host, block->entities, rename, share);
+        if (!entities) return zendral_base::fail(std::string(kNoHandleLeft));
+        copy.entities = std::move(*entities);
         host.blocks[dependent] = std::make_shared<Block>(std::move(copy));
     }
 
-    zendral_model::EntityStore contents = copy_store(host, foreign.model, rename, share);
+    std::optional<zendral_model::EntityStore> contents =
+        copy_store(host, foreign.model, rename, share);
+    if (!contents) return zendral_base::fail(std::string(kNoHandleLeft));
 
     zendral_geom::Vec3 base{0.0, 0.0, 0.0};
     if (const zendral_model::HVal* v = foreign.header.get("INSBASE")) {
@@ -274,7 +267,7 @@ zendral_base::Result<void, std::string> import(Drawing& host, std::string_view n
     auto it = host.blocks.find(owner);
     if (it != host.blocks.end()) {
         Block& target = zendral_model::make_mut(it->second);
-        target.entities = std::move(contents);
+        target.entities = std::move(*contents);
         target.base = base;
         target.units = units;
     }

@@ -47,12 +47,6 @@ auto renamed_copy(const Table& table, std::string_view name, const std::string& 
     return record;
 }
 
-zendral_model::Handle take_handle(Drawing& d) {
-    const zendral_model::Handle h{d.next_handle};
-    if (d.next_handle != std::numeric_limits<std::uint64_t>::max()) ++d.next_handle;
-    return h;
-}
-
 // The bound copy M of block N: what its contents use is bound first, then the
 // contents are copied with new handles and the bound names.
 zendral_base::Result<void, std::string> bind_block(Drawing& d, std::string_view n,
@@ -89,7 +83,9 @@ zendral_base::Result<void, std::string> bind_block(Drawing& d, std::string_view 
     };
     for (const zendral_model::EntityPtr& e : source->entities.iter()) {
         zendral_model::Entity copy = *e;
-        copy.handle = take_handle(d);
+        const std::optional<zendral_model::Handle> handle = d.take_handle();
+        if (!handle) return zendral_base::fail(std::string("no handle is left for a new entity"));
+        copy.handle = *handle;
         load::rename_refs(copy, lookup);
         out.entities.push(std::move(copy));
     }

@@ -303,9 +303,7 @@ FlowResult entmake(Ctx& ctx, std::vector<Value> args) {
     // list leaves the document's drawing object, and so its saved state, as
     // it was.
     const Space target = session.space();
-    if (!doc->drawing->space(target) ||
-        doc->drawing->next_handle == std::numeric_limits<std::uint64_t>::max())
-        return flow_value(Value());
+    if (!doc->drawing->space(target) || !doc->drawing->has_free_handle()) return flow_value(Value());
     auto d = session.doc_mut();
     if (!d) return flow_value(Value());
     // Adding makes the entity's layer when it is missing, and only once the

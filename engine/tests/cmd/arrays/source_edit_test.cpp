@@ -61,7 +61,7 @@ TEST(ArraySourceEdit, CopiesArePlacedWhereTheChosenItemDrawsTheSource) {
         EXPECT_EQ(open->block, t.array_block()->name);
         EXPECT_EQ(open->edit.copies, *copies);
         EXPECT_EQ(open->edit.array, t.array);
-        EXPECT_EQ(open->edit.next_handle, t.drawing().next_handle);
+        EXPECT_EQ(open->edit.opened.next, t.drawing().next_handle);
         EXPECT_EQ((std::vector<std::uint32_t>{open->edit.i, open->edit.j, open->edit.level}),
                   (std::vector<std::uint32_t>{c.i, c.j, c.level}));
         // The array itself is not changed by opening.
@@ -167,7 +167,7 @@ TEST(ArraySourceEdit, AReferenceThatHoldsTheArrayStaysOutOfTheNewSource) {
     zendral_model::Insert outer;
     outer.block = "HOLDER";
     const Handle nest = t.add(EntityKind{outer});
-    ASSERT_GE(nest.value, ed::open_edit(t.drawing())->edit.next_handle);
+    ASSERT_GE(nest.value, ed::open_edit(t.drawing())->edit.opened.next);
 
     EXPECT_EQ(t.result("arrayclose", json::object()), (json{{"saved", true}}));
     EXPECT_TRUE(t.exists(nest));

@@ -20,6 +20,7 @@
 
 #include "../../corpus_files.hpp"
 #include "../../file_test_io.hpp"
+#include "held_handles.hpp"
 #include "dxf/corpus_saves.hpp"
 #include "dxf/save_round_trip.hpp"
 #include "zendral_engine/harness.hpp"
@@ -36,34 +37,14 @@ using zendral_model::Handle;
 
 constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
 
-// The independent reader's handle listing, beside the file library's other
-// scripts.
-std::filesystem::path handles_script() {
-    const auto root = zendral_test::data_dir().parent_path().parent_path().parent_path();
-    return root / "io/tests/data/dxf_handles.py";
-}
-
-// How many entities of the spaces and blocks hold each handle.
-std::map<Handle, int> entity_handles(const Drawing& d) {
-    std::map<Handle, int> out;
-    const auto add = [&](const zendral_model::EntityStore& store) {
-        for (const zendral_model::EntityPtr& e : store) ++out[e->handle];
-    };
-    add(d.model);
-    for (const zendral_model::Layout& l : d.layouts) add(l.entities);
-    for (const auto& [name, block] : d.blocks)
-        if (block) add(block->entities);
-    return out;
-}
-
 // Draws a line with the LINE command; gives its handle, which no other
 // entity holds and which is not the largest one.
 std::optional<Handle> draw_line(zendral_engine::testing::Harness& h, const std::string& what) {
-    const std::map<Handle, int> before = entity_handles(h.drawing());
+    const std::map<Handle, int> before = file_test::held_handles(h.drawing());
     auto r = h.session().execute("line", {{"points", {{1, 2}, {30, 4}}}});
     EXPECT_TRUE(r.ok()) << what << ": " << (r.ok() ? std::string() : r.error().text());
     if (!r.ok()) return std::nullopt;
-    const std::map<Handle, int> after = entity_handles(h.drawing());
+    const std::map<Handle, int> after = file_test::held_handles(h.drawing());
     EXPECT_EQ(after.size(), before.size() + 1) << what << ": the line shares a handle";
     std::optional<Handle> made;
     for (const auto& [handle, count] : after) {
@@ -96,7 +77,7 @@ TEST_P(HandlesAtTopSave, NewEntitiesTakeFreeHandlesAndTheSaveStoresTheCounterItU
     ASSERT_EQ(h.drawing().next_handle, kTop);
     const std::optional<Handle> line = draw_line(h, "the file opened");
     ASSERT_TRUE(line);
-    const std::map<Handle, int> drawn = entity_handles(h.drawing());
+    const std::map<Handle, int> drawn = file_test::held_handles(h.drawing());
 
     std::vector<std::string> files;
     for (const SaveWay way : {SaveWay{"2018", false}, SaveWay{"2000", true}}) {
@@ -113,7 +94,7 @@ TEST_P(HandlesAtTopSave, NewEntitiesTakeFreeHandlesAndTheSaveStoresTheCounterItU
         zendral_engine::testing::Harness taking;
         auto reopened = taking.session().execute("open", {{"path", first}});
         ASSERT_TRUE(reopened.ok()) << reopened.error().text();
-        EXPECT_EQ(entity_handles(taking.drawing()), drawn);
+        EXPECT_EQ(file_test::held_handles(taking.drawing()), drawn);
         const std::optional<Handle> again = draw_line(taking, "the save opened");
         if (again) {
             EXPECT_FALSE(drawn.contains(*again)) << again->hex();
@@ -134,31 +115,13 @@ TEST_P(HandlesAtTopSave, NewEntitiesTakeFreeHandlesAndTheSaveStoresTheCounterItU
 
     if (!zendral_io::test::independent_reader_present())
         GTEST_SKIP() << "the independent reader is missing";
-    const auto found = zendral_io::test::reader_arrays(handles_script(), files);
+    const auto found = zendral_io::test::reader_arrays(file_test::handles_script(), files);
     for (std::size_t k = 0; k < files.size(); ++k) {
         SCOPED_TRACE(files[k]);
         if (!found[k] || found[k]->size() != 1) continue; // the failure was reported
         const json& listing = (*found[k])[0];
-        std::set<std::uint64_t> held;
-        for (const auto& [handle, count] : listing["held"].items()) {
-            EXPECT_EQ(count.get<int>(), 1) << handle << " is held " << count << " times";
-            const auto parsed = Handle::parse_hex(handle);
-            ASSERT_TRUE(parsed) << handle;
-            held.insert(parsed->value);
-        }
+        const std::set<std::uint64_t> held = file_test::expect_listing_sound(listing);
         EXPECT_TRUE(held.contains(line->value)) << "the line drawn is missing";
-        ASSERT_TRUE(listing["seed"].is_string());
-        const auto seed = Handle::parse_hex(listing["seed"].get<std::string>());
-        ASSERT_TRUE(seed);
-        ASSERT_FALSE(held.empty());
-        EXPECT_GT(seed->value, *held.rbegin()) << "the seed is not above every handle";
-        // The counter the program stored for itself is the one the save
-        // used: a handle below the seed that no record holds, not the top.
-        ASSERT_TRUE(listing["stored_seed"].is_string()) << listing.dump();
-        const auto stored = Handle::parse_hex(listing["stored_seed"].get<std::string>());
-        ASSERT_TRUE(stored);
-        EXPECT_LT(stored->value, seed->value) << stored->hex();
-        EXPECT_FALSE(held.contains(stored->value)) << stored->hex();
     }
 }
 

@@ -436,8 +436,9 @@ TEST(LayoutManage, CopyKeepsALinkToAnEntityOutsideTheLayout) {
 
 TEST(LayoutManage, CopyRefusesWhenTheHandlesRunOut) {
     ManageClippedSheet c;
-    c.f.setup().next_handle =
-        std::numeric_limits<std::uint64_t>::max() - 4; // four left, five needed
+    // Four left on the counter, five needed, and none free below it.
+    c.f.setup().next_handle = std::numeric_limits<std::uint64_t>::max() - 4;
+    c.f.setup().free_from = std::numeric_limits<std::uint64_t>::max();
     const auto before = c.f.s.docs[c.f.s.current].drawing;
     EXPECT_EQ(error_text(c.f.s.execute("layout.copy", {{"from", "Layout1"}})),
               "invalid parameters for `layout.copy`: no handles are left for the copied entities");

@@ -448,8 +448,8 @@ TEST(ModifyJson, BadArgumentsAreReportedBeforeAnythingChanges) {
 }
 
 TEST(ModifyJson, RunningOutOfHandlesHalfWayChangesNothing) {
-    // Room for one more handle: the first copy is made, the second fails, and
-    // the run is taken back whole.
+    // Room for one more handle (none is free below the counter): the first
+    // copy is made, the second fails, and the run is taken back whole.
     const std::vector<std::pair<const char*, json>> cases = {
         {"copy", {{"delta", {0, 5}}}},
         {"rotate", {{"base", {0, 0}}, {"angle", 90}, {"copy", true}}},
@@ -462,6 +462,7 @@ TEST(ModifyJson, RunningOutOfHandlesHalfWayChangesNothing) {
         const Handle b = f.add({{3, 0}, {4, 0}});
         make_mut(f.s.docs[f.s.current].drawing).next_handle =
             std::numeric_limits<std::uint64_t>::max() - 1;
+        make_mut(f.s.docs[f.s.current].drawing).free_from = std::numeric_limits<std::uint64_t>::max();
         f.s.set_selection({a});
         const auto before = f.s.docs[f.s.current].drawing;
         const std::uint64_t revision = f.s.docs[f.s.current].revision;

@@ -3,6 +3,7 @@
 // units, and the walk over an entity's symbol references.
 #include <cstdint>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -57,13 +58,20 @@ TEST(XrefImport, CopiesTakeTheHostsNextHandlesInOrder) {
     }
     EXPECT_EQ(host.next_handle, 0x9000u + 5000u);
 
-    // A counter near its end stops there instead of wrapping round.
+    // A counter near its end gives its last handle and stops there instead
+    // of wrapping round; the other copies take handles nothing holds, each
+    // its own, none the largest.
     Drawing full = host_with("X");
     full.next_handle = std::numeric_limits<std::uint64_t>::max() - 1;
     import_ok(full, "X", part({}, 3));
     EXPECT_EQ(full.next_handle, std::numeric_limits<std::uint64_t>::max());
-    for (const auto& e : full.blocks.at("X")->entities.iter())
-        EXPECT_GE(e->handle.value, std::numeric_limits<std::uint64_t>::max() - 1);
+    std::set<std::uint64_t> given;
+    for (const auto& e : full.blocks.at("X")->entities.iter()) {
+        EXPECT_NE(e->handle.value, std::numeric_limits<std::uint64_t>::max());
+        given.insert(e->handle.value);
+    }
+    EXPECT_EQ(given.size(), 3u);
+    EXPECT_TRUE(given.contains(std::numeric_limits<std::uint64_t>::max() - 1));
 }
 
 TEST(XrefImport, LayersArriveOnceUnderDependentNames) {
