@@ -16,10 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../../file_test_io.hpp"
-#include "dxf/corpus_saves.hpp"
-#include "dxf/save_round_trip.hpp"
+#include "../../saved_twice.hpp"
 #include "reader_json.hpp"
-#include "test_data_dir.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/bounds.hpp"
@@ -40,11 +38,6 @@ using zendral_model::Handle;
 // deviations at DIMTFAC 0.5 of the text height (0.5 / 0.7, the share of a
 // stack's own rows), aligned at its bottom (DIMTOLJ 0).
 constexpr const char* kStack = "{\\H0.7143x;\\A0;\\S+0.0020^-0.0010;}";
-
-std::filesystem::path io_data(const char* name) {
-    const auto root = zendral_test::data_dir().parent_path().parent_path().parent_path();
-    return root / "io/tests/data" / name;
-}
 
 Handle handle_of(Session& s, const char* command, const json& args) {
     auto r = s.execute(command, args);
@@ -81,12 +74,17 @@ TEST(DimToleranceStack, ADeviationToleranceIsStackedInTheBlockAndTheFile) {
     file_test::TempDir dir;
     Harness h;
     Session& s = h.session();
-    const std::filesystem::path empty = io_data("empty_2018.dxf");
-    auto opened = s.execute("open", {{"path", empty.string()}});
+    auto opened = s.execute("open", {{"path", file_test::io_data("empty_2018.dxf")}});
     ASSERT_TRUE(opened.ok()) << opened.error().text();
-    for (const auto& [name, value] : std::vector<std::pair<const char*, json>>{
-             {"DIMTOL", 1}, {"DIMTP", 0.002}, {"DIMTM", 0.001}, {"DIMDEC", 3}, {"DIMTDEC", 4},
-             {"DIMTFAC", 0.5}, {"DIMTOLJ", 0}, {"DIMZIN", 0}, {"DIMTZIN", 0}}) {
+    for (const auto& [name, value] : std::vector<std::pair<const char*, json>>{{"DIMTOL", 1},
+                                                                               {"DIMTP", 0.002},
+                                                                               {"DIMTM", 0.001},
+                                                                               {"DIMDEC", 3},
+                                                                               {"DIMTDEC", 4},
+                                                                               {"DIMTFAC", 0.5},
+                                                                               {"DIMTOLJ", 0},
+                                                                               {"DIMZIN", 0},
+                                                                               {"DIMTZIN", 0}}) {
         auto r = s.execute("setvar", {{"name", name}, {"value", value}});
         ASSERT_TRUE(r.ok()) << name << ": " << r.error().text();
     }
@@ -108,34 +106,17 @@ TEST(DimToleranceStack, ADeviationToleranceIsStackedInTheBlockAndTheFile) {
     EXPECT_GT(stacked, 0.0);
     EXPECT_LT(stacked, 0.7 * in_a_row) << "stacked " << stacked << ", in a row " << in_a_row;
 
-    std::vector<std::string> files;
-    for (const auto& [version, binary] : {std::pair{"2018", false}, std::pair{"2000", true}}) {
-        const std::string name = std::string(version) + (binary ? "_binary" : "_ascii");
-        const std::string first = dir.file("tolerance_" + name + ".dxf");
-        const std::string second = dir.file("tolerance_again_" + name + ".dxf");
-        auto saved = s.execute("saveas", {{"path", first}, {"version", version}, {"binary", binary}});
-        ASSERT_TRUE(saved.ok()) << saved.error().text();
-        files.push_back(first);
-
-        Harness again;
-        auto r = again.session().execute("open", {{"path", first}});
-        ASSERT_TRUE(r.ok()) << r.error().text();
-        const zendral_model::Entity* read = block_text(again.drawing(), dim);
-        ASSERT_NE(read, nullptr) << first;
-        EXPECT_EQ(read->kind.get<zendral_model::MText>()->contents, contents) << first;
-        r = again.session().execute("saveas",
-                                    {{"path", second}, {"version", version}, {"binary", binary}});
-        ASSERT_TRUE(r.ok()) << r.error().text();
-        EXPECT_EQ(zendral_io::test::first_difference(zendral_io::test::file_bytes(first),
-                                                     zendral_io::test::file_bytes(second)),
-                  "")
-            << "the second save differs from the first";
-    }
+    const std::vector<std::string> files = zendral_engine::test::saved_twice(
+        s, dir, "tolerance", [&](const Drawing& read, const std::string& file) {
+            const zendral_model::Entity* text = block_text(read, dim);
+            ASSERT_NE(text, nullptr) << file;
+            EXPECT_EQ(text->kind.get<zendral_model::MText>()->contents, contents) << file;
+        });
 
     if (!zendral_io::test::independent_reader_present())
         GTEST_SKIP() << "the independent reader is missing";
     const auto found =
-        zendral_io::test::reader_arrays(io_data("dxf_dimension_block_texts.py"), files);
+        zendral_io::test::reader_arrays(file_test::io_data("dxf_dimension_block_texts.py"), files);
     for (std::size_t k = 0; k < files.size(); ++k) {
         SCOPED_TRACE(files[k]);
         if (!found[k]) continue; // the failure was reported

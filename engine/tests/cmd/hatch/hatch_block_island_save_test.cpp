@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../file_test_io.hpp"
-#include "dxf/corpus_saves.hpp"
+#include "../../saved_twice.hpp"
 #include "dxf/save_round_trip.hpp"
 #include "reader_json.hpp"
 #include "test_data_dir.hpp"
@@ -84,11 +84,6 @@ Loops program_loops(const Drawing& d) {
     return out;
 }
 
-std::filesystem::path io_data(const char* name) {
-    const auto root = zendral_test::data_dir().parent_path().parent_path().parent_path();
-    return root / "io/tests/data" / name;
-}
-
 TEST(HatchBlockIsland, ABoltCircleBlockKeepsItsHolesOpenInTheProgramAndTheFile) {
     file_test::Routed io;
     file_test::TempDir dir;
@@ -103,33 +98,18 @@ TEST(HatchBlockIsland, ABoltCircleBlockKeepsItsHolesOpenInTheProgramAndTheFile) 
     expect_places(program_loops(h.drawing()), "as hatched");
     if (::testing::Test::HasFailure()) return;
 
-    std::vector<std::string> files;
-    for (const auto& [version, binary] : {std::pair{"2018", false}, std::pair{"2000", true}}) {
-        const std::string name = std::string(version) + (binary ? "_binary" : "_ascii");
-        const std::string first = dir.file("plate_" + name + ".dxf");
-        const std::string second = dir.file("plate_again_" + name + ".dxf");
-        auto saved = s.execute("saveas", {{"path", first}, {"version", version}, {"binary", binary}});
-        ASSERT_TRUE(saved.ok()) << saved.error().text();
-        files.push_back(first);
-
-        Harness again;
-        auto r = again.session().execute("open", {{"path", first}});
-        ASSERT_TRUE(r.ok()) << r.error().text();
-        expect_places(program_loops(again.drawing()), "the program reading " + first);
-        r = again.session().execute("saveas",
-                                    {{"path", second}, {"version", version}, {"binary", binary}});
-        ASSERT_TRUE(r.ok()) << r.error().text();
-        EXPECT_EQ(zendral_io::test::first_difference(zendral_io::test::file_bytes(first),
-                                                     zendral_io::test::file_bytes(second)),
-                  "")
-            << "the second save differs from the first";
-    }
+    const std::vector<std::string> files = zendral_engine::test::saved_twice(
+        s, dir, "plate", [](const Drawing& read, const std::string& file) {
+            expect_places(program_loops(read), "the program reading " + file);
+        });
 
     if (!zendral_io::test::independent_reader_present())
         GTEST_SKIP() << "the independent reader is missing";
-    for (const json& census : zendral_io::test::census_of(files, io_data("dxf_save_census.py")))
+    for (const json& census :
+         zendral_io::test::census_of(files, file_test::io_data("dxf_save_census.py")))
         EXPECT_TRUE(census.is_object()) << "the file did not audit clean";
-    const auto found = zendral_io::test::reader_arrays(io_data("dxf_hatch_paths.py"), files);
+    const auto found =
+        zendral_io::test::reader_arrays(file_test::io_data("dxf_hatch_paths.py"), files);
     for (std::size_t k = 0; k < files.size(); ++k) {
         SCOPED_TRACE(files[k]);
         if (!found[k]) continue; // the failure was reported
