@@ -92,7 +92,9 @@ std::vector<Entity> dim_block_entities(const zendral_model::Drawing& drawing,
     }
     if (!g.plain.empty()) {
         zendral_model::MText m;
-        m.contents = g.plain;
+        // The text keeps its formatting: a tolerance or a fraction stays
+        // stacked at its own height, as the dimension draws it.
+        m.contents = decode_percent_codes(g.text);
         m.style = style.textStyle;
         m.insert = on_plane(g.text_pos);
         m.height = g.text_height;

@@ -193,12 +193,15 @@ std::string inspected(std::string_view text, const zendral_model::Dimension& dim
     return out;
 }
 
-std::string decode_value(std::string_view mtext) {
+std::string decode_percent_codes(std::string_view mtext) {
     std::string out;
-    for (const zendral_fonts::DecodedChar& c :
-         zendral_fonts::decode_controls(zendral_fonts::plain_mtext(mtext)))
+    for (const zendral_fonts::DecodedChar& c : zendral_fonts::decode_controls(mtext))
         zendral_base::utf8::append(out, c.ch);
     return out;
+}
+
+std::string decode_value(std::string_view mtext) {
+    return decode_percent_codes(zendral_fonts::plain_mtext(mtext));
 }
 
 std::vector<Vec2> disc(Vec2 center, double radius) {

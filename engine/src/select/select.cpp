@@ -152,9 +152,10 @@ Bounds2 bounds_of(const Drawing& d, const Entity& e, const std::optional<Bounds2
     return given ? *given : zendral_model::extents::entity_bounds(d, e, 0);
 }
 
-zendral_render::DisplayList render_alone(const Drawing& d, const Entity& e, double t,
-                                         bool fillmode, const std::optional<Bounds2>& near,
-                                         const OutlineBudget& budget) {
+// How an entity is drawn to measure it: every curve at the tolerance, no
+// lineweights, no transparency.
+zendral_render::Options outline_options(double t, const std::optional<Bounds2>& near,
+                                        const OutlineBudget& budget) {
     zendral_render::Options o;
     o.window = near;
     o.budget = budget;
@@ -163,6 +164,13 @@ zendral_render::DisplayList render_alone(const Drawing& d, const Entity& e, doub
     o.point_view = 0.0;
     o.lineweights = false;
     o.transparency = false;
+    return o;
+}
+
+zendral_render::DisplayList render_alone(const Drawing& d, const Entity& e, double t,
+                                         bool fillmode, const std::optional<Bounds2>& near,
+                                         const OutlineBudget& budget) {
+    zendral_render::Options o = outline_options(t, near, budget);
     o.text = true;
     // FILLMODE decides whether fills are drawn; without it they always are.
     if (fillmode) {
@@ -420,6 +428,20 @@ Outlines hit_polylines(const Drawing& drawing, const Entity& e, double t,
     if (kind == KindId::Hatch && pattern_hatch(e)) {
         append_display(render_alone(drawing, e, t, false, near, budget), out);
     }
+    return out;
+}
+
+Outlines drawn_polylines(const Drawing& drawing, const Entity& e, double t,
+                         const std::optional<Bounds2>& near, const OutlineBudget& budget) {
+    if (e.kind.id() != KindId::Insert) return hit_polylines(drawing, e, t, near, budget);
+    // What the reference draws, without its box, without fills, whose
+    // triangles bound nothing, and without texts, which never bound an area:
+    // the block's own curves where it is placed.
+    zendral_render::Options o = outline_options(t, near, budget);
+    o.fill = false;
+    o.text = false;
+    Outlines out;
+    append_display(zendral_render::build_entities(drawing, e, o), out);
     return out;
 }
 

@@ -103,6 +103,9 @@ std::string inspected(std::string_view text, const zendral_model::Dimension& dim
 
 // Multiline text contents as plain characters, percent codes decoded.
 std::string decode_value(std::string_view mtext);
+// Multiline text contents with their formatting codes kept (stacks, heights)
+// and the percent codes written as the characters they stand for.
+std::string decode_percent_codes(std::string_view mtext);
 
 // A filled disc as 24 counter-clockwise triangles (72 vertices) fanned from
 // the centre.

@@ -45,6 +45,14 @@ std::optional<RunResult> failed(std::string text) {
 }
 constexpr std::nullopt_t kNotClaimed = std::nullopt;
 
+// A format this build cannot write is not taken: every later save would
+// fall back to DXF.
+std::optional<RunResult> choose_save_format(CadApp& app, SaveFormat format) {
+    if (!save_format_writable(app, format))
+        return failed("DWG cannot be the default save format: this build has no DWG writer");
+    return done(set_save_format(app, format));
+}
+
 // A control request never waits on a file dialog: a command that would ask
 // in one fails instead.
 std::optional<RunResult> no_dialog(const CadApp& app) {
@@ -423,12 +431,12 @@ std::optional<RunResult> preferences(CadApp& app, std::string_view id, const jso
         if (auto text = string_param(params, "format")) {
             const auto parsed = save_format_from_json(json(*text));
             if (!parsed) return failed("unknown save format \"" + *text + "\" (dxf or dwg)");
-            return done(set_save_format(app, *parsed));
+            return choose_save_format(app, *parsed);
         }
         return done(json{{"saveFormat", name_of(s.saveFormat)}});
     }
-    if (id == "ui.saveformat.dxf") return done(set_save_format(app, SaveFormat::Dxf));
-    if (id == "ui.saveformat.dwg") return done(set_save_format(app, SaveFormat::Dwg));
+    if (id == "ui.saveformat.dxf") return choose_save_format(app, SaveFormat::Dxf);
+    if (id == "ui.saveformat.dwg") return choose_save_format(app, SaveFormat::Dwg);
     if (id == "ui.saveversion") {
         if (has_key(params, "version")) {
             const json& v = params["version"];
@@ -500,6 +508,10 @@ json set_animations(CadApp& app, AnimationPref pref) {
                          (pref == AnimationPref::On ? "on" : "off"));
     }
     return animations_json(pref, app.system_animations);
+}
+
+bool save_format_writable(const CadApp& app, SaveFormat format) {
+    return format != SaveFormat::Dwg || app.services.dwg_writable;
 }
 
 json set_save_format(CadApp& app, SaveFormat format) {

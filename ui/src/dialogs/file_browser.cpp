@@ -258,8 +258,8 @@ float filter_width(const std::vector<BrowserFilter>& filters) {
 }
 
 // The question a save over an existing file asks, in a popup of its own
-// over the browser: Replace (or Enter) saves, Cancel (or Escape) goes back
-// to the browser with the name kept.
+// over the browser: Replace (or Enter pressed after it shows) saves, Cancel
+// (or Escape) goes back to the browser with the name kept.
 std::optional<std::string> ask_replace(FileBrowser& b, const SaveAttempt& attempt) {
     const std::string title = shown_tr("Confirm Save As") + "###zd_replace_file";
     if (!ImGui::IsPopupOpen(title.c_str())) ImGui::OpenPopup(title.c_str());
@@ -280,7 +280,9 @@ std::optional<std::string> ask_replace(FileBrowser& b, const SaveAttempt& attemp
     const std::string cancel = shown_tr("Cancel");
     if (ImGui::Button(cancel.c_str())) answer = false;
     control::record_last_item(cancel, "button", std::nullopt);
-    if (!answer && ImGui::IsWindowFocused()) {
+    // The question takes a key pressed once it shows: in its first frame the
+    // Enter that confirmed the name is still the frame's key press.
+    if (!answer && ImGui::IsWindowFocused() && !ImGui::IsWindowAppearing()) {
         const auto pressed = [](ImGuiKey key) {
             return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
         };

@@ -95,9 +95,30 @@ std::vector<Menu> build_tree(std::span<const zendral_engine::CommandSpec> comman
     return menus;
 }
 
+namespace {
+
+// The item that runs this command, in the menus or their submenus.
+Item* find_item(std::vector<Entry>& entries, std::string_view command) {
+    for (Entry& e : entries) {
+        if (auto* item = std::get_if<Item>(&e.v); item != nullptr && item->command == command)
+            return item;
+        if (auto* sub = std::get_if<Submenu>(&e.v))
+            if (Item* found = find_item(sub->children, command)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 std::vector<Menu> tree(const CadApp& app) {
-    return build_tree(zendral_engine::command_specs(), app.session, ui_commands(),
-                      app.ui_state.recentFiles);
+    std::vector<Menu> menus = build_tree(zendral_engine::command_specs(), app.session,
+                                         ui_commands(), app.ui_state.recentFiles);
+    // A save format this build cannot write is shown but cannot be chosen,
+    // as in Options.
+    if (!save_format_writable(app, SaveFormat::Dwg))
+        for (Menu& m : menus)
+            if (Item* dwg = find_item(m.entries, "ui.saveformat.dwg")) dwg->enabled = false;
+    return menus;
 }
 
 std::string file_name(std::string_view path) {

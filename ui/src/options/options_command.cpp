@@ -16,6 +16,7 @@
 #include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/app/menus.hpp"
 
 namespace zendral_ui::options {
 
@@ -265,6 +266,10 @@ std::optional<RunResult> route(CadApp& app, std::string_view name, const json& a
         if (!taken) return RunResult(fail(taken.error()));
         if (!*taken) engine_args[key] = value;
     }
+    // As the Options window shows it: a format this build cannot write is
+    // not a choice.
+    if (patch.saveFormat && !menus::save_format_writable(app, *patch.saveFormat))
+        return RunResult(fail("saveFormat dwg cannot be chosen: this build has no DWG writer"));
     const auto reset = engine_args.find("reset");
     const bool resetting = reset != engine_args.end() && reset->is_boolean() && reset->get<bool>();
 

@@ -13,6 +13,7 @@
 #include "../chrome/chrome_paint.hpp"
 #include "../chrome/names.hpp"
 #include "../dialogs/widgets.hpp"
+#include "zendral_base/utf8.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
@@ -105,6 +106,36 @@ template <class T> void keep(const char* id, T value) {
 
 ImGuiStorage* flags() {
     return clipboard::storage();
+}
+
+// Whether the page's plotter is one this program does not have, looked up
+// once for each opening of the window and each device text, not every frame.
+struct DeviceCheck {
+    std::uint32_t gen = 0;
+    std::string device;
+    bool unknown = false;
+};
+constexpr const char* kDeviceCheckId = "plot_device_check";
+
+bool device_unknown(std::uint32_t gen, const std::string& device) {
+    if (auto checked = kept<DeviceCheck>(kDeviceCheckId);
+        checked && checked->gen == gen && checked->device == device)
+        return checked->unknown;
+    const bool unknown = plotter_unknown(device);
+    keep(kDeviceCheckId, DeviceCheck{gen, device, unknown});
+    return unknown;
+}
+
+// Said as the window opens, in the warning colour: the page names a plotter
+// this program does not have, which `plot` would refuse only once a file was
+// named; the device list below offers the program's own.
+void unknown_plotter_notice(std::string_view device) {
+    const std::string notice =
+        i18n::format("The plotter {name} of this page setup is not available here: choose one of the devices under Printer/plotter",
+                     {{"name", std::string(zendral_base::utf8::trim(device))}});
+    ImGui::PushStyleColor(ImGuiCol_Text, chrome::detail::col(theme::Tokens::get().warning));
+    text(notice);
+    ImGui::PopStyleColor();
 }
 
 // A fresh state for the current space.
@@ -243,6 +274,7 @@ std::optional<Request> plot_window(CadApp& app, bool& open) {
         state = fresh_state(app, *drawing, gen);
     const PageChoices choices = PageChoices::make(*drawing);
     const std::string ext = device_output(*choices.devices, state.page.device);
+    const bool unknown_device = device_unknown(gen, state.page.device);
     bool plot_now = false;
     if (ImGuiStorage* store = flags()) {
         plot_now = store->GetBool(ImHashStr(kPlotNowFlag), false);
@@ -288,6 +320,7 @@ std::optional<Request> plot_window(CadApp& app, bool& open) {
             }
             dialogs::ui::end_grid();
         }
+        if (unknown_device) unknown_plotter_notice(state.page.device);
         ImGui::Separator();
 
         const bool now_model = state.layout == "Model";
@@ -346,9 +379,14 @@ std::optional<Request> plot_window(CadApp& app, bool& open) {
         ImGui::SameLine();
         cancel = button("Cancel");
         ImGui::SameLine();
+        // No plot, and no file asked for, until the page names a device
+        // this program has.
+        ImGui::BeginDisabled(unknown_device);
         if (button("OK")) plot_now = true;
+        ImGui::EndDisabled();
     }
     ImGui::End();
+    if (unknown_device) plot_now = false;
 
     keep(kStateId, state);
     if (cancel) {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/paper.hpp"
@@ -176,6 +177,12 @@ void apply_page_change(zendral_model::PageSetup& page, std::string_view key, con
                                                 kMostStyleTableChars)
                                   : std::string();
     }
+}
+
+bool plotter_unknown(std::string_view device) {
+    const std::string_view name = zendral_base::utf8::trim(device);
+    if (name.empty() || zendral_base::utf8::ascii_iequal(name, "none")) return false;
+    return !zendral_engine::cmd::plotters::find_device(name).has_value();
 }
 
 std::string device_output(const std::vector<zendral_model::plotter::PlotterConfig>& devices,

@@ -349,6 +349,9 @@ TEST(Gate, Preferences) {
         return [v](const CadApp& a) { return a.ui_state.saveVersion == v; };
     };
     auto applied_light = [](CadApp& a) { a.applied_theme = 1; };
+    static const char* const kNoDwgWriter =
+        "DWG cannot be the default save format: this build has no DWG writer";
+    auto stays_dxf = [](const CadApp& a) { return a.ui_state.saveFormat == SaveFormat::Dxf; };
     run_cases({
         // Theme.
         {"ui.theme",
@@ -446,14 +449,16 @@ TEST(Gate, Preferences) {
          {},
          {},
          {"Animation effects follow the system setting (on)"}},
-        // Save format.
+        // Save format: DWG only where this build writes it.
         {"ui.saveformat",
          R"({"format": "dwg"})",
          json{{"saveFormat", "dwg"}},
          nullptr,
-         {},
+         [](CadApp& a) { a.services.dwg_writable = true; },
          [](const CadApp& a) { return a.ui_state.saveFormat == SaveFormat::Dwg; },
          {"New drawings will be saved as DWG"}},
+        {"ui.saveformat", R"({"format": "dwg"})", nullptr, kNoDwgWriter, {}, stays_dxf, {}},
+        {"ui.saveformat.dwg", nullptr, nullptr, kNoDwgWriter, {}, stays_dxf, {}},
         {"ui.saveformat",
          R"({"format": "pdf"})",
          nullptr,
@@ -892,6 +897,7 @@ TEST(GateRouting, RunnersOfferIdsToTheGateFirst) {
     const std::size_t mark = app.session.history.size();
     app.start("ui.recent.0");
     EXPECT_EQ(echoed_since(app, mark), std::vector<std::string>{});
+    app.services.dwg_writable = true;
     const auto r = app.run("ui.saveformat", json{{"format", "dwg"}});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->get(), (json{{"saveFormat", "dwg"}}));

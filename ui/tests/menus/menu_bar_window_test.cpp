@@ -76,6 +76,7 @@ std::size_t drive(CadApp& app, std::vector<Step> steps) {
 TEST(MenuBarWindow, ChoosingDefaultSaveFormatDwgRunsTheInterfaceCommand) {
     if (!have_display()) GTEST_SKIP() << "no display";
     CadApp app = CadApp::make(zendral_engine::Session::empty());
+    app.services.dwg_writable = true;
     app.session.new_drawing(false);
     app.cmdline.buffer = "lin"; // typed but not entered
     std::vector<Step> steps = {

@@ -96,6 +96,7 @@ TEST(OptionsCommand, EmptyObjectReportsEverythingAndChangesNothing) {
 TEST(OptionsCommand, InterfaceAndEngineKeysApplyTogether) {
     AutosaveGuard guard;
     CadApp app = fresh();
+    app.services.dwg_writable = true;
     const json out = ok(app, {{"theme", " Dark "},
                               {"animations", "OFF"},
                               {"interfaceLanguage", "pt-BR"},
@@ -150,6 +151,8 @@ TEST(OptionsCommand, KeyChecks) {
         {"interfaceLanguage", nullptr, "interfaceLanguage must be text"},
         {"saveFormat", "dxf", ""},
         {"saveFormat", "pdf", "saveFormat must be dxf or dwg"},
+        // This build has no DWG writer: DWG is no choice, as in the window.
+        {"saveFormat", "dwg", "saveFormat dwg cannot be chosen: this build has no DWG writer"},
         {"saveFormat", 1, "saveFormat must be text"},
         {"saveVersion", "r2013", ""},
         {"saveVersion", "ac1027", ""},
@@ -240,6 +243,7 @@ TEST(OptionsCommand, AFailureChangesNothing) {
 TEST(OptionsCommand, ResetKeepsLanguageAndAutosaveAndLetsGivenKeysWin) {
     AutosaveGuard guard;
     CadApp app = fresh();
+    app.services.dwg_writable = true;
     ok(app, {{"theme", "system"},
              {"animations", "on"},
              {"interfaceLanguage", "de"},

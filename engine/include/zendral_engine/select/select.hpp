@@ -121,6 +121,14 @@ Outlines hit_polylines(const zendral_model::Drawing& drawing, const zendral_mode
                        const std::optional<zendral_geom::Bounds2>& near = std::nullopt,
                        const OutlineBudget& budget = nullptr);
 
+// The entity's outlines as drawn, for a search of the areas they bound: a
+// block reference by the curves its block draws where it is placed, without
+// the box a pick adds; other kinds as `hit_polylines` gives them.
+Outlines drawn_polylines(const zendral_model::Drawing& drawing,
+                         const zendral_model::Entity& entity, double tolerance,
+                         const std::optional<zendral_geom::Bounds2>& near = std::nullopt,
+                         const OutlineBudget& budget = nullptr);
+
 // Distance from the point to the entity's outlines; 0 inside a text box, a
 // solid fill, a 2D solid or the text of a dimension or multileader; +inf when
 // the entity has no outline. With `near` (an area around the point), outlines

@@ -142,7 +142,7 @@ std::optional<std::vector<PolyVertex>> closed_loop(const EntityKind& kind) {
 
 std::vector<std::vector<Vec2>> object_polys(const Drawing& drawing, const Entity& entity,
                                             const Bounds2& bounds, double tol) {
-    std::vector<std::vector<Vec2>> polys = select::hit_polylines(drawing, entity, tol);
+    std::vector<std::vector<Vec2>> polys = select::drawn_polylines(drawing, entity, tol);
     const zendral_model::RayLine* ray = nullptr;
     if (const auto* r = entity.kind.get<zendral_model::Ray>()) ray = r;
     if (const auto* x = entity.kind.get<zendral_model::XLine>()) ray = x;

@@ -182,14 +182,16 @@ TEST(DxfWriteGenerated, DimensionBlockIsLinesThenArrowheadSolidsThenText) {
     EXPECT_EQ(m->insert.y, g.text_pos.y);
 }
 
-TEST(DxfWriteGenerated, DimensionTextIsPlainAndBlankTextGivesNone) {
+TEST(DxfWriteGenerated, DimensionTextKeepsItsFormattingAndBlankTextGivesNone) {
     DimFixture f;
-    // Formatting codes are left out of the block's text.
-    f.dim.text = "{\\LNEW} <>";
+    // The block's text keeps the formatting codes the dimension draws with
+    // (an underline here, a stacked tolerance elsewhere); percent codes
+    // become their characters.
+    f.dim.text = "{\\LNEW} <>%%d";
     std::vector<Entity> es = dim_block_entities(f.drawing, f.dim, "0");
     ASSERT_FALSE(es.empty());
     ASSERT_NE(es.back().kind.get<zendral_model::MText>(), nullptr);
-    EXPECT_EQ(es.back().kind.get<zendral_model::MText>()->contents, "NEW 10");
+    EXPECT_EQ(es.back().kind.get<zendral_model::MText>()->contents, "{\\LNEW} 10\u00b0");
 
     // A blank text suppresses the text: strokes and arrowheads only.
     f.dim.text = " ";

@@ -98,6 +98,8 @@ nlohmann::json theme_json(ThemePref pref, std::uint8_t applied_theme);
 nlohmann::json animations_json(AnimationPref pref, std::uint8_t system_state);
 // Stores the preference, echoes what it means and answers `animations_json`.
 nlohmann::json set_animations(CadApp& app, AnimationPref pref);
+// Whether this build writes the format: DWG only with a DWG writer.
+bool save_format_writable(const CadApp& app, SaveFormat format);
 // Stores the format, echoes "New drawings will be saved as DXF|DWG" and
 // answers {"saveFormat": "dxf"|"dwg"}.
 nlohmann::json set_save_format(CadApp& app, SaveFormat format);

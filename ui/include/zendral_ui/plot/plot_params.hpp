@@ -55,6 +55,11 @@ zendral_model::PageSetup plot_page(const zendral_model::Drawing& drawing,
 void apply_page_change(zendral_model::PageSetup& page, std::string_view key,
                        const nlohmann::json& value);
 
+// Whether the page names a plotter this program does not have (one the
+// `plot` command would refuse): a name that is neither blank nor "none",
+// ignoring case and surrounding blanks, and that no device answers to.
+bool plotter_unknown(std::string_view device);
+
 // The output kind among the offered devices ("pdf", "png" or "svg"); "pdf"
 // for a device not found.
 std::string device_output(const std::vector<zendral_model::plotter::PlotterConfig>& devices,
