@@ -53,32 +53,8 @@ std::vector<test::SaveWay> save_ways() {
             {{Version::R2000, "2000"}, false, false}};
 }
 
-// One drawing saved one way: the way, the save's file and the drawing it
-// opens as.
-struct Saved {
-    test::SaveWay way;
-    std::string file;
-    Drawing opened = Drawing::bare();
-};
-
-// Saves the drawing each way, opens each save and saves it again the same
-// way; the second save must be the first, byte for byte.
-std::vector<Saved> saved_twice(const Drawing& d, const std::vector<test::SaveWay>& ways,
-                               const std::string& what) {
-    std::vector<Saved> out;
-    const std::filesystem::path folder = test::save_folder() / what;
-    std::filesystem::create_directories(folder);
-    for (const test::SaveWay& way : ways) {
-        SCOPED_TRACE(what + ", " + way.name());
-        const std::string first = test::save_bytes(d, way);
-        std::optional<Drawing> opened = test::open_bytes(first, way.name());
-        if (!opened) continue;
-        const std::string second = test::save_bytes(*opened, way);
-        EXPECT_TRUE(second == first) << "the save of the opened save differs from it";
-        out.push_back({way, test::keep_save(folder, way, first).string(), std::move(*opened)});
-    }
-    return out;
-}
+using test::Saved;
+using test::saved_twice;
 
 // What the independent reader lists of the file a drawing was opened from
 // and of each of its saves, in the order of the saves; null, with a test
