@@ -1,0 +1,125 @@
+// Whole drawings as other programs write them: each opens as it was meant,
+// is drawn so, and every save of it says the same to the independent reader,
+// opens again as the original did and is the same when saved once more.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "../io_test_util.hpp"
+#include "save_round_trip.hpp"
+#include "zendral_geom/spline.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_render/display_list.hpp"
+#include "zendral_render/space.hpp"
+
+namespace zendral_io {
+namespace foreign_drawings_test {
+
+using nlohmann::json;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+
+// One drawing another program wrote, what the program must make of it on
+// opening (the original and every save alike), and what the independent
+// reader must find in every save (its listing of the model space,
+// data/dxf_entity_attribs.py).
+struct ForeignDrawing {
+    std::string name;
+    std::function<std::string()> file;
+    std::function<void(const Drawing&)> opened;
+    std::function<void(const json& entities)> listed;
+};
+
+const Entity* entity_of(const Drawing& d, std::uint64_t handle) {
+    for (const zendral_model::EntityPtr& e : d.model)
+        if (e->handle.value == handle) return e.get();
+    ADD_FAILURE() << "no entity " << std::hex << handle;
+    return nullptr;
+}
+
+json listed_one(const json& entities, const std::string& handle) {
+    for (const json& e : entities)
+        if (e.value("handle", "") == handle) return e;
+    ADD_FAILURE() << "the independent reader lists no " << handle;
+    return json();
+}
+
+std::string hostile(const char* name) {
+    return test::file_bytes(test::corpus_dir() / "hostile" / name);
+}
+
+// The box of what the renderer draws for one entity.
+zendral_geom::Bounds2 drawn_box(const Drawing& d, const Entity& e) {
+    return zendral_render::build_entities(d, e, {}).bounds;
+}
+
+// The points the renderer draws for one entity, in drawing order.
+std::vector<zendral_geom::Vec2> drawn_points(const Drawing& d, const Entity& e) {
+    return zendral_render::build_entities(d, e, {}).points;
+}
+
+std::vector<ForeignDrawing> drawings() {
+    std::vector<ForeignDrawing> out;
+    // A whole file whose end-of-file line is "EOF " opens with nothing said
+    // and nothing left out.
+    out.push_back({.name = "EndOfFileWithATrailingBlank",
+                   .file = [] { return hostile("eof_with_trailing_blank.dxf"); },
+                   .opened =
+                       [](const Drawing& d) {
+                           EXPECT_TRUE(d.notes.empty()) << ::testing::PrintToString(d.notes);
+                           EXPECT_TRUE(d.dropped_records.empty())
+                               << ::testing::PrintToString(d.dropped_records);
+                           EXPECT_FALSE(d.model.empty());
+                       },
+                   .listed = [](const json& entities) { EXPECT_FALSE(entities.empty()); }});
+    return out;
+}
+
+class ForeignDrawings : public ::testing::TestWithParam<ForeignDrawing> {};
+
+TEST_P(ForeignDrawings, OpenAsMeantAndSaveSo) {
+    const ForeignDrawing& c = GetParam();
+    const std::string bytes = c.file();
+    if (bytes.empty()) GTEST_SKIP() << "the sample drawings are missing";
+    const std::optional<Drawing> original = test::open_bytes(bytes, "the original");
+    ASSERT_TRUE(original);
+    {
+        SCOPED_TRACE("the original");
+        c.opened(*original);
+    }
+
+    const std::vector<test::SaveWay> ways = test::every_save_way();
+    const std::vector<test::Saved> saves =
+        test::saved_twice(*original, ways, "foreign-drawing-" + c.name);
+    std::vector<std::string> files;
+    for (const test::Saved& s : saves) {
+        SCOPED_TRACE(s.way.name());
+        c.opened(s.opened);
+        files.push_back(s.file);
+    }
+
+    if (!test::independent_reader_present()) GTEST_SKIP() << "the independent reader is missing";
+    const auto found =
+        test::reader_arrays(zendral_test::data_dir() / "dxf_entity_attribs.py", files);
+    for (std::size_t k = 0; k < saves.size(); ++k) {
+        SCOPED_TRACE(saves[k].way.name());
+        if (found[k]) c.listed(*found[k]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ForeignDrawings, ::testing::ValuesIn(drawings()),
+                         [](const ::testing::TestParamInfo<ForeignDrawing>& info) {
+                             return info.param.name;
+                         });
+
+} // namespace foreign_drawings_test
+} // namespace zendral_io
