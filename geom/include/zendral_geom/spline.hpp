@@ -42,6 +42,9 @@ struct Spline {
     std::vector<Vec2> eval_each(const std::vector<double>& params) const;
     Vec2 derivative(double t) const;
     Vec2 unit_tangent(double t) const;
+    // Points along the curve in the order of the parameter: even steps of it,
+    // with every knot, and more samples in each knot span the steps leave
+    // further than `tolerance` from the curve (chords across uneven spans).
     std::vector<Vec2> tessellate(double tolerance) const;
     // The box of tessellate(tolerance), bit for bit, found without evaluating
     // the samples that provably lie inside the box of those already taken

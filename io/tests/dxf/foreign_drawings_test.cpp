@@ -69,6 +69,41 @@ std::vector<zendral_geom::Vec2> drawn_points(const Drawing& d, const Entity& e) 
 
 std::vector<ForeignDrawing> drawings() {
     std::vector<ForeignDrawing> out;
+    // A circle of radius 10 as a spline whose four quarters lie on spans
+    // one unit wide, followed by a tail on a span 1600 wide: drawn round,
+    // no chord coming inside by more than the drawing tolerance.
+    out.push_back(
+        {.name = "SplineCircleOnUnevenSpans",
+         .file = [] { return hostile("spline_circle_uneven_spans.dxf"); },
+         .opened =
+             [](const Drawing& d) {
+                 const Entity* e = entity_of(d, 0x2F);
+                 if (!e) return;
+                 const std::vector<zendral_geom::Vec2> pts = drawn_points(d, *e);
+                 ASSERT_GT(pts.size(), 2u);
+                 const auto on_circle = [](zendral_geom::Vec2 p) {
+                     return std::hypot(p.x, p.y) <= 10.0 + 1e-3;
+                 };
+                 double dip = 0.0;
+                 std::size_t chords = 0;
+                 for (std::size_t i = 1; i < pts.size(); ++i) {
+                     if (!on_circle(pts[i - 1]) || !on_circle(pts[i])) continue;
+                     const zendral_geom::Vec2 m = (pts[i - 1] + pts[i]) * 0.5;
+                     dip = std::max(dip, 10.0 - std::hypot(m.x, m.y));
+                     ++chords;
+                 }
+                 EXPECT_GT(chords, 8u);
+                 // The cubic quarters themselves stray by 0.003.
+                 EXPECT_LT(dip, 0.01);
+             },
+         .listed =
+             [](const json& entities) {
+                 const json e = listed_one(entities, "2F");
+                 if (e.is_null()) return;
+                 EXPECT_EQ(e["knots"].get<int>(), 20);
+                 EXPECT_EQ(e["control"].get<int>(), 16);
+             }});
+
     // A whole file whose end-of-file line is "EOF " opens with nothing said
     // and nothing left out.
     out.push_back({.name = "EndOfFileWithATrailingBlank",
