@@ -69,6 +69,47 @@ std::vector<zendral_geom::Vec2> drawn_points(const Drawing& d, const Entity& e) 
 
 std::vector<ForeignDrawing> drawings() {
     std::vector<ForeignDrawing> out;
+    // Two equal linear dimensions at y = 20; the second's block was drawn
+    // 750 higher and is placed back by its offset (group 12). Both are drawn
+    // where the first is, and every save keeps the offset.
+    out.push_back(
+        {.name = "DimensionBlockPlacedByItsOffset",
+         .file = [] { return hostile("dimension_block_offset_group12.dxf"); },
+         .opened =
+             [](const Drawing& d) {
+                 std::vector<const Entity*> dims;
+                 for (const zendral_model::EntityPtr& e : d.model)
+                     if (e->kind.get<zendral_model::Dimension>()) dims.push_back(e.get());
+                 ASSERT_EQ(dims.size(), 2u);
+                 const Entity* moved = entity_of(d, 0x9A);
+                 ASSERT_NE(moved, nullptr);
+                 const auto* dim = moved->kind.get<zendral_model::Dimension>();
+                 ASSERT_NE(dim, nullptr);
+                 ASSERT_TRUE(dim->block);
+                 ASSERT_TRUE(dim->blockOffset);
+                 EXPECT_EQ(*dim->blockOffset, (zendral_geom::Vec3{0.0, -750.0, 0.0}));
+                 const zendral_geom::Bounds2 first = drawn_box(d, *dims[0]);
+                 const zendral_geom::Bounds2 second = drawn_box(d, *dims[1]);
+                 ASSERT_TRUE(first.is_valid());
+                 ASSERT_TRUE(second.is_valid());
+                 for (const zendral_geom::Bounds2& box : {first, second}) {
+                     EXPECT_LT(box.max.y, 30.0);
+                     EXPECT_GT(box.max.y, 15.0);
+                 }
+                 EXPECT_NEAR(first.min.x, second.min.x, 1e-6);
+                 EXPECT_NEAR(first.max.x, second.max.x, 1e-6);
+                 EXPECT_NEAR(first.min.y, second.min.y, 1e-6);
+                 EXPECT_NEAR(first.max.y, second.max.y, 1e-6);
+             },
+         .listed =
+             [](const json& entities) {
+                 const json e = listed_one(entities, "9A");
+                 if (e.is_null()) return;
+                 ASSERT_TRUE(e["attribs"].contains("insert"));
+                 EXPECT_EQ(e["attribs"]["insert"].get<std::vector<double>>(),
+                           (std::vector<double>{0.0, -750.0, 0.0}));
+             }});
+
     // A circle of radius 10 as a spline whose four quarters lie on spans
     // one unit wide, followed by a tail on a span 1600 wide: drawn round,
     // no chord coming inside by more than the drawing tolerance.
