@@ -27,6 +27,11 @@ struct Spline {
     // Marked closed by the fitting code and the readers; evaluation ignores it.
     bool closed = false;
     FitOptions fit_opts;
+    // The knot and control-point tolerances another program made the curve
+    // to, as its file gave them; none for a curve made here. Nothing here
+    // reads them: a save writes them back.
+    std::optional<double> knot_tolerance;
+    std::optional<double> control_tolerance;
 
     // 0 < degree < control points, control points + degree + 1 knots, and knots
     // that never decrease. Every spline operation checks this first.

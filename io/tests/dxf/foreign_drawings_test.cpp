@@ -67,8 +67,27 @@ std::vector<zendral_geom::Vec2> drawn_points(const Drawing& d, const Entity& e) 
     return zendral_render::build_entities(d, e, {}).points;
 }
 
+// A spline whose knot and control-point tolerances (42, 43) are not the
+// writer's own.
+std::string spline_with_tolerances() {
+    using test::Groups;
+    Groups body = {{0, "SPLINE"},     {5, "C0"},     {100, "AcDbEntity"}, {8, "0"},
+                   {100, "AcDbSpline"}, {70, "8"},   {71, "3"},          {72, "8"},
+                   {73, "4"},         {74, "0"},     {42, "1e-07"},      {43, "1e-07"}};
+    for (const char* k : {"0.0", "0.0", "0.0", "0.0", "1.0", "1.0", "1.0", "1.0"})
+        body.emplace_back(40, k);
+    for (const auto& [x, y] : {std::pair{"0.0", "0.0"}, std::pair{"3.0", "4.0"},
+                               std::pair{"6.0", "4.0"}, std::pair{"9.0", "0.0"}}) {
+        body.emplace_back(10, x);
+        body.emplace_back(20, y);
+        body.emplace_back(30, "0.0");
+    }
+    return test::dxf_text(test::join({test::section("ENTITIES", body), {{0, "EOF"}}}));
+}
+
 std::vector<ForeignDrawing> drawings() {
     std::vector<ForeignDrawing> out;
+
     // Two equal linear dimensions at y = 20; the second's block was drawn
     // 750 higher and is placed back by its offset (group 12). Both are drawn
     // where the first is, and every save keeps the offset.
@@ -157,6 +176,26 @@ std::vector<ForeignDrawing> drawings() {
                            EXPECT_FALSE(d.model.empty());
                        },
                    .listed = [](const json& entities) { EXPECT_FALSE(entities.empty()); }});
+
+    // The tolerances a spline was made to are saved as read.
+    out.push_back({.name = "SplineTolerancesAsRead",
+                   .file = spline_with_tolerances,
+                   .opened =
+                       [](const Drawing& d) {
+                           const Entity* e = entity_of(d, 0xC0);
+                           const auto* s = e ? e->kind.get<zendral_geom::Spline>() : nullptr;
+                           ASSERT_NE(s, nullptr);
+                           EXPECT_EQ(s->knot_tolerance, 1e-7);
+                           EXPECT_EQ(s->control_tolerance, 1e-7);
+                       },
+                   .listed =
+                       [](const json& entities) {
+                           const json e = listed_one(entities, "C0");
+                           if (e.is_null()) return;
+                           const json& a = e["attribs"];
+                           EXPECT_EQ(a.value("knot_tolerance", 0.0), 1e-7);
+                           EXPECT_EQ(a.value("control_point_tolerance", 0.0), 1e-7);
+                       }});
     return out;
 }
 
