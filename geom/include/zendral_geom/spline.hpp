@@ -28,10 +28,14 @@ struct Spline {
     bool closed = false;
     FitOptions fit_opts;
     // The knot and control-point tolerances another program made the curve
-    // to, as its file gave them; none for a curve made here. Nothing here
-    // reads them: a save writes them back.
+    // to, as its file gave them; none for a curve made here or one whose
+    // file gave kOwnTolerance. Nothing here reads them: a save writes them
+    // back.
     std::optional<double> knot_tolerance;
     std::optional<double> control_tolerance;
+    // The knot and control-point tolerance a save gives a curve that has
+    // none of its own.
+    static constexpr double kOwnTolerance = 1e-10;
 
     // 0 < degree < control points, control points + degree + 1 knots, and knots
     // that never decrease. Every spline operation checks this first.

@@ -139,11 +139,14 @@ zendral_geom::Spline read_spline(const T& g) {
     opts.end_tangent = g.plane_pt(13);
     opts.tolerance = g.f(44);
     raw.fit_opts = opts.sanitized();
-    // Kept only when they are tolerances at all.
+    // Kept only when they are tolerances at all, and not the ones a save
+    // gives a curve without its own (so that a curve made here opens from
+    // its save as it was).
     const auto tolerance = [&](std::int32_t code) -> std::optional<double> {
         if (!g.has(code)) return std::nullopt;
         const double v = g.f(code);
-        if (!(v >= 0.0) || !std::isfinite(v)) return std::nullopt;
+        if (!(v >= 0.0) || !std::isfinite(v) || v == zendral_geom::Spline::kOwnTolerance)
+            return std::nullopt;
         return v;
     };
     raw.knot_tolerance = tolerance(42);

@@ -16,6 +16,7 @@
 #include "dxf/write/common.hpp"
 #include "dxf/write/records.hpp"
 #include "dxf/write/util.hpp"
+#include "zendral_geom/spline.hpp"
 
 namespace zendral_io::dxf_write {
 
@@ -28,7 +29,7 @@ namespace {
 
 // Knot and control-point tolerance of every spline record that gives none
 // of its own.
-constexpr double kSplineTolerance = 1e-10;
+constexpr double kSplineTolerance = zendral_geom::Spline::kOwnTolerance;
 
 // Spline flags (group 70).
 constexpr std::int64_t kClosed = 1;
