@@ -13,7 +13,9 @@
 
 #include "../io_test_util.hpp"
 #include "save_round_trip.hpp"
+#include "zendral_io/pdf/sheet.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/space.hpp"
 #include "zendral_render/paper.hpp"
 
 namespace zendral_io {
@@ -76,6 +78,16 @@ void expect_sheet(const Drawing& d, const Case& c) {
     EXPECT_NEAR(mine->size.x, 297.0 / 25.4, 1e-9);
 }
 
+// The PDF page of Layout1: the letter sheet, its content placed in points
+// per paper unit of the sheet's units.
+void expect_pdf_page(const Drawing& d, const Case& c) {
+    const auto page = pdf::sheet(d, zendral_model::Space::paper("Layout1"), {}, {});
+    ASSERT_TRUE(page) << page.error().display();
+    EXPECT_NEAR(page->page_size[0], kLetterMm.x * pdf::kPointsPerMm, 1e-6);
+    EXPECT_NEAR(page->page_size[1], kLetterMm.y * pdf::kPointsPerMm, 1e-6);
+    EXPECT_NEAR(page->unit, c.unit_mm * pdf::kPointsPerMm, 1e-9);
+}
+
 // The viewports the sample draws on MyLayout fill its inch sheet.
 void expect_viewports_fill(const Drawing& d) {
     const zendral_model::Layout* layout = d.layout("MyLayout");
@@ -112,6 +124,7 @@ TEST(DxfLayoutPaperUnits, TheSheetIsInItsPageSetupsUnits) {
         ASSERT_TRUE(original);
         expect_sheet(*original, c);
         expect_viewports_fill(*original);
+        expect_pdf_page(*original, c);
 
         const std::vector<test::SaveWay> ways = {test::every_save_way()[0],
                                                  test::every_save_way()[2]};
