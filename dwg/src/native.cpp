@@ -4,6 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "zendral_base/utf8.hpp"
@@ -60,6 +63,19 @@ std::string_view strip_failsafe(std::string_view message) {
     while (message.substr(0, kFailsafe.size()) == kFailsafe)
         message.remove_prefix(kFailsafe.size());
     return message;
+}
+
+// The error for a DWG file of a release older than the converter reads
+// (R12 and before, "AC1009" down): told as the release it is, where the
+// converter would call the file damaged. None for any other file.
+std::optional<std::string> too_old(std::string_view bytes) {
+    if (bytes.size() < 6 || bytes.substr(0, 4) != "AC10") return std::nullopt;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!digit(bytes[4]) || !digit(bytes[5])) return std::nullopt;
+    if ((bytes[4] - '0') * 10 + (bytes[5] - '0') >= 12) return std::nullopt;
+    return "DWG: this file is of release " + std::string(bytes.substr(0, 6)) +
+           " (R12 or older), which Vantor CAD does not open; save it as DXF, or as a DWG "
+           "of a newer release, in the program that made it";
 }
 
 } // namespace
@@ -339,6 +355,7 @@ Result<DwgRead> dwg_to_dxf_noted(const Facility& facility, std::string_view byte
         return fail("DWG: the file is " + megabytes(bytes.size()) + ", larger than the " +
                     megabytes(max_input) + " Vantor CAD opens");
     }
+    if (auto old = too_old(bytes)) return fail(std::move(*old));
     auto read = facility.read_dwg(bytes);
     if (!read) return fail("DWG: " + read.error());
     Document& doc = **read;

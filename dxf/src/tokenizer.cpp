@@ -30,8 +30,14 @@ bool is_text(const Tag& tag, std::string_view text) {
     return tag.str() == text;
 }
 
+// The end-of-file record, 0/EOF: its name read trimmed, as every record name
+// is, so that a file ending "EOF " (other programs pad names) ends there too.
 bool is_eof(const Tag& tag) {
-    return tag.code == 0 && is_text(tag, "EOF");
+    if (tag.code != 0) return false;
+    if (const auto* s = std::get_if<Value::Str>(&tag.value.v))
+        return detail::trim(s->value) == "EOF";
+    const std::string text = tag.str();
+    return detail::trim(text) == "EOF";
 }
 
 // Lines cut at LF; a CR right before the LF is not part of the line; a last

@@ -527,9 +527,12 @@ TEST(AsciiTokenizer, EmptyAndTruncatedInput) {
 
 TEST(AsciiTokenizer, StopsAtEofAndReadsToTheEndWithoutIt) {
     EXPECT_EQ(parse_ok("  0\nEOF\nnot a code\n\x01\x02"), Tags{S(0, "EOF")});
-    // Only an exact EOF ends the file.
-    const Tags loose = parse_ok("  0\nEOF \n  0\neof\n 10\n1.0\n");
-    EXPECT_EQ(loose, (Tags{S(0, "EOF "), S(0, "eof"), R(10, 1.0)}));
+    // The name is read trimmed, as every record name is: blanks around EOF
+    // still end the file, and nothing after it is read. Another letter case
+    // is another name.
+    EXPECT_EQ(parse_ok("  0\nEOF \n  0\nX\n"), Tags{S(0, "EOF ")});
+    EXPECT_EQ(parse_ok("  0\n\tEOF\r\n 10\n1.0\n"), Tags{S(0, "\tEOF")});
+    EXPECT_EQ(parse_ok("  0\neof\n 10\n1.0\n"), (Tags{S(0, "eof"), R(10, 1.0)}));
     // EOF under another code is a plain value.
     EXPECT_EQ(parse_ok("  1\nEOF\n  0\nX\n"), (Tags{S(1, "EOF"), S(0, "X")}));
 }

@@ -217,42 +217,156 @@ Vec2 Spline::unit_tangent(double t) const {
 
 namespace {
 
-// How many pieces tessellate(tolerance) cuts a valid spline into: more for a
-// longer control polygon and a finer tolerance, within fixed limits.
+// The tolerance the sampling works to: at least 1e-9 (which also catches
+// NaN).
+double usable_tolerance(double tolerance) {
+    return tolerance > 1e-9 ? tolerance : 1e-9;
+}
+
+// How many pieces tessellate(tolerance) cuts a valid spline into evenly: more
+// for a longer control polygon and a finer tolerance, within fixed limits.
 std::size_t sample_count(const Spline& s, double tolerance) {
     double len = 0.0;
     for (std::size_t i = 1; i < s.control.size(); ++i) len += s.control[i - 1].dist(s.control[i]);
-    const double tol = tolerance > 1e-9 ? tolerance : 1e-9; // also catches NaN
-    double k = std::sqrt(len / tol);
+    double k = std::sqrt(len / usable_tolerance(tolerance));
     if (std::isnan(k)) k = 0.0;
     k = std::clamp(2.0 * k, 8.0, 2000.0);
     return std::min<std::size_t>(s.degree * static_cast<std::size_t>(std::floor(k)), 4000);
 }
 
-// The parameters tessellate samples besides its `count` + 1 even ones: a
-// knot span that fewer than two even samples fall in (one far narrower than
-// the step between them, where a file may hold a whole spike of the curve)
-// is sampled on its own, so that no piece of the curve is stepped over.
+// A span is cut into at most this many pieces of its own, and a spline into
+// at most this many besides its even ones, so that no file can ask for
+// samples without end.
+constexpr double kMaxSpanPieces = 4000.0;
+constexpr double kMaxSpanSamples = 65536.0;
+
+// A bound on |C''| over the knot span [knots[span], knots[span + 1]], from the
+// control points the span's piece of the curve blends: those of its first and
+// second derivatives, as splines of lower degree, bound them by the convex
+// hull property. A rational piece C = A / w is bounded through A = w·(C - m)
+// about the middle m of its control points: with w ≥ the smallest weight,
+// C' = (A' - w'(C - m)) / w and C'' = (A'' - 2w'C' - w''(C - m)) / w.
+// None when the weights are not all positive or the values not finite.
+std::optional<double> bend_bound(const Spline& s, std::size_t span) {
+    const std::size_t p = s.degree;
+    if (p > kStackDegree) return std::nullopt;
+    if (p == 1) return 0.0; // straight on the span, weighted or not
+    const std::size_t c0 = span - p;
+    double wmin = std::numeric_limits<double>::infinity(), wmax = 0.0;
+    for (std::size_t c = c0; c <= span; ++c) {
+        wmin = std::min(wmin, weight_at(s, c));
+        wmax = std::max(wmax, weight_at(s, c));
+    }
+    if (!(wmin > 0.0)) return std::nullopt;
+    // Only a piece of changing weight needs the middle and the reach about
+    // it: differences do not see where the points are.
+    Vec2 mid;
+    double reach = 0.0; // squared until the end, as the maxima below
+    if (wmax != wmin) {
+        Bounds2 hull;
+        for (std::size_t c = c0; c <= span; ++c) hull.add(s.control[c]);
+        if (!hull.is_valid()) return std::nullopt;
+        mid = (hull.min + hull.max) * 0.5;
+        for (std::size_t c = c0; c <= span; ++c) {
+            const Vec2 d = s.control[c] - mid;
+            reach = std::max(reach, d.x * d.x + d.y * d.y);
+        }
+    }
+    // The homogeneous control points (w·(P - m), w), then their first and
+    // second differences over the knots.
+    std::array<Vec2, kStackDegree + 1> a;
+    std::array<double, kStackDegree + 1> w;
+    for (std::size_t k = 0; k <= p; ++k) {
+        w[k] = weight_at(s, c0 + k);
+        a[k] = (s.control[c0 + k] - mid) * w[k];
+    }
+    double d1 = 0.0, w1 = 0.0, d2 = 0.0, w2 = 0.0;
+    for (std::size_t level = 1; level <= 2; ++level) {
+        const std::size_t q = p + 1 - level; // the derivative's degree + 1
+        for (std::size_t k = 0; k + level <= p; ++k) {
+            const std::size_t c = c0 + k;
+            const double den = s.knots[c + p + 1] - s.knots[c + level];
+            if (!(den > 0.0)) return std::nullopt;
+            const double f = static_cast<double>(q) / den;
+            a[k] = (a[k + 1] - a[k]) * f;
+            w[k] = (w[k + 1] - w[k]) * f;
+            double& da = level == 1 ? d1 : d2;
+            double& dw = level == 1 ? w1 : w2;
+            da = std::max(da, a[k].x * a[k].x + a[k].y * a[k].y);
+            dw = std::max(dw, std::fabs(w[k]));
+        }
+    }
+    if (w1 == 0.0 && w2 == 0.0) {
+        // One weight over the span: C'' is a blend of the second differences
+        // over that weight.
+        const double bound = std::sqrt(d2) / wmin;
+        if (!std::isfinite(bound)) return std::nullopt;
+        return bound;
+    }
+    reach = std::sqrt(reach);
+    d1 = std::sqrt(d1);
+    d2 = std::sqrt(d2);
+    const double first = (d1 + w1 * reach) / wmin;
+    const double bound = (d2 + 2.0 * w1 * first + w2 * reach) / wmin;
+    if (!std::isfinite(bound)) return std::nullopt;
+    return bound;
+}
+
+// The parameters tessellate samples besides its `count` + 1 even ones, so
+// that each knot span is sampled to the tolerance, its knots included: a
+// chord between samples of one span strays from the curve by at most
+// (its parameter width)² · |C''| / 8. A span whose even samples are closer
+// than that asks gets only its first knot (no chord then runs across a knot,
+// where the curve may turn a corner); any other is cut into pieces of its
+// own that are, and a span that fewer than two even samples fall in (one far
+// narrower than the step between them, where a file may hold a whole spike
+// of the curve) into at least max(4, 2·degree) whatever its bound says.
 // Sorted, without repeats and without the even samples' own parameters.
-std::vector<double> narrow_span_params(const Spline& s, std::size_t count) {
+std::vector<double> span_params(const Spline& s, std::size_t count, double tolerance) {
     std::vector<double> out;
     const double l = s.lo(), h = s.hi();
     if (!(h > l) || !std::isfinite(h - l)) return out;
+    const double tol = usable_tolerance(tolerance);
     // As tessellate computes them, bit for bit.
     const auto even = [&](std::size_t i) {
         return l + static_cast<double>(i) * (h - l) / static_cast<double>(count);
     };
     const double step = (h - l) / static_cast<double>(count);
-    const std::size_t pieces = std::max<std::size_t>(4, 2 * s.degree);
+    const double narrow = static_cast<double>(std::max<std::size_t>(4, 2 * s.degree));
+
+    // Each span's pieces: 1 where the even samples do (its knot alone).
+    struct Span {
+        double a, b, pieces;
+    };
+    std::vector<Span> spans;
+    double total = 0.0;
     for (std::size_t k = s.degree; k + 1 < s.knots.size() && k < s.control.size(); ++k) {
         const double a = std::max(s.knots[k], l), b = std::min(s.knots[k + 1], h);
         if (!(b > a)) continue;
         // The even samples in [a, b): from the first at or after a to the
         // last before b.
         const double first = std::ceil((a - l) / step), end = std::ceil((b - l) / step);
-        if (end - first >= 2.0) continue;
-        for (std::size_t j = 0; j <= pieces; ++j) {
-            const double t = a + (b - a) * static_cast<double>(j) / static_cast<double>(pieces);
+        double pieces = end - first >= 2.0 ? 1.0 : narrow;
+        // Where the even steps would stray further than the tolerance, the
+        // span takes pieces short enough.
+        const std::optional<double> bend = bend_bound(s, k);
+        if (bend && step * step * *bend > 8.0 * tol) {
+            const double want = std::ceil((b - a) * std::sqrt(*bend / (8.0 * tol)));
+            pieces = std::max(pieces, std::min(want, kMaxSpanPieces));
+        }
+        spans.push_back({a, b, pieces});
+        if (pieces > 1.0) total += pieces;
+    }
+    // Past the budget every cut span gets its share of it, the narrow ones
+    // no fewer than their minimum.
+    const double share = total > kMaxSpanSamples ? kMaxSpanSamples / total : 1.0;
+    for (const Span& sp : spans) {
+        double pieces = sp.pieces;
+        if (pieces > 1.0 && share < 1.0)
+            pieces = std::max(std::floor(pieces * share), std::min(pieces, narrow));
+        const std::size_t n = static_cast<std::size_t>(pieces);
+        for (std::size_t j = 0; j < n; ++j) {
+            const double t = sp.a + (sp.b - sp.a) * static_cast<double>(j) / pieces;
             const double nearest = std::round((t - l) / step);
             if (nearest >= 0.0 && nearest <= static_cast<double>(count) &&
                 even(static_cast<std::size_t>(nearest)) == t)
@@ -269,7 +383,7 @@ std::vector<Vec2> Spline::tessellate(double tolerance) const {
     if (!is_valid()) return control;
     const std::size_t count = sample_count(*this, tolerance);
     const double l = lo(), h = hi();
-    const std::vector<double> extra = narrow_span_params(*this, count);
+    const std::vector<double> extra = span_params(*this, count, tolerance);
     std::vector<Vec2> out;
     out.reserve(count + 1 + extra.size());
     std::size_t x = 0;
@@ -314,7 +428,7 @@ Bounds2 Spline::tessellation_bounds(double tolerance, std::size_t* evaluated) co
     const auto whole = [&] {
         Bounds2 b;
         for (const Vec2& q : tessellate(tolerance)) b.add(q);
-        if (evaluated) *evaluated += count + 1 + narrow_span_params(*this, count).size();
+        if (evaluated) *evaluated += count + 1 + span_params(*this, count, tolerance).size();
         return b;
     };
 
@@ -454,18 +568,40 @@ Bounds2 Spline::tessellation_bounds(double tolerance, std::size_t* evaluated) co
     if (evaluated) *evaluated += taken.size();
     std::sort(taken.begin(), taken.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    // The samples of narrow spans, each evaluated, merged in where
-    // tessellate puts them.
-    const std::vector<double> extra = narrow_span_params(*this, count);
-    if (evaluated) *evaluated += extra.size();
+    // The samples of the spans' own, merged in where tessellate puts them.
+    // One on a span whose control points' hull lies strictly inside the box
+    // of the samples taken cannot move the box and is not evaluated.
+    const std::vector<double> extra = span_params(*this, count, tolerance);
+    std::size_t hull_span = knots.size();
+    bool hull_inside = false;
+    const auto beyond = [&](double t) {
+        const std::size_t sp = find_span(*this, clamp_param(t, l, h));
+        if (sp != hull_span) {
+            hull_span = sp;
+            Bounds2 hull;
+            double size = 0.0;
+            for (std::size_t c = sp - p; c <= sp; ++c) {
+                hull.add(control[c]);
+                size = std::max({size, std::fabs(control[c].x), std::fabs(control[c].y)});
+            }
+            const Vec2 pad{kRounding * size + 1e-300, kRounding * size + 1e-300};
+            hull_inside = inside(hull.min - pad, hull.max + pad);
+        }
+        return !hull_inside;
+    };
     Bounds2 out;
     std::size_t x = 0;
+    const auto add_extra = [&](double t) {
+        if (!beyond(t)) return;
+        if (evaluated) ++*evaluated;
+        out.add(eval_valid(t));
+    };
     for (const auto& [i, q] : taken) {
         const double t = param(i);
-        for (; x < extra.size() && extra[x] < t; ++x) out.add(eval_valid(extra[x]));
+        for (; x < extra.size() && extra[x] < t; ++x) add_extra(extra[x]);
         out.add(q);
     }
-    for (; x < extra.size(); ++x) out.add(eval_valid(extra[x]));
+    for (; x < extra.size(); ++x) add_extra(extra[x]);
     return out;
 }
 

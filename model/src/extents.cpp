@@ -326,13 +326,21 @@ Bounds2 dimension_box(const Drawing& d, const Dimension& dim, std::uint32_t dept
         box.max += Vec2{2.5 * h, 2.5 * h};
     }
 
-    // A dimension's block lies in drawing coordinates: no placement. Its
-    // content box is the one a reference at this depth would use, so it
-    // shares that cache entry: blocks whose dimensions enter the same block
-    // again must not be measured once per path through them.
+    // A dimension's block lies in drawing coordinates, moved only by the
+    // offset another program placed it at. Its content box is the one a
+    // reference at this depth would use, so it shares that cache entry:
+    // blocks whose dimensions enter the same block again must not be
+    // measured once per path through them.
     if (dim.block && depth < kMaxDepth) {
-        if (const auto* block = d.block(*dim.block))
-            box.merge(block_box(d, **block, depth, chain, cache));
+        if (const auto* block = d.block(*dim.block)) {
+            Bounds2 content = block_box(d, **block, depth, chain, cache);
+            if (content.is_valid()) {
+                const Vec2 shift = dim.block_shift();
+                content.min += shift;
+                content.max += shift;
+            }
+            box.merge(content);
+        }
     }
     return box;
 }

@@ -220,9 +220,9 @@ void draw_wipeout(Builder& b, const Ctx& ctx, const Working& w, const zendral_mo
     b.polyline(ctx, w.ink, outline, w.width);
 }
 
-// A dimension with a block shows that block's entities in place; each one
-// spends a unit of the block-expansion budget shared with block references.
-// One without a block (annotative ones among them: their block is dropped
+// A dimension with a block shows that block's entities in place (moved by
+// the offset the file placed it at); each one spends a unit of the
+// block-expansion budget shared with block references. One without a block (annotative ones among them: their block is dropped
 // when they are scaled) is drawn from its definition points.
 void draw_dimension(Builder& b, const Ctx& ctx, const Entity& e, const Working& w,
                     const zendral_model::Dimension& dim) {
@@ -236,7 +236,9 @@ void draw_dimension(Builder& b, const Ctx& ctx, const Entity& e, const Working& 
     // A dimension inside its own block (directly or through references) is
     // a cycle, cut where it comes back.
     if (!block_cycles(b).enters(ctx.chain, **block)) return;
-    Ctx sub = sub_ctx(ctx, e, Mat3::identity());
+    // The block stands where another program placed it, or where the
+    // definition points are.
+    Ctx sub = sub_ctx(ctx, e, Mat3::translate(dim.block_shift()));
     sub.chain = ctx.chain.with(**block);
     for (const zendral_model::EntityPtr& inner : (*block)->entities) {
         if (b.list.inserts != std::numeric_limits<std::uint64_t>::max()) ++b.list.inserts;

@@ -124,6 +124,12 @@ double paper_unit_mm(const zendral_model::Drawing& drawing) {
     return drawing.header.i64("MEASUREMENT", 0) == 1 ? 1.0 : kInch;
 }
 
+double paper_unit_mm(const zendral_model::Drawing& drawing, const zendral_model::PageSetup& page) {
+    if (page.paperUnits == 0) return kInch;
+    if (page.paperUnits == 1) return 1.0;
+    return paper_unit_mm(drawing);
+}
+
 std::optional<Sheet> sheet(const zendral_model::Drawing& drawing, std::string_view layout) {
     const zendral_model::Layout* found = nullptr;
     for (const zendral_model::Layout& l : drawing.layouts)
@@ -135,7 +141,7 @@ std::optional<Sheet> sheet(const zendral_model::Drawing& drawing, std::string_vi
     if (found == nullptr) return std::nullopt;
 
     const zendral_model::PageSetup& page = found->page;
-    const double unit = paper_unit_mm(drawing);
+    const double unit = paper_unit_mm(drawing, page);
     const double a = side_mm(page.widthMm, kDefaultWidthMm);
     const double b = side_mm(page.heightMm, kDefaultHeightMm);
     const double width = (page.landscape ? std::max(a, b) : std::min(a, b)) / unit;

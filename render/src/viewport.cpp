@@ -224,7 +224,9 @@ void contents(Builder& out, const Drawing& drawing, const zendral_model::Viewpor
     }
 
     detail::take_glyphs(local.list, out.list);
-    pen::apply(local.list, paper::paper_unit_mm(drawing));
+    // Lineweights in the units of the sheet the viewport stands on.
+    pen::apply(local.list,
+               out.list.sheet ? out.list.sheet->unit_mm : paper::paper_unit_mm(drawing));
     const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     out.list.inserts =
         local.list.inserts > max - out.list.inserts ? max : out.list.inserts + local.list.inserts;

@@ -223,6 +223,8 @@ bool in_mtext(const Drawing& d, const zendral_model::MText& m, Vec2 q) {
 // laid-out box among the entities of the block that draws it.
 bool in_dimension_text(const Drawing& d, const zendral_model::Dimension& dim, Vec2 q) {
     if (!dim.block) return false;
+    // The block's entities stand moved by the dimension's block offset.
+    q -= dim.block_shift();
     const std::shared_ptr<const zendral_model::Block>* block = d.block(*dim.block);
     if (!block) return false;
     for (const zendral_model::EntityPtr& inner : (*block)->entities) {

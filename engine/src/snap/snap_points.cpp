@@ -298,10 +298,12 @@ void Sink::dimension(const zendral_model::Drawing& drawing, const zendral_model:
     const std::shared_ptr<const zendral_model::Block>* block =
         dim.block ? drawing.block(*dim.block) : nullptr;
     if (block && *block) {
-        // A reference made for the purpose places the block where it was drawn.
+        // A reference made for the purpose places the block where it was
+        // drawn: where it is defined, moved by the offset the file gave.
         zendral_model::Insert ref;
         ref.block = *dim.block;
-        ref.insert = (*block)->base;
+        const Vec2 shift = dim.block_shift();
+        ref.insert = (*block)->base + zendral_model::Vec3{shift.x, shift.y, 0.0};
         // Only the part of the block near the cursor is walked.
         const zendral_geom::Bounds2 near{probe.min - Vec2{aperture, aperture},
                                          probe.max + Vec2{aperture, aperture}};

@@ -600,8 +600,8 @@ TEST(Candidate, EndsOfCurves) {
     leaves(extension(Prim{clamped}, {0.1, 0.1}), {0, 0}, {-1, -1});
     leaves(extension(Prim{clamped}, {3.1, 0}), {3, 0}, {1, -1});
     // Without clamped ends the direction comes from just inside the curve.
-    const zendral_geom::Spline open{2, {0, 1, 2, 3, 4, 5}, {{0, 0}, {2, 0}, {4, 0}}, {}, {}, false,
-                                    {}};
+    const zendral_geom::Spline open{
+        2, {0, 1, 2, 3, 4, 5}, {{0, 0}, {2, 0}, {4, 0}}, {}, {}, false, {}, {}, {}};
     leaves(extension(Prim{open}, {1.1, 0}), {1, 0}, {-1, 0});
     leaves(extension(Prim{open}, {2.9, 0}), {3, 0}, {1, 0});
     // A closed or unusable spline has no end to extend.

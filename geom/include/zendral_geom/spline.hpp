@@ -27,6 +27,15 @@ struct Spline {
     // Marked closed by the fitting code and the readers; evaluation ignores it.
     bool closed = false;
     FitOptions fit_opts;
+    // The knot and control-point tolerances another program made the curve
+    // to, as its file gave them; none for a curve made here or one whose
+    // file gave kOwnTolerance. Nothing here reads them: a save writes them
+    // back.
+    std::optional<double> knot_tolerance;
+    std::optional<double> control_tolerance;
+    // The knot and control-point tolerance a save gives a curve that has
+    // none of its own.
+    static constexpr double kOwnTolerance = 1e-10;
 
     // 0 < degree < control points, control points + degree + 1 knots, and knots
     // that never decrease. Every spline operation checks this first.
@@ -42,6 +51,9 @@ struct Spline {
     std::vector<Vec2> eval_each(const std::vector<double>& params) const;
     Vec2 derivative(double t) const;
     Vec2 unit_tangent(double t) const;
+    // Points along the curve in the order of the parameter: even steps of it,
+    // with every knot, and more samples in each knot span the steps leave
+    // further than `tolerance` from the curve (chords across uneven spans).
     std::vector<Vec2> tessellate(double tolerance) const;
     // The box of tessellate(tolerance), bit for bit, found without evaluating
     // the samples that provably lie inside the box of those already taken

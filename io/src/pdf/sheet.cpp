@@ -309,7 +309,7 @@ zendral_base::Result<SheetPage, IoError> sheet(const Drawing& drawing, const Spa
         where = Space::paper(name);
     }
 
-    const double u = zendral_render::paper::paper_unit_mm(drawing);
+    const double u = zendral_render::paper::paper_unit_mm(drawing, page);
 
     double w_mm =
         sheet_positive_finite(page.widthMm) ? std::min(page.widthMm, kMaxPageSideMm) : 215.9;

@@ -52,7 +52,7 @@ struct PlotterSheet {
 
 PlotterSheet plotter_sheet(const Drawing& drawing, const Space& space, const PageSetup& page,
                            const pdf::PdfOptions& options) {
-    const double u = zendral_render::paper::paper_unit_mm(drawing);
+    const double u = zendral_render::paper::paper_unit_mm(drawing, page);
     const auto side = [](double mm, double fallback) {
         return plotter_positive_finite(mm) ? std::min(mm, kPlotterMaxPageSideMm) : fallback;
     };

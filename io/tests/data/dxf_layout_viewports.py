@@ -1,6 +1,6 @@
 """Reads one DXF file with an independent DXF reader and prints, as one JSON
 array in tab order, every layout but the model: its name, tab order, paper
-size, margins, rotation and plot style table, and each of its VIEWPORT
+size, margins, rotation, paper units (group 72) and plot style table, and each of its VIEWPORT
 entities with the handle, ID, status, centre, size, view, lock and off
 flags, the clipping boundary (handle and entity type, only when the
 viewport is flagged as clipped by a boundary) and the names of the frozen
@@ -52,6 +52,7 @@ for layout in sorted(doc.layouts, key=lambda l: l.dxf_layout.dxf.taborder):
         "paper_height": lay.paper_height,
         "margins": [lay.left_margin, lay.bottom_margin, lay.right_margin, lay.top_margin],
         "rotation": lay.plot_rotation,
+        "paper_units": lay.get("plot_paper_units", 0),
         "style_sheet": lay.current_style_sheet,
         "viewports": viewports,
     })

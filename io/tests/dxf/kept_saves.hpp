@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,34 +31,9 @@ inline std::vector<SaveWay> kept_save_ways() {
             {{Version::R2000, "2000"}, false, false}};
 }
 
-// One drawing saved one way: the way, the save's file and the drawing it
-// opens as.
-struct KeptSave {
-    SaveWay way;
-    std::string file;
-    zendral_model::Drawing opened = zendral_model::Drawing::bare();
-};
-
-// Saves the drawing each way into the folder `what` of the save folder,
-// opens each save and saves it again the same way; the second save must be
-// the first, byte for byte.
-inline std::vector<KeptSave> saved_twice(const zendral_model::Drawing& d,
-                                         const std::vector<SaveWay>& ways,
-                                         const std::string& what) {
-    std::vector<KeptSave> out;
-    const std::filesystem::path folder = save_folder() / what;
-    std::filesystem::create_directories(folder);
-    for (const SaveWay& way : ways) {
-        SCOPED_TRACE(what + ", " + way.name());
-        const std::string first = save_bytes(d, way);
-        std::optional<zendral_model::Drawing> opened = open_bytes(first, way.name());
-        if (!opened) continue;
-        const std::string second = save_bytes(*opened, way);
-        EXPECT_TRUE(second == first) << "the save of the opened save differs from it";
-        out.push_back({way, keep_save(folder, way, first).string(), std::move(*opened)});
-    }
-    return out;
-}
+// One drawing saved one way, and the saves of a drawing each way with their
+// second saves compared (`saved_twice`), as the other save tests make them.
+using KeptSave = Saved;
 
 // What the independent reader's script lists of the file a drawing was
 // opened from and of each of its saves, in the order of the saves; null,

@@ -1,15 +1,18 @@
-// Records as other programs write them: each file opens as it was meant,
-// every save of it says the same to the independent reader, and the save
-// opens again as the original did.
+// Records and drawings as other programs write them: each file opens as it
+// was meant and is drawn so, every save of it says the same to the
+// independent reader, opens again as the original did and is the same when
+// saved once more.
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,8 @@
 #include "zendral_geom/spline.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/extents.hpp"
+#include "zendral_render/display_list.hpp"
+#include "zendral_render/space.hpp"
 
 namespace zendral_io {
 namespace {
@@ -106,6 +111,34 @@ std::string file_with_normals() {
     const Groups tilted = spline("C1", "0.6", "0.8", 10.0);
     body.insert(body.end(), tilted.begin(), tilted.end());
     body.insert(body.end(), mline.begin(), mline.end());
+    return test::dxf_text(test::join({test::section("ENTITIES", body), {{0, "EOF"}}}));
+}
+
+// The box of what the renderer draws for one entity.
+zendral_geom::Bounds2 drawn_box(const Drawing& d, const Entity& e) {
+    return zendral_render::build_entities(d, e, {}).bounds;
+}
+
+// The points the renderer draws for one entity, in drawing order.
+std::vector<zendral_geom::Vec2> drawn_points(const Drawing& d, const Entity& e) {
+    return zendral_render::build_entities(d, e, {}).points;
+}
+
+// A spline whose knot and control-point tolerances (42, 43) are not the
+// writer's own.
+std::string spline_with_tolerances() {
+    using test::Groups;
+    Groups body = {{0, "SPLINE"},     {5, "C0"},     {100, "AcDbEntity"}, {8, "0"},
+                   {100, "AcDbSpline"}, {70, "8"},   {71, "3"},          {72, "8"},
+                   {73, "4"},         {74, "0"},     {42, "1e-07"},      {43, "1e-07"}};
+    for (const char* k : {"0.0", "0.0", "0.0", "0.0", "1.0", "1.0", "1.0", "1.0"})
+        body.emplace_back(40, k);
+    for (const auto& [x, y] : {std::pair{"0.0", "0.0"}, std::pair{"3.0", "4.0"},
+                               std::pair{"6.0", "4.0"}, std::pair{"9.0", "0.0"}}) {
+        body.emplace_back(10, x);
+        body.emplace_back(20, y);
+        body.emplace_back(30, "0.0");
+    }
     return test::dxf_text(test::join({test::section("ENTITIES", body), {{0, "EOF"}}}));
 }
 
@@ -210,6 +243,116 @@ std::vector<ForeignCase> cases() {
                            EXPECT_EQ(e["knots"].get<int>(), 12);
                            EXPECT_EQ(e["control"].get<int>(), 8);
                        }});
+
+
+    // Two equal linear dimensions at y = 20; the second's block was drawn
+    // 750 higher and is placed back by its offset (group 12). Both are drawn
+    // where the first is, and every save keeps the offset.
+    out.push_back(
+        {.name = "DimensionBlockPlacedByItsOffset",
+         .file = [] { return hostile("dimension_block_offset_group12.dxf"); },
+         .opened =
+             [](const Drawing& d) {
+                 std::vector<const Entity*> dims;
+                 for (const zendral_model::EntityPtr& e : d.model)
+                     if (e->kind.get<zendral_model::Dimension>()) dims.push_back(e.get());
+                 ASSERT_EQ(dims.size(), 2u);
+                 const Entity* moved = entity_of(d, 0x9A);
+                 ASSERT_NE(moved, nullptr);
+                 const auto* dim = moved->kind.get<zendral_model::Dimension>();
+                 ASSERT_NE(dim, nullptr);
+                 ASSERT_TRUE(dim->block);
+                 ASSERT_TRUE(dim->blockOffset);
+                 EXPECT_EQ(*dim->blockOffset, (zendral_geom::Vec3{0.0, -750.0, 0.0}));
+                 const zendral_geom::Bounds2 first = drawn_box(d, *dims[0]);
+                 const zendral_geom::Bounds2 second = drawn_box(d, *dims[1]);
+                 ASSERT_TRUE(first.is_valid());
+                 ASSERT_TRUE(second.is_valid());
+                 for (const zendral_geom::Bounds2& box : {first, second}) {
+                     EXPECT_LT(box.max.y, 30.0);
+                     EXPECT_GT(box.max.y, 15.0);
+                 }
+                 EXPECT_NEAR(first.min.x, second.min.x, 1e-6);
+                 EXPECT_NEAR(first.max.x, second.max.x, 1e-6);
+                 EXPECT_NEAR(first.min.y, second.min.y, 1e-6);
+                 EXPECT_NEAR(first.max.y, second.max.y, 1e-6);
+             },
+         .listed =
+             [](const json& entities) {
+                 const json e = listed(entities, "9A");
+                 if (e.is_null()) return;
+                 ASSERT_TRUE(e["attribs"].contains("insert"));
+                 EXPECT_EQ(e["attribs"]["insert"].get<std::vector<double>>(),
+                           (std::vector<double>{0.0, -750.0, 0.0}));
+             }});
+
+    // A circle of radius 10 as a spline whose four quarters lie on spans
+    // one unit wide, followed by a tail on a span 1600 wide: drawn round,
+    // no chord coming inside by more than the drawing tolerance.
+    out.push_back(
+        {.name = "SplineCircleOnUnevenSpans",
+         .file = [] { return hostile("spline_circle_uneven_spans.dxf"); },
+         .opened =
+             [](const Drawing& d) {
+                 const Entity* e = entity_of(d, 0x2F);
+                 if (!e) return;
+                 const std::vector<zendral_geom::Vec2> pts = drawn_points(d, *e);
+                 ASSERT_GT(pts.size(), 2u);
+                 const auto on_circle = [](zendral_geom::Vec2 p) {
+                     return std::hypot(p.x, p.y) <= 10.0 + 1e-3;
+                 };
+                 double dip = 0.0;
+                 std::size_t chords = 0;
+                 for (std::size_t i = 1; i < pts.size(); ++i) {
+                     if (!on_circle(pts[i - 1]) || !on_circle(pts[i])) continue;
+                     const zendral_geom::Vec2 m = (pts[i - 1] + pts[i]) * 0.5;
+                     dip = std::max(dip, 10.0 - std::hypot(m.x, m.y));
+                     ++chords;
+                 }
+                 EXPECT_GT(chords, 8u);
+                 // The cubic quarters themselves stray by 0.003.
+                 EXPECT_LT(dip, 0.01);
+             },
+         .listed =
+             [](const json& entities) {
+                 const json e = listed(entities, "2F");
+                 if (e.is_null()) return;
+                 EXPECT_EQ(e["knots"].get<int>(), 20);
+                 EXPECT_EQ(e["control"].get<int>(), 16);
+             }});
+
+    // A whole file whose end-of-file line is "EOF " opens with nothing said
+    // and nothing left out.
+    out.push_back({.name = "EndOfFileWithATrailingBlank",
+                   .file = [] { return hostile("eof_with_trailing_blank.dxf"); },
+                   .opened =
+                       [](const Drawing& d) {
+                           EXPECT_TRUE(d.notes.empty()) << ::testing::PrintToString(d.notes);
+                           EXPECT_TRUE(d.dropped_records.empty())
+                               << ::testing::PrintToString(d.dropped_records);
+                           EXPECT_FALSE(d.model.empty());
+                       },
+                   .listed = [](const json& entities) { EXPECT_FALSE(entities.empty()); }});
+
+    // The tolerances a spline was made to are saved as read.
+    out.push_back({.name = "SplineTolerancesAsRead",
+                   .file = spline_with_tolerances,
+                   .opened =
+                       [](const Drawing& d) {
+                           const Entity* e = entity_of(d, 0xC0);
+                           const auto* s = e ? e->kind.get<zendral_geom::Spline>() : nullptr;
+                           ASSERT_NE(s, nullptr);
+                           EXPECT_EQ(s->knot_tolerance, 1e-7);
+                           EXPECT_EQ(s->control_tolerance, 1e-7);
+                       },
+                   .listed =
+                       [](const json& entities) {
+                           const json e = listed(entities, "C0");
+                           if (e.is_null()) return;
+                           const json& a = e["attribs"];
+                           EXPECT_EQ(a.value("knot_tolerance", 0.0), 1e-7);
+                           EXPECT_EQ(a.value("control_point_tolerance", 0.0), 1e-7);
+                       }});
     return out;
 }
 
@@ -226,15 +369,21 @@ TEST_P(ForeignRecords, OpenAsMeantAndSaveSo) {
         c.opened(*original);
     }
 
-    const std::vector<test::SaveWay> ways = test::every_save_way();
-    const std::vector<std::string> files = test::save_each_way(
-        *original, ways, test::save_folder() / ("foreign-" + c.name), c.opened);
+    // Each save opens as the original did and, saved again, is the same.
+    const std::vector<test::Saved> saves =
+        test::saved_twice(*original, test::every_save_way(), "foreign-" + c.name);
+    std::vector<std::string> files;
+    for (const test::Saved& s : saves) {
+        SCOPED_TRACE(s.way.name());
+        c.opened(s.opened);
+        files.push_back(s.file);
+    }
 
     if (!test::independent_reader_present()) GTEST_SKIP() << "the independent reader is missing";
     const auto found =
         test::reader_arrays(zendral_test::data_dir() / "dxf_entity_attribs.py", files);
-    for (std::size_t k = 0; k < ways.size(); ++k) {
-        SCOPED_TRACE(ways[k].name());
+    for (std::size_t k = 0; k < saves.size(); ++k) {
+        SCOPED_TRACE(saves[k].way.name());
         if (found[k]) c.listed(*found[k]);
     }
 }

@@ -131,6 +131,33 @@ inline const std::filesystem::path& save_folder() {
     return folder.path;
 }
 
+// One drawing saved one way: the way, the save's file and the drawing it
+// opens as.
+struct Saved {
+    SaveWay way;
+    std::string file;
+    zendral_model::Drawing opened = zendral_model::Drawing::bare();
+};
+
+// Saves the drawing each way, opens each save and saves it again the same
+// way; the second save must be the first, byte for byte.
+inline std::vector<Saved> saved_twice(const zendral_model::Drawing& d,
+                                      const std::vector<SaveWay>& ways, const std::string& what) {
+    std::vector<Saved> out;
+    const std::filesystem::path folder = save_folder() / what;
+    std::filesystem::create_directories(folder);
+    for (const SaveWay& way : ways) {
+        SCOPED_TRACE(what + ", " + way.name());
+        const std::string first = save_bytes(d, way);
+        std::optional<zendral_model::Drawing> opened = open_bytes(first, way.name());
+        if (!opened) continue;
+        const std::string second = save_bytes(*opened, way);
+        EXPECT_TRUE(second == first) << "the save of the opened save differs from it";
+        out.push_back({way, keep_save(folder, way, first).string(), std::move(*opened)});
+    }
+    return out;
+}
+
 // What the independent reader's census (data/dxf_save_census.py) finds in
 // each file, from one Python process; a test failure, and null, for each file
 // it cannot read or that does not audit clean. The tests of other libraries

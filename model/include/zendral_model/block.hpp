@@ -59,6 +59,12 @@ struct PageSetup {
     bool lineweights = true;
     bool showPlotStyles = false;
     bool plotTransparency = false;
+    // The paper units the page setup gives, as the file's plot settings hold
+    // them (0 inches, 1 millimetres, 2 pixels): the sheet and everything on
+    // it are measured in them. Absent for a page setup that gives none or
+    // the ones the drawing's MEASUREMENT chooses, whose units that chooses
+    // (pixels are measured so too). No field of the JSON form.
+    std::optional<std::uint8_t> paperUnits;
 
     friend bool operator==(const PageSetup&, const PageSetup&) = default;
 };

@@ -784,6 +784,7 @@ void members(S& s, const Dimension& x) {
     field(s, "textRotation", x.textRotation);
     field(s, "userTextPos", x.userTextPos);
     field(s, "block", x.block); // null when absent
+    field_opt(s, "blockOffset", x.blockOffset);
     field_if(s, !x.overrides.empty(), "overrides", x.overrides.get());
     field_if(s, !x.assoc.empty(), "assoc", x.assoc);
     field_if(s, !x.marks.empty(), "marks", x.marks);

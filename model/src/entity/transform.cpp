@@ -229,8 +229,10 @@ void apply(Dimension& e, const Xf& x) {
         x.point(b.at);
         x.length(b.size);
     }
-    // The drawn block no longer matches the definition points.
+    // The drawn block no longer matches the definition points; the one
+    // drawn again in its place stands where they are.
     e.block.reset();
+    e.blockOffset.reset();
 }
 
 void apply(MLine& e, const Xf& x) {

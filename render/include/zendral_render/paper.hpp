@@ -17,6 +17,7 @@
 
 namespace zendral_model {
 struct Drawing;
+struct PageSetup;
 }
 
 namespace zendral_render::paper {
@@ -51,6 +52,10 @@ const PaperSize* paper_size(std::string_view name);
 // the integer 1 (metric), 25.4 (inches) otherwise, a missing variable
 // included.
 double paper_unit_mm(const zendral_model::Drawing& drawing);
+// Millimetres per paper unit of a page setup: 25.4 when it gives inches, 1
+// when it gives millimetres; for one that gives neither, as the drawing's
+// MEASUREMENT says (above).
+double paper_unit_mm(const zendral_model::Drawing& drawing, const zendral_model::PageSetup& page);
 
 // The sheet of the layout of that name (exact name first, then the first one
 // equal ignoring ASCII case); none when the drawing has no such layout.

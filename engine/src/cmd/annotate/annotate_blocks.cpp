@@ -36,10 +36,12 @@ using zendral_model::EntityPtr;
 using zendral_model::EntityStore;
 using zendral_model::Handle;
 
-// Whether two dimensions differ in anything but the block that draws them.
+// Whether two dimensions differ in anything but the block that draws them
+// and where it is placed.
 bool differs_but_block(const Dimension& a, const Dimension& b) {
     Dimension x = a;
     x.block = b.block;
+    x.blockOffset = b.blockOffset;
     return !(x == b);
 }
 
@@ -198,8 +200,13 @@ void dim_blocks_after(Session& s, const DrawingPtr* before, std::optional<std::u
             block->entities.push(std::move(entities[k]));
         }
         d.blocks[name] = std::move(block);
+        // The block drawn here stands where the definition points are: an
+        // offset another program placed its own block at no longer applies.
         (void)d.modify_entity(w.handle, [&](Entity& target) {
-            if (auto* dim = target.kind.get<Dimension>()) dim->block = name;
+            if (auto* dim = target.kind.get<Dimension>()) {
+                dim->block = name;
+                dim->blockOffset.reset();
+            }
         });
     }
 }

@@ -172,7 +172,7 @@ EngineResult<JsonValue> run_preview(Session& session, const json& args) {
     if (!page) return fail(page.error());
     const bool model = space->is_model();
 
-    const double unit_mm = zendral_render::paper::paper_unit_mm(drawing);
+    const double unit_mm = zendral_render::paper::paper_unit_mm(drawing, *page);
     const PreviewSheet sheet = preview_sheet(*page, unit_mm);
     const bool lineweights = preview_flag(args, "lineweights").value_or(model || page->lineweights);
     const bool transparency =

@@ -95,8 +95,8 @@ double to_millionth(double v) {
 // replacement character), so texts that print alike stay alike. Members come
 // in the walk's order, which the kind and the members present fix.
 //
-// A dimension's measured value, its anonymous block and an automatically
-// placed text never make two dimensions differ: those members are skipped.
+// A dimension's measured value, its anonymous block (and where it is placed)
+// and an automatically placed text never make two dimensions differ: those members are skipped.
 class RoundedHashSink final : public zendral_model::JsonTokenSink {
   public:
     RoundedHashSink(Hasher& h, const zendral_model::Dimension* dim) : h_(&h), dim_(dim) {}
@@ -108,7 +108,8 @@ class RoundedHashSink final : public zendral_model::JsonTokenSink {
     void key(std::string_view k) override {
         if (skip_ > 0) return;
         if (dim_ != nullptr && level_ == 1 &&
-            (k == "block" || k == "measurement" || (k == "textMid" && !dim_->userTextPos))) {
+            (k == "block" || k == "blockOffset" || k == "measurement" ||
+             (k == "textMid" && !dim_->userTextPos))) {
             skip_next_ = true;
             return;
         }

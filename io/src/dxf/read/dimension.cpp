@@ -80,6 +80,16 @@ zendral_model::Dimension read_dimension(const T& g, Vec3 extrusion) {
     // The anonymous block that draws the dimension in other programs; the
     // system draws from the definition points and only keeps the name.
     if (std::string block = g.s(2); !block.empty()) d.block = std::move(block);
+    // Where that block is placed (baseline and continued dimensions of some
+    // programs draw their block away from the definition points and move it
+    // back by this), in object coordinates: seen from below brought to world
+    // coordinates, in a tilted plane kept in the plane's own, as the
+    // definition points are held.
+    if (g.has(12)) {
+        const bool reversed =
+            zendral_model::plane_kind(extrusion) == zendral_model::PlaneKind::Reversed;
+        d.blockOffset = reversed ? ocs_n(extrusion, g.p(12)) : g.p(12);
+    }
     return d;
 }
 

@@ -139,6 +139,18 @@ zendral_geom::Spline read_spline(const T& g) {
     opts.end_tangent = g.plane_pt(13);
     opts.tolerance = g.f(44);
     raw.fit_opts = opts.sanitized();
+    // Kept only when they are tolerances at all, and not the ones a save
+    // gives a curve without its own (so that a curve made here opens from
+    // its save as it was).
+    const auto tolerance = [&](std::int32_t code) -> std::optional<double> {
+        if (!g.has(code)) return std::nullopt;
+        const double v = g.f(code);
+        if (!(v >= 0.0) || !std::isfinite(v) || v == zendral_geom::Spline::kOwnTolerance)
+            return std::nullopt;
+        return v;
+    };
+    raw.knot_tolerance = tolerance(42);
+    raw.control_tolerance = tolerance(43);
 
     if (raw.is_valid()) {
         if (raw.fit.size() >= 3) raw.fit_opts.knots = raw.infer_knot_param();

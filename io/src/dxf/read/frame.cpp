@@ -164,7 +164,7 @@ struct Scan {
                 in_section_ = true;
             } else if (has_type(t, "ENDSEC")) {
                 in_section_ = false;
-            } else if (!in_section_ && has_text(t, "EOF")) {
+            } else if (!in_section_ && has_type(t, "EOF")) {
                 eof = true;
             } else if (!in_section_) {
                 ++outside;

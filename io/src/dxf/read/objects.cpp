@@ -132,6 +132,10 @@ PageSetup page_setup(Span plot) {
             if (v >= 0.0 && v <= kMaxPaperMm) page.marginsMm[static_cast<std::size_t>(i)] = v;
         }
     }
+    if (const Tag* units = first_in(plot, 72)) {
+        const std::int64_t u = units->value.as_i64();
+        if (u >= 0 && u <= 2) page.paperUnits = static_cast<std::uint8_t>(u);
+    }
     const Tag* rotation = first_in(plot, 73);
     const bool turned =
         rotation && (rotation->value.as_i64() == 1 || rotation->value.as_i64() == 3);

@@ -4,6 +4,7 @@
 #include "dxf/read/resolve.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,6 +132,15 @@ void anno_scale_list(const Objects& objects, Drawing& d) {
     }
 }
 
+// A layout's paper units that MEASUREMENT chooses anyway are left for it to
+// choose: a save writes the units of every layout, and a layout made here,
+// which gives none, must open from its save as it was.
+void paper_units(Drawing& d) {
+    const std::uint8_t chosen = d.header.i64("MEASUREMENT", 0) == 1 ? 1 : 0;
+    for (zendral_model::Layout& l : d.layouts)
+        if (l.page.paperUnits == chosen) l.page.paperUnits.reset();
+}
+
 // A size from the first group of the code; negative values and a missing
 // group give the default.
 double size_or(const std::vector<Tag>& tags, std::int32_t code, double fallback) {
@@ -240,6 +250,7 @@ void resolve(const Objects& objects, const Rx& rx, Drawing& d) {
     table_entities(objects, rx, d);
     dxf_ext::read_constraints(objects, d);
     anno_scale_list(objects, d);
+    paper_units(d);
     dxf_ext::apply_anno_marks(d, rx.anno_marks);
     dxf_ext::read_anno(objects, d);
     dxf_ext::read_layer_states(objects, d);

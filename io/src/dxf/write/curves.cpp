@@ -16,6 +16,7 @@
 #include "dxf/write/common.hpp"
 #include "dxf/write/records.hpp"
 #include "dxf/write/util.hpp"
+#include "zendral_geom/spline.hpp"
 
 namespace zendral_io::dxf_write {
 
@@ -26,8 +27,9 @@ using zendral_geom::Vec3;
 
 namespace {
 
-// Knot and control-point tolerance of every spline record.
-constexpr double kSplineTolerance = 1e-10;
+// Knot and control-point tolerance of every spline record that gives none
+// of its own.
+constexpr double kSplineTolerance = zendral_geom::Spline::kOwnTolerance;
 
 // Spline flags (group 70).
 constexpr std::int64_t kClosed = 1;
@@ -322,8 +324,8 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_geom::Spline& p
     w.i(72, count(payload.knots.size()));
     w.i(73, count(payload.control.size()));
     w.i(74, count(payload.fit.size()));
-    w.f(42, kSplineTolerance);
-    w.f(43, kSplineTolerance);
+    w.f(42, payload.knot_tolerance.value_or(kSplineTolerance));
+    w.f(43, payload.control_tolerance.value_or(kSplineTolerance));
     // Fit data means nothing without fit points, tangents included.
     if (!payload.fit.empty()) {
         w.f(44, payload.fit_opts.tolerance);

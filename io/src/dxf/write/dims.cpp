@@ -252,6 +252,10 @@ void record(W& w, const Drawing& drawing, const Entity& e, const Dimension& dim,
     w.p(10, at.defpt);
     w.p(11, dim.userTextPos ? dim.textMid
                             : Vec3{placed.pos.x, placed.pos.y, tilted ? dim.defpt.z : 0.0});
+    // The offset the block was placed at goes with the block read: one drawn
+    // here stands where the definition points are.
+    if (dim.blockOffset && !ctx.drawn_dimension_blocks.contains(e.handle))
+        w.p(12, *dim.blockOffset);
     w.i(70, dimension_type(dim));
     w.f(42, placed.measurement);
     if (!dim.text.empty()) w.s(1, dim.text);

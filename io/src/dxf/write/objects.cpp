@@ -473,8 +473,10 @@ std::string device_name(const std::string& device) {
     return std::string(trimmed);
 }
 
+// `metric`: the drawing's MEASUREMENT says millimetres, the units of a page
+// setup that gives none.
 void layout_object(W& w, const LayoutArgs& a, const PageSetup& page,
-                   const std::optional<PaperView>& view) {
+                   const std::optional<PaperView>& view, bool metric) {
     const double s = positive_finite(page.scale) ? page.scale : 1.0;
     std::int64_t flags = 32 + 512;
     if (page.scaleToFit || s == 1.0) flags += 16;
@@ -505,7 +507,7 @@ void layout_object(W& w, const LayoutArgs& a, const PageSetup& page,
     w.f(142, s);
     w.f(143, 1.0);
     w.i(70, flags);
-    w.i(72, 0);
+    w.i(72, page.paperUnits ? *page.paperUnits : (metric ? 1 : 0));
     w.i(73, page.landscape ? 1 : 0);
     w.i(74, plot_type(page.plotArea));
     w.s(7, page.plotStyleTable);
@@ -565,8 +567,9 @@ void layouts(W& w, const Prep& prep) {
         w.s(350, prep.layout_handles[i]);
     }
 
+    const bool metric = prep.saved().header.i64("MEASUREMENT", 0) == 1;
     layout_object(w, {prep.layout_dictionary, prep.model_layout, "Model", 0, prep.model_space},
-                  model_page(), std::nullopt);
+                  model_page(), std::nullopt, metric);
     for (std::size_t i = 0; i < prep.layouts.size(); ++i) {
         const LayoutEntry& entry = prep.layouts[i];
         const zendral_model::Layout& layout = drawing_layouts[entry.index];
@@ -575,7 +578,7 @@ void layouts(W& w, const Prep& prep) {
         layout_object(
             w,
             {prep.layout_dictionary, prep.layout_handles[i], layout.name, tab, entry.block_handle},
-            layout.page, layout.paperView);
+            layout.page, layout.paperView, metric);
     }
 }
 

@@ -541,7 +541,10 @@ void make_dimension_blocks(Prep& prep, W& w, Ctx& ctx, const Drawing& saved,
         } else {
             gb.name = dim_names.next(saved);
         }
-        if (gb.entities.empty()) gb.entities = zendral_render::dim::dim_block_of(saved, *p);
+        if (gb.entities.empty()) {
+            gb.entities = zendral_render::dim::dim_block_of(saved, *p);
+            ctx.drawn_dimension_blocks.insert(p->handle);
+        }
         gb.handle = w.allocate_hex();
         ctx.dimension_blocks[p->handle] = gb.name;
         prep.dim_blocks.push_back(std::move(gb));

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -221,6 +222,9 @@ struct Ctx {
     std::vector<std::pair<std::string, std::string>> mleader_styles; // (name, handle)
     std::unordered_map<zendral_model::Handle, std::size_t> viewport_layouts;
     std::unordered_map<zendral_model::Handle, std::string> dimension_blocks;
+    // The dimensions whose block the writer draws from their definition
+    // points: it stands where they are, whatever offset the dimension kept.
+    std::unordered_set<zendral_model::Handle> drawn_dimension_blocks;
     std::unordered_map<std::string, std::string> text_styles;
     std::unordered_map<std::string, std::string> arrow_blocks; // block-record handles
     std::unordered_map<std::string, std::string> linetypes;

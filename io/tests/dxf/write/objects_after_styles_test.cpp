@@ -524,6 +524,9 @@ TEST(DxfWriteObjectsTail, LayoutsReadBackWithTheirPageSetups) {
     PageSetup model;
     model.plotArea = "extents";
     model.scaleToFit = true;
+    // Each record gives the paper units the drawing's MEASUREMENT chooses
+    // for a page setup without its own: inches, in a drawing without it.
+    for (PageSetup* page : {&model, &a.page, &b.page}) page->paperUnits = 0;
     EXPECT_EQ(back.layouts[0].name, "Model");
     EXPECT_EQ(back.layouts[0].tab_order, 0u);
     EXPECT_EQ(back.layouts[0].block_record, "1E");

@@ -144,6 +144,11 @@ struct Dimension {
     double textRotation = 0.0;
     bool userTextPos = false;
     std::optional<std::string> block;
+    // Where another program placed the block it drew (DXF group 12, in the
+    // frame the definition points are held in): the block is drawn moved by
+    // it. Absent for a block the system draws from the definition points,
+    // which stands where they are; an edit that draws the block again drops it.
+    std::optional<Vec3> blockOffset;
     // Style field name → value in the field's JSON form; an object.
     zendral_base::JsonBox overrides;
     // The overrides the file it was read from gives for settings no field of
@@ -164,6 +169,11 @@ struct Dimension {
     // ties to geometry under them, in order; for radius and diameter
     // dimensions the two points that follow the circle ("defpt", "p15").
     std::vector<std::string_view> tied_points() const;
+
+    // How far the block is moved where it is drawn, in the frame the
+    // definition points are held in (a tilted plane's own): (0, 0) without
+    // an offset.
+    Vec2 block_shift() const { return blockOffset ? blockOffset->xy() : Vec2{}; }
 
     friend bool operator==(const Dimension&, const Dimension&) = default;
 };
