@@ -574,23 +574,38 @@ bool CadApp::has_unsaved() const {
 
 namespace {
 
-// Closes the drop-down list or menu open in front, if any: the innermost
-// one only. A modal prompt on top is not a drop-down and stays.
-bool close_front_popup() {
+// Whether a drop-down list or a menu is open in front (a modal prompt on top
+// is neither).
+bool popup_in_front() {
     ImGuiContext* g = ImGui::GetCurrentContext();
     if (g == nullptr || g->OpenPopupStack.Size == 0) return false;
     const ImGuiWindow* top = g->OpenPopupStack.back().Window;
-    if (top != nullptr && (top->Flags & ImGuiWindowFlags_Modal) != 0) return false;
-    ImGui::ClosePopupToLevel(g->OpenPopupStack.Size - 1, true);
+    return top == nullptr || (top->Flags & ImGuiWindowFlags_Modal) == 0;
+}
+
+// Closes the drop-down list or menu open in front, if any, with the submenus
+// it opened: everything stacked above the last modal prompt, which stays.
+bool close_front_popup() {
+    if (!popup_in_front()) return false;
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    int level = g->OpenPopupStack.Size;
+    while (level > 0) {
+        const ImGuiWindow* w = g->OpenPopupStack[level - 1].Window;
+        if (w != nullptr && (w->Flags & ImGuiWindowFlags_Modal) != 0) break;
+        --level;
+    }
+    ImGui::ClosePopupToLevel(level, true);
     return true;
 }
 
 // Escape closes what stands in front: the close prompt (as its Cancel), else
-// a drop-down open over the dialog (the dialog keeps its unapplied choices),
-// else the open dialog. The press is taken out of the frame, so the command
-// line behind does not cancel its command as well.
+// a menu or a drop-down open over the canvas, the command line, the tabs,
+// the menu bar or the dialog (the dialog keeps its unapplied choices), else
+// the open dialog. The press is taken out of the frame, so the command line
+// behind does not cancel its command as well.
 void escape_front(CadApp& app, Frame& frame) {
-    const bool in_front = app.closing || app.ui_state.dialog || !app.recovery.empty();
+    const bool in_front =
+        app.closing || app.ui_state.dialog || !app.recovery.empty() || popup_in_front();
     if (!in_front && app.opening.jobs.empty() && !app.session.writes.busy()) return;
     std::vector<InputEvent>& events = frame.input.events;
     const auto escape = std::find_if(events.begin(), events.end(), [](const InputEvent& e) {
