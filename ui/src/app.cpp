@@ -626,6 +626,7 @@ void escape_front(CadApp& app, Frame& frame) {
     }
     // The recovery prompt stands in front of everything: Escape is its Later,
     // which keeps the files for the next start.
+    const bool question = !app.recovery.empty() || app.closing.has_value();
     if (!app.recovery.empty()) {
         app.recovery.clear();
     } else if (app.closing) {
@@ -636,6 +637,14 @@ void escape_front(CadApp& app, Frame& frame) {
         exchange::close(app, false); // drops the preview, back to the Plot dialog if it asked
     } else {
         app.ui_state.dialog.reset();
+    }
+    // The keys pressed with it were typed at the question too: the command
+    // line, which reads the frame once the question has gone, never sees
+    // them (an Enter there would start the last command again).
+    if (question) {
+        std::erase_if(events, [](const InputEvent& e) {
+            return std::holds_alternative<KeyEvent>(e) || std::holds_alternative<TextInput>(e);
+        });
     }
     frame.request_repaint();
 }

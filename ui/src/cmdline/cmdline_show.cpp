@@ -334,8 +334,12 @@ void keyboard(CadApp& app, const Frame& frame) {
     // typing is its, never a command's.
     const bool plotting = app.ui_state.dialog == "plot" ||
                           (app.ui_state.dialog == "preview" && exchange::held_request() != nullptr);
-    const bool wants =
-        plotting || (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput);
+    // The close and recovery prompts ask a question of their own: a key
+    // pressed while they are up answers it or nothing, and an Enter here
+    // would start the last command behind them.
+    const bool asking = app.closing.has_value() || !app.recovery.empty();
+    const bool wants = plotting || asking ||
+                       (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput);
     keyboard(e, frame.input.events, wants);
 }
 
