@@ -1,6 +1,8 @@
 // The canvas's menus in a real (virtual) window: one Escape closes an open
-// menu and nothing behind it, and the command menu names the prompt's
-// keywords as the command line does. Skipped without a display.
+// menu and nothing behind it, the arrows move through a menu and Enter picks
+// from it without the command line behind seeing them, and the command menu
+// names the prompt's keywords as the command line does. Skipped without a
+// display.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -24,6 +26,11 @@ using zendral_engine::Session;
 
 bool popup_open() {
     return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+}
+
+// How many menus are open: the menu and the submenus it opened.
+int menus_open() {
+    return ImGui::GetCurrentContext()->OpenPopupStack.Size;
 }
 
 constexpr Vec2 kOnCanvas{450, 250};
@@ -81,6 +88,59 @@ TEST(PopupMenuKeys, OneEscapeClosesTheMenuAndLeavesWhatIsBehind) {
             EXPECT_EQ(app.session.running.has_value(), c.in_command);
         };
         drive(app, {move_to_canvas(), open_menu(), std::move(escape)});
+    }
+}
+
+bool received_keyword(const char* keyword) {
+    for (const zendral_engine::Input& in : rig::received())
+        if (const auto* k = std::get_if<zendral_engine::Input::Keyword>(&in.v); k && k->text == keyword)
+            return true;
+    return false;
+}
+
+bool received_enter() {
+    for (const zendral_engine::Input& in : rig::received())
+        if (std::holds_alternative<zendral_engine::Input::Enter>(in.v)) return true;
+    return false;
+}
+
+// The command menu of "tkw" lists, from the top: Enter, Cancel, the keyword
+// Undo, then the submenus Snap Overrides, Pan and Zoom. It opens with its
+// first entry highlighted.
+TEST(PopupMenuKeys, TheArrowsMoveThroughTheMenuAndEnterPicks) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    struct Case {
+        const char* name;
+        std::vector<Key> presses; // one step each
+        int open_after;           // menus open after them
+        bool running;             // the command goes on
+        bool undo;                // its keyword was picked
+        bool enter;               // its Enter entry was picked
+    };
+    const std::vector<Case> cases = {
+        // Enter picks Cancel, and the command line behind never sees it.
+        {"down, Enter: Cancel", {Key::Down, Key::Enter}, 0, false, false, false},
+        {"down twice, Enter: the keyword", {Key::Down, Key::Down, Key::Enter}, 0, true, true, false},
+        {"Space picks as Enter does", {Key::Down, Key::Down, Key::Space}, 0, true, true, false},
+        {"down, up, Enter: Enter", {Key::Down, Key::Up, Key::KeypadEnter}, 0, false, false, true},
+        // Up wraps round to the last entry, the Zoom submenu: Right opens it,
+        // Left closes it and leaves the menu.
+        {"up, Right opens the submenu", {Key::Up, Key::Right}, 2, true, false, false},
+        {"up, Right, Left closes it again", {Key::Up, Key::Right, Key::Left}, 1, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CadApp app = with_drawing(true);
+        std::vector<Step> steps{move_to_canvas(), open_menu()};
+        for (const Key k : c.presses) steps.push_back(press(k));
+        steps.back().check = [&](Frame&) {
+            EXPECT_EQ(menus_open(), c.open_after) << "menus open after the keys";
+            EXPECT_EQ(app.session.running.has_value(), c.running);
+            EXPECT_EQ(received_keyword("Undo"), c.undo);
+            // Only the menu's Enter entry sends the command an Enter.
+            EXPECT_EQ(received_enter(), c.enter) << "the command line took the menu's Enter";
+        };
+        drive(app, std::move(steps));
     }
 }
 
