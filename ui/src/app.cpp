@@ -405,7 +405,99 @@ void CadApp::note_painted() {
     }
 }
 
+namespace {
+
+// Whether a drop-down list or a menu is open in front (a modal prompt on top
+// is neither).
+bool popup_in_front() {
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (g == nullptr || g->OpenPopupStack.Size == 0) return false;
+    const ImGuiWindow* top = g->OpenPopupStack.back().Window;
+    return top == nullptr || (top->Flags & ImGuiWindowFlags_Modal) == 0;
+}
+
+// The toolkit moves through a menu or a drop-down list with the keyboard
+// (the arrows move the highlight and open or close submenus; Enter or Space
+// picks) only while one is open in front: elsewhere the arrows and Enter are
+// the command line's. Set before the frame begins, it also tells the frame
+// that a menu was in front when it began.
+void menu_keyboard(bool on) {
+    if (ImGui::GetCurrentContext() == nullptr) return;
+    ImGuiIO& io = ImGui::GetIO();
+    const bool was = (io.ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard) != 0;
+    if (on == was) return;
+    if (on) {
+        io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    } else {
+        io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+        // No keyboard highlight is left on the window the menu went back to.
+        ImGui::GetCurrentContext()->NavDisableHighlight = true;
+    }
+}
+
+bool menu_keyboard_on() {
+    return ImGui::GetCurrentContext() != nullptr &&
+           (ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard) != 0;
+}
+
+bool menu_key(Key key) {
+    switch (key) {
+    case Key::Up:
+    case Key::Down:
+    case Key::Left:
+    case Key::Right:
+    case Key::Home:
+    case Key::End:
+    case Key::PageUp:
+    case Key::PageDown:
+    case Key::Enter:
+    case Key::KeypadEnter:
+    case Key::Space:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Left closes the submenu in front and goes back to its entry in the menu
+// that opened it. The toolkit does so by itself only for a submenu of a
+// submenu; a menu of the menu bar is left to the bar, whose Left moves to
+// the menu beside it.
+void close_submenu_in_front() {
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    const int open = g->OpenPopupStack.Size;
+    if (open < 2) return;
+    ImGuiWindow* top = g->OpenPopupStack[open - 1].Window;
+    const ImGuiWindow* under = g->OpenPopupStack[open - 2].Window;
+    if (top == nullptr || under == nullptr || g->NavWindow != top) return;
+    if ((top->Flags & ImGuiWindowFlags_ChildMenu) == 0) return;
+    if ((under->Flags & ImGuiWindowFlags_Modal) != 0) return;
+    ImGui::ClosePopupToLevel(open - 1, true);
+    ImGui::NavMoveRequestCancel();
+}
+
+// The keys that move through the menu in front and pick from it are the
+// menu's: the command line behind does not recall its lines, submit or
+// repeat a command with them.
+void menu_keys_front(Frame& frame) {
+    if (!menu_keyboard_on()) return;
+    const bool left = std::any_of(frame.input.events.begin(), frame.input.events.end(),
+                                  [](const InputEvent& e) {
+                                      const auto* k = std::get_if<KeyEvent>(&e);
+                                      return k != nullptr && k->pressed && k->key == Key::Left;
+                                  });
+    if (left) close_submenu_in_front();
+    std::erase_if(frame.input.events, [](const InputEvent& e) {
+        if (const auto* k = std::get_if<KeyEvent>(&e)) return menu_key(k->key);
+        if (const auto* t = std::get_if<TextInput>(&e)) return t->text == " ";
+        return false;
+    });
+}
+
+} // namespace
+
 void CadApp::raw_input_hook(RawInput& raw) {
+    menu_keyboard(popup_in_front());
     note_painted();
     if (frame_cap) frame_cap->wait();
     const bool typing = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
@@ -582,24 +674,32 @@ bool CadApp::has_unsaved() const {
 
 namespace {
 
-// Closes the drop-down list or menu open in front, if any: the innermost
-// one only. A modal prompt on top is not a drop-down and stays.
+// Closes the drop-down list or menu open in front, if any, with the submenus
+// it opened: everything stacked above the last modal prompt, which stays.
 bool close_front_popup() {
+    if (!popup_in_front()) return false;
     ImGuiContext* g = ImGui::GetCurrentContext();
-    if (g == nullptr || g->OpenPopupStack.Size == 0) return false;
-    const ImGuiWindow* top = g->OpenPopupStack.back().Window;
-    if (top != nullptr && (top->Flags & ImGuiWindowFlags_Modal) != 0) return false;
-    ImGui::ClosePopupToLevel(g->OpenPopupStack.Size - 1, true);
+    int level = g->OpenPopupStack.Size;
+    while (level > 0) {
+        const ImGuiWindow* w = g->OpenPopupStack[level - 1].Window;
+        if (w != nullptr && (w->Flags & ImGuiWindowFlags_Modal) != 0) break;
+        --level;
+    }
+    ImGui::ClosePopupToLevel(level, true);
     return true;
 }
 
 // Escape closes what stands in front: the close prompt (as its Cancel), else
-// a drop-down open over the dialog (the dialog keeps its unapplied choices),
-// else the open dialog. The press is taken out of the frame, so the command
-// line behind does not cancel its command as well.
+// a menu or a drop-down open over the canvas, the command line, the tabs,
+// the menu bar or the dialog (the dialog keeps its unapplied choices), else
+// the open dialog. The press is taken out of the frame, so the command line
+// behind does not cancel its command as well.
 void escape_front(CadApp& app, Frame& frame) {
-    const bool in_front =
-        app.closing || app.replace_asked || app.ui_state.dialog || !app.recovery.empty();
+    // The toolkit's own keyboard moves may have closed the menu on this
+    // Escape already, as the frame began.
+    const bool menu = popup_in_front() || menu_keyboard_on();
+    const bool in_front = app.closing || app.replace_asked || app.ui_state.dialog ||
+                          !app.recovery.empty() || menu;
     if (!in_front && app.opening.jobs.empty() && !app.session.writes.busy()) return;
     std::vector<InputEvent>& events = frame.input.events;
     const auto escape = std::find_if(events.begin(), events.end(), [](const InputEvent& e) {
@@ -620,18 +720,27 @@ void escape_front(CadApp& app, Frame& frame) {
     }
     // The recovery prompt stands in front of everything: Escape is its Later,
     // which keeps the files for the next start.
+    const bool question = !app.recovery.empty() || app.closing.has_value() || app.replace_asked;
     if (!app.recovery.empty()) {
         app.recovery.clear();
     } else if (app.closing) {
         app.answer_close(CloseAnswer::Cancel);
     } else if (app.replace_asked) {
         app.answer_replace(false);
-    } else if (close_front_popup()) {
+    } else if (close_front_popup() || menu) {
         // The dialog behind stays as it is.
     } else if (app.ui_state.dialog == "preview") {
         exchange::close(app, false); // drops the preview, back to the Plot dialog if it asked
     } else {
         app.ui_state.dialog.reset();
+    }
+    // The keys pressed with it were typed at the question too: the command
+    // line, which reads the frame once the question has gone, never sees
+    // them (an Enter there would start the last command again).
+    if (question) {
+        std::erase_if(events, [](const InputEvent& e) {
+            return std::holds_alternative<KeyEvent>(e) || std::holds_alternative<TextInput>(e);
+        });
     }
     frame.request_repaint();
 }
@@ -772,6 +881,7 @@ void CadApp::logic(Frame& frame) {
     autosave_tick(frame);
 
     escape_front(*this, frame);
+    menu_keys_front(frame);
     menus::shortcuts(*this, frame);
 
     // Dropped files.
@@ -837,6 +947,7 @@ void CadApp::answer_pending_calls() {
 }
 
 void CadApp::modal_input_hook(RawInput& raw) {
+    menu_keyboard(popup_in_front());
     note_painted();
     // Only the channel's synthetic input: the modal window owns every key.
     for (InputEvent& e : take_injected_batch(injected_events)) raw.events.push_back(std::move(e));

@@ -247,6 +247,12 @@ void feed_toolkit(ImGuiIO& io, const std::vector<InputEvent>& events) {
             io.AddFocusEvent(f->focused);
         }
     }
+    // Moving through a menu with the keyboard, the toolkit picks with Space
+    // alone; Enter picks as well, as it does in every menu.
+    const bool enter =
+        io.KeysDown[static_cast<int>(Key::Enter)] || io.KeysDown[static_cast<int>(Key::KeypadEnter)];
+    if ((io.ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard) != 0 && enter)
+        io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
 }
 
 void map_keys(ImGuiIO& io) {

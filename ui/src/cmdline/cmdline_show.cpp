@@ -110,25 +110,43 @@ void chevron(ImDrawList* dl, Vec2 c, bool up, ImU32 ink) {
     dl->AddPolyline(points, 3, ink, 0, 1.5f);
 }
 
-// Lists the bar and the prompt line drawn in it for the control channel; the
-// line counts as cut off where it runs under the history toggle or out of
-// the bar.
-void record_bar(Rect bar, double from, double to, const std::string& shown) {
-    const auto rect = [](double l, double t, double r, double b) {
+// Lists the bar, the prompt line drawn in it and the typed text for the
+// control channel. The line counts as cut off where it runs under the history
+// toggle or out of the bar; where it is too long for the bar it scrolls
+// across, so its start passing the bar's left edge cuts nothing off.
+struct BarRecord {
+    Rect bar;
+    double from = 0.0; // the left end of the line, left of the bar when scrolled
+    double to = 0.0;   // the caret
+    bool scrolled = false;
+    std::string shown{}; // the line as drawn
+    std::optional<std::pair<double, double>> typed{}; // where the typed text lies
+    std::string_view typed_text{};
+};
+
+void record_bar(const BarRecord& b) {
+    const auto rect = [](double l, double t, double r, double bottom) {
         return control::WidgetRect{static_cast<float>(l), static_cast<float>(t),
-                                   static_cast<float>(r), static_cast<float>(b)};
+                                   static_cast<float>(r), static_cast<float>(bottom)};
     };
+    const Rect& bar = b.bar;
     control::WidgetRegion region = control::current_region();
     control::record_widget(region,
                            {ImGui::GetID("cmdline_bar"), rect(bar.left, bar.top, bar.right, bar.bottom)},
                            "Command line", "field", std::nullopt);
-    if (shown.empty()) return;
-    region.clip = rect(bar.left, bar.top, bar.right - 26.0, bar.bottom);
-    region.scrolls_x = false;
+    if (b.shown.empty()) return;
+    region.clip = rect(bar.left + 30.0, bar.top, bar.right - 26.0, bar.bottom);
+    region.scrolls_x = b.scrolled;
     region.slack = 1.0f;
+    control::record_widget(
+        region, {ImGui::GetID("cmdline_prompt"), rect(b.from, bar.top + 3.0, b.to, bar.bottom - 3.0)},
+        b.shown, "text", std::nullopt);
+    if (!b.typed || b.typed_text.empty()) return;
+    region.scrolls_x = false;
     control::record_widget(region,
-                           {ImGui::GetID("cmdline_prompt"), rect(from, bar.top + 3.0, to, bar.bottom - 3.0)},
-                           shown, "text", std::nullopt);
+                           {ImGui::GetID("cmdline_typed"),
+                            rect(b.typed->first, bar.top + 3.0, b.typed->second, bar.bottom - 3.0)},
+                           b.typed_text, "text", std::nullopt);
 }
 
 Rect clip_to_window(Rect r, ImDrawList* dl) {
@@ -141,20 +159,6 @@ Rect clip_to_window(Rect r, ImDrawList* dl) {
 bool was_click(const ImGuiIO& io, int button) {
     const float threshold = io.MouseDragThreshold;
     return io.MouseReleased[button] && io.MouseDragMaxDistanceSqr[button] < threshold * threshold;
-}
-
-// The start of `text` that reaches no farther than `room` at `size`, with the
-// character that crosses it (drawn clipped).
-std::string_view fitting(float size, std::string_view text, double room) {
-    const ImFont* font = ImGui::GetFont();
-    const double scale = size / font->FontSize;
-    double w = 0.0;
-    std::size_t pos = 0;
-    while (pos < text.size() && w <= room) {
-        const char32_t c = utf8::decode(text, pos);
-        w += font->GetCharAdvance(static_cast<ImWchar>(c <= 0xFFFF ? c : 0xFFFD)) * scale;
-    }
-    return text.substr(0, pos);
 }
 
 // A history line shows at most this many of its characters (over its rows);
@@ -330,8 +334,13 @@ void keyboard(CadApp& app, const Frame& frame) {
     // typing is its, never a command's.
     const bool plotting = app.ui_state.dialog == "plot" ||
                           (app.ui_state.dialog == "preview" && exchange::held_request() != nullptr);
-    const bool wants =
-        plotting || (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput);
+    // The close, recovery and replace prompts ask a question of their own: a key
+    // pressed while they are up answers it or nothing, and an Enter here
+    // would start the last command behind them.
+    const bool asking =
+        app.closing.has_value() || !app.recovery.empty() || app.replace_asked.has_value();
+    const bool wants = plotting || asking ||
+                       (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput);
     keyboard(e, frame.input.events, wants);
 }
 
@@ -466,32 +475,51 @@ void show(CadApp& app, Rect canvas) {
     outline(dl, bar, col(tk.overlay_border), 3.0f);
     text_at(dl, kMono, x0 + 8.0, cy, col(tk.text_dim), ">_");
 
-    // The prompt line and the typed text, as far as they fit before the
-    // history toggle: a Lisp prompt may hold millions of characters, and
-    // only the few that show are measured and drawn.
-    double x = x0 + 30.0;
+    // The prompt line and the typed text. A line longer than the room before
+    // the history toggle scrolls left so that its end, the typed text and
+    // the caret stay in view; a Lisp prompt may hold millions of characters,
+    // and each piece is measured and drawn only as far as a history row
+    // shows.
+    const double left = x0 + 30.0;
     const double right = x1 - 26.0;
-    std::optional<std::string> picked;
-    std::string shown; // the line as drawn, for the control channel
-    for (const Piece& piece : prompt_line(e)) {
-        if (x > right) break;
-        // Typed text, keywords and raw prompts as they stand; the caret
-        // follows the typed text in its logical order.
+    struct Laid {
+        const Piece* piece;
+        std::string drawn;  // as the toolkit draws it
+        std::string listed; // as the control channel lists it
+        double width;
+    };
+    const std::vector<Piece> pieces = prompt_line(e);
+    std::vector<Laid> laid;
+    laid.reserve(pieces.size());
+    double length = 0.0;
+    for (const Piece& piece : pieces) {
         const std::string translated = piece.translate ? tr(piece.text) : std::string();
-        const std::string drawn = piece.translate ? piece_shown(translated) : std::string();
-        const std::string_view text =
-            fitting(kText, utf8::first_chars(piece.translate ? drawn : piece.text, kMaxRowChars),
-                    right - x);
-        if (piece.advance)
-            shown += piece.translate && text.size() == drawn.size() ? translated : text;
-        const double w = text_width(kText, text);
+        std::string drawn(utf8::first_chars(piece.translate ? piece_shown(translated) : piece.text,
+                                            kMaxRowChars));
+        std::string listed = piece.translate ? translated : drawn;
+        const double w = text_width(kText, drawn);
+        if (piece.advance) length += w + piece.pad;
+        laid.push_back(Laid{&piece, std::move(drawn), std::move(listed), w});
+    }
+    // Two points at the end keep the caret inside the room.
+    const double scroll = std::max(length + 2.0 - (right - left), 0.0);
+    double x = left - scroll;
+    std::optional<std::string> picked;
+    BarRecord record{.bar = bar, .from = x, .scrolled = scroll > 0.0};
+    dl->PushClipRect(v(left, y0), v(right, y1), true);
+    for (std::size_t i = 0; i < laid.size(); ++i) {
+        const Laid& l = laid[i];
+        const Piece& piece = *l.piece;
+        const bool in_view = x + l.width >= left && x <= right;
+        if (piece.advance) record.shown += l.listed;
         ImU32 ink = col(tk.text);
         if (piece.ink == Ink::Muted) ink = col(tk.text_muted);
         if (piece.ink == Ink::Keyword) ink = col(tk.keyword);
-        if (piece.keyword) {
+        if (piece.keyword && in_view) {
             ImGui::PushID("kw");
             ImGui::PushID(static_cast<int>(*piece.keyword));
-            const Rect chip{x, y0 + 3.0, x + w, y0 + 21.0};
+            // Only the part of a chip inside the bar takes the pointer.
+            const Rect chip{std::max(x, left), y0 + 3.0, std::min(x + l.width, right), y0 + 21.0};
             const Placed placed = place("chip", chip);
             if (placed.released && was_click(io, ImGuiMouseButton_Left)) picked = piece.text;
             if (placed.placed && ImGui::IsItemHovered()) {
@@ -500,9 +528,16 @@ void show(CadApp& app, Rect canvas) {
             ImGui::PopID();
             ImGui::PopID();
         }
-        text_at(dl, kText, x, cy, ink, text);
-        if (piece.advance) x += w + piece.pad;
+        if (in_view) text_at(dl, kText, x, cy, ink, l.drawn);
+        // The last piece is the typed text.
+        if (i + 1 == laid.size()) {
+            record.typed = std::pair{x, x + l.width};
+            record.typed_text = line.buffer;
+        }
+        if (piece.advance) x += l.width + piece.pad;
     }
+    dl->PopClipRect();
+    record.to = x;
     if (picked) {
         // A refused keyword leaves the buffer as it is; the error is dropped.
         (void)session.input(zendral_engine::Input{zendral_engine::Input::Keyword{*picked}});
@@ -519,7 +554,7 @@ void show(CadApp& app, Rect canvas) {
     }
 
     chevron(dl, Vec2{x1 - 14.0, cy}, !line.history_expanded, col(tk.icon_ink));
-    record_bar(bar, x0 + 30.0, x, shown);
+    record_bar(record);
 
     // The commands the typed word may mean.
     if (idle(session)) {

@@ -224,13 +224,19 @@ void layer_table(const Listing& shown, LpmState& state, Pending& pending, const 
                       ImGuiWindowFlags_HorizontalScrollbar);
     const std::vector<std::string> names = headers(shown.viewport.has_value());
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5.0f, 1.5f));
+    // The table asks for far more width than the band has and shrinks to
+    // its columns (NoHostExtendX): given only the band's width, it would
+    // stop at the band's edge and never draw the columns the band scrolls
+    // to.
+    constexpr float kAllColumns = 1.0e5f;
     if (ImGui::BeginTable("lpm_grid", static_cast<int>(names.size()),
                           ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit |
                               ImGuiTableFlags_NoHostExtendX |
                               // Every column keeps its width, which the band
                               // scrolls to, rather than being squeezed and
                               // cutting its texts.
-                              ImGuiTableFlags_NoKeepColumnsVisible)) {
+                              ImGuiTableFlags_NoKeepColumnsVisible,
+                          ImVec2(kAllColumns, 0.0f))) {
         ImGui::TableNextRow(ImGuiTableRowFlags_None, kRowHeight);
         ImGui::PushStyleColor(ImGuiCol_Text, lpm_vec4(t.icon_ink));
         for (const std::string& name : names) {

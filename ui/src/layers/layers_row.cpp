@@ -105,6 +105,22 @@ bool focused_editor(const char* id, float width, std::string& text) {
     return ImGui::IsItemDeactivated();
 }
 
+// The inks of the status marks, each at least 3:1 against the rows of its
+// theme: the tick of the current layer a green dark enough for the light
+// rows, the diamond of an empty layer dimmer than that of a used one but
+// still plain on the dark rows.
+struct StatusInks {
+    Color32 current;
+    Color32 used;
+    Color32 empty;
+};
+
+StatusInks status_inks(const theme::Tokens& t) {
+    if (theme::ACTIVE == theme::Theme::Light)
+        return {Color32{30, 128, 52, 255}, t.icon_ink, t.text_muted};
+    return {Color32{76, 194, 90, 255}, t.icon_ink, t.text_dim};
+}
+
 void status_cell(const zendral_model::Layer& layer, const RowFlags& f, const theme::Tokens& t,
                  Pending& pending) {
     ImGui::InvisibleButton("##lpm_status", ImVec2(kStatusWidth, kCellHeight));
@@ -118,14 +134,16 @@ void status_cell(const zendral_model::Layer& layer, const RowFlags& f, const the
     const float y1 = r.Max.y - 2.0f;
     const float cx = (x0 + x1) / 2.0f;
     const float cy = (y0 + y1) / 2.0f;
+    const StatusInks inks = status_inks(t);
     if (f.current) {
         const ImVec2 tick[3] = {ImVec2(x0 + 3.0f, cy), ImVec2(x0 + 7.0f, y1 - 4.0f),
                                 ImVec2(x1 - 3.0f, y0 + 3.0f)};
-        dl->AddPolyline(tick, 3, IM_COL32(76, 194, 90, 255), ImDrawFlags_None, 2.0f);
+        dl->AddPolyline(tick, 3, col(inks.current), ImDrawFlags_None, 2.0f);
     } else {
         const ImVec2 diamond[4] = {ImVec2(x0 + 2.0f, cy + 1.0f), ImVec2(cx, y0 + 4.0f),
                                    ImVec2(x1 - 2.0f, cy - 1.0f), ImVec2(cx, y1 - 3.0f)};
-        dl->AddPolyline(diamond, 4, col(f.used ? t.icon_ink : t.text_muted), ImDrawFlags_Closed, 1.2f);
+        dl->AddPolyline(diamond, 4, col(f.used ? inks.used : inks.empty), ImDrawFlags_Closed,
+                        1.2f);
     }
     if (ImGui::IsItemHovered()) {
         const char* tip = f.current ? "Current layer"

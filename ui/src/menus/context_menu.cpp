@@ -31,6 +31,13 @@ Entry fixed(std::string label, std::string id, bool enabled = true) {
     return menus::plain_item(std::move(label), std::move(id), enabled);
 }
 
+// An item whose label is shown as written: a keyword or a typed value.
+Entry as_written(std::string label, std::string id) {
+    Entry e = fixed(std::move(label), std::move(id));
+    std::get<Item>(e.v).verbatim = true;
+    return e;
+}
+
 bool enabled_now(const zendral_engine::CommandSpec& spec, const zendral_engine::Session& s) {
     return spec.enabled == nullptr || !spec.enabled(s).has_value();
 }
@@ -220,13 +227,14 @@ std::optional<Sections> command_entries(const CadApp& app) {
     std::vector<Entry> recent;
     const auto& typed = app.cmdline.recent_input;
     for (auto it = typed.rbegin(); it != typed.rend() && recent.size() < kMaxRecentInput; ++it)
-        recent.push_back(fixed(*it, "type:" + *it));
+        recent.push_back(as_written(*it, "type:" + *it));
     std::vector<Entry> recent_section;
     push(recent_section, sub("Recent Input", std::move(recent)));
     push_section(out, std::move(recent_section));
 
     std::vector<Entry> keywords;
-    for (const std::string& k : prompt->keywords) keywords.push_back(fixed(k, "keyword:" + k));
+    for (const std::string& k : prompt->keywords)
+        keywords.push_back(as_written(k, "keyword:" + k));
     push_section(out, std::move(keywords));
 
     if (point_prompt(app)) {

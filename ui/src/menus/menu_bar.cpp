@@ -63,7 +63,8 @@ void entry_ui(const Entry& entry, std::optional<std::string>& chosen) {
     // The toolkit closes the menus around a clicked item by itself.
     // Recent files are file names, shown as they are.
     const bool file = item.command.starts_with("ui.recent.") && item.command != "ui.recent.clear";
-    const std::string shown(file ? std::string_view(item.label) : i18n::t(item.label));
+    const std::string shown(file || item.verbatim ? std::string_view(item.label)
+                                                  : i18n::t(item.label));
     const std::string label = i18n::shown(shown) + "###" + item.label;
     const bool clicked = ImGui::MenuItem(
         label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false, item.enabled);

@@ -103,9 +103,12 @@ void prop_row(std::string_view label, Color32 label_color, const std::function<v
         col(label_color), shown.data(), shown.data() + shown.size());
     ImGui::SameLine();
 
+    // The row's controls are listed by the label the row shows, in the
+    // interface language; the toolkit's ids keep the English one.
     const std::string own(label);
+    const std::string listed = tr(label);
     const std::string* outer = g_row_label;
-    g_row_label = &own;
+    g_row_label = &listed;
     ImGui::PushID(own.c_str());
     body();
     ImGui::PopID();
@@ -227,7 +230,7 @@ Response section_header(std::string_view title) {
     out.hovered = detail::band(title, out.rect);
     chrome::detail::text_left(ImGui::GetWindowDrawList(), tr(title), kTitleFont, at.x + 10.0f,
                               at.y + kSectionHeaderHeight / 2.0f, col(t.text));
-    control::record_last_item(title, "heading", std::nullopt);
+    control::record_last_item(tr(title), "heading", std::nullopt);
     return out;
 }
 

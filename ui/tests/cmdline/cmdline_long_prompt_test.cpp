@@ -54,10 +54,13 @@ TEST(CmdLineLongPrompt, AMillionCharacterLispPromptDrawsWhatFits) {
     ASSERT_GE(prompt->display().size(), std::size_t{1} << 20);
 
     for (int i = 0; i < 3; ++i) EXPECT_LE(rig.frame(), kMaxReservedVertices) << "frame " << i;
-    // The line is shown from its start, cut where the bar ends.
+    // The line scrolls so that the end drawn and the caret show: it reaches
+    // past the bar's left edge, which the line scrolls across, and ends
+    // inside the bar.
     const std::optional<control::Widget> shown = rig.prompt_widget();
     ASSERT_TRUE(shown);
-    EXPECT_TRUE(shown->clipped);
+    EXPECT_FALSE(shown->clipped);
+    EXPECT_LT(shown->rect[0], 0.0f);
     EXPECT_LE(shown->rect[0] + shown->rect[2], ImGui::GetIO().DisplaySize.x);
 }
 

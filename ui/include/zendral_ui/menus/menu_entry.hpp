@@ -17,6 +17,10 @@ struct Item {
     std::string command; // an engine command name or a "ui." command id
     std::optional<std::string> shortcut;
     bool enabled = true; // from the command's enabled check
+    // Shown as written, not looked up in the interface catalog: the
+    // keywords of a prompt and the values typed at it, which the command
+    // line shows and takes in the same letters whatever the language.
+    bool verbatim = false;
 };
 
 struct Submenu {
