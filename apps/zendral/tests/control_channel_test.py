@@ -613,10 +613,11 @@ class ControlChannel(AppCase):
     def test_menu_invoke_runs_interface_commands(self):
         before = self.call("engine.execute", {"command": "ui.saveformat"})["result"]
         try:
-            state = self.call("ui.menu.invoke", {"command": "ui.saveformat.dwg"})["result"]
-            self.assertEqual(state["history"][-1], "New drawings will be saved as DWG")
+            # (DWG is offered only by a build that writes it; this one does not.)
+            state = self.call("ui.menu.invoke", {"command": "ui.saveformat.dxf"})["result"]
+            self.assertEqual(state["history"][-1], "New drawings will be saved as DXF")
             self.assertEqual(self.call("engine.execute", {"command": "ui.saveformat"})["result"],
-                             {"saveFormat": "dwg"})
+                             {"saveFormat": "dxf"})
         finally:
             self.call("engine.execute", {"command": "ui.saveformat",
                                          "params": {"format": before["saveFormat"]}})

@@ -70,9 +70,12 @@ class TypedText(ScriptCase):
             self.ok("ui.text", {"text": ch})
 
         def line():
+            # The command line lists the whole line, then the typed text on
+            # its own (the two alike with no prompt before it): the typed
+            # text's element, the last, is the one looked at.
             found = [e for e in self.call("ui.elements", {"role": "text"})["result"]
-                     if e["visible"] and e["label"].endswith(text)]
-            return found if len(found) == 1 else None
+                     if e["visible"] and e["label"] == text]
+            return found[-1:] or None
 
         # The caret is drawn a pixel past the text's end.
         pixels = self.settled_pixels(line, trim_right=2)[0]

@@ -506,7 +506,11 @@ void show(CadApp& app, Rect canvas) {
     double x = left - scroll;
     std::optional<std::string> picked;
     BarRecord record{.bar = bar, .from = x, .scrolled = scroll > 0.0};
-    dl->PushClipRect(v(left, y0), v(right, y1), true);
+    // The clip reaches a few points past the room on either side: the caret
+    // at either end then lies inside it, and a blink draws only the caret's
+    // pixels again (a clip edge inside the blink's pixels draws the window
+    // whole).
+    dl->PushClipRect(v(left - 4.0, y0), v(right + 4.0, y1), true);
     for (std::size_t i = 0; i < laid.size(); ++i) {
         const Laid& l = laid[i];
         const Piece& piece = *l.piece;
