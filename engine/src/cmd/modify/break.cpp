@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -171,14 +172,15 @@ EngineResult<std::vector<Handle>> break_entity(Session& session, Handle handle, 
     return all_or_nothing(session, [&]() -> EngineResult<std::vector<Handle>> {
         auto d = session.doc_mut();
         if (!d) return fail(d.error());
-        // The pieces go to the space the user works in, wherever the object
-        // was, as every other command that makes entities from others does.
-        if (!(*d)->space_of(handle)) return fail(objectedit::other("no such object"));
-        const zendral_model::Space space = session.space();
+        // The pieces stay in the space the object was in: a break is an edit
+        // of that object, and a line of model space broken by its handle
+        // while a layout is current must not leave the model for the sheet.
+        const std::optional<zendral_model::Space> space = (*d)->space_of(handle);
+        if (!space) return fail(objectedit::other("no such object"));
         (*d)->remove_entity(handle);
         std::vector<Handle> made;
         for (EntityKind& piece : *pieces) {
-            auto h = objectedit::push_entity(session, space, source->common, std::move(piece));
+            auto h = objectedit::push_entity(session, *space, source->common, std::move(piece));
             if (!h) return fail(h.error());
             made.push_back(*h);
         }
