@@ -10,7 +10,6 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,10 +18,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../../file_test_io.hpp"
+#include "../../save_again.hpp"
+#include "dim_angles.hpp"
 #include "dim_fixture.hpp"
 #include "dxf/corpus_saves.hpp"
 #include "dxf/save_round_trip.hpp"
-#include "zendral_render/dim_layout.hpp"
 
 namespace zendral_engine::dim_test {
 namespace {
@@ -31,27 +31,6 @@ namespace angular_order_save {
 using nlohmann::json;
 using zendral_model::AssocSnap;
 using zendral_model::DimAssoc;
-
-constexpr double kDegrees = 180.0 / std::numbers::pi;
-
-double shown(const zendral_model::Drawing& d, const Dimension& dim) {
-    return zendral_render::dim::dimension_in(d, dim).measurement * kDegrees;
-}
-
-// The turn counter-clockwise from p13 to p14 about p15, in degrees.
-double counter_clockwise_degrees(const Dimension& d) {
-    const Vec2 v{d.p15.x, d.p15.y};
-    const Vec2 a = Vec2{d.p13.x, d.p13.y} - v;
-    const Vec2 b = Vec2{d.p14.x, d.p14.y} - v;
-    double turn = std::atan2(a.cross(b), a.dot(b)) * kDegrees;
-    if (turn < 0) turn += 360.0;
-    return turn;
-}
-
-std::filesystem::path angles_script() {
-    const auto root = zendral_test::data_dir().parent_path().parent_path().parent_path();
-    return root / "io/tests/data/dxf_angles_measured.py";
-}
 
 // The far end of a line of the drawing.
 Vec2 end_of(const zendral_model::Drawing& d, Handle h) {
@@ -174,14 +153,8 @@ TEST(DimAngularOrderSave, ClockwiseEndsAreSavedCounterClockwiseThroughTheAngleSh
         std::sort(lines_after.begin(), lines_after.end());
         EXPECT_EQ(lines_after, lines_before);
 
-        const std::string second = dir.file("order_again_" + name + ".dxf");
-        ASSERT_TRUE(
-            again.session()
-                .execute("saveas", {{"path", second}, {"version", version}, {"binary", binary}})
-                .ok());
-        EXPECT_EQ(zendral_io::test::first_difference(zendral_io::test::file_bytes(first),
-                                                     zendral_io::test::file_bytes(second)),
-                  "");
+        zendral_engine::test::expect_saved_again_same(
+            again.session(), first, dir.file("order_again_" + name + ".dxf"), version, binary);
     }
 
     if (!zendral_io::test::independent_reader_present())

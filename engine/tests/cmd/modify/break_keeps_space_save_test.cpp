@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../file_test_io.hpp"
+#include "../../save_again.hpp"
 #include "dxf/corpus_saves.hpp"
 #include "dxf/save_round_trip.hpp"
 #include "zendral_engine/harness.hpp"
@@ -122,15 +123,9 @@ TEST(BreakKeepsSpaceSave, PiecesStayInTheObjectsSpaceThroughTheSave) {
                 EXPECT_EQ(handles_in(again.drawing(), source), pieces);
                 EXPECT_EQ(handles_in(again.drawing(), current), in_current);
 
-                const std::string second = dir.file("broken_again_" + name + ".dxf");
-                ASSERT_TRUE(again.session()
-                                .execute("saveas", {{"path", second},
-                                                    {"version", version},
-                                                    {"binary", binary}})
-                                .ok());
-                EXPECT_EQ(zendral_io::test::first_difference(zendral_io::test::file_bytes(first),
-                                                             zendral_io::test::file_bytes(second)),
-                          "");
+                zendral_engine::test::expect_saved_again_same(
+                    again.session(), first, dir.file("broken_again_" + name + ".dxf"), version,
+                    binary);
             }
 
             if (!zendral_io::test::independent_reader_present())
