@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -151,6 +152,16 @@ json hex_list(const std::vector<Handle>& handles) {
     return list;
 }
 
+// A break's result: the pieces, and the sentence the command line shows
+// for them when the break was typed with its arguments.
+json pieces_result(const std::vector<Handle>& made) {
+    std::string said = "Broken into " + std::to_string(made.size()) +
+                       (made.size() == 1 ? " object" : " objects");
+    for (std::size_t i = 0; i < made.size(); ++i) said += (i == 0 ? ": " : ", ") + made[i].hex();
+    said += ".";
+    return json{{"handles", hex_list(made)}, {"message", std::move(said)}};
+}
+
 // The target of a JSON break: the first of `handles`, `handle` or the
 // selection.
 EngineResult<Handle> target_of(const Session& session, std::string_view cmd, const json& args) {
@@ -202,7 +213,7 @@ EngineResult<JsonValue> run_break(Session& session, const json& args) {
     const Vec2 p2 = point_param(args, "p2").value_or(*p1);
     auto made = break_entity(session, *target, *p1, p2);
     if (!made) return fail(made.error());
-    return JsonValue(json{{"handles", hex_list(*made)}});
+    return JsonValue(pieces_result(*made));
 }
 
 EngineResult<JsonValue> run_breakat(Session& session, const json& args) {
@@ -212,7 +223,7 @@ EngineResult<JsonValue> run_breakat(Session& session, const json& args) {
     if (!at) return fail(at.error());
     auto made = break_entity(session, *target, *at, *at);
     if (!made) return fail(made.error());
-    return JsonValue(json{{"handles", hex_list(*made)}});
+    return JsonValue(pieces_result(*made));
 }
 
 // --- The typed BREAK ---
