@@ -624,11 +624,7 @@ void angular_geometry(DimGeometry& g, const Setup& c, const Dimension& dim, bool
     const double rr = r > 1e-9 ? r : 1e-9;
     const double a1 = turn_angle(std::atan2(P1.y - C.y, P1.x - C.x));
     const double a2 = turn_angle(std::atan2(P2.y - C.y, P2.x - C.x));
-    const double aA = turn_angle(std::atan2(A.y - C.y, A.x - C.x));
-    const double s12 = turn_angle(a2 - a1);
-    const double off = turn_angle(aA - a1);
-    const double bound = s12 <= 1e-9 ? 2.0 * kPi + 1e-12 : s12 + 1e-12;
-    const bool from_first = off <= bound || 2.0 * kPi - off < 1e-12;
+    const bool from_first = angle_from_first(C, P1, P2, A);
     const double start = from_first ? a1 : a2;
     const double end = from_first ? a2 : a1;
     double angle = turn_angle(end - start);
@@ -736,6 +732,21 @@ void inspection_frame(DimGeometry& g, const Setup& c, const zendral_model::Inspe
 
 } // namespace lay
 } // namespace
+
+bool angle_from_first(zendral_geom::Vec2 vertex, zendral_geom::Vec2 first,
+                      zendral_geom::Vec2 second, zendral_geom::Vec2 arc_point) {
+    using zendral_geom::Vec2;
+    const auto direction = [&](Vec2 p) {
+        return lay::turn_angle(std::atan2(p.y - vertex.y, p.x - vertex.x));
+    };
+    const double a1 = direction(first);
+    const double sweep = lay::turn_angle(direction(second) - a1);
+    const double off = lay::turn_angle(direction(arc_point) - a1);
+    // Ends in one direction bound a whole turn.
+    const double turn = 2.0 * lay::kPi;
+    const double bound = sweep <= 1e-9 ? turn + 1e-12 : sweep + 1e-12;
+    return off <= bound || turn - off < 1e-12;
+}
 
 DimGeometry dimension_geometry_with(const zendral_model::Dimension& dim,
                                     const zendral_model::DimStyle& style, const DimTextFont& font,

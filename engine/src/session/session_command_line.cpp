@@ -189,8 +189,15 @@ EngineResult<void> Session::input_line(std::string_view line, bool script) {
                     const std::string name = resolve_alias(utf8::ascii_lower(word));
                     auto result = execute(name, *parsed);
                     if (!result) return fail(result.error());
+                    // A result that says itself in a sentence (a text, or
+                    // an object with a text `message`) shows that sentence,
+                    // as the same command typed without arguments would;
+                    // any other shows its compact JSON text.
                     const nlohmann::json& value = result->get();
-                    if (!value.is_null()) {
+                    const auto message = value.is_object() ? value.find("message") : value.end();
+                    if (value.is_string() || (message != value.end() && message->is_string())) {
+                        echo_result(*this, value);
+                    } else if (!value.is_null()) {
                         echo(zendral_base::json_text(value));
                     }
                     return {};

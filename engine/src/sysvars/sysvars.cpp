@@ -199,6 +199,9 @@ std::optional<json> dim_style_value(const zendral_model::Drawing& drawing, std::
         const json fields = zendral_model::to_json_value(*style);
         const auto it = fields.find(std::string(row.field));
         if (it == fields.end()) return std::nullopt;
+        // An on/off setting reads as the 0 or 1 the header holds once it is
+        // set, so that its value looks the same before and after.
+        if (it->is_boolean()) return json(it->get<bool>() ? 1 : 0);
         return *it;
     }
     return std::nullopt;

@@ -85,6 +85,13 @@ DimGeometry dimension_geometry_with(const zendral_model::Dimension& dimension,
 DimGeometry dimension_in(const zendral_model::Drawing& drawing,
                          const zendral_model::Dimension& dimension);
 
+// Whether an angular dimension with its vertex and ends shows the angle that
+// runs counter-clockwise from the first end to the second: the one of the
+// two angles between the ends that holds the arc point. When false it shows
+// the turn from the second end back to the first.
+bool angle_from_first(zendral_geom::Vec2 vertex, zendral_geom::Vec2 first,
+                      zendral_geom::Vec2 second, zendral_geom::Vec2 arc_point);
+
 // The text of a linear, radial, ordinate or arc-length dimension measuring
 // `value` (before DIMLFAC): the formatted value behind `prefix`, with the
 // style's post text, limits or tolerance, alternate units, the entity's own

@@ -277,6 +277,9 @@ std::optional<RunResult> dialogs(CadApp& app, std::string_view id, const json& p
     if (id == "ds" || id == "se" || id == "dsettings")
         return none ? open("dsettings") : kNotClaimed;
     if (id == "par" || id == "parameters") return none ? open("parameters") : kNotClaimed;
+    // Started bare (its menu item, the shortcut menu, the word typed), FIND
+    // asks for the text and its switches in its dialog.
+    if (id == "find") return none ? open("find") : kNotClaimed;
     if (id == "ui.dialog.close") {
         app.ui_state.dialog.reset();
         return done();
@@ -284,7 +287,7 @@ std::optional<RunResult> dialogs(CadApp& app, std::string_view id, const json& p
     if (id.starts_with("ui.dialog.")) {
         const std::string_view name = id.substr(10);
         for (std::string_view known : {"about", "layers", "blocks", "qselect", "language",
-                                       "commands", "dsettings", "parameters"})
+                                       "commands", "dsettings", "parameters", "find"})
             if (name == known) return open(std::string(name));
         return kNotClaimed;
     }

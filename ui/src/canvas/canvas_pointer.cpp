@@ -293,6 +293,26 @@ bool gesture_zoom(CanvasState& state, Session& session, const Rect& view_rect,
     return state.zoom_smoother.busy();
 }
 
+namespace {
+
+// Starts ATTEDIT on a block reference that holds attributes, with the
+// reference as its pick whether or not the command takes the selection made
+// first; true when it did.
+bool edit_attributes(CanvasState& state, Session& session, zendral_model::Handle h,
+                     const zendral_model::Entity& e) {
+    const auto* insert = e.kind.get<zendral_model::Insert>();
+    if (insert == nullptr || insert->attribs.empty()) return false;
+    state.hot_grips.clear();
+    session.set_selection({h});
+    if (!session.input_line("attedit", false)) return false;
+    const std::optional<zendral_engine::Prompt> asked = session.current_prompt();
+    if (session.running && asked && asked->accept.select && asked->accept.point)
+        echo_error(session, session.input(Input{Input::Selection{{h}}}));
+    return true;
+}
+
+} // namespace
+
 bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
                      const ViewMap& paper, const PointerFrame& pointer, bool hovered,
                      const DynHooks& dyn) {
@@ -321,7 +341,8 @@ bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
         }
     }
     // A double click on a multiline text edits it in place: TEXTEDIT picks
-    // it, and the text editor opens over it.
+    // it, and the text editor opens over it. One on a block reference with
+    // attributes asks for their values: ATTEDIT with the reference picked.
     if (idle_double && hovered && pointer.pos && !lisp_waits && session.has_document() &&
         session.aids.pick) {
         const Vec2 at = view.to_world(*pointer.pos);
@@ -333,6 +354,7 @@ bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
                 (void)session.input(zendral_engine::Input{zendral_engine::Input::Point{at}});
                 return true;
             }
+            if (e != nullptr && edit_attributes(state, session, *h, **e)) return true;
         }
     }
     const bool pick_point = point_prompt(session);

@@ -47,6 +47,7 @@ constexpr std::array kExact{
     Named{"spacemouse", Drawer::SpaceMouse},
     Named{"parameters", Drawer::Parameters},
     Named{"stylesmanager", Drawer::PlotStyles},
+    Named{"find", Drawer::Find},
 };
 
 } // namespace
@@ -115,6 +116,9 @@ void show(CadApp& app) {
         break;
     case Drawer::PlotStyles:
         plotstyles::dialog(app, open);
+        break;
+    case Drawer::Find:
+        find(app, open);
         break;
     case Drawer::Managers:
         managers::dialog(app, shown, open);

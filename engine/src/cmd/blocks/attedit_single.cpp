@@ -81,6 +81,20 @@ EngineResult<JsonValue> run(Session& session, const json& args) {
 
 // --- The typed command ---
 
+EngineResult<Step> AtteditM::begin(Session& session) {
+    // The selection the user made first (a block picked before Edit
+    // Attributes... of its shortcut menu) is taken as the pick; one that
+    // holds no reference with attributes to edit leaves the question.
+    if (session.settings.pickfirst && !session.selection_empty()) {
+        const std::vector<Handle> picked = session.selection();
+        if (auto r = choose(session, picked); !r) {
+            chosen.reset();
+            editable.clear();
+        }
+    }
+    return Step::Continue;
+}
+
 Prompt AtteditM::prompt(const Session&) {
     if (!chosen || entered.size() >= editable.size()) {
         return Prompt::make("Select block reference",

@@ -3,10 +3,12 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/command_table.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/edit/edit.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -32,11 +34,22 @@ void cancel_running(Session& session) {
     if (session.running) session.cancel();
 }
 
+// How the echo names a step. A title that is a menu caption ("Hatch...",
+// "Single...") says what the menu item opens, not what was done: the step
+// is named by its command instead, as the command line shows it ("HATCH",
+// "ATTEDIT"). Every other title as it is.
+std::string echoed_label(const std::string& label) {
+    if (!label.ends_with("...")) return label;
+    for (const CommandSpec& spec : command_specs())
+        if (spec.undoable && spec.title == label) return utf8::ascii_upper(spec.name);
+    return label;
+}
+
 std::string joined(const std::vector<std::string>& labels) {
     std::string out;
     for (const std::string& label : labels) {
         if (!out.empty()) out += ", ";
-        out += label;
+        out += echoed_label(label);
     }
     return out;
 }

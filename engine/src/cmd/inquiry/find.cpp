@@ -21,9 +21,12 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/inquiry/count.hpp"
+#include "zendral_engine/cmd/view/view.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/extents.hpp"
+#include "zendral_geom/bounds.hpp"
 
 namespace zendral_engine::cmd::utility {
 
@@ -290,6 +293,26 @@ struct Change {
     EntityKind kind;
 };
 
+// Whether every entity of `found` that is shown lies wholly inside the view
+// on screen.
+bool in_view(const Session& session, const DocState& doc, const std::vector<Handle>& found) {
+    const View view = doc.view();
+    const double aspect = session.canvas_size.x / std::max(session.canvas_size.y, 1.0);
+    const double half_height = view.height / 2;
+    const double half_width = half_height * aspect;
+    const zendral_model::Drawing& d = *doc.drawing;
+    for (Handle h : found) {
+        const zendral_model::EntityPtr* e = d.entity(h);
+        if (e == nullptr || !d.is_visible(**e)) continue;
+        const zendral_geom::Bounds2 b = zendral_model::extents::entity_bounds(d, **e, 0);
+        if (!b.is_valid()) continue;
+        if (b.min.x < view.center.x - half_width || b.max.x > view.center.x + half_width ||
+            b.min.y < view.center.y - half_height || b.max.y > view.center.y + half_height)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Replaced replace_in(std::string_view text, std::string_view find, std::string_view replacement,
@@ -374,7 +397,16 @@ EngineResult<JsonValue> run_find(Session& session, const json& args) {
         }
     } else {
         out["message"] = std::to_string(total) + " match(es) in " + n + " object(s)";
+        // A match the user cannot see is brought on screen: the view fits
+        // the matches when any of them lies outside it.
+        const bool zoom = !in_view(session, **st, found);
+        json handles = json::array();
+        for (Handle h : found) handles.push_back(h.hex());
         session.set_selection(std::move(found));
+        if (zoom) {
+            auto zoomed = cmd::view::run_zoom_object(session, json{{"handles", handles}});
+            if (!zoomed) return fail(zoomed.error());
+        }
     }
     out["matches"] = std::move(matches);
     return JsonValue(std::move(out));

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -150,6 +152,16 @@ json hex_list(const std::vector<Handle>& handles) {
     return list;
 }
 
+// A break's result: the pieces, and the sentence the command line shows
+// for them when the break was typed with its arguments.
+json pieces_result(const std::vector<Handle>& made) {
+    std::string said = "Broken into " + std::to_string(made.size()) +
+                       (made.size() == 1 ? " object" : " objects");
+    for (std::size_t i = 0; i < made.size(); ++i) said += (i == 0 ? ": " : ", ") + made[i].hex();
+    said += ".";
+    return json{{"handles", hex_list(made)}, {"message", std::move(said)}};
+}
+
 // The target of a JSON break: the first of `handles`, `handle` or the
 // selection.
 EngineResult<Handle> target_of(const Session& session, std::string_view cmd, const json& args) {
@@ -171,14 +183,15 @@ EngineResult<std::vector<Handle>> break_entity(Session& session, Handle handle, 
     return all_or_nothing(session, [&]() -> EngineResult<std::vector<Handle>> {
         auto d = session.doc_mut();
         if (!d) return fail(d.error());
-        // The pieces go to the space the user works in, wherever the object
-        // was, as every other command that makes entities from others does.
-        if (!(*d)->space_of(handle)) return fail(objectedit::other("no such object"));
-        const zendral_model::Space space = session.space();
+        // The pieces stay in the space the object was in: a break is an edit
+        // of that object, and a line of model space broken by its handle
+        // while a layout is current must not leave the model for the sheet.
+        const std::optional<zendral_model::Space> space = (*d)->space_of(handle);
+        if (!space) return fail(objectedit::other("no such object"));
         (*d)->remove_entity(handle);
         std::vector<Handle> made;
         for (EntityKind& piece : *pieces) {
-            auto h = objectedit::push_entity(session, space, source->common, std::move(piece));
+            auto h = objectedit::push_entity(session, *space, source->common, std::move(piece));
             if (!h) return fail(h.error());
             made.push_back(*h);
         }
@@ -200,7 +213,7 @@ EngineResult<JsonValue> run_break(Session& session, const json& args) {
     const Vec2 p2 = point_param(args, "p2").value_or(*p1);
     auto made = break_entity(session, *target, *p1, p2);
     if (!made) return fail(made.error());
-    return JsonValue(json{{"handles", hex_list(*made)}});
+    return JsonValue(pieces_result(*made));
 }
 
 EngineResult<JsonValue> run_breakat(Session& session, const json& args) {
@@ -210,7 +223,7 @@ EngineResult<JsonValue> run_breakat(Session& session, const json& args) {
     if (!at) return fail(at.error());
     auto made = break_entity(session, *target, *at, *at);
     if (!made) return fail(made.error());
-    return JsonValue(json{{"handles", hex_list(*made)}});
+    return JsonValue(pieces_result(*made));
 }
 
 // --- The typed BREAK ---

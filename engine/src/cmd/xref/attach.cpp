@@ -115,8 +115,12 @@ EngineResult<JsonValue> run_xattach(Session& session, const json& args) {
     json record = nullptr;
     if (const auto* b = d.block(*attached)) record = describe(d, **b, (*state)->path);
     // A name taken from a file may hold bytes that JSON text cannot.
-    return JsonValue(json{{"name", zendral_base::utf8::lossy(*attached)},
+    const std::string shown = zendral_base::utf8::lossy(*attached);
+    std::string said = "\"" + shown + "\" " + (overlay ? "overlaid" : "attached") + " as " +
+                       handle->hex() + ".";
+    return JsonValue(json{{"name", shown},
                           {"handle", handle->hex()},
+                          {"message", std::move(said)},
                           {"xref", std::move(record)}});
 }
 

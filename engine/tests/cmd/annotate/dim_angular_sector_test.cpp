@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../file_test_io.hpp"
+#include "dim_angles.hpp"
 #include "dim_fixture.hpp"
 #include "dxf/corpus_saves.hpp"
 #include "dxf/save_round_trip.hpp"
@@ -28,24 +29,6 @@ namespace {
 using nlohmann::json;
 using zendral_model::AssocSnap;
 using zendral_model::DimAssoc;
-
-constexpr double kDegrees = 180.0 / std::numbers::pi;
-
-// The angle a dimension shows, in degrees, as the program lays it out.
-double shown(const zendral_model::Drawing& d, const Dimension& dim) {
-    return zendral_render::dim::dimension_in(d, dim).measurement * kDegrees;
-}
-
-// The angle counter-clockwise from p13 to p14 about p15, in degrees: what a
-// reader that measures the dimension from its points finds.
-double counter_clockwise_degrees(const Dimension& d) {
-    const Vec2 v{d.p15.x, d.p15.y};
-    const Vec2 a = Vec2{d.p13.x, d.p13.y} - v;
-    const Vec2 b = Vec2{d.p14.x, d.p14.y} - v;
-    double turn = std::atan2(a.cross(b), a.dot(b)) * kDegrees;
-    if (turn < 0) turn += 360.0;
-    return turn;
-}
 
 // The lines of the report: A from (2, 0) to (10, 0), B from (−2, −2) to
 // (−8, −8), crossing at the origin. Their halves from the origin point at
@@ -182,12 +165,6 @@ TEST(DimAngularSectors, VertexAndArcFormsRunCounterClockwiseThroughTheArcPoint) 
     const Dimension& d = sheet.dim(*sheet.s.last_dim);
     EXPECT_NEAR(shown(sheet.drawing(), d), 270, 1e-9);
     EXPECT_NEAR(counter_clockwise_degrees(d), 270, 1e-9);
-}
-
-// The independent reader's angles, beside the file library's other scripts.
-std::filesystem::path angles_script() {
-    const auto root = zendral_test::data_dir().parent_path().parent_path().parent_path();
-    return root / "io/tests/data/dxf_angles_measured.py";
 }
 
 TEST(DimAngularSectors, TheSavedAngleIsTheSameInTheProgramAndTheIndependentReader) {

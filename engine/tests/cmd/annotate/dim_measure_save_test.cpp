@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -81,8 +82,18 @@ void same_dimensions(const std::map<Handle, Dimension>& before,
         ASSERT_NE(it, after.end());
         const Dimension& now = it->second;
         EXPECT_EQ(now.kind, was.kind);
-        for (const char* p : {"defpt", "p13", "p14", "p15", "p16"})
-            EXPECT_EQ(*now.point(p), *was.point(p)) << p;
+        // An angle by three points is saved with its ends counter-clockwise
+        // through the angle it shows, the order the format fixes: ends held
+        // the other way round come back exchanged.
+        const bool exchanged = std::holds_alternative<zendral_model::DimKind::Angular3P>(was.kind.v) &&
+                               now.p13 == was.p14 && now.p14 == was.p13;
+        for (const char* p : {"defpt", "p13", "p14", "p15", "p16"}) {
+            const std::string_view held = !exchanged         ? std::string_view(p)
+                                          : p == std::string_view("p13") ? "p14"
+                                          : p == std::string_view("p14") ? "p13"
+                                                                         : std::string_view(p);
+            EXPECT_EQ(*now.point(p), *was.point(held)) << p;
+        }
         EXPECT_EQ(now.text, was.text);
         EXPECT_EQ(now.style, was.style);
         EXPECT_EQ(now.userTextPos, was.userTextPos);

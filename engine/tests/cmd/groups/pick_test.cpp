@@ -17,6 +17,9 @@
 #include "zendral_engine/cmd/groups/pick.hpp"
 
 namespace {
+// Its own namespace: the alias `pick` below must not meet another test's
+// `pick` in a unity batch.
+namespace group_pick {
 
 using namespace zendral_engine::group_test;
 using json = nlohmann::json;
@@ -315,4 +318,5 @@ TEST(PickSession, GroupEditingCommandsGetSingleObjects) {
     }
 }
 
+} // namespace group_pick
 } // namespace

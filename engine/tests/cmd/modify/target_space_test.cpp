@@ -1,7 +1,7 @@
-// Where the entities that OFFSET, EXPLODE, TRIM, EXTEND, BREAK, FILLET and
-// CHAMFER make from others go: to the space the user works in, wherever their
-// sources lie; a copy, a curve fillet's arc and a polyline's loose fillet arc
-// stay beside their source instead.
+// Where the entities that OFFSET, EXPLODE, TRIM, EXTEND, FILLET and CHAMFER
+// make from others go: to the space the user works in, wherever their
+// sources lie; a copy, the pieces of a break, a curve fillet's arc and a
+// polyline's loose fillet arc stay beside their source instead.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -143,6 +143,7 @@ TEST(TargetSpace, NewEntitiesGoToTheCurrentSpaceAndTheExceptionsStayBesideTheirS
              t.run("trim", {{"handle", p.hex()}, {"pick", {5, 0}}});
          },
          true},
+        // A break is an edit of the object: its pieces stay where it was.
         {"break a line",
          [](Spaces& t, const Space& src) {
              const Handle l = t.line({0, 0}, {10, 0}, src);
@@ -150,7 +151,7 @@ TEST(TargetSpace, NewEntitiesGoToTheCurrentSpaceAndTheExceptionsStayBesideTheirS
              EXPECT_EQ(t.get(l), nullptr);
              EXPECT_EQ(t.made.size(), 2u);
          },
-         true},
+         false},
         {"break an arc at a point",
          [](Spaces& t, const Space& src) {
              const Handle a =
@@ -158,7 +159,7 @@ TEST(TargetSpace, NewEntitiesGoToTheCurrentSpaceAndTheExceptionsStayBesideTheirS
              t.run("breakatpoint", {{"handle", a.hex()}, {"at", {3, 4}}});
              EXPECT_EQ(t.made.size(), 2u);
          },
-         true},
+         false},
         {"fillet two lines",
          [](Spaces& t, const Space& src) {
              const Handle a = t.line({0, 0}, {10, 0}, src);

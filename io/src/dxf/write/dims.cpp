@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -223,8 +224,26 @@ std::vector<Tag> dstyle_xdata(const nlohmann::json& overrides, const OverrideVal
     return std::move(w.tags);
 }
 
-void record(W& w, const Drawing& drawing, const Entity& e, const Dimension& dim,
+std::optional<Dimension> in_file_order(const Dimension& dim) {
+    if (!std::holds_alternative<DimKind::Angular3P>(dim.kind.v)) return std::nullopt;
+    if (zendral_render::dim::angle_from_first(dim.p15.xy(), dim.p13.xy(), dim.p14.xy(),
+                                              dim.defpt.xy()))
+        return std::nullopt;
+    Dimension out = dim;
+    std::swap(out.p13, out.p14);
+    for (zendral_model::DimAssoc& tie : out.assoc) {
+        if (tie.point == "p13")
+            tie.point = "p14";
+        else if (tie.point == "p14")
+            tie.point = "p13";
+    }
+    return out;
+}
+
+void record(W& w, const Drawing& drawing, const Entity& e, const Dimension& as_held,
             std::string_view owner, bool paper, const Ctx& ctx) {
+    const std::optional<Dimension> turned = in_file_order(as_held);
+    const Dimension& dim = turned ? *turned : as_held;
     w.s(0, "DIMENSION");
     std::optional<ExtensionPair> ext;
     if (const auto it = ctx.assoc_objects.find(e.handle); it != ctx.assoc_objects.end())

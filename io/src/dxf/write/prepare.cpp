@@ -664,8 +664,11 @@ void tie_dimensions(const Prep& prep, W& w, Ctx& ctx, const EntityListing& listi
     for (const std::size_t at : listing.notable.dimensions) {
         if (at >= listing.in_spaces) break;
         const Entity* p = prep.entity_list[at];
-        const auto* dim = p->kind.get<Dimension>();
-        if (dim->assoc.empty()) continue;
+        const auto* held = p->kind.get<Dimension>();
+        if (held->assoc.empty()) continue;
+        // The points as the record names them.
+        const std::optional<Dimension> turned = in_file_order(*held);
+        const Dimension* dim = turned ? &*turned : held;
         const std::vector<std::string_view> points = dimassoc_points(dim->kind);
         AssocObj obj;
         for (std::size_t i = 0; i < points.size(); ++i) {

@@ -67,6 +67,13 @@ ZENDRAL_DXF_RECORD(zendral_model::Unknown);
 // leader line (at most 64), then its text as MTEXT and its block content as
 // INSERT, each with a new handle and the multileader's properties.
 // How many records `mleader_fallback` writes for the multileader.
+// The dimension as the file holds it: a three-point angle's ends in the
+// order the format fixes, counter-clockwise from the first (13) to the
+// second (14) through the angle shown, which a reader that measures from the
+// points alone takes; its ties to the ends go with them. None when the
+// dimension is held in that order already (every other kind is).
+std::optional<zendral_model::Dimension> in_file_order(const zendral_model::Dimension& dim);
+
 std::uint64_t mleader_fallback_records(const zendral_model::MLeader& mleader);
 
 void mleader_fallback(W& w, const zendral_model::Drawing& drawing, const zendral_model::Entity& e,

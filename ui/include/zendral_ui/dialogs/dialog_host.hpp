@@ -40,6 +40,7 @@ enum class Drawer : std::uint8_t {
     SpaceMouse,
     Parameters,
     PlotStyles,
+    Find,
     Managers,
 };
 Drawer drawer_for(std::string_view name);

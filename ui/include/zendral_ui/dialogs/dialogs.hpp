@@ -1,5 +1,5 @@
 // The modal dialogs the dialog host draws: Drafting Settings, Drawing Units,
-// Command Reference, Blocks and About, and the drop-down chooser of integer
+// Command Reference, Blocks, Find and Replace and About, and the drop-down chooser of integer
 // codes they share. Each drawer takes the application and the host's open
 // flag, shows its own window for this frame and clears the flag when the
 // dialog closes. Dialogs change the drawing only through commands.
@@ -57,6 +57,9 @@ void forget_units();
 void commands(CadApp& app, bool& open);
 // "blocks": the named blocks of the current drawing; a click inserts one.
 void blocks(CadApp& app, bool& open);
+// "find": the text to look for and its replacement; Find selects the matches
+// and fits the view to them, Replace All rewrites them, both through `find`.
+void find(CadApp& app, bool& open);
 // "about": the product, its licences and its credits.
 void about(CadApp& app, bool& open);
 

@@ -66,6 +66,8 @@ class AtteditM final : public Interactive {
     std::vector<std::string> entered; // one per answered prompt
 
     std::string name() const override { return "ATTEDIT"; }
+    // A block reference already selected (PICKFIRST) is the one edited.
+    EngineResult<Step> begin(Session& session) override;
     Prompt prompt(const Session& session) override;
     EngineResult<Step> input(Session& session, Input input) override;
 
