@@ -20,6 +20,8 @@
 #include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/i18n/rtl.hpp"
 
+#include "question_box.hpp"
+
 namespace zendral_ui {
 
 namespace {
@@ -298,28 +300,12 @@ void prompt(CadApp& app, Frame& frame) {
     const std::string name = app.session.docs[*index].name;
 
     set_backdrop(true);
-    if (!ImGui::IsPopupOpen(kPromptId)) ImGui::OpenPopup(kPromptId);
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(
-        ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
-        ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowContentSize(ImVec2(kWidth, 0.0f));
-    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_AlwaysAutoResize |
-                                        ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove |
-                                        ImGuiWindowFlags_NoSavedSettings;
-    if (!ImGui::BeginPopupModal(kPromptId, nullptr, kFlags)) return;
+    if (!question_box::begin(kPromptId, kWidth)) return;
 
     const theme::Tokens tokens = theme::Tokens::get();
     const float left = ImGui::GetCursorPosX();
     ImGui::PushTextWrapPos(left + kWidth);
-    // The product name in strong text: the theme's full-strength text colour.
-    ImGui::PushStyleColor(ImGuiCol_Text, im_colour(tokens.text));
-    ImGui::TextUnformatted("Vantor CAD");
-    ImGui::PopStyleColor();
-    ImGui::Dummy(ImVec2(0.0f, 4.0f));
-    const std::string asked = question(name);
-    ImGui::TextUnformatted(i18n::shown(asked).c_str());
-    control::record_last_item(asked, "text", std::nullopt);
+    question_box::heading(question(name));
     ImGui::PushStyleColor(ImGuiCol_Text, im_colour(tokens.text_muted));
     // A translated warning may be longer than a line; a right-to-left one is
     // broken in logical order before it is reordered.

@@ -18,6 +18,8 @@
 #include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/i18n/rtl.hpp"
 
+#include "question_box.hpp"
+
 namespace zendral_ui {
 
 namespace {
@@ -88,28 +90,13 @@ void prompt(CadApp& app, Frame& frame) {
         }
         return;
     }
-    if (!ImGui::IsPopupOpen(kPromptId)) ImGui::OpenPopup(kPromptId);
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(
-        ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
-        ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowContentSize(ImVec2(kWidth, 0.0f));
-    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_AlwaysAutoResize |
-                                        ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove |
-                                        ImGuiWindowFlags_NoSavedSettings;
-    if (!ImGui::BeginPopupModal(kPromptId, nullptr, kFlags)) return;
+    if (!question_box::begin(kPromptId, kWidth)) return;
 
     const theme::Tokens tokens = theme::Tokens::get();
     const ImU32 strong = IM_COL32(tokens.text.r, tokens.text.g, tokens.text.b, tokens.text.a);
     const float left = ImGui::GetCursorPosX();
     ImGui::PushTextWrapPos(left + kWidth);
-    ImGui::PushStyleColor(ImGuiCol_Text, strong);
-    ImGui::TextUnformatted("Vantor CAD");
-    ImGui::PopStyleColor();
-    ImGui::Dummy(ImVec2(0.0f, 4.0f));
-    const std::string asked_text = question(zendral_engine::cmd::file::file_name(app.replace_asked->path));
-    ImGui::TextUnformatted(i18n::shown(asked_text).c_str());
-    control::record_last_item(asked_text, "text", std::nullopt);
+    question_box::heading(question(zendral_engine::cmd::file::file_name(app.replace_asked->path)));
     ImGui::PopTextWrapPos();
     ImGui::Dummy(ImVec2(0.0f, 10.0f));
 
