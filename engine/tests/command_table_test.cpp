@@ -87,7 +87,7 @@ layer: `layer`, `layer.new`, `layer.set`, `layer.current`, `layer.delete`, `laym
 layout: `layout`, `layout.new`, `layout.delete`, `layout.rename`, `layout.copy`, `layout.list`, `mview`, `mview.polygonal`, `vpclip`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`, `viewport.set`, `vplayer`, `pagesetup`, `plot`, `exportpdf`, `mspace`, `pspace`, `plotstyle`, `stylesmanager`.
 plotters: `plotwindow`, `plottermanager`, `-plottermanager`.
 exchange: `import`, `export`, `preview`, `publish`, `pdfbook`, `attach`, `share`, `3dorbit`.
-props: `properties`, `properties.set`, `matchprop`, `color`, `linetype`, `hatch.patterns`, `-linetype`, `lweight`, `ltscale`, `units`, `limits`, `style`, `style.list`, `style.rename`, `style.delete`, `style.current`, `dimstyle`, `dimstyle.dimension`, `dimstyle.list`, `dimstyle.rename`, `dimstyle.delete`, `dimstyle.current`, `dimstyle.override`, `tablestyle`, `mleaderstyle`, `ddptype`, `rename`.
+props: `properties`, `properties.set`, `matchprop`, `color`, `linetype`, `hatch.patterns`, `-linetype`, `lweight`, `ltscale`, `units`, `-units`, `limits`, `style`, `style.list`, `style.rename`, `style.delete`, `style.current`, `dimstyle`, `dimstyle.dimension`, `dimstyle.list`, `dimstyle.rename`, `dimstyle.delete`, `dimstyle.current`, `dimstyle.override`, `tablestyle`, `mleaderstyle`, `ddptype`, `rename`.
 inquiry: `dist`, `id`, `list`, `area`, `time`, `status`, `drawing.inspect`, `entities`, `texts`, `countlist`, `counttable`, `count`.
 inquiry::regions: `union`, `subtract`, `intersect`, `massprop`.
 settings: `ortho`, `grid`, `snap`, `polar`, `otrack`, `dynmode`, `lwdisplay`, `isodraft`, `isoplane`, `transparencydisplay`, `qpmode`, `selectioncycling`, `osnap`, `dsettings`, `setvar`, `getvar`, `sysvars`.
@@ -106,7 +106,7 @@ TEST(CommandTable, RowsStandInTheOrderOfTheGroups) {
     std::vector<std::string> names;
     for (const CommandSpec& s : command_specs()) names.emplace_back(s.name);
     EXPECT_EQ(names, expected);
-    ASSERT_EQ(names.size(), 426u);
+    ASSERT_EQ(names.size(), 427u);
     EXPECT_EQ(names.front(), "new");
     EXPECT_EQ(names.back(), "lisp");
     // The same span on every call: built once.
@@ -141,15 +141,15 @@ TEST(CommandTable, Counts) {
         }
     }
     EXPECT_EQ(dotted, 131u);
-    EXPECT_EQ(names.size() - dotted, 295u);
+    EXPECT_EQ(names.size() - dotted, 296u);
     EXPECT_EQ(aliases, 192u);
     EXPECT_EQ(alias_rows, 140u);
     EXPECT_EQ(menus, 286u);
     EXPECT_EQ(shortcuts, 24u);
-    EXPECT_EQ(starters, 251u);
-    EXPECT_EQ(undoable, 305u);
+    EXPECT_EQ(starters, 252u);
+    EXPECT_EQ(undoable, 306u);
     EXPECT_EQ(transparent, 32u);
-    EXPECT_EQ(has_doc, 386u);
+    EXPECT_EQ(has_doc, 387u);
     EXPECT_EQ(always, 30u);
     EXPECT_EQ(other, 10u);
     EXPECT_TRUE(spec("setvar").undoable && spec("setvar").transparent);
@@ -497,7 +497,7 @@ TEST(CommandTable, ShortcutIsNullOnAllButTwentyFourRows) {
         nulls += info.at("shortcut").is_null();
         EXPECT_EQ(info.at("interactive").get<bool>(), s.interactive);
     }
-    EXPECT_EQ(nulls, 402u);
+    EXPECT_EQ(nulls, 403u);
 }
 
 TEST(CommandTable, AvailabilityChecks) {
@@ -621,7 +621,7 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`divide`, `measure`, `revcloud`, `revcloud.polygonal`, `revcloud.freehand`, "
         "`wipeout`, `grip`, `break`, `join`, `matchprop`, `tablestyle.cellstyle`, "
         "`laycur`, `laymch`, `layfrz`, `layoff`, `laylck`, `layulk`, `laymrg`, `laydel`, `rename`, "
-        "`-linetype`, `layer`, `attdisp`, `attsync`, `battman`, `block`, `-block`, `attdef`, "
+        "`-linetype`, `-units`, `layer`, `attdisp`, `attsync`, `battman`, `block`, `-block`, `attdef`, "
         "`attedit`, `-attedit`, `dataextraction`, `eattext`, `cutclip`, `copyclip`, "
         "`copybase`, `pasteclip`, `pasteblock`, `pasteorig`, `selectsimilar`, "
         "`isolateobjects`, `hideobjects`, `dimedit`, `dimedit.oblique`, `dimbreak`, "
