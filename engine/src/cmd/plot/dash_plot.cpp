@@ -261,14 +261,12 @@ EngineResult<Step> DashPlot::input(Session& session, Input in) {
         }
         return Step::Continue;
     }
-    std::string text;
-    if (const auto* t = std::get_if<Input::Text>(&in.v)) {
-        text = std::string(utf8::trim(t->text));
-    } else if (const auto* k = std::get_if<Input::Keyword>(&in.v)) {
-        text = std::string(utf8::trim(k->text));
-    } else if (!std::holds_alternative<Input::Enter>(in.v)) {
+    // A blank line is Enter; clicks and selections answer nothing here.
+    const std::optional<std::string> typed = answer_text(in);
+    if (!typed && !std::holds_alternative<Input::Enter>(in.v) &&
+        !std::holds_alternative<Input::Text>(in.v))
         return Step::Continue;
-    }
+    const std::string text = typed.value_or(std::string());
     const bool keep = text.empty();
     const Prompt shown = prompt(session);
     const std::optional<std::string> word = keep ? std::nullopt : shown.match_keyword(text);

@@ -16,7 +16,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/properties/props.hpp"
 #include "zendral_engine/input/units.hpp"
 #include "zendral_engine/session/interactive.hpp"
@@ -32,7 +31,6 @@ namespace {
 using nlohmann::json;
 using zendral_base::fail;
 using zendral_model::HVal;
-namespace utf8 = zendral_base::utf8;
 
 constexpr Accept kUnitsLine{.text = true, .enter = true};
 
@@ -176,14 +174,12 @@ std::optional<std::int64_t> DashUnits::type_answer(const std::array<TypeWord, N>
 
 EngineResult<Step> DashUnits::input(Session& session, Input in) {
     if (std::holds_alternative<Input::Cancel>(in.v)) return Step::Cancelled;
-    std::string text;
-    if (const auto* t = std::get_if<Input::Text>(&in.v)) {
-        text = std::string(utf8::trim(t->text));
-    } else if (const auto* k = std::get_if<Input::Keyword>(&in.v)) {
-        text = std::string(utf8::trim(k->text));
-    } else if (!std::holds_alternative<Input::Enter>(in.v)) {
+    // A blank line is Enter; clicks and selections answer nothing here.
+    const std::optional<std::string> typed = answer_text(in);
+    if (!typed && !std::holds_alternative<Input::Enter>(in.v) &&
+        !std::holds_alternative<Input::Text>(in.v))
         return Step::Continue;
-    }
+    const std::string text = typed.value_or(std::string());
     const bool keep = text.empty();
     const Prompt shown = prompt(session);
     const auto precision = [&](std::int64_t& into) -> EngineResult<void> {
