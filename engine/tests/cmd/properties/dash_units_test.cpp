@@ -8,6 +8,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "../../file_test_io.hpp"
+#include "../../saved_twice.hpp"
+#include "dxf_audit_run.hpp"
+#include "reader_json.hpp"
 
 #include "zendral_engine/cmd/properties/props.hpp"
 #include "zendral_engine/command_table.hpp"
@@ -199,6 +205,51 @@ TEST_F(DashUnits, EscapeChangesNothing) {
         EXPECT_EQ(s.docs[s.current].drawing, before);
         EXPECT_EQ(undo_steps(), steps);
     }
+}
+
+// The settings typed reach the file: saved through SAVEAS, the file opens
+// with them in the program and in the independent reader, and a second save
+// of it equals the first.
+TEST_F(DashUnits, TypedSettingsAreSaved) {
+    file_test::Routed io;
+    file_test::TempDir dir;
+    // A drawing opened from a file, as a user's is.
+    const std::string start = dir.file("start.dxf");
+    file_test::ok(s, "saveas", {{"path", start}});
+    file_test::ok(s, "open", {{"path", start}});
+    type({"-units", "e", "3", "dms", "2", "90", "y", "6"});
+    ASSERT_EQ(h.prompt(), "Command:");
+    const double base = kPi / 2.0;
+    const std::vector<std::string> files = zendral_engine::test::saved_twice(
+        s, dir, "units", [&](const Drawing& opened, const std::string& file) {
+            SCOPED_TRACE(file);
+            const zendral_model::Header& hd = opened.header;
+            EXPECT_EQ(hd.i64("LUNITS", -1), 3);
+            EXPECT_EQ(hd.i64("LUPREC", -1), 3);
+            EXPECT_EQ(hd.i64("AUNITS", -1), 1);
+            EXPECT_EQ(hd.i64("AUPREC", -1), 2);
+            EXPECT_NEAR(hd.f64("ANGBASE", -1.0), base, 1e-9);
+            EXPECT_EQ(hd.i64("ANGDIR", -1), 1);
+            EXPECT_EQ(hd.i64("INSUNITS", -1), 6);
+        });
+    ASSERT_EQ(files.size(), 2u);
+    if (!zendral_io::test::independent_reader_present()) return;
+    zendral_io::test::ReaderChecks theirs{file_test::io_data("dxf_unit_settings.py")};
+    for (const std::string& file : files) {
+        theirs.add(file, file, [&](const nlohmann::json& found) {
+            ASSERT_EQ(found.size(), 1u);
+            const nlohmann::json& v = found[0];
+            EXPECT_EQ(v["LUNITS"], 3);
+            EXPECT_EQ(v["LUPREC"], 3);
+            EXPECT_EQ(v["AUNITS"], 1);
+            EXPECT_EQ(v["AUPREC"], 2);
+            ASSERT_TRUE(v["ANGBASE"].is_number()) << v.dump();
+            EXPECT_NEAR(v["ANGBASE"].get<double>(), base, 1e-9);
+            EXPECT_EQ(v["ANGDIR"], 1);
+            EXPECT_EQ(v["INSUNITS"], 6);
+        });
+    }
+    theirs.run();
 }
 
 } // namespace dash_units_tests
