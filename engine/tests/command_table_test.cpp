@@ -84,10 +84,10 @@ groups: `group`, `ungroup`, `groupedit`, `groups.list`, `-group`, `pickstyle`.
 gripcmds: `grip.move`, `grip.stretch`, `grip.rotate`, `grip.scale`, `grip.mirror`, `grip.option`, `grip`.
 file::compare: `compare`, `compare.next`, `compare.previous`, `compareclose`.
 layer: `layer`, `layer.new`, `layer.set`, `layer.current`, `layer.delete`, `laymcur`, `laymch`, `laycur`, `layiso`, `layuniso`, `layfrz`, `layoff`, `laylck`, `layulk`, `layon`, `laythw`, `layerp`, `layerstate.save`, `layerstate.restore`, `layerstate.list`, `layerstate.delete`, `layerstate.rename`, `laymrg`, `laydel`.
-layout: `layout`, `layout.new`, `layout.delete`, `layout.rename`, `layout.copy`, `layout.list`, `mview`, `mview.polygonal`, `vpclip`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`, `viewport.set`, `vplayer`, `pagesetup`, `plot`, `exportpdf`, `mspace`, `pspace`, `plotstyle`, `stylesmanager`.
+layout: `layout`, `layout.new`, `layout.delete`, `layout.rename`, `layout.copy`, `layout.list`, `mview`, `mview.polygonal`, `vpclip`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`, `viewport.set`, `vplayer`, `pagesetup`, `plot`, `-plot`, `exportpdf`, `mspace`, `pspace`, `plotstyle`, `stylesmanager`.
 plotters: `plotwindow`, `plottermanager`, `-plottermanager`.
 exchange: `import`, `export`, `preview`, `publish`, `pdfbook`, `attach`, `share`, `3dorbit`.
-props: `properties`, `properties.set`, `matchprop`, `color`, `linetype`, `hatch.patterns`, `-linetype`, `lweight`, `ltscale`, `units`, `limits`, `style`, `style.list`, `style.rename`, `style.delete`, `style.current`, `dimstyle`, `dimstyle.dimension`, `dimstyle.list`, `dimstyle.rename`, `dimstyle.delete`, `dimstyle.current`, `dimstyle.override`, `tablestyle`, `mleaderstyle`, `ddptype`, `rename`.
+props: `properties`, `properties.set`, `matchprop`, `color`, `linetype`, `hatch.patterns`, `-linetype`, `lweight`, `ltscale`, `units`, `-units`, `limits`, `style`, `style.list`, `style.rename`, `style.delete`, `style.current`, `dimstyle`, `dimstyle.dimension`, `dimstyle.list`, `dimstyle.rename`, `dimstyle.delete`, `dimstyle.current`, `dimstyle.override`, `tablestyle`, `mleaderstyle`, `ddptype`, `rename`.
 inquiry: `dist`, `id`, `list`, `area`, `time`, `status`, `drawing.inspect`, `entities`, `texts`, `countlist`, `counttable`, `count`.
 inquiry::regions: `union`, `subtract`, `intersect`, `massprop`.
 settings: `ortho`, `grid`, `snap`, `polar`, `otrack`, `dynmode`, `lwdisplay`, `isodraft`, `isoplane`, `transparencydisplay`, `qpmode`, `selectioncycling`, `osnap`, `dsettings`, `setvar`, `getvar`, `sysvars`.
@@ -106,7 +106,7 @@ TEST(CommandTable, RowsStandInTheOrderOfTheGroups) {
     std::vector<std::string> names;
     for (const CommandSpec& s : command_specs()) names.emplace_back(s.name);
     EXPECT_EQ(names, expected);
-    ASSERT_EQ(names.size(), 426u);
+    ASSERT_EQ(names.size(), 428u);
     EXPECT_EQ(names.front(), "new");
     EXPECT_EQ(names.back(), "lisp");
     // The same span on every call: built once.
@@ -141,15 +141,15 @@ TEST(CommandTable, Counts) {
         }
     }
     EXPECT_EQ(dotted, 131u);
-    EXPECT_EQ(names.size() - dotted, 295u);
+    EXPECT_EQ(names.size() - dotted, 297u);
     EXPECT_EQ(aliases, 192u);
     EXPECT_EQ(alias_rows, 140u);
     EXPECT_EQ(menus, 286u);
     EXPECT_EQ(shortcuts, 24u);
-    EXPECT_EQ(starters, 251u);
-    EXPECT_EQ(undoable, 305u);
+    EXPECT_EQ(starters, 253u);
+    EXPECT_EQ(undoable, 306u);
     EXPECT_EQ(transparent, 32u);
-    EXPECT_EQ(has_doc, 386u);
+    EXPECT_EQ(has_doc, 388u);
     EXPECT_EQ(always, 30u);
     EXPECT_EQ(other, 10u);
     EXPECT_TRUE(spec("setvar").undoable && spec("setvar").transparent);
@@ -214,7 +214,7 @@ TEST(CommandTable, FlagsAndChecksByName) {
         "`bsave`, `bsaveas`, "
         "`bclose`, `groups.list`, `pickstyle`, `compare`, `compare.next`, `compare.previous`, "
         "`compareclose`, "
-        "`layerstate.list`, `layout.list`, `plot`, `exportpdf`, `mspace`, `pspace`, `plotwindow`, "
+        "`layerstate.list`, `layout.list`, `plot`, `-plot`, `exportpdf`, `mspace`, `pspace`, `plotwindow`, "
         "`plottermanager`, "
         "`-plottermanager`, `export`, `preview`, `publish`, `pdfbook`, `attach`, `share`, "
         "`3dorbit`, `properties`, "
@@ -240,7 +240,7 @@ TEST(CommandTable, FlagsAndChecksByName) {
         name_set("`erase.selection`, `pasteclip`, `pasteblock`, `pasteorig`, `refset`, `refclose`, "
                  "`bedit`, `bsave`, "
                  "`bclose`, `bsaveas`");
-    ASSERT_EQ(not_undoable.size(), 121u);
+    ASSERT_EQ(not_undoable.size(), 122u);
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         EXPECT_EQ(s.transparent, transparent.count(name) == 1) << name;
@@ -497,7 +497,7 @@ TEST(CommandTable, ShortcutIsNullOnAllButTwentyFourRows) {
         nulls += info.at("shortcut").is_null();
         EXPECT_EQ(info.at("interactive").get<bool>(), s.interactive);
     }
-    EXPECT_EQ(nulls, 402u);
+    EXPECT_EQ(nulls, 404u);
 }
 
 TEST(CommandTable, AvailabilityChecks) {
@@ -621,7 +621,7 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`divide`, `measure`, `revcloud`, `revcloud.polygonal`, `revcloud.freehand`, "
         "`wipeout`, `grip`, `break`, `join`, `matchprop`, `tablestyle.cellstyle`, "
         "`laycur`, `laymch`, `layfrz`, `layoff`, `laylck`, `layulk`, `laymrg`, `laydel`, `rename`, "
-        "`-linetype`, `layer`, `attdisp`, `attsync`, `battman`, `block`, `-block`, `attdef`, "
+        "`-linetype`, `-units`, `layer`, `attdisp`, `attsync`, `battman`, `block`, `-block`, `attdef`, "
         "`attedit`, `-attedit`, `dataextraction`, `eattext`, `cutclip`, `copyclip`, "
         "`copybase`, `pasteclip`, `pasteblock`, `pasteorig`, `selectsimilar`, "
         "`isolateobjects`, `hideobjects`, `dimedit`, `dimedit.oblique`, `dimbreak`, "
@@ -640,7 +640,7 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`vpclip`, "
         "`vplayer`, "
         "`mview`, `mview.polygonal`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`, "
-        "`layout`, `layout.new`, `plotwindow`, `plottermanager`, `-plottermanager`, `appload`, "
+        "`layout`, `layout.new`, `-plot`, `plotwindow`, `plottermanager`, `-plottermanager`, `appload`, "
         "`bedit`, `bsaveas`, `bclose`, `refedit`, `refset`, `refclose`, `align`, `blend`, "
         "`ncopy`, `pedit`, `lengthen`, `splinedit`, "
         "`reverse`, `chspace`, `flatten`, `textedit`, `array`, `arrayrect`, "

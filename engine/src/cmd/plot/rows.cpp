@@ -2,6 +2,7 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/plot/dash_plot.hpp"
 #include "zendral_engine/cmd/plot/exchange_preview.hpp"
 #include "zendral_engine/cmd/plot/page_setup.hpp"
 #include "zendral_engine/cmd/plot/pdfbook.hpp"
@@ -28,6 +29,12 @@ Rows page_plot_specs() {
                 .alias({"print"})
                 .no_undo(),
             &cmd::layout::run_plot_row),
+        wired(row<"-plot">("Plot", {},
+                           "as PLOT (typed: device, paper, orientation, plot area and scale in "
+                           "model space, then the file, each defaulting to the sheet's page setup)")
+                  .machine()
+                  .no_undo(),
+              &cmd::layout::run_plot_row, &cmd::plotters::start_dash_plot),
         wired(row<"exportpdf">(
                   "Export to PDF...", {"File", "Export to PDF..."},
                   "{path? (else returns base64 `data`), layout?, paper?, landscape?, fit?, "

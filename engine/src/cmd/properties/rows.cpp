@@ -5,6 +5,7 @@
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
 #include "zendral_engine/cmd/layout/layout_manage.hpp"
+#include "zendral_engine/cmd/properties/dash_units.hpp"
 #include "zendral_engine/cmd/properties/matchprop.hpp"
 #include "zendral_engine/cmd/properties/props.hpp"
 #include "zendral_engine/cmd/properties/props_dimstyle.hpp"
@@ -68,6 +69,11 @@ Rows props_specs() {
                          "{lunits?: 1..5, luprec?: 0..8, aunits?: 0..4, auprec?: 0..8, insunits?}")
                 .alias({"un"}),
             &cmd::props::run_units),
+        wired(row<"-units">("Units", {},
+                            "{lunits?, luprec?, aunits?, auprec?, insunits?} (as UNITS; typed: "
+                            "the settings asked in turn, with the angle base and direction)")
+                  .machine(),
+              &cmd::props::run_units, &cmd::props::start_dash_units),
         wired(row<"limits">("Drawing Limits", {"Format", "Drawing Limits"},
                             "{min: [x,y], max: [x,y]}"),
               &cmd::props::run_limits),
