@@ -63,17 +63,7 @@ json plot_params(const PlotState& state, PlotMode mode, double resolution) {
         output = std::string(zendral_model::plotter::plot_output_name(device->output));
 
     if (mode == PlotMode::Plot) {
-        if (!device_unset(page.device)) {
-            out["device"] = page.device;
-            out["paper"] = page.paper;
-        } else if (zendral_render::paper::paper_size(page.paper) != nullptr) {
-            out["device"] = "None";
-            out["paper"] = page.paper;
-        } else {
-            out["device"] = "None";
-            out["width"] = number(page.widthMm);
-            out["height"] = number(page.heightMm);
-        }
+        zendral_engine::cmd::plotters::put_device_args(page, out);
     } else {
         out["device"] = "None";
         out["output"] = "png";

@@ -223,17 +223,7 @@ json DashPlot::plot_args(const std::string& path) const {
                  {"lineweights", page.lineweights},
                  {"plotTransparency", page.plotTransparency},
                  {"path", path}};
-    if (!no_device(page.device)) {
-        args["device"] = page.device;
-        args["paper"] = page.paper;
-    } else if (zendral_render::paper::paper_size(page.paper) != nullptr) {
-        args["device"] = "None";
-        args["paper"] = page.paper;
-    } else {
-        args["device"] = "None";
-        args["width"] = page.widthMm;
-        args["height"] = page.heightMm;
-    }
+    put_device_args(page, args);
     const std::string_view table = utf8::trim(page.plotStyleTable);
     if (!table.empty() && !utf8::ascii_iequal(table, "none"))
         args["plotStyleTable"] = page.plotStyleTable;

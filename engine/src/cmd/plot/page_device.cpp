@@ -3,6 +3,7 @@
 // Page setup and the plot dialogs share it, so that a device decides the
 // paper the same way wherever it is chosen.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -95,6 +96,22 @@ EngineResult<bool> page_device(std::string_view command, const json& args, PageS
     if (paper == nullptr) paper = device->default_paper();
     if (paper != nullptr) pdev_apply_paper(page, *paper);
     return true;
+}
+
+void put_device_args(const PageSetup& page, json& args) {
+    const auto size = [](double mm) { return std::isfinite(mm) ? json(mm) : json(nullptr); };
+    const std::string_view device = utf8::trim(page.device);
+    if (!device.empty() && page.device != "None") {
+        args["device"] = page.device;
+        args["paper"] = page.paper;
+    } else if (zendral_render::paper::paper_size(page.paper) != nullptr) {
+        args["device"] = "None";
+        args["paper"] = page.paper;
+    } else {
+        args["device"] = "None";
+        args["width"] = size(page.widthMm);
+        args["height"] = size(page.heightMm);
+    }
 }
 
 } // namespace zendral_engine::cmd::plotters

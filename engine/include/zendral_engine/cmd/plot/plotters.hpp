@@ -122,4 +122,10 @@ EngineError no_paper(std::string_view command, const zendral_model::plotter::Plo
 EngineResult<bool> page_device(std::string_view command, const nlohmann::json& args,
                                zendral_model::PageSetup& page);
 
+// PLOT's `device` and `paper` arguments for a page setup, as the Plot window
+// sends them, set in `args`: the page's device and paper; with no device,
+// "None" and the paper when it is a standard one, else "None" and the page's
+// size in millimetres (`width`, `height`; null where not finite).
+void put_device_args(const zendral_model::PageSetup& page, nlohmann::json& args);
+
 } // namespace zendral_engine::cmd::plotters
