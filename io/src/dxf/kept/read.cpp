@@ -694,6 +694,11 @@ struct Finish {
         if (attribute_dictionaries.contains(p)) return false;
         if (!is_system_entry(e.name)) return false;
         if (ascii_upper(trim(e.name)) != "ACAD_DIMASSOC" || p >= object_heads.size()) return true;
+        // An association the file does not hold (a converter left the record
+        // out) ties nothing: there is nothing of it to keep, and a dictionary
+        // kept for it alone would be written empty once and dropped by the
+        // next read.
+        if (!object_at.find(norm(e.handle))) return true;
         const std::optional<std::string>& owner = object_heads[p].owner;
         const auto h = owner ? Handle::parse_hex(*owner) : std::nullopt;
         if (h && loose_dimensions.contains(*h)) return false;
