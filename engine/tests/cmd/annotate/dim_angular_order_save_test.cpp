@@ -113,49 +113,37 @@ TEST(DimAngularOrderSave, ClockwiseEndsAreSavedCounterClockwiseThroughTheAngleSh
     EXPECT_NEAR(counter_clockwise_degrees(sheet.dim(mirrored)), 300, 1e-9);
     EXPECT_NEAR(counter_clockwise_degrees(sheet.dim(tied)), 300, 1e-9);
 
-    std::vector<std::string> files;
-    for (const auto& [version, binary] : {std::pair{"2018", false}, std::pair{"2000", true}}) {
-        const std::string name = std::string(version) + (binary ? "_binary" : "");
-        SCOPED_TRACE(name);
-        const std::string first = dir.file("order_" + name + ".dxf");
-        auto saved =
-            sheet.s.execute("saveas", {{"path", first}, {"version", version}, {"binary", binary}});
-        ASSERT_TRUE(saved.ok()) << saved.error().text();
-        files.push_back(first);
-
-        zendral_engine::testing::Harness again;
-        ASSERT_TRUE(again.session().execute("open", {{"path", first}}).ok());
-        for (const auto& [h, degrees] : made) {
-            const zendral_model::EntityPtr* e = again.drawing().entity(h);
-            ASSERT_NE(e, nullptr) << h.hex();
-            const Dimension* d = (*e)->kind.get<Dimension>();
-            ASSERT_NE(d, nullptr) << h.hex();
-            EXPECT_NEAR(shown(again.drawing(), *d), degrees, 1e-9) << h.hex();
-            EXPECT_NEAR(counter_clockwise_degrees(*d), degrees, 1e-9) << h.hex();
-        }
-        // Each tied end read back lies on the far end of the line it is tied
-        // to, and is tied to the same line as before.
-        const Dimension* back = (*again.drawing().entity(tied))->kind.get<Dimension>();
-        ASSERT_NE(back, nullptr);
-        std::map<std::string, Handle> read_ties;
-        for (const DimAssoc& t : back->assoc)
-            if (t.point != "p15") read_ties[t.point] = t.handle;
-        ASSERT_EQ(read_ties.size(), 2u);
-        for (const auto& [point, line] : read_ties) {
-            const zendral_model::Vec3* p = back->point(point);
-            ASSERT_NE(p, nullptr) << point;
-            EXPECT_TRUE(near(Vec2{p->x, p->y}, end_of(again.drawing(), line))) << point;
-        }
-        std::vector<Handle> lines_before, lines_after;
-        for (const auto& [point, line] : ties[tied]) lines_before.push_back(line);
-        for (const auto& [point, line] : read_ties) lines_after.push_back(line);
-        std::sort(lines_before.begin(), lines_before.end());
-        std::sort(lines_after.begin(), lines_after.end());
-        EXPECT_EQ(lines_after, lines_before);
-
-        zendral_engine::test::expect_saved_again_same(
-            again.session(), first, dir.file("order_again_" + name + ".dxf"), version, binary);
-    }
+    const auto file = [&](const std::string& name) { return dir.file(name); };
+    const std::vector<std::string> files =
+        saved_each_way(sheet.s, file, "order", [&](testing::Harness& again) {
+            for (const auto& [h, degrees] : made) {
+                const zendral_model::EntityPtr* e = again.drawing().entity(h);
+                ASSERT_NE(e, nullptr) << h.hex();
+                const Dimension* d = (*e)->kind.get<Dimension>();
+                ASSERT_NE(d, nullptr) << h.hex();
+                EXPECT_NEAR(shown(again.drawing(), *d), degrees, 1e-9) << h.hex();
+                EXPECT_NEAR(counter_clockwise_degrees(*d), degrees, 1e-9) << h.hex();
+            }
+            // Each tied end read back lies on the far end of the line it is tied
+            // to, and is tied to the same line as before.
+            const Dimension* back = (*again.drawing().entity(tied))->kind.get<Dimension>();
+            ASSERT_NE(back, nullptr);
+            std::map<std::string, Handle> read_ties;
+            for (const DimAssoc& t : back->assoc)
+                if (t.point != "p15") read_ties[t.point] = t.handle;
+            ASSERT_EQ(read_ties.size(), 2u);
+            for (const auto& [point, line] : read_ties) {
+                const zendral_model::Vec3* p = back->point(point);
+                ASSERT_NE(p, nullptr) << point;
+                EXPECT_TRUE(near(Vec2{p->x, p->y}, end_of(again.drawing(), line))) << point;
+            }
+            std::vector<Handle> lines_before, lines_after;
+            for (const auto& [point, line] : ties[tied]) lines_before.push_back(line);
+            for (const auto& [point, line] : read_ties) lines_after.push_back(line);
+            std::sort(lines_before.begin(), lines_before.end());
+            std::sort(lines_after.begin(), lines_after.end());
+            EXPECT_EQ(lines_after, lines_before);
+        });
 
     if (!zendral_io::test::independent_reader_present())
         GTEST_SKIP() << "the independent reader is missing";

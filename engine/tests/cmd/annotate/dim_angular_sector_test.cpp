@@ -196,35 +196,18 @@ TEST(DimAngularSectors, TheSavedAngleIsTheSameInTheProgramAndTheIndependentReade
     }
     ASSERT_EQ(made.size(), 16u);
 
-    std::vector<std::string> files;
-    for (const auto& [version, binary] : {std::pair{"2018", false}, std::pair{"2000", true}}) {
-        const std::string name = std::string(version) + (binary ? "_binary" : "");
-        SCOPED_TRACE(name);
-        const std::string first = dir.file("angles_" + name + ".dxf");
-        auto saved =
-            sheet.s.execute("saveas", {{"path", first}, {"version", version}, {"binary", binary}});
-        ASSERT_TRUE(saved.ok()) << saved.error().text();
-        files.push_back(first);
-
-        zendral_engine::testing::Harness again;
-        ASSERT_TRUE(again.session().execute("open", {{"path", first}}).ok());
-        for (const auto& [h, degrees] : made) {
-            const zendral_model::EntityPtr* e = again.drawing().entity(h);
-            ASSERT_NE(e, nullptr) << h.hex();
-            const Dimension* d = (*e)->kind.get<Dimension>();
-            ASSERT_NE(d, nullptr) << h.hex();
-            EXPECT_NEAR(shown(again.drawing(), *d), degrees, 1e-9) << h.hex();
-            EXPECT_NEAR(d->measurement * kDegrees, degrees, 1e-9) << h.hex();
-        }
-        const std::string second = dir.file("angles_again_" + name + ".dxf");
-        ASSERT_TRUE(
-            again.session()
-                .execute("saveas", {{"path", second}, {"version", version}, {"binary", binary}})
-                .ok());
-        EXPECT_EQ(zendral_io::test::first_difference(zendral_io::test::file_bytes(first),
-                                                     zendral_io::test::file_bytes(second)),
-                  "");
-    }
+    const auto file = [&](const std::string& name) { return dir.file(name); };
+    const std::vector<std::string> files =
+        saved_each_way(sheet.s, file, "angles", [&](testing::Harness& again) {
+            for (const auto& [h, degrees] : made) {
+                const zendral_model::EntityPtr* e = again.drawing().entity(h);
+                ASSERT_NE(e, nullptr) << h.hex();
+                const Dimension* d = (*e)->kind.get<Dimension>();
+                ASSERT_NE(d, nullptr) << h.hex();
+                EXPECT_NEAR(shown(again.drawing(), *d), degrees, 1e-9) << h.hex();
+                EXPECT_NEAR(d->measurement * kDegrees, degrees, 1e-9) << h.hex();
+            }
+        });
 
     if (!zendral_io::test::independent_reader_present())
         GTEST_SKIP() << "the independent reader is missing";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../../corpus_files.hpp"
 #include "../../file_test_io.hpp"
 #include "dxf_audit_run.hpp"
 #include "test_data_dir.hpp"
@@ -111,5 +113,19 @@ inline void expect_same_bodies(const std::vector<json>& found, const std::vector
         }
     }
 }
+
+// A sample of the corpus, named by the test's parameter, opened.
+class OpenedSample : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(original)) GTEST_SKIP() << "no corpus at " << original;
+        file_test::ok(s, "open", {{"path", original.string()}});
+    }
+    const std::filesystem::path original = zendral_engine::test::corpus_file(GetParam());
+    file_test::Routed io;
+    file_test::TempDir dir;
+    zendral_engine::testing::Harness h;
+    zendral_engine::Session& s = h.session();
+};
 
 } // namespace save_bodies_checks

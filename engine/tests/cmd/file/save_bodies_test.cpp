@@ -49,18 +49,7 @@ using save_bodies_checks::save_keeping_bodies;
 using save_bodies_checks::Way;
 
 // A sample of 2013 or later, opened.
-class SaveBodies : public ::testing::TestWithParam<const char*> {
-  protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(original)) GTEST_SKIP() << "no corpus at " << original;
-        file_test::ok(s, "open", {{"path", original.string()}});
-    }
-    const std::filesystem::path original = corpus_file(GetParam());
-    file_test::Routed io;
-    file_test::TempDir dir;
-    zendral_engine::testing::Harness h;
-    Session& s = h.session();
-};
+class SaveBodies : public save_bodies_checks::OpenedSample {};
 
 TEST_P(SaveBodies, BodiesOfANewerDrawingSavedInAnOlderReleaseKeepTheirDataInItsForm) {
     std::vector<std::string> saved;

@@ -35,18 +35,7 @@ using zendral_engine::Session;
 using zendral_engine::test::corpus_file;
 
 // A sample before 2013, opened.
-class SaveOlderBodies : public ::testing::TestWithParam<const char*> {
-  protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(original)) GTEST_SKIP() << "no corpus at " << original;
-        file_test::ok(s, "open", {{"path", original.string()}});
-    }
-    const std::filesystem::path original = corpus_file(GetParam());
-    file_test::Routed io;
-    file_test::TempDir dir;
-    zendral_engine::testing::Harness h;
-    Session& s = h.session();
-};
+class SaveOlderBodies : public save_bodies_checks::OpenedSample {};
 
 TEST_P(SaveOlderBodies, BodiesOfAnOlderDrawingSavedIn2013OrLaterHoldTheirDataInTheDataStore) {
     std::vector<std::string> saved;
