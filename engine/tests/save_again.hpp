@@ -6,6 +6,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "dxf/corpus_saves.hpp"
 #include "io_test_util.hpp"
