@@ -28,7 +28,10 @@ class FindDialog(dialogs.DialogHelpers, channel.EmptyDrawingCase):
         return self.run_command("view.get")
 
     def aspect(self):
-        x, y, w, h = self.ok("ui.inspect")["canvasRect"]
+        # The canvas has its place once the window has drawn a frame.
+        rect = self.wait_until(lambda: self.ok("ui.inspect")["canvasRect"])
+        self.assertIsNotNone(rect, "waited for the canvas to be laid out")
+        x, y, w, h = rect
         return w / h
 
     def selection(self):

@@ -83,7 +83,9 @@ class LongPrompts(channel.EmptyDrawingCase):
         return shown
 
     def test_typed_text_shows_at_every_long_prompt(self):
-        canvas = self.ok("ui.inspect")["canvasRect"]
+        # The canvas has its place once the window has drawn a frame.
+        canvas = self.wait_until(lambda: self.ok("ui.inspect")["canvasRect"])
+        self.assertIsNotNone(canvas, "waited for the canvas to be laid out")
         self.assertLess(canvas[2], 600, "the canvas is not narrow: %s" % canvas)
         scrolled = []
         for lines in PROMPTS:
