@@ -173,6 +173,8 @@ Body common_span(std::string_view type, Body body, bool as_entity) {
 // linetype scale, visibility, transparency, plot style, thickness and
 // normal), or that restate what the model holds (the layout name, the plot
 // style's kind, and the proxy graphics that draw the entity's geometry).
+// The material (347) is not among them: the model holds none, so it stays
+// with the entity as read.
 bool entity_code_is_ours(std::int32_t code) {
     switch (code) {
     case 5:
@@ -201,7 +203,6 @@ bool entity_code_is_ours(std::int32_t code) {
     case 160:
     case 310:
     case 284:
-    case 347:
         return true;
     default:
         return false;
@@ -228,7 +229,6 @@ bool layer_code_is_ours(std::int32_t code) {
     case 370:
     case 390:
     case 284:
-    case 347:
         return true;
     default:
         return false;
