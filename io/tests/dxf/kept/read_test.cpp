@@ -176,11 +176,11 @@ TEST(DxfRawExtra, KeepsOnlyCommonGroupsNoOneElseWrites) {
                  {2, true, false},
                  {70, true, false},
                  {290, true, false},
-                 // Colour name (only as the colour-book pair), shadows, material.
+                 // Colour name (only as the colour-book pair), shadows.
                  {430, false, false},
                  {284, false, false},
-                 {347, false, false},
-                 // What neither models nor writes.
+                 // What neither models nor writes: the material among them.
+                 {347, true, true},
                  {348, true, true},
                  {999, true, true},
                  {90, true, true}};
@@ -200,7 +200,7 @@ TEST(DxfRawExtra, KeepsOnlyCommonGroupsNoOneElseWrites) {
                                        S(347, "3E"),       S(90, "5"),
                                        S(100, "AcDbLine"), S(90, "6"),
                                        S(10, "0.0")};
-    EXPECT_EQ(extra("LINE", entity_body, true, false, {}).groups, (Raws{{348, "3F"}, {90, "5"}}));
+    EXPECT_EQ(extra("LINE", entity_body, true, false, {}).groups, (Raws{{348, "3F"}, {347, "3E"}, {90, "5"}}));
 
     const std::vector<Tag> layer_body{S(5, "10"),
                                       S(330, "2"),
@@ -218,7 +218,7 @@ TEST(DxfRawExtra, KeepsOnlyCommonGroupsNoOneElseWrites) {
                                       S(1001, "ZZAPP"),
                                       S(1000, "x")};
     const ForeignExtra layer = extra("LAYER", layer_body, false, false, {});
-    EXPECT_EQ(layer.groups, (Raws{{348, "0"}}));
+    EXPECT_EQ(layer.groups, (Raws{{347, "98"}, {348, "0"}}));
     EXPECT_EQ(layer.xdata, (Raws{{1001, "ZZAPP"}, {1000, "x"}}));
 }
 
@@ -673,7 +673,7 @@ TEST(DxfRawCapture, TableRecordsAndBlocksKeepTheirExtraByName) {
     ASSERT_TRUE(by_name.contains({"LAYER", "WALLS"}));
     const ForeignExtra& walls = by_name.at({"LAYER", "WALLS"});
     EXPECT_EQ(walls.xdictionary, Handle{0xE6});
-    EXPECT_EQ(walls.groups, (Raws{{348, "0"}}));
+    EXPECT_EQ(walls.groups, (Raws{{347, "98"}, {348, "0"}}));
     EXPECT_EQ(walls.xdata, (Raws{{1001, "ZZAPP"}, {1000, "x"}}));
     EXPECT_FALSE(by_name.contains({"LAYER", "PLAIN"}));
     ASSERT_TRUE(by_name.contains({"BLOCK", "DOOR"}));
