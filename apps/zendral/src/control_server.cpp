@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -467,6 +468,13 @@ bool finish_replies(std::chrono::milliseconds limit) {
     return flights().landed.wait_for(lock, limit, [] { return flights().open == 0; });
 }
 
+namespace {
+
+// The name of each connection's thread (at most 15 bytes).
+constexpr const char* kConnectionThread = "zendral-control";
+
+} // namespace
+
 void accept_loop(int listener, Queue queue, std::string token, Repaint repaint, Limits limits) {
     auto gate = std::make_shared<Gate>();
     auto budget = std::make_shared<LineBudget>(limits.line_budget);
@@ -506,6 +514,9 @@ void accept_loop(int listener, Queue queue, std::string token, Repaint repaint, 
         auto ticket = std::make_shared<Ticket>(gate, number);
         try {
             std::thread([stream, queue, secret, repaint, limits, ticket, budget]() mutable {
+                // Named, so that a look at the process tells its connections
+                // from its other threads.
+                ::pthread_setname_np(::pthread_self(), kConnectionThread);
                 Share share(std::move(budget));
                 serve(stream, std::move(queue), *secret, repaint, limits, *ticket, share);
                 // Its place and its bytes are free before the client sees

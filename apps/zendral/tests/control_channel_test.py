@@ -155,7 +155,6 @@ class App:
     def __init__(self, config=None, env=None):
         self.tmp = None if config else tempfile.TemporaryDirectory()
         self.config = config or os.path.join(self.tmp.name, "config")
-        self.port = free_port()
         env = dict(os.environ, **(env or {}))
         env["ZENDRAL_CONFIG_DIR"] = self.config
         env.pop("ZENDRAL_CONTROL_TOKEN", None)
@@ -169,35 +168,56 @@ class App:
         # still inside the test's time.
         env["ZENDRAL_DWG_CONVERTER_SECONDS"] = str(DWG_CONVERTER_S)
 
-        # Without a fixture the program starts on a new empty drawing.
-        args = [ZENDRAL, "--control", str(self.port)] + ([FIXTURE] if FIXTURE else [])
-        self.proc = subprocess.Popen(args, env=env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                     errors="replace")
-        def token():
-            # The token is read once the port answers: a reused folder
-            # still holds the token of the process before.
-            try:
-                Conn(self.port).close()
-                with open(os.path.join(self.config, "control-token"), encoding="ascii") as f:
-                    return f.read().strip()
-            except OSError:
-                return None
+        # A port found free may be taken by another test's program before
+        # this one binds it: the token then belongs to neither, and the
+        # program is started again on another port.
+        for attempt in range(5):
+            self.port = free_port()
+            # Without a fixture the program starts on a new empty drawing.
+            args = [ZENDRAL, "--control", str(self.port)] + ([FIXTURE] if FIXTURE else [])
+            self.proc = subprocess.Popen(args, env=env,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                         errors="replace")
+            def token():
+                # The token is read once the port answers: a reused folder
+                # still holds the token of the process before.
+                try:
+                    Conn(self.port).close()
+                    with open(os.path.join(self.config, "control-token"), encoding="ascii") as f:
+                        return f.read().strip()
+                except OSError:
+                    return None
 
-        # A program that ended never opens its channel: stop looking then.
-        # Until the port is open a look is a refused connection, which costs
-        # the program nothing: the looks stay close together, as a pause
-        # grown long would mostly be waited through after the port opened.
-        found = wait_until(lambda: ("ended", None) if self.proc.poll() is not None
-                           else (lambda t: ("open", t) if t is not None else None)(token()),
-                           longest=0.02)
-        self.token = found[1] if found else None
-        if self.token is None:
-            self.stop()
-            raise RuntimeError("the control channel did not open: " + self.proc.stderr.read())
+            # A program that ended never opens its channel: stop looking then.
+            # Until the port is open a look is a refused connection, which costs
+            # the program nothing: the looks stay close together, as a pause
+            # grown long would mostly be waited through after the port opened.
+            found = wait_until(lambda: ("ended", None) if self.proc.poll() is not None
+                               else (lambda t: ("open", t) if t is not None else None)(token()),
+                               longest=0.02)
+            self.token = found[1] if found else None
+            if self.token is None:
+                self.stop()
+                raise RuntimeError("the control channel did not open: " + self.proc.stderr.read())
+            if self.owns_port():
+                break
+            self.proc.kill()
+            self.proc.communicate(timeout=30)
+        else:
+            raise RuntimeError("the control channel's port was taken by another program "
+                               "five times")
 
     def connect(self):
         return Conn(self.port, stuck=self.report_stuck)
+
+    def owns_port(self):
+        """Whether the program answering on the port is this one: it takes
+        this one's token."""
+        conn = Conn(self.port)
+        try:
+            return self.call(conn, "ping").get("error") != "unauthorized"
+        finally:
+            conn.close()
 
     def report_stuck(self):
         """Says where the program's threads are, once it let a request go

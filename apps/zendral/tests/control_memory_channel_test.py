@@ -27,8 +27,17 @@ def address_space(pid):
     raise AssertionError("no VmSize in /proc/%d/status" % pid)
 
 
-def threads(pid):
-    return len(os.listdir("/proc/%d/task" % pid))
+def connection_threads(pid):
+    """How many of the threads of process `pid` serve a control connection
+    (the program names them so)."""
+    count = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, task), encoding="ascii") as f:
+                count += f.read().strip() == "zendral-control"
+        except OSError:
+            pass  # the thread ended meanwhile
+    return count
 
 
 class ControlMemory(channel.EmptyDrawingCase):
@@ -40,15 +49,16 @@ class ControlMemory(channel.EmptyDrawingCase):
                 reply = self.app.call(client, "ping")
                 self.assertTrue(reply.get("ok"), reply)
             held = address_space(pid)
-            serving = threads(pid)
+            serving = connection_threads(pid)
+            self.assertGreaterEqual(serving, AT_ONCE)
         finally:
             for client in clients:
                 client.close()
         # A connection's thread ends after its client has gone: the round is
-        # over when the threads of all of them have.
-        ended = channel.wait_until(lambda: threads(pid) <= serving - AT_ONCE or None)
-        self.assertTrue(ended, "waited for the %d connection threads to end (%d threads, %d "
-                        "while they served)" % (AT_ONCE, threads(pid), serving))
+        # over when the threads of all of them have (the test's own stays).
+        ended = channel.wait_until(lambda: connection_threads(pid) <= 1 or None)
+        self.assertTrue(ended, "waited for the %d connection threads to end (%d still serve)"
+                        % (AT_ONCE, connection_threads(pid)))
         return held, address_space(pid)
 
     def test_closed_connections_give_back_their_address_space(self):
