@@ -34,6 +34,7 @@
 #include "zendral_engine/blockedit/blockedit.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session/lisp_state.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_fonts/ttf.hpp"
 #include "zendral_model/dynblock_grips.hpp"
 #include "zendral_model/dynblock_reference.hpp"
@@ -181,6 +182,17 @@ std::optional<std::string> CadApp::ask_open(const std::vector<BrowserFilter>& ty
     std::optional<std::string> path = services.open_typed_dialog(dialog_folder(), types);
     if (path) ui_state.lastFolder = folder_of(*path);
     return path;
+}
+
+std::optional<std::string> CadApp::ask_template() {
+    if (!services.template_dialog) return ask_open();
+    if (file_dialog_hold) {
+        file_dialog_hold->asked = true;
+        return std::nullopt;
+    }
+    const std::string current = zendral_engine::qnew_template();
+    return services.template_dialog(current.empty() ? std::filesystem::path()
+                                                    : std::filesystem::path(current).parent_path());
 }
 
 std::optional<std::string> CadApp::ask_save(

@@ -150,7 +150,8 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext& context,
     // run; set before anything asks for a drawing font.
     if (launch.config)
         zendral_fonts::ttf::use_scan_cache((*launch.config / "font-scan.cache").string());
-    App app{zendral_ui::CadApp::make(zendral_engine::Session::empty(), services()), {}, {}, {}, {}};
+    App app{zendral_ui::CadApp::make(zendral_engine::Session::empty(), services(launch.config)),
+            {}, {}, {}, {}};
     zendral_ui::CadApp& cad = app.cad;
     // The canvas draws through its own GPU pipelines in the window's context.
     if (context.has_gpu) zendral_ui::install_canvas_gpu(cad);

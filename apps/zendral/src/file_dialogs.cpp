@@ -9,8 +9,10 @@
 
 #include "vt_dialogs/branded_about.hpp"
 #include "vt_dialogs/licences.hpp"
+#include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dwg/facility.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_io/io.hpp"
 
 namespace zendral::dialogs {
@@ -97,12 +99,53 @@ zendral_ui::FileBrowser save_browser(std::string_view suggested, const fs::path&
                                             std::move(types), std::string(suggested));
 }
 
+namespace {
+
+// The program's own templates, written into a templates folder it makes.
+struct OwnTemplate {
+    const char* file;
+    bool metric;
+};
+constexpr OwnTemplate kOwnTemplates[] = {{"Imperial.dxf", false}, {"Metric.dxf", true}};
+
+} // namespace
+
+std::optional<fs::path> templates_folder(const std::optional<fs::path>& config) {
+    if (!config || config->empty()) return std::nullopt;
+    const fs::path folder = *config / "templates";
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return folder;
+    if (!fs::create_directories(folder, ec) && !fs::is_directory(folder, ec)) return std::nullopt;
+    for (const OwnTemplate& t : kOwnTemplates) {
+        const fs::path path = folder / t.file;
+        // Written as a save writes a drawing; one that cannot be written is
+        // simply not offered.
+        auto bytes = zendral_io::write_with(zendral_engine::plain_drawing(t.metric),
+                                            path.string(), zendral_io::SaveAs{});
+        if (bytes) (void)zendral_base::disk::replace_file(path.string(), *bytes);
+    }
+    return folder;
+}
+
+zendral_ui::FileBrowser template_browser(const fs::path& start,
+                                         const std::optional<fs::path>& config) {
+    fs::path folder = start;
+    if (!is_folder(folder))
+        if (std::optional<fs::path> templates = templates_folder(config)) folder = *templates;
+    return zendral_ui::FileBrowser::open_at(start_folder(folder), zendral_ui::BrowserMode::Open,
+                                            zendral_ui::template_types());
+}
+
 } // namespace zendral::dialogs
 
 namespace zendral {
 
-zendral_ui::Services services() {
+zendral_ui::Services services(const std::optional<std::filesystem::path>& config) {
     zendral_ui::Services s;
+    s.template_dialog = [config](const std::filesystem::path& start) {
+        return zendral_ui::run_file_browser(dialogs::template_browser(start, config),
+                                            zendral_ui::kTemplateDialogTitle);
+    };
     s.open_dialog = [](const std::filesystem::path& start) {
         return zendral_ui::run_file_browser(dialogs::open_browser(start), "Open###zd_open_dialog");
     };

@@ -153,7 +153,8 @@ Options:
 
 Environment:
   ZENDRAL_CONFIG_DIR    settings folder: logs, workspace, preferences, autosave
-                        copies and the control token; when unset or empty,
+                        copies, the control token and the drawing templates
+                        New from Template offers; when unset or empty,
                         $XDG_CONFIG_HOME/VtCAD, else ~/.config/VtCAD
   XDG_CONFIG_HOME       see ZENDRAL_CONFIG_DIR (an absolute path)
   ZENDRAL_CONTROL_PORT  port of the local control channel; unset keeps it off

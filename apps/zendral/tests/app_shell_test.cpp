@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "zendral_app/file_dialogs.hpp"
 #include "zendral_app/file_io.hpp"
 #include "zendral_base/channel.hpp"
+#include "zendral_io/io.hpp"
 
 namespace zendral {
 namespace {
@@ -187,6 +189,57 @@ TEST(FileDialogs, TheLinetypeFileDialogListsLinetypeFilesFirst) {
               (std::vector<dialogs::Entry>{{"OTHER.LIN", false}, {"mine.lin", false}}));
     // Without types given the dialog opens drawings.
     EXPECT_EQ(dialogs::open_browser(tmp.path()).filters, dialogs::open_filters());
+}
+
+// New from Template offers the templates folder in the settings folder,
+// made on first use with the program's own two templates; each opens as the
+// plain drawing NEW makes in its units.
+TEST(FileDialogs, NewFromTemplateOffersTheTemplatesFolderMadeWithTheProgramsOwnTemplates) {
+    TempDir config;
+    const fs::path folder = config.path() / "templates";
+    const zendral_ui::FileBrowser first = dialogs::template_browser({}, config.path());
+    EXPECT_EQ(first.mode, zendral_ui::BrowserMode::Open);
+    EXPECT_EQ(first.folder, folder);
+    ASSERT_EQ(first.filters.size(), 2u);
+    EXPECT_EQ(first.filters[0], (dialogs::Filter{"Templates (DWT, DXF)", {"dwt", "dxf"}}));
+    EXPECT_EQ(first.filters[1], (dialogs::Filter{"All files", {"*"}}));
+    EXPECT_EQ(first.entries,
+              (std::vector<dialogs::Entry>{{"Imperial.dxf", false}, {"Metric.dxf", false}}));
+
+    struct Case {
+        const char* file;
+        std::int64_t measurement; // $MEASUREMENT
+        std::int64_t insunits;    // $INSUNITS
+        const char* dimstyle;     // $DIMSTYLE
+    } const cases[] = {{"Imperial.dxf", 0, 1, "Standard"}, {"Metric.dxf", 1, 4, "ISO-25"}};
+    for (const Case& c : cases) {
+        std::ifstream in(folder / c.file, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        auto read = zendral_io::read(bytes, c.file);
+        ASSERT_TRUE(read) << c.file << ": " << read.error().display();
+        EXPECT_EQ(read->header.i64("$MEASUREMENT", -1), c.measurement) << c.file;
+        EXPECT_EQ(read->header.i64("$INSUNITS", -1), c.insunits) << c.file;
+        EXPECT_EQ(read->header.str("$DIMSTYLE", ""), c.dimstyle) << c.file;
+    }
+
+    // A template the user removed is not made again; the user's own stay.
+    fs::remove(folder / "Imperial.dxf");
+    std::ofstream(folder / "Office.dwt") << "x";
+    std::ofstream(folder / "notes.txt") << "x";
+    EXPECT_EQ(dialogs::template_browser({}, config.path()).entries,
+              (std::vector<dialogs::Entry>{{"Metric.dxf", false}, {"Office.dwt", false}}));
+
+    // The folder of the QNEWTEMPLATE template comes first; without a settings
+    // folder, or with one that cannot hold a folder, the documents folder.
+    TempDir office;
+    EXPECT_EQ(dialogs::template_browser(office.path(), config.path()).folder, office.path());
+    TempDir home;
+    zendral_test::EnvVar home_var("HOME", home.path().c_str());
+    zendral_test::EnvVar xdg("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(dialogs::template_browser({}, std::nullopt).folder, home.path());
+    std::ofstream(home.path() / "a-file") << "x";
+    EXPECT_EQ(dialogs::templates_folder(home.path() / "a-file"), std::nullopt);
+    EXPECT_EQ(dialogs::template_browser({}, home.path() / "a-file").folder, home.path());
 }
 
 // Moves into a folder for one test and back out.

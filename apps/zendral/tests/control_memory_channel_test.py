@@ -73,8 +73,11 @@ class ControlMemory(channel.EmptyDrawingCase):
         for n in range(1, ROUNDS):
             _, after = self.one_round()
             # The C library keeps a few ended threads' stacks for the next
-            # ones (40 MB at most): a round may leave no more than that.
-            self.assertLessEqual(after - after_first, 48 * MB,
+            # ones (40 MB at most), and the allocator's own bookkeeping moves
+            # by a few MB from round to round; a round whose connections kept
+            # their stacks would leave AT_ONCE * 8 MB (120 MB), their heaps far
+            # more.
+            self.assertLessEqual(after - after_first, 80 * MB,
                                  "round %d left %d MB more address space than the first"
                                  % (n + 1, (after - after_first) // MB))
 

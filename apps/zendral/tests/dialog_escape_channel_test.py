@@ -51,8 +51,8 @@ class DropDownEscape(channel.EmptyDrawingCase):
         self.click(self.settled("Portrait", "radio"))
         self.assertTrue(self.wait_until(lambda: self.settled("Portrait", "radio")["selected"]))
 
-        self.open_list("Printer/plotter", "Zendral PNG")
-        self.escape_closes_the_list("Zendral PNG", "plot")
+        self.open_list("Printer/plotter", "Vantor CAD PNG")
+        self.escape_closes_the_list("Vantor CAD PNG", "plot")
         self.assertTrue(self.settled("Portrait", "radio")["selected"])
 
         # With no drop-down open, Escape closes the dialog.

@@ -4,7 +4,9 @@ dialogs themselves: in the user's documents folder before anything was used,
 in the current drawing's folder, in the new folder right after a save there
 through the dialog, in the folder last used for an untitled drawing, and in
 that folder again after a restart, from the workspace file. Never in the
-folder the program was started from.
+folder the program was started from. New from Template asks in a dialog of
+its own that offers the program's templates; the one chosen makes the new
+drawing.
 
 Usage: file_dialog_folder_test.py <zendral executable> <fixture DXF file>
 Run under cmake/with_display.sh; without a display the tests are skipped."""
@@ -158,6 +160,40 @@ class FileDialogFolders(unittest.TestCase):
             self.assertIsNone(self.current_path())
             self.shows("open", self.elsewhere)
             self.shows("saveas", self.elsewhere)
+        finally:
+            self.stop()
+
+    def test_new_from_template_offers_the_templates_and_makes_a_drawing_of_the_one_chosen(self):
+        self.start()
+        try:
+            templates = os.path.join(self.config, "templates")
+            shown, thread = self.open_dialog("ui.newtemplate", "zd_template_dialog")
+            self.assertEqual(shown, templates)
+
+            def listed():
+                items = self.ok("ui.elements", {"role": "item", "window": "zd_template_dialog"})
+                return items if len(items) == 2 else None
+            items = self.wait_until(listed, "the template dialog lists no two templates")
+            self.assertEqual([i["label"] for i in items], ["Imperial.dxf", "Metric.dxf"])
+            combo = self.ok("ui.elements", {"role": "combo", "window": "zd_template_dialog"})
+            self.assertEqual([c["label"] for c in combo], ["Templates (DWT, DXF)"])
+
+            # A double click on a template is the dialog's Open.
+            x, y, w, h = items[1]["rect"]
+            self.ok("ui.click", {"x": x + w / 2, "y": y + h / 2, "count": 2})
+            thread.join(timeout=60)
+            self.assertFalse(thread.is_alive(), "the template dialog stayed open")
+
+            def made():
+                docs = self.ok("ui.inspect")["session"]["documents"]
+                active = next(d for d in docs if d["active"])
+                return active if len(docs) == 2 and active["path"] is None else None
+            self.wait_until(made, "no new drawing from the template")
+            self.assertEqual(
+                self.ok("engine.execute", {"command": "getvar",
+                                           "params": {"name": "MEASUREMENT"}})["value"], 1)
+            # The dialog keeps the folder of drawings as it was.
+            self.shows("open", self.documents)
         finally:
             self.stop()
 

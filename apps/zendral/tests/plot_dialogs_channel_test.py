@@ -115,7 +115,7 @@ class PlotDialogs(channel.EmptyDrawingCase):
             self.ok("cmdline.input", {"text": "PLOT"})
             self.dialog_is("plot")
             self.assertTrue(self.settled("Landscape", "radio")["selected"])
-            self.choose("Printer/plotter", "Zendral PNG")
+            self.choose("Printer/plotter", "Vantor CAD PNG")
             self.click(self.settled("Portrait", "radio"))
             self.assertTrue(self.wait_until(lambda: self.settled("Portrait", "radio")["selected"]))
             self.shot("plot_png")

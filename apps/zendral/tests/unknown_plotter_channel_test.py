@@ -73,7 +73,7 @@ class UnknownPlotter(channel.EmptyDrawingCase):
 
             # The program's own devices are offered; choosing one ends it.
             self.click(self.settled("Printer/plotter", "combo"))
-            self.click(self.settled("Zendral PDF", "item"))
+            self.click(self.settled("Vantor CAD PDF", "item"))
             self.assertTrue(self.wait_until(lambda: self.notice() is None),
                             "waited for the notice to go")
             self.assertTrue(self.wait_until(lambda: self.settled("OK", "button")["enabled"]),

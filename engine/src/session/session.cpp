@@ -190,11 +190,16 @@ void Session::remember_selection(std::vector<Handle> handles) {
     if (has_document()) docs[current].previous_selection = std::move(handles);
 }
 
+Drawing plain_drawing(bool metric) {
+    if (metric) return Drawing::new_metric();
+    Drawing drawing = Drawing::bare();
+    drawing.header = zendral_model::Header::imperial();
+    return drawing;
+}
+
 std::size_t Session::new_drawing(bool metric) {
     ++untitled_count;
-    Drawing drawing = metric ? Drawing::new_metric() : Drawing::bare();
-    if (!metric) drawing.header = zendral_model::Header::imperial();
-    DocState doc = DocState::make(std::move(drawing), "Drawing" + std::to_string(untitled_count),
+    DocState doc = DocState::make(plain_drawing(metric), "Drawing" + std::to_string(untitled_count),
                                   std::nullopt);
     doc.store_view(metric ? View{{210.0, 148.5}, 297.0} : View{{6.0, 4.5}, 10.0});
     if (running) cancel();

@@ -85,6 +85,12 @@ struct Services {
     std::function<std::optional<std::string>(const std::filesystem::path& start,
                                              const std::vector<BrowserFilter>& types)>
         open_typed_dialog = {};
+    // The New from Template dialog: drawing templates offered from the
+    // templates folder, or from `start` while that is a folder (the folder of
+    // the QNEWTEMPLATE template). The chosen path, or none when the user
+    // cancelled. Absent: `open_dialog` asks.
+    std::function<std::optional<std::string>(const std::filesystem::path& start)>
+        template_dialog = {};
     // The save dialog offering only `types` (what a plot writes, say); a
     // typed name without one of their extensions takes the chosen type's.
     // Absent: `save_dialog` asks.
@@ -288,6 +294,10 @@ struct CadApp {
     std::optional<std::string> ask_open();
     // The open dialog offering `types` (`Services::open_typed_dialog`).
     std::optional<std::string> ask_open(const std::vector<BrowserFilter>& types);
+    // The New from Template dialog (`Services::template_dialog`), started in
+    // the folder of the QNEWTEMPLATE template when there is one. The folder
+    // last used stays as it was: templates live apart from drawings.
+    std::optional<std::string> ask_template();
     // The same for the save dialog (see `Services::save_dialog`).
     std::optional<std::string>
     ask_save(std::string_view suggested,

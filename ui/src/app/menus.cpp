@@ -205,9 +205,9 @@ std::optional<RunResult> files(CadApp& app, std::string_view id, const json& par
         return done();
     }
     if (id == "ui.newtemplate") {
-        if (!app.services.open_dialog) return done();
+        if (!app.services.open_dialog && !app.services.template_dialog) return done();
         if (auto refused = no_dialog(app)) return refused;
-        const std::optional<std::string> path = app.ask_open();
+        const std::optional<std::string> path = app.ask_template();
         if (!path) return done();
         auto r = app.session.execute("new", json{{"template", *path}});
         if (!r) return failed(r.error().text());

@@ -58,6 +58,10 @@ std::vector<BrowserFilter> linetype_types() {
     return {{"Linetype files (LIN)", {"lin"}}, {"All files", {"*"}}};
 }
 
+std::vector<BrowserFilter> template_types() {
+    return {{"Templates (DWT, DXF)", {"dwt", "dxf"}}, {"All files", {"*"}}};
+}
+
 std::vector<BrowserEntry> list_entries(const fs::path& folder, const BrowserFilter& filter) {
     std::vector<BrowserEntry> folders;
     std::vector<BrowserEntry> files;

@@ -165,7 +165,7 @@ std::string_view area_display_name(std::string_view area) {
 const PlotterConfig* find_choice(const std::vector<PlotterConfig>& devices,
                                  std::string_view name) {
     for (const PlotterConfig& d : devices)
-        if (same_ascii(d.name, name)) return &d;
+        if (zendral_engine::cmd::plotters::same_device(d.name, name)) return &d;
     return nullptr;
 }
 
@@ -208,14 +208,18 @@ std::optional<PageChange> page_rows(std::string_view id, const zendral_model::Pa
     row_label("Printer/plotter");
     const bool unset = device_unset(page.device);
     const std::string none = tr("None");
-    const std::string device_shown = unset ? none : page.device;
+    // A page naming a built-in device by its former name shows the name the
+    // device list gives it; the page keeps its own until another is chosen.
+    const std::string_view builtin = zendral_engine::cmd::plotters::builtin_name(page.device);
+    const std::string device_shown =
+        unset ? none : (builtin.empty() ? page.device : std::string(builtin));
     if (open_combo("##device", "Printer/plotter", device_shown)) {
         if (entry(none, unset) && !unset) report("device", "None");
         hover("PDF on the paper chosen below");
         for (std::size_t i = 0; i < devices.size(); ++i) {
             const PlotterConfig& d = devices[i];
             ImGui::PushID(static_cast<int>(i));
-            const bool selected = same_ascii(d.name, page.device);
+            const bool selected = zendral_engine::cmd::plotters::same_device(d.name, page.device);
             if (entry(d.name, selected) && !selected) report("device", d.name);
             const std::string tip =
                 d.description + " (" +

@@ -516,8 +516,11 @@ std::set<std::string> interface_texts() {
     // The file dialogs: the name field's hint and the file types they offer
     // (the type names alone, "SVG", "PNG" and "PDF", stay as they are).
     out.insert("File name");
-    for (const std::vector<BrowserFilter>& types :
-         {drawing_types(), save_types(""), save_types("profile.json"), linetype_types()})
+    const std::string_view template_title = kTemplateDialogTitle;
+    out.insert(std::string(template_title.substr(0, template_title.find("###"))));
+    for (const std::vector<BrowserFilter>& types : {drawing_types(), save_types(""),
+                                                    save_types("profile.json"), linetype_types(),
+                                                    template_types()})
         for (const BrowserFilter& type : types)
             if (type.label != "SVG" && type.label != "PNG" && type.label != "PDF")
                 out.insert(type.label);

@@ -291,8 +291,8 @@ TEST(PlotFromTheInterface, ExportPdfSuggestsAPdfWhateverTheDevice) {
         const char* extension;
     };
     const Case cases[] = {
-        {"Zendral PNG", "exportpdf", ".pdf"},
-        {"Zendral SVG", "exportpdf", ".pdf"},
+        {"Vantor CAD PNG", "exportpdf", ".pdf"},
+        {"Vantor CAD SVG", "exportpdf", ".pdf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " " + c.command);
@@ -533,7 +533,7 @@ TEST(PreviewWindow, APreviewForThePlotDialogGoesBackToIt) {
         Toolkit toolkit;
         CadApp app = make_app();
         reply() = {{"data", png_data(64, 48)}};
-        const json raster = {{"device", "Zendral PNG"}, {"resolution", 96}};
+        const json raster = {{"device", "Vantor CAD PNG"}, {"resolution", 96}};
         const std::uint32_t before = PREVIEW_GEN.load();
         preview_plot(app, raster, "Layout1 \xC2\xB7 ISO A3");
         EXPECT_EQ(PREVIEW_GEN.load(), before + 1);

@@ -239,6 +239,17 @@ TEST(PageRules, UnsetDevicesTablesAndAreaNames) {
     EXPECT_TRUE(device_list_fresh(5000, 10)); // the clock went back
 }
 
+TEST(PageRules, APageNamingADeviceByItsFormerNameFindsThatDevice) {
+    const auto devices = zendral_engine::cmd::plotters::builtins();
+    const zendral_model::plotter::PlotterConfig* png = find_choice(devices, "Zendral PNG");
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->name, kPngDevice);
+    EXPECT_EQ(device_output(devices, " zendral svg "), "svg");
+    EXPECT_FALSE(plotter_unknown("Zendral PDF"));
+    EXPECT_TRUE(plotter_unknown("Zendral"));
+    EXPECT_EQ(find_choice(devices, "Zendral"), nullptr);
+}
+
 TEST(PlotNames, FileNameResolutionCaptionAndSheetSize) {
     EXPECT_EQ(plot_file_name("house", "Model", "pdf"), "house-Model.pdf");
     EXPECT_EQ(plot_file_name("", "Layout1", "png"), "Drawing-Layout1.png");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,19 @@ zendral_ui::FileBrowser save_browser(std::string_view suggested,
 zendral_ui::FileBrowser save_browser(std::string_view suggested, const std::filesystem::path& start,
                                      std::vector<zendral_ui::BrowserFilter> types);
 
+// The templates folder: "templates" in the settings folder. Made on first use
+// holding the two templates of the program's own plain drawings,
+// "Imperial.dxf" and "Metric.dxf" (what NEW makes in inches and in
+// millimetres); a template the user removed later is not made again. None
+// without a settings folder or when the folder cannot be made.
+std::optional<std::filesystem::path> templates_folder(const std::optional<std::filesystem::path>& config);
+
+// The New from Template dialog's browser, in `start` while it is a folder,
+// else in the templates folder, else in the documents folder: templates (DWT,
+// DXF), then all files.
+zendral_ui::FileBrowser template_browser(const std::filesystem::path& start,
+                                         const std::optional<std::filesystem::path>& config);
+
 } // namespace zendral::dialogs
 
 namespace zendral {
@@ -67,6 +81,7 @@ namespace zendral {
 // browser modally over the window and returns the chosen path, or none when
 // the user cancels or the window is asked to close. The save dialog tries the
 // path while it is open and shows why the save failed.
-zendral_ui::Services services();
+// `config` is the settings folder, where the templates folder is.
+zendral_ui::Services services(const std::optional<std::filesystem::path>& config = std::nullopt);
 
 } // namespace zendral

@@ -349,6 +349,8 @@ class Session final : public SessionView {
     void remember_selection(std::vector<zendral_model::Handle> handles);
 
     // --- Drawings ---
+    // A new current document holding `plain_drawing(metric)`, named
+    // "Drawing{n}" by the count of new drawings.
     std::size_t new_drawing(bool metric);
     std::size_t open_drawing(zendral_model::Drawing drawing, std::string name,
                              std::optional<std::string> path);
@@ -491,5 +493,9 @@ class Session final : public SessionView {
 // The `selection` of the summary: the handles as hex texts, in order. Reads
 // only the handles given, so it may run on any thread.
 JsonValue selection_json(std::span<const zendral_model::Handle> selection);
+
+// The drawing NEW makes without a template: the model's new metric drawing,
+// or its bare drawing with the imperial header.
+zendral_model::Drawing plain_drawing(bool metric);
 
 } // namespace zendral_engine

@@ -75,7 +75,9 @@ EngineResult<bool> page_device(std::string_view command, const json& args, PageS
         if (!device) return false;
     }
 
-    const bool changed = !utf8::ascii_iequal(page.device, device->name);
+    // A page naming its device in another case or by its former name names
+    // the same device: its orientation stays.
+    const bool changed = !same_device(page.device, device->name);
     page.device = device->name;
     if (changed && member(args, "landscape") == nullptr)
         page.landscape = device->orientation == Orientation::landscape;

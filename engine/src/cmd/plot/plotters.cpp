@@ -38,15 +38,24 @@ constexpr double kMetricPaperMarginMm = 5.0;
 
 struct BuiltinRow {
     std::string_view name;
+    std::string_view former; // the name it went by before
     PlotOutput output;
     std::string_view description;
 };
 
 constexpr std::array<BuiltinRow, 3> kBuiltinRows{{
-    {kPdfDevice, PlotOutput::pdf, "Vector PDF"},
-    {kPngDevice, PlotOutput::png, "Raster PNG image"},
-    {kSvgDevice, PlotOutput::svg, "Vector SVG image"},
+    {kPdfDevice, kFormerPdfDevice, PlotOutput::pdf, "Vector PDF"},
+    {kPngDevice, kFormerPngDevice, PlotOutput::png, "Raster PNG image"},
+    {kSvgDevice, kFormerSvgDevice, PlotOutput::svg, "Vector SVG image"},
 }};
+
+const BuiltinRow* builtin_row(std::string_view name) {
+    const std::string_view trimmed = utf8::trim(name);
+    for (const BuiltinRow& row : kBuiltinRows)
+        if (utf8::ascii_iequal(trimmed, row.name) || utf8::ascii_iequal(trimmed, row.former))
+            return &row;
+    return nullptr;
+}
 
 } // namespace
 
@@ -78,11 +87,17 @@ std::vector<PlotterConfig> builtins() {
     return out;
 }
 
-bool is_builtin(std::string_view name) {
-    const std::string_view trimmed = utf8::trim(name);
-    for (const BuiltinRow& row : kBuiltinRows)
-        if (utf8::ascii_iequal(trimmed, row.name)) return true;
-    return false;
+std::string_view builtin_name(std::string_view name) {
+    const BuiltinRow* row = builtin_row(name);
+    return row != nullptr ? row->name : std::string_view{};
+}
+
+bool is_builtin(std::string_view name) { return builtin_row(name) != nullptr; }
+
+bool same_device(std::string_view a, std::string_view b) {
+    const BuiltinRow* row = builtin_row(a);
+    if (row != nullptr) return row == builtin_row(b);
+    return utf8::ascii_iequal(utf8::trim(a), utf8::trim(b));
 }
 
 std::vector<PlotterConfig> user_devices() {
@@ -133,9 +148,8 @@ std::optional<PlotterConfig> find_device(std::string_view name) {
     std::string_view wanted = utf8::trim(name);
     if (wanted.ends_with(kPlotterFileSuffix)) wanted.remove_suffix(kPlotterFileSuffix.size());
     if (wanted.empty() || utf8::ascii_iequal(wanted, "none")) return std::nullopt;
-    for (const BuiltinRow& row : kBuiltinRows)
-        if (utf8::ascii_iequal(wanted, row.name))
-            return builtin(row.name, row.output, row.description);
+    if (const BuiltinRow* row = builtin_row(wanted))
+        return builtin(row->name, row->output, row->description);
     // The file the name would be stored under, when it holds that device.
     if (const std::optional<std::string> file = zendral_model::plotter::plotter_file_name(wanted)) {
         if (auto text = store().read(*file)) {

@@ -46,7 +46,7 @@ struct DashPlot : ::testing::Test {
     DashPlot() {
         Drawing& d = setup();
         zendral_model::PageSetup& page = d.layouts[0].page;
-        page.device = "Zendral PDF";
+        page.device = "Vantor CAD PDF";
         page.paper = "ISO A3 (297.00 x 420.00 MM)";
         page.widthMm = 297.0;
         page.heightMm = 420.0;
@@ -113,7 +113,7 @@ TEST_F(DashPlot, LayoutPlotsItsPageSetupToAFileBesideTheDrawing) {
     type({"-plot"});
     EXPECT_EQ(h.echoed(), (Names{"Command: -PLOT", "Plotting Layout1."}));
     EXPECT_EQ(prompts_answering({"", "", "", ""}),
-              (Names{"-PLOT Enter an output device name or [?] <Zendral PDF>:",
+              (Names{"-PLOT Enter an output device name or [?] <Vantor CAD PDF>:",
                      "-PLOT Enter a paper size or [?] <ISO A3 (297.00 x 420.00 MM)>:",
                      "-PLOT Enter the drawing orientation or [Portrait/Landscape] <Portrait>:",
                      "-PLOT Enter the file name to plot to <" + target + ">:"}));
@@ -141,7 +141,7 @@ TEST_F(DashPlotRecorded, ModelSpaceAnswersBecomeThePlotOptions) {
     const std::string target = dir.file("plan.png");
     type({"-plot"});
     EXPECT_EQ(
-        prompts_answering({"zendral png", "a4", "p", "w", "0,0", "100,50", "1:50", target}),
+        prompts_answering({"vantor cad png", "a4", "p", "w", "0,0", "100,50", "1:50", target}),
         (Names{
             "-PLOT Enter an output device name or [?] <None>:",
             "-PLOT Enter a paper size or [?] <ISO A4 (210.00 x 297.00 MM)>:",
@@ -178,9 +178,9 @@ TEST_F(DashPlotRecorded, ModelSpaceAnswersBecomeThePlotOptions) {
 TEST_F(DashPlotRecorded, QuestionMarkListsDevicesAndPapers) {
     type({"-plot", "?"});
     EXPECT_EQ(h.echoed(), (Names{"Command: -PLOT", "Plotting Model.", "Output devices: None",
-                                 "  Zendral PDF", "  Zendral PNG", "  Zendral SVG"}));
+                                 "  Vantor CAD PDF", "  Vantor CAD PNG", "  Vantor CAD SVG"}));
     EXPECT_EQ(h.prompt(), "-PLOT Enter an output device name or [?] <None>:");
-    type({"Zendral SVG", "?"});
+    type({"Vantor CAD SVG", "?"});
     const Names papers = h.echoed();
     ASSERT_EQ(papers.size(), 26u); // the heading and every standard paper
     EXPECT_EQ(papers[0], "Paper sizes:");
@@ -202,7 +202,7 @@ TEST_F(DashPlotRecorded, BadAnswersAskAgain) {
         {"",
          {},
          "Laser",
-         "PLOT: unknown plotter \"Laser\" (devices: Zendral PDF, Zendral PNG, Zendral SVG)"},
+         "PLOT: unknown plotter \"Laser\" (devices: Vantor CAD PDF, Vantor CAD PNG, Vantor CAD SVG)"},
         {"", {""}, "Napkin", "Unknown paper size Napkin."},
         {"Layout1", {""}, "Napkin", ""}, // the device's refusal, which lists its papers
         {"", {"", ""}, "sideways", "Invalid option keyword."},
@@ -230,7 +230,7 @@ TEST_F(DashPlotRecorded, BadAnswersAskAgain) {
         if (c.message.empty()) {
             EXPECT_EQ(
                 echoed.back().rfind(
-                    "PLOT: plotter \"Zendral PDF\" has no paper \"Napkin\" (papers: ISO A0", 0),
+                    "PLOT: plotter \"Vantor CAD PDF\" has no paper \"Napkin\" (papers: ISO A0", 0),
                 0u)
                 << echoed.back();
         } else {
@@ -260,7 +260,7 @@ TEST_F(DashPlotRecorded, BadAnswersAskAgain) {
 // nothing and leaves the drawing (its page setups included) as it was.
 TEST_F(DashPlotRecorded, EscapePlotsNothing) {
     const auto before = s.docs[0].drawing;
-    const Names answers = {"Zendral PNG", "A4", "l", "w", "0,0", "10,10", "2", dir.file("x.png")};
+    const Names answers = {"Vantor CAD PNG", "A4", "l", "w", "0,0", "10,10", "2", dir.file("x.png")};
     for (std::size_t at = 0; at + 1 < answers.size(); ++at) {
         SCOPED_TRACE(at);
         type({"-plot"});

@@ -67,12 +67,12 @@ TEST(PageDevice, ADeviceSettlesThePaperItOffersOrItsDefault) {
         {"not an object: the page's own device, which is none", kPdevAsIs, nullptr, false,
          kPdevAsIs},
         {"none switches the device off and leaves the paper to the caller",
-         [](PageSetup& p) { p.device = "Zendral PDF"; },
+         [](PageSetup& p) { p.device = "Vantor CAD PDF"; },
          {{"device", " NONE "}, {"paper", "A3"}},
          false,
          [](PageSetup& p) { p.device = "None"; }},
         {"an empty name is none",
-         [](PageSetup& p) { p.device = "Zendral PDF"; },
+         [](PageSetup& p) { p.device = "Vantor CAD PDF"; },
          {{"device", ""}},
          false,
          [](PageSetup& p) { p.device = "None"; }},
@@ -82,20 +82,20 @@ TEST(PageDevice, ADeviceSettlesThePaperItOffersOrItsDefault) {
              p.landscape = false;
              p.marginsMm = {1.0, 2.0, 3.0, 4.0};
          },
-         {{"device", "zendral pdf"}},
+         {{"device", "vantor cad pdf"}},
          true,
          [](PageSetup& p) {
-             p.device = "Zendral PDF";
+             p.device = "Vantor CAD PDF";
              p.landscape = true;
              pdev_standard(p, "Letter");
              p.marginsMm = {6.35, 6.35, 6.35, 6.35};
          }},
         {"a paper named by a standard alias",
          [](PageSetup& p) { p.paper = "letter"; },
-         {{"device", "Zendral PNG"}},
+         {{"device", "Vantor CAD PNG"}},
          true,
          [](PageSetup& p) {
-             p.device = "Zendral PNG";
+             p.device = "Vantor CAD PNG";
              pdev_standard(p, "Letter");
              p.marginsMm = {6.35, 6.35, 6.35, 6.35};
          }},
@@ -105,56 +105,68 @@ TEST(PageDevice, ADeviceSettlesThePaperItOffersOrItsDefault) {
              p.widthMm = 200.0;
              p.heightMm = 300.0;
          },
-         {{"device", "Zendral SVG"}},
+         {{"device", "Vantor CAD SVG"}},
          true,
          [](PageSetup& p) {
-             p.device = "Zendral SVG";
+             p.device = "Vantor CAD SVG";
              pdev_a4(p);
          }},
         {"A3 through the standard paper's alias, 5 mm margins",
          kPdevAsIs,
-         {{"device", "Zendral PDF"}, {"paper", "A3"}},
+         {{"device", "Vantor CAD PDF"}, {"paper", "A3"}},
          true,
          [](PageSetup& p) {
-             p.device = "Zendral PDF";
+             p.device = "Vantor CAD PDF";
              pdev_a3(p);
          }},
         {"with `landscape` given the orientation is the caller's",
          [](PageSetup& p) { p.landscape = false; },
-         {{"device", "Zendral PDF"}, {"landscape", false}, {"paper", "a3"}},
+         {{"device", "Vantor CAD PDF"}, {"landscape", false}, {"paper", "a3"}},
          true,
          [](PageSetup& p) {
-             p.device = "Zendral PDF";
+             p.device = "Vantor CAD PDF";
              pdev_a3(p);
          }},
         {"the same device in another case is no change of orientation",
          [](PageSetup& p) {
-             p.device = "zendral pdf";
+             p.device = "vantor cad pdf";
              p.landscape = false;
          },
-         {{"device", "ZENDRAL PDF"}},
+         {{"device", "VANTOR CAD PDF"}},
          true,
          [](PageSetup& p) {
+             p.device = "Vantor CAD PDF";
+             pdev_standard(p, "Letter");
+             p.marginsMm = {6.35, 6.35, 6.35, 6.35};
+         }},
+        {"a device named by its former name is the same device: no change of orientation",
+         [](PageSetup& p) {
              p.device = "Zendral PDF";
+             p.landscape = false;
+         },
+         {{"device", "Vantor CAD PDF"}},
+         true,
+         [](PageSetup& p) {
+             p.device = "Vantor CAD PDF";
              pdev_standard(p, "Letter");
              p.marginsMm = {6.35, 6.35, 6.35, 6.35};
          }},
         {"the page's device applies a paper it offers",
-         [](PageSetup& p) { p.device = "Zendral PNG"; },
+         [](PageSetup& p) { p.device = "Vantor CAD PNG"; },
          {{"paper", "ISO A3"}},
          true,
          pdev_a3},
         {"the page's device without `paper` leaves the paper alone",
          [](PageSetup& p) {
-             p.device = "zendral png";
+             p.device = "vantor cad png";
              p.paper = "User (300.00 x 200.00 MM)";
          },
-         json::object(), false, [](PageSetup& p) { p.device = "Zendral PNG"; }},
+         json::object(), false, [](PageSetup& p) { p.device = "Vantor CAD PNG"; }},
         {"the page's device and a paper it lacks: only the name as stored changes",
-         [](PageSetup& p) { p.device = "ZENDRAL PNG"; },
+         [](PageSetup& p) { p.device = "VANTOR CAD PNG"; },
          {{"paper", "Napkin"}},
          false,
-         [](PageSetup& p) { p.device = "Zendral PNG"; }},
+         [](PageSetup& p) { p.device = "Vantor CAD PNG"; }},
         {"a page whose device is unknown is left alone",
          [](PageSetup& p) { p.device = "Laser 9"; },
          {{"paper", "A3"}},
@@ -188,18 +200,18 @@ TEST(PageDevice, RefusalsNameTheCommandAndSayWhatIsAlreadyWritten) {
         {kPdevAsIs, {{"device", 5}}, "`device` must be a plotter name", kPdevAsIs},
         {kPdevAsIs,
          {{"device", " Laser 9 "}},
-         "unknown plotter `Laser 9` (devices: Zendral PDF, Zendral PNG, Zendral SVG)",
+         "unknown plotter `Laser 9` (devices: Vantor CAD PDF, Vantor CAD PNG, Vantor CAD SVG)",
          kPdevAsIs},
         // The device is chosen before the paper: its name and orientation
         // stay written, which is why the page-setup command works on a copy.
         {[](PageSetup& p) { p.landscape = false; },
-         {{"device", "Zendral PDF"}, {"paper", "Napkin"}},
-         "plotter `Zendral PDF` has no paper `Napkin` (papers: " + pdev_paper_names() + ")",
+         {{"device", "Vantor CAD PDF"}, {"paper", "Napkin"}},
+         "plotter `Vantor CAD PDF` has no paper `Napkin` (papers: " + pdev_paper_names() + ")",
          [](PageSetup& p) {
-             p.device = "Zendral PDF";
+             p.device = "Vantor CAD PDF";
              p.landscape = true;
          }},
-        {[](PageSetup& p) { p.device = "Zendral PNG"; },
+        {[](PageSetup& p) { p.device = "Vantor CAD PNG"; },
          {{"paper", 3}},
          "`paper` must be a paper name",
          kPdevAsIs},

@@ -89,7 +89,7 @@ TEST(PageSetupListing, ModelSpaceListsLayoutsPapersTablesAndDevices) {
     PageSetups t;
     t.set_stored("Layout2", [](PageSetup& p) { p.plotStyleTable = "grayscale.ctb"; });
     const json expected = {
-        {"devices", {"Zendral PDF", "Zendral PNG", "Zendral SVG"}},
+        {"devices", {"Vantor CAD PDF", "Vantor CAD PNG", "Vantor CAD SVG"}},
         {"layouts",
          {{{"name", "Layout1"}, {"page", psetup_json(PageSetup{})}},
           {{"name", "Layout2"}, {"page", psetup_json(psetup_page([](PageSetup& p) {
@@ -125,13 +125,13 @@ TEST(PageSetupListing, ALayoutIsReportedAndNothingIsStored) {
     PageSetups t;
     // A device stored in another case is reported as the device names itself.
     t.set_stored("Layout1", [](PageSetup& p) {
-        p.device = "zendral pdf";
+        p.device = "vantor cad pdf";
         p.landscape = false;
     });
     const auto before = t.s.docs[0].drawing;
     const auto revision = t.s.docs[0].revision;
     const json reported = psetup_json(psetup_page([](PageSetup& p) {
-        p.device = "Zendral PDF";
+        p.device = "Vantor CAD PDF";
         p.landscape = false;
     }));
     EXPECT_EQ(t.ok({{"layout", "layout1"}}), (json{{"layout", "Layout1"}, {"page", reported}}));
@@ -142,7 +142,7 @@ TEST(PageSetupListing, ALayoutIsReportedAndNothingIsStored) {
     EXPECT_EQ(t.s.docs[0].drawing, before);
     EXPECT_EQ(t.s.docs[0].revision, revision);
     EXPECT_TRUE(t.s.docs[0].undo.empty());
-    EXPECT_EQ(t.stored("Layout1").device, "zendral pdf");
+    EXPECT_EQ(t.stored("Layout1").device, "vantor cad pdf");
 
     // Typed, it runs with a null argument and changes nothing either.
     t.h.echoed();
@@ -244,23 +244,23 @@ TEST(PageSetup, EachSettingKeyChangesItsField) {
              p.plotTransparency = true;
          }},
         // The device brings its paper: the page's Letter is its ANSI A.
-        {{{"device", "Zendral PNG"}, {"landscape", false}},
+        {{{"device", "Vantor CAD PNG"}, {"landscape", false}},
          [](PageSetup& p) {
-             p.device = "Zendral PNG";
+             p.device = "Vantor CAD PNG";
              psetup_standard(p, "Letter");
              p.landscape = false;
          }},
-        {{{"device", "zendral svg"}, {"paper", "A3"}},
+        {{{"device", "vantor cad svg"}, {"paper", "A3"}},
          [](PageSetup& p) {
-             p.device = "Zendral SVG";
+             p.device = "Vantor CAD SVG";
              p.paper = "ISO A3 (297.00 x 420.00 MM)";
              p.widthMm = 297.0;
              p.heightMm = 420.0;
              p.marginsMm = {5.0, 5.0, 5.0, 5.0};
          }},
-        {{{"device", "Zendral PDF"}, {"width", 300}, {"height", 200}},
+        {{{"device", "Vantor CAD PDF"}, {"width", 300}, {"height", 200}},
          [](PageSetup& p) {
-             p.device = "Zendral PDF";
+             p.device = "Vantor CAD PDF";
              p.paper = "User (300.00 x 200.00 MM)";
              p.widthMm = 200.0;
              p.heightMm = 300.0;
@@ -335,12 +335,12 @@ TEST(PageSetup, RefusalsLeaveTheLayoutAsItWas) {
                   "(`layout`)"},
         {{{"device", 5}}, prefix + "`device` must be a plotter name"},
         {{{"device", "Laser 9"}},
-         prefix + "unknown plotter `Laser 9` (devices: Zendral PDF, Zendral PNG, Zendral SVG)"},
-        {{{"device", "Zendral PDF"}, {"paper", "Napkin"}},
-         prefix + "plotter `Zendral PDF` has no paper `Napkin` (papers: " + papers + ")"},
+         prefix + "unknown plotter `Laser 9` (devices: Vantor CAD PDF, Vantor CAD PNG, Vantor CAD SVG)"},
+        {{{"device", "Vantor CAD PDF"}, {"paper", "Napkin"}},
+         prefix + "plotter `Vantor CAD PDF` has no paper `Napkin` (papers: " + papers + ")"},
         // The device and its orientation were already applied to the working
         // copy when the margins failed: none of it is stored.
-        {{{"device", "Zendral PNG"}, {"margins", {1, 2}}}, margins},
+        {{{"device", "Vantor CAD PNG"}, {"margins", {1, 2}}}, margins},
         {{{"landscape", false}, {"scale", "big"}}, prefix + "`scale` must be positive"},
     };
     for (const Case& c : cases) {
@@ -385,7 +385,7 @@ TEST(PageSetup, OnlyARealChangeIsStoredAndItUndoesInOneStep) {
 
     // On the current layout without `layout`.
     t.s.docs[0].layout = "Layout2";
-    t.ok({{"device", "Zendral PDF"}, {"paper", "A3"}, {"plotStyleTable", "monochrome.ctb"}});
+    t.ok({{"device", "Vantor CAD PDF"}, {"paper", "A3"}, {"plotStyleTable", "monochrome.ctb"}});
     EXPECT_EQ(t.stored("Layout2").paper, "ISO A3 (297.00 x 420.00 MM)");
     EXPECT_EQ(t.stored("Layout2").plotStyleTable, "monochrome.ctb");
     EXPECT_EQ(t.stored("Layout1"), PageSetup{});

@@ -116,10 +116,10 @@ TEST(PlotOptions, ADeviceSetsOutputResolutionPaperAndOrientationInModelSpace) {
         {"plot", json::object(), json::object()},
         {"plot", nullptr, json::object()},
         {"plot", json::array({1, 2}), json::object()},
-        {"plot", {{"device", "Zendral PNG"}}, a4},
-        {"plot", {{"device", " zendral png "}, {"paper", "ISO A4 (210.00 x 297.00 MM)"}}, a4},
+        {"plot", {{"device", "Vantor CAD PNG"}}, a4},
+        {"plot", {{"device", " vantor cad png "}, {"paper", "ISO A4 (210.00 x 297.00 MM)"}}, a4},
         {"plot",
-         {{"device", "Zendral PNG"}, {"landscape", false}},
+         {{"device", "Vantor CAD PNG"}, {"landscape", false}},
          {{"height", 297.0},
           {"landscape", false},
           {"margins", {5.0, 5.0, 5.0, 5.0}},
@@ -128,7 +128,7 @@ TEST(PlotOptions, ADeviceSetsOutputResolutionPaperAndOrientationInModelSpace) {
           {"width", 210.0}}},
         // "Letter" is an alias of the standard paper the device lists as ANSI A.
         {"plot",
-         {{"device", "Zendral PNG"}, {"paper", "Letter"}},
+         {{"device", "Vantor CAD PNG"}, {"paper", "Letter"}},
          {{"height", 11.0 * kPlotMmPerInch},
           {"landscape", true},
           {"margins", {q, q, q, q}},
@@ -136,7 +136,7 @@ TEST(PlotOptions, ADeviceSetsOutputResolutionPaperAndOrientationInModelSpace) {
           {"resolution", 300},
           {"width", 8.5 * kPlotMmPerInch}}},
         {"plot",
-         {{"device", "Zendral SVG"}, {"paper", "a3"}, {"fit", true}, {"lineweights", false}},
+         {{"device", "Vantor CAD SVG"}, {"paper", "a3"}, {"fit", true}, {"lineweights", false}},
          {{"fit", true},
           {"height", 420.0},
           {"landscape", true},
@@ -147,7 +147,7 @@ TEST(PlotOptions, ADeviceSetsOutputResolutionPaperAndOrientationInModelSpace) {
           {"width", 297.0}}},
         // PDF export makes PDF whatever the device.
         {"exportpdf",
-         {{"device", "Zendral SVG"}},
+         {{"device", "Vantor CAD SVG"}},
          {{"height", 297.0},
           {"landscape", true},
           {"margins", {5.0, 5.0, 5.0, 5.0}},
@@ -160,7 +160,7 @@ TEST(PlotOptions, ADeviceSetsOutputResolutionPaperAndOrientationInModelSpace) {
         {"plot", {{"device", " "}, {"output", "svg"}}, {{"device", " "}, {"output", "svg"}}},
         {"plot", {{"device", 5}, {"paper", "Napkin"}}, {{"device", 5}, {"paper", "Napkin"}}},
         // A paper that is not a text is the device's default paper too.
-        {"plot", {{"device", "Zendral PNG"}, {"paper", 4}}, a4},
+        {"plot", {{"device", "Vantor CAD PNG"}, {"paper", 4}}, a4},
     };
     for (const Case& c : cases) {
         Plotting p;
@@ -172,7 +172,7 @@ TEST(PlotOptions, ADeviceSetsOutputResolutionPaperAndOrientationInModelSpace) {
 
 TEST(PlotOptions, OnALayoutTheDeviceOfItsPageSetupChoosesTheOutputAndItsPaperStands) {
     Plotting p;
-    p.page("Layout1").device = "Zendral PNG";
+    p.page("Layout1").device = "Vantor CAD PNG";
     p.page("Layout2").device = "Laser 9"; // no such device: the hook gets the options as given
     p.on_tab("Layout1");
     struct Case {
@@ -187,7 +187,7 @@ TEST(PlotOptions, OnALayoutTheDeviceOfItsPageSetupChoosesTheOutputAndItsPaperSta
           {"output", "png"},
           {"resolution", 300},
           {"width", 297.0}}},
-        {{{"device", "Zendral PDF"}}, {{"output", "pdf"}, {"resolution", 300}}},
+        {{{"device", "Vantor CAD PDF"}}, {{"output", "pdf"}, {"resolution", 300}}},
         {{{"device", "None"}}, {{"device", "None"}}},
         {{{"layout", "LAYOUT1"}}, {{"layout", "LAYOUT1"}, {"output", "png"}, {"resolution", 300}}},
         {{{"layout", "layout2"}}, {{"layout", "layout2"}}},
@@ -195,7 +195,7 @@ TEST(PlotOptions, OnALayoutTheDeviceOfItsPageSetupChoosesTheOutputAndItsPaperSta
     for (const Case& c : cases) EXPECT_EQ(p.hook_options("plot", c.args), c.hook) << c.args.dump();
     // A paper the page setup's device does not offer is refused as for a named device.
     EXPECT_EQ(p.error("plot", {{"paper", "Napkin"}}),
-              "invalid parameters for `plot`: plotter `Zendral PNG` has no paper `Napkin` "
+              "invalid parameters for `plot`: plotter `Vantor CAD PNG` has no paper `Napkin` "
               "(papers: " +
                   plot_paper_names() + ")");
 
@@ -206,10 +206,19 @@ TEST(PlotOptions, OnALayoutTheDeviceOfItsPageSetupChoosesTheOutputAndItsPaperSta
     EXPECT_EQ(p.hook_options("plot", json::object()), json::object());
 }
 
+TEST(PlotOptions, APageSetupNamingADeviceByItsFormerNamePlotsOnThatDeviceAndKeepsTheName) {
+    Plotting p;
+    p.page("Layout1").device = "Zendral SVG";
+    p.on_tab("Layout1");
+    EXPECT_EQ(p.hook_options("plot", json::object()),
+              (json{{"output", "svg"}, {"resolution", 300}}));
+    EXPECT_EQ(p.page("Layout1").device, "Zendral SVG"); // a plot changes no page setup
+}
+
 TEST(PlotOptions, DirectlyTheyReadTheSessionAndChangeNothing) {
     namespace pl = zendral_engine::cmd::plotters;
     Session none = Session::empty();
-    auto model = pl::plot_options(none, {{"device", "Zendral PDF"}, {"layout", "model"}}, "plot");
+    auto model = pl::plot_options(none, {{"device", "Vantor CAD PDF"}, {"layout", "model"}}, "plot");
     ASSERT_TRUE(model) << model.error().text();
     EXPECT_EQ((*model)["output"], "pdf");
     auto layout = pl::plot_options(none, {{"layout", "Layout1"}}, "plot");
@@ -260,14 +269,14 @@ TEST(Plot, RefusalsNameTheCommandAndLeaveEverythingAsItWas) {
     } const cases[] = {
         {"plot",
          {{"device", "Laser 9"}},
-         plot + "unknown plotter `Laser 9` (devices: Zendral PDF, Zendral PNG, Zendral SVG)"},
+         plot + "unknown plotter `Laser 9` (devices: Vantor CAD PDF, Vantor CAD PNG, Vantor CAD SVG)"},
         {"exportpdf",
          {{"device", " Laser 9 "}},
-         "invalid parameters for `exportpdf`: unknown plotter `Laser 9` (devices: Zendral PDF, "
-         "Zendral PNG, Zendral SVG)"},
+         "invalid parameters for `exportpdf`: unknown plotter `Laser 9` (devices: Vantor CAD PDF, "
+         "Vantor CAD PNG, Vantor CAD SVG)"},
         {"plot",
-         {{"device", "Zendral PDF"}, {"paper", "Napkin"}},
-         plot + "plotter `Zendral PDF` has no paper `Napkin` (papers: " + plot_paper_names() + ")"},
+         {{"device", "Vantor CAD PDF"}, {"paper", "Napkin"}},
+         plot + "plotter `Vantor CAD PDF` has no paper `Napkin` (papers: " + plot_paper_names() + ")"},
         {"plot", {{"layouts", json::array()}}, plot + "there are no sheets to plot"},
         {"plot", {{"layouts", too_many}}, plot + "at most 256 sheets fit in one PDF"},
         {"plot", {{"layouts", {3}}}, layouts},
@@ -282,7 +291,7 @@ TEST(Plot, RefusalsNameTheCommandAndLeaveEverythingAsItWas) {
         {"plot", {{"offset", {-100000.5, 0}}}, offset},
         {"plot", {{"offset", nullptr}}, offset},
         {"plot",
-         {{"device", "Zendral SVG"}, {"center", false}},
+         {{"device", "Vantor CAD SVG"}, {"center", false}},
          plot + "model-space plot offsets are not supported for SVG; choose PDF/PNG or center "
                 "the plot"},
         {"plot",
@@ -651,7 +660,7 @@ TEST(PlotToFile, ALayoutBecomesAPdfPageOfItsPaper) {
     const std::string a3 = dir.file("a3.pdf");
     file_test::ok(
         s, "plot",
-        {{"layout", "Layout1"}, {"device", "Zendral PDF"}, {"paper", "A3"}, {"path", a3}});
+        {{"layout", "Layout1"}, {"device", "Vantor CAD PDF"}, {"paper", "A3"}, {"path", a3}});
     std::tie(w, ht) = media_box(file_test::slurp(a3));
     EXPECT_NEAR(w, 420.0 * pt, 0.01);
     EXPECT_NEAR(ht, 297.0 * pt, 0.01);

@@ -93,15 +93,15 @@ struct ManagerSheet {
 // The device names the unknown-plotter message lists after the built-in ones.
 std::string unknown(const std::string& name, const std::string& users = "") {
     return std::string(kBad) + "unknown plotter `" + name +
-           "` (devices: Zendral PDF, Zendral PNG, Zendral SVG" + (users.empty() ? "" : ", ") +
+           "` (devices: Vantor CAD PDF, Vantor CAD PNG, Vantor CAD SVG" + (users.empty() ? "" : ", ") +
            users + ")";
 }
 
 TEST(PlotterManagerJson, ListsTheBuiltInDevicesThenTheUsersAndTakesAnyActionText) {
     ManagerSheet t;
-    const json builtins = json::array({builtin_summary("Zendral PDF", "pdf", "Vector PDF"),
-                                       builtin_summary("Zendral PNG", "png", "Raster PNG image"),
-                                       builtin_summary("Zendral SVG", "svg", "Vector SVG image")});
+    const json builtins = json::array({builtin_summary("Vantor CAD PDF", "pdf", "Vector PDF"),
+                                       builtin_summary("Vantor CAD PNG", "png", "Raster PNG image"),
+                                       builtin_summary("Vantor CAD SVG", "svg", "Vector SVG image")});
     // No action, a null argument, an action that is no text: list.
     for (const json& args : {json::object(), json(nullptr), json{{"action", 5}},
                              json{{"action", "list"}}, json{{"action", " LIST "}}})
@@ -124,7 +124,7 @@ TEST(PlotterManagerJson, ListsTheBuiltInDevicesThenTheUsersAndTakesAnyActionText
 
 TEST(PlotterManagerJson, GetReportsADeviceWithItsBuiltInFlag) {
     ManagerSheet t;
-    json pdf = t.ok({{"action", " GET "}, {"name", "zendral pdf"}});
+    json pdf = t.ok({{"action", " GET "}, {"name", "vantor cad pdf"}});
     EXPECT_EQ(pdf["builtin"], true);
     json expected = pl::device_json(pl::builtins()[0]);
     expected["builtin"] = true;
@@ -192,7 +192,7 @@ TEST(PlotterManagerJson, NewCopiesABuiltInOrAnotherDeviceUnderTheNewName) {
                     {"papers", 25}}));
     EXPECT_EQ(found("Tall 2").resolution, 600u);
     // From a built-in device, with another output.
-    EXPECT_EQ(t.ok({{"action", "new"}, {"name", "Vector"}, {"from", "zendral svg"}}),
+    EXPECT_EQ(t.ok({{"action", "new"}, {"name", "Vector"}, {"from", "vantor cad svg"}}),
               user_summary("Vector", "svg", 25));
 }
 
@@ -283,7 +283,7 @@ TEST(PlotterManagerJson, DeleteLoadAndSave) {
     EXPECT_EQ(t.ok({{"action", "load"}, {"text", text}, {"name", " Other "}}),
               user_summary("Other", "pdf", 1, "Sheet"));
     EXPECT_EQ(
-        t.ok({{"action", "load"}, {"text", solo("Zendral PDF").to_file_text()}, {"name", "Copy"}}),
+        t.ok({{"action", "load"}, {"text", solo("Vantor CAD PDF").to_file_text()}, {"name", "Copy"}}),
         user_summary("Copy", "pdf", 1, "Sheet"));
     EXPECT_EQ(t.folder(), (Folder{{"Copy.plotter.json", solo("Copy").to_file_text()},
                                   {"Other.plotter.json", solo("Other").to_file_text()},
@@ -302,7 +302,7 @@ TEST(PlotterManagerJson, DeleteLoadAndSave) {
     EXPECT_EQ(written, (std::set<std::string>{"solo.plotter.json"}));
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
-    EXPECT_EQ(t.ok({{"action", "save"}, {"name", "zendral png"}})["text"],
+    EXPECT_EQ(t.ok({{"action", "save"}, {"name", "vantor cad png"}})["text"],
               pl::builtins()[1].to_file_text());
 }
 
@@ -352,8 +352,8 @@ TEST(PlotterManagerJson, RefusalsSayWhyAndLeaveTheStoreAsItWas) {
         {{{"action", "new"}}, name},
         {{{"action", "new"}, {"name", "My Plotter"}},
          std::string(kBad) + "plotter `My Plotter` already exists"},
-        {{{"action", "new"}, {"name", "zendral pdf"}},
-         std::string(kBad) + "plotter `zendral pdf` already exists"},
+        {{{"action", "new"}, {"name", "vantor cad pdf"}},
+         std::string(kBad) + "plotter `vantor cad pdf` already exists"},
         {{{"action", "new"}, {"name", "\x01\x02"}}, std::string(kBad) + "`name` is empty"},
         {{{"action", "new"}, {"name", "other"}},
          std::string(kBad) + "a plotter file `other.plotter.json` already exists"},
@@ -362,12 +362,12 @@ TEST(PlotterManagerJson, RefusalsSayWhyAndLeaveTheStoreAsItWas) {
         {{{"action", "new"}, {"name", "X"}, {"output", 5}}, output},
         {{{"action", "new"}, {"name", "X"}, {"resolution", 10}}, resolution},
         {{{"action", "new"}, {"name", "X"}, {"paper", {{"name", "P"}, {"width", 1}}}}, both},
-        {{{"action", "set"}, {"name", "Zendral SVG"}},
+        {{{"action", "set"}, {"name", "Vantor CAD SVG"}},
          std::string(kBad) +
-             "`Zendral SVG` is built in: make a copy with action new, from `Zendral SVG`"},
-        {{{"action", "set"}, {"name", " zendral svg "}},
+             "`Vantor CAD SVG` is built in: make a copy with action new, from `Vantor CAD SVG`"},
+        {{{"action", "set"}, {"name", " vantor cad svg "}},
          std::string(kBad) +
-             "`zendral svg` is built in: make a copy with action new, from `zendral svg`"},
+             "`vantor cad svg` is built in: make a copy with action new, from `vantor cad svg`"},
         {{{"action", "set"}, {"name", "Laser"}}, unknown("Laser", users)},
         {set({{"output", "jpg"}}), output},
         {set({{"resolution", 49}}), resolution},
@@ -406,8 +406,8 @@ TEST(PlotterManagerJson, RefusalsSayWhyAndLeaveTheStoreAsItWas) {
         // The first bad key ends the edit before the later ones are read.
         {set({{"resolution", 1}, {"orientation", "x"}}), resolution},
         {{{"action", "delete"}}, name},
-        {{{"action", "delete"}, {"name", "ZENDRAL PNG"}},
-         std::string(kBad) + "`ZENDRAL PNG` is built in and can't be deleted"},
+        {{{"action", "delete"}, {"name", "VANTOR CAD PNG"}},
+         std::string(kBad) + "`VANTOR CAD PNG` is built in and can't be deleted"},
         {{{"action", "delete"}, {"name", "Laser"}}, unknown("Laser", users)},
         {{{"action", "load"}}, std::string(kBad) + "`text` (the file's contents) is required"},
         {{{"action", "load"}, {"text", 5}},
@@ -416,10 +416,10 @@ TEST(PlotterManagerJson, RefusalsSayWhyAndLeaveTheStoreAsItWas) {
          std::string(kBad) + PlotterConfig::from_file_text("{").error()},
         {{{"action", "load"}, {"text", R"({"name": "X"})"}},
          std::string(kBad) + "not a Vantor CAD plotter configuration (no `zendralPlotter`)"},
-        {{{"action", "load"}, {"text", solo("Zendral PDF").to_file_text()}},
-         std::string(kBad) + "`Zendral PDF` is a built-in plotter's name: pass another `name`"},
-        {{{"action", "load"}, {"text", solo("X").to_file_text()}, {"name", "zendral svg"}},
-         std::string(kBad) + "`zendral svg` is a built-in plotter's name: pass another `name`"},
+        {{{"action", "load"}, {"text", solo("Vantor CAD PDF").to_file_text()}},
+         std::string(kBad) + "`Vantor CAD PDF` is a built-in plotter's name: pass another `name`"},
+        {{{"action", "load"}, {"text", solo("X").to_file_text()}, {"name", "vantor cad svg"}},
+         std::string(kBad) + "`vantor cad svg` is a built-in plotter's name: pass another `name`"},
         {{{"action", "load"}, {"text", R"({"zendralPlotter": 1, "name": "Bare"})"}},
          std::string(kBad) + "the plotter configuration has no papers"},
         {{{"action", "save"}}, name},
@@ -485,18 +485,18 @@ TEST(PlotterManagerTyped, BothRowsAskForAnOptionAndEnterLists) {
         EXPECT_EQ(t.h.prompt(),
                   std::string(row.shown) + " Enter a plotter option or [?/New/Delete/Paper] <?>:")
             << command;
-        EXPECT_EQ(t.type({""}), (Lines{"Zendral PDF (PDF, built-in, 25 paper sizes)",
-                                       "Zendral PNG (PNG, built-in, 25 paper sizes)",
-                                       "Zendral SVG (SVG, built-in, 25 paper sizes)",
+        EXPECT_EQ(t.type({""}), (Lines{"Vantor CAD PDF (PDF, built-in, 25 paper sizes)",
+                                       "Vantor CAD PNG (PNG, built-in, 25 paper sizes)",
+                                       "Vantor CAD SVG (SVG, built-in, 25 paper sizes)",
                                        "Solo (PDF, user, 1 paper sizes)"}))
             << command;
         EXPECT_EQ(t.h.prompt(), "Command:");
     }
     ManagerSheet t;
     t.type({"plottermanager"});
-    EXPECT_EQ(t.type({"?"}), (Lines{"Zendral PDF (PDF, built-in, 25 paper sizes)",
-                                    "Zendral PNG (PNG, built-in, 25 paper sizes)",
-                                    "Zendral SVG (SVG, built-in, 25 paper sizes)"}));
+    EXPECT_EQ(t.type({"?"}), (Lines{"Vantor CAD PDF (PDF, built-in, 25 paper sizes)",
+                                    "Vantor CAD PNG (PNG, built-in, 25 paper sizes)",
+                                    "Vantor CAD SVG (SVG, built-in, 25 paper sizes)"}));
     EXPECT_EQ(t.h.prompt(), "Command:");
     t.type({"plottermanager"});
     EXPECT_EQ(t.type({"xyz"}), Lines{"Invalid option keyword."});
@@ -511,7 +511,7 @@ TEST(PlotterManagerTyped, NewAsksForANameAndAnOutput) {
     t.type({"plottermanager", "n"});
     EXPECT_EQ(t.h.prompt(), "PLOTTERMANAGER Enter a name for the new plotter:");
     EXPECT_EQ(t.type({""}), Lines{"Requires a name."});
-    EXPECT_EQ(t.type({"zendral png"}), Lines{"Plotter \"zendral png\" already exists."});
+    EXPECT_EQ(t.type({"vantor cad png"}), Lines{"Plotter \"vantor cad png\" already exists."});
     EXPECT_EQ(t.h.prompt(), "PLOTTERMANAGER Enter a name for the new plotter:");
     t.type({"  Laser  "});
     EXPECT_EQ(t.h.prompt(), "PLOTTERMANAGER Enter the output or [Pdf/PNg/Svg] <Pdf>:");
@@ -541,9 +541,9 @@ TEST(PlotterManagerTyped, DeleteShowsTheRunnersRefusalAndCancelEnds) {
     t.type({"plottermanager", "d"});
     EXPECT_EQ(t.h.prompt(), "PLOTTERMANAGER Enter the plotter to delete:");
     EXPECT_EQ(t.type({""}), Lines{"Requires a name."});
-    EXPECT_EQ(t.type({"Zendral SVG"}), Lines{"`Zendral SVG` is built in and can't be deleted"});
+    EXPECT_EQ(t.type({"Vantor CAD SVG"}), Lines{"`Vantor CAD SVG` is built in and can't be deleted"});
     EXPECT_EQ(t.type({"Nope"}),
-              Lines{"unknown plotter `Nope` (devices: Zendral PDF, Zendral PNG, Zendral SVG, "
+              Lines{"unknown plotter `Nope` (devices: Vantor CAD PDF, Vantor CAD PNG, Vantor CAD SVG, "
                     "Laser)"});
     EXPECT_EQ(t.h.prompt(), "PLOTTERMANAGER Enter the plotter to delete:");
     t.h.escape();
@@ -563,10 +563,10 @@ TEST(PlotterManagerTyped, PaperAddsASizeToAUserDevice) {
     t.type({"plottermanager", "p"});
     EXPECT_EQ(t.h.prompt(), "PLOTTERMANAGER Enter the plotter to add a paper size to:");
     EXPECT_EQ(t.type({""}), Lines{"Requires a name."});
-    EXPECT_EQ(t.type({"Zendral PDF"}),
-              Lines{"\"Zendral PDF\" is built in; create a new plotter first."});
-    EXPECT_EQ(t.type({"zendral pdf"}),
-              Lines{"\"Zendral PDF\" is built in; create a new plotter first."});
+    EXPECT_EQ(t.type({"Vantor CAD PDF"}),
+              Lines{"\"Vantor CAD PDF\" is built in; create a new plotter first."});
+    EXPECT_EQ(t.type({"vantor cad pdf"}),
+              Lines{"\"Vantor CAD PDF\" is built in; create a new plotter first."});
     EXPECT_EQ(t.type({"Nope"}), Lines{"Plotter \"Nope\" not found."});
     EXPECT_EQ(t.h.prompt(), "PLOTTERMANAGER Enter the plotter to add a paper size to:");
     t.type({"LASER"});
@@ -596,7 +596,7 @@ TEST(PlotterManagerTyped, PaperAddsASizeToAUserDevice) {
     ASSERT_TRUE(t.run({{"action", "delete"}, {"name", "Laser"}}));
     t.h.echoed();
     EXPECT_EQ(t.type({"10,20"}),
-              Lines{"unknown plotter `Laser` (devices: Zendral PDF, Zendral PNG, Zendral SVG)"});
+              Lines{"unknown plotter `Laser` (devices: Vantor CAD PDF, Vantor CAD PNG, Vantor CAD SVG)"});
     EXPECT_EQ(t.h.prompt(), "PLOTTERMANAGER Enter the paper width,height in mm:");
     t.h.escape();
     EXPECT_TRUE(t.folder().empty());

@@ -51,7 +51,7 @@ Names names_of(const std::vector<PlotterConfig>& devices) {
     return out;
 }
 
-const Names kBuiltinNames{"Zendral PDF", "Zendral PNG", "Zendral SVG"};
+const Names kBuiltinNames{"Vantor CAD PDF", "Vantor CAD PNG", "Vantor CAD SVG"};
 
 std::string error_of(const zendral_base::Result<void, std::string>& r) {
     return r ? std::string("(no error)") : r.error();
@@ -117,7 +117,7 @@ TEST(PlotterStore, WithoutAFolderEveryOperationFailsAndOnlyTheBuiltInDevicesExis
     EXPECT_EQ(names_of(pl::devices()), kBuiltinNames);
     EXPECT_EQ(pl::device_names(), kBuiltinNames);
     EXPECT_TRUE(pl::user_devices().empty());
-    ASSERT_TRUE(pl::find_device("zendral png"));
+    ASSERT_TRUE(pl::find_device("vantor cad png"));
     EXPECT_FALSE(pl::find_device("Laser"));
     // The one store of the process, also when the folder changes.
     EXPECT_EQ(&pl::store(), &s);
@@ -278,7 +278,7 @@ TEST(PlotterDevices, UserDevicesAreSortedWithoutDuplicatesOrBuiltInNames) {
     // The same name in another ASCII case: one device stays.
     dir.put("B2.plotter.json", text_of("BETA"));
     // Named like a built-in device: ignored.
-    dir.put("shadow.plotter.json", text_of("zendral pdf"));
+    dir.put("shadow.plotter.json", text_of("vantor cad pdf"));
     // Broken, foreign, too large, hidden: skipped silently.
     dir.put("broken.plotter.json", "{");
     dir.put("foreign.plotter.json", R"({"name": "X"})");
@@ -302,8 +302,8 @@ TEST(PlotterDevices, UserDevicesAreSortedWithoutDuplicatesOrBuiltInNames) {
     EXPECT_EQ(pl::device_names(), all);
     EXPECT_EQ(names_of(pl::devices()), all);
     EXPECT_EQ(pl::unknown_device("plot", "Laser").text(),
-              "invalid parameters for `plot`: unknown plotter `Laser` (devices: Zendral PDF, "
-              "Zendral PNG, Zendral SVG, Alpha, " +
+              "invalid parameters for `plot`: unknown plotter `Laser` (devices: Vantor CAD PDF, "
+              "Vantor CAD PNG, Vantor CAD SVG, Alpha, " +
                   names[1] + ", zeta, Älter)");
 }
 
@@ -327,7 +327,7 @@ TEST(PlotterDevices, DevicesAreFoundByNameFileNameOrScan) {
     dir.put("misc.plotter.json", text_of("Inkjet"));
     // The file the name would be stored under holds another device.
     dir.put("Pen.plotter.json", text_of("Pen Plotter"));
-    dir.put("zendral svg.plotter.json", text_of("ZENDRAL SVG"));
+    dir.put("vantor cad svg.plotter.json", text_of("VANTOR CAD SVG"));
     struct Case {
         const char* name;
         std::optional<std::string> found;
@@ -335,7 +335,7 @@ TEST(PlotterDevices, DevicesAreFoundByNameFileNameOrScan) {
         {"Laser 9", "Laser 9"},         {"  laser 9.plotter.json ", "Laser 9"},
         {"LASER 9", "Laser 9"},         {"inkjet", "Inkjet"},
         {"Pen", std::nullopt},          {"pen plotter", "Pen Plotter"},
-        {"ZENDRAL SVG", "Zendral SVG"}, // the built-in device, not the user file
+        {"VANTOR CAD SVG", "Vantor CAD SVG"}, // the built-in device, not the user file
         {"None", std::nullopt},         {"", std::nullopt},
         {"Laser", std::nullopt},
     };
@@ -344,8 +344,8 @@ TEST(PlotterDevices, DevicesAreFoundByNameFileNameOrScan) {
         EXPECT_EQ(d ? std::optional<std::string>(d->name) : std::nullopt, c.found) << c.name;
     }
     EXPECT_EQ(pl::find_device("Laser 9"), device("Laser 9"));
-    EXPECT_EQ(pl::find_device("zendral svg")->output, PlotOutput::svg);
-    EXPECT_EQ(pl::find_device("zendral svg")->papers.size(), 25u);
+    EXPECT_EQ(pl::find_device("vantor cad svg")->output, PlotOutput::svg);
+    EXPECT_EQ(pl::find_device("vantor cad svg")->papers.size(), 25u);
 }
 
 TEST(PlotterDevices, SaveDeviceStoresUnderTheFileNameOfTheName) {
@@ -391,7 +391,7 @@ TEST(PlotterDevices, DeviceNameSummaryAndSizes) {
     EXPECT_EQ(pl::summary(pl::builtins()[1]), (json{{"builtin", true},
                                                     {"defaultPaper", "ISO A4 (210.00 x 297.00 MM)"},
                                                     {"description", "Raster PNG image"},
-                                                    {"name", "Zendral PNG"},
+                                                    {"name", "Vantor CAD PNG"},
                                                     {"output", "png"},
                                                     {"papers", 25}}));
     EXPECT_EQ(pl::summary(device("Mine", PlotOutput::svg)).dump(),

@@ -25,9 +25,9 @@ TEST(PlotterDevices, TheBuiltInDevicesOfferEveryStandardPaper) {
         const char* name;
         PlotOutput output;
         const char* description;
-    } const rows[] = {{"Zendral PDF", PlotOutput::pdf, "Vector PDF"},
-                      {"Zendral PNG", PlotOutput::png, "Raster PNG image"},
-                      {"Zendral SVG", PlotOutput::svg, "Vector SVG image"}};
+    } const rows[] = {{"Vantor CAD PDF", PlotOutput::pdf, "Vector PDF"},
+                      {"Vantor CAD PNG", PlotOutput::png, "Raster PNG image"},
+                      {"Vantor CAD SVG", PlotOutput::svg, "Vector SVG image"}};
     const auto& standard = zendral_render::paper::PAPER_SIZES;
     for (std::size_t i = 0; i < 3; ++i) {
         const PlotterConfig& d = devices[i];
@@ -67,18 +67,23 @@ TEST(PlotterDevices, DevicesAreFoundByNameOrFileNameInAnyCase) {
         std::optional<std::string> found; // none: no device
         bool builtin;                     // a built-in device's own name
     } const cases[] = {
-        {"Zendral PDF", "Zendral PDF", true},
-        {" zendral png\t", "Zendral PNG", true},
-        {"ZENDRAL SVG", "Zendral SVG", true},
-        {"  Zendral SVG.plotter.json ", "Zendral SVG", false},
-        {"zendral pdf.plotter.json", "Zendral PDF", false},
-        {"Zendral PDF.PLOTTER.JSON", std::nullopt, false}, // the file ending is exact
+        {"Vantor CAD PDF", "Vantor CAD PDF", true},
+        {" vantor cad png\t", "Vantor CAD PNG", true},
+        {"VANTOR CAD SVG", "Vantor CAD SVG", true},
+        {"  Vantor CAD SVG.plotter.json ", "Vantor CAD SVG", false},
+        {"vantor cad pdf.plotter.json", "Vantor CAD PDF", false},
+        {"Vantor CAD PDF.PLOTTER.JSON", std::nullopt, false}, // the file ending is exact
+        // The names the devices went by before still find them.
+        {"Zendral PDF", "Vantor CAD PDF", true},
+        {" zendral png ", "Vantor CAD PNG", true},
+        {"ZENDRAL SVG.plotter.json", "Vantor CAD SVG", false},
+        {"Zendral", std::nullopt, false},
+        {"Vantor CAD", std::nullopt, false},
         {"None", std::nullopt, false},
         {" NONE ", std::nullopt, false},
         {"", std::nullopt, false},
         {"   ", std::nullopt, false},
         {".plotter.json", std::nullopt, false},
-        {"Zendral", std::nullopt, false},
         {"Laser 9", std::nullopt, false},
     };
     for (const Case& c : cases) {
@@ -92,11 +97,11 @@ TEST(PlotterDevices, DevicesAreFoundByNameOrFileNameInAnyCase) {
 TEST(PlotterDevices, AnUnknownDeviceIsNamedWithTheDevicesThereAre) {
     const zendral_engine::plotter_test::NoPlotterDir no_user_devices;
     EXPECT_EQ(pl::unknown_device("plot", "Laser 9").text(),
-              "invalid parameters for `plot`: unknown plotter `Laser 9` (devices: Zendral PDF, "
-              "Zendral PNG, Zendral SVG)");
+              "invalid parameters for `plot`: unknown plotter `Laser 9` (devices: Vantor CAD PDF, "
+              "Vantor CAD PNG, Vantor CAD SVG)");
     EXPECT_EQ(pl::unknown_device("exportpdf", "").text(),
-              "invalid parameters for `exportpdf`: unknown plotter `` (devices: Zendral PDF, "
-              "Zendral PNG, Zendral SVG)");
+              "invalid parameters for `exportpdf`: unknown plotter `` (devices: Vantor CAD PDF, "
+              "Vantor CAD PNG, Vantor CAD SVG)");
 }
 
 } // namespace

@@ -47,6 +47,10 @@ std::vector<BrowserFilter> save_types(std::string_view suggested);
 std::vector<BrowserFilter> plot_types(std::string_view output);
 // "Linetype files (LIN)", then "All files".
 std::vector<BrowserFilter> linetype_types();
+// What New from Template offers: "Templates (DWT, DXF)", then "All files".
+std::vector<BrowserFilter> template_types();
+// The New from Template dialog's title, before translation, with its window id.
+inline constexpr const char* kTemplateDialogTitle = "New from Template###zd_template_dialog";
 
 // Whether a file name passes the filter (extension in any ASCII case).
 bool passes(const BrowserFilter& filter, std::string_view file_name);

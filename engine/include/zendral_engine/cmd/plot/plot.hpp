@@ -4,7 +4,7 @@
 // fill in the output kind, resolution and paper; `run_plot` picks the space
 // and the sheets, checks and completes the options, plots and delivers.
 //
-//   auto options = plot_options(s, {{"device", "Zendral PNG"}}, "plot");
+//   auto options = plot_options(s, {{"device", "Vantor CAD PNG"}}, "plot");
 //   // {"height": 297, "landscape": true, "margins": [5, 5, 5, 5], "output": "png",
 //   //  "resolution": 300, "width": 210}
 //   run_plot(s, *options, "plot");

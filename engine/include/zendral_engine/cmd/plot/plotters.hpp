@@ -3,13 +3,14 @@
 // plotter store (plotter_store.hpp); the lookup of a device by name; and the
 // small pieces the plotter manager builds on.
 //
-//   find_device(" zendral png ");          // the built-in PNG device
-//   find_device("Zendral SVG.plotter.json"); // a device named by its file name
+//   find_device(" vantor cad png ");       // the built-in PNG device
+//   find_device("Zendral PNG");            // the same device, by its former name
+//   find_device("Vantor CAD SVG.plotter.json"); // a device named by its file name
 //   find_device("a3 laser");               // the user's "A3 Laser"
 //   find_device("None");                   // none: no device
 //   unknown_device("plot", "Laser");
-//   // invalid parameters for `plot`: unknown plotter `Laser` (devices: Zendral PDF, ...)
-//   device_names();   // {"Zendral PDF", "Zendral PNG", "Zendral SVG", "A3 Laser"}
+//   // invalid parameters for `plot`: unknown plotter `Laser` (devices: Vantor CAD PDF, ...)
+//   device_names();   // {"Vantor CAD PDF", "Vantor CAD PNG", "Vantor CAD SVG", "A3 Laser"}
 //
 // The user's devices are read from the store on every call; nothing is kept.
 #pragma once
@@ -26,9 +27,17 @@
 
 namespace zendral_engine::cmd::plotters {
 
-inline constexpr std::string_view kPdfDevice = "Zendral PDF";
-inline constexpr std::string_view kPngDevice = "Zendral PNG";
-inline constexpr std::string_view kSvgDevice = "Zendral SVG";
+inline constexpr std::string_view kPdfDevice = "Vantor CAD PDF";
+inline constexpr std::string_view kPngDevice = "Vantor CAD PNG";
+inline constexpr std::string_view kSvgDevice = "Vantor CAD SVG";
+
+// The names the built-in devices went by before ("Zendral PDF", ...). Page
+// setups, drawings and scripts made then name them; those names still find
+// the same devices, and a drawing keeps the name it was saved with until its
+// page setup is changed.
+inline constexpr std::string_view kFormerPdfDevice = "Zendral PDF";
+inline constexpr std::string_view kFormerPngDevice = "Zendral PNG";
+inline constexpr std::string_view kFormerSvgDevice = "Zendral SVG";
 
 // A built-in device: 300 dots per inch, landscape, every standard paper in
 // the standard order under its display name (margins 6.35 mm on the papers
@@ -41,8 +50,18 @@ zendral_model::plotter::PlotterConfig builtin(std::string_view name,
 // The PDF, PNG and SVG devices, in that order.
 std::vector<zendral_model::plotter::PlotterConfig> builtins();
 
-// Whether the name, trimmed, is a built-in device's name in any ASCII case.
+// The built-in device's name that a name stands for: the name, trimmed, is the
+// device's name or its former name in any ASCII case. Empty when it is neither.
+//   builtin_name(" zendral pdf ");   // "Vantor CAD PDF"
+std::string_view builtin_name(std::string_view name);
+
+// Whether the name, trimmed, is a built-in device's name or former name in
+// any ASCII case.
 bool is_builtin(std::string_view name);
+
+// Whether two device names stand for the same device: equal ignoring ASCII
+// case and the white space around them, or the same built-in device.
+bool same_device(std::string_view a, std::string_view b);
 
 // The user's devices: every configuration the store lists (at most 1000
 // files) that reads, except those named like a built-in device, sorted by
@@ -112,7 +131,7 @@ EngineError no_paper(std::string_view command, const zendral_model::plotter::Plo
 // offers it, else takes its default paper. True when the device settled the
 // paper; false leaves a `paper` argument to the caller.
 //
-//   page_device("pagesetup", {{"device", "Zendral PDF"}, {"paper", "A3"}}, page);
+//   page_device("pagesetup", {{"device", "Vantor CAD PDF"}, {"paper", "A3"}}, page);
 //   // true: "ISO A3 (297.00 x 420.00 MM)", 297 x 420 mm, 5 mm margins
 //   page_device("pagesetup", {{"paper", "Napkin"}}, page);   // false: no device
 //
