@@ -5,10 +5,16 @@
 //   auto app = app_channel::start(path, config, {"--sample"}, give_up);
 //   if (app.error.empty()) reply = app_channel::call(*app.conn, app.token, "ui.inspect");
 //   auto ended = app_channel::end(app);
+//
+// The program is measured as a user meets it on a small machine: it, its GL
+// threads and its workers on three processor cores (`program_cores`), on the
+// screen the benchmark runs under (cmake/with_display.sh makes one of
+// ZENDRAL_TEST_SCREEN pixels; the figures are taken at 1920x1200).
 #pragma once
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -107,6 +113,55 @@ const char* built_app_path();
 inline const char* app_path() {
     const char* own = std::getenv("ZENDRAL_BENCH_APP");
     return own != nullptr && *own != '\0' ? own : built_app_path();
+}
+
+// The cores the program runs on: ZENDRAL_BENCH_CPUS, a list as `taskset -c`
+// takes it ("4-6", "0,2,4"), else the first three this process may use. Empty
+// when the list does not read (the program then runs where it may).
+inline std::vector<int> program_cores() {
+    std::vector<int> cores;
+    if (const char* list = std::getenv("ZENDRAL_BENCH_CPUS"); list != nullptr && *list != '\0') {
+        std::string_view rest(list);
+        while (!rest.empty()) {
+            const std::string_view item = rest.substr(0, rest.find(','));
+            rest.remove_prefix(std::min(rest.size(), item.size() + 1));
+            const std::size_t dash = item.find('-');
+            const auto number = [](std::string_view t) -> std::optional<int> {
+                int n = 0;
+                if (t.empty()) return std::nullopt;
+                for (char c : t) {
+                    if (c < '0' || c > '9' || n > 4096) return std::nullopt;
+                    n = n * 10 + (c - '0');
+                }
+                return n;
+            };
+            const auto lo = number(item.substr(0, dash));
+            const auto hi = dash == std::string_view::npos ? lo : number(item.substr(dash + 1));
+            if (!lo || !hi || *hi < *lo || *hi >= CPU_SETSIZE) return {};
+            for (int c = *lo; c <= *hi; ++c) cores.push_back(c);
+        }
+        return cores;
+    }
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return {};
+    for (int c = 0; c < CPU_SETSIZE && cores.size() < 3; ++c)
+        if (CPU_ISSET(c, &allowed)) cores.push_back(c);
+    return cores;
+}
+
+// "1920x1200 on cores 0-2"-like words for a benchmark's label: the screen
+// and the cores the program is measured on.
+inline std::string measured_on(const std::vector<int>& cores) {
+    const char* screen = std::getenv("ZENDRAL_TEST_SCREEN");
+    std::string out = screen != nullptr && *screen != '\0' ? screen : "1280x1024";
+    out += " on cores ";
+    if (cores.empty()) return out + "unpinned";
+    for (std::size_t i = 0; i < cores.size(); ++i) {
+        if (i > 0) out += ',';
+        out += std::to_string(cores[i]);
+    }
+    return out;
 }
 
 // A port that was free a moment ago.
@@ -208,8 +263,14 @@ inline App start(const char* program, const std::filesystem::path& config,
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    const std::vector<int> cores = program_cores();
+    for (int c : cores) CPU_SET(c, &pinned);
     app.pid = ::fork();
     if (app.pid == 0) {
+        // Every thread the program starts inherits the set, the GL's too.
+        if (!cores.empty()) (void)::sched_setaffinity(0, sizeof pinned, &pinned);
         ::setenv("ZENDRAL_CONFIG_DIR", config.c_str(), 1);
         ::setenv("VT_NO_SPLASH", "1", 1);
         ::unsetenv("ZENDRAL_CONTROL_TOKEN");
