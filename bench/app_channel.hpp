@@ -273,6 +273,8 @@ inline App start(const char* program, const std::filesystem::path& config,
         if (!cores.empty()) (void)::sched_setaffinity(0, sizeof pinned, &pinned);
         ::setenv("ZENDRAL_CONFIG_DIR", config.c_str(), 1);
         ::setenv("VT_NO_SPLASH", "1", 1);
+        // The frame times the program reports then hold the GL's work.
+        ::setenv("ZENDRAL_FINISH_FRAMES", "1", 1);
         ::unsetenv("ZENDRAL_CONTROL_TOKEN");
         ::unsetenv("ZENDRAL_CONTROL_PORT");
         ::execv(program, argv.data());

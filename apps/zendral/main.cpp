@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
 
     zendral_ui::ShellOptions options;
     options.vsync = launch.options.present_mode == zendral_ui::gpu::PresentMode::AutoVsync;
+    options.finish_frames = launch.options.finish_frames;
 
     options.icon = []() -> std::optional<zendral_ui::WindowIcon> {
         auto icon = zendral::window_icon(zendral::embedded_icon_png());

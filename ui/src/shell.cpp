@@ -569,8 +569,21 @@ struct Live {
     std::uint64_t freq = 1;
     std::deque<InputEvent>* queue = nullptr; // events the main loop has not taken
     const ShellApp* app = nullptr;
+    bool finish_frames = false; // ShellOptions::finish_frames
 };
 Live* g_live = nullptr;
+
+// Milliseconds since `began`, a reading of the performance counter.
+double ms_since(const Live& live, std::uint64_t began);
+
+// Once a frame begun at `began` is handed to the screen: its time, the GL's
+// work for it included, becomes the last frame time. A driver may return
+// from the swap before its rasteriser is done with the frame; measuring, the
+// window waits for that first.
+void frame_shown(const Live& live, std::uint64_t began) {
+    if (live.finish_frames) glFinish();
+    gpu::count_frame_ms(ms_since(live, began));
+}
 
 // Frames begun in this process, by every loop: the main loop of each window
 // and the modal loops inside it. Only the interface thread counts.
@@ -737,6 +750,7 @@ ModalEnd modal(const std::function<bool()>& body,
         for (std::uint64_t id : frame.screenshots)
             pending.push_back(read_back(id, fw, fh, frame.input.frame));
         SDL_GL_SwapWindow(live.window);
+        frame_shown(live, now);
         show_pointer(frame.pointer);
 
         if (frame.clipboard) SDL_SetClipboardText(frame.clipboard->c_str());
@@ -1113,7 +1127,6 @@ FrameIn take_input(const Live& live, LoopState& loop, ImGuiIO& io, const Waited&
     return in;
 }
 
-// Milliseconds since the frame began.
 double ms_since(const Live& live, std::uint64_t began) {
     return static_cast<double>(SDL_GetPerformanceCounter() - began) * 1000.0 /
            static_cast<double>(live.freq);
@@ -1274,6 +1287,7 @@ void present(const Live& live, LoopState& loop, FrameIn& in, const Drawn& drawn)
         SDL_GL_SwapWindow(live.window);
         loop.shown_whole = true;
     }
+    if (drawn.draw) frame_shown(live, in.now);
     ++loop.frames_run;
     show_pointer(frame.pointer);
     if (app.after_frame && !loop.drawing_left) app.after_frame(); // once it is shown
@@ -1348,6 +1362,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
 
     ShellApp app = create(CreationContext{true});
     live.app = &app;
+    live.finish_frames = options.finish_frames;
 
     LoopState loop;
     loop.last = SDL_GetPerformanceCounter();

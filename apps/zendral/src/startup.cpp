@@ -79,6 +79,14 @@ std::optional<std::string> env(const char* name, bool non_empty) {
     return std::string(v);
 }
 
+// A variable that switches something on: set to anything but nothing, 0, off
+// or false.
+bool switched_on(const std::optional<std::string>& value) {
+    if (!value || !utf8::is_valid(*value)) return false;
+    const std::string_view v = utf8::trim(*value);
+    return !(v.empty() || v == "0" || v == "off" || v == "false");
+}
+
 } // namespace
 
 std::optional<std::uint16_t> control_port_from(std::string_view source,
@@ -187,6 +195,9 @@ Environment:
   ZENDRAL_CARET_BLINK_SECONDS
                         for tests: how long the caret blinks after input, in
                         whole seconds (1 to 600), in place of ten
+  ZENDRAL_FINISH_FRAMES for measuring: anything but 0, off or false makes each
+                        frame wait for the GL's work, so that the frame time
+                        ui.inspect reports (perf.frameMs) holds all of it
   ZENDRAL_SYSTEM_CURSOR anything but 0, off or false: show the system's
                         pointer over the drawing
   VT_NO_SPLASH          anything but 0: no start-up splash
@@ -326,6 +337,7 @@ Launch start_up(std::span<const std::string> args) {
     if (logger != nullptr) attach_log_file(*logger, launch.config);
     launch.options.present_mode = surface_config_from_env().present_mode;
     launch.options.caret_blink_seconds = caret_blink_seconds_from_env();
+    launch.options.finish_frames = switched_on(env("ZENDRAL_FINISH_FRAMES", false));
     return launch;
 }
 

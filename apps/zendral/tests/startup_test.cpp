@@ -120,6 +120,7 @@ TEST(Usage, NamesEveryOptionAndVariableTheProgramReads) {
         "XDG_DATA_HOME",
         "ZENDRAL_CARET_BLINK_SECONDS",
         "ZENDRAL_SYSTEM_CURSOR",
+        "ZENDRAL_FINISH_FRAMES",
         vt_splash::kNoSplashVariable,
         "DISPLAY",
         "xvfb-run -a",
@@ -355,9 +356,21 @@ TEST(StartUp, GathersTheOptionsForTheWindow) {
     EXPECT_EQ(launch.options.control_port, 9000);
     EXPECT_EQ(launch.options.present_mode, zendral_ui::gpu::PresentMode::AutoNoVsync);
     EXPECT_EQ(launch.config, tmp.path());
+    EXPECT_FALSE(launch.options.finish_frames);
     // The test's own logger came first, so no log file was attached.
     EXPECT_FALSE(fs::exists(tmp.path() / "logs"));
     EXPECT_TRUE(log.take().empty());
+
+    // Measuring asks every frame to wait for the GL.
+    const struct {
+        const char* value;
+        bool finish;
+    } switches[] = {{"1", true}, {" yes ", true}, {"0", false}, {"off", false},
+                    {"false", false}, {"", false}, {"\xFF", false}};
+    for (const auto& c : switches) {
+        EnvVar finish("ZENDRAL_FINISH_FRAMES", c.value);
+        EXPECT_EQ(zendral::start_up(args).options.finish_frames, c.finish) << "[" << c.value << "]";
+    }
 
     std::vector<std::string> version{"a.dxf", "--version"};
     EXPECT_TRUE(zendral::start_up(version).print_version);

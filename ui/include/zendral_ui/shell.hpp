@@ -113,6 +113,10 @@ struct ShellOptions {
     // frame by frame what each frame drew turn it off: whether a frame is
     // slow is a matter of the machine's load.
     bool slow_frames_draw_later = true;
+    // For measuring: every frame waits until the GL has done its work for
+    // it, so that the frame times reported (`gpu::frame_ms`) hold all of it
+    // on a driver that returns from the swap before its rasteriser is done.
+    bool finish_frames = false;
     // How long a frame's commands and requests take before the frame counts
     // as slow: half of the 80 ms a frame should hold the window at most.
     // Only a frame whose logic says it edited a drawing (`Frame::edited`)

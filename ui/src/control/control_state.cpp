@@ -132,7 +132,10 @@ OutgoingReply inspect(const CadApp& app, const Frame& frame) {
                    {"drawMs", num(cs.draw_ms)},
                    {"drawnInPart", drawn.in_part},
                    {"drawnWhole", drawn.whole},
-                   {"frameMs", num(app.draw_ms)},
+                   // The whole last frame, the GL's work included; `uiMs`
+                   // the interface's own pass of the last frame.
+                   {"frameMs", num(gpu::frame_ms())},
+                   {"uiMs", num(app.draw_ms)},
                    {"meshMs", num(cs.mesh_ms)},
                    {"patches", cs.patches},
                    {"prims", cs.main_list ? json(cs.main_list->prims.size()) : json(nullptr)},

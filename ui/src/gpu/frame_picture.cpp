@@ -21,6 +21,7 @@ std::atomic<std::uint64_t> g_changes{0};
 std::atomic<std::uint64_t> g_drawn_whole{0};
 std::atomic<std::uint64_t> g_drawn_in_part{0};
 std::atomic<std::uint64_t> g_fills_cleared{0};
+std::atomic<double> g_frame_ms{0.0};
 // Set by the window's loop on its thread only, around the renderer's pass.
 std::optional<PixelBox> g_drawn_box;
 
@@ -605,6 +606,14 @@ void count_drawn(bool whole) {
 DrawnFrames drawn_frames() {
     return {g_drawn_whole.load(std::memory_order_relaxed),
             g_drawn_in_part.load(std::memory_order_relaxed)};
+}
+
+void count_frame_ms(double ms) {
+    g_frame_ms.store(ms, std::memory_order_relaxed);
+}
+
+double frame_ms() {
+    return g_frame_ms.load(std::memory_order_relaxed);
 }
 
 void picture_changed() {

@@ -17,6 +17,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/session/lisp_state.hpp"
+#include "zendral_ui/gpu/frame_picture.hpp"
 
 namespace zendral_ui {
 namespace {
@@ -577,7 +578,9 @@ TEST(ControlInspect, AppliedThemeAnimationsAndClosePrompt) {
     EXPECT_EQ(rig.result("ui.inspect")["animations"], true);
 
     rig.app.draw_ms = 12.5;
-    EXPECT_EQ(rig.result("ui.inspect")["perf"]["frameMs"], 12.5);
+    gpu::count_frame_ms(31.25);
+    EXPECT_EQ(rig.result("ui.inspect")["perf"]["uiMs"], 12.5);
+    EXPECT_EQ(rig.result("ui.inspect")["perf"]["frameMs"], 31.25);
 
     const auto& doc = rig.app.session.docs.front();
     rig.app.closing = CloseState{doc.id, {doc.id}, false, nullptr};

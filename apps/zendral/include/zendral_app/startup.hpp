@@ -37,6 +37,9 @@ struct StartOptions {
     // For tests: how long the caret blinks after input, in seconds; absent
     // keeps the interface's ten.
     std::optional<std::uint32_t> caret_blink_seconds;
+    // For measuring (ZENDRAL_FINISH_FRAMES): each frame waits for the GL's
+    // work, so that the frame times reported hold it.
+    bool finish_frames = false;
 };
 
 // The port in `value` (trimmed; decimal digits with an optional leading "+";

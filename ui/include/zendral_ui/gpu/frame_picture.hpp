@@ -149,6 +149,12 @@ struct DrawnFrames {
 void count_drawn(bool whole);
 DrawnFrames drawn_frames();
 
+// How long the last frame the window drew took, in milliseconds: from its
+// start until it was handed to the screen, the GL's work for it included
+// (see `ShellOptions::finish_frames`). 0 before the first.
+void count_frame_ms(double ms);
+double frame_ms();
+
 // Says that a texture or other GL state that draw commands read changed.
 // Callable from any thread.
 void picture_changed();
