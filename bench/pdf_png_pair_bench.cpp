@@ -271,26 +271,31 @@ std::vector<std::uint8_t> floor_png(cairo_surface_t* s, libdeflate_compressor* z
     const int stride = cairo_image_surface_get_stride(s);
     const unsigned char* data = cairo_image_surface_get_data(s);
     const std::size_t row = std::size_t(w) * 4 + 1;
-    std::vector<std::uint8_t> filtered(row * h);
+    // Buffers the work overwrites whole are not cleared first.
+    const std::size_t size = row * h;
+    const auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    const auto rgba = std::make_unique_for_overwrite<std::uint8_t[]>(row);
     for (int y = 0; y < h; ++y) {
         const unsigned char* src = data + std::size_t(y) * stride;
-        std::uint8_t* dst = filtered.data() + row * y;
-        dst[0] = 1;
-        std::uint8_t prev[4] = {0, 0, 0, 0};
         for (int x = 0; x < w; ++x) {
             std::uint32_t word;
             std::memcpy(&word, src + 4 * x, 4);
-            const std::uint8_t px[4] = {
-                static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 8),
-                static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 24)};
-            for (int c = 0; c < 4; ++c) {
-                dst[1 + 4 * x + c] = static_cast<std::uint8_t>(px[c] - prev[c]);
-                prev[c] = px[c];
-            }
+            // Opaque native words B G R A become R G B A.
+            word = (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
+            std::memcpy(rgba.get() + 4 * x, &word, 4);
         }
+        std::uint8_t* dst = filtered.get() + row * y;
+        dst[0] = 1;
+        std::memcpy(dst + 1, rgba.get(), 4);
+        for (std::size_t i = 4; i < std::size_t(w) * 4; ++i)
+            dst[1 + i] = static_cast<std::uint8_t>(rgba[i] - rgba[i - 4]);
     }
-    std::vector<std::uint8_t> out(8 + 25 + 12 + 12 +
-                                  libdeflate_zlib_compress_bound(z, filtered.size()));
+    const std::size_t bound = libdeflate_zlib_compress_bound(z, size);
+    const auto packed = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+    const std::size_t packed_size =
+        libdeflate_zlib_compress(z, filtered.get(), size, packed.get(), bound);
+
+    std::vector<std::uint8_t> out(8 + 25 + 12 + packed_size + 12);
     const auto put = [&](std::size_t at, std::uint32_t v) {
         out[at] = static_cast<std::uint8_t>(v >> 24);
         out[at + 1] = static_cast<std::uint8_t>(v >> 16);
@@ -311,11 +316,9 @@ std::vector<std::uint8_t> floor_png(cairo_surface_t* s, libdeflate_compressor* z
     const std::uint8_t rest[5] = {8, 6, 0, 0, 0};
     std::memcpy(out.data() + 24, rest, 5);
     std::size_t at = chunk(8, "IHDR", 13);
-    const std::size_t packed = libdeflate_zlib_compress(z, filtered.data(), filtered.size(),
-                                                        out.data() + at + 8, out.size() - at - 20);
-    at = chunk(at, "IDAT", packed);
-    at = chunk(at, "IEND", 0);
-    out.resize(at);
+    std::memcpy(out.data() + at + 8, packed.get(), packed_size);
+    at = chunk(at, "IDAT", packed_size);
+    chunk(at, "IEND", 0);
     return out;
 }
 
