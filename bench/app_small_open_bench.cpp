@@ -37,6 +37,9 @@
 
 #include "app_channel.hpp"
 
+// Named, as its neighbours in a unity batch name their own `Run` and
+// `registered`.
+namespace small_open {
 namespace {
 
 namespace fs = std::filesystem;
@@ -275,3 +278,4 @@ const bool registered = [] {
 }();
 
 } // namespace
+} // namespace small_open
