@@ -12,7 +12,9 @@
 // time from the step's request to the sharp picture and the pings answered
 // meanwhile.
 // The steps are a table: a new one is a name, the requests that prepare it
-// and the request that is the step.
+// and the request that is the step. A step may instead come a set time
+// after the open was answered, while the drawing may still be coming on
+// screen, as a user who selects at once meets it.
 // Needs a display (run it under cmake/with_display.sh); without one it
 // reports an error. ZENDRAL_BENCH_APP names another build of the program to
 // measure.
@@ -47,6 +49,9 @@ struct Step {
     std::string_view name;
     std::vector<Request> prepare; // each run and settled before the step
     Request run;
+    // Set: the step runs this long after the open's answer, not once the
+    // drawing rests (the preparation, if any, is not run).
+    std::optional<std::chrono::milliseconds> after_open{};
 };
 
 const std::vector<Step>& steps() {
@@ -54,6 +59,7 @@ const std::vector<Step>& steps() {
         {"zoom_in", {}, {"zoom", R"({"mode":"in"})"}},
         {"new_line", {}, {"line", R"({"points":[[1000,1000],[9000,8000]]})"}},
         {"select_all", {}, {"selectall", "{}"}},
+        {"select_all_after_open", {}, {"selectall", "{}"}, std::chrono::milliseconds(1000)},
         {"move_all", {{"selectall", "{}"}}, {"move", R"({"delta":[10,0]})"}},
         {"undo", {{"line", R"({"points":[[1000,1000],[9000,8000]]})"}}, {"u", "{}"}},
     };
@@ -94,9 +100,12 @@ app_channel::SilenceRun run_once(const fs::path& file, const Step& step) {
     }
     const int conn = *app.conn;
     const std::string& token = app.token;
-    if (run.error.empty() && !wait_sharp(conn, token, give_up))
+    // The wait is the step's preparation: the open has been answered.
+    if (step.after_open)
+        std::this_thread::sleep_for(*step.after_open);
+    else if (run.error.empty() && !wait_sharp(conn, token, give_up))
         run.error = "the drawing never came to rest on the canvas";
-    for (const Request& r : step.prepare) {
+    for (const Request& r : step.after_open ? std::vector<Request>{} : step.prepare) {
         if (!run.error.empty()) break;
         const std::string reply =
             app_channel::call(conn, token, "engine.execute", execute_params(r));

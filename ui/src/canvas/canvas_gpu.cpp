@@ -149,14 +149,23 @@ void append_mesh(gpu::MeshData& into, gpu::MeshData&& part) {
 }
 
 // Carries a highlight's build on by at most `budget` items looked up plus
-// primitives meshed, at least one of either; true once its mesh is whole.
+// primitives meshed, at least one of either, in runs of at most `kRun`, and
+// no further run once `spend` has passed since the start: on a busy machine
+// the budget's work took the frame several times its share. True once its
+// mesh is whole.
 bool build_on(HighlightBuild& b, const DisplayList& list, std::size_t items,
               const HighlightIndices& indices, Color32 color, bool dashed, float width,
-              std::size_t budget) {
+              std::size_t budget, std::chrono::duration<double, std::milli> spend) {
+    constexpr std::size_t kRun = 65'536;
+    const auto stop_at = std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(spend);
     budget = std::max<std::size_t>(budget, 1);
     std::size_t done = 0;
-    while (!b.found && done < budget) {
-        const std::size_t n = std::min(budget - done, items - b.looked_up);
+    const auto out_of_time = [&] {
+        return done > 0 && std::chrono::steady_clock::now() >= stop_at;
+    };
+    while (!b.found && done < budget && !out_of_time()) {
+        const std::size_t n = std::min({budget - done, items - b.looked_up, kRun});
         if (n > 0) {
             const std::vector<std::uint32_t> part = indices(b.looked_up, n);
             b.prims.insert(b.prims.end(), part.begin(), part.end());
@@ -169,8 +178,8 @@ bool build_on(HighlightBuild& b, const DisplayList& list, std::size_t items,
         b.prims.erase(std::unique(b.prims.begin(), b.prims.end()), b.prims.end());
         b.found = true;
     }
-    while (b.found && b.meshed < b.prims.size() && done < budget) {
-        const std::size_t n = std::min(budget - done, b.prims.size() - b.meshed);
+    while (b.found && b.meshed < b.prims.size() && done < budget && !out_of_time()) {
+        const std::size_t n = std::min({budget - done, b.prims.size() - b.meshed, kRun});
         const std::span<const std::uint32_t> run(b.prims.data() + b.meshed, n);
         gpu::MeshData part = gpu::build_highlight_mesh(list, run, color, dashed, b.origin, width);
         // The whole mesh is about as many bytes for each primitive as this
@@ -211,8 +220,8 @@ void draw_highlight_gpu(ImDrawList* dl, CanvasState& state, GpuHighlight& cache,
         }
         HighlightBuild& b = *cache.building;
         ++cache.frames_built;
-        if (!build_on(b, list, items, indices, color, dashed, width,
-                      state.highlight_frame_work)) {
+        if (!build_on(b, list, items, indices, color, dashed, width, state.highlight_frame_work,
+                      state.highlight_frame_ms)) {
             // Not whole yet: the frames go on, none showing the drawing as
             // it stands, and none showing the highlight of before.
             state.stretched = true;

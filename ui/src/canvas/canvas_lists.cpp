@@ -7,6 +7,9 @@
 #include <limits>
 #include <cstring>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "canvas_paint.hpp"
 #include "siphash.hpp"
 #include "zendral_render/outline.hpp"
@@ -452,11 +455,21 @@ std::vector<std::uint32_t> PrimIndex::prims(std::uint64_t gen, const DisplayList
                                             std::span<const Handle> handles) {
     if (handles.empty()) return {};
     if (!generation || *generation != gen) {
+        // Made on every core for a large list: a million pairs written on
+        // one took a frame's share, most of it faulting the pages in.
         pairs.clear();
-        pairs.reserve(list.prims.size());
-        for (std::size_t i = 0; i < list.prims.size(); ++i) {
-            pairs.emplace_back(list.prims[i].handle, static_cast<std::uint32_t>(i));
-        }
+        pairs.resize(list.prims.size());
+        const auto fill = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i)
+                pairs[i] = {list.prims[i].handle, static_cast<std::uint32_t>(i)};
+        };
+        constexpr std::size_t kSerialBelow = 65'536;
+        if (pairs.size() < kSerialBelow)
+            fill(0, pairs.size());
+        else
+            tbb::parallel_for(
+                tbb::blocked_range<std::size_t>(0, pairs.size(), 16'384),
+                [&](const tbb::blocked_range<std::size_t>& r) { fill(r.begin(), r.end()); });
         // A list drawn in the order of its handles is sorted already.
         if (!std::is_sorted(pairs.begin(), pairs.end())) std::sort(pairs.begin(), pairs.end());
         generation = gen;

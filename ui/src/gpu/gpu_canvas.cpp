@@ -381,8 +381,11 @@ std::uint64_t total(const std::vector<Batch>& batches) {
 // Draws a layer into the bound picture on from where `at` stands, in the
 // order the whole draw takes (the cut segments, in each the fills, lines and
 // quads): everything, or with `spread` pieces until this frame's share is
-// used, one piece at least. True when the layer is drawn whole.
-bool draw_on(Resources& res, const Layer& l, Resources::Picture::Progress& at, bool spread) {
+// used, one piece at least, sized by the layer's own recent pace `pace`
+// (0 until measured: the frame's pace then). True when the layer is drawn
+// whole.
+bool draw_on(Resources& res, const Layer& l, Resources::Picture::Progress& at, bool spread,
+             double& pace) {
     std::vector<Cut> ends = l.cuts;
     ends.push_back(Cut{static_cast<std::uint32_t>(total(l.fills)),
                        static_cast<std::uint32_t>(total(l.lines)),
@@ -436,7 +439,8 @@ bool draw_on(Resources& res, const Layer& l, Resources::Picture::Progress& at, b
             }
             // As many as the time left takes at the recent pace, in whole
             // multiples of 6 so that no piece splits a segment or a triangle.
-            const double fit = std::max(left_ms, 0.0) / std::max(res.element_ms, 1e-9);
+            const double per = pace > 0.0 ? pace : res.element_ms;
+            const double fit = std::max(left_ms, 0.0) / std::max(per, 1e-9);
             std::uint64_t piece =
                 fit < static_cast<double>(left) ? static_cast<std::uint64_t>(fit) : left;
             // On a busy machine the rasterising threads get little time: a
@@ -446,8 +450,9 @@ bool draw_on(Resources& res, const Layer& l, Resources::Picture::Progress& at, b
             // piece is therefore at least a 64th of the layer (within the
             // frame's cap), so that every picture gets whole within some 64
             // frames however slow; not in a frame that sent a mesh, which
-            // has taken in a new list and done enough already.
-            if (!drew && res.frame_uploads == 0)
+            // has taken in a new list and done enough already, nor after
+            // another layer's pieces, which had the frame's share.
+            if (!drew && res.frame_uploads == 0 && res.frame_drawn == 0)
                 piece = std::max(piece, std::min(layer_elements / 64, left));
             piece = std::max<std::uint64_t>(piece / 6 * 6, 6);
             n = std::min(n, piece);
@@ -465,9 +470,12 @@ bool draw_on(Resources& res, const Layer& l, Resources::Picture::Progress& at, b
             // that took less time an element than the pace says shows the
             // pace too slow (a machine no longer busy), or pieces sized by a
             // slow pace would stay tiny.
-            const double pace = ms / static_cast<double>(n);
-            if (n >= 600 || pace < res.element_ms)
-                res.element_ms = 0.5 * res.element_ms + 0.5 * pace;
+            const double now = ms / static_cast<double>(n);
+            if (n >= 600 || now < res.element_ms) res.element_ms = 0.5 * res.element_ms + 0.5 * now;
+            if (pace <= 0.0)
+                pace = now;
+            else if (n >= 600 || now < pace)
+                pace = 0.5 * pace + 0.5 * now;
         }
         *drawn += static_cast<std::uint32_t>(n);
         drew = true;
@@ -961,8 +969,11 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
         from = stretch_source(res, cb.layer, u, scissor, fb_w, fb_h);
     }
     Resources::Picture* pic = nullptr;
+    const std::uint64_t keep_from = cb.layer == kHighlightLayer
+                                        ? std::min(res.keep_from, res.highlight_keep_from)
+                                        : res.keep_from;
     if (from == nullptr && cb.clip == ClipMode::None &&
-        (elements >= res.keep_from || patch != nullptr) && copy_ready(res)) {
+        (elements >= keep_from || patch != nullptr) && copy_ready(res)) {
         pic = picture_for(res, cb.layer, layer.key, u, scissor, fb_w, fb_h);
         if (pic != nullptr) {
             pic->view_center = cb.view_center;
@@ -1025,7 +1036,8 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
                     return std::uint64_t{at.drawn.fills} + at.drawn.lines + at.drawn.quads;
                 };
                 const std::uint64_t before = drawn(*pic->partial);
-                const bool whole = draw_on(res, layer, *pic->partial, spread);
+                const bool whole =
+                    draw_on(res, layer, *pic->partial, spread, res.layer_element_ms[cb.layer]);
                 res.picture_elements[cb.layer] += (whole ? elements : drawn(*pic->partial)) - before;
                 if (whole) {
                     pic->partial.reset();
@@ -1219,6 +1231,9 @@ install(std::shared_ptr<GpuFaults> faults) {
             // is also at most one finished piece, so a picture of a million
             // lines is spread over frames on a processor of any speed.
             res->frame_elements = 120'000;
+            // A thousand lines across the screen, highlighted, take a few
+            // milliseconds to draw; ten thousand a frame's share.
+            res->highlight_keep_from = 1'000;
         }
     }
     res->faults = std::move(faults);

@@ -282,6 +282,8 @@ struct GpuHighlight {
 // at most, together: a selection of a million objects is found and meshed
 // over a few frames, each answering within its share of time.
 inline constexpr std::size_t kHighlightFrameWork = 400'000;
+// The time a frame spends on that work before it starts no further run of it.
+inline constexpr double kHighlightFrameMs = 12.0;
 
 struct CanvasState;
 
@@ -476,6 +478,8 @@ struct CanvasState {
     std::size_t stand_in_min = kStandInMin;
     // Highlight items looked up plus primitives meshed in one frame at most.
     std::size_t highlight_frame_work = kHighlightFrameWork;
+    // And the time after which a frame starts no further run of that work.
+    std::chrono::duration<double, std::milli> highlight_frame_ms{kHighlightFrameMs};
     // The last background build failed: the next list is built at once.
     bool build_here = false;
     // The first list of a model space coming on screen below `stand_in_min`

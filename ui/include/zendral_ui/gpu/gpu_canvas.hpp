@@ -158,6 +158,12 @@ struct Resources {
         std::shared_ptr<const PatchDraw> patched;
     };
     std::uint64_t keep_from = 20'000;
+    // The selection highlight's elements are wide and most often dashed: on a
+    // rasteriser on the processor each one costs several lines of the
+    // drawing, and the highlight of ten thousand long lines held the window
+    // for a tenth of a second. There its picture is kept, and so drawn over
+    // frames, from this many elements.
+    std::uint64_t highlight_keep_from = 20'000;
     std::vector<Picture> pictures;
     // What an edit patch redraws in the rectangles it clears, drawn once
     // into a picture of the target's size and copied into each rectangle:
@@ -184,6 +190,11 @@ struct Resources {
     // drawing draws less of a picture.
     double frame_before_ms = 0.0;
     double element_ms = 0.002;      // what one element took lately, for the piece sizes
+    // The same for each layer's own elements, 0 until one of its pieces was
+    // timed (`element_ms` stands in): a highlight's wide dashed lines take
+    // longer than the drawing's, and pieces of one sized by the pace of the
+    // other overran the frame.
+    std::array<double, kLayers> layer_element_ms{};
     std::uint64_t frame_drawn = 0;  // elements drawn into pictures in this frame
     double frame_spent_ms = 0.0;    // and the time they took
     std::uint64_t frame_uploads = 0; // meshes sent to GL in this frame
