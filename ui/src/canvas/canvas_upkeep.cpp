@@ -421,8 +421,12 @@ bool patch_edit(CanvasState& state, const zendral_engine::DocState& doc, const L
 // it: a move of every object of the model space, from the drawing that
 // picture stands for and with nothing else changed (told by the moved
 // store's own chunks), moves it on; any other change of the drawing ends it.
+// The moved picture is exact only when everything its list holds lies in
+// view (nothing off screen is missing from the picture) and nothing beyond
+// the area the list was built for comes into view (`visible`).
 void follow_whole_move(CanvasState& state, const zendral_engine::Session& session,
-                       const zendral_engine::DocState& doc, std::size_t views) {
+                       const zendral_engine::DocState& doc, std::size_t views,
+                       const Bounds2& visible) {
     const std::shared_ptr<const zendral_model::Drawing> base =
         state.moved ? state.moved->stands_for.lock() : state.list_drawing;
     if (base == doc.drawing) return;
@@ -449,7 +453,14 @@ void follow_whole_move(CanvasState& state, const zendral_engine::Session& sessio
         state.moved.reset();
         return;
     }
-    state.moved->by = state.moved->by + wm->by;
+    const Vec2 by = state.moved->by + wm->by;
+    const Bounds2 seen_before{visible.min - by, visible.max - by};
+    if (!state.built_rect || visible.is_empty() || !inside(state.main_list->bounds, visible) ||
+        !inside(seen_before, *state.built_rect)) {
+        state.moved.reset();
+        return;
+    }
+    state.moved->by = by;
     state.moved->stands_for = doc.drawing;
 }
 
@@ -467,7 +478,7 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     const std::optional<SplitViewport> split = split_viewport(doc, can_clip(state));
     const ListKey key = make_key(session, doc, views, split);
     poll_job(state, key);
-    follow_whole_move(state, session, doc, views.size());
+    follow_whole_move(state, session, doc, views.size(), visible);
     // An edit shown over the kept picture, or one too large for that whose
     // list is built beside the frame, waits for its full list.
     if (state.rebuild_job && state.rebuild_job->key() == key &&

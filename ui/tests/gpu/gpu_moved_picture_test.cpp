@@ -69,6 +69,9 @@ struct MovedCase {
     // The list before took long enough to build that the edited one is built
     // on the regen thread, the mesh before the move kept meanwhile.
     bool list_aside = false;
+    // The view is zoomed in before the edits, so that part of the drawing
+    // lies off screen: the picture before holds none of it.
+    bool zoom_in = false;
 };
 
 // What a run shows: the frame of the last edit, the settled frame after it,
@@ -97,6 +100,8 @@ MovedRun run_moved(CadApp& app, const MovedCase& c) {
     int settled_frames = 0;
     enum class Phase { Open, Edit, Settle, Scratch, Done } phase = Phase::Open;
     std::size_t next_edit = 0;
+    bool zoom_now = false;
+    bool zoomed = false;
     std::vector<zendral_geom::Vec2> deltas;
     std::uint64_t stretched_before = 0;
     ShellOptions opts;
@@ -122,6 +127,11 @@ MovedRun run_moved(CadApp& app, const MovedCase& c) {
                 res->frame_elements = 600;
                 res->frame_budget_ms = 1e9;
             }
+            if (zoom_now) {
+                run_ok(app, "zoom", {{"mode", "in"}});
+                zoom_now = false;
+                settled_frames = 0;
+            }
             if (phase == Phase::Edit && next_edit < c.edits.size()) {
                 if (next_edit == 0 && app.canvas.gpu_resources)
                     stretched_before = app.canvas.gpu_resources->pictures_stretched;
@@ -146,7 +156,9 @@ MovedRun run_moved(CadApp& app, const MovedCase& c) {
             settled_frames = settled ? settled_frames + 1 : 0;
             switch (phase) {
             case Phase::Open:
-                if (settled_frames >= 3 && app.canvas.view) {
+                if (settled_frames >= 3 && c.zoom_in && !zoomed) {
+                    zoom_now = zoomed = true;
+                } else if (settled_frames >= 3 && app.canvas.view) {
                     const double per_pixel =
                         1.0 / (app.canvas.view->scale * ImGui::GetIO().DisplayFramebufferScale.x);
                     deltas = {{7.0 * per_pixel, 4.0 * per_pixel}, {3.0 * per_pixel, -5.0 * per_pixel}};
@@ -236,6 +248,11 @@ TEST(GpuMovedPictureWindow, TheMovedPictureStandsInExactlyOnlyForAMoveOfEverythi
         {"a second move of everything while the first is drawn",
          {[](CadApp& a, const auto& d) { move_all(a, d[0]); },
           [](CadApp& a, const auto& d) { move_all(a, d[1]); }},
+         true},
+        {"a move of everything with part of it off screen",
+         {[](CadApp& a, const auto& d) { move_all(a, d[0]); }},
+         false,
+         false,
          true},
         {"a move of everything, then an erase while it is drawn",
          {[](CadApp& a, const auto& d) { move_all(a, d[0]); },
