@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../window_rig.hpp"
+#include "canvas_pixels.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/gpu/gpu_canvas.hpp"
@@ -54,7 +55,9 @@ void run_ok(CadApp& app, const std::string& name, const nlohmann::json& args) {
 
 // The selection is let go after each edit: only the drawing's own picture
 // is compared, not its highlight.
-void unselect(CadApp& app) { app.session.docs[app.session.current].selection.clear(); }
+void unselect(CadApp& app) {
+    app.session.docs[app.session.current].selection.clear();
+}
 
 void move_all(CadApp& app, zendral_geom::Vec2 d) {
     run_ok(app, "selectall", nlohmann::json::object());
@@ -80,8 +83,8 @@ struct MovedRun {
     std::optional<Screenshot> edited;
     std::optional<Screenshot> settled;
     std::optional<Screenshot> scratch;
-    bool moved_at_edit = false;      // the canvas showed the moved picture then
-    bool aside_at_edit = false;      // the edited list was being built on the regen thread
+    bool moved_at_edit = false;          // the canvas showed the moved picture then
+    bool aside_at_edit = false;          // the edited list was being built on the regen thread
     std::uint64_t stretched_at_edit = 0; // kept pictures laid over the target in that frame
     bool moved_once_settled = true;
 };
@@ -142,8 +145,9 @@ MovedRun run_moved(CadApp& app, const MovedCase& c) {
         s.logic = [&](Frame& f) {
             for (InputEvent& e : f.input.events) {
                 if (auto* shot = std::get_if<Screenshot>(&e)) {
-                    (shot->id == 1 ? run.edited : shot->id == 2 ? run.settled : run.scratch) =
-                        std::move(*shot);
+                    (shot->id == 1   ? run.edited
+                     : shot->id == 2 ? run.settled
+                                     : run.scratch) = std::move(*shot);
                 }
             }
             app.logic(f);
@@ -161,7 +165,8 @@ MovedRun run_moved(CadApp& app, const MovedCase& c) {
                 } else if (settled_frames >= 3 && app.canvas.view) {
                     const double per_pixel =
                         1.0 / (app.canvas.view->scale * ImGui::GetIO().DisplayFramebufferScale.x);
-                    deltas = {{7.0 * per_pixel, 4.0 * per_pixel}, {3.0 * per_pixel, -5.0 * per_pixel}};
+                    deltas = {{7.0 * per_pixel, 4.0 * per_pixel},
+                              {3.0 * per_pixel, -5.0 * per_pixel}};
                     phase = Phase::Edit;
                 }
                 break;
@@ -204,39 +209,6 @@ MovedRun run_moved(CadApp& app, const MovedCase& c) {
     return run;
 }
 
-// Over the canvas: how many pixels `b` draws on, and how many of them `a`
-// shows otherwise.
-std::pair<int, int> lit_and_differing(const CadApp& app, const Screenshot& a, const Screenshot& b) {
-    const canvas::ViewMap& m = *app.canvas.view;
-    const double px = test::pixels_per_point(b);
-    const int x0 = static_cast<int>(m.rect.min_x * px) + 1;
-    const int x1 = static_cast<int>(m.rect.max_x * px) - 1;
-    const int y0 = static_cast<int>(m.rect.min_y * px) + 1;
-    const int y1 = static_cast<int>(m.rect.max_y * px) - 1;
-    const test::Rgb bg = test::pixel(b, x0, y0);
-    int lit = 0;
-    int differ = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const test::Rgb p = test::pixel(a, x, y);
-            const test::Rgb q = test::pixel(b, x, y);
-            if (q.r != bg.r || q.g != bg.g || q.b != bg.b) ++lit;
-            if (p.r != q.r || p.g != q.g || p.b != q.b) ++differ;
-        }
-    }
-    return {lit, differ};
-}
-
-CadApp bare_app() {
-    CadApp app = CadApp::make(zendral_engine::Session::empty());
-    app.session.new_drawing(false);
-    app.ui_state.showStatusBar = false;
-    app.ui_state.showFileTabs = false;
-    app.ui_state.showToolbar = false;
-    app.session.settings.gridmode = false;
-    return app;
-}
-
 TEST(GpuMovedPictureWindow, TheMovedPictureStandsInExactlyOnlyForAMoveOfEverything) {
     if (!test::have_display()) GTEST_SKIP() << "no display";
     const std::vector<MovedCase> cases = {
@@ -274,7 +246,7 @@ TEST(GpuMovedPictureWindow, TheMovedPictureStandsInExactlyOnlyForAMoveOfEverythi
     };
     for (const MovedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CadApp app = bare_app();
+        CadApp app = test::app_without_grid();
         const MovedRun run = run_moved(app, c);
         ASSERT_TRUE(run.edited && run.settled && run.scratch) << "the run never settled";
         EXPECT_EQ(run.moved_at_edit, c.stands_in);
@@ -283,7 +255,7 @@ TEST(GpuMovedPictureWindow, TheMovedPictureStandsInExactlyOnlyForAMoveOfEverythi
         }
         EXPECT_FALSE(run.moved_once_settled) << "the stand-in ends with the whole picture";
         // Once whole, the picture is the one drawn from scratch.
-        const auto [lit, differ] = lit_and_differing(app, *run.settled, *run.scratch);
+        const auto [lit, differ] = test::drawn_and_differing(app, *run.settled, *run.scratch);
         EXPECT_GT(lit, 5'000) << "the settled frame shows the lines";
         EXPECT_LE(differ, lit / 200) << differ << " of " << lit << " lit pixels differ";
         if (!c.stands_in) continue;
@@ -291,7 +263,8 @@ TEST(GpuMovedPictureWindow, TheMovedPictureStandsInExactlyOnlyForAMoveOfEverythi
         // what the moved drawing looks like drawn whole (but for pixels
         // where GL's rule for a line's end pixel picks the neighbour).
         EXPECT_GT(run.stretched_at_edit, 0u);
-        const auto [lit_moved, differ_moved] = lit_and_differing(app, *run.edited, *run.settled);
+        const auto [lit_moved, differ_moved] =
+            test::drawn_and_differing(app, *run.edited, *run.settled);
         EXPECT_LE(differ_moved, lit_moved / 100)
             << differ_moved << " of " << lit_moved << " lit pixels differ";
     }

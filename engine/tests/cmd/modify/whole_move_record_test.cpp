@@ -2,25 +2,25 @@
 // drawing before, the displacement and the chunks of the store it made, so
 // that a viewer tells the drawing shown is exactly that store; no record,
 // or none that matches, for any other edit.
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 namespace zendral_engine {
 namespace {
 
 using nlohmann::json;
+using zendral_engine::testing::Harness;
 using zendral_model::Common;
 using zendral_model::EntityKind;
 using zendral_model::Handle;
 using zendral_model::Line;
 using zendral_model::Space;
-using zendral_engine::testing::Harness;
 
 // 5,000 lines in model space, enough for a move of all of them to remake
 // the store whole, and one in a layout's paper space.
@@ -33,16 +33,18 @@ struct WholeMoveFixture {
         auto& d = make_mut(s.docs[s.current].drawing);
         for (int i = 0; i < 5000; ++i) {
             const double x = i;
-            auto added = d.add(Space::model(), Common{},
-                               EntityKind{Line{{x, 0, 0}, {x + 1, 2, 0}}});
+            auto added =
+                d.add(Space::model(), Common{}, EntityKind{Line{{x, 0, 0}, {x + 1, 2, 0}}});
             EXPECT_TRUE(added);
             if (added) model_lines.push_back(*added);
         }
-        EXPECT_TRUE(d.add(Space::paper("Layout1"), Common{}, EntityKind{Line{{0, 0, 0}, {1, 1, 0}}}));
+        EXPECT_TRUE(
+            d.add(Space::paper("Layout1"), Common{}, EntityKind{Line{{0, 0, 0}, {1, 1, 0}}}));
     }
     bool run(const char* name, const json& args) {
         auto r = s.execute(name, args);
-        EXPECT_TRUE(r.ok()) << name << " " << args.dump() << ": " << (r.ok() ? "" : r.error().text());
+        EXPECT_TRUE(r.ok()) << name << " " << args.dump() << ": "
+                            << (r.ok() ? "" : r.error().text());
         return r.ok();
     }
     // Whether the record names the drawing shown now as `before` moved
@@ -79,8 +81,7 @@ TEST(WholeMoveRecord, OnlyAMoveOfEveryObjectOfTheSpaceNamesTheDrawingShown) {
         std::vector<Handle> targets = f.model_lines;
         if (!c.all) targets.pop_back();
         f.s.set_selection(targets);
-        const std::shared_ptr<const zendral_model::Drawing> before =
-            f.s.docs[f.s.current].drawing;
+        const std::shared_ptr<const zendral_model::Drawing> before = f.s.docs[f.s.current].drawing;
         ASSERT_TRUE(f.run(c.command, c.args));
         EXPECT_EQ(f.names_move_from(before, {10.0, -2.5}), c.names_move);
     }
