@@ -421,9 +421,10 @@ bool patch_edit(CanvasState& state, const zendral_engine::DocState& doc, const L
 // it: a move of every object of the model space, from the drawing that
 // picture stands for and with nothing else changed (told by the moved
 // store's own chunks), moves it on; any other change of the drawing ends it.
-// The moved picture is exact only when everything its list holds lies in
-// view (nothing off screen is missing from the picture) and nothing beyond
-// the area the list was built for comes into view (`visible`).
+// The moved picture is exact only when everything its list held lay in
+// view when the move came (nothing off screen is missing from the picture)
+// and nothing beyond the area that list was built for comes into view
+// (`visible`).
 void follow_whole_move(CanvasState& state, const zendral_engine::Session& session,
                        const zendral_engine::DocState& doc, std::size_t views,
                        const Bounds2& visible) {
@@ -446,8 +447,13 @@ void follow_whole_move(CanvasState& state, const zendral_engine::Session& sessio
     // The picture that stands in must be whole: one still being drawn shows
     // only part of the content.
     if (follows && !state.moved) {
-        follows = gpu::whole_picture(*state.gpu_resources, gpu::kMainLayer, *state.main_mesh_key);
-        if (follows) state.moved = CanvasState::MovedPicture{*state.main_mesh_key, Vec2{0, 0}, {}};
+        follows = gpu::whole_picture(*state.gpu_resources, gpu::kMainLayer, *state.main_mesh_key) &&
+                  state.built_rect && !visible.is_empty() &&
+                  inside(state.main_list->bounds, visible);
+        if (follows) {
+            state.moved =
+                CanvasState::MovedPicture{*state.main_mesh_key, Vec2{0, 0}, {}, *state.built_rect};
+        }
     }
     if (!follows) {
         state.moved.reset();
@@ -455,8 +461,7 @@ void follow_whole_move(CanvasState& state, const zendral_engine::Session& sessio
     }
     const Vec2 by = state.moved->by + wm->by;
     const Bounds2 seen_before{visible.min - by, visible.max - by};
-    if (!state.built_rect || visible.is_empty() || !inside(state.main_list->bounds, visible) ||
-        !inside(seen_before, *state.built_rect)) {
+    if (!inside(seen_before, state.moved->built)) {
         state.moved.reset();
         return;
     }
