@@ -103,6 +103,16 @@ void draw_main_gpu(ImDrawList* dl, CanvasState& state, const ViewMap& view,
     if (!keep_mesh && state.edit_patch && state.edit_patch->generation == state.list_generation) {
         cb.patch = state.edit_patch->draw;
     }
+    // After a move of everything, the picture from before it stands in moved
+    // until the list's own picture is whole.
+    if (state.moved && state.gpu_resources &&
+        (state.moved->key == *state.main_mesh_key ||
+         !gpu::whole_picture(*state.gpu_resources, gpu::kMainLayer, *state.main_mesh_key))) {
+        cb.moved = gpu::CanvasCallback::Moved{state.moved->key,
+                                              {state.moved->by.x, state.moved->by.y}};
+    } else {
+        state.moved.reset();
+    }
     // No frame of a stand-in counts as settled, so its first picture need not
     // be GL's to the pixel.
     cb.quick_picture = state.stand_in;

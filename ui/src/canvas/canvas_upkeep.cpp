@@ -417,6 +417,58 @@ bool patch_edit(CanvasState& state, const zendral_engine::DocState& doc, const L
     return true;
 }
 
+// Follows the drawing shown with the main picture that stands in moved for
+// it: a move of every object of the model space, from the drawing that
+// picture stands for and with nothing else changed (told by the moved
+// store's own chunks), moves it on; any other change of the drawing ends it.
+// The moved picture is exact only when everything its list held lay in
+// view when the move came (nothing off screen is missing from the picture)
+// and nothing beyond the area that list was built for comes into view
+// (`visible`).
+void follow_whole_move(CanvasState& state, const zendral_engine::Session& session,
+                       const zendral_engine::DocState& doc, std::size_t views,
+                       const Bounds2& visible) {
+    const std::shared_ptr<const zendral_model::Drawing> base =
+        state.moved ? state.moved->stands_for.lock() : state.list_drawing;
+    if (base == doc.drawing) return;
+    const std::optional<zendral_engine::Session::WholeMove>& wm = session.whole_move;
+    bool follows = base && wm && wm->doc == doc.id && wm->doc == state.list_key.doc &&
+                   wm->space == zendral_model::Space::model() && !doc.layout && views == 1 &&
+                   !state.stand_in && state.main_list && state.main_mesh_key &&
+                   state.gpu_resources && state.main_infinite.empty() &&
+                   wm->before.lock() == base && base->model.size() == doc.drawing->model.size() &&
+                   same_but_entities(*base, *doc.drawing);
+    if (follows) {
+        const auto chunks = doc.drawing->model.chunk_slices();
+        follows = chunks.size() == wm->chunks.size() &&
+                  std::equal(chunks.begin(), chunks.end(), wm->chunks.begin(),
+                             [](const auto& c, const void* id) { return c.first == id; });
+    }
+    // The picture that stands in must be whole: one still being drawn shows
+    // only part of the content.
+    if (follows && !state.moved) {
+        follows = gpu::whole_picture(*state.gpu_resources, gpu::kMainLayer, *state.main_mesh_key) &&
+                  state.built_rect && !visible.is_empty() &&
+                  inside(state.main_list->bounds, visible);
+        if (follows) {
+            state.moved =
+                CanvasState::MovedPicture{*state.main_mesh_key, Vec2{0, 0}, {}, *state.built_rect};
+        }
+    }
+    if (!follows) {
+        state.moved.reset();
+        return;
+    }
+    const Vec2 by = state.moved->by + wm->by;
+    const Bounds2 seen_before{visible.min - by, visible.max - by};
+    if (!inside(seen_before, state.moved->built)) {
+        state.moved.reset();
+        return;
+    }
+    state.moved->by = by;
+    state.moved->stands_for = doc.drawing;
+}
+
 } // namespace
 
 void keep_list(CanvasState& state, const zendral_engine::Session& session,
@@ -431,6 +483,7 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     const std::optional<SplitViewport> split = split_viewport(doc, can_clip(state));
     const ListKey key = make_key(session, doc, views, split);
     poll_job(state, key);
+    follow_whole_move(state, session, doc, views.size(), visible);
     // An edit shown over the kept picture, or one too large for that whose
     // list is built beside the frame, waits for its full list.
     if (state.rebuild_job && state.rebuild_job->key() == key &&

@@ -726,11 +726,13 @@ bool region_scratch(Resources& res, int width, int height) {
 Resources::Picture* stretch_source(Resources& res, std::size_t layer,
                                    const std::array<float, 20>& view,
                                    const std::array<int, 4>& scissor, int width, int height,
-                                   std::optional<std::uint64_t> scene = std::nullopt) {
+                                   std::optional<std::uint64_t> scene = std::nullopt,
+                                   std::optional<std::uint64_t> key = std::nullopt) {
     Resources::Picture* best = nullptr;
     for (Resources::Picture& p : res.pictures) {
         if (!p.valid || p.layer != layer || p.width != width || p.height != height ||
-            p.scissor != scissor || p.view[2] <= 0.0f || (scene && p.scene != *scene)) {
+            p.scissor != scissor || p.view[2] <= 0.0f || (scene && p.scene != *scene) ||
+            (key && p.key != *key)) {
             continue;
         }
         // linear output, pixels per point, transform and translation
@@ -779,7 +781,7 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
     const int fb_w = static_cast<int>(dd->DisplaySize.x * sx);
     const int fb_h = static_cast<int>(dd->DisplaySize.y * sy);
     Layer& layer = res.layers[cb.layer];
-    const std::array<float, 20> u = view_uniform(cb, static_cast<float>(fb_w),
+    std::array<float, 20> u = view_uniform(cb, static_cast<float>(fb_w),
                                                  static_cast<float>(fb_h), sx, res.linear_output);
     // The toolkit leaves clipping of callbacks to them: project the command's
     // clip rectangle to framebuffer pixels as its renderer does.
@@ -812,6 +814,21 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
         return quick.has_value();
     };
     take_pending(res, layer, cb.pending, cb.key, draw_quick);
+    // Everything moved since the mesh of `cb.moved` was drawn: its pictures
+    // are of the content where it was, so they are shown, and it is drawn,
+    // as from a view whose centre lies back by the displacement.
+    const bool moved_mesh = cb.moved && layer.valid && layer.key == cb.moved->key;
+    const std::array<double, 2> moved_center =
+        cb.moved ? std::array<double, 2>{cb.view_center[0] - cb.moved->by[0],
+                                         cb.view_center[1] - cb.moved->by[1]}
+                 : cb.view_center;
+    const auto center_of = [&](const Resources::Picture& p) {
+        return cb.moved && p.key == cb.moved->key ? moved_center : cb.view_center;
+    };
+    if (moved_mesh) {
+        u[0] = static_cast<float>(static_cast<double>(u[0]) + cb.moved->by[0]);
+        u[1] = static_cast<float>(static_cast<double>(u[1]) + cb.moved->by[1]);
+    }
     glBindBuffer(GL_UNIFORM_BUFFER, layer.view_buffer);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof u, u.data());
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
@@ -965,7 +982,13 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
     // The patch whose overlay lies over what this frame shows.
     const PatchDraw* over = patch;
     Resources::Picture* from = nullptr;
-    if (cb.stretch && cb.clip == ClipMode::None && copy_ready(res) && res.stretch_program != 0) {
+    const bool may_stretch = cb.clip == ClipMode::None && copy_ready(res) && res.stretch_program != 0;
+    if (moved_mesh && may_stretch) {
+        // The mesh from before the move: a whole picture of it, moved, is
+        // the content as it stands, and nothing of it is drawn again.
+        from = stretch_source(res, cb.layer, u, scissor, fb_w, fb_h, std::nullopt, cb.moved->key);
+        if (from != nullptr) res.unfinished_frame = res.frames;
+    } else if (cb.stretch && may_stretch) {
         from = stretch_source(res, cb.layer, u, scissor, fb_w, fb_h);
     }
     Resources::Picture* pic = nullptr;
@@ -976,7 +999,7 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
         (elements >= keep_from || patch != nullptr) && copy_ready(res)) {
         pic = picture_for(res, cb.layer, layer.key, u, scissor, fb_w, fb_h);
         if (pic != nullptr) {
-            pic->view_center = cb.view_center;
+            pic->view_center = moved_mesh ? moved_center : cb.view_center;
             pic->scene = cb.scene;
         }
     }
@@ -993,7 +1016,7 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
     };
     if (from != nullptr) {
         from->used = res.frames;
-        stretch_picture(res, *from, u, cb.view_center);
+        stretch_picture(res, *from, u, center_of(*from));
     } else if (pic == nullptr) {
         draw_layer();
     } else {
@@ -1068,12 +1091,16 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
             res.unfinished_frame = res.frames;
             res.painting_unfinished = true;
             shell::wake();
+            // After a move of everything, only a picture from before it,
+            // moved, is the content as it stands.
             Resources::Picture* last =
                 cb.scene == 0 ? nullptr
+                : cb.moved    ? stretch_source(res, cb.layer, u, scissor, fb_w, fb_h, cb.scene,
+                                               cb.moved->key)
                               : stretch_source(res, cb.layer, u, scissor, fb_w, fb_h, cb.scene);
             if (last != nullptr) {
                 last->used = res.frames;
-                stretch_picture(res, *last, u, cb.view_center);
+                stretch_picture(res, *last, u, center_of(*last));
                 const PatchDraw* p = last->patched.get();
                 if (p != nullptr) {
                     overlay = &res.layers[kOverlayLayer];
@@ -1131,6 +1158,12 @@ void painted(Resources& res) {
     for (const auto& [owner, cb] : res.frame) res.last_painted.push_back(cb);
     res.last_whole = !res.painting_unfinished;
     res.painting_unfinished = false;
+}
+
+bool whole_picture(const Resources& res, std::size_t layer, std::uint64_t key) {
+    return std::any_of(res.pictures.begin(), res.pictures.end(), [&](const Resources::Picture& p) {
+        return p.valid && p.layer == layer && p.key == key;
+    });
 }
 
 bool canvas_paints_as_before() {

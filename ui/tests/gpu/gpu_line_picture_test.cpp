@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../window_rig.hpp"
+#include "canvas_pixels.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/gpu/gpu_canvas.hpp"
@@ -438,16 +439,6 @@ zendral_model::Drawing wide_grid() {
     return *s.docs[s.current].drawing;
 }
 
-// An empty drawing, the canvas filling the window, no grid.
-CadApp app_without_grid() {
-    CadApp app = CadApp::make(zendral_engine::Session::empty());
-    app.session.new_drawing(false);
-    app.ui_state.showStatusBar = false;
-    app.ui_state.showFileTabs = false;
-    app.ui_state.showToolbar = false;
-    app.session.settings.gridmode = false;
-    return app;
-}
 
 // The frame in which the drawing is opened: the window has laid itself out
 // by then, as it has when a user opens a drawing.
@@ -547,29 +538,6 @@ StandInRun run_stand_in(CadApp& app, bool redraw,
     return run;
 }
 
-// Over the canvas: how many pixels the settled frame draws on, and how many
-// of them the stand-in frame shows otherwise.
-std::pair<int, int> drawn_and_differing(const CadApp& app, const Screenshot& stand_in,
-                                        const Screenshot& settled) {
-    const canvas::ViewMap& m = *app.canvas.view;
-    const double px = test::pixels_per_point(settled);
-    const int x0 = static_cast<int>(m.rect.min_x * px) + 1;
-    const int x1 = static_cast<int>(m.rect.max_x * px) - 1;
-    const int y0 = static_cast<int>(m.rect.min_y * px) + 1;
-    const int y1 = static_cast<int>(m.rect.max_y * px) - 1;
-    int differ = 0;
-    int drawn = 0;
-    const test::Rgb bg = test::pixel(settled, x0, y0);
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const test::Rgb a = test::pixel(stand_in, x, y);
-            const test::Rgb b = test::pixel(settled, x, y);
-            if (b.r != bg.r || b.g != bg.g || b.b != bg.b) ++drawn;
-            if (a.r != b.r || a.g != b.g || a.b != b.b) ++differ;
-        }
-    }
-    return {drawn, differ};
-}
 
 // The stand-in's first frame comes from the picture its lines are drawn
 // into on the processor, and its mesh waits on the processor while nothing
@@ -579,7 +547,7 @@ std::pair<int, int> drawn_and_differing(const CadApp& app, const Screenshot& sta
 // neighbour).
 TEST(GpuLinePictureWindow, AStandInsFirstFrameShowsWhatTheSettledFrameShows) {
     if (!test::have_display()) GTEST_SKIP() << "no display";
-    CadApp app = app_without_grid();
+    CadApp app = test::app_without_grid();
     const StandInRun run = run_stand_in(app, false);
     ASSERT_TRUE(run.stand_in);
     ASSERT_TRUE(run.settled);
@@ -593,7 +561,7 @@ TEST(GpuLinePictureWindow, AStandInsFirstFrameShowsWhatTheSettledFrameShows) {
     EXPECT_TRUE(settled_frame->settled());
     ASSERT_EQ(run.stand_in->width, run.settled->width);
     ASSERT_EQ(run.stand_in->height, run.settled->height);
-    const auto [drawn, differ] = drawn_and_differing(app, *run.stand_in, *run.settled);
+    const auto [drawn, differ] = test::drawn_and_differing(app, *run.stand_in, *run.settled);
     EXPECT_GT(drawn, 10'000) << "the settled frame shows the lines";
     EXPECT_LE(differ, drawn / 100) << differ << " of " << drawn << " drawn pixels differ";
 }
@@ -604,7 +572,7 @@ TEST(GpuLinePictureWindow, AStandInsFirstFrameShowsWhatTheSettledFrameShows) {
 // shows.
 TEST(GpuLinePictureWindow, AStandInDrawnAgainBeforeItsFullListIsDrawnFromItsMesh) {
     if (!test::have_display()) GTEST_SKIP() << "no display";
-    CadApp app = app_without_grid();
+    CadApp app = test::app_without_grid();
     const StandInRun run = run_stand_in(app, true);
     ASSERT_TRUE(run.stand_in);
     ASSERT_TRUE(run.settled);
@@ -614,7 +582,7 @@ TEST(GpuLinePictureWindow, AStandInDrawnAgainBeforeItsFullListIsDrawnFromItsMesh
     ASSERT_NE(stand_in_frame, nullptr);
     EXPECT_FALSE(stand_in_frame->settled());
     ASSERT_EQ(run.stand_in->width, run.settled->width);
-    const auto [drawn, differ] = drawn_and_differing(app, *run.stand_in, *run.settled);
+    const auto [drawn, differ] = test::drawn_and_differing(app, *run.stand_in, *run.settled);
     EXPECT_GT(drawn, 10'000);
     // On a loaded machine the frame shot can still be the one that shows
     // the picture drawn on the processor (its mesh then goes to GL a frame
@@ -627,12 +595,12 @@ TEST(GpuLinePictureWindow, AStandInDrawnAgainBeforeItsFullListIsDrawnFromItsMesh
 // own stand-in's picture, not from the other's picture stretched to its view.
 TEST(GpuLinePictureWindow, ADrawingOpenedOverAnotherShowsItsOwnStandIn) {
     if (!test::have_display()) GTEST_SKIP() << "no display";
-    CadApp app = app_without_grid();
+    CadApp app = test::app_without_grid();
     const StandInRun run = run_stand_in(app, false, wide_grid());
     ASSERT_TRUE(run.stand_in);
     ASSERT_TRUE(run.settled);
     EXPECT_EQ(run.stand_in_stretches, 0u);
-    const auto [drawn, differ] = drawn_and_differing(app, *run.stand_in, *run.settled);
+    const auto [drawn, differ] = test::drawn_and_differing(app, *run.stand_in, *run.settled);
     EXPECT_GT(drawn, 10'000);
     EXPECT_LE(differ, drawn / 100) << differ << " of " << drawn << " drawn pixels differ";
 }

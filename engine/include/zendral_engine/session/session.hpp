@@ -28,6 +28,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zendral_geom/vec.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
@@ -169,6 +170,20 @@ class Session final : public SessionView {
     // what changed since. Dropped when the command ends, as it holds the
     // entities of both stores.
     std::optional<finite::Checked> finite_checked;
+    // The last command that moved every entity of a space by one
+    // displacement and changed nothing else of it: the document, the space,
+    // the drawing before, the displacement, and the identities of the chunks
+    // of the store it made. A viewer showing the drawing before tells by
+    // these chunks that the space it is to show is still exactly that store,
+    // and may show its last picture moved until the new one is drawn.
+    struct WholeMove {
+        std::uint64_t doc = 0;
+        zendral_model::Space space = zendral_model::Space::model();
+        std::weak_ptr<const zendral_model::Drawing> before;
+        zendral_geom::Vec2 by;
+        std::vector<const void*> chunks;
+    };
+    std::optional<WholeMove> whole_move;
     // Recomputes the formula cells of the given tables, or of every table of
     // the current drawing when given none. Filled in by the table family;
     // while empty there is nothing to recompute.

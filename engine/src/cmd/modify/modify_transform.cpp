@@ -279,12 +279,24 @@ EngineResult<std::vector<Handle>> transform_entities(Session& session,
             std::optional<finite::Checked> checked;
             if (checkable.load() && !failing.load())
                 checked = finite::Checked{*space, *store, moved};
+            const std::weak_ptr<const Drawing> before = session.docs[session.current].drawing;
             auto d = writer.get();
             if (!d) return fail(d.error());
             zendral_model::EntityStore* target = (*d)->space_mut(*space);
             if (target != nullptr) {
                 *target = std::move(moved);
                 session.finite_checked = std::move(checked);
+                // Every object of the space moved by one displacement: what a
+                // viewer draws of it is its last picture moved so.
+                if (moves_only(m) && staying.empty()) {
+                    Session::WholeMove whole{session.docs[session.current].id, *space, before,
+                                             Vec2{m.m[4], m.m[5]}, {}};
+                    for (const auto& chunk : target->chunk_slices())
+                        whole.chunks.push_back(chunk.first);
+                    session.whole_move = std::move(whole);
+                } else {
+                    session.whole_move.reset();
+                }
                 if (staying.empty()) return std::vector<Handle>(targets.begin(), targets.end());
                 std::sort(staying.begin(), staying.end());
                 for (Handle h : targets)

@@ -465,6 +465,19 @@ struct CanvasState {
     // An edit too large to patch whose list the regen thread builds, the
     // picture before it shown meanwhile.
     bool edit_waits = false;
+    // Every object of the model space moved by `by` since the main mesh
+    // `key` was drawn (one move or several in a row, each of all of it):
+    // that mesh's whole picture, moved, stands in exactly for the drawing
+    // `stands_for` until a picture of its own list is whole. `built` is the
+    // area the list of that mesh was built for: nothing from beyond it is in
+    // the picture.
+    struct MovedPicture {
+        std::uint64_t key = 0;
+        Vec2 by;
+        std::weak_ptr<const zendral_model::Drawing> stands_for;
+        Bounds2 built;
+    };
+    std::optional<MovedPicture> moved;
     // The main view of the last frame, and the scale of the last frame that
     // drew the main mesh sharp, from which a zoom is shown stretched.
     std::optional<ViewMap> main_view_shown;

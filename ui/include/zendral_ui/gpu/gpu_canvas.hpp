@@ -81,6 +81,16 @@ struct CanvasCallback {
     // place; 0, or none of it: the part drawn so far.
     std::uint64_t scene = 0;
     std::shared_ptr<const PatchDraw> patch; // none: the layer as it is
+    // Every object the layer shows moved by `by` (world units) since its
+    // mesh `key` was drawn: a kept picture of that mesh is shown moved so
+    // wherever it stands in (it is then exactly the moved content), and
+    // while that mesh is still the layer's it is never shown where it was.
+    struct Moved {
+        std::uint64_t key = 0;
+        std::array<double, 2> by{};
+        bool operator==(const Moved&) const = default;
+    };
+    std::optional<Moved> moved;
 
     bool operator==(const CanvasCallback&) const = default;
 };
@@ -291,6 +301,9 @@ void add_callback(ImDrawList* dl, Resources& res, CanvasCallback cb);
 // drawn or failed by that frame. `painted` records a frame drawn.
 bool paints_as_before(const Resources& res);
 void painted(Resources& res);
+
+// Whether a whole kept picture of the layer's mesh `key` is there.
+bool whole_picture(const Resources& res, std::size_t layer, std::uint64_t key);
 
 // The view uniform of a callback: five vectors a, b, c, d, e of four floats.
 std::array<float, 20> view_uniform(const CanvasCallback& cb, float target_width,
