@@ -99,17 +99,25 @@ inline constexpr int kWindowHeight = 600;
 // window; the last screenshot that arrived is kept in `shot` when one is
 // given. A step begins once the screenshots asked for before it came.
 // `clear_fills_from` is the window's `ShellOptions::clear_fills_from`.
+// The window a test drives: the test's size, no vertical sync, and every
+// frame drawn whole however slow the machine, so that what a frame shows
+// does not depend on the load.
+inline ShellOptions window_options() {
+    ShellOptions opts;
+    opts.width = kWindowWidth;
+    opts.height = kWindowHeight;
+    opts.vsync = false;
+    opts.slow_frames_draw_later = false;
+    return opts;
+}
+
 inline void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot>* shot = nullptr,
                   std::size_t clear_fills_from = ShellOptions{}.clear_fills_from) {
     std::size_t step = 0;
     int frame_in_step = 0;
     bool started = false; // the step's input was given
     SettledShots shots;
-    ShellOptions opts;
-    opts.width = kWindowWidth;
-    opts.height = kWindowHeight;
-    opts.vsync = false;
-    opts.slow_frames_draw_later = false;
+    ShellOptions opts = window_options();
     opts.clear_fills_from = clear_fills_from;
     const auto r = shell::run(opts, [&](const CreationContext&) {
         pin_gl_driver();

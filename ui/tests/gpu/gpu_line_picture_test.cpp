@@ -472,11 +472,7 @@ StandInRun run_stand_in(CadApp& app, bool redraw,
     bool opened = false; // the crossing lines
     bool before_settled = false;
     int frames = 0;
-    ShellOptions opts;
-    opts.width = test::kWindowWidth;
-    opts.height = test::kWindowHeight;
-    opts.vsync = false;
-    opts.slow_frames_draw_later = false;
+    const ShellOptions opts = test::window_options();
     const auto r = shell::run(opts, [&](const CreationContext&) {
         test::pin_gl_driver();
         ShellApp s = shell_app(app);

@@ -107,11 +107,7 @@ MovedRun run_moved(CadApp& app, const MovedCase& c) {
     bool zoomed = false;
     std::vector<zendral_geom::Vec2> deltas;
     std::uint64_t stretched_before = 0;
-    ShellOptions opts;
-    opts.width = test::kWindowWidth;
-    opts.height = test::kWindowHeight;
-    opts.vsync = false;
-    opts.slow_frames_draw_later = false;
+    const ShellOptions opts = test::window_options();
     const auto r = shell::run(opts, [&](const CreationContext&) {
         test::pin_gl_driver();
         ShellApp s = shell_app(app);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../window_rig.hpp"
+#include "canvas_pixels.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/gpu/gpu_canvas.hpp"
@@ -24,7 +25,6 @@ namespace {
 using test::drive;
 using test::have_display;
 using test::pixel;
-using zendral_engine::Session;
 
 // Long lines fanned across the canvas, as a large drawing's random lines
 // are: every one of them many pixels long.
@@ -58,11 +58,7 @@ HighlightRun run_highlight(int lines, std::pair<int, int> first,
                            std::optional<std::pair<int, int>> second,
                            std::uint64_t frame_elements) {
     HighlightRun out;
-    CadApp app = CadApp::make(Session::empty());
-    app.session.new_drawing(false);
-    app.ui_state.showStatusBar = false;
-    app.ui_state.showFileTabs = false;
-    app.session.settings.gridmode = false;
+    CadApp app = test::app_without_grid();
     std::vector<zendral_model::Handle> all;
     const auto res = [&app] { return app.canvas.gpu_resources; };
     const auto pick = [&all](std::pair<int, int> r) {
