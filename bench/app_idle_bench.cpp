@@ -7,6 +7,9 @@
 // A second measure types a move of all of the drawing at the command line
 // and measures the three seconds that follow its frames, while the caret
 // blinks for input that no longer comes.
+// A third opens the save dialog over the drawing and leaves it untouched:
+// the share of a core over ten seconds while it stands with its name field
+// holding the keyboard, and the frames its loop ran meanwhile.
 // Needs a display (run it under cmake/with_display.sh, whose screen size is
 // ZENDRAL_TEST_SCREEN); ZENDRAL_CORPUS names the corpus folder,
 // ZENDRAL_BENCH_APP another build of the program to measure.
@@ -105,7 +108,8 @@ open_program(benchmark::State& state, const app_channel::Scratch& scratch, const
 
 void BM_IdleWindowWithADrawing(benchmark::State& state) {
     if (!app_channel::display_or_skip(state)) return;
-    const std::optional<fs::path> file = app_channel::corpus_file_or_skip(state, "sample_AC1009_ascii.dxf");
+    const std::optional<fs::path> file =
+        app_channel::corpus_file_or_skip(state, "sample_AC1009_ascii.dxf");
     if (!file) return;
     double share = 0.0;
     double frames = 0.0;
@@ -144,7 +148,8 @@ BENCHMARK(BM_IdleWindowWithADrawing)->UseManualTime()->Unit(benchmark::kMillisec
 // drawing and two seconds for the move's own frames.
 void BM_CaretBlinkingAfterATypedMove(benchmark::State& state) {
     if (!app_channel::display_or_skip(state)) return;
-    const std::optional<fs::path> file = app_channel::corpus_file_or_skip(state, "sample_AC1021_ascii.dxf");
+    const std::optional<fs::path> file =
+        app_channel::corpus_file_or_skip(state, "sample_AC1021_ascii.dxf");
     if (!file) return;
     double share = 0.0;
     double frames = 0.0;
@@ -184,5 +189,66 @@ BENCHMARK(BM_CaretBlinkingAfterATypedMove)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// The save dialog open over a drawing and left alone: the window's cost
+// over ten seconds once the dialog has found its place.
+void BM_IdleSaveDialog(benchmark::State& state) {
+    if (!app_channel::display_or_skip(state)) return;
+    const std::optional<fs::path> file =
+        app_channel::corpus_file_or_skip(state, "sample_AC1009_ascii.dxf");
+    if (!file) return;
+    double share = 0.0;
+    double frames = 0.0;
+    for (auto _ : state) {
+        const app_channel::Scratch scratch("zd_idle_dialog_cfg");
+        std::optional<app_channel::App> program = open_program(state, scratch, *file);
+        if (!program) return;
+        app_channel::App& app = *program;
+        std::this_thread::sleep_for(kSettle);
+        // SAVEAS is answered once the dialog closes: it waits on a
+        // connection of its own while another looks and, at the end, cancels.
+        const std::optional<int> driver = app_channel::answering_connection(app);
+        if (!driver) {
+            app_channel::end(app);
+            state.SkipWithError("no second control connection is answered");
+            return;
+        }
+        std::thread typed([&] {
+            (void)app_channel::call(*app.conn, app.token, "cmdline.input", R"({"text":"saveas"})");
+        });
+        const auto give_up = Clock::now() + std::chrono::seconds(120);
+        const bool shown =
+            app_channel::settled_rect(*driver, app.token, "File name", "field", give_up)
+                .has_value();
+        std::optional<Stretch> rest;
+        std::string before;
+        std::string after;
+        if (shown) {
+            before = app_channel::call(*driver, app.token, "ui.inspect");
+            std::this_thread::sleep_for(kAfterLook);
+            rest = measure(app.pid, kMeasured);
+            after = app_channel::call(*driver, app.token, "ui.inspect");
+        }
+        (void)app_channel::call(*driver, app.token, "ui.key", R"({"key":"Escape"})");
+        typed.join();
+        ::close(*driver);
+        app_channel::end(app);
+        if (!shown) {
+            state.SkipWithError("the save dialog never showed");
+            return;
+        }
+        if (!rest) {
+            state.SkipWithError("the program's processor time could not be read");
+            return;
+        }
+        share += rest->cpu / rest->wall;
+        state.SetIterationTime(rest->cpu);
+        frames += frame_of(after) - frame_of(before) - 1.0;
+    }
+    state.counters["core_share"] = benchmark::Counter(share, benchmark::Counter::kAvgIterations);
+    state.counters["frames_in_rest"] =
+        benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_IdleSaveDialog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -58,61 +58,23 @@ const std::vector<Write>& writes() {
     return table;
 }
 
-// The rectangle of the one visible control of that label and role, once two
-// looks a frame apart agree (a new dialog finds its place over its first
-// frames); none when it never shows.
-std::optional<std::array<double, 4>> settled_rect(int conn, const std::string& token,
-                                                  std::string_view label, std::string_view role,
-                                                  Clock::time_point give_up) {
-    const std::string params =
-        R"({"label":")" + std::string(label) + R"(","role":")" + std::string(role) + R"("})";
-    const auto look = [&]() -> std::optional<std::array<double, 4>> {
-        const std::string reply = app_channel::call(conn, token, "ui.elements", params);
-        const std::size_t at = reply.find("\"rect\":[");
-        if (at == std::string::npos || reply.find("\"visible\":true") == std::string::npos)
-            return std::nullopt;
-        std::array<double, 4> r{};
-        const char* p = reply.c_str() + at + 8;
-        for (double& v : r) {
-            char* end = nullptr;
-            v = std::strtod(p, &end);
-            if (end == p) return std::nullopt;
-            p = end + 1;
-        }
-        return r;
-    };
-    std::optional<std::array<double, 4>> last;
-    while (Clock::now() < give_up) {
-        const std::optional<std::array<double, 4>> now = look();
-        if (now && last && *now == *last) return now;
-        last = now;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return std::nullopt;
-}
-
-std::string centre(const std::array<double, 4>& r) {
-    return R"({"x":)" + std::to_string(r[0] + r[2] / 2) + R"(,"y":)" +
-           std::to_string(r[1] + r[3] / 2) + "}";
-}
-
 // Types SAVEAS on `conn` and saves through the dialog to `target`, driven
 // from `driver`: the typed line's reply, and the time of the click on Save.
 std::string save_through_dialog(int conn, int driver, const std::string& token,
                                 const std::string& target, Clock::time_point give_up,
                                 Clock::time_point& clicked) {
     std::string reply;
-    std::thread typed([&] {
-        reply = app_channel::call(conn, token, "cmdline.input", R"({"text":"saveas"})");
-    });
-    const auto field = settled_rect(driver, token, "File name", "field", give_up);
-    const auto save = field ? settled_rect(driver, token, "Save", "button", give_up) : std::nullopt;
+    std::thread typed(
+        [&] { reply = app_channel::call(conn, token, "cmdline.input", R"({"text":"saveas"})"); });
+    const auto field = app_channel::settled_rect(driver, token, "File name", "field", give_up);
+    const auto save =
+        field ? app_channel::settled_rect(driver, token, "Save", "button", give_up) : std::nullopt;
     if (save) {
         (void)app_channel::call(driver, token, "ui.key", R"({"key":"A","ctrl":true})");
-        (void)app_channel::call(driver, token, "ui.move", centre(*field));
+        (void)app_channel::call(driver, token, "ui.move", app_channel::centre(*field));
         (void)app_channel::call(driver, token, "ui.text", R"({"text":")" + target + R"("})");
         clicked = Clock::now();
-        (void)app_channel::call(driver, token, "ui.click", centre(*save));
+        (void)app_channel::call(driver, token, "ui.click", app_channel::centre(*save));
     } else {
         (void)app_channel::call(driver, token, "ui.key", R"({"key":"Escape"})");
     }
@@ -159,11 +121,10 @@ app_channel::SilenceRun run_once(const fs::path& file, const Write& write) {
         const std::string target = (scratch.path / std::string(write.file)).string();
         auto t0 = Clock::now();
         const std::string reply =
-            write.dialog
-                ? save_through_dialog(conn, *driver, token, target, give_up, t0)
-                : app_channel::call(conn, token, "engine.execute",
-                                    R"({"command":")" + std::string(write.command) +
-                                        R"(","params":{"path":")" + target + R"("}})");
+            write.dialog ? save_through_dialog(conn, *driver, token, target, give_up, t0)
+                         : app_channel::call(conn, token, "engine.execute",
+                                             R"({"command":")" + std::string(write.command) +
+                                                 R"(","params":{"path":")" + target + R"("}})");
         const auto t1 = Clock::now();
         pings.finish();
         if (!app_channel::succeeded(reply)) run.error = "the write failed: " + reply.substr(0, 200);

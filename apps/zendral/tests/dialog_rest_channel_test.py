@@ -1,0 +1,98 @@
+#!/usr/bin/python3
+"""A dialog left open and untouched draws no frames, in the real program, as
+the main window at rest does: once its field's caret has stopped blinking the
+loop that runs the dialog rests with no repaint scheduled (a request finds it
+"resting"), and requests that change nothing draw no frame. Input starts the
+caret blinking again for a while, and the dialog then rests once more. The
+save dialog runs a loop of its own over the window; the others are drawn by
+the main loop.
+
+Usage: dialog_rest_channel_test.py <zendral executable>
+Run under xvfb-run; without a display the tests are skipped."""
+
+import sys
+import threading
+import unittest
+
+import control_channel_test as channel
+
+
+class DialogsRest(channel.EmptyDrawingCase):
+    # The caret blinks for two seconds after input rather than ten, so that
+    # the waits for the loop to rest are short; what is checked stays.
+    app_env = {"ZENDRAL_CARET_BLINK_SECONDS": "2"}
+
+    def inspect(self):
+        return self.ok("ui.inspect")
+
+    def drawn(self):
+        """Frames drawn so far, whole or in part."""
+        perf = self.inspect()["perf"]
+        return perf["drawnWhole"] + perf["drawnInPart"]
+
+    def assert_rests(self, what):
+        """Waits until a request finds the loop resting, then checks that
+        requests which change nothing draw nothing. The deadline only fails
+        a dialog that never comes to rest."""
+        rested = self.wait_until(lambda: self.inspect()["loopBefore"] == "resting")
+        last = self.inspect()
+        self.assertTrue(rested, "%s never stopped running frames: the loop went on %s, %s" %
+                        (what, last["loopBefore"], last["perf"]))
+        before = self.drawn()
+        for _ in range(3):
+            self.inspect()
+        self.assertEqual(self.drawn(), before, "%s drew frames while nothing changed" % what)
+
+    def test_the_save_dialog_rests_and_its_caret_blinks_only_after_input(self):
+        opener = self.app.connect()
+        answer = {}
+
+        def run_saveas():
+            answer["reply"] = self.app.call(opener, "cmdline.input", {"text": "saveas"})
+
+        thread = threading.Thread(target=run_saveas)
+        thread.start()
+        try:
+            field = self.settled("File name", "field")
+            self.assert_rests("the save dialog")
+
+            # A key typed into the name field is drawn, and the caret blinks
+            # after it on a timer; then the dialog rests again.
+            before = self.drawn()
+            x, y = self.middle(field)
+            self.ok("ui.move", {"x": x, "y": y})
+            self.ok("ui.text", {"text": "x"})
+            self.assertTrue(self.wait_until(lambda: self.drawn() > before),
+                            "the typed key was never drawn")
+            self.assertTrue(self.wait_until(lambda: self.inspect()["loopBefore"] == "timer"),
+                            "the caret did not blink after input")
+            self.assert_rests("the save dialog after input")
+        finally:
+            self.ok("ui.key", {"key": "escape"})
+            thread.join(timeout=120)
+            opener.close()
+        self.assertFalse(thread.is_alive(), "SAVEAS was never answered")
+        self.assertTrue(answer["reply"]["ok"], answer["reply"])
+
+    def test_dialogs_of_the_main_loop_rest(self):
+        cases = [
+            ("cmdline.input", {"text": "UNITS"}, "units"),
+            ("cmdline.input", {"text": "DS"}, "dsettings"),
+            ("cmdline.input", {"text": "PAGESETUP"}, "pagesetup"),
+            ("cmdline.input", {"text": "PLOT"}, "plot"),
+            ("ui.menu.invoke", {"command": "ui.dialog.blocks"}, "blocks"),
+        ]
+        for method, params, name in cases:
+            with self.subTest(dialog=name):
+                self.ok(method, params)
+                self.dialog_is(name)
+                try:
+                    self.assert_rests("the %s dialog" % name)
+                finally:
+                    self.ok("ui.menu.invoke", {"command": "ui.dialog.close"})
+                    self.dialog_is(None)
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
