@@ -486,6 +486,17 @@ class Pings {
         }
         return longest;
     }
+    // After `finish`: of the answers that overlap [from, to], how many came
+    // more than `ms` after the one before.
+    std::uint64_t later_than(Clock::time_point from, Clock::time_point to, double ms) const {
+        std::uint64_t n = 0;
+        for (std::size_t i = 1; i < answers_.size(); ++i) {
+            if (answers_[i] < from) continue;
+            if (answers_[i - 1] > to) break;
+            if (ms_between(answers_[i - 1], answers_[i]) > ms) ++n;
+        }
+        return n;
+    }
     std::uint64_t count(Clock::time_point from, Clock::time_point to) const {
         std::uint64_t n = 0;
         for (std::size_t i = 1; i < answers_.size(); ++i) {

@@ -9,6 +9,12 @@
 // instead, fills the save dialog's name field and clicks its Save button: the
 // dialog waits for the file and closes once it is written, when the typed
 // line's reply comes; the silence is measured from the click.
+// The crowded exports (export_pdf_crowd, save_dxf_crowd) have every
+// connection the channel admits but the writer's ping at once, as many
+// clients watching the program do, and count the answers that came more
+// than 100 ms after the one before on their connection (counter late_pings,
+// of pings): what the writer hands the interface thread must fit a frame.
+// They are meant for the program on one core (ZENDRAL_BENCH_CPUS=<one>).
 // Every request is answered by the interface thread between two frames, so
 // the longest wait between two answers of the second connection is the
 // longest the window was silent: the figure reported (iteration time and the
@@ -28,6 +34,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,13 +54,20 @@ struct Write {
     std::string_view command;
     std::string_view file; // written in the run's scratch folder
     bool dialog = false;   // through the save dialog, the command typed
+    int clients = 1;       // connections pinging meanwhile
 };
+
+// The connections the channel admits at once, the writer's among them.
+constexpr int kChannelConnections = 16;
+constexpr double kLateMs = 100.0;
 
 const std::vector<Write>& writes() {
     static const std::vector<Write> table = {
         {"save_dxf", "saveas", "saved.dxf"},
         {"export_pdf", "exportpdf", "sheet.pdf"},
         {"save_dialog", "saveas", "dialog.dxf", true},
+        {"export_pdf_crowd", "exportpdf", "crowd.pdf", false, kChannelConnections - 1},
+        {"save_dxf_crowd", "saveas", "crowd.dxf", false, kChannelConnections - 1},
     };
     return table;
 }
@@ -92,32 +106,45 @@ bool wait_rest(int conn, const std::string& token, Clock::time_point give_up) {
     return false;
 }
 
-app_channel::SilenceRun run_once(const fs::path& file, const Write& write) {
-    app_channel::SilenceRun run;
+// One write measured: the silence, as every write's, and for a crowd the
+// answers that came late.
+struct WriteRun {
+    app_channel::SilenceRun silence;
+    std::uint64_t late = 0;
+};
+
+WriteRun run_once(const fs::path& file, const Write& write) {
+    WriteRun out;
+    app_channel::SilenceRun& run = out.silence;
     const app_channel::Scratch scratch("zd_write_silence");
     const auto give_up = Clock::now() + std::chrono::seconds(600);
     app_channel::App app;
     run.error = app_channel::open_in_app(app, scratch, file, give_up);
     if (!app.conn) {
         app_channel::end(app);
-        return run;
+        return out;
     }
     const int conn = *app.conn;
     const std::string& token = app.token;
     if (run.error.empty() && !wait_rest(conn, token, give_up))
         run.error = "the drawing never came to rest on the canvas";
 
-    std::optional<int> second;
+    std::vector<int> pinging;
     std::optional<int> driver;
     if (run.error.empty()) {
-        second = app_channel::answering_connection(app);
+        for (int c = 0; c < write.clients; ++c) {
+            if (const std::optional<int> more = app_channel::answering_connection(app))
+                pinging.push_back(*more);
+        }
         if (write.dialog) driver = app_channel::connect_to(app.port);
-        if (!second || (write.dialog && !driver))
+        if (static_cast<int>(pinging.size()) != write.clients || (write.dialog && !driver))
             run.error = "no second control connection is answered";
     }
 
     if (run.error.empty()) {
-        app_channel::Pings pings(*second, token);
+        std::vector<std::unique_ptr<app_channel::Pings>> crowd;
+        for (int c : pinging) crowd.push_back(std::make_unique<app_channel::Pings>(c, token));
+        app_channel::Pings& pings = *crowd.front();
         const std::string target = (scratch.path / std::string(write.file)).string();
         auto t0 = Clock::now();
         const std::string reply =
@@ -126,22 +153,37 @@ app_channel::SilenceRun run_once(const fs::path& file, const Write& write) {
                                              R"({"command":")" + std::string(write.command) +
                                                  R"(","params":{"path":")" + target + R"("}})");
         const auto t1 = Clock::now();
-        pings.finish();
+        for (const auto& p : crowd) p->finish();
         if (!app_channel::succeeded(reply)) run.error = "the write failed: " + reply.substr(0, 200);
         if (run.error.empty() && !fs::exists(target)) run.error = "no file was written";
-        if (run.error.empty()) app_channel::take_silence(run, pings, t0, t1);
+        if (run.error.empty()) {
+            app_channel::take_silence(run, pings, t0, t1);
+            run.pings = 0;
+            for (const auto& p : crowd) {
+                run.silence_ms = std::max(run.silence_ms, p->longest_ms(t0, t1));
+                run.pings += p->count(t0, t1);
+                out.late += p->later_than(t0, t1, kLateMs);
+            }
+        }
     }
-    if (second) ::close(*second);
+    for (int c : pinging) ::close(c);
     if (driver) ::close(*driver);
     app_channel::end(app);
-    return run;
+    return out;
 }
 
 // Iteration time: the longest silence of the window while the file is written.
 void BM_WriteSilence(benchmark::State& state, const Write& write) {
     if (!app_channel::display_or_skip(state)) return;
     const fs::path& file = app_channel::lines_file(static_cast<std::size_t>(state.range(0)));
-    app_channel::report_silence(state, "write_ms", [&] { return run_once(file, write); });
+    double late = 0.0;
+    app_channel::report_silence(state, "write_ms", [&] {
+        const WriteRun run = run_once(file, write);
+        late += static_cast<double>(run.late);
+        return run.silence;
+    });
+    if (write.clients > 1)
+        state.counters["late_pings"] = benchmark::Counter(late, benchmark::Counter::kAvgIterations);
 }
 
 const bool registered = [] {
