@@ -14,7 +14,9 @@
 // clients watching the program do, and count the answers that came more
 // than 100 ms after the one before on their connection (counter late_pings,
 // of pings): what the writer hands the interface thread must fit a frame.
-// They are meant for the program on one core (ZENDRAL_BENCH_CPUS=<one>).
+// They are meant for the program on one core (ZENDRAL_BENCH_CPUS=<one>). The
+// mixed ones write a drawing of 10,000 or 100,000 entities of mixed kinds,
+// multiline texts and dimensions among them.
 // Every request is answered by the interface thread between two frames, so
 // the longest wait between two answers of the second connection is the
 // longest the window was silent: the figure reported (iteration time and the
@@ -55,6 +57,7 @@ struct Write {
     std::string_view file; // written in the run's scratch folder
     bool dialog = false;   // through the save dialog, the command typed
     int clients = 1;       // connections pinging meanwhile
+    bool mixed = false;    // of a drawing of mixed kinds (texts among them), not lines
 };
 
 // The connections the channel admits at once, the writer's among them.
@@ -68,6 +71,8 @@ const std::vector<Write>& writes() {
         {"save_dialog", "saveas", "dialog.dxf", true},
         {"export_pdf_crowd", "exportpdf", "crowd.pdf", false, kChannelConnections - 1},
         {"save_dxf_crowd", "saveas", "crowd.dxf", false, kChannelConnections - 1},
+        {"export_pdf_crowd_mixed", "exportpdf", "crowd.pdf", false, kChannelConnections - 1, true},
+        {"save_dxf_crowd_mixed", "saveas", "crowd.dxf", false, kChannelConnections - 1, true},
     };
     return table;
 }
@@ -175,7 +180,9 @@ WriteRun run_once(const fs::path& file, const Write& write) {
 // Iteration time: the longest silence of the window while the file is written.
 void BM_WriteSilence(benchmark::State& state, const Write& write) {
     if (!app_channel::display_or_skip(state)) return;
-    const fs::path& file = app_channel::lines_file(static_cast<std::size_t>(state.range(0)));
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const fs::path& file =
+        write.mixed ? app_channel::mixed_file(count) : app_channel::lines_file(count);
     double late = 0.0;
     app_channel::report_silence(state, "write_ms", [&] {
         const WriteRun run = run_once(file, write);
@@ -189,7 +196,10 @@ void BM_WriteSilence(benchmark::State& state, const Write& write) {
 const bool registered = [] {
     for (const Write& write : writes()) {
         const std::string name = "BM_WriteSilence/" + std::string(write.name);
-        for (const std::int64_t lines : {100'000, 1'000'000}) {
+        const std::vector<std::int64_t> sizes = write.mixed
+                                                    ? std::vector<std::int64_t>{10'000, 100'000}
+                                                    : std::vector<std::int64_t>{100'000, 1'000'000};
+        for (const std::int64_t lines : sizes) {
             benchmark::RegisterBenchmark(name.c_str(), BM_WriteSilence, write)
                 ->Arg(lines)
                 ->UseManualTime()
