@@ -16,7 +16,8 @@
 // of pings): what the writer hands the interface thread must fit a frame.
 // They are meant for the program on one core (ZENDRAL_BENCH_CPUS=<one>). The
 // mixed ones write a drawing of 10,000 or 100,000 entities of mixed kinds,
-// multiline texts and dimensions among them.
+// multiline texts and dimensions among them; export_pdf_data_crowd names no
+// file, and the PDF comes back in the reply.
 // Every request is answered by the interface thread between two frames, so
 // the longest wait between two answers of the second connection is the
 // longest the window was silent: the figure reported (iteration time and the
@@ -71,6 +72,7 @@ const std::vector<Write>& writes() {
         {"save_dialog", "saveas", "dialog.dxf", true},
         {"export_pdf_crowd", "exportpdf", "crowd.pdf", false, kChannelConnections - 1},
         {"save_dxf_crowd", "saveas", "crowd.dxf", false, kChannelConnections - 1},
+        {"export_pdf_data_crowd", "exportpdf", "", false, kChannelConnections - 1},
         {"export_pdf_crowd_mixed", "exportpdf", "crowd.pdf", false, kChannelConnections - 1, true},
         {"save_dxf_crowd_mixed", "saveas", "crowd.dxf", false, kChannelConnections - 1, true},
     };
@@ -151,16 +153,20 @@ WriteRun run_once(const fs::path& file, const Write& write) {
         for (int c : pinging) crowd.push_back(std::make_unique<app_channel::Pings>(c, token));
         app_channel::Pings& pings = *crowd.front();
         const std::string target = (scratch.path / std::string(write.file)).string();
+        // No file named: the bytes come back in the reply.
+        const std::string params = write.file.empty() ? std::string(R"({"format":"pdf"})")
+                                                      : R"({"path":")" + target + R"("})";
         auto t0 = Clock::now();
         const std::string reply =
             write.dialog ? save_through_dialog(conn, *driver, token, target, give_up, t0)
                          : app_channel::call(conn, token, "engine.execute",
                                              R"({"command":")" + std::string(write.command) +
-                                                 R"(","params":{"path":")" + target + R"("}})");
+                                                 R"(","params":)" + params + "}");
         const auto t1 = Clock::now();
         for (const auto& p : crowd) p->finish();
         if (!app_channel::succeeded(reply)) run.error = "the write failed: " + reply.substr(0, 200);
-        if (run.error.empty() && !fs::exists(target)) run.error = "no file was written";
+        if (run.error.empty() && !write.file.empty() && !fs::exists(target))
+            run.error = "no file was written";
         if (run.error.empty()) {
             app_channel::take_silence(run, pings, t0, t1);
             run.pings = 0;
@@ -196,9 +202,11 @@ void BM_WriteSilence(benchmark::State& state, const Write& write) {
 const bool registered = [] {
     for (const Write& write : writes()) {
         const std::string name = "BM_WriteSilence/" + std::string(write.name);
-        const std::vector<std::int64_t> sizes = write.mixed
-                                                    ? std::vector<std::int64_t>{10'000, 100'000}
-                                                    : std::vector<std::int64_t>{100'000, 1'000'000};
+        // A reply holds the PDF of 100,000 lines, not of a million.
+        const std::vector<std::int64_t> sizes =
+            write.mixed          ? std::vector<std::int64_t>{10'000, 100'000}
+            : write.file.empty() ? std::vector<std::int64_t>{100'000}
+                                 : std::vector<std::int64_t>{100'000, 1'000'000};
         for (const std::int64_t lines : sizes) {
             benchmark::RegisterBenchmark(name.c_str(), BM_WriteSilence, write)
                 ->Arg(lines)
