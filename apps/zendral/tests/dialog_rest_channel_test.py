@@ -5,12 +5,15 @@ loop that runs the dialog rests with no repaint scheduled (a request finds it
 "resting"), and requests that change nothing draw no frame. Input starts the
 caret blinking again for a while, and the dialog then rests once more. The
 save dialog runs a loop of its own over the window; the others are drawn by
-the main loop.
+the main loop, as the palettes are, whose field holding the keyboard rests
+the window in the same way.
 
 Usage: dialog_rest_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
 
+import os
 import sys
+import tempfile
 import threading
 import unittest
 
@@ -49,6 +52,35 @@ class DialogsRest(channel.EmptyDrawingCase):
             if drew[-1] == 0:
                 return
         self.fail("%s drew frames while nothing changed: %s" % (what, drew))
+
+    def test_a_palette_field_holding_the_keyboard_rests(self):
+        # A drawing opened from a file, so that it has no unsaved change
+        # whose backup would keep a timer running.
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        path = os.path.join(folder.name, "line.dxf")
+        with open(path, "w", encoding="ascii") as f:
+            f.write("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n"
+                    "11\n5.0\n21\n5.0\n31\n0.0\n0\nENDSEC\n0\nEOF\n")
+        self.ok("app.open", {"path": path})
+        self.assertTrue(self.wait_until(lambda: self.ok("drawing.inspect")["entityCount"] == 1),
+                        "the drawing was never opened")
+        self.run_command("selectall")
+        try:
+            # The Properties palette's field takes the keyboard: its caret
+            # blinks for a while, and then the window rests.
+            self.click(self.settled("Linetype scale", "field"))
+            self.assertTrue(self.wait_until(lambda: (self.inspect()["focus"] or {}).get("label")
+                                            == "Linetype scale"),
+                            "the field never took the keyboard: %s" % self.inspect()["focus"])
+            self.assert_rests("the Properties palette with its field holding the keyboard")
+        finally:
+            # Escape leaves the field; a second clears the selection.
+            self.ok("ui.key", {"key": "escape"})
+            self.assertTrue(self.wait_until(lambda: not (self.inspect()["focus"] or {})
+                                            .get("keyboardInput")),
+                            "the field kept the keyboard: %s" % self.inspect()["focus"])
+            self.ok("ui.key", {"key": "escape"})
 
     def test_the_save_dialog_rests_and_its_caret_blinks_only_after_input(self):
         opener = self.app.connect()
@@ -102,4 +134,4 @@ class DialogsRest(channel.EmptyDrawingCase):
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
