@@ -80,6 +80,30 @@ double frame_of(const std::string& reply) {
     return at == std::string::npos ? 0.0 : std::atof(reply.c_str() + at + key.size());
 }
 
+// The program's cost at rest, looked at through `conn` before and after:
+// the processor time over `kMeasured`, once the look before has settled,
+// and the frames run meanwhile. The look after is answered one frame later,
+// so that frame is not counted. None when the processor time cannot be read.
+struct Rest {
+    Stretch stretch;
+    double frames = 0.0;
+};
+std::optional<Rest> rest_of(const app_channel::App& app, int conn) {
+    const std::string before = app_channel::call(conn, app.token, "ui.inspect");
+    std::this_thread::sleep_for(kAfterLook);
+    const std::optional<Stretch> stretch = measure(app.pid, kMeasured);
+    const std::string after = app_channel::call(conn, app.token, "ui.inspect");
+    if (!stretch) return std::nullopt;
+    return Rest{*stretch, frame_of(after) - frame_of(before) - 1.0};
+}
+
+// The share of a core and the frames at rest, averaged over the iterations.
+void report_rests(benchmark::State& state, double share, double frames) {
+    state.counters["core_share"] = benchmark::Counter(share, benchmark::Counter::kAvgIterations);
+    state.counters["frames_in_rest"] =
+        benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+}
+
 // The program started on a scratch configuration with the drawing open;
 // none, with the benchmark skipped and the program ended, when a step fails.
 std::optional<app_channel::App>
@@ -119,27 +143,17 @@ void BM_IdleWindowWithADrawing(benchmark::State& state) {
         if (!program) return;
         app_channel::App& app = *program;
         std::this_thread::sleep_for(kSettle);
-        // A look before the measured stretch, and a pause after it for the
-        // frames that settle an answered request.
-        const std::string before_rest = app_channel::call(*app.conn, app.token, "ui.inspect");
-        std::this_thread::sleep_for(kAfterLook);
-        const std::optional<Stretch> rest = measure(app.pid, kMeasured);
-        const std::string after_rest = app_channel::call(*app.conn, app.token, "ui.inspect");
+        const std::optional<Rest> rest = rest_of(app, *app.conn);
         app_channel::end(app);
         if (!rest) {
             state.SkipWithError("the program's processor time could not be read");
             return;
         }
-        share += rest->cpu / rest->wall;
-        state.SetIterationTime(rest->cpu);
-        // Frames drawn while resting, from the frame counter the inspection
-        // reports; the look after the rest is answered one frame later, so
-        // that frame is not counted.
-        frames += frame_of(after_rest) - frame_of(before_rest) - 1.0;
+        share += rest->stretch.cpu / rest->stretch.wall;
+        state.SetIterationTime(rest->stretch.cpu);
+        frames += rest->frames;
     }
-    state.counters["core_share"] = benchmark::Counter(share, benchmark::Counter::kAvgIterations);
-    state.counters["frames_in_rest"] =
-        benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+    report_rests(state, share, frames);
 }
 BENCHMARK(BM_IdleWindowWithADrawing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -220,15 +234,7 @@ void BM_IdleSaveDialog(benchmark::State& state) {
         const bool shown =
             app_channel::settled_rect(*driver, app.token, "File name", "field", give_up)
                 .has_value();
-        std::optional<Stretch> rest;
-        std::string before;
-        std::string after;
-        if (shown) {
-            before = app_channel::call(*driver, app.token, "ui.inspect");
-            std::this_thread::sleep_for(kAfterLook);
-            rest = measure(app.pid, kMeasured);
-            after = app_channel::call(*driver, app.token, "ui.inspect");
-        }
+        const std::optional<Rest> rest = shown ? rest_of(app, *driver) : std::nullopt;
         (void)app_channel::call(*driver, app.token, "ui.key", R"({"key":"Escape"})");
         typed.join();
         ::close(*driver);
@@ -241,13 +247,11 @@ void BM_IdleSaveDialog(benchmark::State& state) {
             state.SkipWithError("the program's processor time could not be read");
             return;
         }
-        share += rest->cpu / rest->wall;
-        state.SetIterationTime(rest->cpu);
-        frames += frame_of(after) - frame_of(before) - 1.0;
+        share += rest->stretch.cpu / rest->stretch.wall;
+        state.SetIterationTime(rest->stretch.cpu);
+        frames += rest->frames;
     }
-    state.counters["core_share"] = benchmark::Counter(share, benchmark::Counter::kAvgIterations);
-    state.counters["frames_in_rest"] =
-        benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+    report_rests(state, share, frames);
 }
 BENCHMARK(BM_IdleSaveDialog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -594,6 +594,26 @@ bool caret_blinks(Live& live, ImGuiIO& io, const std::vector<InputEvent>& events
     return blinking;
 }
 
+// Clears the pixels the frame draws (`part`, or the whole framebuffer of
+// `fw` by `fh`) to `colour` and draws `data` over them. The canvas's clip
+// masks start every frame from a clear stencil.
+void clear_and_render(ImDrawData& data, const std::optional<gpu::PixelBox>& part, int fw, int fh,
+                      std::array<float, 3> colour) {
+    if (part) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(part->x0, fh - part->y1, part->x1 - part->x0, part->y1 - part->y0);
+    }
+    glViewport(0, 0, fw, fh);
+    glClearColor(colour[0], colour[1], colour[2], 1.0f);
+    glStencilMask(0xFF);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    gpu::set_drawn_box(part);
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    gpu::set_drawn_box(std::nullopt);
+}
+
 // Whether the toolkit is fading the window behind a modal popup in or out:
 // the fade goes on by the time between frames, so frames must follow until
 // it ends, or it stops half way and every later frame (a request answered)
@@ -805,21 +825,8 @@ ModalEnd modal(const std::function<bool()>& body,
                 : std::nullopt;
         if (draw) {
             if (part) gpu::clip_to(data, *part);
-            if (part) {
-                glEnable(GL_SCISSOR_TEST);
-                glScissor(part->x0, fh - part->y1, part->x1 - part->x0, part->y1 - part->y0);
-            }
-            glViewport(0, 0, fw, fh);
             const ImVec4 bg = style.Colors[ImGuiCol_WindowBg];
-            glClearColor(bg.x, bg.y, bg.z, 1.0f);
-            // The canvas's clip masks start every frame from a clear stencil.
-            glStencilMask(0xFF);
-            glClearStencil(0);
-            glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-            glDisable(GL_SCISSOR_TEST);
-            gpu::set_drawn_box(part);
-            ImGui_ImplOpenGL3_RenderDrawData(&data);
-            gpu::set_drawn_box(std::nullopt);
+            clear_and_render(data, part, fw, fh, {bg.x, bg.y, bg.z});
             gpu::count_drawn(!part);
             std::swap(shown_picture, next_picture);
             must_draw = false;
@@ -1335,19 +1342,8 @@ Drawn draw_frame(const ShellOptions& options, const Live& live, LoopState& loop,
         gpu::leave_out_covered_clears(data, &clear_fill);
         const std::array<std::uint8_t, 3> first =
             gpu::take_first_clear(data, &clear_fill, part.value_or(gpu::PixelBox{0, 0, fw, fh}));
-        if (part) {
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(part->x0, fh - part->y1, part->x1 - part->x0, part->y1 - part->y0);
-        }
-        glViewport(0, 0, fw, fh);
-        glClearColor(first[0] / 255.0f, first[1] / 255.0f, first[2] / 255.0f, 1.0f);
-        glStencilMask(0xFF);
-        glClearStencil(0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-        gpu::set_drawn_box(part);
-        ImGui_ImplOpenGL3_RenderDrawData(&data);
-        gpu::set_drawn_box(std::nullopt);
+        clear_and_render(data, part, fw, fh,
+                         {first[0] / 255.0f, first[1] / 255.0f, first[2] / 255.0f});
         gpu::canvas_painted();
         if (!loop.presenter.ready())
             loop.kept.keep(fw, fh, part.value_or(gpu::PixelBox{0, 0, fw, fh}));

@@ -14,10 +14,10 @@ Run under xvfb-run; without a display the tests are skipped."""
 import os
 import sys
 import tempfile
-import threading
 import unittest
 
 import control_channel_test as channel
+import save_dialog_test
 
 
 class DialogsRest(channel.EmptyDrawingCase):
@@ -83,14 +83,7 @@ class DialogsRest(channel.EmptyDrawingCase):
             self.ok("ui.key", {"key": "escape"})
 
     def test_the_save_dialog_rests_and_its_caret_blinks_only_after_input(self):
-        opener = self.app.connect()
-        answer = {}
-
-        def run_saveas():
-            answer["reply"] = self.app.call(opener, "cmdline.input", {"text": "saveas"})
-
-        thread = threading.Thread(target=run_saveas)
-        thread.start()
+        opener, thread, answer = save_dialog_test.SaveDialogThroughTheChannel.start_saveas(self)
         try:
             field = self.settled("File name", "field")
             self.assert_rests("the save dialog")

@@ -27,6 +27,7 @@
 
 #include "control_internal.hpp"
 #include "zendral_base/disk_file.hpp"
+#include "zendral_base/json_box.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_render/picture.hpp"
@@ -126,7 +127,7 @@ Reply render_now(const RenderAsk& ask) {
     return render_reply(*png, view.width, view.height, ask.path);
 }
 
-JsonBox reply_of(const Reply& r) {
+zendral_base::JsonBox reply_of(const Reply& r) {
     return r ? ok(*r) : err(r.error());
 }
 
@@ -135,7 +136,7 @@ JsonBox reply_of(const Reply& r) {
 struct RenderRun {
     struct Ended {
         std::atomic<bool> done{false};
-        std::optional<JsonBox> reply;
+        std::optional<zendral_base::JsonBox> reply;
     };
     std::shared_ptr<Ended> ended = std::make_shared<Ended>();
     std::jthread thread;
@@ -199,7 +200,7 @@ ControlOutcome render(CadApp& app, const json& params) {
         // No thread to be had: drawn here and now instead.
         return reply_of(render_now(ask));
     }
-    return DeferredReply{[run](CadApp&) -> std::optional<JsonBox> {
+    return DeferredReply{[run](CadApp&) -> std::optional<zendral_base::JsonBox> {
                              if (!run->ended->done.load(std::memory_order_acquire))
                                  return std::nullopt;
                              return std::move(run->ended->reply);
