@@ -752,14 +752,17 @@ ModalEnd modal(const std::function<bool()>& body,
         RawInput::Before before = RawInput::Before::Working;
         if (pending.empty() && settling == 0 && !due) {
             // Nothing scheduled: only input, a wake (a request, a file
-            // written) or a window event ends the wait.
+            // written) or a window event ends the wait. A caller that feeds
+            // input of its own (`raw_input_hook`, frame by frame) gets a
+            // frame twice a second at least, which it may feed.
+            std::optional<double> wait = repaint_after;
+            if (raw_input_hook) wait = std::min(wait.value_or(0.5), 0.5);
             const auto waited_from = SDL_GetPerformanceCounter();
-            before = repaint_after ? RawInput::Before::Timer : RawInput::Before::Resting;
+            before = wait ? RawInput::Before::Timer : RawInput::Before::Resting;
             const int got =
-                repaint_after
-                    ? SDL_WaitEventTimeout(
-                          &e, std::clamp(static_cast<int>(*repaint_after * 1000.0), 1, 3600000))
-                    : SDL_WaitEvent(&e);
+                wait ? SDL_WaitEventTimeout(
+                           &e, std::clamp(static_cast<int>(*wait * 1000.0), 1, 3600000))
+                     : SDL_WaitEvent(&e);
             if (got != 0) note_event(e);
             if (repaint_after)
                 *repaint_after -= static_cast<double>(SDL_GetPerformanceCounter() - waited_from) /
