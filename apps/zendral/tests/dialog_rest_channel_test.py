@@ -20,7 +20,7 @@ import control_channel_test as channel
 import save_dialog_test
 
 
-class DialogsRest(channel.EmptyDrawingCase):
+class RestCase(channel.EmptyDrawingCase):
     # The caret blinks for two seconds after input rather than ten, so that
     # the waits for the loop to rest are short; what is checked stays.
     app_env = {"ZENDRAL_CARET_BLINK_SECONDS": "2"}
@@ -53,35 +53,8 @@ class DialogsRest(channel.EmptyDrawingCase):
                 return
         self.fail("%s drew frames while nothing changed: %s" % (what, drew))
 
-    def test_a_palette_field_holding_the_keyboard_rests(self):
-        # A drawing opened from a file, so that it has no unsaved change
-        # whose backup would keep a timer running.
-        folder = tempfile.TemporaryDirectory()
-        self.addCleanup(folder.cleanup)
-        path = os.path.join(folder.name, "line.dxf")
-        with open(path, "w", encoding="ascii") as f:
-            f.write("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n"
-                    "11\n5.0\n21\n5.0\n31\n0.0\n0\nENDSEC\n0\nEOF\n")
-        self.ok("app.open", {"path": path})
-        self.assertTrue(self.wait_until(lambda: self.ok("drawing.inspect")["entityCount"] == 1),
-                        "the drawing was never opened")
-        self.run_command("selectall")
-        try:
-            # The Properties palette's field takes the keyboard: its caret
-            # blinks for a while, and then the window rests.
-            self.click(self.settled("Linetype scale", "field"))
-            self.assertTrue(self.wait_until(lambda: (self.inspect()["focus"] or {}).get("label")
-                                            == "Linetype scale"),
-                            "the field never took the keyboard: %s" % self.inspect()["focus"])
-            self.assert_rests("the Properties palette with its field holding the keyboard")
-        finally:
-            # Escape leaves the field; a second clears the selection.
-            self.ok("ui.key", {"key": "escape"})
-            self.assertTrue(self.wait_until(lambda: not (self.inspect()["focus"] or {})
-                                            .get("keyboardInput")),
-                            "the field kept the keyboard: %s" % self.inspect()["focus"])
-            self.ok("ui.key", {"key": "escape"})
 
+class DialogsRest(RestCase):
     def test_the_save_dialog_rests_and_its_caret_blinks_only_after_input(self):
         opener, thread, answer = save_dialog_test.SaveDialogThroughTheChannel.start_saveas(self)
         try:
@@ -123,6 +96,40 @@ class DialogsRest(channel.EmptyDrawingCase):
                 finally:
                     self.ok("ui.menu.invoke", {"command": "ui.dialog.close"})
                     self.dialog_is(None)
+
+
+
+# A program of its own: the field's edit and the keyboard it held leave
+# nothing behind for the dialogs' tests.
+class PaletteRests(RestCase):
+    def test_a_palette_field_holding_the_keyboard_rests(self):
+        # A drawing opened from a file, so that it has no unsaved change
+        # whose backup would keep a timer running.
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        path = os.path.join(folder.name, "line.dxf")
+        with open(path, "w", encoding="ascii") as f:
+            f.write("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n"
+                    "11\n5.0\n21\n5.0\n31\n0.0\n0\nENDSEC\n0\nEOF\n")
+        self.ok("app.open", {"path": path})
+        self.assertTrue(self.wait_until(lambda: self.ok("drawing.inspect")["entityCount"] == 1),
+                        "the drawing was never opened")
+        self.run_command("selectall")
+        try:
+            # The Properties palette's field takes the keyboard: its caret
+            # blinks for a while, and then the window rests.
+            self.click(self.settled("Linetype scale", "field"))
+            self.assertTrue(self.wait_until(lambda: (self.inspect()["focus"] or {}).get("label")
+                                            == "Linetype scale"),
+                            "the field never took the keyboard: %s" % self.inspect()["focus"])
+            self.assert_rests("the Properties palette with its field holding the keyboard")
+        finally:
+            # Escape leaves the field; a second clears the selection.
+            self.ok("ui.key", {"key": "escape"})
+            self.assertTrue(self.wait_until(lambda: not (self.inspect()["focus"] or {})
+                                            .get("keyboardInput")),
+                            "the field kept the keyboard: %s" % self.inspect()["focus"])
+            self.ok("ui.key", {"key": "escape"})
 
 
 if __name__ == "__main__":
