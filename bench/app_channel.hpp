@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -487,6 +488,17 @@ class Pings {
         }
         return longest;
     }
+    // After `finish`: of the answers that overlap [from, to], how many came
+    // more than `ms` after the one before.
+    std::uint64_t later_than(Clock::time_point from, Clock::time_point to, double ms) const {
+        std::uint64_t n = 0;
+        for (std::size_t i = 1; i < answers_.size(); ++i) {
+            if (answers_[i] < from) continue;
+            if (answers_[i - 1] > to) break;
+            if (ms_between(answers_[i - 1], answers_[i]) > ms) ++n;
+        }
+        return n;
+    }
     std::uint64_t count(Clock::time_point from, Clock::time_point to) const {
         std::uint64_t n = 0;
         for (std::size_t i = 1; i < answers_.size(); ++i) {
@@ -518,6 +530,45 @@ inline std::optional<int> answering_connection(const App& app) {
     if (conn && call(*conn, app.token, "ping").find("pong") != std::string::npos) return conn;
     if (conn) ::close(*conn);
     return std::nullopt;
+}
+
+// The rectangle of the one visible control of that label and role, once two
+// looks a frame apart agree (a new dialog finds its place over its first
+// frames); none when it never shows.
+inline std::optional<std::array<double, 4>> settled_rect(int conn, const std::string& token,
+                                                         std::string_view label,
+                                                         std::string_view role,
+                                                         Clock::time_point give_up) {
+    const std::string params =
+        R"({"label":")" + std::string(label) + R"(","role":")" + std::string(role) + R"("})";
+    const auto look = [&]() -> std::optional<std::array<double, 4>> {
+        const std::string reply = app_channel::call(conn, token, "ui.elements", params);
+        const std::size_t at = reply.find("\"rect\":[");
+        if (at == std::string::npos || reply.find("\"visible\":true") == std::string::npos)
+            return std::nullopt;
+        std::array<double, 4> r{};
+        const char* p = reply.c_str() + at + 8;
+        for (double& v : r) {
+            char* end = nullptr;
+            v = std::strtod(p, &end);
+            if (end == p) return std::nullopt;
+            p = end + 1;
+        }
+        return r;
+    };
+    std::optional<std::array<double, 4>> last;
+    while (Clock::now() < give_up) {
+        const std::optional<std::array<double, 4>> now = look();
+        if (now && last && *now == *last) return now;
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+inline std::string centre(const std::array<double, 4>& r) {
+    return R"({"x":)" + std::to_string(r[0] + r[2] / 2) + R"(,"y":)" +
+           std::to_string(r[1] + r[3] / 2) + "}";
 }
 
 } // namespace zendral_bench::app_channel

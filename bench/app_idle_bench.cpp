@@ -7,6 +7,9 @@
 // A second measure types a move of all of the drawing at the command line
 // and measures the three seconds that follow its frames, while the caret
 // blinks for input that no longer comes.
+// A third opens the save dialog over the drawing and leaves it untouched:
+// the share of a core over ten seconds while it stands with its name field
+// holding the keyboard, and the frames its loop ran meanwhile.
 // Needs a display (run it under cmake/with_display.sh, whose screen size is
 // ZENDRAL_TEST_SCREEN); ZENDRAL_CORPUS names the corpus folder,
 // ZENDRAL_BENCH_APP another build of the program to measure.
@@ -77,6 +80,30 @@ double frame_of(const std::string& reply) {
     return at == std::string::npos ? 0.0 : std::atof(reply.c_str() + at + key.size());
 }
 
+// The program's cost at rest, looked at through `conn` before and after:
+// the processor time over `kMeasured`, once the look before has settled,
+// and the frames run meanwhile. The look after is answered one frame later,
+// so that frame is not counted. None when the processor time cannot be read.
+struct Rest {
+    Stretch stretch;
+    double frames = 0.0;
+};
+std::optional<Rest> rest_of(const app_channel::App& app, int conn) {
+    const std::string before = app_channel::call(conn, app.token, "ui.inspect");
+    std::this_thread::sleep_for(kAfterLook);
+    const std::optional<Stretch> stretch = measure(app.pid, kMeasured);
+    const std::string after = app_channel::call(conn, app.token, "ui.inspect");
+    if (!stretch) return std::nullopt;
+    return Rest{*stretch, frame_of(after) - frame_of(before) - 1.0};
+}
+
+// The share of a core and the frames at rest, averaged over the iterations.
+void report_rests(benchmark::State& state, double share, double frames) {
+    state.counters["core_share"] = benchmark::Counter(share, benchmark::Counter::kAvgIterations);
+    state.counters["frames_in_rest"] =
+        benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+}
+
 // The program started on a scratch configuration with the drawing open;
 // none, with the benchmark skipped and the program ended, when a step fails.
 std::optional<app_channel::App>
@@ -105,7 +132,8 @@ open_program(benchmark::State& state, const app_channel::Scratch& scratch, const
 
 void BM_IdleWindowWithADrawing(benchmark::State& state) {
     if (!app_channel::display_or_skip(state)) return;
-    const std::optional<fs::path> file = app_channel::corpus_file_or_skip(state, "sample_AC1009_ascii.dxf");
+    const std::optional<fs::path> file =
+        app_channel::corpus_file_or_skip(state, "sample_AC1009_ascii.dxf");
     if (!file) return;
     double share = 0.0;
     double frames = 0.0;
@@ -115,27 +143,17 @@ void BM_IdleWindowWithADrawing(benchmark::State& state) {
         if (!program) return;
         app_channel::App& app = *program;
         std::this_thread::sleep_for(kSettle);
-        // A look before the measured stretch, and a pause after it for the
-        // frames that settle an answered request.
-        const std::string before_rest = app_channel::call(*app.conn, app.token, "ui.inspect");
-        std::this_thread::sleep_for(kAfterLook);
-        const std::optional<Stretch> rest = measure(app.pid, kMeasured);
-        const std::string after_rest = app_channel::call(*app.conn, app.token, "ui.inspect");
+        const std::optional<Rest> rest = rest_of(app, *app.conn);
         app_channel::end(app);
         if (!rest) {
             state.SkipWithError("the program's processor time could not be read");
             return;
         }
-        share += rest->cpu / rest->wall;
-        state.SetIterationTime(rest->cpu);
-        // Frames drawn while resting, from the frame counter the inspection
-        // reports; the look after the rest is answered one frame later, so
-        // that frame is not counted.
-        frames += frame_of(after_rest) - frame_of(before_rest) - 1.0;
+        share += rest->stretch.cpu / rest->stretch.wall;
+        state.SetIterationTime(rest->stretch.cpu);
+        frames += rest->frames;
     }
-    state.counters["core_share"] = benchmark::Counter(share, benchmark::Counter::kAvgIterations);
-    state.counters["frames_in_rest"] =
-        benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+    report_rests(state, share, frames);
 }
 BENCHMARK(BM_IdleWindowWithADrawing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -144,7 +162,8 @@ BENCHMARK(BM_IdleWindowWithADrawing)->UseManualTime()->Unit(benchmark::kMillisec
 // drawing and two seconds for the move's own frames.
 void BM_CaretBlinkingAfterATypedMove(benchmark::State& state) {
     if (!app_channel::display_or_skip(state)) return;
-    const std::optional<fs::path> file = app_channel::corpus_file_or_skip(state, "sample_AC1021_ascii.dxf");
+    const std::optional<fs::path> file =
+        app_channel::corpus_file_or_skip(state, "sample_AC1021_ascii.dxf");
     if (!file) return;
     double share = 0.0;
     double frames = 0.0;
@@ -184,5 +203,56 @@ BENCHMARK(BM_CaretBlinkingAfterATypedMove)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// The save dialog open over a drawing and left alone: the window's cost
+// over ten seconds once the dialog has found its place.
+void BM_IdleSaveDialog(benchmark::State& state) {
+    if (!app_channel::display_or_skip(state)) return;
+    const std::optional<fs::path> file =
+        app_channel::corpus_file_or_skip(state, "sample_AC1009_ascii.dxf");
+    if (!file) return;
+    double share = 0.0;
+    double frames = 0.0;
+    for (auto _ : state) {
+        const app_channel::Scratch scratch("zd_idle_dialog_cfg");
+        std::optional<app_channel::App> program = open_program(state, scratch, *file);
+        if (!program) return;
+        app_channel::App& app = *program;
+        std::this_thread::sleep_for(kSettle);
+        // SAVEAS is answered once the dialog closes: it waits on a
+        // connection of its own while another looks and, at the end, cancels.
+        const std::optional<int> driver = app_channel::answering_connection(app);
+        if (!driver) {
+            app_channel::end(app);
+            state.SkipWithError("no second control connection is answered");
+            return;
+        }
+        std::thread typed([&] {
+            (void)app_channel::call(*app.conn, app.token, "cmdline.input", R"({"text":"saveas"})");
+        });
+        const auto give_up = Clock::now() + std::chrono::seconds(120);
+        const bool shown =
+            app_channel::settled_rect(*driver, app.token, "File name", "field", give_up)
+                .has_value();
+        const std::optional<Rest> rest = shown ? rest_of(app, *driver) : std::nullopt;
+        (void)app_channel::call(*driver, app.token, "ui.key", R"({"key":"Escape"})");
+        typed.join();
+        ::close(*driver);
+        app_channel::end(app);
+        if (!shown) {
+            state.SkipWithError("the save dialog never showed");
+            return;
+        }
+        if (!rest) {
+            state.SkipWithError("the program's processor time could not be read");
+            return;
+        }
+        share += rest->stretch.cpu / rest->stretch.wall;
+        state.SetIterationTime(rest->stretch.cpu);
+        frames += rest->frames;
+    }
+    report_rests(state, share, frames);
+}
+BENCHMARK(BM_IdleSaveDialog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -969,6 +969,9 @@ void CadApp::modal_logic(Frame& frame) {
     // Requests see the controls of the frame drawn before; then the list
     // starts again for the modal window's drawing of this frame.
     answer_control(frame, true);
+    // Replies of work that ended meanwhile (a render drawn off this thread)
+    // go while the modal window stands.
+    answer_pending_calls();
     control::begin_frame();
     if (!injected_events.empty()) frame.request_repaint();
     // Files are written on while a modal window is open, the save dialog's

@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -569,7 +570,12 @@ struct Live {
     std::uint64_t freq = 1;
     std::deque<InputEvent>* queue = nullptr; // events the main loop has not taken
     const ShellApp* app = nullptr;
-    bool finish_frames = false; // ShellOptions::finish_frames
+    const ShellOptions* options = nullptr;
+    // Shows part of the back buffer without a swap; a modal loop draws the
+    // caret's blink through it as the main loop does.
+    PartPresenter* presenter = nullptr;
+    // When input last came, in either loop (performance counter ticks).
+    std::uint64_t last_input = 0;
 };
 Live* g_live = nullptr;
 
@@ -581,8 +587,63 @@ double ms_since(const Live& live, std::uint64_t began);
 // from the swap before its rasteriser is done with the frame; measuring, the
 // window waits for that first.
 void frame_shown(const Live& live, std::uint64_t began) {
-    if (live.finish_frames) glFinish();
+    if (live.options != nullptr && live.options->finish_frames) glFinish();
     gpu::count_frame_ms(ms_since(live, began));
+}
+
+// A text field's caret blinks for `caret_blink_seconds` after the last
+// input and then stays lit, as the command line's does: a window whose field
+// holds the keyboard then rests instead of drawing frames for the caret for
+// as long as it stays open. Called before the toolkit's frame, with the
+// frame's events; true while the caret blinks.
+bool caret_blinks(Live& live, ImGuiIO& io, const std::vector<InputEvent>& events,
+                  std::uint64_t now) {
+    if (!events.empty()) live.last_input = now;
+    const double seconds = live.options != nullptr ? live.options->caret_blink_seconds : 0.0;
+    const bool blinking = static_cast<double>(now - live.last_input) <
+                          seconds * static_cast<double>(live.freq);
+    io.ConfigInputTextCursorBlink = blinking;
+    return blinking;
+}
+
+// Clears the pixels the frame draws (`part`, or the whole framebuffer of
+// `fw` by `fh`) to `colour` and draws `data` over them. The canvas's clip
+// masks start every frame from a clear stencil.
+void clear_and_render(ImDrawData& data, const std::optional<gpu::PixelBox>& part, int fw, int fh,
+                      std::array<float, 3> colour) {
+    if (part) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(part->x0, fh - part->y1, part->x1 - part->x0, part->y1 - part->y0);
+    }
+    glViewport(0, 0, fw, fh);
+    glClearColor(colour[0], colour[1], colour[2], 1.0f);
+    glStencilMask(0xFF);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    gpu::set_drawn_box(part);
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    gpu::set_drawn_box(std::nullopt);
+}
+
+// Whether the toolkit is fading the window behind a modal popup in or out:
+// the fade goes on by the time between frames, so frames must follow until
+// it ends, or it stops half way and every later frame (a request answered)
+// draws the whole window a shade darker.
+bool toolkit_fading() {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    return g != nullptr && g->DimBgRatio > 0.0f && g->DimBgRatio < 1.0f;
+}
+
+// Whether `picture` has the canvas paint: a modal loop draws such a frame
+// whole every time, since only the main loop follows what the canvas painted.
+bool paints_canvas(const gpu::FramePicture& picture) {
+    const std::uintptr_t canvas = gpu::canvas_callback_id();
+    for (std::size_t l = 0; l < picture.count; ++l) {
+        for (const gpu::DrawCommand& c : picture.lists[l].commands)
+            if (c.callback == canvas) return true;
+    }
+    return false;
 }
 
 // Frames begun in this process, by every loop: the main loop of each window
@@ -684,16 +745,43 @@ ModalEnd modal(const std::function<bool()>& body,
     // The first frames lay the window out and give the focus; they run
     // without waiting for input.
     int settling = 3;
+    // What the window shows and what this frame would draw: as in the main
+    // loop, a frame that would draw what is shown neither clears, draws nor
+    // swaps, and one that changes a few pixels (the caret's blink) draws
+    // those alone where the display can show part of the back buffer. The
+    // first frame, and one after a window event, draws whole.
+    gpu::FramePicture shown_picture;
+    gpu::FramePicture next_picture;
+    bool must_draw = true;
+    bool shown_whole = false;
+    const auto note_event = [&](const SDL_Event& ev) {
+        if (ev.type == SDL_WINDOWEVENT) must_draw = true;
+        translate(ev, live.window_id, pending);
+    };
     while (renderer) {
         SDL_Event e;
         const bool due = repaint_after && *repaint_after <= 0.0;
+        RawInput::Before before = RawInput::Before::Working;
         if (pending.empty() && settling == 0 && !due) {
-            int ms = io.WantTextInput ? 50 : 500;
-            if (repaint_after) ms = std::clamp(static_cast<int>(*repaint_after * 1000.0), 1, ms);
-            if (SDL_WaitEventTimeout(&e, ms) != 0) translate(e, live.window_id, pending);
+            // Nothing scheduled: only input, a wake (a request, a file
+            // written) or a window event ends the wait. A caller that feeds
+            // input of its own (`raw_input_hook`, frame by frame) gets a
+            // frame twice a second at least, which it may feed.
+            std::optional<double> wait = repaint_after;
+            if (raw_input_hook) wait = std::min(wait.value_or(0.5), 0.5);
+            const auto waited_from = SDL_GetPerformanceCounter();
+            before = wait ? RawInput::Before::Timer : RawInput::Before::Resting;
+            const int got =
+                wait ? SDL_WaitEventTimeout(
+                           &e, std::clamp(static_cast<int>(*wait * 1000.0), 1, 3600000))
+                     : SDL_WaitEvent(&e);
+            if (got != 0) note_event(e);
+            if (repaint_after)
+                *repaint_after -= static_cast<double>(SDL_GetPerformanceCounter() - waited_from) /
+                                  static_cast<double>(live.freq);
         }
         if (settling > 0) --settling;
-        while (SDL_PollEvent(&e) != 0) translate(e, live.window_id, pending);
+        while (SDL_PollEvent(&e) != 0) note_event(e);
 
         const std::uint64_t now = SDL_GetPerformanceCounter();
         int fw = 0;
@@ -703,6 +791,7 @@ ModalEnd modal(const std::function<bool()>& body,
                          std::vector<InputEvent>(std::make_move_iterator(pending.begin()),
                                                  std::make_move_iterator(pending.end())),
                          fw, fh);
+        raw.before = before;
         pending.clear();
         if (live.app != nullptr && live.app->modal_input_hook) live.app->modal_input_hook(raw);
         if (raw_input_hook) raw_input_hook(raw);
@@ -725,6 +814,7 @@ ModalEnd modal(const std::function<bool()>& body,
             std::max(static_cast<float>(now - last) / static_cast<float>(live.freq), 1e-4f);
         last = now;
         feed_toolkit(io, taken);
+        const bool blinking = caret_blinks(live, io, taken, now);
 
         Frame frame;
         raw.events = std::move(taken);
@@ -737,20 +827,34 @@ ModalEnd modal(const std::function<bool()>& body,
         const bool done = body();
         text_focus::end_frame();
         ImGui::Render();
-        glViewport(0, 0, fw, fh);
-        const ImVec4 bg = style.Colors[ImGuiCol_WindowBg];
-        glClearColor(bg.x, bg.y, bg.z, 1.0f);
-        // The canvas's clip masks start every frame from a clear stencil.
-        glStencilMask(0xFF);
-        glClearStencil(0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        // A screenshot asked for in a modal frame shows that frame: the
-        // modal may end before another one is drawn.
+        ImDrawData& data = *ImGui::GetDrawData();
+        gpu::take_picture(data, fw, fh, next_picture);
+        // A screenshot asked for in a modal frame shows that frame (the
+        // modal may end before another one is drawn), so that one is drawn.
+        const bool whole = must_draw || !frame.screenshots.empty() || paints_canvas(next_picture);
+        const bool draw = whole || !gpu::same_picture(shown_picture, next_picture);
+        const bool in_part_shown = live.presenter != nullptr && live.presenter->ready();
+        const std::optional<gpu::PixelBox> part =
+            draw && !whole && shown_whole && in_part_shown
+                ? gpu::changed_pixels(shown_picture, next_picture)
+                : std::nullopt;
+        if (draw) {
+            if (part) gpu::clip_to(data, *part);
+            const ImVec4 bg = style.Colors[ImGuiCol_WindowBg];
+            clear_and_render(data, part, fw, fh, {bg.x, bg.y, bg.z});
+            gpu::count_drawn(!part);
+            std::swap(shown_picture, next_picture);
+            must_draw = false;
+        }
         for (std::uint64_t id : frame.screenshots)
             pending.push_back(read_back(id, fw, fh, frame.input.frame));
-        SDL_GL_SwapWindow(live.window);
-        frame_shown(live, now);
+        if (part) {
+            live.presenter->show(*part, fh);
+        } else if (draw) {
+            SDL_GL_SwapWindow(live.window);
+            shown_whole = true;
+        }
+        if (draw) frame_shown(live, now);
         show_pointer(frame.pointer);
 
         if (frame.clipboard) SDL_SetClipboardText(frame.clipboard->c_str());
@@ -766,8 +870,10 @@ ModalEnd modal(const std::function<bool()>& body,
         }
         if (done) break;
         repaint_after = frame.repaint_after;
-        if (!frame.screenshots.empty() || io.WantTextInput || ImGui::IsAnyMouseDown())
+        if (!frame.screenshots.empty() || (io.WantTextInput && blinking) ||
+            ImGui::IsAnyMouseDown())
             repaint_after = std::min(repaint_after.value_or(0.05), 0.05);
+        if (toolkit_fading()) repaint_after = std::min(repaint_after.value_or(0.016), 0.016);
     }
 
     if (renderer) ImGui_ImplOpenGL3_Shutdown();
@@ -977,6 +1083,8 @@ struct LoopState {
     bool shown_whole = false;
     // Whether the frame before left its drawing to this one.
     bool drawing_left = false;
+    // Whether a text field's caret blinks in this frame (`caret_blinks`).
+    bool caret_blinking = false;
 };
 
 // The start's work kept off its path: the icon, and the app's first rest.
@@ -1082,7 +1190,7 @@ struct FrameIn {
 
 // Takes the events waiting, makes the frame's input of them and feeds the
 // toolkit; while a text field is taking the keyboard, keys wait for it.
-FrameIn take_input(const Live& live, LoopState& loop, ImGuiIO& io, const Waited& waited) {
+FrameIn take_input(Live& live, LoopState& loop, ImGuiIO& io, const Waited& waited) {
     const ShellApp& app = *live.app;
     std::deque<InputEvent>& queue = *live.queue;
     bool woken = waited.woken;
@@ -1118,6 +1226,7 @@ FrameIn take_input(const Live& live, LoopState& loop, ImGuiIO& io, const Waited&
         std::max(static_cast<float>(now - loop.last) / static_cast<float>(live.freq), 1e-4f);
     loop.last = now;
     feed_toolkit(io, raw.events);
+    loop.caret_blinking = caret_blinks(live, io, raw.events, now);
 
     Frame& frame = in.frame;
     frame.input = std::move(raw);
@@ -1248,19 +1357,8 @@ Drawn draw_frame(const ShellOptions& options, const Live& live, LoopState& loop,
         gpu::leave_out_covered_clears(data, &clear_fill);
         const std::array<std::uint8_t, 3> first =
             gpu::take_first_clear(data, &clear_fill, part.value_or(gpu::PixelBox{0, 0, fw, fh}));
-        if (part) {
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(part->x0, fh - part->y1, part->x1 - part->x0, part->y1 - part->y0);
-        }
-        glViewport(0, 0, fw, fh);
-        glClearColor(first[0] / 255.0f, first[1] / 255.0f, first[2] / 255.0f, 1.0f);
-        glStencilMask(0xFF);
-        glClearStencil(0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-        gpu::set_drawn_box(part);
-        ImGui_ImplOpenGL3_RenderDrawData(&data);
-        gpu::set_drawn_box(std::nullopt);
+        clear_and_render(data, part, fw, fh,
+                         {first[0] / 255.0f, first[1] / 255.0f, first[2] / 255.0f});
         gpu::canvas_painted();
         if (!loop.presenter.ready())
             loop.kept.keep(fw, fh, part.value_or(gpu::PixelBox{0, 0, fw, fh}));
@@ -1322,9 +1420,10 @@ void plan_next_frame(const ShellOptions& options, const Live& live, LoopState& l
     // frame that had the request's effects.
     loop.repaint_after = frame.repaint_after;
     if (!loop.shots.empty()) loop.repaint_after = 0.0;
-    if (io.WantTextInput || ImGui::IsAnyMouseDown()) {
+    if ((io.WantTextInput && loop.caret_blinking) || ImGui::IsAnyMouseDown()) {
         loop.repaint_after = std::min(loop.repaint_after.value_or(0.05), 0.05);
     }
+    if (toolkit_fading()) loop.repaint_after = std::min(loop.repaint_after.value_or(0.016), 0.016);
 }
 
 } // namespace
@@ -1355,6 +1454,8 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     const std::uint64_t start = SDL_GetPerformanceCounter();
     std::deque<InputEvent> queue; // events not yet given to a frame
     Live live{res.window, window_id, start, freq, &queue};
+    live.options = &options;
+    live.last_input = start;
     g_live = &live;
     struct Unset {
         ~Unset() { g_live = nullptr; }
@@ -1362,13 +1463,13 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
 
     ShellApp app = create(CreationContext{true});
     live.app = &app;
-    live.finish_frames = options.finish_frames;
 
     LoopState loop;
     loop.last = SDL_GetPerformanceCounter();
     loop.last_save = loop.last;
     loop.presenter.start();
     if (!loop.presenter.ready()) loop.kept.start();
+    live.presenter = &loop.presenter;
 
     for (;;) {
         // Something to do: events not yet given to a frame, frames to settle

@@ -2,9 +2,12 @@
 // point-taking command "t.points", driven through `control::handle`.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include "zendral_engine/harness.hpp"
@@ -60,6 +63,18 @@ inline zendral_engine::CommandSpec echo_row() {
     return spec;
 }
 
+// The reply of work that ends by itself (a render drawn on its own thread),
+// once it comes; none when it has not come by `within`.
+inline std::optional<json> awaited(CadApp& app, const control::DeferredReply& later,
+                                   std::chrono::seconds within = std::chrono::seconds(120)) {
+    const auto give_up = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < give_up) {
+        if (std::optional<zendral_base::JsonBox> answer = later.poll(app)) return answer->get();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return std::nullopt;
+}
+
 struct Rig {
     CadApp app = CadApp::make(zendral_engine::Session::empty());
     Frame frame;
@@ -79,6 +94,12 @@ struct Rig {
     // The reply object; a deferred screenshot fails the test.
     json call(const std::string& method, json params = json::object()) {
         auto out = outcome(method, std::move(params));
+        // `ui.render` draws on a thread of its own and answers when done:
+        // its reply is waited for, with a deadline far beyond a render's.
+        if (auto* later = std::get_if<control::DeferredReply>(&out);
+            later != nullptr && method == "ui.render") {
+            return awaited(app, *later).value_or(json("the render never answered"));
+        }
         auto* reply = std::get_if<OutgoingReply>(&out);
         if (reply == nullptr) return json("deferred");
         return finished(std::move(*reply)).get();

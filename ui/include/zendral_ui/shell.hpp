@@ -134,6 +134,9 @@ struct ShellOptions {
     std::size_t clear_fills_from = 4096;
     // Seconds between two calls of `ShellApp::save` while the window is open.
     double save_interval = 30.0;
+    // How long a text field's caret blinks after the last input; then it
+    // stays lit and a window whose field holds the keyboard rests.
+    double caret_blink_seconds = 10.0;
 };
 
 // What the application creator gets once the window and the GL context exist.

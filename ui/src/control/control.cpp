@@ -541,7 +541,7 @@ ControlOutcome handle(CadApp& app, Frame& frame, const ControlRequest& request, 
         }
         return DeferredShot{std::move(*path)};
     }
-    if (m == "ui.render") return reply_of(render(app, p));
+    if (m == "ui.render") return render(app, p);
     if (m == "app.open") {
         const auto path = path_param(p);
         if (!path) return err(path.error());

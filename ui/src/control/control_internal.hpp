@@ -13,6 +13,7 @@
 #include "zendral_base/result.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::control::detail {
 
@@ -66,7 +67,8 @@ Reply drag(CadApp& app, const json& params);
 Reply key(CadApp& app, const json& params);
 Reply text(CadApp& app, const json& params);
 
-// `ui.render`: the result, or the failure text.
-Reply render(CadApp& app, const json& params);
+// `ui.render`: the failure at once, or the reply once the picture is drawn
+// off the interface thread.
+ControlOutcome render(CadApp& app, const json& params);
 
 } // namespace zendral_ui::control::detail

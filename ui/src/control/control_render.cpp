@@ -2,12 +2,14 @@
 // (`ui.render`) and the file of a captured window (`ui.screenshot`).
 #include <fcntl.h>
 #include <png.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,15 +17,24 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "control_internal.hpp"
 #include "zendral_base/disk_file.hpp"
+#include "zendral_base/json_box.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_render/picture.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
 #include "zendral_ui/control/control.hpp"
+#include "zendral_ui/shell.hpp"
 
 namespace zendral_ui::control {
 
@@ -50,34 +61,28 @@ std::optional<std::uint32_t> given_side(const json& params, const char* key) {
 
 } // namespace
 
-Reply render(CadApp& app, const json& params) {
-    // A bad path fails before anything is drawn.
-    auto path = path_param(params);
-    if (!path) return zendral_base::fail(path.error());
-    if (*path) {
-        if (auto bad = not_png(**path)) return zendral_base::fail(*bad);
-    }
-    const double width = number_param(params, "width").value_or(1600.0);
-    const double height = number_param(params, "height").value_or(1000.0);
-    auto state = app.session.state();
-    if (!state) return zendral_base::fail(std::string("no drawing"));
-    const zendral_engine::DocState& doc = **state;
+namespace {
 
-    const auto window = render_window(params);
+// What a render draws, taken on the interface thread when it is asked: the
+// drawing as it was then (a snapshot that later edits do not touch), the
+// space, the options and the view.
+struct RenderAsk {
+    std::shared_ptr<const zendral_model::Drawing> drawing;
+    zendral_model::Space space;
     zendral_render::Options opts;
-    if (window) {
-        opts.window = zendral_geom::Bounds2{{window->first[0], window->first[1]},
-                                            {window->second[0], window->second[1]}};
-    }
-    // The chord tolerance is the picture's own (see picture_options).
-    opts.min_pattern = 0.0;
-    opts.text = true;
-    opts.fill = true;
-    opts.lineweights = false;
-    opts.transparency = app.session.settings.transparencyDisplay;
-    // Built for the view it is seen through, as the canvas builds its list:
-    // what the picture cannot show is not laid out.
-    const zendral_model::Space space = app.session.space();
+    std::optional<std::uint32_t> given_width;
+    std::optional<std::uint32_t> given_height;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool fit = true;
+    zendral_engine::View shown; // the drawing's view, for a render not fitted
+    std::optional<std::string> path;
+};
+
+// Draws the picture, writes it where asked and gives the reply's result.
+Reply render_now(const RenderAsk& ask) {
+    const zendral_model::Drawing& drawing = *ask.drawing;
+    const zendral_render::Options& opts = ask.opts;
     const zendral_render::raster::RasterOptions style{1.0f, 0.0f, {33, 40, 48}, true};
     std::optional<std::vector<std::uint8_t>> png;
     zendral_render::raster::View view;
@@ -85,46 +90,122 @@ Reply render(CadApp& app, const json& params) {
         view = picture.view;
         png = zendral_render::raster::render_png(picture.list, view, style);
     };
-    if (window) {
-        picture_png(zendral_render::build_picture(
-            *doc.drawing, space, opts,
-            zendral_render::raster::View::of_window(*opts.window, given_side(params, "width"),
-                                                    given_side(params, "height"))));
-    } else {
-        const std::uint32_t w = side(width);
-        const std::uint32_t h = side(height);
-        if (flag_param(params, "fit").value_or(true)) {
-            // Painted as it is drawn, a few chunks at a time: a drawing of
-            // many long curves never holds its whole tessellation.
-            std::optional<zendral_render::PicturePng> fitted = zendral_render::render_fitted_png(
-                *doc.drawing, space, opts,
-                [&](const zendral_geom::Bounds2& drawn) {
-                    return zendral_render::raster::View::fit(drawn, w, h, 0.05);
-                },
-                style);
-            if (fitted) {
-                view = fitted->view;
-                png = std::move(fitted->png);
-            }
-        } else {
-            const zendral_engine::View v = doc.view();
-            zendral_render::raster::View shown;
-            shown.center = v.center;
-            shown.scale = static_cast<double>(h) / std::max(v.height, 1e-12);
-            shown.width = w;
-            shown.height = h;
-            picture_png(zendral_render::build_picture(*doc.drawing, space, opts, shown));
+    if (opts.window) {
+        picture_png(
+            zendral_render::build_picture(drawing, ask.space, opts,
+                                          zendral_render::raster::View::of_window(
+                                              *opts.window, ask.given_width, ask.given_height)));
+    } else if (ask.fit) {
+        // Painted as it is drawn, a few chunks at a time: a drawing of many
+        // long curves never holds its whole tessellation.
+        std::optional<zendral_render::PicturePng> fitted = zendral_render::render_fitted_png(
+            drawing, ask.space, opts,
+            [&](const zendral_geom::Bounds2& drawn) {
+                return zendral_render::raster::View::fit(drawn, ask.width, ask.height, 0.05);
+            },
+            style);
+        if (fitted) {
+            view = fitted->view;
+            png = std::move(fitted->png);
         }
+    } else {
+        zendral_render::raster::View shown;
+        shown.center = ask.shown.center;
+        shown.scale = static_cast<double>(ask.height) / std::max(ask.shown.height, 1e-12);
+        shown.width = ask.width;
+        shown.height = ask.height;
+        picture_png(zendral_render::build_picture(drawing, ask.space, opts, shown));
     }
     if (!png) return zendral_base::fail(std::string("render failed"));
 
-    if (*path) {
+    if (ask.path) {
         // Written as a save is: never into a FIFO or a device, never half.
         const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
-        auto written = zendral_base::disk::replace_file(**path, bytes);
+        auto written = zendral_base::disk::replace_file(*ask.path, bytes);
         if (!written) return zendral_base::fail(std::move(written.error()));
     }
-    return render_reply(*png, view.width, view.height, *path);
+    return render_reply(*png, view.width, view.height, ask.path);
+}
+
+zendral_base::JsonBox reply_of(const Reply& r) {
+    return r ? ok(*r) : err(r.error());
+}
+
+// A render running on a thread of its own. The thread holds only `ended`;
+// the interface side holds the thread, which ends before this goes.
+struct RenderRun {
+    struct Ended {
+        std::atomic<bool> done{false};
+        std::optional<zendral_base::JsonBox> reply;
+    };
+    std::shared_ptr<Ended> ended = std::make_shared<Ended>();
+    std::jthread thread;
+};
+
+} // namespace
+
+ControlOutcome render(CadApp& app, const json& params) {
+    // A bad path fails before anything is drawn.
+    auto path = path_param(params);
+    if (!path) return err(path.error());
+    if (*path) {
+        if (auto bad = not_png(**path)) return err(*bad);
+    }
+    auto state = app.session.state();
+    if (!state) return err("no drawing");
+    const zendral_engine::DocState& doc = **state;
+
+    RenderAsk ask;
+    ask.drawing = doc.drawing;
+    // Built for the view it is seen through, as the canvas builds its list:
+    // what the picture cannot show is not laid out.
+    ask.space = app.session.space();
+    ask.path = *path;
+    if (const auto window = render_window(params)) {
+        ask.opts.window = zendral_geom::Bounds2{{window->first[0], window->first[1]},
+                                                {window->second[0], window->second[1]}};
+        ask.given_width = given_side(params, "width");
+        ask.given_height = given_side(params, "height");
+    }
+    // The chord tolerance is the picture's own (see picture_options).
+    ask.opts.min_pattern = 0.0;
+    ask.opts.text = true;
+    ask.opts.fill = true;
+    ask.opts.lineweights = false;
+    ask.opts.transparency = app.session.settings.transparencyDisplay;
+    ask.width = side(number_param(params, "width").value_or(1600.0));
+    ask.height = side(number_param(params, "height").value_or(1000.0));
+    ask.fit = flag_param(params, "fit").value_or(true);
+    ask.shown = doc.view();
+
+    // Drawn off the interface thread, as the exports are: the window goes on
+    // answering, and the reply goes once the picture is written. A render of
+    // a drawing being edited meanwhile, or asked while another runs, draws
+    // the drawing as it was when asked.
+    auto run = std::make_shared<RenderRun>();
+    try {
+        run->thread = std::jthread([ended = run->ended, ask]() {
+            ::pthread_setname_np(::pthread_self(), "zendral-render");
+            Reply r = zendral_base::fail(std::string("render failed"));
+            try {
+                r = render_now(ask);
+            } catch (const std::exception& e) {
+                r = zendral_base::fail(std::string("render failed: ") + e.what());
+            }
+            ended->reply = reply_of(r);
+            ended->done.store(true, std::memory_order_release);
+            shell::wake();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: drawn here and now instead.
+        return reply_of(render_now(ask));
+    }
+    return DeferredReply{[run](CadApp&) -> std::optional<zendral_base::JsonBox> {
+                             if (!run->ended->done.load(std::memory_order_acquire))
+                                 return std::nullopt;
+                             return std::move(run->ended->reply);
+                         },
+                         {}};
 }
 
 } // namespace detail

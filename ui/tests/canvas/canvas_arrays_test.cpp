@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../control_rig.hpp"
 #include "test_data_dir.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_io/dxf_read.hpp"
@@ -78,6 +79,11 @@ struct ArrayRig {
         auto [request, pending] =
             ControlRequest::make(method, zendral_base::JsonBox(std::move(params)));
         auto out = control::handle(app, control_frame, request);
+        // A render is drawn on a thread of its own: its reply is waited for.
+        if (auto* later = std::get_if<control::DeferredReply>(&out)) {
+            if (auto answer = zendral_ui::testing::awaited(app, *later, std::chrono::seconds(300)))
+                return *answer;
+        }
         auto* reply = std::get_if<OutgoingReply>(&out);
         return reply ? finished(std::move(*reply)).get() : nlohmann::json("deferred");
     }
