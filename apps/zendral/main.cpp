@@ -63,12 +63,9 @@ int main(int argc, char** argv) {
 
     zendral_ui::ShellOptions options;
     options.vsync = launch.options.present_mode == zendral_ui::gpu::PresentMode::AutoVsync;
-<<<<<<< HEAD
     options.finish_frames = launch.options.finish_frames;
-=======
     if (launch.options.caret_blink_seconds)
         options.caret_blink_seconds = *launch.options.caret_blink_seconds;
->>>>>>> i135-rest
 
     options.icon = []() -> std::optional<zendral_ui::WindowIcon> {
         auto icon = zendral::window_icon(zendral::embedded_icon_png());
