@@ -107,6 +107,7 @@ MovedRun run_moved(CadApp& app, const MovedCase& c) {
     bool zoomed = false;
     std::vector<zendral_geom::Vec2> deltas;
     std::uint64_t stretched_before = 0;
+    bool scratch_started = false;
     const ShellOptions opts = test::window_options();
     const auto r = shell::run(opts, [&](const CreationContext&) {
         test::pin_gl_driver();
@@ -181,13 +182,23 @@ MovedRun run_moved(CadApp& app, const MovedCase& c) {
                 if (settled_frames >= 3) {
                     run.moved_once_settled = app.canvas.moved.has_value();
                     f.screenshots.push_back(2);
-                    // The same drawing and view, its list built anew.
-                    app.canvas.main_list.reset();
-                    app.canvas.list_drawing.reset();
                     phase = Phase::Scratch;
                 }
                 break;
             case Phase::Scratch:
+                // A screenshot is read from the frame after the one that
+                // asked for it: the list is dropped only once the settled
+                // picture is taken, or on a slow machine that frame would
+                // show the new list half drawn.
+                if (!run.settled) break;
+                if (!scratch_started) {
+                    // The same drawing and view, its list built anew.
+                    app.canvas.main_list.reset();
+                    app.canvas.list_drawing.reset();
+                    scratch_started = true;
+                    settled_frames = 0;
+                    break;
+                }
                 if (settled_frames >= 3) {
                     f.screenshots.push_back(3);
                     phase = Phase::Done;
