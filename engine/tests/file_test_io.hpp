@@ -8,7 +8,10 @@
 //   io.route().write = [](auto&, auto) { return fail("disk on fire"); };
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -161,11 +164,17 @@ struct Routed {
 // A private folder for one test, removed afterwards.
 struct TempDir {
     std::filesystem::path path;
+    // Always a new folder: one named by the process id and a count could be
+    // a folder an earlier test process of the same id left behind, files and
+    // all.
     TempDir() {
-        static int n = 0;
-        path = std::filesystem::temp_directory_path() /
-               ("zendral-file-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-        std::filesystem::create_directories(path);
+        std::string name =
+            (std::filesystem::temp_directory_path() / "zendral-file-test-XXXXXX").string();
+        if (::mkdtemp(name.data()) == nullptr) {
+            ADD_FAILURE() << "no temporary folder: " << std::strerror(errno);
+            return;
+        }
+        path = name;
     }
     ~TempDir() {
         std::error_code ignored;
