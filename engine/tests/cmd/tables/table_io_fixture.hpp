@@ -58,6 +58,9 @@ struct Folder {
         static int n = 0;
         path = std::filesystem::temp_directory_path() /
                ("zendral-table-io-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        // A folder of this name is one an ended test process of the same id
+        // left behind: its files are not this test's.
+        std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
     ~Folder() {
