@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 
 #include "zendral_engine/harness.hpp"
@@ -64,14 +63,12 @@ inline zendral_engine::CommandSpec echo_row() {
 }
 
 // The reply of work that ends by itself (a render drawn on its own thread),
-// once it comes; none when it has not come by `within`.
+// once it comes, waited for as the work tells its end; none when it has not
+// come by `within`, or when the work cannot be waited for.
 inline std::optional<json> awaited(CadApp& app, const control::DeferredReply& later,
                                    std::chrono::seconds within = std::chrono::seconds(120)) {
-    const auto give_up = std::chrono::steady_clock::now() + within;
-    while (std::chrono::steady_clock::now() < give_up) {
-        if (std::optional<zendral_base::JsonBox> answer = later.poll(app)) return answer->get();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (later.wait_until) later.wait_until(std::chrono::steady_clock::now() + within);
+    if (std::optional<zendral_base::JsonBox> answer = later.poll(app)) return answer->get();
     return std::nullopt;
 }
 

@@ -12,12 +12,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -137,6 +139,9 @@ struct RenderRun {
     struct Ended {
         std::atomic<bool> done{false};
         std::optional<zendral_base::JsonBox> reply;
+        // Told when `done` is set, for a caller waiting without a window.
+        std::mutex mutex;
+        std::condition_variable ended;
     };
     std::shared_ptr<Ended> ended = std::make_shared<Ended>();
     std::jthread thread;
@@ -193,7 +198,11 @@ ControlOutcome render(CadApp& app, const json& params) {
                 r = zendral_base::fail(std::string("render failed: ") + e.what());
             }
             ended->reply = reply_of(r);
-            ended->done.store(true, std::memory_order_release);
+            {
+                const std::lock_guard<std::mutex> lock(ended->mutex);
+                ended->done.store(true, std::memory_order_release);
+            }
+            ended->ended.notify_all();
             shell::wake();
         });
     } catch (const std::system_error&) {
@@ -205,7 +214,13 @@ ControlOutcome render(CadApp& app, const json& params) {
                                  return std::nullopt;
                              return std::move(run->ended->reply);
                          },
-                         {}};
+                         {},
+                         [ended = run->ended](std::chrono::steady_clock::time_point deadline) {
+                             std::unique_lock<std::mutex> lock(ended->mutex);
+                             ended->ended.wait_until(lock, deadline, [&] {
+                                 return ended->done.load(std::memory_order_acquire);
+                             });
+                         }};
 }
 
 } // namespace detail

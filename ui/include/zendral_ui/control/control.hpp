@@ -103,6 +103,10 @@ struct DeferredReply {
     // (its connection gave up at its time limit, or closed): stops the work
     // where it can be stopped. None: the work goes on to its end.
     std::function<void(CadApp&)> give_up;
+    // Blocks until `poll` gives the reply or `deadline` passes, for a caller
+    // that has no window loop to wake it (tests driving the dispatcher).
+    // None: the reply can only be polled.
+    std::function<void(std::chrono::steady_clock::time_point deadline)> wait_until = {};
 };
 // What `handle` gives back: a reply object (whose `finish`, if any, is left
 // to the connection's thread), a deferred screenshot, or a reply that comes
