@@ -58,9 +58,7 @@ json plot_params(const PlotState& state, PlotMode mode, double resolution) {
     out["lineweights"] = page.lineweights;
     out["plotTransparency"] = page.plotTransparency;
 
-    std::string output = "pdf";
-    if (auto device = zendral_engine::cmd::plotters::find_device(page.device))
-        output = std::string(zendral_model::plotter::plot_output_name(device->output));
+    const std::string output = zendral_engine::cmd::plotters::page_output(page);
 
     if (mode == PlotMode::Plot) {
         zendral_engine::cmd::plotters::put_device_args(page, out);

@@ -48,13 +48,6 @@ bool no_device(std::string_view device) {
     return d.empty() || d == "None";
 }
 
-// The file type the page's device makes: "pdf" without a known device.
-std::string output_kind(const PageSetup& page) {
-    if (const auto device = find_device(page.device))
-        return std::string(zendral_model::plotter::plot_output_name(device->output));
-    return "pdf";
-}
-
 class DashPlot final : public Interactive {
   public:
     enum class At { Device, Paper, Orientation, Area, Corner1, Corner2, Scale, File };
@@ -112,7 +105,7 @@ EngineResult<Step> DashPlot::begin(Session& session) {
     } else {
         file_default = stem;
     }
-    file_default += "-" + layout + "." + output_kind(page);
+    file_default += "-" + layout + "." + page_output(page);
     session.echo("Plotting " + layout + ".");
     return Step::Continue;
 }

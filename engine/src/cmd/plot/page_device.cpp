@@ -116,4 +116,10 @@ void put_device_args(const PageSetup& page, json& args) {
     }
 }
 
+std::string page_output(const PageSetup& page) {
+    if (const auto device = find_device(page.device))
+        return std::string(zendral_model::plotter::plot_output_name(device->output));
+    return "pdf";
+}
+
 } // namespace zendral_engine::cmd::plotters

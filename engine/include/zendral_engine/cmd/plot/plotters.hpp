@@ -147,4 +147,8 @@ EngineResult<bool> page_device(std::string_view command, const nlohmann::json& a
 // size in millimetres (`width`, `height`; null where not finite).
 void put_device_args(const zendral_model::PageSetup& page, nlohmann::json& args);
 
+// The file type the page's device makes ("pdf", "png", "svg"): "pdf" when the
+// page names no device this program has.
+std::string page_output(const zendral_model::PageSetup& page);
+
 } // namespace zendral_engine::cmd::plotters
