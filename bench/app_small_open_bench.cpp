@@ -5,12 +5,16 @@
 // process:
 //   BM_SmallFromCommandLine    `zendral <file>`: from the start of the
 //                              process to the first frame showing the drawing
-//                              (`from_window_s`: from the window's first
-//                              answer to that frame);
+//                              whole (`from_window_s`: from the window's
+//                              first answer to that frame);
 //   BM_SmallOpenInFreshWindow  a new window asked to open the file as soon as
 //                              it answers: from the request to the first frame
 //                              showing the drawing, the window's own start-up
 //                              frames among them;
+//   BM_SmallOpenInWindowAtRest the same asked of a window that has come to
+//                              rest after its start (laid out, then half a
+//                              second without input): the open and the
+//                              drawing's own frames alone;
 //   BM_SmallReaderReadfile     python3-ezdxf's `readfile` of the file in a new
 //                              interpreter, timed around `readfile` alone (the
 //                              interpreter's start and import excluded).
@@ -162,10 +166,14 @@ std::optional<fs::path> drawing_or_skip(benchmark::State& state, const std::stri
     return app_channel::corpus_file_or_skip(state, name.c_str());
 }
 
+// The window shows the drawing whole: its list is made and the last frame
+// drew none of its pictures in part (a list too large for one frame's share
+// of the processor is drawn over several).
 bool shows(const std::string& reply, const std::string& title) {
     return reply.find("\"canvasRect\":[") != std::string::npos &&
            reply.find(title) != std::string::npos &&
-           app_channel::number_after(reply, "prims").value_or(0) > 0;
+           app_channel::number_after(reply, "prims").value_or(0) > 0 &&
+           reply.find("\"paintedWhole\":true") != std::string::npos;
 }
 
 struct Run {
@@ -174,9 +182,16 @@ struct Run {
     std::string error;
 };
 
-// One fresh program: named the file on its command line (`on_command_line`),
-// or asked over the channel to open it as soon as the channel answers.
-Run fresh_open(const fs::path& file, bool on_command_line) {
+// How the drawing reaches a fresh program.
+enum class Way {
+    command_line, // named on its command line
+    fresh_window, // asked over the channel as soon as the channel answers
+    at_rest,      // asked once the window is laid out and has rested
+};
+
+// One fresh program, given the file the `way` says.
+Run fresh_open(const fs::path& file, Way way) {
+    const bool on_command_line = way == Way::command_line;
     Run run;
     const app_channel::Scratch scratch("zd_small_open_cfg");
     if (scratch.path.empty()) {
@@ -196,6 +211,10 @@ Run fresh_open(const fs::path& file, bool on_command_line) {
     }
     const auto answering = Clock::now();
     auto from = on_command_line ? t0 : answering;
+    if (way == Way::at_rest) {
+        app_channel::wait_laid_out(*app.conn, app.token, give_up);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
     if (!on_command_line) {
         from = Clock::now();
         const std::string opened =
@@ -220,13 +239,13 @@ Run fresh_open(const fs::path& file, bool on_command_line) {
     return run;
 }
 
-void program_open(benchmark::State& state, const std::string& name, bool on_command_line) {
+void program_open(benchmark::State& state, const std::string& name, Way way) {
     if (!app_channel::display_or_skip(state)) return;
     const std::optional<fs::path> file = drawing_or_skip(state, name);
     if (!file) return;
     double from_window = 0.0;
     for (auto _ : state) {
-        const Run run = fresh_open(*file, on_command_line);
+        const Run run = fresh_open(*file, way);
         if (!run.error.empty()) {
             state.SkipWithError(run.error.c_str());
             return;
@@ -234,7 +253,7 @@ void program_open(benchmark::State& state, const std::string& name, bool on_comm
         state.SetIterationTime(run.seconds);
         from_window += run.from_window;
     }
-    if (on_command_line)
+    if (way == Way::command_line)
         state.counters["from_window_s"] =
             benchmark::Counter(from_window, benchmark::Counter::kAvgIterations);
     state.SetLabel(app_channel::measured_on(app_channel::program_cores()));
@@ -259,12 +278,17 @@ const bool registered = [] {
                              "mtexts.dxf"}) {
         const std::string n = name;
         benchmark::RegisterBenchmark(("BM_SmallFromCommandLine/" + n).c_str(),
-                                     [n](benchmark::State& s) { program_open(s, n, true); })
+                                     [n](benchmark::State& s) { program_open(s, n, Way::command_line); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(5);
         benchmark::RegisterBenchmark(("BM_SmallOpenInFreshWindow/" + n).c_str(),
-                                     [n](benchmark::State& s) { program_open(s, n, false); })
+                                     [n](benchmark::State& s) { program_open(s, n, Way::fresh_window); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+        benchmark::RegisterBenchmark(("BM_SmallOpenInWindowAtRest/" + n).c_str(),
+                                     [n](benchmark::State& s) { program_open(s, n, Way::at_rest); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(5);

@@ -87,9 +87,27 @@ void draw_chunk(Builder& w, const Drawing& drawing, std::span<const Entity* cons
 
 } // namespace
 
+std::size_t draw_weight(const Entity& e) {
+    switch (e.kind.id()) {
+    case KindId::Text:
+    case KindId::MText:
+    case KindId::AttDef:
+    case KindId::Insert:
+    case KindId::Dimension:
+    case KindId::MLeader:
+    case KindId::Hatch:
+    case KindId::Table:
+    case KindId::Tolerance:
+        return 64;
+    default:
+        return 1;
+    }
+}
+
 void draw_in_chunks(Builder& b, const Drawing& drawing, std::span<const Entity* const> entities,
-                    const Ctx* shared, const Take& take) {
-    const std::size_t chunks = (entities.size() + kChunk - 1) / kChunk;
+                    const Ctx* shared, const Take& take, std::size_t per_chunk) {
+    const std::size_t chunk_size = std::max<std::size_t>(1, per_chunk);
+    const std::size_t chunks = (entities.size() + chunk_size - 1) / chunk_size;
     std::vector<DisplayList> lists(chunks);
     std::atomic<std::uint64_t> spent{0};
     std::atomic<std::uint64_t> held{0};
@@ -102,8 +120,10 @@ void draw_in_chunks(Builder& b, const Drawing& drawing, std::span<const Entity* 
                       [&](const tbb::blocked_range<std::size_t>& r) {
                           Builder& w = scratch.local();
                           for (std::size_t c = r.begin(); c != r.end(); ++c) {
-                              const std::size_t end = std::min(entities.size(), (c + 1) * kChunk);
-                              draw_chunk(w, drawing, entities.subspan(c * kChunk, end - c * kChunk),
+                              const std::size_t end =
+                                  std::min(entities.size(), (c + 1) * chunk_size);
+                              draw_chunk(w, drawing,
+                                         entities.subspan(c * chunk_size, end - c * chunk_size),
                                          shared, take, spent, held);
                               lists[c] = w.list; // exact-size copies
                           }
@@ -225,6 +245,10 @@ bool positive_finite(double v) {
     return std::isfinite(v) && v > 0.0;
 }
 
+// A small drawing's chunks hold a quarter of a chunk's cost in lines each, so
+// that a few hundred costly entities still keep every worker busy.
+constexpr std::size_t kHeavyChunks = 4;
+
 // Whether a space's build draws its entities in chunks side by side: a large
 // model space, not plotted, without plot styles.
 bool in_chunks(const Space& space, bool plotting, bool styled, std::size_t entities) {
@@ -328,8 +352,21 @@ DisplayList build_space(const Drawing& drawing, const Space& space, const Option
     if (store) {
         const std::vector<const Entity*> entities = collect(*store);
         if (in_chunks(space, plotting, b.styler != nullptr, entities.size())) {
-            detail::draw_in_chunks(b, drawing, entities, nullptr, nullptr);
+            detail::draw_in_chunks(b, drawing, entities, nullptr, nullptr, kChunk);
             return std::move(b.list);
+        }
+        // A small drawing of texts, dimensions or hatches costs as much as
+        // one of thousands of lines: its entities are drawn side by side in
+        // chunks of about a quarter of a chunk's cost in lines each.
+        if (in_chunks(space, plotting, b.styler != nullptr, kParallelMin) && entities.size() > 1) {
+            std::size_t weight = 0;
+            for (const Entity* e : entities) weight += detail::draw_weight(*e);
+            if (weight >= kParallelMin) {
+                const std::size_t per_chunk =
+                    std::max<std::size_t>(1, kChunk * entities.size() / (weight * kHeavyChunks));
+                detail::draw_in_chunks(b, drawing, entities, nullptr, nullptr, per_chunk);
+                return std::move(b.list);
+            }
         }
         if (!space.is_model()) reserve_for_viewports(b, drawing, entities);
         std::size_t viewports = 0;

@@ -220,7 +220,7 @@ void contents(Builder& out, const Drawing& drawing, const zendral_model::Viewpor
     if (out.styler || out.plot || entities.size() < kParallelMin) {
         detail::draw_in_order(local, drawing, entities, &ctx, nullptr);
     } else {
-        detail::draw_in_chunks(local, drawing, entities, &ctx, nullptr);
+        detail::draw_in_chunks(local, drawing, entities, &ctx, nullptr, kChunk);
     }
 
     detail::take_glyphs(local.list, out.list);

@@ -111,9 +111,11 @@ DisplayList one_by_one(const Drawing& d, const Options& o) {
 }
 
 TEST(BuildSpace, ParallelAndSequentialBuildsAgree) {
-    // 511 stays on the calling thread, 512 and more go to the workers; the
-    // last chunk of 1300 is a partial one.
-    for (std::size_t n : {511u, 512u, 1300u}) {
+    // 40 draws fewer lines than a chunk holds and stays on the calling
+    // thread; 511, with its block references, costs more and goes to the
+    // workers in small chunks; 512 and more in whole chunks, the last chunk
+    // of 1300 a partial one.
+    for (std::size_t n : {40u, 511u, 512u, 1300u}) {
         Drawing d = Drawing::bare();
         add_mixed(d, n);
         const Options o;
@@ -122,6 +124,32 @@ TEST(BuildSpace, ParallelAndSequentialBuildsAgree) {
         EXPECT_EQ(built.inserts, n / 6 * 3); // per reference: itself and two entities
         expect_same_list(built, one_by_one(d, o));
     }
+}
+
+TEST(BuildSpace, ASmallDrawingOfTextsDrawnSideBySideAgreesWithOneDrawnInOrder) {
+    // A few dozen texts and multiline texts among lines: few entities, but
+    // each shaped letter by letter, so the build splits them among workers.
+    Drawing d = Drawing::bare();
+    for (int i = 0; i < 30; ++i) {
+        const double y = 3.0 * i;
+        add(d, Space::model(), line({0, y}, {40, y}));
+        zendral_model::MText m;
+        m.insert = {0, y + 1.0, 0};
+        m.height = 1.0;
+        m.width = 30.0;
+        m.contents = "Wall " + std::to_string(i) + "\\Pconcrete, level " + std::to_string(i % 4);
+        add(d, Space::model(), EntityKind{m});
+        zendral_model::Text t;
+        t.insert = {32, y, 0};
+        t.height = 0.8;
+        t.value = "Grid " + std::to_string(i);
+        add(d, Space::model(), EntityKind{t});
+    }
+    const Options o;
+    const DisplayList built = build_space(d, Space::model(), o, false);
+    // Every letter is strokes of its own: far more primitives than entities.
+    ASSERT_GT(built.prims.size(), 10 * d.model.size());
+    expect_same_list(built, one_by_one(d, o));
 }
 
 TEST(BuildSpace, ChunkedDrawingMatchesInOrderDrawingFieldByField) {
@@ -133,7 +161,7 @@ TEST(BuildSpace, ChunkedDrawingMatchesInOrderDrawingFieldByField) {
     Builder seq(o);
     detail::draw_in_order(seq, d, es, nullptr, nullptr);
     Builder par(o);
-    detail::draw_in_chunks(par, d, es, nullptr, nullptr);
+    detail::draw_in_chunks(par, d, es, nullptr, nullptr, kChunk);
     expect_same_list(par.list, seq.list);
     // Handles follow the store order.
     EXPECT_EQ(par.list.prims.front().handle, es.front()->handle.value);

@@ -138,6 +138,9 @@ OutgoingReply inspect(const CadApp& app, const Frame& frame) {
                    {"uiMs", num(app.draw_ms)},
                    {"meshMs", num(cs.mesh_ms)},
                    {"patches", cs.patches},
+                   // The last frame showed the canvas whole: no picture of
+                   // it left half drawn for the frames after.
+                   {"paintedWhole", gpu::canvas_shown_whole()},
                    {"prims", cs.main_list ? json(cs.main_list->prims.size()) : json(nullptr)},
                    {"programs", cs.gpu_resources ? gpu::programs_linked(*cs.gpu_resources) : 0},
                    {"renderer", cs.gpu ? "gpu" : "cpu"},

@@ -1177,6 +1177,11 @@ void canvas_painted() {
     for (Resources* res : g_installed) painted(*res);
 }
 
+bool canvas_shown_whole() {
+    return std::all_of(g_installed.begin(), g_installed.end(),
+                       [](const Resources* res) { return res->last_whole; });
+}
+
 void canvas_frame_before(double ms) {
     for (Resources* res : g_installed) res->frame_before_ms = ms;
 }

@@ -17,6 +17,7 @@
 #include "canvas_pixels.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/gpu/frame_picture.hpp"
 #include "zendral_ui/gpu/gpu_canvas.hpp"
 
 namespace zendral_ui {
@@ -47,6 +48,8 @@ struct HighlightRun {
     std::uint64_t drawn = 0;           // its elements drawn into pictures
     std::uint64_t drawn_at_change = 0; // ... when the selection changed
     bool partial_at_change = false;    // its picture was not whole then
+    bool whole_at_change = true;       // the window said the canvas was shown whole then
+    bool whole_at_end = false;         // ... once settled
     bool skipped = false;              // the GL draws on a graphics card
 };
 
@@ -96,6 +99,7 @@ HighlightRun run_highlight(int lines, std::pair<int, int> first,
                              const gpu::Resources& r = *res();
                              out.drawn_at_change = r.picture_elements[gpu::kHighlightLayer];
                              out.partial_at_change = r.unfinished_frame == r.frames;
+                             out.whole_at_change = gpu::canvas_shown_whole();
                              app.session.set_selection(pick(*second));
                          },
                          nullptr});
@@ -106,6 +110,7 @@ HighlightRun run_highlight(int lines, std::pair<int, int> first,
                          if (app.canvas.view) out.canvas = app.canvas.view->rect;
                          out.elements = layer_elements();
                          out.drawn = res()->picture_elements[gpu::kHighlightLayer];
+                         out.whole_at_end = gpu::canvas_shown_whole();
                      }});
     drive(app, std::move(steps), &out.shot);
     return out;
@@ -170,6 +175,10 @@ TEST(HighlightPictureWindow, ASelectionChangedWhileItsHighlightIsHalfDrawnNeverF
     ASSERT_TRUE(alone.shot);
     ASSERT_TRUE(changed.shot);
     EXPECT_TRUE(changed.partial_at_change);
+    // What the window reports of the frame shown agrees: half drawn then,
+    // whole once settled.
+    EXPECT_FALSE(changed.whole_at_change);
+    EXPECT_TRUE(changed.whole_at_end);
     EXPECT_GT(changed.drawn_at_change, 0u);
     // What was drawn of the first highlight, then the second one whole:
     // the rest of the first was never drawn.

@@ -58,13 +58,18 @@ void draw_in_order(Builder& b, const zendral_model::Drawing& drawing,
                    std::span<const zendral_model::Entity* const> entities, const Ctx* shared,
                    const Take& take);
 
-// Draws the entities in chunks of kChunk, one worker builder per chunk (the
-// options of `b`, no plot styles, not plotting, one block-expansion counter
-// shared by the workers of this call), and appends the chunk lists to `b`'s
-// list in chunk order.
+// Draws the entities in chunks of `per_chunk`, one worker builder per chunk
+// (the options of `b`, no plot styles, not plotting, one block-expansion
+// counter shared by the workers of this call), and appends the chunk lists
+// to `b`'s list in chunk order.
 void draw_in_chunks(Builder& b, const zendral_model::Drawing& drawing,
                     std::span<const zendral_model::Entity* const> entities, const Ctx* shared,
-                    const Take& take);
+                    const Take& take, std::size_t per_chunk);
+
+// About what drawing the entity costs, in lines: a text or a dimension is
+// shaped and stroked letter by letter, a hatch or a block reference drawn
+// out, at a hundred times a line's cost and more.
+std::size_t draw_weight(const zendral_model::Entity& e);
 
 // Draws the entities as draw_in_chunks does (no shared context, all of
 // them), a group of chunks at a time, handing each group's chunk lists to

@@ -166,6 +166,9 @@ std::uint64_t picture_changes();
 // that this frame was drawn. Defined with the canvas's pipelines.
 bool canvas_paints_as_before();
 void canvas_painted();
+// Whether the last frame drawn showed the canvas's pictures whole, none of
+// them left half drawn for the frames after it.
+bool canvas_shown_whole();
 // The time the frame about to be drawn took before its drawing, which the
 // canvas's share of drawing pictures over frames gives way to.
 void canvas_frame_before(double ms);
