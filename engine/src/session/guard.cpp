@@ -1,5 +1,7 @@
 #include "zendral_engine/session/guard.hpp"
 
+#include <array>
+#include <bit>
 #include <new>
 #include <utility>
 
@@ -21,6 +23,28 @@ Prompt point_prompt(std::string message, std::optional<zendral_geom::Vec2> base)
     return p;
 }
 
+// The same with a message that holds a value.
+Prompt point_prompt_filled(std::string templ, std::vector<PromptValue> values,
+                           std::optional<zendral_geom::Vec2> base) {
+    Prompt p = Prompt::filled(std::move(templ), std::move(values),
+                              Accept{.point = true, .enter = true});
+    p.base = base;
+    return p;
+}
+
+// The prompt of a one-time object snap, whole for each snap so that it reads
+// as one phrase in every language: "Endpoint of".
+std::string_view snap_prompt_text(std::uint32_t snap) {
+    static constexpr std::array<std::string_view, 14> kOf{
+        "Endpoint of",  "Midpoint of",     "Center of",           "Node of",
+        "Quadrant of",  "Intersection of", "Insertion of",        "Perpendicular of",
+        "Tangent of",   "Nearest of",      "Geometric Center of", "Apparent Intersection of",
+        "Extension of", "Parallel of"};
+    if (std::popcount(snap) != 1) return "None of";
+    const auto bit = static_cast<std::size_t>(std::countr_zero(snap));
+    return bit < kOf.size() ? kOf[bit] : std::string_view("None of");
+}
+
 Prompt rewrite_one(Prompt prompt, const PointModifier& m) {
     using Kind = PointModifier::Kind;
     const bool second = m.first.has_value();
@@ -33,11 +57,14 @@ Prompt rewrite_one(Prompt prompt, const PointModifier& m) {
     case Kind::Filter:
         // A filter keeps the base of the prompt it stands in for: the point it
         // completes still belongs to that step.
-        return second ? point_prompt("(need " + m.axes.letters(false) + ")", prompt.base)
-                      : point_prompt(m.axes.name() + " of", prompt.base);
+        return second ? point_prompt_filled("(need {axes})", {{"axes", m.axes.letters(false)}},
+                                            prompt.base)
+                      : point_prompt_filled("{filter} of", {{"filter", m.axes.name()}}, prompt.base);
     case Kind::Snap:
         if (m.snap == 0) return prompt;
-        prompt.message = std::string(snap::kind_name(m.snap)) + " of";
+        prompt.message = std::string(snap_prompt_text(m.snap));
+        prompt.templ.clear();
+        prompt.values.clear();
         prompt.keywords.clear();
         prompt.unshown.clear();
         prompt.default_.reset();
