@@ -246,10 +246,13 @@ std::vector<Piece> prompt_line(const Env& env) {
             out.push_back(Piece{.text = std::move(shown), .pad = spaced ? 0.0 : 4.0});
         } else {
             // A message that holds values is looked up by its template; the
-            // values go in as they are.
-            Piece message{.text = prompt->message, .translate = true};
+            // values go in as they are. Line breaks around a message start
+            // its history line afresh; the bar's one line shows none, and a
+            // catalog's key has none.
+            Piece message{.text = std::string(line_breaks_trimmed(prompt->message)),
+                          .translate = true};
             if (prompt->templated()) {
-                message.text = prompt->templ;
+                message.text = std::string(line_breaks_trimmed(prompt->templ));
                 message.values = prompt->values;
             }
             const bool translated = i18n::t(message.text) != message.text;
@@ -285,6 +288,13 @@ std::string piece_text(const Piece& piece) {
     args.reserve(piece.values.size());
     for (const auto& [name, value] : piece.values) args.emplace_back(name, value);
     return i18n::format(piece.text, args);
+}
+
+std::string_view line_breaks_trimmed(std::string_view text) {
+    const auto is_break = [](char c) { return c == '\r' || c == '\n'; };
+    while (!text.empty() && is_break(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_break(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 bool reads_right_to_left(const std::vector<Piece>& pieces) {

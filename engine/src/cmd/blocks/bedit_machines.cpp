@@ -147,7 +147,7 @@ EngineResult<Step> BcloseM::begin(Session& session) {
 Prompt BcloseM::prompt(const Session& session) {
     const BlockEdit* edit = current_edit(session);
     const std::string name = edit != nullptr ? edit->block_name : std::string();
-    return Prompt::make("Save changes to block \"" + name + "\"?", {.enter = true})
+    return Prompt::filled("Save changes to block \"{name}\"?", {{"name", name}}, {.enter = true})
         .kw({"Yes", "No"})
         .with_default("Y");
 }

@@ -236,6 +236,9 @@ std::vector<Piece> prompt_line(const Env& env);
 // A piece's text as the interface language shows it: looked up and filled
 // when it is translated, else as it is. Logical order.
 std::string piece_text(const Piece& piece);
+// The text without the line breaks at either end: the key a prompt's message
+// is looked up by.
+std::string_view line_breaks_trimmed(std::string_view text);
 // Whether the prompt line reads from the right: the interface language is
 // written right to left and the prompt's message shows translated (an
 // English message keeps the English order).
