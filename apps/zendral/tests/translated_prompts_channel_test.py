@@ -18,6 +18,7 @@ import unittest
 
 import control_channel_test as channel
 import dialogs_languages_channel_test
+import long_prompts_channel_test
 
 TYPED = "12"
 
@@ -37,7 +38,7 @@ def message_of(prompt, running):
     return prompt[:-1] if prompt.endswith(":") else prompt
 
 
-class TranslatedPrompts(channel.EmptyDrawingCase):
+class TranslatedPrompts(long_prompts_channel_test.PromptLine, channel.EmptyDrawingCase):
     def setUp(self):
         super().setUp()
         self.assert_drawing_empty()
@@ -49,20 +50,6 @@ class TranslatedPrompts(channel.EmptyDrawingCase):
     def speak(self, code):
         return self.ok("engine.execute",
                        {"command": "ui.language", "params": {"lang": code}})["shown"]
-
-    def bar(self):
-        found = self.visible("Command line", "field")
-        self.assertEqual(len(found), 1, found)
-        return found[0]
-
-    def idle(self):
-        return self.state()["running"] is None and self.state()["buffer"] == ""
-
-    def end_command(self):
-        self.ok("ui.key", {"key": "escape"})
-        if not self.wait_until(self.idle):
-            self.ok("ui.key", {"key": "escape"})
-        self.assertTrue(self.wait_until(self.idle), self.state())
 
     def shown_line(self, translated):
         """The prompt line and the typed text as the command line lists them,

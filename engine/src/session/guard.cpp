@@ -1,7 +1,5 @@
 #include "zendral_engine/session/guard.hpp"
 
-#include <array>
-#include <bit>
 #include <new>
 #include <utility>
 
@@ -34,15 +32,26 @@ Prompt point_prompt_filled(std::string templ, std::vector<PromptValue> values,
 
 // The prompt of a one-time object snap, whole for each snap so that it reads
 // as one phrase in every language: "Endpoint of".
-std::string_view snap_prompt_text(std::uint32_t snap) {
-    static constexpr std::array<std::string_view, 14> kOf{
-        "Endpoint of",  "Midpoint of",     "Center of",           "Node of",
-        "Quadrant of",  "Intersection of", "Insertion of",        "Perpendicular of",
-        "Tangent of",   "Nearest of",      "Geometric Center of", "Apparent Intersection of",
-        "Extension of", "Parallel of"};
-    if (std::popcount(snap) != 1) return "None of";
-    const auto bit = static_cast<std::size_t>(std::countr_zero(snap));
-    return bit < kOf.size() ? kOf[bit] : std::string_view("None of");
+std::string_view snap_prompt_text(std::uint32_t mode) {
+    static constexpr std::pair<std::string_view, std::string_view> kOf[] = {
+        {"Endpoint", "Endpoint of"},
+        {"Midpoint", "Midpoint of"},
+        {"Center", "Center of"},
+        {"Node", "Node of"},
+        {"Quadrant", "Quadrant of"},
+        {"Intersection", "Intersection of"},
+        {"Insertion", "Insertion of"},
+        {"Perpendicular", "Perpendicular of"},
+        {"Tangent", "Tangent of"},
+        {"Nearest", "Nearest of"},
+        {"Geometric Center", "Geometric Center of"},
+        {"Apparent Intersection", "Apparent Intersection of"},
+        {"Extension", "Extension of"},
+        {"Parallel", "Parallel of"}};
+    const std::string_view name = snap::kind_name(mode);
+    for (const auto& [kind, text] : kOf)
+        if (kind == name) return text;
+    return "None of";
 }
 
 Prompt rewrite_one(Prompt prompt, const PointModifier& m) {
