@@ -48,10 +48,9 @@ PROMPTS = [
 ]
 
 
-class LongPrompts(channel.EmptyDrawingCase):
-    def setUp(self):
-        super().setUp()
-        self.assert_drawing_empty()
+class PromptLine:
+    """The command line's bar and the way back to its idle prompt, for the
+    tests of the prompt line."""
 
     def bar(self):
         found = [e for e in self.visible("Command line", "field")]
@@ -66,6 +65,12 @@ class LongPrompts(channel.EmptyDrawingCase):
         if not self.wait_until(self.idle):
             self.ok("ui.key", {"key": "escape"})
         self.assertTrue(self.wait_until(self.idle), self.state())
+
+
+class LongPrompts(PromptLine, channel.EmptyDrawingCase):
+    def setUp(self):
+        super().setUp()
+        self.assert_drawing_empty()
 
     def line_shown(self, prompt):
         """The prompt line and the typed text as the command line lists

@@ -91,15 +91,16 @@ class ArgsM final : public Interactive {
             // The variable's own prompt: its value is what the runner takes.
             const std::optional<json> value = sysvars::get(session, *variable_);
             const bool number = wanted_.number || (value && value->is_number());
-            Prompt p = Prompt::make("Enter new value for " + *variable_,
-                                    Accept{.number = number, .text = true, .enter = true});
+            Prompt p = Prompt::filled("Enter new value for {name}", {{"name", *variable_}},
+                                      Accept{.number = number, .text = true, .enter = true});
             if (value) p.default_ = cmd::settings::show_value(session, *value);
             return p;
         }
-        return Prompt::make("Enter " + wanted_.key, Accept{.point = wanted_.point,
-                                                           .number = wanted_.number,
-                                                           .text = true,
-                                                           .enter = true});
+        return Prompt::filled("Enter {name}", {{"name", wanted_.key}},
+                              Accept{.point = wanted_.point,
+                                     .number = wanted_.number,
+                                     .text = true,
+                                     .enter = true});
     }
 
     EngineResult<Step> input(Session& session, Input in) override {

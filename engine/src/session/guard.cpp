@@ -21,6 +21,39 @@ Prompt point_prompt(std::string message, std::optional<zendral_geom::Vec2> base)
     return p;
 }
 
+// The same with a message that holds a value.
+Prompt point_prompt_filled(std::string templ, std::vector<PromptValue> values,
+                           std::optional<zendral_geom::Vec2> base) {
+    Prompt p = Prompt::filled(std::move(templ), std::move(values),
+                              Accept{.point = true, .enter = true});
+    p.base = base;
+    return p;
+}
+
+// The prompt of a one-time object snap, whole for each snap so that it reads
+// as one phrase in every language: "Endpoint of".
+std::string_view snap_prompt_text(std::uint32_t mode) {
+    static constexpr std::pair<std::string_view, std::string_view> kOf[] = {
+        {"Endpoint", "Endpoint of"},
+        {"Midpoint", "Midpoint of"},
+        {"Center", "Center of"},
+        {"Node", "Node of"},
+        {"Quadrant", "Quadrant of"},
+        {"Intersection", "Intersection of"},
+        {"Insertion", "Insertion of"},
+        {"Perpendicular", "Perpendicular of"},
+        {"Tangent", "Tangent of"},
+        {"Nearest", "Nearest of"},
+        {"Geometric Center", "Geometric Center of"},
+        {"Apparent Intersection", "Apparent Intersection of"},
+        {"Extension", "Extension of"},
+        {"Parallel", "Parallel of"}};
+    const std::string_view name = snap::kind_name(mode);
+    for (const auto& [kind, text] : kOf)
+        if (kind == name) return text;
+    return "None of";
+}
+
 Prompt rewrite_one(Prompt prompt, const PointModifier& m) {
     using Kind = PointModifier::Kind;
     const bool second = m.first.has_value();
@@ -33,11 +66,14 @@ Prompt rewrite_one(Prompt prompt, const PointModifier& m) {
     case Kind::Filter:
         // A filter keeps the base of the prompt it stands in for: the point it
         // completes still belongs to that step.
-        return second ? point_prompt("(need " + m.axes.letters(false) + ")", prompt.base)
-                      : point_prompt(m.axes.name() + " of", prompt.base);
+        return second ? point_prompt_filled("(need {axes})", {{"axes", m.axes.letters(false)}},
+                                            prompt.base)
+                      : point_prompt_filled("{filter} of", {{"filter", m.axes.name()}}, prompt.base);
     case Kind::Snap:
         if (m.snap == 0) return prompt;
-        prompt.message = std::string(snap::kind_name(m.snap)) + " of";
+        prompt.message = std::string(snap_prompt_text(m.snap));
+        prompt.templ.clear();
+        prompt.values.clear();
         prompt.keywords.clear();
         prompt.unshown.clear();
         prompt.default_.reset();

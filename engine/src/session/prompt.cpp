@@ -1,5 +1,6 @@
 #include "zendral_engine/session/prompt.hpp"
 
+#include <algorithm>
 #include <type_traits>
 #include <variant>
 
@@ -24,6 +25,41 @@ Prompt Prompt::make(std::string message, Accept accept) {
     p.message = std::move(message);
     p.accept = accept;
     return p;
+}
+
+std::string fill_template(std::string_view templ, const std::vector<PromptValue>& values) {
+    std::string out;
+    out.reserve(templ.size());
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t open = templ.find('{', at);
+        if (open == std::string_view::npos) break;
+        const std::size_t close = templ.find('}', open + 1);
+        if (close == std::string_view::npos) break;
+        out += templ.substr(at, open - at);
+        const std::string_view name = templ.substr(open + 1, close - open - 1);
+        const auto value = std::find_if(values.begin(), values.end(),
+                                        [&](const PromptValue& v) { return v.first == name; });
+        if (value != values.end()) {
+            out += value->second;
+        } else {
+            out += templ.substr(open, close - open + 1);
+        }
+        at = close + 1;
+    }
+    out += templ.substr(at);
+    return out;
+}
+
+Prompt Prompt::filled(std::string templ, std::vector<PromptValue> values, Accept accept) {
+    Prompt p = make(fill_template(templ, values), accept);
+    p.templ = std::move(templ);
+    p.values = std::move(values);
+    return p;
+}
+
+bool Prompt::templated() const {
+    return !templ.empty() && fill_template(templ, values) == message;
 }
 
 Prompt Prompt::kw(std::vector<std::string> list) && {

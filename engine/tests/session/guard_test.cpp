@@ -351,6 +351,10 @@ TEST(PromptRewrite, ModifiersThatAskForTheirOwnPoint) {
         const Prompt r = zendral_engine::guard::rewrite_prompt(machine_prompt(), mods);
         Prompt expected = Prompt::make(c.message, Accept{.point = true, .enter = true});
         expected.base = c.base;
+        // A filter's prompt holds its axes as a value of its template.
+        EXPECT_TRUE(r.templ.empty() || r.templated()) << c.message;
+        expected.templ = r.templ;
+        expected.values = r.values;
         EXPECT_EQ(r, expected) << c.message;
     }
 }
@@ -407,7 +411,7 @@ TEST(PromptRewrite, EachModifierRewritesTheOneBefore) {
     // A filter after a from-base keeps the from-base's base.
     const PointModifier from_then_filter[] = {mod(ModKind::From, Vec2{7, 8}),
                                               filter(false, true, false)};
-    expected = Prompt::make(".Y of", Accept{.point = true, .enter = true});
+    expected = Prompt::filled("{filter} of", {{"filter", ".Y"}}, Accept{.point = true, .enter = true});
     expected.base = Vec2{7, 8};
     EXPECT_EQ(zendral_engine::guard::rewrite_prompt(machine_prompt(), from_then_filter), expected);
 }

@@ -10,6 +10,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui {
 
@@ -33,6 +34,63 @@ constexpr double kBarHeight = 24.0;
 constexpr double kBarGap = 10.0; // between the bar and the canvas bottom
 constexpr double kRow = 16.0;    // one history line
 constexpr double kSuggestRow = 20.0;
+
+// Whether a character joins a prompt piece to its neighbours: a space, or a
+// bracket of the options or the default.
+bool joining(char c) {
+    return c == ' ' || c == '[' || c == ']' || c == '<' || c == '>';
+}
+
+// A translated prompt piece as the toolkit must draw it when the pieces of
+// the prompt line follow each other left to right: the spaces and brackets
+// at a piece's edges stay where they are; the words between them read in the
+// interface language's order.
+std::string piece_shown(std::string_view text) {
+    std::size_t from = 0;
+    while (from < text.size() && joining(text[from])) ++from;
+    std::size_t to = text.size();
+    while (to > from && joining(text[to - 1])) --to;
+    return std::string(text.substr(0, from)) + i18n::shown(text.substr(from, to - from)) +
+           std::string(text.substr(to));
+}
+
+char mirrored(char c) {
+    switch (c) {
+    case '[':
+        return ']';
+    case ']':
+        return '[';
+    case '<':
+        return '>';
+    case '>':
+        return '<';
+    default:
+        return c;
+    }
+}
+
+// The spaces and brackets at one edge of a piece as they stand at the other
+// edge in a right-to-left line: in reverse order, each bracket mirrored.
+std::string flipped(std::string_view edge) {
+    std::string out;
+    for (auto c = edge.rbegin(); c != edge.rend(); ++c) out += mirrored(*c);
+    return out;
+}
+
+// A piece as the toolkit must draw it when the pieces follow each other from
+// the right: what leads it in reading order stands at its right end, so its
+// edges change places and their brackets turn to face what they enclose;
+// the words between them read right to left when they are translated, and
+// stay as they are (a command's name, a default, a separator) when not.
+std::string piece_shown_rtl(std::string_view text, bool translated) {
+    std::size_t from = 0;
+    while (from < text.size() && joining(text[from])) ++from;
+    std::size_t to = text.size();
+    while (to > from && joining(text[to - 1])) --to;
+    const std::string_view words = text.substr(from, to - from);
+    return flipped(text.substr(to)) + (translated ? i18n::shown(words) : std::string(words)) +
+           flipped(text.substr(0, from));
+}
 
 } // namespace
 
@@ -188,7 +246,18 @@ std::vector<Piece> prompt_line(const Env& env) {
             const bool spaced = !shown.empty() && shown.back() == ' ';
             out.push_back(Piece{.text = std::move(shown), .pad = spaced ? 0.0 : 4.0});
         } else {
-            out.push_back(Piece{.text = prompt->message, .translate = true});
+            // A message that holds values is looked up by its template; the
+            // values go in as they are. Line breaks around a message start
+            // its history line afresh; the bar's one line shows none, and a
+            // catalog's key has none.
+            Piece message{.text = std::string(line_breaks_trimmed(prompt->message)),
+                          .translate = true};
+            if (prompt->templated()) {
+                message.text = std::string(line_breaks_trimmed(prompt->templ));
+                message.values = prompt->values;
+            }
+            const bool translated = i18n::t(message.text) != message.text;
+            out.push_back(std::move(message));
             if (!prompt->keywords.empty()) {
                 if (prompt->message.empty()) {
                     out.push_back(Piece{.text = " ["});
@@ -196,7 +265,6 @@ std::vector<Piece> prompt_line(const Env& env) {
                     // The joining word is in the message's language: a
                     // message the catalog lacks stays English, and so does
                     // its "or", rather than mixing two languages in one line.
-                    const bool translated = i18n::t(prompt->message) != prompt->message;
                     out.push_back(Piece{.text = " or [", .translate = translated});
                 }
                 for (std::size_t i = 0; i < prompt->keywords.size(); ++i) {
@@ -211,6 +279,91 @@ std::vector<Piece> prompt_line(const Env& env) {
         }
     }
     out.push_back(Piece{.text = env.line.buffer});
+    return out;
+}
+
+std::string piece_text(const Piece& piece) {
+    if (!piece.translate) return piece.text;
+    if (piece.values.empty()) return std::string(i18n::t(piece.text));
+    std::vector<i18n::Arg> args;
+    args.reserve(piece.values.size());
+    for (const auto& [name, value] : piece.values) args.emplace_back(name, value);
+    return i18n::format(piece.text, args);
+}
+
+std::string_view line_breaks_trimmed(std::string_view text) {
+    const auto is_break = [](char c) { return c == '\r' || c == '\n'; };
+    while (!text.empty() && is_break(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_break(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool reads_right_to_left(const std::vector<Piece>& pieces) {
+    if (!i18n::right_to_left()) return false;
+    // The first translated piece that takes room is the prompt's message;
+    // the placeholder of the idle line takes none.
+    for (const Piece& piece : pieces)
+        if (piece.translate && piece.advance) return piece_text(piece) != piece.text;
+    return false;
+}
+
+std::string piece_drawn(const Piece& piece, bool right_to_left) {
+    const std::string text = piece_text(piece);
+    if (!right_to_left) return piece.translate ? piece_shown(text) : text;
+    // A keyword is part of a left-to-right run.
+    if (piece.keyword) return text;
+    return piece_shown_rtl(text, piece.translate);
+}
+
+LineLayout lay_out(const std::vector<Piece>& pieces, const std::vector<double>& widths, double left,
+                   double right, bool right_to_left) {
+    LineLayout out;
+    out.at.assign(pieces.size(), 0.0);
+    const auto advance = [&](std::size_t i) {
+        return pieces[i].advance ? widths[i] + pieces[i].pad : 0.0;
+    };
+    double length = 0.0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) length += advance(i);
+    // Two points at the end keep the caret inside the room.
+    out.scroll = std::max(length + 2.0 - (right - left), 0.0);
+    if (!right_to_left) {
+        double x = left - out.scroll;
+        out.from = x;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            out.at[i] = x;
+            x += advance(i);
+        }
+        out.to = x;
+        out.caret = x;
+        return out;
+    }
+    // From the right edge leftwards in reading order; the keywords and the
+    // slashes between them are one left-to-right run, in their own order.
+    // A line too long for the room scrolls the other way, so that its end,
+    // the typed text and the caret, stays in view at the left.
+    double x = right + out.scroll;
+    out.to = x;
+    for (std::size_t i = 0; i < pieces.size();) {
+        std::size_t end = i + 1;
+        if (pieces[i].keyword)
+            while (end < pieces.size() && (pieces[end].keyword || (pieces[end].text == "/" &&
+                                                                   end + 1 < pieces.size() &&
+                                                                   pieces[end + 1].keyword)))
+                ++end;
+        double run = 0.0;
+        for (std::size_t j = i; j < end; ++j) run += advance(j);
+        x -= run;
+        double at = x;
+        for (std::size_t j = i; j < end; ++j) {
+            out.at[j] = at;
+            at += advance(j);
+        }
+        i = end;
+    }
+    out.from = x;
+    // The caret follows the typed text, the last piece: at its right end, as
+    // the typed text reads left to right.
+    out.caret = pieces.empty() ? x : out.at.back() + widths.back();
     return out;
 }
 

@@ -41,25 +41,6 @@ std::string tr(std::string_view text) {
     return std::string(i18n::t(text));
 }
 
-// Whether a character joins a prompt piece to its neighbours: a space, or a
-// bracket of the options or the default.
-bool joining(char c) {
-    return c == ' ' || c == '[' || c == ']' || c == '<' || c == '>';
-}
-
-// A translated prompt piece as the toolkit must draw it. The pieces of the
-// prompt line follow each other left to right, so the spaces and brackets at
-// a piece's edges stay where they are; the words between them read in the
-// interface language's order.
-std::string piece_shown(std::string_view text) {
-    std::size_t from = 0;
-    while (from < text.size() && joining(text[from])) ++from;
-    std::size_t to = text.size();
-    while (to > from && joining(text[to - 1])) --to;
-    return std::string(text.substr(0, from)) + i18n::shown(text.substr(from, to - from)) +
-           std::string(text.substr(to));
-}
-
 ImU32 col(Color32 c) {
     return IM_COL32(c.r, c.g, c.b, c.a);
 }
@@ -117,7 +98,7 @@ void chevron(ImDrawList* dl, Vec2 c, bool up, ImU32 ink) {
 struct BarRecord {
     Rect bar;
     double from = 0.0; // the left end of the line, left of the bar when scrolled
-    double to = 0.0;   // the caret
+    double to = 0.0;   // the right end of the line
     bool scrolled = false;
     std::string shown{}; // the line as drawn
     std::optional<std::pair<double, double>> typed{}; // where the typed text lies
@@ -476,10 +457,10 @@ void show(CadApp& app, Rect canvas) {
     text_at(dl, kMono, x0 + 8.0, cy, col(tk.text_dim), ">_");
 
     // The prompt line and the typed text. A line longer than the room before
-    // the history toggle scrolls left so that its end, the typed text and
-    // the caret stay in view; a Lisp prompt may hold millions of characters,
-    // and each piece is measured and drawn only as far as a history row
-    // shows.
+    // the history toggle scrolls so that its end, the typed text and the
+    // caret stay in view; a Lisp prompt may hold millions of characters, and
+    // each piece is measured and drawn only as far as a history row shows.
+    // In a right-to-left language the line reads from the right.
     const double left = x0 + 30.0;
     const double right = x1 - 26.0;
     struct Laid {
@@ -489,23 +470,27 @@ void show(CadApp& app, Rect canvas) {
         double width;
     };
     const std::vector<Piece> pieces = prompt_line(e);
+    const bool rtl = reads_right_to_left(pieces);
     std::vector<Laid> laid;
     laid.reserve(pieces.size());
-    double length = 0.0;
-    for (const Piece& piece : pieces) {
-        const std::string translated = piece.translate ? tr(piece.text) : std::string();
-        std::string drawn(utf8::first_chars(piece.translate ? piece_shown(translated) : piece.text,
-                                            kMaxRowChars));
-        std::string listed = piece.translate ? translated : drawn;
+    std::vector<double> widths;
+    widths.reserve(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& piece = pieces[i];
+        // The last piece is the typed text, drawn as typed.
+        const bool typed = i + 1 == pieces.size();
+        std::string drawn(
+            utf8::first_chars(typed ? piece.text : piece_drawn(piece, rtl), kMaxRowChars));
+        std::string listed = piece.translate
+                                 ? piece_text(piece)
+                                 : std::string(utf8::first_chars(piece.text, kMaxRowChars));
         const double w = text_width(kText, drawn);
-        if (piece.advance) length += w + piece.pad;
+        widths.push_back(w);
         laid.push_back(Laid{&piece, std::move(drawn), std::move(listed), w});
     }
-    // Two points at the end keep the caret inside the room.
-    const double scroll = std::max(length + 2.0 - (right - left), 0.0);
-    double x = left - scroll;
+    const LineLayout layout = lay_out(pieces, widths, left, right, rtl);
     std::optional<std::string> picked;
-    BarRecord record{.bar = bar, .from = x, .scrolled = scroll > 0.0};
+    BarRecord record{.bar = bar, .from = layout.from, .scrolled = layout.scroll > 0.0};
     // The clip reaches a few points past the room on either side: the caret
     // at either end then lies inside it, and a blink draws only the caret's
     // pixels again (a clip edge inside the blink's pixels draws the window
@@ -514,6 +499,7 @@ void show(CadApp& app, Rect canvas) {
     for (std::size_t i = 0; i < laid.size(); ++i) {
         const Laid& l = laid[i];
         const Piece& piece = *l.piece;
+        const double x = layout.at[i];
         const bool in_view = x + l.width >= left && x <= right;
         if (piece.advance) record.shown += l.listed;
         ImU32 ink = col(tk.text);
@@ -538,10 +524,10 @@ void show(CadApp& app, Rect canvas) {
             record.typed = std::pair{x, x + l.width};
             record.typed_text = line.buffer;
         }
-        if (piece.advance) x += l.width + piece.pad;
     }
     dl->PopClipRect();
-    record.to = x;
+    record.to = layout.to;
+    const double x = layout.caret;
     if (picked) {
         // A refused keyword leaves the buffer as it is; the error is dropped.
         (void)session.input(zendral_engine::Input{zendral_engine::Input::Keyword{*picked}});

@@ -50,8 +50,23 @@ struct GripRef {
     friend bool operator==(const GripRef&, const GripRef&) = default;
 };
 
+// A placeholder's name and its value: {"name", "Door"} for "{name}".
+using PromptValue = std::pair<std::string, std::string>;
+
+// The template with each {name} replaced by the value of the first pair of
+// that name; a placeholder no pair names stays as written, and a value is
+// never scanned again. The interface's message formatting does the same
+// after translating the template.
+std::string fill_template(std::string_view templ, const std::vector<PromptValue>& values);
+
 struct Prompt {
+    // The English text: what the control channel, Lisp and the history read.
     std::string message;
+    // For a message that holds values: the English template and its values,
+    // which `message` is filled from, so that the command line can show the
+    // template translated with the values put in. Empty for a fixed message.
+    std::string templ;
+    std::vector<PromptValue> values;
     // Each written with its abbreviation in capitals: "Undo", "conVert to arc".
     std::vector<std::string> keywords;
     // Keywords taken but not shown, as a whole word or by abbreviation only:
@@ -81,6 +96,10 @@ struct Prompt {
 
     // A prompt with that message and those kinds, nothing else set.
     static Prompt make(std::string message, Accept accept);
+    // A prompt whose message is the template filled with the values:
+    //   Prompt::filled("Enter old {kind} name", {{"kind", "layer"}}, accept)
+    // has the message "Enter old layer name".
+    static Prompt filled(std::string templ, std::vector<PromptValue> values, Accept accept);
     // Builders: the keyword list or the default replaced.
     Prompt kw(std::vector<std::string> keywords) &&;
     Prompt with_default(std::string text) &&;
@@ -88,6 +107,9 @@ struct Prompt {
     // The command-line text: "Specify next point or [Undo]:",
     // "Enter a pattern name <ANSI31>:".
     std::string display() const;
+    // The template and values the message is still filled from: none for a
+    // fixed message, or when the message was changed after it was filled.
+    bool templated() const;
 
     // The keyword typed text stands for, as written in the prompt: the whole
     // keyword or its abbreviation in the first pass (shown keywords, then

@@ -122,7 +122,8 @@ Prompt OverrideM::prompt(const Session&) {
         std::string upper = *variable;
         for (char& c : upper)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        return Prompt::make("Enter new value for dimension variable " + upper, line);
+        return Prompt::filled("Enter new value for dimension variable {name}",
+                              {{"name", std::move(upper)}}, line);
     }
     return Prompt::make("Enter dimension variable name to override", line).kw({"Clear overrides"});
 }

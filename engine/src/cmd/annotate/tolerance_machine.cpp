@@ -57,8 +57,8 @@ Prompt ToleranceM::prompt(const Session&) {
     case kLocation:
         return Prompt::make("Enter tolerance location", {.point = true, .enter = true});
     default:
-        return Prompt::make("Enter datum reference " + std::to_string(stage - kDatum1 + 1),
-                            kWordOrEnter)
+        return Prompt::filled("Enter datum reference {n}",
+                              {{"n", std::to_string(stage - kDatum1 + 1)}}, kWordOrEnter)
             .with_default("none");
     }
 }

@@ -101,7 +101,8 @@ Prompt AtteditM::prompt(const Session&) {
                             Accept{.point = true, .select = true, .enter = true});
     }
     const Editable& next = editable[entered.size()];
-    return Prompt::make("Enter value for " + next.tag, Accept{.text = true, .enter = true})
+    return Prompt::filled("Enter value for {tag}", {{"tag", next.tag}},
+                          Accept{.text = true, .enter = true})
         .with_default(next.value);
 }
 

@@ -74,7 +74,7 @@ Prompt AttsyncM::prompt(const Session&) {
     case 3:
         return Prompt::make("Select a block", {.point = true, .select = true, .enter = true});
     case 4:
-        return Prompt::make("ATTSYNC block " + block + "?", {.enter = true})
+        return Prompt::filled("ATTSYNC block {name}?", {{"name", block}}, {.enter = true})
             .kw({"Yes", "No"})
             .with_default("Yes");
     default:

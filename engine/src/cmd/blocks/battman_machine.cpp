@@ -146,13 +146,14 @@ std::optional<Def> BattmanM::current(const Session& session) const {
 Prompt BattmanM::prompt(const Session& session) {
     switch (step) {
     case 1:
-        return Prompt::make("Block " + block + ": enter an option", {.enter = true})
+        return Prompt::filled("Block {name}: enter an option", {{"name", block}}, {.enter = true})
             .kw({"Edit", "Remove", "moveUp", "moveDown", "Sync", "List", "eXit"})
             .with_default("eXit");
     case 2:
         return Prompt::make("Enter attribute tag", {.text = true, .enter = true});
     case 3:
-        return Prompt::make("Attribute " + tag + ": enter property to change", {.enter = true})
+        return Prompt::filled("Attribute {tag}: enter property to change", {{"tag", tag}},
+                              {.enter = true})
             .kw({"Tag", "Prompt", "Default", "Invisible", "Constant", "Height", "Layer", "eXit"})
             .with_default("eXit");
     case 4: {

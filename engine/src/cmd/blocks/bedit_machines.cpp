@@ -6,6 +6,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/blockedit/blockedit.hpp"
 #include "zendral_engine/cmd/blocks/bedit.hpp"
+#include "zendral_engine/cmd/blocks/block_define.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 
@@ -100,7 +101,7 @@ EngineResult<Step> BeditM::input(Session& session, Input in) {
 
 Prompt BsaveasM::prompt(const Session&) {
     if (!pending) return Prompt::make("Enter block name", {.text = true, .enter = true});
-    return Prompt::make("Block \"" + *pending + "\" already exists. Redefine it?", {.enter = true})
+    return Prompt::filled(kRedefineBlock, {{"name", *pending}}, {.enter = true})
         .kw({"Yes", "No"})
         .with_default("N");
 }
@@ -146,7 +147,7 @@ EngineResult<Step> BcloseM::begin(Session& session) {
 Prompt BcloseM::prompt(const Session& session) {
     const BlockEdit* edit = current_edit(session);
     const std::string name = edit != nullptr ? edit->block_name : std::string();
-    return Prompt::make("Save changes to block \"" + name + "\"?", {.enter = true})
+    return Prompt::filled("Save changes to block \"{name}\"?", {{"name", name}}, {.enter = true})
         .kw({"Yes", "No"})
         .with_default("Y");
 }

@@ -41,8 +41,8 @@ Prompt BlockM::prompt(const Session&) {
         return Prompt::make("Enter block name", Accept{.text = true}).kw({"?"});
     }
     if (!block_name) {
-        return Prompt::make("Block \"" + *pending + "\" already exists. Redefine it?",
-                            Accept{.text = true, .enter = true})
+        return Prompt::filled(kRedefineBlock, {{"name", *pending}},
+                              Accept{.text = true, .enter = true})
             .kw({"Yes", "No"})
             .with_default("N");
     }

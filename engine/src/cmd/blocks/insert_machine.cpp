@@ -80,7 +80,7 @@ Prompt InsertM::prompt(const Session& session) {
     }
     case State::Redefine: {
         const std::string name = f.pending ? f.pending->name : std::string();
-        return Prompt::make("Block \"" + name + "\" already exists. Redefine it?", {.enter = true})
+        return Prompt::filled(kRedefineBlock, {{"name", name}}, {.enter = true})
             .kw({"Yes", "No"})
             .with_default("N");
     }

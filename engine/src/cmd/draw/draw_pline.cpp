@@ -103,10 +103,11 @@ double PlineM::tangent_bulge(const std::vector<PolyVertex>& vs, Vec2 point) {
 
 Prompt PlineM::prompt(const Session& s) {
     if (width_step == 1 || width_step == 2) {
-        std::string message = width_step == 1 ? "Specify starting " : "Specify ending ";
-        message += half ? "half-width" : "width";
-        const double shown = (width_step == 1 ? start_width : end_width) / (half ? 2.0 : 1.0);
-        return Prompt::make(std::move(message), {.number = true, .enter = true})
+        const bool starting = width_step == 1;
+        const double shown = (starting ? start_width : end_width) / (half ? 2.0 : 1.0);
+        return Prompt::make(half ? (starting ? "Specify starting half-width" : "Specify ending half-width")
+                                 : (starting ? "Specify starting width" : "Specify ending width"),
+                            {.number = true, .enter = true})
             .with_default(four_decimals(shown));
     }
     const Accept accept{.point = true, .enter = true};

@@ -181,9 +181,11 @@ Prompt EllipseM::prompt(const Session& session) {
     constexpr Accept kPoint{.point = true, .enter = true};
     constexpr Accept kValue{.point = true, .number = true, .enter = true};
     if (arc_ellipse) {
-        std::string message = start_value ? "Specify end " : "Specify start ";
-        message += by_parameter ? "parameter" : "angle";
-        Prompt p = Prompt::make(std::move(message), kValue)
+        Prompt p = Prompt::make(by_parameter ? (start_value ? "Specify end parameter"
+                                                            : "Specify start parameter")
+                                             : (start_value ? "Specify end angle"
+                                                            : "Specify start angle"),
+                                kValue)
                        .kw({by_parameter ? std::string("Angle") : std::string("Parameter")});
         p.base = arc_ellipse->center;
         return p;

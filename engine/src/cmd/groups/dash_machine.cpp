@@ -129,9 +129,9 @@ Prompt DashGroupM::prompt(const Session& session) {
         const auto i = index(session);
         const bool selectable = i && drawing_now(session)->groups[*i].selectable;
         const std::string who = group.value_or("");
-        return Prompt::make(selectable ? "Group " + who + " is selectable. Make it unselectable?"
-                                       : "Group " + who + " is not selectable. Make it selectable?",
-                            kEnter)
+        return Prompt::filled(selectable ? "Group {name} is selectable. Make it unselectable?"
+                                         : "Group {name} is not selectable. Make it selectable?",
+                              {{"name", who}}, kEnter)
             .kw({"Yes", "No"})
             .with_default("Y");
     }
@@ -139,11 +139,10 @@ Prompt DashGroupM::prompt(const Session& session) {
     case Stage::TargetPosition: {
         const std::size_t n = members(session);
         const std::string highest = std::to_string(n == 0 ? 0 : n - 1);
-        return Prompt::make(stage == Stage::FirstPosition
-                                ? "Enter the position of the first object to move (0-" + highest +
-                                      ")"
-                                : "Enter the position to move it to (0-" + highest + ")",
-                            kNumber);
+        return Prompt::filled(stage == Stage::FirstPosition
+                                  ? "Enter the position of the first object to move (0-{highest})"
+                                  : "Enter the position to move it to (0-{highest})",
+                              {{"highest", highest}}, kNumber);
     }
     case Stage::Count:
         return Prompt::make("Number of objects to move", kNumber).with_default("1");

@@ -252,11 +252,14 @@ EngineResult<JsonValue> run_area(Session& session, const json& args) {
 // --- AreaM ---
 
 Prompt AreaM::prompt(const Session&) {
-    const std::string prefix = mode == Mode::Add        ? "(ADD mode) "
-                               : mode == Mode::Subtract ? "(SUBTRACT mode) "
-                                                        : "";
+    // Each mode's messages are whole texts, so that each reads as one
+    // sentence in the interface's language.
+    const bool add = mode == Mode::Add;
+    const bool subtract = mode == Mode::Subtract;
     if (objects)
-        return Prompt::make(prefix + "Select objects",
+        return Prompt::make(add        ? "(ADD mode) Select objects"
+                            : subtract ? "(SUBTRACT mode) Select objects"
+                                       : "Select objects",
                             {.point = true, .select = true, .enter = true});
     if (length) return Prompt::make("Specify length of line", {.number = true, .enter = true});
     const Accept point{.point = true, .enter = true};
@@ -272,11 +275,18 @@ Prompt AreaM::prompt(const Session&) {
         }
     }
     if (points.size() == 1) {
-        Prompt p = Prompt::make(prefix + "Specify next point", point).kw({"Arc", "Length", "Undo"});
+        Prompt p = Prompt::make(add        ? "(ADD mode) Specify next point"
+                                : subtract ? "(SUBTRACT mode) Specify next point"
+                                           : "Specify next point",
+                                point)
+                       .kw({"Arc", "Length", "Undo"});
         p.base = points.front();
         return p;
     }
-    Prompt p = Prompt::make(prefix + "Specify next point", point)
+    Prompt p = Prompt::make(add        ? "(ADD mode) Specify next point"
+                            : subtract ? "(SUBTRACT mode) Specify next point"
+                                       : "Specify next point",
+                            point)
                    .kw({"Arc", "Length", "Undo", "Total"})
                    .with_default("Total");
     p.base = points.back();

@@ -171,37 +171,41 @@ bool Change::has_value() const {
     }
 }
 
-std::string Change::prompt() const {
+Prompt Change::prompt(Accept accept) const {
     switch (kind) {
     case Kind::On:
-        return "Enter name list of layer(s) to turn on";
+        return Prompt::make("Enter name list of layer(s) to turn on", accept);
     case Kind::Off:
-        return "Enter name list of layer(s) to turn off";
+        return Prompt::make("Enter name list of layer(s) to turn off", accept);
     case Kind::Freeze:
-        return "Enter name list of layer(s) to freeze";
+        return Prompt::make("Enter name list of layer(s) to freeze", accept);
     case Kind::Thaw:
-        return "Enter name list of layer(s) to thaw";
+        return Prompt::make("Enter name list of layer(s) to thaw", accept);
     case Kind::Lock:
-        return "Enter name list of layer(s) to lock";
+        return Prompt::make("Enter name list of layer(s) to lock", accept);
     case Kind::Unlock:
-        return "Enter name list of layer(s) to unlock";
+        return Prompt::make("Enter name list of layer(s) to unlock", accept);
     case Kind::Color:
-        return "Enter name list of layer(s) for color " + text;
+        return Prompt::filled("Enter name list of layer(s) for color {color}", {{"color", text}},
+                              accept);
     case Kind::Linetype:
-        return "Enter name list of layer(s) for linetype " + in_quotes(text);
+        return Prompt::filled("Enter name list of layer(s) for linetype \"{linetype}\"",
+                              {{"linetype", text}}, accept);
     case Kind::Lineweight: {
         char value[32];
         std::snprintf(value, sizeof value, "%.2f", mm);
-        return std::string("Enter name list of layer(s) for lineweight ") + value + "mm";
+        return Prompt::filled("Enter name list of layer(s) for lineweight {lineweight}mm",
+                              {{"lineweight", value}}, accept);
     }
     case Kind::Transparency:
-        return "Enter name list of layer(s) for transparency " + std::to_string(percent) + "%";
+        return Prompt::filled("Enter name list of layer(s) for transparency {percent}%",
+                              {{"percent", std::to_string(percent)}}, accept);
     case Kind::Plot:
-        return "Enter layer name(s) for this plot preference";
+        return Prompt::make("Enter layer name(s) for this plot preference", accept);
     case Kind::Description:
-        return "Enter name list of layer(s) to apply description";
+        return Prompt::make("Enter name list of layer(s) to apply description", accept);
     }
-    return {};
+    return Prompt::make("", accept);
 }
 
 void Change::add_to(json& args) const {
@@ -336,14 +340,13 @@ Prompt LayerM::prompt(const Session& session) {
         // Text alone: the whole line, blanks included, is the description.
         return Prompt::make("Enter layer description", {.text = true, .enter = true});
     case At::Names: {
-        Prompt p = Prompt::make(change.prompt(), kNameAnswer);
+        Prompt p = change.prompt(kNameAnswer);
         if (change.has_value()) p = std::move(p).with_default(current_layer(session));
         return p;
     }
     case At::ConfirmOff:
-        return Prompt::make("Really want layer " + in_quotes(current_layer(session)) +
-                                " (the CURRENT layer) off?",
-                            kKeywordAnswer)
+        return Prompt::filled("Really want layer \"{layer}\" (the CURRENT layer) off?",
+                              {{"layer", current_layer(session)}}, kKeywordAnswer)
             .kw({"Yes", "No"})
             .with_default("N");
     }

@@ -79,21 +79,22 @@ using zendral_engine::cmd::detail::is_enter;
 
 using zendral_engine::cmd::detail::drawing_of;
 
-// What the action's step shows: its banner and its question.
+// What the action's step shows: its banner, and its prompt, the banner and
+// the question as one text so that it is translated whole.
 struct ActionText {
     std::string_view banner;
-    std::string_view question;
+    std::string_view prompt;
 };
 ActionText action_text(GripAction action) {
     switch (action) {
     case GripAction::AddVertex:
-        return {"** ADD VERTEX **", "Specify new vertex point"};
+        return {"** ADD VERTEX **", "** ADD VERTEX ** Specify new vertex point"};
     case GripAction::ToArc:
-        return {"** CONVERT TO ARC **", "Specify a point on the arc"};
+        return {"** CONVERT TO ARC **", "** CONVERT TO ARC ** Specify a point on the arc"};
     case GripAction::Lengthen:
-        return {"** LENGTHEN **", "Specify end point or length change"};
+        return {"** LENGTHEN **", "** LENGTHEN ** Specify end point or length change"};
     case GripAction::Radius:
-        return {"** RADIUS **", "Specify radius"};
+        return {"** RADIUS **", "** RADIUS ** Specify radius"};
     case GripAction::RemoveVertex:
     case GripAction::ToLine:
         break;
@@ -268,27 +269,16 @@ Prompt GripEdit::prompt(const Session& session) {
                     keywords.emplace_back("Reference");
                 for (GripAction a : offered(session)) keywords.emplace_back(action_keyword(a));
                 keywords.emplace_back("eXit");
-                std::string message(banner(mode));
-                switch (mode) {
-                case GripMode::Stretch:
-                    message += " Specify stretch point";
-                    break;
-                case GripMode::Move:
-                    message += " Specify move point";
-                    break;
-                case GripMode::Rotate:
-                    message += " Specify rotation angle";
-                    break;
-                case GripMode::Scale:
-                    message += " Specify scale factor";
-                    break;
-                case GripMode::Mirror:
-                    message += " Specify second point";
-                    break;
-                }
+                // The banner and the question as one text, translated whole.
+                const char* message = mode == GripMode::Stretch ? "** STRETCH ** Specify stretch point"
+                                      : mode == GripMode::Move  ? "** MOVE ** Specify move point"
+                                      : mode == GripMode::Rotate
+                                          ? "** ROTATE ** Specify rotation angle"
+                                      : mode == GripMode::Scale ? "** SCALE ** Specify scale factor"
+                                                                : "** MIRROR ** Specify second point";
                 const bool value = mode == GripMode::Rotate || mode == GripMode::Scale;
                 Prompt p = banded(
-                    Prompt::make(std::move(message), value ? kValue : kPointOrEnter).kw(keywords));
+                    Prompt::make(message, value ? kValue : kPointOrEnter).kw(keywords));
                 // The canvas's grip dimensions follow the grip being dragged.
                 if (mode == GripMode::Stretch && !hot.empty()) p.grip = hot.front();
                 return p;
@@ -304,12 +294,8 @@ Prompt GripEdit::prompt(const Session& session) {
             } else if constexpr (std::is_same_v<S, NewValueStep>) {
                 return banded(Prompt::make(rotate ? "Specify new angle" : "Specify new length", kValue));
             } else {
-                const ActionText text = action_text(s.action);
-                std::string message(text.banner);
-                message += ' ';
-                message += text.question;
                 Prompt p = banded(
-                    Prompt::make(std::move(message),
+                    Prompt::make(std::string(action_text(s.action).prompt),
                                  takes_number(s.action) ? kValue : kPointOrEnter)
                         .kw({"eXit"}));
                 if (!hot.empty()) p.grip = hot.front();

@@ -171,9 +171,11 @@ Prompt OverkillM::prompt(const Session&) {
         for (const std::string& n : opts.ignored_names()) names += (names.empty() ? "" : ", ") + n;
         std::vector<std::string> words{"None", "All"};
         for (const Property& p : kProperties) words.emplace_back(p.keyword);
-        return Prompt::make("Property to ignore or compare again (ignored: " +
-                                (names.empty() ? std::string("None") : names) + ")",
-                            kWords)
+        Prompt p = names.empty()
+                       ? Prompt::make("Property to ignore or compare again (ignored: None)", kWords)
+                       : Prompt::filled("Property to ignore or compare again (ignored: {names})",
+                                        {{"names", std::move(names)}}, kWords);
+        return std::move(p)
             .kw(std::move(words))
             .with_default("Done");
     }

@@ -140,7 +140,8 @@ Prompt DashLinetype::prompt(const Session& session) {
             .with_default("built-in library");
     case At::Reload: {
         const std::string name = pending.empty() ? std::string() : pending.back().name;
-        return Prompt::make("Linetype " + name + " is already loaded. Reload it?", kLinetypeLine)
+        return Prompt::filled("Linetype {name} is already loaded. Reload it?", {{"name", name}},
+                              kLinetypeLine)
             .kw({"Yes", "No"})
             .with_default("Yes");
     }

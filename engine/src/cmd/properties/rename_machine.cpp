@@ -23,21 +23,30 @@ struct RenameKind {
     std::string_view keyword;
     std::string_view table; // empty: this kind cannot be renamed yet
     std::string_view display;
+    // The two name prompts, whole for each kind so that each reads as one
+    // sentence in every language.
+    std::string_view old_prompt;
+    std::string_view new_prompt;
 };
 
 constexpr std::array<RenameKind, 12> kRenameKinds{{
-    {"Block", "block", "block"},
-    {"Dimstyle", "dimstyle", "dimension style"},
-    {"LAyer", "layer", "layer"},
-    {"LType", "linetype", "linetype"},
-    {"Material", "", "material"},
-    {"multileadeRstyle", "mleaderstyle", "multileader style"},
-    {"Plotstyle", "", "plot style"},
-    {"textStyle", "style", "text style"},
-    {"Tablestyle", "tablestyle", "table style"},
-    {"Ucs", "ucs", "UCS"},
-    {"VIew", "view", "view"},
-    {"VPort", "", "viewport configuration"},
+    {"Block", "block", "block", "\nEnter old block name", "\nEnter new block name"},
+    {"Dimstyle", "dimstyle", "dimension style", "\nEnter old dimension style name",
+     "\nEnter new dimension style name"},
+    {"LAyer", "layer", "layer", "\nEnter old layer name", "\nEnter new layer name"},
+    {"LType", "linetype", "linetype", "\nEnter old linetype name", "\nEnter new linetype name"},
+    {"Material", "", "material", "\nEnter old material name", "\nEnter new material name"},
+    {"multileadeRstyle", "mleaderstyle", "multileader style", "\nEnter old multileader style name",
+     "\nEnter new multileader style name"},
+    {"Plotstyle", "", "plot style", "\nEnter old plot style name", "\nEnter new plot style name"},
+    {"textStyle", "style", "text style", "\nEnter old text style name",
+     "\nEnter new text style name"},
+    {"Tablestyle", "tablestyle", "table style", "\nEnter old table style name",
+     "\nEnter new table style name"},
+    {"Ucs", "ucs", "UCS", "\nEnter old UCS name", "\nEnter new UCS name"},
+    {"VIew", "view", "view", "\nEnter old view name", "\nEnter new view name"},
+    {"VPort", "", "viewport configuration", "\nEnter old viewport configuration name",
+     "\nEnter new viewport configuration name"},
 }};
 
 // The trimmed text of a typed name; none for inputs that carry no text.
@@ -67,11 +76,9 @@ Prompt RenameM::prompt(const Session&) {
         return Prompt::make("Enter object type to rename", {.enter = true}).kw(std::move(keywords));
     }
     case At::OldName:
-        return Prompt::make("\nEnter old " + std::string(k.display) + " name",
-                            {.text = true, .enter = true});
+        return Prompt::make(std::string(k.old_prompt), {.text = true, .enter = true});
     case At::NewName:
-        return Prompt::make("\nEnter new " + std::string(k.display) + " name",
-                            {.text = true, .enter = true});
+        return Prompt::make(std::string(k.new_prompt), {.text = true, .enter = true});
     }
     return Prompt::make("Enter object type to rename", {.enter = true});
 }

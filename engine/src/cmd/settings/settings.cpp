@@ -317,7 +317,7 @@ void echo_listing(Session& session) {
 
 Prompt SetvarM::prompt(const Session& session) {
     if (!variable) return Prompt::make("Enter variable name", kTyped).kw({"?"});
-    Prompt p = Prompt::make("Enter new value for " + *variable, kTyped);
+    Prompt p = Prompt::filled("Enter new value for {name}", {{"name", *variable}}, kTyped);
     if (auto value = sysvars::get(session, *variable)) p.default_ = show_value(session, *value);
     return p;
 }

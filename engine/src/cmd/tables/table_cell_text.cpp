@@ -212,9 +212,9 @@ EngineResult<JsonValue> run_tabledit(Session& session, const json& args) {
 
 Prompt TableEditM::prompt(const Session& session) {
     if (!cell) return Prompt::make("Pick a table cell", Accept{.point = true, .enter = true});
-    Prompt p = Prompt::make("Enter text for cell " + formula::cell_name(cell->row, cell->col) +
-                                " (=formula)",
-                            Accept{.text = true, .enter = true});
+    Prompt p = Prompt::filled("Enter text for cell {cell} (=formula)",
+                              {{"cell", formula::cell_name(cell->row, cell->col)}},
+                              Accept{.text = true, .enter = true});
     auto state = session.state();
     if (!state) return p;
     const zendral_model::Table* t = table_entity(*(*state)->drawing, cell->handle);

@@ -405,8 +405,8 @@ EngineResult<void> CellStyleM::set(Session& session, json params) const {
 
 Prompt CellStyleM::prompt(const Session&) {
     if (!cell_style) {
-        return Prompt::make("Enter cell style name of table style " + table_style,
-                            Accept{.text = true, .enter = true})
+        return Prompt::filled("Enter cell style name of table style {style}",
+                              {{"style", table_style}}, Accept{.text = true, .enter = true})
             .with_default("Data");
     }
     if (pending) {

@@ -130,11 +130,10 @@ Prompt XrefM::prompt(const Session& session) {
     if (auto* place = std::get_if<Place>(&stage)) return place->insert->prompt(session);
     const File* file = std::get_if<File>(&stage);
     if (file == nullptr) return option_prompt(session);
-    const bool overlay = file->overlay;
     Accept accept;
     accept.text = true;
     accept.enter = true;
-    return Prompt::make(std::string("Enter name of file to ") + (overlay ? "overlay" : "attach"),
+    return Prompt::make(file->overlay ? "Enter name of file to overlay" : "Enter name of file to attach",
                         accept);
 }
 

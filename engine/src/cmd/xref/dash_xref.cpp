@@ -247,7 +247,12 @@ Prompt XrefM::option_prompt(const Session& session) const {
     if (const auto* names = std::get_if<Names>(&stage)) {
         if (names->verb == "?")
             return Prompt::make("Enter xref(s) to list", {.text = true, .enter = true}).with_default("*");
-        return Prompt::make("Enter xref name(s) to " + names->verb, {.text = true, .enter = true});
+        const std::string& verb = names->verb;
+        return Prompt::make(verb == "bind"     ? "Enter xref name(s) to bind"
+                            : verb == "detach" ? "Enter xref name(s) to detach"
+                            : verb == "unload" ? "Enter xref name(s) to unload"
+                                               : "Enter xref name(s) to reload",
+                            {.text = true, .enter = true});
     }
     if (std::holds_alternative<PathNames>(stage))
         return Prompt::make("Edit path for which xref(s)", {.text = true, .enter = true});
@@ -257,7 +262,8 @@ Prompt XrefM::option_prompt(const Session& session) const {
     if (auto state = session.state(); state && !first.empty()) {
         if (const auto* b = (*state)->drawing->block(first); b && (*b)->path) current = *(*b)->path;
     }
-    return Prompt::make("Enter new path for \"" + first + "\"", {.text = true, .enter = true})
+    return Prompt::filled("Enter new path for \"{name}\"", {{"name", first}},
+                          {.text = true, .enter = true})
         .with_default(std::move(current));
 }
 

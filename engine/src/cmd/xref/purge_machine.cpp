@@ -18,6 +18,39 @@ using zendral_base::fail;
 
 namespace {
 
+// The question for one name, whole for each kind so that it reads as one
+// sentence in every language.
+const char* confirm_prompt_text(Kind kind) {
+    switch (kind) {
+    case Kind::Blocks:
+        return "Purge block \"{name}\"?";
+    case Kind::DimStyles:
+        return "Purge dimension style \"{name}\"?";
+    case Kind::Groups:
+        return "Purge group \"{name}\"?";
+    case Kind::Layers:
+        return "Purge layer \"{name}\"?";
+    case Kind::Linetypes:
+        return "Purge linetype \"{name}\"?";
+    case Kind::MLeaderStyles:
+        return "Purge multileader style \"{name}\"?";
+    case Kind::MLineStyles:
+        return "Purge multiline style \"{name}\"?";
+    case Kind::TableStyles:
+        return "Purge table style \"{name}\"?";
+    case Kind::TextStyles:
+        return "Purge text style \"{name}\"?";
+    case Kind::ZeroLength:
+        return "Purge zero-length object \"{name}\"?";
+    case Kind::EmptyText:
+        return "Purge empty text object \"{name}\"?";
+    case Kind::Unsupported:
+    case Kind::All:
+        break;
+    }
+    return "Purge object \"{name}\"?";
+}
+
 constexpr std::string_view kInvalidKeyword = "Invalid option keyword.";
 constexpr std::string_view kYesOrNo = "Enter Yes or No.";
 
@@ -54,8 +87,7 @@ Prompt PurgeM::prompt(const Session&) {
             .kw({"Yes", "No"})
             .with_default("Y");
     const Confirm& c = std::get<Confirm>(stage);
-    return Prompt::make("Purge " + std::string(label(c.kind)) + " \"" + c.queue.front() + "\"?",
-                        {.enter = true})
+    return Prompt::filled(confirm_prompt_text(c.kind), {{"name", c.queue.front()}}, {.enter = true})
         .kw({"Yes", "No"})
         .with_default("N");
 }

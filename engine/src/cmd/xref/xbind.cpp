@@ -259,7 +259,13 @@ Prompt XbindM::prompt(const Session&) {
     if (!type)
         return Prompt::make("Enter symbol type to bind", {.enter = true})
             .kw({"Block", "Dimstyle", "LAyer", "LType", "Style"});
-    return Prompt::make("Enter dependent " + *type + " name(s)", {.text = true, .enter = true});
+    // The type is a word of this code's own: each has its whole message.
+    return Prompt::make(*type == "block"      ? "Enter dependent block name(s)"
+                        : *type == "dimstyle" ? "Enter dependent dimstyle name(s)"
+                        : *type == "layer"    ? "Enter dependent layer name(s)"
+                        : *type == "linetype" ? "Enter dependent linetype name(s)"
+                                              : "Enter dependent style name(s)",
+                        {.text = true, .enter = true});
 }
 
 EngineResult<Step> XbindM::input(Session& session, Input in) {

@@ -199,11 +199,16 @@ struct Suggestion {
 // The colour role of a piece of the prompt line.
 enum class Ink : std::uint8_t { Text, Muted, Keyword };
 
-// One piece of the prompt line, laid out left to right.
+// One piece of the prompt line, in reading order: laid out left to right,
+// and from the right in a right-to-left language whose message is shown
+// translated.
 struct Piece {
     std::string text;
     Ink ink = Ink::Text;
     bool translate = false;               // shown through the interface-language lookup
+    // With `translate`: the text is a template whose placeholders these fill
+    // after the lookup (a prompt whose message holds values).
+    std::vector<std::pair<std::string, std::string>> values{};
     bool advance = true;                  // false: drawn without taking room (the placeholder)
     double pad = 0.0;                     // room added after the piece
     std::optional<std::size_t> keyword{}; // the keyword's index for a keyword chip
@@ -228,6 +233,35 @@ Zones zones(const Env& env, Rect bar, double canvas_top, double canvas_bottom);
 std::uint64_t dragged_lines(std::pair<double, std::uint64_t> drag, double pointer_y);
 // The prompt line: label, message, keywords, default and the typed text last.
 std::vector<Piece> prompt_line(const Env& env);
+// A piece's text as the interface language shows it: looked up and filled
+// when it is translated, else as it is. Logical order.
+std::string piece_text(const Piece& piece);
+// The text without the line breaks at either end: the key a prompt's message
+// is looked up by.
+std::string_view line_breaks_trimmed(std::string_view text);
+// Whether the prompt line reads from the right: the interface language is
+// written right to left and the prompt's message shows translated (an
+// English message keeps the English order).
+bool reads_right_to_left(const std::vector<Piece>& pieces);
+// The piece's text as the toolkit must draw it, in a line laid out left to
+// right or from the right. (The typed text, the line's last piece, is drawn
+// as typed.)
+std::string piece_drawn(const Piece& piece, bool right_to_left);
+
+// Where the pieces of a prompt line stand in the room between `left` and
+// `right`, the piece i drawn `widths[i]` wide.
+struct LineLayout {
+    std::vector<double> at; // each piece's left edge
+    double from = 0.0;      // the line's left and right ends
+    double to = 0.0;
+    double caret = 0.0;     // where the caret stands
+    double scroll = 0.0;    // how far the line is moved to keep its end in view
+};
+// Left to right from `left`, or from `right` leftwards in reading order with
+// the keywords as one left-to-right run. A line longer than the room scrolls
+// so that its end (the typed text and the caret) stays in view.
+LineLayout lay_out(const std::vector<Piece>& pieces, const std::vector<double>& widths, double left,
+                   double right, bool right_to_left);
 // The top of the suggestion list of `count` rows.
 double suggestions_top(Rect bar, const Zones& zones, std::size_t count);
 

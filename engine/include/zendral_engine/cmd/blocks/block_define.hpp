@@ -38,6 +38,10 @@ class EntityStore;
 
 namespace zendral_engine::cmd::blocks {
 
+// The question before a block of that name is defined again, for every
+// command that defines one.
+inline constexpr const char* kRedefineBlock = "Block \"{name}\" already exists. Redefine it?";
+
 // Whether the text may name a block: at most 255 bytes, something other than
 // white space, not starting with "*" and free of < > / \ " : ; ? * | , = and
 // the backquote. The name is judged as given, not trimmed.

@@ -52,8 +52,8 @@ struct Change {
     // Whether the change carries a value (and an empty answer then means the
     // current layer).
     bool has_value() const;
-    // "Enter name list of layer(s) for color 5", ...
-    std::string prompt() const;
+    // The prompt for the list: "Enter name list of layer(s) for color 5", ...
+    Prompt prompt(Accept accept) const;
     // The `layer.set` key and value: {"color": "5"}, {"on": false}, ...
     void add_to(nlohmann::json& args) const;
 };

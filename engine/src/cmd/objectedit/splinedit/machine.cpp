@@ -249,7 +249,8 @@ Prompt SplineditM::prompt(const Session& session) {
         return Prompt::make("Specify control point <exit>", kPointOrEnter);
     case Stage::Weight: {
         const double w = mark_ < s->weights.size() ? s->weights[mark_] : 1.0;
-        return Prompt::make("Enter new weight (current = " + fixed4(w) + ")", kNumberOrEnter)
+        return Prompt::filled("Enter new weight (current = {weight})", {{"weight", fixed4(w)}},
+                              kNumberOrEnter)
             .kw(stepping)
             .with_default("N");
     }
