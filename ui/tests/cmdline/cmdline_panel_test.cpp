@@ -254,7 +254,9 @@ TEST(CmdLinePrompt, TheJoiningWordIsInTheMessagesLanguage) {
         bool translated;
     };
     const Case cases[] = {
-        {"ru", "Pick internal point", false},
+        // A message no catalog holds stays English, and so does its "or".
+        {"ru", "Specify a point no catalog translates", false},
+        {"ru", "Specify next point", true},
         {"ru", "Enter", true},
         {"en", "Specify next point", false},
     };
