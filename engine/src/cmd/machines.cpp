@@ -72,7 +72,7 @@ SelectOutcome SelectPhase::feed(Session& session, const Input& input) {
         } else if (w == "u" || w == "undo") {
             undo(session);
         } else {
-            session.echo("*Invalid selection*");
+            session.echo(UserText("*Invalid selection*"));
         }
         return {SelectOutcome::Continue{}};
     }
@@ -97,9 +97,13 @@ SelectOutcome SelectPhase::feed(Session& session, const Input& input) {
             if (history.size() >= kMaxSelectHistory) history.erase(history.begin());
             history.push_back(std::move(step));
         }
-        session.echo(found.empty() ? std::string("0 found")
-                                   : std::to_string(found.size()) + " found, " +
-                                         std::to_string(picked.size()) + " total");
+        if (found.empty()) {
+            session.echo(UserText("0 found"));
+        } else {
+            session.echo(UserText("{found} found, {total} total",
+                                  {{"found", std::to_string(found.size())},
+                                   {"total", std::to_string(picked.size())}}));
+        }
         session.set_selection(picked);
         if (single && !picked.empty()) {
             done = true;
@@ -122,7 +126,7 @@ SelectOutcome SelectPhase::feed(Session& session, const Input& input) {
 
 void SelectPhase::undo(Session& session) {
     if (history.empty()) {
-        session.echo("Nothing to undo.");
+        session.echo(UserText("Nothing to undo."));
     } else {
         SelectStep last = std::move(history.back());
         history.pop_back();
@@ -134,7 +138,7 @@ void SelectPhase::undo(Session& session) {
             std::erase_if(picked, [&](Handle h) { return added.contains(h); });
         }
     }
-    session.echo(std::to_string(picked.size()) + " total");
+    session.echo(UserText("{total} total", {{"total", std::to_string(picked.size())}}));
     session.set_selection(picked);
 }
 
