@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "machine_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -16,6 +17,8 @@ namespace zendral_engine::cmd::machines {
 using zendral_model::Handle;
 
 namespace {
+
+using zendral_engine::cmd::detail::echo_found;
 
 using HandleSet = std::unordered_set<Handle>;
 
@@ -97,13 +100,7 @@ SelectOutcome SelectPhase::feed(Session& session, const Input& input) {
             if (history.size() >= kMaxSelectHistory) history.erase(history.begin());
             history.push_back(std::move(step));
         }
-        if (found.empty()) {
-            session.echo(UserText("0 found"));
-        } else {
-            session.echo(UserText("{found} found, {total} total",
-                                  {{"found", std::to_string(found.size())},
-                                   {"total", std::to_string(picked.size())}}));
-        }
+        echo_found(session, found.size(), picked.size());
         session.set_selection(picked);
         if (single && !picked.empty()) {
             done = true;

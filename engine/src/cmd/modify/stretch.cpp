@@ -107,6 +107,7 @@ EngineResult<std::optional<std::vector<Vec2>>> point_list(const json& args, std:
 }
 
 using zendral_engine::cmd::detail::drawing_of;
+using zendral_engine::cmd::detail::echo_found;
 
 } // namespace
 
@@ -333,13 +334,7 @@ void StretchM::add(Session& session, const std::vector<Handle>& handles, bool mo
             if (moves_whole) whole.insert(h);
         }
     }
-    if (handles.empty()) {
-        session.echo(UserText("0 found"));
-    } else {
-        session.echo(UserText("{found} found, {total} total",
-                              {{"found", std::to_string(handles.size())},
-                               {"total", std::to_string(selected.size())}}));
-    }
+    echo_found(session, handles.size(), selected.size());
     session.set_selection(selected);
 }
 
