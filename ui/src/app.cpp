@@ -50,6 +50,7 @@
 #include "zendral_ui/dialogs/text_focus.hpp"
 #include "zendral_ui/docking/docking_command.hpp"
 #include "zendral_ui/gpu/gpu_canvas.hpp"
+#include "zendral_ui/i18n/echo_text.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/menus/shortcuts.hpp"
 #include "zendral_ui/mtext/mtext_editor.hpp"
@@ -103,10 +104,10 @@ std::pair<std::string_view, std::string_view> first_word(std::string_view line) 
     return {line.substr(start), {}};
 }
 
-// The history shows an error as the user reads it; callers over the control
-// channel keep its text.
+// The history shows an error as the user reads it, in the interface's
+// language; callers over the control channel keep its text.
 void echo_error(zendral_engine::Session& session, const zendral_engine::EngineError& error) {
-    session.echo(error.user_text());
+    session.echo(error);
 }
 
 } // namespace
@@ -122,6 +123,9 @@ double now_ms() {
 CadApp CadApp::make(zendral_engine::Session session, Services services) {
     CadApp app;
     app.session = std::move(session);
+    // What the session echoes for the user is shown in the interface's
+    // language as it stands when the line is echoed.
+    app.session.translate = &i18n::echo_text;
     app.services = std::move(services);
     app.canvas.start_grip_edit = [](zendral_engine::Session& s, std::vector<canvas::GripRef> grips) {
         return s.start_grip_edit(std::move(grips));

@@ -78,7 +78,7 @@ bool at_origin(Vec2 p) {
 }
 
 EngineError not_open() {
-    return EngineError::message("The Block Editor is not open.");
+    return EngineError::message(UserText("The Block Editor is not open."));
 }
 
 // Whether a block placed in the editing drawing would contain `target`,

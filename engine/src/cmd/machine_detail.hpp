@@ -5,6 +5,7 @@
 // rather than a silent swap.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <variant>
 #include <vector>
@@ -31,6 +32,17 @@ inline const zendral_model::Drawing* drawing_of(const Session& session) {
 // A line in the plane of the drawing, for previews.
 inline zendral_model::EntityKind line(zendral_geom::Vec2 a, zendral_geom::Vec2 b) {
     return zendral_model::EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
+}
+
+// What one pick at a "Select objects" prompt found: "0 found", or "2 found,
+// 5 total" with the size of the whole set.
+inline void echo_found(Session& session, std::size_t found, std::size_t total) {
+    if (found == 0) {
+        session.echo(UserText("0 found"));
+        return;
+    }
+    session.echo(UserText("{found} found, {total} total",
+                          {{"found", std::to_string(found)}, {"total", std::to_string(total)}}));
 }
 
 // Names as one line of a message: "A, B, C".

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "machine_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -16,6 +17,8 @@ namespace zendral_engine::cmd::machines {
 using zendral_model::Handle;
 
 namespace {
+
+using zendral_engine::cmd::detail::echo_found;
 
 using HandleSet = std::unordered_set<Handle>;
 
@@ -72,7 +75,7 @@ SelectOutcome SelectPhase::feed(Session& session, const Input& input) {
         } else if (w == "u" || w == "undo") {
             undo(session);
         } else {
-            session.echo("*Invalid selection*");
+            session.echo(UserText("*Invalid selection*"));
         }
         return {SelectOutcome::Continue{}};
     }
@@ -97,9 +100,7 @@ SelectOutcome SelectPhase::feed(Session& session, const Input& input) {
             if (history.size() >= kMaxSelectHistory) history.erase(history.begin());
             history.push_back(std::move(step));
         }
-        session.echo(found.empty() ? std::string("0 found")
-                                   : std::to_string(found.size()) + " found, " +
-                                         std::to_string(picked.size()) + " total");
+        echo_found(session, found.size(), picked.size());
         session.set_selection(picked);
         if (single && !picked.empty()) {
             done = true;
@@ -122,7 +123,7 @@ SelectOutcome SelectPhase::feed(Session& session, const Input& input) {
 
 void SelectPhase::undo(Session& session) {
     if (history.empty()) {
-        session.echo("Nothing to undo.");
+        session.echo(UserText("Nothing to undo."));
     } else {
         SelectStep last = std::move(history.back());
         history.pop_back();
@@ -134,7 +135,7 @@ void SelectPhase::undo(Session& session) {
             std::erase_if(picked, [&](Handle h) { return added.contains(h); });
         }
     }
-    session.echo(std::to_string(picked.size()) + " total");
+    session.echo(UserText("{total} total", {{"total", std::to_string(picked.size())}}));
     session.set_selection(picked);
 }
 

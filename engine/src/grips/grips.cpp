@@ -656,7 +656,7 @@ EngineResult<std::vector<zendral_geom::Vec2>> Session::grips_of(zendral_model::H
     auto s = state();
     if (!s) return zendral_base::fail(s.error());
     const zendral_model::EntityPtr* found = (*s)->drawing->entity(handle);
-    if (!found) return zendral_base::fail(EngineError::message("no such object"));
+    if (!found) return zendral_base::fail(EngineError::message(UserText("no such object")));
     return zendral_model::drawn_grips(**found);
 }
 

@@ -62,8 +62,6 @@ constexpr std::array<std::uint32_t, 14> kCandidateKinds = {
     snap::kParallel,
 };
 
-constexpr std::string_view kInvalidPoint = "Invalid point.";
-
 // The orthogonal step from the last tracking point: the cursor's coordinate
 // along the axis it leans to, the tracking point's across it.
 Vec2 track_from(Vec2 last, Vec2 p) {
@@ -85,7 +83,8 @@ EngineResult<void> snap_override(Session& s, std::uint32_t kind, Vec2& p, bool& 
         snap::osnap(*(*doc)->drawing, s.space(), mode, prompt ? prompt->base : std::nullopt,
                     prompt ? prompt->deferred_snap : false, p.x, p.y, aperture);
     if (!hit) {
-        s.echo("No " + std::string(snap::kind_name(kind)) + " found for specified point.");
+        s.echo(UserText("No {snap} found for specified point.",
+                         {{"snap", std::string(snap::kind_name(kind))}}));
         return {};
     }
     if (!s.point_mods.empty()) {
@@ -198,7 +197,7 @@ std::vector<SnapHit> snap_candidates(const zendral_model::Drawing& drawing,
 
 EngineResult<void> modifier_point(Session& s, Vec2 p) {
     if (!p.is_finite()) {
-        s.echo(std::string(kInvalidPoint));
+        s.echo(UserText("Invalid point."));
         return {};
     }
     while (!s.point_mods.empty()) {

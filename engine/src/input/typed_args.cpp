@@ -145,7 +145,7 @@ class ArgsM final : public Interactive {
             break;
         }
         args_.erase(wanted_.key);
-        if (refused) session.echo(refused->user_text());
+        if (refused) session.echo(*refused);
         return Step::Continue;
     }
 

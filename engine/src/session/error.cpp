@@ -57,20 +57,35 @@ std::string quoted(std::string text) {
 } // namespace
 
 std::string EngineError::user_text() const {
+    return user_text(Translator{});
+}
+
+std::string EngineError::user_text(const Translator& translate) const {
+    // A message's own text, or its template's text in the interface's language.
+    const auto said = [&](const std::optional<UserText>& m, const std::string& english) {
+        return m ? shown(*m, translate) : english;
+    };
     return std::visit(
         Overloaded{
-            [](const UnknownCommand& e) {
-                return "Unknown command \"" + e.name + "\".";
+            [&](const UnknownCommand& e) {
+                return shown(UserText("Unknown command \"{name}\".", {{"name", e.name}}), translate);
             },
-            [](const Unavailable& e) {
-                return typed_word(e.command) + " is not available right now: " + quoted(e.reason);
+            [&](const Unavailable& e) {
+                return shown(UserText("{command} is not available right now: {reason}",
+                                      {{"command", typed_word(e.command)},
+                                       {"reason", quoted(said(e.said, e.reason))}}),
+                             translate);
             },
-            [](const InvalidParams& e) { return typed_word(e.command) + ": " + quoted(e.message); },
-            [](const NoDocument&) { return std::string("No drawing is open."); },
-            [](const Message& e) { return e.text; },
-            [](const Internal& e) {
-                return typed_word(e.command) +
-                       ": internal error (the drawing was kept as it was): " + quoted(e.message);
+            [&](const InvalidParams& e) {
+                return typed_word(e.command) + ": " + quoted(said(e.said, e.message));
+            },
+            [&](const NoDocument&) { return shown(UserText("No drawing is open."), translate); },
+            [&](const Message& e) { return said(e.said, e.text); },
+            [&](const Internal& e) {
+                return shown(UserText("{command}: internal error (the drawing was kept as it was): "
+                                      "{message}",
+                                      {{"command", typed_word(e.command)}, {"message", quoted(e.message)}}),
+                             translate);
             },
             [](const WriteFailed& e) { return typed_word(e.command) + ": " + e.path + ": " + e.reason; },
         },

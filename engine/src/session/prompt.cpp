@@ -10,6 +10,10 @@
 
 namespace zendral_engine {
 
+UserText point_or_keyword_required() {
+    return UserText("Point or option keyword required.");
+}
+
 namespace utf8 = zendral_base::utf8;
 
 void to_json(nlohmann::json& j, const Accept& a) {

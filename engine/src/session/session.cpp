@@ -112,26 +112,76 @@ std::optional<std::size_t> history_cut_note(std::string_view line) {
     return open;
 }
 
-void Session::echo(std::string line) {
+namespace {
+
+// Appends the line as shown and, for a translated one, its English text.
+void add_line(Session& s, std::string line, std::optional<std::string> english) {
+    std::vector<std::string>& history = s.history;
+    std::vector<std::optional<std::string>>& english_lines = s.history_english;
     history.push_back(kept_line(std::move(line)));
-    ++echoes;
-    history_bytes = history.size() == 1 ? history.back().size() : history_bytes + history.back().size();
+    english_lines.push_back(english ? std::optional<std::string>(kept_line(std::move(*english)))
+                                    : std::nullopt);
+    ++s.echoes;
+    s.history_bytes =
+        history.size() == 1 ? history.back().size() : s.history_bytes + history.back().size();
     const auto drop = [&](std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) history_bytes -= std::min(history_bytes, history[i].size());
+        for (std::size_t i = 0; i < n; ++i)
+            s.history_bytes -= std::min(s.history_bytes, history[i].size());
         history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(n));
     };
+    // The English texts belong to the last lines: as many as there are lines.
+    const auto align = [&] {
+        if (english_lines.size() > history.size())
+            english_lines.erase(english_lines.begin(),
+                                english_lines.begin() +
+                                    static_cast<std::ptrdiff_t>(english_lines.size() - history.size()));
+    };
     if (history.size() > kMaxHistory) drop(1000);
-    if (history_bytes <= kMaxHistoryBytes) return;
+    if (s.history_bytes <= kMaxHistoryBytes) return align();
     // The count may be stale (lines removed elsewhere): measured again
     // before anything goes.
-    history_bytes = 0;
-    for (const std::string& l : history) history_bytes += l.size();
-    if (history_bytes <= kMaxHistoryBytes) return;
+    s.history_bytes = 0;
+    for (const std::string& l : history) s.history_bytes += l.size();
+    if (s.history_bytes <= kMaxHistoryBytes) return align();
     std::size_t n = 0;
-    for (std::size_t bytes = history_bytes; bytes > kMaxHistoryBytes / 4 * 3 && n + 1 < history.size();
+    for (std::size_t bytes = s.history_bytes; bytes > kMaxHistoryBytes / 4 * 3 && n + 1 < history.size();
          ++n)
         bytes -= history[n].size();
     drop(n);
+    align();
+}
+
+} // namespace
+
+void Session::echo(std::string line) {
+    add_line(*this, std::move(line), std::nullopt);
+}
+
+void Session::echo(const UserText& said) {
+    if (!translate) return add_line(*this, said.text(), std::nullopt);
+    std::string english = said.text();
+    std::string line = translate(said);
+    if (line == english) return add_line(*this, std::move(line), std::nullopt);
+    add_line(*this, std::move(line), std::move(english));
+}
+
+void Session::echo(const EngineError& error) {
+    std::string english = error.user_text();
+    if (!translate) return add_line(*this, std::move(english), std::nullopt);
+    std::string line = error.user_text(translate);
+    if (line == english) return add_line(*this, std::move(line), std::nullopt);
+    add_line(*this, std::move(line), std::move(english));
+}
+
+std::string_view Session::english_line(std::size_t index) const {
+    // history_english lines up with the end of history.
+    const std::size_t from_end = history.size() - index;
+    if (from_end <= history_english.size()) {
+        const std::optional<std::string>& english =
+            history_english[history_english.size() - from_end];
+        if (english) return *english;
+    }
+    return history[index];
 }
 
 EngineResult<const DocState*> Session::state() const {

@@ -402,7 +402,7 @@ EngineResult<void> Session::launch(const CommandSpec& spec, bool transparent,
             return {};
         }
         if (suspended) {
-            echo("A transparent command is already in progress.");
+            echo(UserText("A transparent command is already in progress."));
             return {};
         }
     } else {

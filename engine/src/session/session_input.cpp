@@ -24,8 +24,12 @@ using Kind = PointModifier::Kind;
 
 namespace {
 
-constexpr std::string_view kSelectionNotAvailable = "Object selection is not available yet.";
-constexpr std::string_view kInvalidPoint = "Invalid point.";
+UserText selection_not_available() {
+    return UserText("Object selection is not available yet.");
+}
+UserText invalid_point() {
+    return UserText("Invalid point.");
+}
 
 // Directions shorter than this count as no direction.
 constexpr double kTiny = 1e-9;
@@ -67,7 +71,8 @@ std::vector<Handle> without(std::vector<Handle> set, const std::vector<Handle>& 
 // "Angle Override: " and the angle text after the "<" characters.
 void echo_angle_override(Session& s, std::string_view word) {
     const std::size_t at = word.find_first_not_of('<');
-    s.echo("Angle Override: " + std::string(word.substr(std::min(at, word.size()))));
+    s.echo(UserText("Angle Override: {angle}",
+                     {{"angle", std::string(word.substr(std::min(at, word.size())))}}));
 }
 
 std::pair<Vec2, Vec2> corners(Vec2 a, Vec2 b) {
@@ -128,7 +133,7 @@ EngineResult<void> typed_text(Session& s, std::string_view text, bool lisp) {
                 if (replaces) {
                     s.point_mods.back() = std::move(*modifier);
                 } else if (s.point_mods.size() >= kMaxPointMods) {
-                    s.echo("Too many point modifiers.");
+                    s.echo(UserText("Too many point modifiers."));
                 } else {
                     if (modifier->kind == Kind::AngleOverride) echo_angle_override(s, word);
                     s.point_mods.push_back(std::move(*modifier));
@@ -181,7 +186,7 @@ EngineResult<void> typed_text(Session& s, std::string_view text, bool lisp) {
         }
         if (value->point) return s.input(Input{Input::Point{*value->point}});
         if (value->typed) return typed_text(s, *value->typed, false);
-        if (value->other) s.echo("Invalid input: " + *value->other);
+        if (value->other) s.echo(UserText("Invalid input: {value}", {{"value", *value->other}}));
         return {};
     }
 
@@ -244,19 +249,19 @@ EngineResult<std::optional<Input>> mode_rules(Session& s, Input in) {
         if (auto* t = std::get_if<Input::Text>(&in.v)) name = &t->text;
         if (name != nullptr) {
             if (!s.aids.select_group) {
-                s.echo(std::string(kSelectionNotAvailable));
+                s.echo(selection_not_available());
                 return Out(std::nullopt);
             }
             const std::string trimmed(utf8::trim(*name));
             if (auto members = s.aids.select_group(s, trimmed)) {
                 return Out(Input{Input::Selection{std::move(*members)}});
             }
-            s.echo("No group named \"" + trimmed + "\".");
+            s.echo(UserText("No group named \"{name}\".", {{"name", trimmed}}));
             return Out(std::nullopt);
         }
         if (std::holds_alternative<Input::Enter>(in.v)) return Out(std::nullopt);
         if (std::holds_alternative<Input::Cancel>(in.v)) return Out(std::move(in));
-        s.echo("Invalid group name."); // a point or a selection
+        s.echo(UserText("Invalid group name.")); // a point or a selection
         s.select_mode = std::move(mode);
         return Out(std::nullopt);
     }
@@ -269,7 +274,7 @@ EngineResult<std::optional<Input>> mode_rules(Session& s, Input in) {
                               ? bool(s.aids.select_polygon)
                               : bool(s.aids.select_window);
         if (!tool) {
-            s.echo(std::string(kSelectionNotAvailable));
+            s.echo(selection_not_available());
             return Out(std::nullopt);
         }
         // Too few points select nothing; the mode ends all the same.
@@ -289,7 +294,7 @@ EngineResult<std::optional<Input>> mode_rules(Session& s, Input in) {
     if (auto* k = std::get_if<Input::Keyword>(&in.v); k && k->text == "Undo") {
         if (!mode.points.empty()) mode.points.pop_back();
     } else {
-        s.echo(std::string(kInvalidPoint)); // other keywords, text, deferred snaps
+        s.echo(invalid_point()); // other keywords, text, deferred snaps
     }
     s.select_mode = std::move(mode);
     return Out(std::nullopt);
@@ -349,7 +354,7 @@ EngineResult<std::optional<Input>> selection_rules(Session& s, Input in, const P
             const Vec2 corner = s.window_corner->first;
             s.window_corner.reset();
             if (!s.aids.select_window) {
-                s.echo(std::string(kSelectionNotAvailable));
+                s.echo(selection_not_available());
                 return Out(std::nullopt);
             }
             const auto [lo, hi] = corners(corner, p->p);
@@ -357,7 +362,7 @@ EngineResult<std::optional<Input>> selection_rules(Session& s, Input in, const P
                 with_group_mates(s, s.aids.select_window(s, lo, hi, p->p.x < corner.x))}});
         }
         if (!s.aids.pick) {
-            s.echo(std::string(kSelectionNotAvailable));
+            s.echo(selection_not_available());
             return Out(std::nullopt);
         }
         const double tolerance = s.pixel_size() * std::max(s.settings.pickbox, 1.0) * 1.5;
@@ -376,7 +381,7 @@ EngineResult<void> route(Session& s, Input in) {
     // A pending Lisp input request takes the input and nothing else does.
     if (s.lisp.request_prompt && s.lisp.request_prompt(s)) {
         if (std::holds_alternative<Input::Cancel>(in.v)) {
-            s.echo("*Cancel*");
+            s.echo(UserText("*Cancel*"));
             if (s.lisp.raise) s.lisp.raise(s, "Function cancelled");
         } else if (s.lisp.offer) {
             s.lisp.offer(s, in);
@@ -422,7 +427,7 @@ EngineResult<void> route(Session& s, Input in) {
             s.point_mods.clear();
             break;
         }
-        s.echo(std::string(kInvalidPoint)); // a keyword, text or selection
+        s.echo(invalid_point()); // a keyword, text or selection
         return {};
     }
 
@@ -475,7 +480,7 @@ EngineResult<void> Session::idle_click(Vec2 point, bool shift) {
     std::vector<Handle> next;
     if (!corner) {
         if (!aids.pick) {
-            echo(std::string(kSelectionNotAvailable));
+            echo(selection_not_available());
             return {};
         }
         const double tolerance = std::max(settings.pickbox, 1.0) * docs[current].view().height /
@@ -499,7 +504,7 @@ EngineResult<void> Session::idle_click(Vec2 point, bool shift) {
         }
     } else {
         if (!aids.select_window) {
-            echo(std::string(kSelectionNotAvailable));
+            echo(selection_not_available());
             return {};
         }
         const auto [lo, hi] = corners(corner->first, point);

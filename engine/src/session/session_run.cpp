@@ -94,10 +94,10 @@ EngineResult<void> Session::feed(std::optional<Input> input) {
         case Step::Continue:
             running = std::move(cmd);
             // Nothing typed or clicked is dropped without a word.
-            if (unfit && echoes == echoes_before) echo(std::string(kPointOrKeywordRequired));
+            if (unfit && echoes == echoes_before) echo(point_or_keyword_required());
             return {};
         case Step::Cancelled:
-            echo("*Cancel*");
+            echo(UserText("*Cancel*"));
             if (cmd.machine->undo_on_cancel()) roll_back(cmd.doc, cmd.before, cmd.selection);
             [[fallthrough]];
         case Step::Done:
@@ -113,11 +113,12 @@ EngineResult<void> Session::feed(std::optional<Input> input) {
         // The machine failed in a way nobody foresaw: what it did is undone,
         // nothing runs after it and no undo step is kept.
         roll_back(cmd.doc, cmd.before, cmd.selection);
-        echo("Internal error in " + internal->command + ": " + internal->message);
+        echo(UserText("Internal error in {command}: {message}",
+                      {{"command", internal->command}, {"message", internal->message}}));
         resume_suspended();
         return zendral_base::fail(error);
     }
-    echo(error.user_text());
+    echo(error);
     running = std::move(cmd);
     return {};
 }
@@ -131,7 +132,7 @@ void Session::finish(Running ended) {
     if (undoable) {
         EngineResult<void> refused =
             refuse_non_finite(std::nullopt, ended.before, ended.selection, ended.name);
-        if (!refused) echo(refused.error().user_text());
+        if (!refused) echo(refused.error());
     }
     finite_checked.reset();
 
@@ -182,7 +183,7 @@ void Session::cancel() {
 
     if (lisp.busy && lisp.busy(*this)) {
         if (running) (void)feed(Input{Input::Cancel{}});
-        echo("*Cancel*");
+        echo(UserText("*Cancel*"));
         if (lisp.busy(*this) && lisp.raise) lisp.raise(*this, "Function cancelled");
         return;
     }
@@ -218,7 +219,7 @@ void Session::escape() {
     script_running = false;
     const std::uint64_t before = echoes;
     cancel();
-    if (echoes == before) echo("*Cancel*");
+    if (echoes == before) echo(UserText("*Cancel*"));
     if (ended.on_end) {
         ended.on_end(*this, zendral_base::fail(EngineError::message(
                                 "script cancelled after line " + std::to_string(ended.lines))));
@@ -229,7 +230,8 @@ void Session::resume_suspended() {
     if (!suspended) return;
     Running outer = std::move(*suspended);
     suspended.reset();
-    echo("Resuming " + zendral_base::utf8::ascii_upper(outer.name) + " command.");
+    echo(UserText("Resuming {command} command.",
+                  {{"command", zendral_base::utf8::ascii_upper(outer.name)}}));
     running = std::move(outer);
 }
 

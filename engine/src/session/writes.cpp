@@ -254,7 +254,7 @@ void answer_job(Session& session, Work& work, const Answer& answer, Outcome outc
         for (std::string& line : message_lines(result->get())) session.echo(std::move(line));
         if (work.done_line) session.echo(*work.done_line);
     } else {
-        session.echo(result.error().user_text());
+        session.echo(result.error());
     }
     *answer = std::move(result);
 }

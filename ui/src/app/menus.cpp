@@ -122,8 +122,8 @@ SaveTry attempt_save(CadApp& app, const char* command, json args,
     auto r = app.session.execute(command, std::move(args));
     zendral_engine::DeferredAnswer answer = std::exchange(app.session.deferred, nullptr);
     if (!r) {
-        std::string text = r.error().user_text();
-        app.session.echo(text);
+        std::string text = r.error().user_text(app.session.translate);
+        app.session.echo(r.error());
         return SaveTry(std::move(text));
     }
     if (!answer) {

@@ -308,13 +308,13 @@ void choose_grip_entry(CanvasState& state, zendral_engine::Session& session,
     if (state.start_grip_edit) r = state.start_grip_edit(session, state.hot_grips);
     if (!r) {
         state.hot_grips.clear();
-        session.echo(r.error().user_text());
+        session.echo(r.error());
         return;
     }
     if (choice == kGripMenuStretch) return;
     const std::string_view keyword = grip_action_keyword(static_cast<GripAction>(choice));
     if (auto sent = session.input(Input{Input::Keyword{std::string(keyword)}}); !sent) {
-        session.echo(sent.error().user_text());
+        session.echo(sent.error());
     }
 }
 

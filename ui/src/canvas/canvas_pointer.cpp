@@ -50,7 +50,7 @@ bool prompting(const Session& s) {
 }
 
 void echo_error(Session& s, const EngineResult<void>& r) {
-    if (!r) s.echo(r.error().user_text());
+    if (!r) s.echo(r.error());
 }
 
 // Stores a moved view centre when the result is usable.
@@ -164,7 +164,7 @@ void click_grip(CanvasState& state, Session& session, GripRef grip, bool adding)
     if (state.start_grip_edit) r = state.start_grip_edit(session, hot);
     if (!r) {
         hot.clear();
-        session.echo(r.error().user_text());
+        session.echo(r.error());
     }
 }
 

@@ -73,7 +73,7 @@ bool tile_click(zendral_engine::Session& session, std::span<const ModelTile> til
     const std::size_t n = std::min(tiles.size(), rects.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (tiles[i].current || !rects[i].contains(at)) continue;
-        if (auto r = session.click_tile(i); !r) session.echo(r.error().user_text());
+        if (auto r = session.click_tile(i); !r) session.echo(r.error());
         return true;
     }
     return false;

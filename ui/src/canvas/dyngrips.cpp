@@ -156,7 +156,7 @@ void click(CanvasState& state, Session& session, const Hit& hit) {
     if (r) {
         state.active_dyn_grip = GripId{handle, grip.node, grip.part};
     } else {
-        session.echo(r.error().user_text());
+        session.echo(r.error());
     }
 }
 

@@ -123,7 +123,7 @@ bool submit(CadApp& app) {
     forget(g);
     zendral_engine::Session& s = app.session;
     if (auto r = s.input(zendral_engine::Input{zendral_engine::Input::Point{p}}); !r) {
-        s.echo(r.error().user_text());
+        s.echo(r.error());
     }
     return true;
 }

@@ -390,7 +390,7 @@ void capture_tab(std::vector<InputEvent>& events) {
 }
 
 void send_line(Session& session, std::string_view line) {
-    if (auto r = session.cmdline(line); !r) session.echo(r.error().user_text());
+    if (auto r = session.cmdline(line); !r) session.echo(r.error());
 }
 
 std::optional<nlohmann::json> ui_command(CmdLine& line, std::uint64_t& history_lines,

@@ -270,7 +270,7 @@ void submit(Env& env, bool at_blank) {
         env.enter_idle();
         return;
     }
-    if (auto r = s.input(Input{Input::Enter{}}); !r) s.echo(r.error().user_text());
+    if (auto r = s.input(Input{Input::Enter{}}); !r) s.echo(r.error());
 }
 
 void pick_option(Env& env, std::string_view keyword) {
@@ -278,7 +278,7 @@ void pick_option(Env& env, std::string_view keyword) {
     env.line.buffer.clear();
     Session& s = env.session;
     if (auto r = s.input(Input{Input::Keyword{std::string(keyword)}}); !r) {
-        s.echo(r.error().user_text());
+        s.echo(r.error());
     }
 }
 

@@ -99,6 +99,15 @@ std::optional<std::string> not_png(const std::string& path) {
     return "cannot write " + path + ": the file name must end in .png";
 }
 
+// The history lines from `from` on, in English (as echoed without a
+// translation), whatever the interface's language: scripts read them.
+std::vector<std::string> english_lines(const zendral_engine::Session& session, std::size_t from) {
+    std::vector<std::string> out;
+    for (std::size_t i = from; i < session.history.size(); ++i)
+        out.emplace_back(session.english_line(i));
+    return out;
+}
+
 // The lines echoed since the session's echo count was `echoes`: counted by
 // echoes, not by the history's length, since the history drops its oldest
 // lines when full (and the menu clears it); those of them it still holds.
@@ -108,7 +117,7 @@ std::vector<std::string> output_since(const CadApp& app, std::uint64_t echoes) {
     const std::size_t from = echoed >= history.size()
                                  ? 0
                                  : history.size() - static_cast<std::size_t>(echoed);
-    return {history.begin() + static_cast<std::ptrdiff_t>(from), history.end()};
+    return english_lines(app.session, from);
 }
 
 bool lisp_waiting(const zendral_engine::Session& session) {
@@ -427,7 +436,10 @@ json cmdline_state(const CadApp& app) {
     out["buffer"] = input_buffer(app);
     const auto& h = s.history;
     const std::size_t from = h.size() > 20 ? h.size() - 20 : 0;
-    out["history"] =
+    out["history"] = english_lines(s, from);
+    // The same lines as the command line shows them, in the interface's
+    // language.
+    out["historyShown"] =
         std::vector<std::string>(h.begin() + static_cast<std::ptrdiff_t>(from), h.end());
     out["historyExpanded"] = history_expanded(app);
     return out;

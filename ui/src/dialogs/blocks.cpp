@@ -47,7 +47,7 @@ void blocks(CadApp& app, bool& open) {
     // echoed already.
     if (!app.session.running || app.session.running->name != "insert") return;
     auto fed = app.session.input(zendral_engine::Input{zendral_engine::Input::Text{chosen}});
-    if (!fed) app.session.echo(fed.error().user_text());
+    if (!fed) app.session.echo(fed.error());
 }
 
 } // namespace zendral_ui::dialogs

@@ -268,7 +268,7 @@ void start_pick(CadApp& app, PickMode mode) {
     app.session.last_command = std::move(users_last);
     if (!app.session.running) return;
     const zendral_engine::Input in{zendral_engine::Input::Keyword{std::string(keyword(mode))}};
-    if (auto r = app.session.input(in); !r) app.session.echo(r.error().user_text());
+    if (auto r = app.session.input(in); !r) app.session.echo(r.error());
 }
 
 bool holds_enter(const CadApp& app) {

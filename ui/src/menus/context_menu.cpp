@@ -300,7 +300,7 @@ void choose(CadApp& app, std::string_view id) {
         if (auto r = s.input(
                 zendral_engine::Input{zendral_engine::Input::Keyword{std::string(id.substr(8))}});
             !r)
-            s.echo(r.error().user_text());
+            s.echo(r.error());
     } else if (id.starts_with("snap:")) {
         const std::string_view word = id.substr(5);
         if (word == "dsettings") {

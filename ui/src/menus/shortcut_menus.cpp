@@ -94,7 +94,7 @@ void layout_action(CadApp& app, std::string_view rest) {
         std::string keyword(action);
         keyword[0] = static_cast<char>(keyword[0] - 'a' + 'A');
         if (auto r = s.input(zendral_engine::Input{zendral_engine::Input::Keyword{keyword}}); !r) {
-            s.echo(r.error().user_text());
+            s.echo(r.error());
         } else if (action != "template") {
             (void)app.run_cmdline(name);
         }

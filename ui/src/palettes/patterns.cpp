@@ -205,7 +205,7 @@ void prompt_picker(CadApp& app) {
     if (!picked) return;
     app.cmdline.buffer.clear();
     const zendral_engine::Input in{zendral_engine::Input::Text{*picked}};
-    if (auto r = app.session.input(in); !r) app.session.echo(r.error().user_text());
+    if (auto r = app.session.input(in); !r) app.session.echo(r.error());
 }
 
 } // namespace zendral_ui::palettes::patterns

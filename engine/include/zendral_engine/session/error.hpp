@@ -2,12 +2,14 @@
 // what the command line echoes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 
 #include "zendral_base/result.hpp"
+#include "zendral_engine/session/user_text.hpp"
 
 namespace zendral_model {
 struct DocError;
@@ -15,6 +17,9 @@ struct DocError;
 
 namespace zendral_engine {
 
+// A kind that bears a message may keep it as a template and its values
+// (`said`, whose English text is the message): the command line shows that
+// one in the interface's language.
 struct EngineError {
     struct UnknownCommand {
         std::string name;
@@ -22,14 +27,17 @@ struct EngineError {
     struct Unavailable {
         std::string command;
         std::string reason;
+        std::optional<UserText> said{};
     };
     struct InvalidParams {
         std::string command;
         std::string message;
+        std::optional<UserText> said{};
     };
     struct NoDocument {};
     struct Message {
         std::string text;
+        std::optional<UserText> said{};
     };
     struct Internal {
         std::string command;
@@ -59,11 +67,23 @@ struct EngineError {
     static EngineError unavailable(std::string command, std::string reason) {
         return {Unavailable{std::move(command), std::move(reason)}};
     }
+    static EngineError unavailable(std::string command, UserText reason) {
+        std::string english = reason.text();
+        return {Unavailable{std::move(command), std::move(english), std::move(reason)}};
+    }
     static EngineError invalid_params(std::string command, std::string message) {
         return {InvalidParams{std::move(command), std::move(message)}};
     }
+    static EngineError invalid_params(std::string command, UserText message) {
+        std::string english = message.text();
+        return {InvalidParams{std::move(command), std::move(english), std::move(message)}};
+    }
     static EngineError no_document() { return {NoDocument{}}; }
     static EngineError message(std::string text) { return {Message{std::move(text)}}; }
+    static EngineError message(UserText said) {
+        std::string english = said.text();
+        return {Message{std::move(english), std::move(said)}};
+    }
     static EngineError internal(std::string command, std::string message) {
         return {Internal{std::move(command), std::move(message)}};
     }
@@ -89,6 +109,10 @@ struct EngineError {
     // /path: No space left on device"); a plain message is itself. JSON
     // callers and scripts keep `text`.
     std::string user_text() const;
+    // `user_text` in the interface's language: the messages that have a
+    // template go through the translator; names, paths and the system's
+    // sentences stay as they are. Without a translator it is `user_text`.
+    std::string user_text(const Translator& translate) const;
 };
 
 template <class T>

@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "zendral_engine/session/user_text.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/handle.hpp"
 
@@ -178,6 +179,8 @@ struct Input {
 
 // The answer to input that fits no rule of the prompt in force.
 inline constexpr std::string_view kPointOrKeywordRequired = "Point or option keyword required.";
+// The same, as the message the command line shows in the user's language.
+UserText point_or_keyword_required();
 
 // Whether the prompt takes this kind of input at all. A keyword always counts:
 // the session matched it against the prompt's own list, or a menu offered it.

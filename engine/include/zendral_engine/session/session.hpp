@@ -141,6 +141,16 @@ class Session final : public SessionView {
     std::vector<std::string> history;        // every echoed line, oldest first
     std::uint64_t echoes = 0;                // lines ever echoed, the dropped ones too
     std::size_t history_bytes = 0;           // held by `history` (at most; recounted when full)
+    // The English text of the last history lines, one for each line from the
+    // end back, where the line was echoed in another language (none where it
+    // is English as shown): what the control channel answers. Lines taken out
+    // of `history` by others only leave this list longer than it; its extra
+    // first entries are dropped by the next echo.
+    std::vector<std::optional<std::string>> history_english;
+    // Shows the messages echoed with a template (UserText) in the
+    // interface's language; the interface installs it. Without it they are
+    // echoed in English.
+    Translator translate;
     std::optional<std::string> last_command; // Enter at the idle prompt starts it again
     // The word of a typed line that started the running command, until the
     // command takes an input: a JSON object typed next is its arguments.
@@ -268,6 +278,16 @@ class Session final : public SessionView {
     // kMaxHistoryChars characters; every message of every command reaches
     // the user through it.
     void echo(std::string line);
+    // A message in the interface's language (through `translate`), the history
+    // keeping its English text for the control channel; the line stays as
+    // shown when the language changes later.
+    void echo(const UserText& said);
+    // An error as the user reads it (EngineError::user_text), translated the
+    // same way.
+    void echo(const EngineError& error);
+    // The English text of the history line at `index` (which is below
+    // history.size()): its own text unless it was echoed translated.
+    std::string_view english_line(std::size_t index) const;
     // The names of the most recently started commands, newest first, without
     // repeats, at most `limit`.
     std::vector<std::string> recent_commands(std::size_t limit) const;

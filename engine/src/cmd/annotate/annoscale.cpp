@@ -390,7 +390,7 @@ EngineResult<Step> ScaleListM::input(Session& session, Input in) {
         } else if (word == "r" || word == "reset") {
             at = At::Reset;
         } else {
-            session.echo("Invalid option keyword.");
+            session.echo(UserText("Invalid option keyword."));
         }
         return Step::Continue;
     }
@@ -413,7 +413,7 @@ EngineResult<Step> ScaleListM::input(Session& session, Input in) {
     case At::Ratio: {
         const auto units = parse_ratio(text->empty() ? std::string_view("1:1") : *text);
         if (!units) {
-            session.echo("Enter a ratio such as 1:50.");
+            session.echo(UserText("Enter a ratio such as 1:50."));
             return Step::Continue;
         }
         auto done = typed_edit(session, [&](Drawing& work) {
@@ -684,7 +684,7 @@ EngineResult<Step> ObjectScaleM::take(Session& session, const std::vector<Handle
     for (Handle h : handles)
         if (is_annotative(**d, h)) kept.push_back(h);
     if (kept.empty()) {
-        session.echo("No annotative objects selected.");
+        session.echo(UserText("No annotative objects selected."));
         return Step::Done;
     }
     objects = std::move(kept);
@@ -759,7 +759,7 @@ EngineResult<Step> ObjectScaleM::input(Session& session, Input in) {
         } else if (word == "?") {
             echo_supported(session);
         } else {
-            session.echo("Invalid option keyword.");
+            session.echo(UserText("Invalid option keyword."));
         }
         return Step::Continue;
     }

@@ -309,7 +309,7 @@ EngineResult<Step> AngularM::input(Session& session, Input in) {
 EngineResult<Step> AngularM::pick(Session& session, Vec2 at) {
     const std::optional<Handle> hit = pick_at(session, at);
     if (!hit) {
-        session.echo("*Invalid selection*");
+        session.echo(UserText("*Invalid selection*"));
         return Step::Continue;
     }
     if (!first) {
@@ -340,7 +340,7 @@ EngineResult<Step> AngularM::pick(Session& session, Vec2 at) {
         arc = AngleGeometry{piece->arc.center, piece->arc.start_point(), piece->arc.end_point()};
         return Step::Continue;
     }
-    session.echo("Select an arc, circle or line.");
+    session.echo(UserText("Select an arc, circle or line."));
     return Step::Continue;
 }
 

@@ -112,7 +112,7 @@ EngineResult<Step> ArcLenM::input(Session& session, Input in) {
             if (auto narrowed = narrow_arc(*arc, partial->front(), point->p))
                 arc = narrowed;
             else
-                session.echo("The two points must be different.");
+                session.echo(UserText("The two points must be different."));
             partial.reset();
         }
         return Step::Continue;
@@ -122,7 +122,7 @@ EngineResult<Step> ArcLenM::input(Session& session, Input in) {
         if (!point) return Step::Continue;
         const std::optional<Handle> hit = pick_at(session, point->p);
         arc = hit ? arc_span_of(session, *hit) : std::nullopt;
-        if (!arc) session.echo("Select an arc.");
+        if (!arc) session.echo(UserText("Select an arc."));
         return Step::Continue;
     }
     if (point) {

@@ -282,7 +282,7 @@ EngineResult<Step> DimBreakM::input(Session& session, Input in) {
             if (!found.empty()) {
                 dims = {found.front()};
             } else if (!selection->handles.empty()) {
-                session.echo("Object selected is not a dimension.");
+                session.echo(UserText("Object selected is not a dimension."));
             }
             return Step::Continue;
         }

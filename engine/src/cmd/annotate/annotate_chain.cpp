@@ -168,7 +168,7 @@ EngineResult<JsonValue> run_baseline(Session& session, const json& args) {
 
 EngineResult<Step> ChainM::begin(Session& session) {
     if (last_linear(session)) return Step::Continue;
-    session.echo("No linear dimension to continue. Create one with DIMLINEAR first.");
+    session.echo(UserText("No linear dimension to continue. Create one with DIMLINEAR first."));
     return Step::Done;
 }
 
@@ -206,7 +206,7 @@ EngineResult<Step> ChainM::input(Session& session, Input in) {
     const auto* point = std::get_if<Input::Point>(&in.v);
     if (!point) return Step::Continue;
     const Dimension* previous = last_linear(session);
-    if (!previous) return fail(EngineError::message("no linear dimension"));
+    if (!previous) return fail(EngineError::message(UserText("no linear dimension")));
     auto h = add_dim(session, boxed_dim(chained(session, *previous, baseline, point->p)));
     if (!h) return fail(h.error());
     created.push_back(*h);
@@ -219,7 +219,7 @@ EngineResult<Step> ChainM::select(Session& session, const Input& in) {
     if (!point) return Step::Continue;
     const std::optional<Handle> hit = pick_at(session, point->p);
     if (!hit) {
-        session.echo("*Invalid selection*");
+        session.echo(UserText("*Invalid selection*"));
         return Step::Continue;
     }
     // The picked dimension is the one the next point chains from.
@@ -227,7 +227,7 @@ EngineResult<Step> ChainM::select(Session& session, const Input& in) {
     session.last_dim = hit;
     if (!last_linear(session)) {
         session.last_dim = last;
-        session.echo("Select a linear or aligned dimension.");
+        session.echo(UserText("Select a linear or aligned dimension."));
         return Step::Continue;
     }
     selecting = false;

@@ -112,7 +112,7 @@ bool DimText::answer(Session& session, const Input& input) {
             angle = *a;
             pending = Pending::Nothing;
         } else {
-            session.echo("Requires a valid angle.");
+            session.echo(UserText("Requires a valid angle."));
         }
         return true;
     }

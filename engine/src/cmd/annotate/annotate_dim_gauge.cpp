@@ -115,7 +115,7 @@ EngineResult<Step> InspectM::input(Session& session, Input in) {
         if (chosen->empty()) return Step::Done;
         dims = dims_of(session, *chosen);
         if (dims.empty()) {
-            session.echo("No dimensions selected.");
+            session.echo(UserText("No dimensions selected."));
             return Step::Done;
         }
         return Step::Continue;

@@ -162,7 +162,7 @@ EngineResult<Step> DimEditM::select(Session& session) {
 EngineResult<Step> DimEditM::after_selection(Session& session, const std::vector<Handle>& handles) {
     std::vector<Handle> found = dims_of(session, handles);
     if (found.empty()) {
-        session.echo("No dimensions selected.");
+        session.echo(UserText("No dimensions selected."));
         return Step::Done;
     }
     if (mode == Mode::Oblique) {
@@ -232,7 +232,7 @@ EngineResult<Step> DimEditM::input(Session& session, Input in) {
             mode = Mode::Home;
             return select(session);
         }
-        if (typed) session.echo("Invalid option keyword.");
+        if (typed) session.echo(UserText("Invalid option keyword."));
         return Step::Continue;
     }
     if (mode == Mode::New && !text) {
@@ -246,7 +246,7 @@ EngineResult<Step> DimEditM::input(Session& session, Input in) {
         if (typed) {
             const auto a = session.angle_settings().direction(*typed);
             if (!a || !std::isfinite(*a)) {
-                session.echo("Requires a valid angle.");
+                session.echo(UserText("Requires a valid angle."));
                 return Step::Continue;
             }
             angle = *a;
@@ -259,7 +259,7 @@ EngineResult<Step> DimEditM::input(Session& session, Input in) {
         if (typed) {
             const auto a = session.angle_settings().direction(*typed);
             if (!a || !std::isfinite(*a)) {
-                session.echo("Requires a valid angle.");
+                session.echo(UserText("Requires a valid angle."));
                 return Step::Continue;
             }
             return run(session, dims, true, *a);

@@ -93,7 +93,7 @@ EngineResult<Step> JoggedM::input(Session& session, Input in) {
         const std::optional<Handle> hit = pick_at(session, point->p);
         const std::optional<CircleOf> picked = hit ? circle_of(session, *hit) : std::nullopt;
         if (!picked) {
-            session.echo("Object selected is not a circle or arc.");
+            session.echo(UserText("Object selected is not a circle or arc."));
             return Step::Continue;
         }
         circle = *picked;
@@ -161,7 +161,7 @@ EngineResult<Step> JogLineM::input(Session& session, Input in) {
     const std::optional<Handle> chosen = first_jogable(session, selected->handles);
     if (!chosen) {
         // A pick on empty space selects nothing and says nothing.
-        if (!selected->handles.empty()) session.echo("Select a linear or aligned dimension.");
+        if (!selected->handles.empty()) session.echo(UserText("Select a linear or aligned dimension."));
         return Step::Continue;
     }
     if (remove) return run_jogline_step(session, json{{"handle", chosen->hex()}, {"remove", true}});

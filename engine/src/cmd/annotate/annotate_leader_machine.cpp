@@ -215,7 +215,7 @@ EngineResult<Step> MLeaderM::option_input(Session& session, const Input& in) {
                                 sub == Sub::ContentType || sub == Sub::BlockAttach;
     if (keyword_prompt) {
         if (typed) {
-            session.echo("Invalid option keyword.");
+            session.echo(UserText("Invalid option keyword."));
             return Step::Continue;
         }
         if (enter) {
@@ -286,7 +286,7 @@ EngineResult<Step> MLeaderM::option_input(Session& session, const Input& in) {
         if (!typed) return Step::Continue;
         const auto n = mleader_max_points(typed->text);
         if (!n) {
-            session.echo("Requires an integer between 2 and 64.");
+            session.echo(UserText("Requires an integer between 2 and 64."));
             return Step::Continue;
         }
         max_points = *n;
@@ -299,7 +299,7 @@ EngineResult<Step> MLeaderM::option_input(Session& session, const Input& in) {
         const auto a = units::parse_units(zendral_base::utf8::trim(typed->text),
                                           session.angle_settings().units);
         if (!a || !(a->radians >= 0.0)) {
-            session.echo("Requires a valid angle.");
+            session.echo(UserText("Requires a valid angle."));
             return Step::Continue;
         }
         (sub == Sub::FirstAngle ? first_angle : second_angle) = a->radians;
@@ -327,12 +327,12 @@ EngineResult<Step> MLeaderM::option_input(Session& session, const Input& in) {
 
 EngineResult<Step> MLeaderM::finish(Session& session) {
     if (leader_type == LeaderType::None && !content) {
-        session.echo("A multileader needs a leader line or content; nothing was drawn.");
+        session.echo(UserText("A multileader needs a leader line or content; nothing was drawn."));
         return Step::Cancelled;
     }
     const std::vector<Vec2> ordered = arrow_to_landing(points);
     auto kind = mleader_kind(session, ordered, text.value_or(""), landing);
-    if (!kind) return fail(EngineError::message("bad leader"));
+    if (!kind) return fail(EngineError::message(UserText("bad leader")));
     auto applied = mleader_content::apply(session, std::move(*kind), content_options());
     if (!applied) return fail(applied.error());
     auto added = session.add_entity(std::move(*applied));

@@ -217,7 +217,7 @@ EngineResult<Step> LinearM::input(Session& session, Input in) {
                 rotation = *a;
                 asking_angle = false;
             } else {
-                session.echo("Requires a valid angle.");
+                session.echo(UserText("Requires a valid angle."));
             }
         } else {
             asking_angle = false;
@@ -231,12 +231,12 @@ EngineResult<Step> LinearM::input(Session& session, Input in) {
         if (!point) return Step::Continue;
         const auto hit = pick_at(session, point->p);
         if (!hit) {
-            session.echo("*Invalid selection*");
+            session.echo(UserText("*Invalid selection*"));
             return Step::Continue;
         }
         const auto origins = origins_of(session, *hit, false);
         if (!origins) {
-            session.echo("Object cannot be dimensioned this way.");
+            session.echo(UserText("Object cannot be dimensioned this way."));
             return Step::Continue;
         }
         points = {origins->first, origins->second};

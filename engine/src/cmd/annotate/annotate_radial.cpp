@@ -127,7 +127,7 @@ EngineResult<Step> RadialM::input(Session& session, Input in) {
         if (point_on_circle(circle->center, circle->radius, point->p).dist(circle->center) <=
             kRadialSamePoint)
             return fail(
-                EngineError::message("The dimension line location must differ from the center."));
+                EngineError::message(UserText("The dimension line location must differ from the center.")));
         auto added = add_dim(session, kind(session, circle->center, circle->radius, point->p));
         if (!added) return fail(added.error());
         return Step::Done;
@@ -137,7 +137,7 @@ EngineResult<Step> RadialM::input(Session& session, Input in) {
     const std::optional<Handle> hit = pick_at(session, point->p);
     std::optional<CircleOf> found = hit ? circle_of(session, *hit) : std::nullopt;
     if (!found) {
-        session.echo("Object selected is not a circle or arc.");
+        session.echo(UserText("Object selected is not a circle or arc."));
         return Step::Continue;
     }
     circle = found;

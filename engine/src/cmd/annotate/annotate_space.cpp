@@ -183,7 +183,7 @@ EngineResult<Step> DimSpaceM::input(Session& session, Input in) {
         if (word == "a" || word == "auto") return finish(session, false, 0.0);
         const std::optional<double> value = units::parse_distance(trimmed);
         if (value && *value >= 0 && std::isfinite(*value)) return finish(session, true, *value);
-        session.echo("Requires a non-negative number or Auto.");
+        session.echo(UserText("Requires a non-negative number or Auto."));
         return Step::Continue;
     }
 
@@ -197,7 +197,7 @@ EngineResult<Step> DimSpaceM::input(Session& session, Input in) {
         const std::vector<Handle> dims = dims_of(session, {picked.front()});
         phase = machines::SelectPhase{};
         if (dims.empty()) {
-            session.echo("Select a dimension.");
+            session.echo(UserText("Select a dimension."));
             phase.single = true;
             return Step::Continue;
         }

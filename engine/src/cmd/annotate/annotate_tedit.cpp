@@ -171,7 +171,7 @@ EngineResult<Step> TEditM::input(Session& session, Input in) {
         if (!dims.empty()) {
             handle = dims.front();
         } else if (!picked->handles.empty()) {
-            session.echo("Object selected is not a dimension.");
+            session.echo(UserText("Object selected is not a dimension."));
         }
         return Step::Continue;
     }
@@ -181,7 +181,7 @@ EngineResult<Step> TEditM::input(Session& session, Input in) {
         if (typed == nullptr) return Step::Continue;
         const std::optional<double> a = session.angle_settings().direction(typed->text);
         if (!a) {
-            session.echo("Requires a valid angle.");
+            session.echo(UserText("Requires a valid angle."));
             return Step::Continue;
         }
         return run(*handle, session,

@@ -97,7 +97,7 @@ EngineResult<Step> AlignM::input(Session& session, Input in) {
         if (!word) return Step::Continue;
         const std::optional<double> distance = units::parse_distance(*word);
         if (!distance || !std::isfinite(*distance) || *distance < 0.0) {
-            session.echo("Requires a non-negative number.");
+            session.echo(UserText("Requires a non-negative number."));
             return Step::Continue;
         }
         option = AlignOption{AlignOption::Spacing{*distance}};
@@ -161,7 +161,7 @@ EngineResult<Step> AlignM::input(Session& session, Input in) {
                 return Step::Continue;
             }
         }
-        session.echo("Select a multileader.");
+        session.echo(UserText("Select a multileader."));
         pick = align_reference_pick();
         return Step::Continue;
     }

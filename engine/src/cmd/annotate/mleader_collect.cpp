@@ -290,7 +290,7 @@ EngineResult<Step> CollectM::input(Session& session, Input in) {
         const std::optional<double> value =
             units::parse_distance(zendral_base::utf8::trim(typed->text));
         if (!value || !std::isfinite(*value) || *value <= 0.0) {
-            session.echo("Requires a positive number.");
+            session.echo(UserText("Requires a positive number."));
             return Step::Continue;
         }
         width = *value;

@@ -207,7 +207,7 @@ EngineResult<Step> EditM::choose(Session& session, const Input& in) {
             return Step::Continue;
         }
     }
-    session.echo("Select a multileader.");
+    session.echo(UserText("Select a multileader."));
     pick = machines::SelectPhase{};
     pick.single = true;
     return Step::Continue;
@@ -219,7 +219,7 @@ EngineResult<Step> EditM::remove_at(Session& session, Vec2 p) {
     if (!ml) return Step::Cancelled;
     const std::optional<std::size_t> nearest = nearest_leader(*ml, p);
     if (!nearest) {
-        session.echo("No leader to remove.");
+        session.echo(UserText("No leader to remove."));
         return Step::Continue;
     }
     const std::size_t number = *nearest;

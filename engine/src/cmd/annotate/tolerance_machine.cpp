@@ -72,7 +72,7 @@ std::string ToleranceM::text() const {
 Step ToleranceM::at_location(Session& session) {
     stage = kLocation;
     if (frame_is_empty(text())) {
-        session.echo("The feature control frame is empty.");
+        session.echo(UserText("The feature control frame is empty."));
         return Step::Cancelled;
     }
     return Step::Continue;
@@ -107,7 +107,7 @@ EngineResult<Step> ToleranceM::input(Session& session, Input in) {
         } else if (typed) {
             const std::optional<GdtSymbol> s = GdtSymbol::parse(*typed);
             if (!s || s->value >= GdtSymbol::diameter) {
-                session.echo("Requires a geometric characteristic or None.");
+                session.echo(UserText("Requires a geometric characteristic or None."));
                 return Step::Continue;
             }
             line.symbol = *s;

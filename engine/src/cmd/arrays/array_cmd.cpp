@@ -85,7 +85,7 @@ EngineResult<Step> ArrayM::input(Session& session, Input in) {
     std::string type;
     if (const auto* k = std::get_if<Input::Keyword>(&in.v)) type = k->text;
     else if (is_enter(in)) type = "Rectangular";
-    else return fail(EngineError::message("Invalid option keyword."));
+    else return fail(EngineError::message(UserText("Invalid option keyword.")));
 
     if (type == "PAth" || type == "POlar") {
         auto machine = type == "PAth" ? hand_to_path(session, objects)

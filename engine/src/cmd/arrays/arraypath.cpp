@@ -96,15 +96,15 @@ EngineResult<std::vector<Handle>> arraypath(Session& session, const std::vector<
     if (!path_entity) return fail(path_entity.error());
     const std::optional<curves::Chain> chain = curves::Chain::of(path_entity->kind);
     if (!chain)
-        return fail(objectedit::other("Select a line, arc, circle, polyline, ellipse or spline as the path."));
+        return fail(objectedit::other(UserText("Select a line, arc, circle, polyline, ellipse or spline as the path.")));
     const double length = apath_length(*chain);
-    if (!(length > 1e-12)) return fail(objectedit::other("The path has no length."));
+    if (!(length > 1e-12)) return fail(objectedit::other(UserText("The path has no length.")));
 
     std::vector<Handle> sources;
     sources.reserve(objects.size());
     for (Handle h : objects)
         if (h != path) sources.push_back(h);
-    if (sources.empty()) return fail(objectedit::other("Select objects to array."));
+    if (sources.empty()) return fail(objectedit::other(UserText("Select objects to array.")));
 
     std::uint64_t n = kApathDefaultCount;
     double step = 0.0;
@@ -216,10 +216,10 @@ EngineResult<Step> PathArrayM::input(Session& session, Input in) {
         const auto* point = std::get_if<Input::Point>(&in.v);
         if (!point) return Step::Continue;
         const std::optional<Handle> hit = curves::pick_at(session, point->p);
-        if (!hit) return fail(objectedit::other("*Invalid selection*"));
+        if (!hit) return fail(objectedit::other(UserText("*Invalid selection*")));
         auto picked = curves::entity(session, *hit);
         if (!picked) return fail(picked.error());
-        if (!curves::Chain::of(picked->kind)) return fail(objectedit::other("Select a curve as the path."));
+        if (!curves::Chain::of(picked->kind)) return fail(objectedit::other(UserText("Select a curve as the path.")));
         path = *hit;
         return Step::Continue;
     }
@@ -227,7 +227,7 @@ EngineResult<Step> PathArrayM::input(Session& session, Input in) {
     std::uint64_t n = kApathDefaultCount;
     if (const auto* text = std::get_if<Input::Text>(&in.v)) {
         const std::optional<double> v = units::parse_distance(text->text);
-        if (!v || !(*v >= 1.0)) return fail(objectedit::other("Requires a count of 1 or more."));
+        if (!v || !(*v >= 1.0)) return fail(objectedit::other(UserText("Requires a count of 1 or more.")));
         const double whole = std::floor(*v);
         n = whole >= 18446744073709551616.0 ? kApathMax : static_cast<std::uint64_t>(whole);
     } else if (!enter) {
@@ -237,7 +237,7 @@ EngineResult<Step> PathArrayM::input(Session& session, Input in) {
     auto made = arraypath(session, objects, *path, n, std::nullopt, true, &stayed);
     if (!made) return fail(made.error());
     session.set_selection(std::move(*made));
-    session.echo("Type = Path  Associative = No (" + std::to_string(n) + " items)");
+    session.echo(UserText("Type = Path  Associative = No ({n} items)", {{"n", std::to_string(n)}}));
     modify::echo_stayed(session, stayed, true);
     return Step::Done;
 }

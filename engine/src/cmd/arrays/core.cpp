@@ -60,7 +60,7 @@ EngineResult<T> undone(Session& session, const std::optional<Before>& before, En
 EngineResult<JsonValue> plain_copies(Session& session, std::span<const Handle> handles,
                                      const ArrayParams& params, Vec2 base) {
     if (params.levels > 1)
-        session.echo("Levels need an associative array; the copies are made on one level.");
+        session.echo(UserText("Levels need an associative array; the copies are made on one level."));
     const auto items = params.items();
     if (!items) return JsonValue(nlohmann::json{{"created", 0}});
     const std::vector<Mat3> mats = item_mats(*items, base);
@@ -158,7 +158,7 @@ EngineResult<JsonValue> make_assoc(Session& session, std::span<const Handle> han
         return fail(EngineError::message(
             "The objects nest block references too deeply to array (more than 16 levels)."));
     if (!base.is_finite())
-        return fail(EngineError::message("The array base point is not a valid point."));
+        return fail(EngineError::message(UserText("The array base point is not a valid point.")));
 
     // The names are free in the drawing as it stands; the source block takes
     // the first, the array block the next. Parameters that cannot give items
@@ -167,7 +167,7 @@ EngineResult<JsonValue> make_assoc(Session& session, std::span<const Handle> han
     const std::string source_name = current.anonymous_block_name("*U");
     params.source = source_name;
     if (!params.is_valid())
-        return fail(EngineError::message("The array parameters are not valid."));
+        return fail(EngineError::message(UserText("The array parameters are not valid.")));
 
     const std::optional<Before> before = before_of(session);
     auto writable = session.doc_mut();
@@ -189,7 +189,7 @@ EngineResult<JsonValue> make_assoc(Session& session, std::span<const Handle> han
     auto array_block = std::make_shared<Block>(Block::make(array_name));
     if (!params.put_item_entities(d, array_block->entities))
         return undone<JsonValue>(session, before,
-                                 EngineError::message("The array parameters are not valid."));
+                                 EngineError::message(UserText("The array parameters are not valid.")));
     array_block->array = std::move(params);
     d.blocks[array_name] = std::move(array_block);
 

@@ -49,7 +49,7 @@ EngineResult<std::optional<double>> angle(const Input& input, const units::Angle
     if (typed == nullptr) return std::optional<double>{};
     if (const auto parsed = units::parse_units(typed->text, settings.units))
         return std::optional<double>{parsed->radians * kDegreesPerRadian};
-    return fail(EngineError::message("Requires a valid angle in degrees."));
+    return fail(EngineError::message(UserText("Requires a valid angle in degrees.")));
 }
 
 YesNo yes_no(const Input& input, bool current) {
@@ -71,6 +71,10 @@ YesNo yes_no(const Input& input, bool current) {
 
 EngineError other(std::string text) {
     return EngineError::message(std::move(text));
+}
+
+EngineError other(UserText said) {
+    return EngineError::message(std::move(said));
 }
 
 } // namespace zendral_engine::cmd::array

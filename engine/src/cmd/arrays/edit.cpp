@@ -93,12 +93,12 @@ bool arredit_in_use(const Drawing& d, std::string_view name) {
 
 EngineResult<ArrayView> array_of(const Drawing& drawing, Handle handle) {
     const EntityPtr* entity = drawing.entity(handle);
-    if (!entity) return fail(EngineError::message("No such object."));
+    if (!entity) return fail(EngineError::message(UserText("No such object.")));
     std::optional<ArrayParams> params = drawing.array_params(**entity);
     const auto* ins = (*entity)->kind.get<zendral_model::Insert>();
-    if (!params || !ins) return fail(EngineError::message("The object is not an associative array."));
+    if (!params || !ins) return fail(EngineError::message(UserText("The object is not an associative array.")));
     const std::shared_ptr<const zendral_model::Block>* block = drawing.block(ins->block);
-    if (!block) return fail(EngineError::message("The array's block is missing."));
+    if (!block) return fail(EngineError::message(UserText("The array's block is missing.")));
     return ArrayView{*ins, *block, std::move(*params)};
 }
 
@@ -115,7 +115,7 @@ EngineResult<Mat3> item_place(const ArrayParams& params, Address address) {
             if (item.i == address.i && item.j == address.j && item.level == address.level)
                 return arredit_item_mat(item);
     }
-    return fail(EngineError::message("The array has no such item."));
+    return fail(EngineError::message(UserText("The array has no such item.")));
 }
 
 std::optional<Address> item_at(const Drawing& drawing, Handle handle, Vec2 point,

@@ -37,20 +37,9 @@ using Stage = EditM::Stage;
 
 namespace {
 
-constexpr const char* kEmNoArray = "No array selected.";
-constexpr const char* kEmNotArray = "The object is not an associative array.";
-constexpr const char* kEmBadOption = "Invalid option keyword.";
-constexpr const char* kEmNumber = "Requires a number.";
-constexpr const char* kEmDistance = "Requires a nonzero distance.";
-constexpr const char* kEmYesNo = "Requires Yes or No.";
-constexpr const char* kEmSourceMissing = "The array's source block is missing.";
-constexpr const char* kEmNoItem = "No array item there; select an item of the array.";
-constexpr const char* kEmNoReplacement = "No replacement objects.";
-constexpr const char* kEmRestored = "Replaced items were restored.";
-constexpr const char* kEmKeyPoints = "Key points are not available yet; specify a point.";
 
-EngineError em_message(const char* text) {
-    return EngineError::message(text);
+EngineError em_message(UserText said) {
+    return EngineError::message(std::move(said));
 }
 
 const Drawing* em_drawing(const Session& session) {
@@ -191,14 +180,14 @@ EngineResult<std::optional<double>> EditM::distance(const Session& session, cons
                                                     double current) const {
     std::optional<double> value;
     if (const auto* point = std::get_if<Input::Point>(&in.v)) {
-        if (!array) return fail(em_message(kEmNoArray));
+        if (!array) return fail(em_message(UserText("No array selected.")));
         const Drawing* d = em_drawing(session);
         if (d == nullptr) return fail(EngineError::no_document());
         auto view = array_of(*d, *array);
         if (!view) return fail(view.error());
         const Mat3 p = placement(*view);
         const std::optional<Mat3> inverse = zero_scale(p) ? std::nullopt : p.inverse();
-        if (!inverse) return fail(em_message(kEmDistance));
+        if (!inverse) return fail(em_message(UserText("Requires a nonzero distance.")));
         const Vec2 q = inverse->apply(point->p);
         value = std::hypot(q.x, q.y);
     } else if (const auto* text = std::get_if<Input::Text>(&in.v)) {
@@ -209,12 +198,12 @@ EngineResult<std::optional<double>> EditM::distance(const Session& session, cons
     } else {
         return std::optional<double>();
     }
-    if (!std::isfinite(*value) || std::abs(*value) <= 1e-12) return fail(em_message(kEmDistance));
+    if (!std::isfinite(*value) || std::abs(*value) <= 1e-12) return fail(em_message(UserText("Requires a nonzero distance.")));
     return value;
 }
 
 EngineResult<void> EditM::change(Session& session, const Modification& modify) const {
-    if (!array) return fail(em_message(kEmNoArray));
+    if (!array) return fail(em_message(UserText("No array selected.")));
     const Drawing* d = em_drawing(session);
     if (d == nullptr) return fail(EngineError::no_document());
     auto view = array_of(*d, *array);
@@ -319,10 +308,10 @@ EngineResult<Step> EditM::input(Session& session, Input in) {
                 return Step::Continue;
             }
         }
-        return fail(em_message(kEmNotArray));
+        return fail(em_message(UserText("The object is not an associative array.")));
     }
     if (stage == Stage::ReplacementObjects) return replacement_step(session, in);
-    if (!array) return fail(em_message(kEmNoArray));
+    if (!array) return fail(em_message(UserText("No array selected.")));
 
     switch (stage) {
     case Stage::Options:
@@ -350,7 +339,7 @@ EngineResult<Step> EditM::input(Session& session, Input in) {
         const auto* text = std::get_if<Input::Text>(&in.v);
         if (text == nullptr) return Step::Continue;
         const std::optional<double> v = units::parse_distance(text->text);
-        if (!v || !std::isfinite(*v)) return fail(em_message(kEmNumber));
+        if (!v || !std::isfinite(*v)) return fail(em_message(UserText("Requires a number.")));
         auto done = change(session, [&](ArrayParams& p) -> EngineResult<void> {
             if (auto* r = std::get_if<RectArray>(&p.kind)) r->row_elevation = *v;
             if (auto* polar = std::get_if<PolarArray>(&p.kind)) polar->row_elevation = *v;
@@ -366,7 +355,7 @@ EngineResult<Step> EditM::input(Session& session, Input in) {
     case Stage::RotateItems: {
         const std::optional<ArrayParams> p = params(session);
         const YesNo answer = yes_no(in, em_current(p).rotate);
-        if (answer == YesNo::Invalid) return fail(em_message(kEmYesNo));
+        if (answer == YesNo::Invalid) return fail(em_message(UserText("Requires Yes or No.")));
         auto done = change(session, [&](ArrayParams& q) -> EngineResult<void> {
             if (auto* polar = std::get_if<PolarArray>(&q.kind))
                 polar->rotate = answer == YesNo::Yes;
@@ -392,7 +381,7 @@ EngineResult<Step> EditM::options(Session& session, const Input& in) {
     const Prompt shown = prompt(session);
     if (kw == nullptr ||
         std::find(shown.keywords.begin(), shown.keywords.end(), kw->text) == shown.keywords.end())
-        return fail(em_message(kEmBadOption));
+        return fail(em_message(UserText("Invalid option keyword.")));
     const std::string& k = kw->text;
     if (k == "eXit") return Step::Done;
     if (k == "RESet") {
@@ -401,7 +390,7 @@ EngineResult<Step> EditM::options(Session& session, const Input& in) {
             return {};
         });
         if (!done) return fail(done.error());
-        session.echo(kEmRestored);
+        session.echo(UserText("Replaced items were restored."));
         return Step::Continue;
     }
     if (k == "REPlace") {
@@ -426,12 +415,12 @@ EngineResult<Step> EditM::options(Session& session, const Input& in) {
             stage = next;
             return Step::Continue;
         }
-    return fail(em_message(kEmBadOption));
+    return fail(em_message(UserText("Invalid option keyword.")));
 }
 
 EngineResult<Step> EditM::base_point(Session& session, const Input& in) {
     if (std::holds_alternative<Input::Keyword>(in.v)) {
-        session.echo(kEmKeyPoints);
+        session.echo(UserText("Key points are not available yet; specify a point."));
         return Step::Continue;
     }
     const Drawing* d = em_drawing(session);
@@ -447,7 +436,7 @@ EngineResult<Step> EditM::base_point(Session& session, const Input& in) {
             auto view = array_of(*d, *array);
             if (!view) return fail(view.error());
             const auto* src = d->block(view->params.source);
-            if (src == nullptr) return fail(em_message(kEmSourceMissing));
+            if (src == nullptr) return fail(em_message(UserText("The array's source block is missing.")));
             zendral_geom::Bounds2 box;
             for (const zendral_model::EntityPtr& e : (*src)->entities)
                 box.merge(zendral_model::extents::entity_bounds(*d, *e, 0));
@@ -594,7 +583,7 @@ EngineResult<Step> EditM::pick_step(Session& session, const Input& in) {
     }
     const bool replacing_item = stage == Stage::ItemToReplace;
     if (replacing_item && std::holds_alternative<Input::Keyword>(in.v)) {
-        if (!replacement_block) return fail(em_message(kEmNoReplacement));
+        if (!replacement_block) return fail(em_message(UserText("No replacement objects.")));
         const std::string block = *replacement_block;
         auto done = change(session, [&](ArrayParams& p) -> EngineResult<void> {
             p.source = block;
@@ -606,12 +595,12 @@ EngineResult<Step> EditM::pick_step(Session& session, const Input& in) {
     }
     const auto* point = std::get_if<Input::Point>(&in.v);
     if (point == nullptr) return Step::Continue;
-    if (replacing_item && !replacement_block) return fail(em_message(kEmNoReplacement));
+    if (replacing_item && !replacement_block) return fail(em_message(UserText("No replacement objects.")));
     const Drawing* d = em_drawing(session);
     if (d == nullptr) return fail(EngineError::no_document());
     const double tolerance = session.settings.pickbox * session.pixel_size();
     const std::optional<Address> at = item_at(*d, *array, point->p, tolerance);
-    if (!at) return fail(em_message(kEmNoItem));
+    if (!at) return fail(em_message(UserText("No array item there; select an item of the array.")));
     if (!replacing_item) {
         auto opened = open_source(session, *array, at->i, at->j, at->level);
         if (!opened) return fail(opened.error());

@@ -40,7 +40,7 @@ EngineResult<const Drawing*> arredit_current(const Session& session) {
 
 EngineResult<void> rebuild(Session& session, Handle handle, ArrayParams params,
                            std::optional<Vec2> insertion) {
-    if (!params.is_valid()) return fail(EngineError::message("The array parameters are not valid."));
+    if (!params.is_valid()) return fail(EngineError::message(UserText("The array parameters are not valid.")));
     auto current = arredit_current(session);
     if (!current) return fail(current.error());
     const Drawing& now = **current;
@@ -48,7 +48,7 @@ EngineResult<void> rebuild(Session& session, Handle handle, ArrayParams params,
     if (!view) return fail(view.error());
 
     const std::shared_ptr<const Block>* source = now.block(params.source);
-    if (!source) return fail(EngineError::message("The array's source block is missing."));
+    if (!source) return fail(EngineError::message(UserText("The array's source block is missing.")));
     // An empty source still costs one object per item.
     const std::uint64_t per_item = std::max<std::uint64_t>((*source)->entities.size(), 1);
     const std::uint64_t objects = saturating_times(params.item_count(), per_item);
@@ -71,7 +71,7 @@ EngineResult<void> rebuild(Session& session, Handle handle, ArrayParams params,
     const std::string name = d.anonymous_block_name("*U");
     auto block = std::make_shared<Block>(Block::make(name));
     if (!params.put_item_entities(d, block->entities))
-        return fail(EngineError::message("The array parameters are not valid."));
+        return fail(EngineError::message(UserText("The array parameters are not valid.")));
     block->array = std::move(params);
     d.blocks[name] = std::move(block);
 
@@ -94,11 +94,11 @@ EngineResult<void> rebase(Session& session, Handle handle, Vec2 base) {
         if (!view) return fail(view.error());
         const Mat3 p = placement(*view);
         const std::optional<Mat3> inverse = p.inverse();
-        if (zero_scale(p) || !inverse) return fail(EngineError::message("The array's scale is zero."));
+        if (zero_scale(p) || !inverse) return fail(EngineError::message(UserText("The array's scale is zero.")));
         const Vec2 d = inverse->apply(base);
-        if (!d.is_finite()) return fail(EngineError::message("Requires a valid base point."));
+        if (!d.is_finite()) return fail(EngineError::message(UserText("Requires a valid base point.")));
         const std::shared_ptr<const Block>* source = (*current)->block(view->params.source);
-        if (!source) return fail(EngineError::message("The array's source block is missing."));
+        if (!source) return fail(EngineError::message(UserText("The array's source block is missing.")));
 
         // The same objects measured from the source point that item [0, 0, 0]
         // draws at the new base point.
@@ -128,7 +128,7 @@ EngineResult<std::string> block_from(Session& session, Handle handle,
     if (!view) return fail(view.error());
     const Mat3 p = placement(*view);
     const std::optional<Mat3> inverse = p.inverse();
-    if (zero_scale(p) || !inverse) return fail(EngineError::message("The array's scale is zero."));
+    if (zero_scale(p) || !inverse) return fail(EngineError::message(UserText("The array's scale is zero.")));
 
     std::vector<Entity> copies;
     for (Handle h : objects) {
@@ -137,11 +137,11 @@ EngineResult<std::string> block_from(Session& session, Handle handle,
         if (!e) continue;
         copies.push_back(Entity{Handle{}, (*e)->common, (*e)->kind});
     }
-    if (copies.empty()) return fail(EngineError::message("Select objects other than the array."));
+    if (copies.empty()) return fail(EngineError::message(UserText("Select objects other than the array.")));
     const std::vector<std::string> own{view->reference.block, view->params.source};
     for (const Entity& c : copies)
         if (refers_to(now, c.kind, own))
-            return fail(EngineError::message("An array's items can't contain the array itself."));
+            return fail(EngineError::message(UserText("An array's items can't contain the array itself.")));
     NestMemo memo;
     if (nesting(now, copies, memo, 0) >= kNestRefused)
         return fail(EngineError::message(

@@ -144,7 +144,7 @@ EngineResult<JsonValue> arredit_run(Session& session, const json& args) {
     if (!view) return fail(view.error());
     const Mat3 p = placement(*view);
     const std::optional<Mat3> inverse = p.inverse();
-    if (zero_scale(p) || !inverse) return fail(EngineError::message("The array's scale is zero."));
+    if (zero_scale(p) || !inverse) return fail(EngineError::message(UserText("The array's scale is zero.")));
 
     if (const json* reset = arredit_member(args, "reset"); reset && *reset == true) {
         auto now = arredit_view(session, *handle);
@@ -211,12 +211,12 @@ std::optional<Address> item_param(const json& value) {
 EngineResult<double> fill_angle(double degrees) {
     const double size = std::abs(degrees);
     if (!(size >= 1e-9) || size > 360.000000001)
-        return fail(EngineError::message("Requires a fill angle between -360 and 360 degrees (not 0)."));
+        return fail(EngineError::message(UserText("Requires a fill angle between -360 and 360 degrees (not 0).")));
     return std::clamp(degrees, -360.0, 360.0);
 }
 
 EngineResult<double> fill_from_between(std::uint32_t items, double between) {
-    if (!(std::abs(between) >= 1e-9)) return fail(EngineError::message("Requires a nonzero angle."));
+    if (!(std::abs(between) >= 1e-9)) return fail(EngineError::message(UserText("Requires a nonzero angle.")));
     if (std::abs(std::abs(between) * items - 360.0) < 1e-9) return std::copysign(360.0, between);
     const double fill = between * std::max<double>(static_cast<double>(items) - 1.0, 1.0);
     if (!(std::abs(fill) <= 360.000000001))

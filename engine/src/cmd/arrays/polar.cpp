@@ -121,8 +121,6 @@ constexpr Accept kPolarNumber{.number = true, .enter = true};
 constexpr Accept kPolarDistance{.point = true, .number = true, .enter = true};
 constexpr Accept kPolarWord{.enter = true};
 
-constexpr const char* kPolarLevelsNote =
-    "Levels need an associative array; the copies are made on one level.";
 
 // The largest value a count may take: MAXARRAY over the other two counts and
 // the objects (each at least 1), never below 1.
@@ -162,10 +160,6 @@ zendral_model::EntityKind polar_grip_square(Vec2 at, double half) {
     return zendral_model::EntityKind{std::move(sq)};
 }
 
-constexpr const char* kPolarSpanRefused =
-    "The items would span more than 360 degrees; enter a smaller angle or fewer items.";
-constexpr const char* kPolarFillRefused =
-    "Requires a fill angle between -360 and 360 degrees (not 0).";
 
 } // namespace
 
@@ -181,14 +175,14 @@ EngineResult<std::optional<double>> PolarM::distance(const Session&, const Input
         v = p->p.dist(from);
     } else if (const auto* t = std::get_if<Input::Text>(&in.v)) {
         v = units::parse_distance(t->text);
-        if (!v) return fail(other("Requires a nonzero distance."));
+        if (!v) return fail(other(UserText("Requires a nonzero distance.")));
     } else if (std::holds_alternative<Input::Enter>(in.v)) {
         return std::optional<double>(current);
     } else {
         return std::optional<double>();
     }
     if (!std::isfinite(*v) || std::abs(*v) <= 1e-12)
-        return fail(other("Requires a nonzero distance."));
+        return fail(other(UserText("Requires a nonzero distance.")));
     return v;
 }
 
@@ -211,7 +205,8 @@ void PolarM::ready(Session& session) {
             }
         }
     }
-    session.echo(std::string("Type = Polar  Associative = ") + (associative ? "Yes" : "No"));
+    session.echo(UserText("Type = Polar  Associative = {associative}",
+                          {{"associative", associative ? "Yes" : "No"}}));
 }
 
 EngineResult<Step> PolarM::begin(Session& session) {
@@ -351,11 +346,11 @@ EngineResult<Step> PolarM::input(Session& session, Input in) {
             if (keyword->text == "Base point") {
                 at = At::BaseFromCenter;
             } else {
-                session.echo("A rotation axis (3D) is not available yet; specify the center point.");
+                session.echo(UserText("A rotation axis (3D) is not available yet; specify the center point."));
             }
             return Step::Continue;
         }
-        return fail(other("Requires a point or an option keyword."));
+        return fail(other(UserText("Requires a point or an option keyword.")));
 
     case At::BaseFromCenter:
     case At::BaseFromOptions: {
@@ -367,7 +362,7 @@ EngineResult<Step> PolarM::input(Session& session, Input in) {
             base.reset();
             at = back;
         } else if (keyword) {
-            session.echo("Key points are not available yet; specify a point.");
+            session.echo(UserText("Key points are not available yet; specify a point."));
         }
         return Step::Continue;
     }
@@ -384,7 +379,7 @@ EngineResult<Step> PolarM::input(Session& session, Input in) {
             else if (k == "ROWs") at = At::Rows;
             else if (k == "Levels") at = At::Levels;
             else if (k == "eXit") return finish(session);
-            else return fail(other("Invalid option keyword."));
+            else return fail(other(UserText("Invalid option keyword.")));
             return Step::Continue;
         }
         if (enter) return finish(session);
@@ -403,7 +398,7 @@ EngineResult<Step> PolarM::input(Session& session, Input in) {
             at = At::Grip;
             return Step::Continue;
         }
-        return fail(other("Invalid option keyword."));
+        return fail(other(UserText("Invalid option keyword.")));
 
     case At::Grip: {
         if (enter) {
@@ -425,7 +420,7 @@ EngineResult<Step> PolarM::input(Session& session, Input in) {
     case At::RotateItems: {
         bool& flag = at == At::Associative ? associative : rotate;
         const YesNo answer = yes_no(in, flag);
-        if (answer == YesNo::Invalid) return fail(other("Requires Yes or No."));
+        if (answer == YesNo::Invalid) return fail(other(UserText("Requires Yes or No.")));
         flag = answer == YesNo::Yes;
         at = At::Options;
         return Step::Continue;
@@ -450,14 +445,14 @@ EngineResult<Step> PolarM::input(Session& session, Input in) {
         if (!f) return fail(f.error());
         if (!*f) return Step::Continue;
         const double step = **f;
-        if (std::abs(step) < 1e-9) return fail(other("Requires a nonzero angle."));
+        if (std::abs(step) < 1e-9) return fail(other(UserText("Requires a nonzero angle.")));
         const double n = static_cast<double>(items);
         const double spread = std::abs(std::abs(step) * n - 360.0) < 1e-9
                                   ? std::copysign(360.0, step)
                                   : step * static_cast<double>(std::max<std::uint64_t>(
                                                items > 0 ? items - 1 : 0, 1));
         if (std::abs(spread) > 360.000000001) {
-            return fail(other(kPolarSpanRefused));
+            return fail(other(UserText("The items would span more than 360 degrees; enter a smaller angle or fewer items.")));
         }
         fill = spread;
         at = At::Options;
@@ -470,7 +465,7 @@ EngineResult<Step> PolarM::input(Session& session, Input in) {
         if (!*f) return Step::Continue;
         const double v = **f;
         if (!(std::abs(v) >= 1e-9 && std::abs(v) <= 360.000000001))
-            return fail(other(kPolarFillRefused));
+            return fail(other(UserText("Requires a fill angle between -360 and 360 degrees (not 0).")));
         fill = std::clamp(v, -360.0, 360.0);
         at = At::Options;
         return Step::Continue;
@@ -519,7 +514,7 @@ EngineResult<Step> PolarM::input(Session& session, Input in) {
         const auto* text = std::get_if<Input::Text>(&in.v);
         if (!text) return Step::Continue;
         const std::optional<double> v = units::parse_distance(text->text);
-        if (!v || !std::isfinite(*v)) return fail(other("Requires a number."));
+        if (!v || !std::isfinite(*v)) return fail(other(UserText("Requires a number.")));
         row_elevation = *v;
         if (std::abs(*v) > 1e-12 && !associative) {
             session.echo("Row elevations need an associative array; the copies stay at the same "
@@ -549,7 +544,7 @@ EngineResult<Step> PolarM::input(Session& session, Input in) {
         if (*d) {
             level_spacing = **d;
             at = At::Options;
-            if (!associative && levels >= 2) session.echo(kPolarLevelsNote);
+            if (!associative && levels >= 2) session.echo(UserText("Levels need an associative array; the copies are made on one level."));
         }
         return Step::Continue;
     }
@@ -573,7 +568,7 @@ EngineResult<Step> PolarM::finish(Session& session) {
         polar_total(items, rows, associative ? levels : 1, objects.size());
     const std::uint64_t limit = session.settings.maxarray;
     if (made > limit) return fail(polar_too_many(made, limit));
-    if (!associative && levels >= 2) session.echo(kPolarLevelsNote);
+    if (!associative && levels >= 2) session.echo(UserText("Levels need an associative array; the copies are made on one level."));
     const Vec2 b = base_point(session, center);
     ArrayParams params = polar_params(center, b, items, fill, rotate, rows, row_spacing,
                                       row_elevation, associative ? levels : 1, level_spacing);
@@ -633,7 +628,7 @@ EngineResult<PolarM> PolarM::moved(const Session& session, PolarGrip grip, Vec2 
             m.fill = std::abs(whole - 360.0) < 1e-9
                          ? std::copysign(360.0, fill)
                          : std::copysign(step * static_cast<double>(n - 1), fill);
-            if (std::abs(m.fill) > 360.000000001) return fail(other(kPolarSpanRefused));
+            if (std::abs(m.fill) > 360.000000001) return fail(other(UserText("The items would span more than 360 degrees; enter a smaller angle or fewer items.")));
         }
         m.items = n;
         return m;
@@ -641,7 +636,7 @@ EngineResult<PolarM> PolarM::moved(const Session& session, PolarGrip grip, Vec2 
     case PolarGrip::FillAngle: {
         if (!p.is_finite()) return m;
         const double f = 2.0 * polar_turn(ray, to, fill);
-        if (!(f >= 1e-9 && f <= 360.000000001)) return fail(other(kPolarFillRefused));
+        if (!(f >= 1e-9 && f <= 360.000000001)) return fail(other(UserText("Requires a fill angle between -360 and 360 degrees (not 0).")));
         m.fill = std::copysign(std::min(f, 360.0), fill);
         return m;
     }

@@ -43,8 +43,6 @@ using zendral_engine::cmd::detail::is_enter;
 using zendral_engine::cmd::detail::line;
 
 constexpr std::uint64_t kRectAll = std::numeric_limits<std::uint64_t>::max();
-constexpr const char* kRectLevelsFlat =
-    "Levels need an associative array; the copies are made on one level.";
 
 std::uint64_t rect_mul(std::uint64_t a, std::uint64_t b) {
     if (a != 0 && b > kRectAll / a) return kRectAll;
@@ -96,7 +94,7 @@ EngineResult<std::optional<double>> rect_distance(const Input& in, Vec2 from, do
     if (is_enter(in)) return std::optional<double>(current);
     if (const auto* t = std::get_if<Input::Text>(&in.v)) {
         const std::optional<double> parsed = units::parse_distance(t->text);
-        if (!parsed) return fail(EngineError::message("Requires a nonzero distance."));
+        if (!parsed) return fail(EngineError::message(UserText("Requires a nonzero distance.")));
         v = *parsed;
     } else if (const auto* p = std::get_if<Input::Point>(&in.v)) {
         v = (p->p - from).len();
@@ -104,7 +102,7 @@ EngineResult<std::optional<double>> rect_distance(const Input& in, Vec2 from, do
         return std::optional<double>();
     }
     if (!std::isfinite(v) || !(std::abs(v) > 1e-12))
-        return fail(EngineError::message("Requires a nonzero distance."));
+        return fail(EngineError::message(UserText("Requires a nonzero distance.")));
     return std::optional<double>(v);
 }
 
@@ -231,8 +229,8 @@ EngineResult<Step> RectM::ready(Session& session) {
     associative = associative_default(*d);
     centroid = rect_centre(box);
     base = centroid;
-    session.echo(std::string("Type = Rectangular  Associative = ") +
-                 (associative ? "Yes" : "No"));
+    session.echo(UserText("Type = Rectangular  Associative = {associative}",
+                          {{"associative", associative ? "Yes" : "No"}}));
     return Step::Continue;
 }
 
@@ -373,7 +371,7 @@ EngineResult<Step> RectM::input(Session& session, Input in) {
         return grip_point(session, in);
     case At::Associative: {
         const YesNo answer = yes_no(in, associative);
-        if (answer == YesNo::Invalid) return fail(other("Requires Yes or No."));
+        if (answer == YesNo::Invalid) return fail(other(UserText("Requires Yes or No.")));
         associative = answer == YesNo::Yes;
         at = At::Options;
         return Step::Continue;
@@ -386,7 +384,7 @@ EngineResult<Step> RectM::input(Session& session, Input in) {
             base = centroid;
             at = At::Options;
         } else if (keyword) {
-            session.echo("Key points are not available yet; specify a point.");
+            session.echo(UserText("Key points are not available yet; specify a point."));
         }
         return Step::Continue;
     case At::CountColumns:
@@ -415,7 +413,7 @@ EngineResult<Step> RectM::input(Session& session, Input in) {
             }
             const Vec2 d = p->p - *first_corner;
             if (!(std::abs(d.x) > 1e-12) || !(std::abs(d.y) > 1e-12))
-                return fail(other("The unit cell must have a width and a height."));
+                return fail(other(UserText("The unit cell must have a width and a height.")));
             col_spacing = d.x;
             row_spacing = d.y;
             first_corner.reset();
@@ -458,7 +456,7 @@ EngineResult<Step> RectM::input(Session& session, Input in) {
             at = At::Options;
         } else if (const auto* t = std::get_if<Input::Text>(&in.v)) {
             const std::optional<double> v = units::parse_distance(t->text);
-            if (!v || !std::isfinite(*v)) return fail(other("Requires a number."));
+            if (!v || !std::isfinite(*v)) return fail(other(UserText("Requires a number.")));
             row_elevation = *v;
             if (std::abs(*v) > 1e-12 && !associative) {
                 session.echo("Row elevations need an associative array; the copies stay at the "
@@ -475,7 +473,7 @@ EngineResult<Step> RectM::input(Session& session, Input in) {
             return Step::Continue;
         }
         auto r = set_distance(level_spacing, level_spacing, At::Options);
-        if (r && at == At::Options && !associative && levels >= 2) session.echo(kRectLevelsFlat);
+        if (r && at == At::Options && !associative && levels >= 2) session.echo(UserText("Levels need an associative array; the copies are made on one level."));
         return r;
     }
     case At::TotalLevels: {
@@ -502,7 +500,7 @@ EngineResult<Step> RectM::options(Session& session, const Input& in) {
         else if (w == "COLumns") at = At::Columns;
         else if (w == "Rows") at = At::Rows;
         else if (w == "Levels") at = At::Levels;
-        else return fail(other("Invalid option keyword."));
+        else return fail(other(UserText("Invalid option keyword.")));
         return Step::Continue;
     }
     if (const auto* p = std::get_if<Input::Point>(&in.v)) {
@@ -516,7 +514,7 @@ EngineResult<Step> RectM::options(Session& session, const Input& in) {
         at = At::Grip;
         return Step::Continue;
     }
-    return fail(other("Invalid option keyword."));
+    return fail(other(UserText("Invalid option keyword.")));
 }
 
 EngineResult<Step> RectM::grip_point(Session& session, const Input& in) {
@@ -544,7 +542,7 @@ EngineResult<Step> RectM::finish(Session& session) {
         rect_mul(rect_mul(rect_mul(cols, rows), associative ? levels : 1), rect_objects(*this));
     const std::uint64_t limit = session.settings.maxarray;
     if (n > limit) return fail(other(rect_limit_message(n, limit)));
-    if (!associative && levels >= 2) session.echo(kRectLevelsFlat);
+    if (!associative && levels >= 2) session.echo(UserText("Levels need an associative array; the copies are made on one level."));
     auto made = create(session, objects, params(), associative, base);
     if (!made) return fail(made.error());
     session.set_selection({});

@@ -55,7 +55,7 @@ EngineResult<std::uint64_t> rect_grip_checked(std::optional<double> n, std::uint
 
 EngineResult<double> rect_grip_spacing(double offset) {
     if (!std::isfinite(offset) || !(std::abs(offset) > 1e-12))
-        return fail(EngineError::message("Requires a nonzero distance."));
+        return fail(EngineError::message(UserText("Requires a nonzero distance.")));
     return offset;
 }
 
@@ -108,7 +108,7 @@ std::optional<RectGrip> rect_grip_at(const RectLayout& layout, Vec2 p, double to
 
 EngineResult<RectLayout> rect_grip_drag(const RectLayout& layout, RectGrip grip, Vec2 cursor,
                                         const RectLimits& limits) {
-    if (!cursor.is_finite()) return fail(EngineError::message("Requires a valid point."));
+    if (!cursor.is_finite()) return fail(EngineError::message(UserText("Requires a valid point.")));
     RectLayout out = layout;
     const Vec2 d = cursor - layout.base;
     const std::uint64_t beside = rect_grip_mul(std::max<std::uint64_t>(limits.levels, 1),

@@ -35,24 +35,15 @@ using zendral_model::Space;
 
 namespace {
 
-constexpr const char* kSrcEditing =
-    "An array's source objects are being edited; enter ARRAYCLOSE first.";
-constexpr const char* kSrcNoEdit = "No array is being edited.";
-constexpr const char* kSrcSourceMissing = "The array's source block is missing.";
-constexpr const char* kSrcOpened =
-    "Edit the source objects, then enter ARRAYCLOSE to save or discard the changes.";
 constexpr const char* kSrcEmpty = "The source would have no objects; enter ARRAYCLOSE No to "
                                   "discard the changes, or erase the array.";
-constexpr const char* kSrcDiscarded = "The changes to the array were discarded.";
-constexpr const char* kSrcArrayGone =
-    "The array no longer exists; the edited objects stay in the drawing.";
-constexpr const char* kSrcZeroScale = "The array's scale is zero.";
-constexpr const char* kSrcTooDeep =
-    "The objects nest block references too deeply (more than 16 levels).";
-constexpr const char* kSrcYesNo = "Requires Yes or No.";
 
 EngineError src_message(const char* text) {
     return EngineError::message(text);
+}
+
+EngineError src_message(UserText said) {
+    return EngineError::message(std::move(said));
 }
 
 EngineResult<const Drawing*> src_drawing(const Session& session) {
@@ -126,7 +117,7 @@ std::optional<OpenEdit> open_edit(const Drawing& drawing) {
 EngineResult<void> refuse_while_editing(const Session& session) {
     auto d = src_drawing(session);
     if (!d) return fail(d.error());
-    if (open_edit(**d)) return fail(src_message(kSrcEditing));
+    if (open_edit(**d)) return fail(src_message(UserText("An array's source objects are being edited; enter ARRAYCLOSE first.")));
     return {};
 }
 
@@ -139,7 +130,7 @@ EngineResult<std::vector<Handle>> open_source(Session& session, Handle array, st
     auto view = array_of(before, array);
     if (!view) return fail(view.error());
     const auto* source = before.block(view->params.source);
-    if (source == nullptr) return fail(src_message(kSrcSourceMissing));
+    if (source == nullptr) return fail(src_message(UserText("The array's source block is missing.")));
     const std::shared_ptr<const Block> src = *source;
     auto item = item_place(view->params, Address{i, j, level});
     if (!item) return fail(item.error());
@@ -172,7 +163,7 @@ EngineResult<std::vector<Handle>> open_source(Session& session, Handle array, st
     d.blocks[block_name] = std::move(edited);
 
     session.set_selection(copies);
-    session.echo(kSrcOpened);
+    session.echo(UserText("Edit the source objects, then enter ARRAYCLOSE to save or discard the changes."));
     return copies;
 }
 
@@ -180,7 +171,7 @@ EngineResult<JsonValue> close_source(Session& session, bool save) {
     auto current = src_drawing(session);
     if (!current) return fail(current.error());
     const std::optional<OpenEdit> open = open_edit(**current);
-    if (!open) return fail(src_message(kSrcNoEdit));
+    if (!open) return fail(src_message(UserText("No array is being edited.")));
     const std::string& name = open->block;
     const zendral_model::SourceEdit& e = open->edit;
     const std::vector<Handle> edited = src_edited(**current, name, e);
@@ -194,11 +185,11 @@ EngineResult<JsonValue> close_source(Session& session, bool save) {
     if (!save) {
         for (Handle h : edited) (void)(*writable)->remove_entity(h);
         session.set_selection({});
-        session.echo(kSrcDiscarded);
+        session.echo(UserText("The changes to the array were discarded."));
         return JsonValue(nlohmann::json{{"saved", false}});
     }
     if (!exists) {
-        session.echo(kSrcArrayGone);
+        session.echo(UserText("The array no longer exists; the edited objects stay in the drawing."));
         return JsonValue(nlohmann::json{{"saved", false}});
     }
 
@@ -207,14 +198,14 @@ EngineResult<JsonValue> close_source(Session& session, bool save) {
     auto item = item_place(view->params, Address{e.i, e.j, e.level});
     if (!item) return fail(item.error());
     const std::optional<Mat3> inverse = placement(*view).then_before(*item).inverse();
-    if (!inverse) return fail(src_message(kSrcZeroScale));
+    if (!inverse) return fail(src_message(UserText("The array's scale is zero.")));
     std::vector<Entity> objects;
     objects.reserve(edited.size());
     for (Handle h : edited)
         if (const EntityPtr* ent = (*writable)->entity(h)) objects.push_back(**ent);
     NestMemo memo;
     if (nesting(**writable, std::span<const Entity>(objects), memo, 0) >= kNestRefused)
-        return fail(src_message(kSrcTooDeep));
+        return fail(src_message(UserText("The objects nest block references too deeply (more than 16 levels).")));
 
     // The edit is closed from here on: a failing rebuild puts back this
     // drawing, so the edited objects stay as ordinary objects.
@@ -256,7 +247,7 @@ EngineResult<Step> CloseM::begin(Session& session) {
     // A refusal at the start ends the command with its message rather than
     // leaving a prompt that has nothing to close.
     if (!open_edit(**d)) {
-        session.echo(kSrcNoEdit);
+        session.echo(UserText("No array is being edited."));
         return Step::Done;
     }
     return Step::Continue;
@@ -271,7 +262,7 @@ Prompt CloseM::prompt(const Session&) {
 EngineResult<Step> CloseM::input(Session& session, Input in) {
     if (std::holds_alternative<Input::Cancel>(in.v)) return Step::Cancelled;
     const YesNo answer = yes_no(in, true);
-    if (answer == YesNo::Invalid) return fail(src_message(kSrcYesNo));
+    if (answer == YesNo::Invalid) return fail(src_message(UserText("Requires Yes or No.")));
     auto closed = close_source(session, answer == YesNo::Yes);
     if (!closed) return fail(closed.error());
     return Step::Done;

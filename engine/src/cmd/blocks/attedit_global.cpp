@@ -184,7 +184,7 @@ EngineResult<void> set_props(Session& session, Handle handle, std::size_t index,
 }
 
 EngineError invalid_keyword() {
-    return EngineError::message("Invalid option keyword.");
+    return EngineError::message(UserText("Invalid option keyword."));
 }
 
 // --- JSON ---
@@ -391,8 +391,8 @@ EngineResult<Step> DashAtteditM::color(Session& session, const Input& in, bool t
     }
     const std::optional<Color> c = Color::parse(typed);
     if (true_only && !(c && std::holds_alternative<Color::True>(c->value)))
-        return fail(EngineError::message("Enter three values from 0 to 255, separated by commas."));
-    if (!c) return fail(EngineError::message("Enter a color name or a number from 0 to 256."));
+        return fail(EngineError::message(UserText("Enter three values from 0 to 255, separated by commas.")));
+    if (!c) return fail(EngineError::message(UserText("Enter a color name or a number from 0 to 256.")));
     if (const Match* m = current()) {
         auto set =
             all_or_nothing(session, [&] { return set_props(session, m->handle, m->index, *c); });
@@ -435,7 +435,7 @@ EngineResult<Step> DashAtteditM::input(Session& session, Input in) {
             state = BlockSpec;
         } else if (keyword) {
             one_at_a_time = false;
-            session.echo("Performing global editing of attribute values.");
+            session.echo(UserText("Performing global editing of attribute values."));
             state = VisibleOnly;
         } else {
             return fail(invalid_keyword());
@@ -533,14 +533,14 @@ EngineResult<Step> DashAtteditM::input(Session& session, Input in) {
             state = TrueColor;
             return Step::Continue;
         }
-        if (keyword) return fail(EngineError::message("Color books are not available yet."));
+        if (keyword) return fail(EngineError::message(UserText("Color books are not available yet.")));
         return color(session, in, false);
     case TrueColor:
         return color(session, in, true);
     case ChangeFrom:
         if (!text && !enter) return Step::Continue;
         if (!text || text->text.empty())
-            return fail(EngineError::message("Requires the string to change."));
+            return fail(EngineError::message(UserText("Requires the string to change.")));
         change_from = text->text;
         state = ChangeTo;
         return Step::Continue;

@@ -183,7 +183,7 @@ EngineResult<Step> AtteditM::apply(Session& session) {
         return {};
     });
     // The command ends either way; a failure has put the drawing back.
-    if (!applied) session.echo(applied.error().user_text());
+    if (!applied) session.echo(applied.error());
     return Step::Done;
 }
 

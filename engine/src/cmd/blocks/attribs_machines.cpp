@@ -159,7 +159,7 @@ EngineResult<Step> AttsyncM::selected(Session& session,
             }
         }
     }
-    if (!name) return fail(EngineError::message("That object is not a block reference."));
+    if (!name) return fail(EngineError::message(UserText("That object is not a block reference.")));
     if (!has_attdefs(session, *name)) return fail(EngineError::message(attribs_no_defs(*name)));
     block = std::move(*name);
     state = 4;

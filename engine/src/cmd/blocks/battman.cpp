@@ -124,11 +124,11 @@ EngineResult<std::string> edit(Session& session, std::string_view block, std::st
     if (change.new_tag) {
         const std::string_view trimmed = zendral_base::utf8::trim(*change.new_tag);
         if (trimmed.empty() || battman_has_space(trimmed))
-            return fail(EngineError::message("A tag must be non-empty and without spaces."));
+            return fail(EngineError::message(UserText("A tag must be non-empty and without spaces.")));
         new_tag = zendral_base::utf8::ascii_upper(trimmed);
     }
     if (change.height && !(std::isfinite(*change.height) && *change.height > 0.0))
-        return fail(EngineError::message("The text height must be a positive number."));
+        return fail(EngineError::message(UserText("The text height must be a positive number.")));
     std::optional<std::string> layer;
     if (change.layer) {
         auto state = session.state();

@@ -334,13 +334,13 @@ EngineResult<Step> BattmanM::value_step(Session& session, const Input& in) {
     case 3:
     case 4: {
         const std::optional<bool> answer = yes(in);
-        if (!answer) return fail(EngineError::message("Enter Yes or No."));
+        if (!answer) return fail(EngineError::message(UserText("Enter Yes or No.")));
         (choice == 3 ? change.invisible : change.constant) = *answer;
         break;
     }
     case 5: {
         const std::optional<double> h = units::parse_distance(*text);
-        if (!h) return fail(EngineError::message("Requires a positive number."));
+        if (!h) return fail(EngineError::message(UserText("Requires a positive number.")));
         change.height = *h;
         break;
     }

@@ -84,7 +84,7 @@ EngineResult<Step> BeditM::input(Session& session, Input in) {
             if (!opened) return fail(opened.error());
             return Step::Done;
         }
-        return fail(EngineError::message("Select a block reference."));
+        return fail(EngineError::message(UserText("Select a block reference.")));
     }
     const std::optional<std::string> text = bedit_typed(in);
     if (!text) return Step::Continue;
@@ -157,7 +157,7 @@ EngineResult<Step> BcloseM::input(Session& session, Input in) {
     if (bedit_is_enter(in)) answer = "Y";
     if (!answer) return Step::Continue;
     const char first = bedit_first_upper(*answer);
-    if (first != 'Y' && first != 'N') return fail(EngineError::message("Enter Yes or No."));
+    if (first != 'Y' && first != 'N') return fail(EngineError::message(UserText("Enter Yes or No.")));
     auto closed = close(session, first == 'Y');
     if (!closed) return fail(closed.error());
     return Step::Done;

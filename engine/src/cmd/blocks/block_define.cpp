@@ -146,7 +146,7 @@ EngineResult<std::optional<Handle>> make_block(Session& session, std::string_vie
         for (Entity& copy : objects) {
             // A handle of its own: a second entity would share it.
             const std::optional<Handle> handle = drawing.take_handle();
-            if (!handle) return fail(EngineError::message("no handle is left for a new entity"));
+            if (!handle) return fail(EngineError::message(UserText("no handle is left for a new entity")));
             copy.handle = *handle;
             def->entities.push(std::move(copy));
         }

@@ -81,7 +81,7 @@ EngineResult<Step> BlockM::name_step(Session& session, const Input& in) {
     if (text == "?") {
         session.echo(defined_blocks(drawing));
     } else if (!valid_block_name(text)) {
-        session.echo("Invalid block name.");
+        session.echo(UserText("Invalid block name."));
     } else if (drawing.block(text) != nullptr) {
         pending = text;
     } else {
@@ -117,11 +117,11 @@ EngineResult<Step> BlockM::finish(Session& session, const std::vector<Handle>& h
     auto made = make_block(session, *block_name, handles, base->x, base->y,
                            delete_objects ? "delete" : "convert", "");
     if (!made) {
-        session.echo(made.error().user_text());
+        session.echo(made.error());
         return Step::Done;
     }
-    session.echo("Block \"" + *block_name + "\" defined with " + std::to_string(handles.size()) +
-                 " object(s).");
+    session.echo(UserText("Block \"{name}\" defined with {n} object(s).",
+                          {{"name", *block_name}, {"n", std::to_string(handles.size())}}));
     return Step::Done;
 }
 
@@ -135,7 +135,7 @@ EngineResult<std::unique_ptr<Interactive>> start_dash_block(const Session&) {
 
 EngineResult<double> nonzero(std::string_view text) {
     const std::optional<double> value = units::parse_distance(text);
-    if (!value || *value == 0.0) return fail(EngineError::message("Requires a non-zero number."));
+    if (!value || *value == 0.0) return fail(EngineError::message(UserText("Requires a non-zero number.")));
     return *value;
 }
 

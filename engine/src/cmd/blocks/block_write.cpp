@@ -90,7 +90,7 @@ EngineResult<JsonValue> run_wblock(Session& session, const json& args) {
         // The definitions' entities keep their handles: the search passes
         // over them once the counter is at the top.
         const std::optional<Handle> h = out.take_handle();
-        if (!h) return fail(EngineError::message("no handle is left for a new entity"));
+        if (!h) return fail(EngineError::message(UserText("no handle is left for a new entity")));
         e.handle = *h;
         out.model.push(std::move(e));
     }

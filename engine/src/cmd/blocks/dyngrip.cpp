@@ -194,9 +194,9 @@ EngineResult<void> Session::start_dyn_grip(zendral_model::Handle handle, std::in
             break;
         }
     }
-    if (!grip) return zendral_base::fail(EngineError::message("no such grip"));
+    if (!grip) return zendral_base::fail(EngineError::message(UserText("no such grip")));
     if (grip->shape == zendral_model::dynblock::GripShape::List)
-        return zendral_base::fail(EngineError::message("a list grip is chosen from, not dragged"));
+        return zendral_base::fail(EngineError::message(UserText("a list grip is chosen from, not dragged")));
 
     auto edit = std::make_unique<cmd::blocks::dyngrip::DynGripEdit>();
     edit->property = grip->property;
@@ -211,7 +211,7 @@ EngineResult<void> Session::start_dyn_grip(zendral_model::Handle handle, std::in
     const DocState& doc = docs[current];
     running = Running{"grip", std::move(guarded), doc.drawing, doc.selection, doc.id};
     window_corner.reset();
-    echo("** STRETCH **");
+    echo(UserText("** STRETCH **"));
     return {};
 }
 

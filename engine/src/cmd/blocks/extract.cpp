@@ -299,12 +299,12 @@ EngineResult<Step> ExtractM::input(Session& session, Input in) {
         return Step::Continue;
     }
     case 2:
-        if (!keyword && !enter) return fail(EngineError::message("Invalid option keyword."));
+        if (!keyword && !enter) return fail(EngineError::message(UserText("Invalid option keyword.")));
         combine = !(keyword && *keyword == "No");
         step = 3;
         return Step::Continue;
     case 3:
-        if (!keyword && !enter) return fail(EngineError::message("Invalid option keyword."));
+        if (!keyword && !enter) return fail(EngineError::message(UserText("Invalid option keyword.")));
         if (keyword && *keyword == "File") {
             to_file = true;
             step = 5;

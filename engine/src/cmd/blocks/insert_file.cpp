@@ -212,7 +212,7 @@ EngineResult<std::vector<Handle>> explode_insert(Session& session, Handle ref) {
         auto state = session.state();
         if (!state) return fail(state.error());
         const zendral_model::EntityPtr* found = (*state)->drawing->entity(ref);
-        if (found == nullptr) return fail(EngineError::message("no such object"));
+        if (found == nullptr) return fail(EngineError::message(UserText("no such object")));
         // Held apart from the store the reference is about to leave.
         const zendral_model::EntityPtr reference = *found;
         std::vector<Entity> pieces =

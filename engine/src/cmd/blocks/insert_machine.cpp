@@ -55,7 +55,7 @@ double insert_direction(Vec2 v) {
 
 EngineResult<double> typed_angle(const Session& session, const std::string& text) {
     if (std::optional<double> a = session.angle_settings().direction(text)) return *a;
-    return fail(EngineError::message("Requires an angle."));
+    return fail(EngineError::message(UserText("Requires an angle.")));
 }
 
 const zendral_model::Block* insert_block_named(const Session& session, const std::string& name) {
@@ -297,7 +297,7 @@ EngineResult<Step> InsertM::choose(Session& session, const std::string& name) {
     if (!state) return fail(state.error());
     const std::shared_ptr<const zendral_model::Block>* found = (*state)->drawing->block(name);
     if (found == nullptr) {
-        session.echo(block_not_found(name).user_text());
+        session.echo(block_not_found(name));
         f.state = State::BlockName;
         return Step::Continue;
     }
@@ -328,7 +328,7 @@ EngineResult<Step> InsertM::choose_file(Session& session, const insert_file::Fil
     const std::uint64_t doc = (*state)->id;
     auto defined = ref.define(session);
     if (!defined) {
-        session.echo(defined.error().user_text());
+        session.echo(defined.error());
         f.state = State::BlockName;
         return Step::Continue;
     }
@@ -344,7 +344,7 @@ EngineResult<Step> InsertM::corner(Session& session, Vec2 at) {
     const double dx = at.x - from.x;
     const double dy = at.y - from.y;
     if (std::abs(dx) < kLevelTolerance || std::abs(dy) < kLevelTolerance) {
-        return fail(EngineError::message("The corner must not be level with the insertion point."));
+        return fail(EngineError::message(UserText("The corner must not be level with the insertion point.")));
     }
     f.scale = std::pair{dx, dy};
     return advance(session);

@@ -20,7 +20,7 @@ inline constexpr std::string_view kNoEdit = "no block reference is being edited 
 inline EngineResult<zendral_model::Handle> take_handle(zendral_model::Drawing& drawing) {
     const std::optional<zendral_model::Handle> handle = drawing.take_handle();
     if (!handle)
-        return zendral_base::fail(EngineError::message("no handle is left for a new entity"));
+        return zendral_base::fail(EngineError::message(UserText("no handle is left for a new entity")));
     return *handle;
 }
 

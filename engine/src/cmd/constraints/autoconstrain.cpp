@@ -138,7 +138,7 @@ EngineResult<Step> InferM::input(Session& session, Input input) {
     }
     const json args = {{"value", std::string(zendral_base::utf8::trim(text))}};
     if (!run_constraintinfer(session, args)) {
-        session.echo("Requires an integer between 0 and 1.");
+        session.echo(UserText("Requires an integer between 0 and 1."));
         return Step::Continue;
     }
     return Step::Done;

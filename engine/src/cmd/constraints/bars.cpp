@@ -244,7 +244,7 @@ Step SelM::apply(Session& session, const std::vector<Handle>& handles) {
         case Mode::Dims:
             return set_bars(session, BarFamily::Dims, "show", handles);
         }
-        return fail(EngineError::message("unknown mode"));
+        return fail(EngineError::message(UserText("unknown mode")));
     }();
     if (ran) {
         const json& value = ran->get();

@@ -156,7 +156,7 @@ EngineResult<Step> DcM::input(Session& session, Input input) {
         else
             return Step::Continue;
         dim = dc_from_name(*typed);
-        if (!dim) return fail(EngineError::message("Invalid option keyword."));
+        if (!dim) return fail(EngineError::message(UserText("Invalid option keyword.")));
         return Step::Continue;
     }
     if (resolved) {
@@ -172,7 +172,7 @@ EngineResult<Step> DcM::input(Session& session, Input input) {
         const auto hit =
             select::pick(drawing, session.space(), click->p.x, click->p.y, pick_tolerance(session));
         if (!hit) {
-            session.echo("*Invalid selection*");
+            session.echo(UserText("*Invalid selection*"));
             return Step::Continue;
         }
         const bool arc = [&] {

@@ -175,7 +175,7 @@ EngineResult<Step> GeomM::input(Session& session, Input input) {
     else
         return Step::Continue;
     const auto kind = kind_from_name(*typed);
-    if (!kind) return fail(EngineError::message("Invalid option keyword."));
+    if (!kind) return fail(EngineError::message(UserText("Invalid option keyword.")));
     chosen.emplace(*kind);
     return Step::Continue;
 }

@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::string_view kContinueMessage =
     "Specify end point of arc (hold Ctrl to switch direction)";
-constexpr std::string_view kNoCurve = "No line or arc to continue.";
 
 constexpr std::string_view kStart = "Specify start point of arc";
 constexpr std::string_view kSecond = "Specify second point of arc";
@@ -123,13 +122,13 @@ EngineResult<Step> continue_input(Session& session, Vec2 start, Vec2 direction,
                                   const Input& input) {
     if (const auto* p = std::get_if<Input::Point>(&input.v)) {
         const std::optional<Arc> arc = curves::arc_sed(start, p->p, direction);
-        if (!arc) return fail(other("Invalid end point."));
+        if (!arc) return fail(other(UserText("Invalid end point.")));
         auto handle = session.add_entity(arc_detail::arc_kind(*arc));
         if (!handle) return fail(handle.error());
         return Step::Done;
     }
     if (std::holds_alternative<Input::Enter>(input.v)) return Step::Cancelled;
-    return fail(other("Point required."));
+    return fail(other(UserText("Point required.")));
 }
 
 Prompt continue_prompt(std::optional<Vec2> base) {
@@ -316,7 +315,7 @@ EngineResult<Step> SeqM::input(Session& session, Input input) {
         if (form != ArcV::ThreePoints || step != 1) return Step::Cancelled;
         std::optional<curves::PointDir> last = curves::last_curve_end(session);
         if (!last) {
-            session.echo(std::string(kNoCurve));
+            session.echo(UserText("No line or arc to continue."));
             return Step::Cancelled;
         }
         cont = *last;
@@ -341,13 +340,13 @@ EngineResult<Step> SeqM::input(Session& session, Input input) {
             } else if (auto parsed = units::parse_units(t->text, angles.units)) {
                 a = parsed->radians;
             }
-            if (!a) return fail(other("Requires a valid angle."));
+            if (!a) return fail(other(UserText("Requires a valid angle.")));
             value = *a;
             break;
         }
         case K::DistanceFrom: {
             std::optional<double> d = units::parse_distance(t->text);
-            if (!d) return fail(other("Requires numeric distance or a point."));
+            if (!d) return fail(other(UserText("Requires numeric distance or a point.")));
             value = *d;
             break;
         }
@@ -362,7 +361,7 @@ EngineResult<Step> SeqM::input(Session& session, Input input) {
     std::optional<EntityKind> shape = ArcV::build(form, slots);
     if (!shape) {
         slots.pop_back();
-        return fail(other("Invalid arc or circle for these values."));
+        return fail(other(UserText("Invalid arc or circle for these values.")));
     }
     const zendral_model::Circle* circle = shape->get<zendral_model::Circle>();
     const bool is_circle = circle != nullptr;
@@ -405,7 +404,7 @@ std::vector<Entity> SeqM::preview(const Session& session, Vec2 cursor) {
 EngineResult<Step> ArcContinueM::begin(Session& session) {
     from = curves::last_curve_end(session);
     if (from) return Step::Continue;
-    session.echo(std::string(kNoCurve));
+    session.echo(UserText("No line or arc to continue."));
     return Step::Cancelled;
 }
 

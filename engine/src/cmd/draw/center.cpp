@@ -23,12 +23,11 @@ using zendral_model::Handle;
 namespace {
 
 constexpr std::string_view kCenterLinetype = "CENTER";
-constexpr std::string_view kSelectLine = "Select a line.";
 
 // The two ends of a line entity; "Select a line." for any other kind.
 EngineResult<std::pair<Vec2, Vec2>> center_line_ends(const Entity& e) {
     const auto* line = e.kind.get<zendral_model::Line>();
-    if (line == nullptr) return fail(other(kSelectLine));
+    if (line == nullptr) return fail(other(UserText("Select a line.")));
     return std::pair{line->a.xy(), line->b.xy()};
 }
 
@@ -89,7 +88,7 @@ EngineResult<std::vector<std::string>> center_mark(Session& session, Handle hand
         c = arc->center.xy();
         r = arc->radius;
     } else {
-        return fail(other("Select a circle or arc."));
+        return fail(other(UserText("Select a circle or arc.")));
     }
     const double h = r + center_extension(session);
     auto across = add_center_line(session, c.x - h, c.y, c.x + h, c.y);
@@ -116,7 +115,7 @@ EngineResult<Handle> center_line(Session& session, Handle first, Handle second) 
     const Vec2 m1 = a0.mid(b0);
     const Vec2 m2 = a1.mid(b1);
     const Vec2 u = (m2 - m1).unit();
-    if (u == Vec2{}) return fail(other("The lines do not define a center line."));
+    if (u == Vec2{}) return fail(other(UserText("The lines do not define a center line.")));
     const double e = center_extension(session);
     const Vec2 from = m1 - u * e;
     const Vec2 to = m2 + u * e;
@@ -163,7 +162,7 @@ EngineResult<Step> CenterM::input(Session& session, Input in) {
     const auto* pt = std::get_if<Input::Point>(&in.v);
     if (pt == nullptr) return Step::Continue;
     const std::optional<Handle> picked = curves::pick_at(session, pt->p);
-    if (!picked) return fail(other("*Invalid selection*"));
+    if (!picked) return fail(other(UserText("*Invalid selection*")));
     if (mark) {
         auto lines = center_mark(session, *picked);
         if (!lines) return fail(lines.error());
@@ -172,7 +171,7 @@ EngineResult<Step> CenterM::input(Session& session, Input in) {
     if (!first) {
         auto e = curves::entity(session, *picked);
         if (!e) return fail(e.error());
-        if (e->kind.get<zendral_model::Line>() == nullptr) return fail(other(kSelectLine));
+        if (e->kind.get<zendral_model::Line>() == nullptr) return fail(other(UserText("Select a line.")));
         first = *picked;
         return Step::Continue;
     }

@@ -358,7 +358,7 @@ EngineResult<curves::Chain> chain_of(const Session& session, zendral_model::Hand
     if (!entity) return zendral_base::fail(entity.error());
     std::optional<curves::Chain> chain = curves::Chain::of(entity->kind);
     if (!chain)
-        return zendral_base::fail(EngineError::message("Cannot divide/measure that object."));
+        return zendral_base::fail(EngineError::message(UserText("Cannot divide/measure that object.")));
     return *std::move(chain);
 }
 

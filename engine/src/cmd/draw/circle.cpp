@@ -24,10 +24,9 @@ using zendral_geom::Vec2;
 namespace {
 
 constexpr std::string_view kName = "circle";
-constexpr std::string_view kNotPositive = "Value must be positive and nonzero.";
 
-EngineError message(std::string_view text) {
-    return EngineError::message(std::string(text));
+EngineError message(UserText said) {
+    return EngineError::message(std::move(said));
 }
 
 EntityKind circle_kind(const Circle& c) {
@@ -186,7 +185,7 @@ EngineResult<Step> CircleM::input(Session& session, Input in) {
                           [&](const Input::Text& t) { return text(session, t.text); },
                           [&](const Input::Enter&) { return enter(session); },
                           [](const auto&) -> EngineResult<Step> {
-                              return fail(message(kPointOrKeywordRequired));
+                              return fail(message(point_or_keyword_required()));
                           },
                       },
                       in.v);
@@ -194,7 +193,7 @@ EngineResult<Step> CircleM::input(Session& session, Input in) {
 
 EngineResult<Step> CircleM::point(Session& session, Vec2 p) {
     const bool first_held = !points.empty() && (mode == Mode::center || mode == Mode::two_points);
-    if (first_held && points.front().dist(p) <= 1e-12) return fail(message(kNotPositive));
+    if (first_held && points.front().dist(p) <= 1e-12) return fail(message(UserText("Value must be positive and nonzero.")));
     points.push_back(p);
     std::optional<Circle> circle;
     if (mode == Mode::two_points && points.size() == 2) {
@@ -203,7 +202,7 @@ EngineResult<Step> CircleM::point(Session& session, Vec2 p) {
         circle = Circle::from_3_points(points[0], points[1], points[2]);
         if (!circle) {
             points.pop_back();
-            return fail(message("Invalid arc or circle for these values."));
+            return fail(message(UserText("Invalid arc or circle for these values.")));
         }
     } else if (mode == Mode::center && points.size() == 2) {
         const double d = points[0].dist(p);
@@ -218,12 +217,12 @@ EngineResult<Step> CircleM::point(Session& session, Vec2 p) {
 }
 
 EngineResult<Step> CircleM::text(Session& session, const std::string& typed) {
-    if (mode != Mode::center) return fail(message("Invalid point."));
-    if (points.empty()) return fail(message("Point or option keyword required."));
+    if (mode != Mode::center) return fail(message(UserText("Invalid point.")));
+    if (points.empty()) return fail(message(UserText("Point or option keyword required.")));
     const auto v = units::parse_distance(typed);
-    if (!v) return fail(message("Requires numeric distance or second point."));
+    if (!v) return fail(message(UserText("Requires numeric distance or second point.")));
     const double r = diameter ? *v * 0.5 : *v;
-    if (!(r > 0.0)) return fail(message(kNotPositive));
+    if (!(r > 0.0)) return fail(message(UserText("Value must be positive and nonzero.")));
     if (auto done = finish_circle(session, {points.front(), std::fabs(r)}); !done)
         return fail(done.error());
     return Step::Done;
@@ -236,7 +235,7 @@ EngineResult<Step> CircleM::enter(Session& session) {
     // The remembered radius is a radius, also after Diameter was chosen.
     const double r = (*state)->drawing->header.f64("CIRCLERAD", 0.0);
     // No radius remembered: Enter has no value to take.
-    if (!(r > 0.0)) return fail(message(kNotPositive));
+    if (!(r > 0.0)) return fail(message(UserText("Value must be positive and nonzero.")));
     if (auto done = finish_circle(session, {points.front(), r}); !done) return fail(done.error());
     return Step::Done;
 }

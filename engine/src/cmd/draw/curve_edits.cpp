@@ -28,13 +28,6 @@ namespace {
 constexpr double kTau = zendral_geom::kTau;
 constexpr double kRunOut = trimextend::kRunOut;
 
-constexpr std::string_view kNoCut = "Object does not intersect a cutting edge.";
-constexpr std::string_view kNoBoundary = "Object does not intersect an edge.";
-constexpr std::string_view kEllipseCuts =
-    "Ellipse must intersect cutting edges at two or more points.";
-constexpr std::string_view kSplineCuts = "Spline must intersect cutting edges at two or more points.";
-constexpr std::string_view kInvalidSpline = "Invalid spline.";
-constexpr std::string_view kCannotTrimSpline = "Cannot trim that spline.";
 
 void sort_total(std::vector<double>& values) {
     std::sort(values.begin(), values.end(),
@@ -216,7 +209,7 @@ EngineResult<std::vector<EntityKind>> trim_ellipse(const zendral_model::Ellipse&
 
     if (is_full(ellipse)) {
         cuts = distinct(std::move(cuts));
-        if (cuts.size() < 2) return fail(other(kEllipseCuts));
+        if (cuts.size() < 2) return fail(other(UserText("Ellipse must intersect cutting edges at two or more points.")));
         const std::size_t n = cuts.size();
         for (std::size_t i = 1; i <= n; ++i) {
             const double o = cuts[i - 1];
@@ -227,7 +220,7 @@ EngineResult<std::vector<EntityKind>> trim_ellipse(const zendral_model::Ellipse&
             // The pick lies between o and w: the rest of the ellipse stays.
             if (j <= bound || kTau - j < 1e-12) return std::vector{ellipse_piece(ellipse, w, o)};
         }
-        return fail(other(kNoCut));
+        return fail(other(UserText("Object does not intersect a cutting edge.")));
     }
 
     std::vector<double> offsets;
@@ -241,7 +234,7 @@ EngineResult<std::vector<EntityKind>> trim_ellipse(const zendral_model::Ellipse&
     const auto [lo_cut, hi_cut] = around(offsets, e);
     const double lo = lo_cut.value_or(0.0);
     const double hi = hi_cut.value_or(sweep);
-    if (lo == 0.0 && hi == sweep) return fail(other(kNoCut));
+    if (lo == 0.0 && hi == sweep) return fail(other(UserText("Object does not intersect a cutting edge.")));
     std::vector<EntityKind> pieces;
     if (lo > 0.0)
         pieces.push_back(ellipse_piece(ellipse, ellipse.start, norm_angle(ellipse.start + lo)));
@@ -252,7 +245,7 @@ EngineResult<std::vector<EntityKind>> trim_ellipse(const zendral_model::Ellipse&
 
 EngineResult<Spline> trim_closed_spline(const Spline& spline, std::span<const double> cuts,
                                         double pick_param) {
-    if (cuts.size() < 2) return fail(other(kSplineCuts));
+    if (cuts.size() < 2) return fail(other(UserText("Spline must intersect cutting edges at two or more points.")));
     const double t0 = spline.lo();
     const double t1 = spline.hi();
     const double first = cuts.front();
@@ -270,14 +263,14 @@ EngineResult<Spline> trim_closed_spline(const Spline& spline, std::span<const do
     } else {
         piece = spline.sub_between(first, last);
     }
-    if (!piece) return fail(other(kCannotTrimSpline));
+    if (!piece) return fail(other(UserText("Cannot trim that spline.")));
     piece->closed = false;
     return std::move(*piece);
 }
 
 EngineResult<std::vector<EntityKind>> trim_spline(const Spline& spline,
                                                   std::span<const Segment> edges, Vec2 pick) {
-    if (!spline.is_valid()) return fail(other(kInvalidSpline));
+    if (!spline.is_valid()) return fail(other(UserText("Invalid spline.")));
     const double t0 = spline.lo();
     const double t1 = spline.hi();
     std::vector<double> samples;
@@ -300,14 +293,14 @@ EngineResult<std::vector<EntityKind>> trim_spline(const Spline& spline,
     const auto [lo_cut, hi_cut] = around(cuts, w);
     const double lo = lo_cut.value_or(t0);
     const double hi = hi_cut.value_or(t1);
-    if (lo == t0 && hi == t1) return fail(other(kNoCut));
+    if (lo == t0 && hi == t1) return fail(other(UserText("Object does not intersect a cutting edge.")));
     std::vector<EntityKind> pieces;
     // A piece that should stay but cannot be cut out refuses the whole trim,
     // rather than losing that part of the curve.
     for (const auto& [from, to] : {std::pair{t0, lo}, std::pair{hi, t1}}) {
         if (!(to > from)) continue;
         auto part = spline.sub_between(from, to);
-        if (!part) return fail(other(kCannotTrimSpline));
+        if (!part) return fail(other(UserText("Cannot trim that spline.")));
         pieces.push_back(open_spline(std::move(*part)));
     }
     return pieces;
@@ -315,7 +308,7 @@ EngineResult<std::vector<EntityKind>> trim_spline(const Spline& spline,
 
 EngineResult<EntityKind> extend_ellipse(const zendral_model::Ellipse& ellipse,
                                         std::span<const Segment> edges, Vec2 pick) {
-    if (is_full(ellipse)) return fail(other("Cannot extend a closed ellipse."));
+    if (is_full(ellipse)) return fail(other(UserText("Cannot extend a closed ellipse.")));
     const zendral_geom::Ellipse g = plane_ellipse(ellipse);
     const double d_start = pick.dist(g.point_at(ellipse.start));
     const double d_end = pick.dist(g.point_at(ellipse.end));
@@ -341,22 +334,22 @@ EngineResult<EntityKind> extend_ellipse(const zendral_model::Ellipse& ellipse,
             best_key = key;
         }
     }
-    if (!best) return fail(other(kNoBoundary));
+    if (!best) return fail(other(UserText("Object does not intersect an edge.")));
     return end_moves ? ellipse_piece(ellipse, ellipse.start, *best)
                      : ellipse_piece(ellipse, *best, ellipse.end);
 }
 
 EngineResult<EntityKind> extend_spline(const Spline& spline, std::span<const Segment> edges,
                                        Vec2 pick) {
-    if (spline.closed) return fail(other("Cannot extend a closed spline."));
-    if (!spline.is_valid()) return fail(other(kInvalidSpline));
+    if (spline.closed) return fail(other(UserText("Cannot extend a closed spline.")));
+    if (!spline.is_valid()) return fail(other(UserText("Invalid spline.")));
     const double t0 = spline.lo();
     const double t1 = spline.hi();
     // A tie lengthens the end.
     const bool at_end = pick.dist(spline.eval(t0)) >= pick.dist(spline.eval(t1));
     const Vec2 from = spline.eval(at_end ? t1 : t0);
     const Vec2 dir = at_end ? spline.unit_tangent(t1) : -spline.unit_tangent(t0);
-    if (dir == Vec2{}) return fail(other("The spline has no direction at that end."));
+    if (dir == Vec2{}) return fail(other(UserText("The spline has no direction at that end.")));
 
     std::optional<double> best;
     const Segment ray = Segment::line(from, from + dir * kRunOut);
@@ -366,9 +359,9 @@ EngineResult<EntityKind> extend_spline(const Spline& spline, std::span<const Seg
             if (key > 1e-9 && (!best || key < *best)) best = key;
         }
     }
-    if (!best) return fail(other(kNoBoundary));
+    if (!best) return fail(other(UserText("Object does not intersect an edge.")));
     auto longer = spline.extended(at_end, *best);
-    if (!longer) return fail(other("Cannot extend that spline."));
+    if (!longer) return fail(other(UserText("Cannot extend that spline.")));
     return EntityKind{std::move(*longer)};
 }
 

@@ -13,7 +13,7 @@ EngineResult<zendral_model::Entity> entity(const Session& session, Handle handle
     auto state = session.state();
     if (!state) return zendral_base::fail(state.error());
     const zendral_model::EntityPtr* found = (*state)->drawing->entity(handle);
-    if (!found) return zendral_base::fail(EngineError::message("no such object"));
+    if (!found) return zendral_base::fail(EngineError::message(UserText("no such object")));
     return **found;
 }
 

@@ -189,7 +189,7 @@ Prompt DivideM::prompt(const Session&) {
 }
 
 EngineResult<Step> DivideM::input(Session& session, Input in) {
-    const EngineError invalid = other("Invalid input.");
+    const EngineError invalid = other(UserText("Invalid input."));
     // A keyword or a typed text, trimmed; none for other kinds of input.
     const auto answer = [&]() -> std::optional<std::string> {
         if (const auto* k = std::get_if<Input::Keyword>(&in.v)) return k->text;
@@ -204,7 +204,7 @@ EngineResult<Step> DivideM::input(Session& session, Input in) {
         const auto* point = std::get_if<Input::Point>(&in.v);
         if (point == nullptr) return fail(invalid);
         const std::optional<Handle> hit = curves::pick_at(session, point->p);
-        if (!hit) return fail(other("*Invalid selection*"));
+        if (!hit) return fail(other(UserText("*Invalid selection*")));
         if (auto chain = chain_of(session, *hit); !chain) return fail(chain.error());
         picked = std::pair{*hit, point->p};
         step = 1;
@@ -220,7 +220,7 @@ EngineResult<Step> DivideM::input(Session& session, Input in) {
             return value(session, point->p.dist(picked->second));
         if (const auto* t = std::get_if<Input::Text>(&in.v)) {
             const std::optional<double> v = units::parse_distance(t->text);
-            if (!v) return fail(other("Requires a number."));
+            if (!v) return fail(other(UserText("Requires a number.")));
             return value(session, *v);
         }
         return fail(invalid);
@@ -261,7 +261,7 @@ EngineResult<Step> DivideM::value(Session& session, double v) {
         args["length"] = v;
     } else {
         if (!(v >= 2.0 && v <= static_cast<double>(kMaxSegments) && v == std::floor(v)))
-            return fail(other("Requires an integer between 2 and 32767."));
+            return fail(other(UserText("Requires an integer between 2 and 32767.")));
         args["segments"] = static_cast<std::int64_t>(v);
     }
     auto ran = all_or_nothing(

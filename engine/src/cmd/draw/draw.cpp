@@ -14,4 +14,8 @@ EngineError draw2::other(std::string_view text) {
     return EngineError::message(std::string(text));
 }
 
+EngineError draw2::other(UserText said) {
+    return EngineError::message(std::move(said));
+}
+
 } // namespace zendral_engine::cmd

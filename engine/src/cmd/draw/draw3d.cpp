@@ -239,7 +239,7 @@ EngineResult<Step> HelixM::side_question(Session& session, const Input& in) {
         if (typed) {
             const auto v = units::parse_distance(typed->text);
             if (!v || !(*v > 0.0 && *v <= kHelixMaxTurns))
-                return fail(other("Turns must be in (0, 500]."));
+                return fail(other(UserText("Turns must be in (0, 500].")));
             turns = *v;
         }
         question = Question::none;
@@ -263,7 +263,7 @@ EngineResult<Step> HelixM::side_question(Session& session, const Input& in) {
         question = Question::none;
         if (!typed) return Step::Continue;
         const auto d = units::parse_distance(typed->text);
-        if (!d) return fail(other("Requires a distance."));
+        if (!d) return fail(other(UserText("Requires a distance.")));
         return build(session, *d * turns.value_or(3.0));
     }
     case Question::none:
@@ -336,12 +336,12 @@ EngineResult<Step> HelixM::height_input(Session& session, const Input& in) {
     if (const auto* typed = std::get_if<Input::Text>(&in.v)) {
         if (const auto v = units::parse_distance(typed->text)) return build(session, *v);
     }
-    return fail(other("Requires a distance."));
+    return fail(other(UserText("Requires a distance.")));
 }
 
 EngineResult<Step> HelixM::build(Session& session, double height) {
     if (!std::isfinite(height) || std::fabs(height) > kHelixMaxSize)
-        return fail(other("Requires a distance."));
+        return fail(other(UserText("Requires a distance.")));
     Helix helix;
     helix.center = {center->x, center->y, 0.0};
     helix.baseRadius = *base_radius;

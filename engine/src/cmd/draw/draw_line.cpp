@@ -23,7 +23,6 @@ namespace {
 
 constexpr double kSamePoint = 1e-12;
 constexpr std::string_view kCommand = "line";
-constexpr std::string_view kNeedPointOrKeyword = "Point or option keyword required.";
 
 EntityKind line_kind(Vec2 a, Vec2 b) {
     return EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
@@ -163,7 +162,7 @@ EngineResult<Step> LineM::input(Session& s, Input in) {
             return Step::Continue;
         }
         const auto ends = snap::resolve_deferred(points.back(), *d);
-        if (!ends) return fail(draw2::other("No tangent or perpendicular from the last point."));
+        if (!ends) return fail(draw2::other(UserText("No tangent or perpendicular from the last point.")));
         s.last_point = ends->second;
         return place(s, ends->second);
     }
@@ -178,7 +177,7 @@ EngineResult<Step> LineM::input(Session& s, Input in) {
         }
     }
     if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
-    return fail(draw2::other(kNeedPointOrKeyword));
+    return fail(draw2::other(UserText("Point or option keyword required.")));
 }
 
 std::vector<Entity> LineM::preview(const Session& s, Vec2 cursor) {

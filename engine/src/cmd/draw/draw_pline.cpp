@@ -182,7 +182,7 @@ EngineResult<Step> PlineM::append(Session& s, double bulge, Vec2 end) {
 EngineResult<Step> PlineM::width_input(const Input& in) {
     if (const auto* t = std::get_if<Input::Text>(&in.v)) {
         const auto d = units::parse_distance(t->text);
-        if (!d || !std::isfinite(*d)) return fail(draw2::other("Requires a distance."));
+        if (!d || !std::isfinite(*d)) return fail(draw2::other(UserText("Requires a distance.")));
         const double w = std::max(*d, 0.0) * (half ? 2.0 : 1.0);
         if (width_step == 1) {
             start_width = end_width = w;
@@ -199,7 +199,7 @@ EngineResult<Step> PlineM::width_input(const Input& in) {
             width_step = 0;
         }
     } else {
-        return fail(draw2::other("Requires a distance."));
+        return fail(draw2::other(UserText("Requires a distance.")));
     }
     return Step::Continue;
 }
@@ -222,7 +222,7 @@ EngineResult<Step> PlineM::input(Session& s, Input in) {
 
     if (const auto* pt = std::get_if<Input::Point>(&in.v)) {
         if (vertices.empty()) {
-            s.echo("Current line-width is " + four_decimals(start_width));
+            s.echo(UserText("Current line-width is {width}", {{"width", four_decimals(start_width)}}));
             vertices.push_back(PolyVertex::make(pt->p));
             if (auto r = sync(s, false); !r) return fail(r.error());
             return Step::Continue;
@@ -232,7 +232,7 @@ EngineResult<Step> PlineM::input(Session& s, Input in) {
     if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
 
     const auto* kw = std::get_if<Input::Keyword>(&in.v);
-    if (kw == nullptr) return fail(draw2::other("Point or option keyword required."));
+    if (kw == nullptr) return fail(draw2::other(UserText("Point or option keyword required.")));
     const std::string& word = kw->text;
     if (word == "Arc") {
         arc = true;
@@ -284,7 +284,7 @@ EngineResult<Step> PlineM::input(Session& s, Input in) {
             return Step::Continue;
         }
     }
-    return fail(draw2::other("Point or option keyword required."));
+    return fail(draw2::other(UserText("Point or option keyword required.")));
 }
 
 std::vector<Entity> PlineM::preview(const Session& s, Vec2 cursor) {

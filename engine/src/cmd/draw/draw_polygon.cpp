@@ -33,14 +33,12 @@ namespace {
 
 constexpr std::string_view kPolygon = "polygon";
 constexpr std::string_view kDonut = "donut";
-constexpr std::string_view kSidesRange = "Requires an integer between 3 and 1024.";
-constexpr std::string_view kPolygonNotPositive = "Value must be positive and nonzero.";
 constexpr std::int64_t kDefaultSides = 4;
 constexpr double kDefaultInside = 0.5;
 constexpr double kDefaultOutside = 1.0;
 
-EngineError polygon_message(std::string_view text) {
-    return EngineError::message(std::string(text));
+EngineError polygon_message(UserText said) {
+    return EngineError::message(std::move(said));
 }
 
 EntityKind closed_outline(std::vector<PolyVertex> vertices) {
@@ -197,7 +195,7 @@ EngineResult<Step> PolygonM::take_sides(Session& session, const Input& in) {
     std::size_t n = 0;
     if (const auto* t = std::get_if<Input::Text>(&in.v)) {
         const auto typed = typed_sides(t->text);
-        if (!typed) return fail(polygon_message(kSidesRange));
+        if (!typed) return fail(polygon_message(UserText("Requires an integer between 3 and 1024.")));
         n = *typed;
     } else if (std::holds_alternative<Input::Enter>(in.v)) {
         auto state = session.state();
@@ -217,12 +215,12 @@ EngineResult<Step> PolygonM::take_radius(Session& session, const Input& in) {
     const Vec2 c = *center;
     Vec2 point;
     if (const auto* p = std::get_if<Input::Point>(&in.v)) {
-        if (p->p.dist(c) <= 1e-12) return fail(polygon_message(kPolygonNotPositive));
+        if (p->p.dist(c) <= 1e-12) return fail(polygon_message(UserText("Value must be positive and nonzero.")));
         point = p->p;
     } else if (const auto* t = std::get_if<Input::Text>(&in.v)) {
         const auto r = units::parse_distance(t->text);
-        if (!r) return fail(polygon_message("Requires numeric distance or point."));
-        if (!(*r > 0.0) || !std::isfinite(*r)) return fail(polygon_message(kPolygonNotPositive));
+        if (!r) return fail(polygon_message(UserText("Requires numeric distance or point.")));
+        if (!(*r > 0.0) || !std::isfinite(*r)) return fail(polygon_message(UserText("Value must be positive and nonzero.")));
         point = upright_point(c, *r, *sides, *inscribed);
     } else {
         return Step::Continue;
@@ -240,7 +238,7 @@ EngineResult<Step> PolygonM::input(Session& session, Input in) {
         const auto* p = std::get_if<Input::Point>(&in.v);
         if (p == nullptr) return Step::Continue;
         if (!edge_points.empty() && edge_points.front().dist(p->p) <= 1e-12)
-            return fail(polygon_message("Edge endpoints must differ."));
+            return fail(polygon_message(UserText("Edge endpoints must differ.")));
         edge_points.push_back(p->p);
         if (edge_points.size() < 2) return Step::Continue;
         auto handle = session.add_entity(
@@ -334,7 +332,7 @@ EngineResult<Step> DonutM::input(Session& session, Input in) {
         std::optional<double> value;
         if (const auto* t = std::get_if<Input::Text>(&in.v)) {
             value = units::parse_distance(t->text);
-            if (!value) return fail(polygon_message("Requires a distance."));
+            if (!value) return fail(polygon_message(UserText("Requires a distance.")));
         } else if (std::holds_alternative<Input::Enter>(in.v)) {
             value = asking_inside ? donut_header(session, "DONUTID", kDefaultInside)
                                   : donut_header(session, "DONUTOD", kDefaultOutside);

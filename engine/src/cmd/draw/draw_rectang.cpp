@@ -33,8 +33,6 @@ using zendral_model::LwPolyline;
 namespace {
 
 constexpr std::string_view kRectang = "rectang";
-constexpr std::string_view kNeedNumber = "Requires a number.";
-constexpr std::string_view kNeedPositive = "Value must be positive.";
 constexpr double kRectDefaultSize = 10.0;
 constexpr double kRectDefaultArea = 100.0;
 
@@ -100,7 +98,7 @@ EngineResult<double> numeric_answer(const Input& in, double on_enter) {
     } else if (std::holds_alternative<Input::Enter>(in.v)) {
         return on_enter;
     }
-    return fail(other(kNeedNumber));
+    return fail(other(UserText("Requires a number.")));
 }
 
 } // namespace
@@ -334,7 +332,7 @@ EngineResult<Step> RectM2::answer(Session& session, Ask question, const Input& i
         if (!v) return fail(v.error());
         if (!(*v > 0.0)) {
             asking = Ask::area;
-            return fail(other(kNeedPositive));
+            return fail(other(UserText("Value must be positive.")));
         }
         area = *v;
         asking = Ask::area_basis;
@@ -354,7 +352,7 @@ EngineResult<Step> RectM2::answer(Session& session, Ask question, const Input& i
         if (!v) return fail(v.error());
         if (!(*v > 0.0)) {
             asking = question;
-            return fail(other(kNeedPositive));
+            return fail(other(UserText("Value must be positive.")));
         }
         // The rectangle runs along the frame's positive axes from the first
         // corner.
@@ -381,7 +379,7 @@ EngineResult<Step> RectM2::answer(Session& session, Ask question, const Input& i
             asking = Ask::pick_first;
         } else if (const auto* t = std::get_if<Input::Text>(&in.v)) {
             const auto a = session.angle_settings().direction(t->text);
-            if (!a) return fail(other("Requires a valid angle."));
+            if (!a) return fail(other(UserText("Requires a valid angle.")));
             rotation = *a;
         }
         return Step::Continue;
@@ -410,7 +408,7 @@ EngineResult<Step> RectM2::input(Session& session, Input in) {
 
 EngineResult<Step> RectM2::make(Session& session, Vec2 corner) {
     // A size given before the first corner spans nothing either.
-    if (!first || has_no_area(corner)) return fail(other("The rectangle has no area."));
+    if (!first || has_no_area(corner)) return fail(other(UserText("The rectangle has no area.")));
     auto handle = session.add_entity(
         rect_kind(*first, corner, rotation, fillet, chamfer1, chamfer2, width, elevation));
     if (!handle) return fail(handle.error());

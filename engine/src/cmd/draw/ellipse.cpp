@@ -250,7 +250,7 @@ EngineResult<Step> EllipseM::arc_input(Session& session, const Input& in) {
     }
     if (const auto* t = std::get_if<Input::Text>(&in.v)) {
         const auto v = units::parse_units(t->text, session.angle_settings().units);
-        if (!v) return fail(draw2::other("Requires an angle."));
+        if (!v) return fail(draw2::other(UserText("Requires an angle.")));
         return arc_value(session, by_parameter ? norm_angle(v->radians)
                                                : ellipse_param_at_angle(e, v->radians));
     }
@@ -298,11 +298,11 @@ EngineResult<Step> EllipseM::input(Session& session, Input in) {
                     const auto v = units::parse_units(t.text, session.angle_settings().units);
                     const auto e = v ? rotated(v->radians) : std::nullopt;
                     if (!e)
-                        return fail(draw2::other("Requires an angle between 0 and 89.4 degrees."));
+                        return fail(draw2::other(UserText("Requires an angle between 0 and 89.4 degrees.")));
                     return place(session, *e);
                 }
                 const auto d = units::parse_distance(t.text);
-                if (!d) return fail(draw2::other("Requires a distance."));
+                if (!d) return fail(draw2::other(UserText("Requires a distance.")));
                 const auto ax = axis();
                 const auto e = build(ax->first + ax->second.perp().unit() * *d);
                 // A degenerate axis or distance: nothing to place.

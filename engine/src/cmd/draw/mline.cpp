@@ -67,6 +67,10 @@ EngineError other(std::string_view text) {
     return EngineError::message(std::string(text));
 }
 
+EngineError other(UserText said) {
+    return EngineError::message(std::move(said));
+}
+
 // ---- Shared helpers ----
 
 std::pair<MLineJust, double> mline_defaults(const Session& session) {
@@ -106,7 +110,7 @@ EngineResult<MLine> mline_of(const Session& session, Handle handle) {
     auto e = curves::entity(session, handle);
     if (!e) return fail(e.error());
     if (const MLine* m = e->kind.get<MLine>()) return *m;
-    return fail(other("Select a multiline."));
+    return fail(other(UserText("Select a multiline.")));
 }
 
 EngineResult<void> store(Session& session, Handle handle, const MLine& payload) {
@@ -116,7 +120,7 @@ EngineResult<void> store(Session& session, Handle handle, const MLine& payload) 
     if (!state) return fail(EngineError::no_document());
     if (const zendral_model::EntityPtr* e = (*state)->drawing->entity(handle);
         e && !(*e)->kind.get<MLine>())
-        return fail(other("Select a multiline."));
+        return fail(other(UserText("Select a multiline.")));
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
     auto changed =
@@ -301,7 +305,7 @@ EngineResult<Step> MlineM::option_input(Session& session, const Input& in) {
     switch (asking) {
     case Asking::Justification: {
         const auto j = just_of(*word);
-        if (!j) return fail(other("Enter Top, Zero or Bottom."));
+        if (!j) return fail(other(UserText("Enter Top, Zero or Bottom.")));
         auto drawing = session.doc_mut();
         if (!drawing) return fail(drawing.error());
         (*drawing)->header.set("CMLJUST", HVal::Int{just_code(*j)});
@@ -311,7 +315,7 @@ EngineResult<Step> MlineM::option_input(Session& session, const Input& in) {
     case Asking::Scale: {
         const auto v = units::parse_distance(*word);
         if (!v || !std::isfinite(*v) || std::fabs(*v) > kMaxScale)
-            return fail(other("Requires a number."));
+            return fail(other(UserText("Requires a number.")));
         auto drawing = session.doc_mut();
         if (!drawing) return fail(drawing.error());
         (*drawing)->header.set("CMLSCALE", HVal::Real{*v});

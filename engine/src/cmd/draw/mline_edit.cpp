@@ -31,9 +31,6 @@ using zendral_model::MLineVertex;
 namespace {
 
 constexpr std::string_view kMledit = "mledit";
-constexpr std::string_view kInvalidSelection = "*Invalid selection*";
-constexpr std::string_view kSelectMultiline = "Select a multiline.";
-constexpr std::string_view kParallel = "The multilines are parallel.";
 
 struct ToolName {
     std::string_view code;
@@ -137,16 +134,16 @@ EngineResult<void> tee(Session& session, Tool tool, Handle first, Handle second,
                        MLine stem, std::size_t s1, MLine bar, std::size_t s2) {
     const Frame bar_frame(bar);
     const auto bar_outer = outer(bar_frame.offsets);
-    if (!bar_outer) return fail(other(kInvalidSelection));
+    if (!bar_outer) return fail(other(UserText("*Invalid selection*")));
     const std::size_t hi = (*bar_outer)[0], lo = (*bar_outer)[1];
     const auto hi_line = bar_frame.line(bar, s2, hi);
     const auto lo_line = bar_frame.line(bar, s2, lo);
-    if (!hi_line || !lo_line) return fail(other(kInvalidSelection));
+    if (!hi_line || !lo_line) return fail(other(UserText("*Invalid selection*")));
 
     const Vec2 a = vertex(stem, s1), b = vertex(stem, s1 + 1);
     const auto dv = meet(a, b, hi_line->start, hi_line->end);
     const auto du = meet(a, b, lo_line->start, lo_line->end);
-    if (!dv || !du) return fail(other(kParallel));
+    if (!dv || !du) return fail(other(UserText("The multilines are parallel.")));
 
     // The stem stops at the bar's outer element that faces the picked part.
     const double k = along(stem, s1, p1);
@@ -155,7 +152,7 @@ EngineResult<void> tee(Session& session, Tool tool, Handle first, Handle second,
     const double distance = f ? *du : *dv;
     const std::size_t stop = f ? lo : hi;
     auto trimmed = trim_at(stem, s1, keep_start, distance);
-    if (!trimmed) return fail(other("Nothing would be left of the first multiline."));
+    if (!trimmed) return fail(other(UserText("Nothing would be left of the first multiline.")));
 
     if (tool == Tool::OT) {
         // The bar's facing element opens between the stem's outer element lines.
@@ -182,17 +179,17 @@ EngineResult<void> corner(Session& session, Handle first, Handle second, Vec2 p1
     const Vec2 a0 = vertex(a, s1), a1 = vertex(a, s1 + 1);
     const Vec2 b0 = vertex(b, s2), b1 = vertex(b, s2 + 1);
     const auto x = zendral_geom::intersect::line_line_infinite(a0, a1, b0, b1);
-    if (!x) return fail(other(kParallel));
-    if (a.closed || b.closed) return fail(other("Corner joints need open multilines."));
+    if (!x) return fail(other(UserText("The multilines are parallel.")));
+    if (a.closed || b.closed) return fail(other(UserText("Corner joints need open multilines.")));
 
     const double d1 = x->t * (a1 - a0).len();
     const bool start1 = d1 > along(a, s1, p1);
     auto first_piece = trim_at(a, s1, start1, d1);
-    if (!first_piece) return fail(other("Nothing would be left of the first multiline."));
+    if (!first_piece) return fail(other(UserText("Nothing would be left of the first multiline.")));
     const double d2 = x->u * (b1 - b0).len();
     const bool start2 = d2 > along(b, s2, p2);
     auto second_piece = trim_at(b, s2, start2, d2);
-    if (!second_piece) return fail(other("Nothing would be left of the second multiline."));
+    if (!second_piece) return fail(other(UserText("Nothing would be left of the second multiline.")));
 
     const bool match = utf8::ascii_iequal(first_piece->style, second_piece->style) &&
                        first_piece->def == second_piece->def &&
@@ -205,7 +202,7 @@ EngineResult<void> corner(Session& session, Handle first, Handle second, Vec2 p1
     const MLine& lead = start1 ? *first_piece : *second_piece;
     const MLine& tail = start1 ? *second_piece : *first_piece;
     if (lead.vertices.size() + tail.vertices.size() - 1 > kMaxVertices)
-        return fail(other("Too many vertices."));
+        return fail(other(UserText("Too many vertices.")));
     MLine merged = lead;
     merged.vertices.insert(merged.vertices.end(), tail.vertices.begin() + 1, tail.vertices.end());
     merged.noEndCaps = tail.noEndCaps;
@@ -340,15 +337,15 @@ std::optional<MLine> trim_at(const MLine& payload, std::size_t segment, bool kee
 
 EngineResult<void> mledit_pair(Session& session, Tool tool, Handle first, Handle second, Vec2 p1,
                                Vec2 p2) {
-    if (first == second) return fail(other("Select two different multilines."));
+    if (first == second) return fail(other(UserText("Select two different multilines.")));
     auto a = mline_of(session, first);
     if (!a) return fail(a.error());
     auto b = mline_of(session, second);
     if (!b) return fail(b.error());
     const auto s1 = nearest_seg(*a, p1);
-    if (!s1) return fail(other("The first multiline has no segments."));
+    if (!s1) return fail(other(UserText("The first multiline has no segments.")));
     const auto s2 = nearest_seg(*b, p2);
-    if (!s2) return fail(other("The second multiline has no segments."));
+    if (!s2) return fail(other(UserText("The second multiline has no segments.")));
     const std::vector<double> off_a = a->offsets(), off_b = b->offsets();
 
     std::vector<std::size_t> all_a(off_a.size());
@@ -372,25 +369,25 @@ EngineResult<void> mledit_pair(Session& session, Tool tool, Handle first, Handle
     case Tool::CJ:
         return corner(session, first, second, p1, p2, *a, *s1, *b, *s2);
     case Tool::MT:
-        return fail(other("Merged tee is not available yet."));
+        return fail(other(UserText("Merged tee is not available yet.")));
     default:
-        return fail(other(kInvalidSelection));
+        return fail(other(UserText("*Invalid selection*")));
     }
     return store_both(session, first, *a, second, *b);
 }
 
 EngineResult<void> mledit_vertex(Session& session, Tool tool, Handle handle, Vec2 point) {
-    if (!is_vertex_tool(tool)) return fail(other(kInvalidSelection));
+    if (!is_vertex_tool(tool)) return fail(other(UserText("*Invalid selection*")));
     auto m = mline_of(session, handle);
     if (!m) return fail(m.error());
     std::vector<MLineVertex>& v = m->vertices;
     if (tool == Tool::AV) {
         const auto s = nearest_seg(*m, point);
-        if (!s) return fail(other(kInvalidSelection));
+        if (!s) return fail(other(UserText("*Invalid selection*")));
         const Vec2 q = closest_on_segment(*m, *s, point);
         if (q.dist(vertex(*m, *s)) <= 1e-9 || q.dist(vertex(*m, *s + 1)) <= 1e-9)
-            return fail(other("A vertex is already there."));
-        if (v.size() >= kMaxVertices) return fail(other("Too many vertices."));
+            return fail(other(UserText("A vertex is already there.")));
+        if (v.size() >= kMaxVertices) return fail(other(UserText("Too many vertices.")));
         // Breaks that begin past the new vertex move onto its segment.
         const double d = vertex(*m, *s).dist(q);
         MLineVertex added{{q.x, q.y, v[*s].p.z}, {}};
@@ -407,7 +404,7 @@ EngineResult<void> mledit_vertex(Session& session, Tool tool, Handle handle, Vec
     } else {
         const std::size_t least = m->closed ? 4 : 3;
         if (v.size() < least)
-            return fail(other("The multiline has too few vertices to delete one."));
+            return fail(other(UserText("The multiline has too few vertices to delete one.")));
         std::size_t nearest = 0;
         for (std::size_t i = 1; i < v.size(); ++i) {
             if (v[i].p.xy().dist(point) < v[nearest].p.xy().dist(point)) nearest = i;
@@ -427,11 +424,11 @@ EngineResult<void> mledit_vertex(Session& session, Tool tool, Handle handle, Vec
 
 EngineResult<void> mledit_cut(Session& session, Tool tool, Handle handle, Vec2 p1, Vec2 p2) {
     if (tool != Tool::CS && tool != Tool::CA && tool != Tool::WA)
-        return fail(other(kInvalidSelection));
+        return fail(other(UserText("*Invalid selection*")));
     auto m = mline_of(session, handle);
     if (!m) return fail(m.error());
     const auto s = nearest_seg(*m, p1);
-    if (!s) return fail(other(kInvalidSelection));
+    if (!s) return fail(other(UserText("*Invalid selection*")));
     const Frame frame(*m);
     std::vector<std::optional<ElementLine>> lines;
     for (std::size_t e = 0; e < frame.offsets.size(); ++e) lines.push_back(frame.line(*m, *s, e));
@@ -447,7 +444,7 @@ EngineResult<void> mledit_cut(Session& session, Tool tool, Handle handle, Vec2 p
                 best = d;
             }
         }
-        if (!nearest) return fail(other(kInvalidSelection));
+        if (!nearest) return fail(other(UserText("*Invalid selection*")));
         const ElementLine& l = *lines[*nearest];
         add_cut(m->vertices, *s, *nearest, project(l, p1), project(l, p2));
     } else if (tool == Tool::CA) {
@@ -539,7 +536,7 @@ EngineResult<Step> MleditM::input(Session& session, Input in) {
         if (const auto* t = std::get_if<Input::Text>(&in.v)) word = t->text;
         if (word) {
             tool = tool_of(*word);
-            if (!tool) return fail(other("Enter one of CC OC MC CT OT MT CJ AV DV CS CA WA."));
+            if (!tool) return fail(other(UserText("Enter one of CC OC MC CT OT MT CJ AV DV CS CA WA.")));
             return Step::Continue;
         }
         if (std::holds_alternative<Input::Enter>(in.v)) return Step::Cancelled;
@@ -564,7 +561,7 @@ EngineResult<Step> MleditM::pick(Session& session, Vec2 point) {
         return Step::Continue;
     }
     const auto picked = curves::pick_at(session, point);
-    if (!picked) return fail(other(kSelectMultiline));
+    if (!picked) return fail(other(UserText("Select a multiline.")));
     if (auto m = mline_of(session, *picked); !m) return fail(m.error());
     if (is_vertex_tool(*tool)) {
         if (auto r = mledit_vertex(session, *tool, *picked, point); !r) return fail(r.error());

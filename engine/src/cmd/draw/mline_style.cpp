@@ -114,7 +114,7 @@ EngineResult<JsonValue> rename_style(Session& session, std::string_view name,
     if (!found) return fail(not_found(name));
     const std::string stored = found->name;
     if (utf8::ascii_iequal(stored, "STANDARD"))
-        return fail(other("The STANDARD multiline style can't be renamed."));
+        return fail(other(UserText("The STANDARD multiline style can't be renamed.")));
     // Another letter case of its own name is allowed.
     if (const MLineStyle* taken = d.mline_style(renamed);
         taken && !utf8::ascii_iequal(taken->name, stored))

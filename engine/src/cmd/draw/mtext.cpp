@@ -117,9 +117,11 @@ EngineResult<Step> MTextM::begin(Session& session) {
     if (!state) return fail(state.error());
     const zendral_model::TextStyle* record = (*state)->drawing->text_style(opts.style);
     const bool annotative = record && record->annotative;
-    session.echo("Current text style:  \"" + opts.style +
-                 "\"  Text height:  " + units::format_distance(opts.height, 2, 4) +
-                 "  Annotative:  " + (annotative ? "Yes" : "No"));
+    session.echo(UserText("Current text style:  \"{style}\"  Text height:  {height}  Annotative:  "
+                          "{annotative}",
+                          {{"style", opts.style},
+                           {"height", units::format_distance(opts.height, 2, 4)},
+                           {"annotative", annotative ? "Yes" : "No"}}));
     return Step::Continue;
 }
 
@@ -158,7 +160,7 @@ EngineResult<Step> MTextM::input(Session& session, Input in) {
             return Step::Continue;
         }
         if (enter) return Step::Done;
-        return fail(draw2::other(kPointOrKeywordRequired));
+        return fail(draw2::other(point_or_keyword_required()));
     }
 
     if (!text_phase()) {
@@ -168,11 +170,11 @@ EngineResult<Step> MTextM::input(Session& session, Input in) {
         }
         if (const auto* k = std::get_if<Input::Keyword>(&in.v)) {
             asking = MTextAsk::from_keyword(k->text);
-            if (!asking) return fail(draw2::other("Invalid option keyword."));
+            if (!asking) return fail(draw2::other(UserText("Invalid option keyword.")));
             return Step::Continue;
         }
         if (enter) return Step::Done;
-        return fail(draw2::other(kPointOrKeywordRequired));
+        return fail(draw2::other(point_or_keyword_required()));
     }
 
     if (const auto* t = std::get_if<Input::Text>(&in.v)) {
@@ -181,7 +183,7 @@ EngineResult<Step> MTextM::input(Session& session, Input in) {
         return Step::Continue;
     }
     if (enter) return finish(session);
-    return fail(draw2::other(kPointOrKeywordRequired));
+    return fail(draw2::other(point_or_keyword_required()));
 }
 
 EngineResult<Step> MTextM::finish(Session& session) {

@@ -18,10 +18,6 @@ using zendral_geom::Vec2;
 
 namespace {
 
-constexpr std::string_view kInvalidArc = "Invalid arc for these values.";
-constexpr std::string_view kNeedPointOrKeyword = "Point or option keyword required.";
-constexpr std::string_view kNeedAngle = "Requires an angle.";
-constexpr std::string_view kNeedDirection = "Requires a direction.";
 
 constexpr Accept kNumberEnter{.number = true, .enter = true};
 constexpr Accept kPointEnter{.point = true, .enter = true};
@@ -46,7 +42,7 @@ std::optional<PlineSegment> as_segment(const std::optional<Arc>& arc, Vec2 p0) {
 }
 
 EngineResult<AskOutcome> segment_or_invalid(const std::optional<PlineSegment>& seg) {
-    if (!seg) return fail(other(kInvalidArc));
+    if (!seg) return fail(other(UserText("Invalid arc for these values.")));
     return AskOutcome{*seg};
 }
 
@@ -54,11 +50,11 @@ EngineResult<AskOutcome> segment_or_invalid(const std::optional<PlineSegment>& s
 EngineResult<double> included_angle(const Session& s, const std::string& text) {
     const units::AngleSettings angles = s.angle_settings();
     const auto parsed = units::parse_units(text, angles.units);
-    if (!parsed || !std::isfinite(parsed->radians)) return fail(other(kNeedAngle));
+    if (!parsed || !std::isfinite(parsed->radians)) return fail(other(UserText("Requires an angle.")));
     const double a = angles.clockwise ? -parsed->radians : parsed->radians;
     // 2π less 1e-9: a whole turn is no arc.
     if (!(std::fabs(a) >= 1e-9 && std::fabs(a) < 6.283185306179586))
-        return fail(other("The included angle must be between 0 and 360 degrees."));
+        return fail(other(UserText("The included angle must be between 0 and 360 degrees.")));
     return a;
 }
 
@@ -75,10 +71,10 @@ EngineResult<Vec2> direction_of(const Session& s, const Input& in, Vec2 p0) {
     if (const Vec2* p = point_of(in)) return *p - p0;
     if (const std::string* t = text_of(in)) {
         const auto angle = s.angle_settings().direction(*t);
-        if (!angle) return fail(other(kNeedAngle));
+        if (!angle) return fail(other(UserText("Requires an angle.")));
         return Vec2{std::cos(*angle), std::sin(*angle)};
     }
-    return fail(other(kNeedDirection));
+    return fail(other(UserText("Requires a direction.")));
 }
 
 // The arc of the chord question: the chord of an arc of included angle a and
@@ -104,6 +100,10 @@ std::int64_t angle_precision(const Session& s) {
 
 EngineError other(std::string_view text) {
     return EngineError::message(std::string(text));
+}
+
+EngineError other(UserText said) {
+    return EngineError::message(std::move(said));
 }
 
 std::optional<PlineSegment> arc_segment(const Arc& arc, Vec2 p0) {
@@ -234,11 +234,11 @@ EngineResult<AskOutcome> PlineAsk::input(const Session& s, const Input& in, Vec2
         const auto r = length_of(in, p0);
         if (step == 3) {
             if (!r || !std::isfinite(*r) || !(*r > 1e-12))
-                return fail(other("Requires a positive radius."));
+                return fail(other(UserText("Requires a positive radius.")));
             return next(4, a, *r);
         }
         if (!r || !std::isfinite(*r) || !(std::fabs(*r) > 1e-12))
-            return fail(other("Requires a nonzero radius."));
+            return fail(other(UserText("Requires a nonzero radius.")));
         return next(12, *r, 0.0);
     }
     case 4: {
@@ -246,7 +246,7 @@ EngineResult<AskOutcome> PlineAsk::input(const Session& s, const Input& in, Vec2
         if (enter) {
             theta = default_chord_angle(a, t);
         } else if (point != nullptr) {
-            if (p0.dist(*point) <= 1e-12) return fail(other(kNeedDirection));
+            if (p0.dist(*point) <= 1e-12) return fail(other(UserText("Requires a direction.")));
             theta = (*point - p0).angle();
         } else {
             auto d = direction_of(s, in, p0);
@@ -258,7 +258,7 @@ EngineResult<AskOutcome> PlineAsk::input(const Session& s, const Input& in, Vec2
     case 5:
     case 14:
         if (point == nullptr) break;
-        if (point->dist(p0) <= 1e-12) return fail(other(kInvalidArc));
+        if (point->dist(p0) <= 1e-12) return fail(other(UserText("Invalid arc for these values.")));
         return next(step == 5 ? 6 : 15, point->x, point->y);
     case 6:
         if (keyword != nullptr && *keyword == "Angle") return next(7, a, b);
@@ -267,11 +267,11 @@ EngineResult<AskOutcome> PlineAsk::input(const Session& s, const Input& in, Vec2
     case 8: {
         if (point == nullptr && text == nullptr) break;
         const auto l = length_of(in, p0);
-        if (!l || !std::isfinite(*l)) return fail(other("Requires a distance."));
+        if (!l || !std::isfinite(*l)) return fail(other(UserText("Requires a distance.")));
         // A negative length asks for the major arc.
         const double r = p0.dist({a, b});
         if (!(std::fabs(*l) >= 1e-12 && r > 1e-9 && std::fabs(*l) <= 2.0 * r + 1e-9))
-            return fail(other(kInvalidArc));
+            return fail(other(UserText("Invalid arc for these values.")));
         const double minor = 2.0 * std::asin(std::min(std::fabs(*l) / (2.0 * r), 1.0));
         const double sweep = *l > 0.0 ? minor : kTau - minor;
         return segment_or_invalid(as_segment(curves::arc_sca(p0, {a, b}, sweep), p0));
@@ -280,7 +280,7 @@ EngineResult<AskOutcome> PlineAsk::input(const Session& s, const Input& in, Vec2
         auto d = direction_of(s, in, p0);
         if (!d) return fail(d.error());
         const Vec2 unit = d->unit();
-        if (unit.x == 0.0 && unit.y == 0.0) return fail(other(kNeedDirection));
+        if (unit.x == 0.0 && unit.y == 0.0) return fail(other(UserText("Requires a direction.")));
         return next(10, unit.x, unit.y);
     }
     case 12:
@@ -290,14 +290,14 @@ EngineResult<AskOutcome> PlineAsk::input(const Session& s, const Input& in, Vec2
         if (point == nullptr && text == nullptr) break;
         const auto l = length_of(in, p0);
         if (!l || !std::isfinite(*l) || !(*l > 1e-12))
-            return fail(other("Requires a positive length."));
+            return fail(other(UserText("Requires a positive length.")));
         return AskOutcome{PlineSegment{0.0, p0 + t * *l}};
     }
     default:
         break;
     }
     if (point != nullptr) return segment_or_invalid(segment_at(p0, t, *point));
-    return fail(other(kNeedPointOrKeyword));
+    return fail(other(UserText("Point or option keyword required.")));
 }
 
 } // namespace zendral_engine::cmd::pline_opts

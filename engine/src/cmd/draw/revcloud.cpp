@@ -37,9 +37,6 @@ constexpr double kBulge = 0.5; // an arc of 4·atan(0.5) ≈ 106°
 // Past this many vertices the preview shows the plain boundary instead.
 constexpr std::size_t kPreviewLimit = 2000;
 
-constexpr std::string_view kNoArea =
-    "The revision cloud needs at least three points enclosing an area.";
-constexpr std::string_view kFinished = "Revision cloud finished.";
 
 std::string four_decimals(double v) {
     return units::format_distance(v, 2, 4);
@@ -177,7 +174,7 @@ EngineResult<std::vector<Vec2>> object_outline(const Session& session, Handle ha
         return zendral_geom::Polyline{pl->vertices, true}.tessellate(0.001);
     if (const auto* s = kind.get<zendral_geom::Spline>(); s && s->closed)
         return s->tessellate(0.001);
-    return fail(other("Select a closed polyline, circle, ellipse or closed spline."));
+    return fail(other(UserText("Select a closed polyline, circle, ellipse or closed spline.")));
 }
 
 double default_arc_length(const Session& session) {
@@ -313,7 +310,7 @@ EngineResult<Step> RevcloudM::input(Session& session, Input in) {
     if (asking_arc) {
         if (text) {
             const std::optional<double> v = units::parse_distance(text->text);
-            if (!v || !(*v > 0.0)) return fail(other("Requires a positive value."));
+            if (!v || !(*v > 0.0)) return fail(other(UserText("Requires a positive value.")));
             auto drawing = session.doc_mut();
             if (!drawing) return fail(drawing.error());
             (*drawing)->header.set("REVCLOUDARCLEN", zendral_model::HVal::Real{*v});
@@ -371,21 +368,21 @@ EngineResult<Step> RevcloudM::input(Session& session, Input in) {
 EngineResult<Step> RevcloudM::finish(Session& session) {
     auto vertices =
         cloud_vertices(boundary(std::nullopt), mode != Mode::freehand, false, arc_length);
-    if (!vertices) return fail(other(kNoArea));
+    if (!vertices) return fail(other(UserText("The revision cloud needs at least three points enclosing an area.")));
     apply_style(*vertices, calligraphy, arc_length);
     auto cloud = session.add_entity(cloud_kind(std::move(*vertices)));
     if (!cloud) return fail(cloud.error());
-    session.echo(std::string(kFinished));
+    session.echo(UserText("Revision cloud finished."));
     return Step::Done;
 }
 
 EngineResult<Step> RevcloudM::pick_object(Session& session, Vec2 at) {
     const std::optional<Handle> hit = curves::pick_at(session, at);
-    if (!hit) return fail(other("*Invalid selection*"));
+    if (!hit) return fail(other(UserText("*Invalid selection*")));
     auto outline = object_outline(session, *hit);
     if (!outline) return fail(outline.error());
     auto vertices = cloud_vertices(*outline, false, false, arc_length);
-    if (!vertices) return fail(other("The object has no area."));
+    if (!vertices) return fail(other(UserText("The object has no area.")));
     apply_style(*vertices, calligraphy, arc_length);
     auto done = all_or_nothing(session, [&]() -> EngineResult<void> {
         auto cloud = session.add_entity(cloud_kind(std::move(*vertices)));
@@ -393,7 +390,7 @@ EngineResult<Step> RevcloudM::pick_object(Session& session, Vec2 at) {
         return replace_object(session, *cloud, *hit);
     });
     if (!done) return fail(done.error());
-    session.echo(std::string(kFinished));
+    session.echo(UserText("Revision cloud finished."));
     return Step::Done;
 }
 

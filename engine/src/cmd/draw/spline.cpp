@@ -152,7 +152,7 @@ EngineResult<Step> SplineM::input(Session& session, Input in) {
                           },
                           [&](const Input::Keyword& k) { return keyword(session, k.text); },
                           [](const Input::Text&) -> EngineResult<Step> {
-                              return fail(draw2::other(kPointOrKeywordRequired));
+                              return fail(draw2::other(point_or_keyword_required()));
                           },
                           [&](const Input::Enter&) { return add(session, false); },
                           [](const auto&) -> EngineResult<Step> { return Step::Continue; },
@@ -169,7 +169,7 @@ EngineResult<Step> SplineM::keyword(Session& session, const std::string& word) {
     } else if (auto opened = SplineAsk::from_keyword(word)) {
         ask = std::move(*opened);
     } else {
-        return fail(draw2::other("Invalid option keyword."));
+        return fail(draw2::other(UserText("Invalid option keyword.")));
     }
     return Step::Continue;
 }
@@ -200,7 +200,7 @@ EngineResult<Step> SplineM::method(Session& session, const Input& in) {
         }
         const CommandSpec* row = find_command("spline.cv");
         if (row == nullptr || row->starter == nullptr)
-            return fail(draw2::other("CV: not available yet"));
+            return fail(draw2::other(UserText("CV: not available yet")));
         auto machine = row->starter(session);
         if (!machine) return fail(machine.error());
         choosing_method = false;
@@ -214,7 +214,7 @@ EngineResult<Step> SplineM::method(Session& session, const Input& in) {
         return Step::Continue;
     }
     if (std::holds_alternative<Input::Text>(in.v))
-        return fail(draw2::other("Invalid option keyword."));
+        return fail(draw2::other(UserText("Invalid option keyword.")));
     return Step::Continue;
 }
 
@@ -294,7 +294,7 @@ EngineResult<Step> SplineCvM::input(Session& session, Input in) {
     if (asking_degree) {
         if (const auto* t = std::get_if<Input::Text>(&in.v)) {
             const auto v = units::parse_distance(t->text);
-            if (!v || !(*v >= 1.0 && *v <= 10.0)) return fail(other("Degree must be 1..10."));
+            if (!v || !(*v >= 1.0 && *v <= 10.0)) return fail(other(UserText("Degree must be 1..10.")));
             degree = static_cast<std::size_t>(*v);
         }
         // Any other answer closes the question as it is.

@@ -36,6 +36,10 @@ EngineError plain(std::string text) {
     return EngineError::message(std::move(text));
 }
 
+EngineError plain(UserText said) {
+    return EngineError::message(std::move(said));
+}
+
 const std::string* text_or_keyword(const Input& in) {
     if (const auto* k = std::get_if<Input::Keyword>(&in.v)) return &k->text;
     if (const auto* t = std::get_if<Input::Text>(&in.v)) return &t->text;
@@ -50,10 +54,10 @@ EngineResult<std::optional<Vec2>> tangent_answer(const Session& session, const I
     if (const auto* p = std::get_if<Input::Point>(&in.v)) {
         d = p->p - reference;
         if (d.len() < kSamePoint)
-            return fail(plain("The tangent point must differ from the fit point."));
+            return fail(plain(UserText("The tangent point must differ from the fit point.")));
     } else if (const auto* t = std::get_if<Input::Text>(&in.v)) {
         const auto angle = session.angle_settings().direction(t->text);
-        if (!angle) return fail(plain("Requires a point or an angle."));
+        if (!angle) return fail(plain(UserText("Requires a point or an angle.")));
         d = {std::cos(*angle), std::sin(*angle)};
     } else {
         return std::optional<Vec2>{};
@@ -70,7 +74,7 @@ EngineResult<AskOutcome> convert_selected(Session& session, const std::vector<Ha
         auto e = curves::entity(session, h);
         if (!e) return fail(e.error());
         if (curves::is_locked(session, h)) {
-            session.echo("1 object was on a locked layer.");
+            session.echo(UserText("1 object was on a locked layer."));
             continue;
         }
         auto made = polyline_spline(e->kind, fit);
@@ -166,7 +170,7 @@ EngineResult<AskOutcome> SplineAsk::input(Session& session, const Input& in, Fit
         const std::string* word = text_or_keyword(in);
         if (word) {
             const auto knots = zendral_geom::parse_knot_param(*word);
-            if (!knots) return fail(plain("Invalid option keyword."));
+            if (!knots) return fail(plain(UserText("Invalid option keyword.")));
             fit.knots = *knots;
         } else if (!enter) {
             return AskOutcome::stay;
@@ -201,7 +205,7 @@ EngineResult<AskOutcome> SplineAsk::input(Session& session, const Input& in, Fit
         const auto v = units::parse_distance(t->text);
         // -0 is taken (as 0); NaN fails the comparison.
         if (!v || !std::isfinite(*v) || !(*v >= 0.0))
-            return fail(plain("Requires a non-negative number."));
+            return fail(plain(UserText("Requires a non-negative number.")));
         fit.tolerance = *v + 0.0;
         return AskOutcome::back;
     }
@@ -321,7 +325,7 @@ EngineResult<JsonValue> run_object(Session& session, const json& args) {
     for (const Handle h : handles) {
         auto e = curves::entity(session, h);
         if (!e) return fail(e.error());
-        if (curves::is_locked(session, h)) return fail(plain("The object is on a locked layer."));
+        if (curves::is_locked(session, h)) return fail(plain(UserText("The object is on a locked layer.")));
         auto made = polyline_spline(e->kind, *fit);
         if (const auto* reason = std::get_if<std::string>(&made))
             return fail(plain("Object " + h.hex() + " not converted: " + *reason + "."));

@@ -21,10 +21,9 @@ using zendral_geom::Vec2;
 
 namespace {
 
-constexpr std::string_view kNoCircle = "Circle does not exist.";
 
-EngineError message(std::string_view text) {
-    return EngineError::message(std::string(text));
+EngineError message(UserText said) {
+    return EngineError::message(std::move(said));
 }
 
 // The objects of the picks read, in order.
@@ -49,7 +48,7 @@ EngineResult<curves::TanObj> tan_obj(const Session& session, zendral_model::Hand
     auto e = curves::entity(session, handle);
     if (!e) return fail(e.error());
     auto obj = curves::TanObj::from_kind(e->kind, q);
-    if (!obj) return fail(message("Select a line, circle, arc or polyline segment."));
+    if (!obj) return fail(message(UserText("Select a line, circle, arc or polyline segment.")));
     return *obj;
 }
 
@@ -92,7 +91,7 @@ EngineResult<JsonValue> run_circle_ttr(Session& session, const json& args) {
     if (!picks) return fail(picks.error());
     const auto& p = *picks;
     auto circle = curves::ttr(p[0].obj, p[0].pick, p[1].obj, p[1].pick, *radius);
-    if (!circle) return fail(message(kNoCircle));
+    if (!circle) return fail(message(UserText("Circle does not exist.")));
     auto handle = add_circle(session, *circle);
     if (!handle) return fail(handle.error());
     auto drawing = session.doc_mut();
@@ -106,7 +105,7 @@ EngineResult<JsonValue> run_circle_ttt(Session& session, const json& args) {
     if (!picks) return fail(picks.error());
     const auto& p = *picks;
     auto circle = curves::ttt(p[0], p[1], p[2]);
-    if (!circle) return fail(message(kNoCircle));
+    if (!circle) return fail(message(UserText("Circle does not exist.")));
     auto handle = add_circle(session, *circle);
     if (!handle) return fail(handle.error());
     return added(*handle);
@@ -144,9 +143,9 @@ EngineResult<Step> TanCircleM::input(Session& session, Input in) {
 EngineResult<Step> TanCircleM::pick(Session& session, const Input& in) {
     if (std::holds_alternative<Input::Enter>(in.v)) return Step::Cancelled;
     const auto* point = std::get_if<Input::Point>(&in.v);
-    if (!point) return fail(message("Select an object."));
+    if (!point) return fail(message(UserText("Select an object.")));
     const auto handle = curves::pick_at(session, point->p);
-    if (!handle) return fail(message("*Invalid selection*"));
+    if (!handle) return fail(message(UserText("*Invalid selection*")));
     auto obj = tan_obj(session, *handle, point->p);
     if (!obj) return fail(obj.error());
     picks.push_back({*obj, point->p});
@@ -156,7 +155,7 @@ EngineResult<Step> TanCircleM::pick(Session& session, const Input& in) {
     if (!circle) {
         // Start over: the user picks three objects again.
         picks.clear();
-        return fail(message(kNoCircle));
+        return fail(message(UserText("Circle does not exist.")));
     }
     auto added_handle = add_circle(session, *circle);
     if (!added_handle) {
@@ -172,19 +171,19 @@ EngineResult<Step> TanCircleM::radius(Session& session, const Input& in) {
         r = picks[1].pick.dist(p->p);
     } else if (const auto* t = std::get_if<Input::Text>(&in.v)) {
         const auto v = units::parse_distance(t->text);
-        if (!v) return fail(message("Requires numeric distance or second point."));
+        if (!v) return fail(message(UserText("Requires numeric distance or second point.")));
         r = *v;
     } else if (std::holds_alternative<Input::Enter>(in.v)) {
         auto state = session.state();
         if (!state) return fail(state.error());
         r = (*state)->drawing->header.f64("CIRCLERAD", 0.0);
     } else {
-        return fail(message("Requires numeric distance or second point."));
+        return fail(message(UserText("Requires numeric distance or second point.")));
     }
-    if (!(r > 0.0)) return fail(message("Value must be positive and nonzero."));
+    if (!(r > 0.0)) return fail(message(UserText("Value must be positive and nonzero.")));
     auto circle = curves::ttr(picks[0].obj, picks[0].pick, picks[1].obj, picks[1].pick, r);
     if (!circle) {
-        session.echo(std::string(kNoCircle));
+        session.echo(UserText("Circle does not exist."));
         return Step::Done;
     }
     if (auto done = draw::finish_circle(session, *circle); !done) return fail(done.error());

@@ -22,11 +22,9 @@ using zendral_geom::Vec2;
 namespace {
 
 constexpr std::string_view kName = "text";
-constexpr std::string_view kStyleNotAvailable =
-    "The Style option is not available yet; the text takes the current text style.";
 
-EngineError message(std::string_view text) {
-    return EngineError::message(std::string(text));
+EngineError message(UserText said) {
+    return EngineError::message(std::move(said));
 }
 
 std::string text_style(const Session& session) {
@@ -138,10 +136,12 @@ EngineResult<Step> TextM::begin(Session& session) {
     const std::string style = text_style(session);
     const zendral_model::TextStyle* record = (*state)->drawing->text_style(style);
     const bool annotative = record && record->annotative;
-    session.echo("Current text style:  \"" + style +
-                 "\"  Text height:  " + four_decimals(default_text_height(session)) +
-                 "  Annotative:  " + (annotative ? "Yes" : "No") +
-                 "  Justify:  " + justify_name(halign, valign));
+    session.echo(UserText("Current text style:  \"{style}\"  Text height:  {height}  Annotative:  "
+                          "{annotative}  Justify:  {justify}",
+                          {{"style", style},
+                           {"height", four_decimals(default_text_height(session))},
+                           {"annotative", annotative ? "Yes" : "No"},
+                           {"justify", justify_name(halign, valign)}}));
     return Step::Continue;
 }
 
@@ -173,7 +173,7 @@ EngineResult<Step> TextM::input(Session& session, Input in) {
         std::optional<std::string_view> code;
         if (const auto* k = std::get_if<Input::Keyword>(&in.v)) code = k->text;
         if (const auto* t = std::get_if<Input::Text>(&in.v)) code = t->text;
-        if (!code) return fail(message(kPointOrKeywordRequired));
+        if (!code) return fail(message(point_or_keyword_required()));
         // An unknown code closes the question and keeps the justification.
         if (auto align = justify(*code)) std::tie(halign, valign) = *align;
         asking_justify = false;
@@ -191,9 +191,9 @@ EngineResult<Step> TextM::input(Session& session, Input in) {
                 return Step::Continue;
             }
             // Offered, but every text takes the drawing's current style.
-            if (k->text == "Style") return fail(message(kStyleNotAvailable));
+            if (k->text == "Style") return fail(message(UserText("The Style option is not available yet; the text takes the current text style.")));
         }
-        return fail(message(kPointOrKeywordRequired));
+        return fail(message(point_or_keyword_required()));
     }
     if (!height) return height_input(session, in);
     if (!rotation) return rotation_input(session, in);
@@ -205,7 +205,7 @@ EngineResult<Step> TextM::height_input(Session& session, const Input& in) {
         height = default_text_height(session);
     } else if (const auto* t = std::get_if<Input::Text>(&in.v)) {
         const auto v = units::parse_distance(t->text);
-        if (!v || !(*v > 0.0)) return fail(message("Requires a positive height."));
+        if (!v || !(*v > 0.0)) return fail(message(UserText("Requires a positive height.")));
         auto drawing = session.doc_mut();
         if (!drawing) return fail(drawing.error());
         (*drawing)->header.set("TEXTSIZE", zendral_model::HVal::Real{*v});
@@ -213,7 +213,7 @@ EngineResult<Step> TextM::height_input(Session& session, const Input& in) {
     } else if (const auto* p = std::get_if<Input::Point>(&in.v)) {
         height = std::max(start->dist(p->p), 1e-9);
     } else {
-        return fail(message("Requires a positive height."));
+        return fail(message(UserText("Requires a positive height.")));
     }
     return Step::Continue;
 }
@@ -223,13 +223,13 @@ EngineResult<Step> TextM::rotation_input(const Session& session, const Input& in
         rotation = 0.0;
     } else if (const auto* t = std::get_if<Input::Text>(&in.v)) {
         const auto a = session.angle_settings().direction(t->text);
-        if (!a) return fail(message("Requires an angle."));
+        if (!a) return fail(message(UserText("Requires an angle.")));
         rotation = *a;
     } else if (const auto* p = std::get_if<Input::Point>(&in.v)) {
         const Vec2 d = p->p - *start;
         rotation = zendral_geom::norm_angle(std::atan2(d.y, d.x));
     } else {
-        return fail(message("Requires an angle."));
+        return fail(message(UserText("Requires an angle.")));
     }
     return Step::Continue;
 }
@@ -237,7 +237,7 @@ EngineResult<Step> TextM::rotation_input(const Session& session, const Input& in
 EngineResult<Step> TextM::text_input(Session& session, const Input& in) {
     if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
     const auto* t = std::get_if<Input::Text>(&in.v);
-    if (!t) return fail(message(kPointOrKeywordRequired));
+    if (!t) return fail(message(point_or_keyword_required()));
     // Each line one pitch of 5/3 of the height further down the text's own y axis.
     const double pitch = static_cast<double>(placed) * (5.0 * *height / 3.0);
     const double down = *rotation - zendral_geom::kPi / 2.0;

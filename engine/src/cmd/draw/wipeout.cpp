@@ -28,7 +28,6 @@ namespace {
 
 constexpr std::string_view kWipeout = "wipeout";
 constexpr std::size_t kMaxPoints = 20000;
-constexpr std::string_view kTypedNoArea = "A wipeout needs three or more points enclosing an area.";
 
 bool encloses_area(const std::vector<Vec2>& corners) {
     return corners.size() >= 3 && std::fabs(zendral_geom::shoelace(corners)) >= 1e-12;
@@ -45,14 +44,14 @@ EngineResult<Handle> from_polyline(Session& session, Handle polyline, bool erase
     auto found = curves::entity(session, polyline);
     if (!found) return fail(found.error());
     const auto* pl = found->kind.get<LwPolyline>();
-    if (pl == nullptr) return fail(other("Select a closed polyline."));
+    if (pl == nullptr) return fail(other(UserText("Select a closed polyline.")));
     if (!pl->closed || pl->vertices.size() < 3)
-        return fail(other("The polyline must be closed with at least three vertices."));
+        return fail(other(UserText("The polyline must be closed with at least three vertices.")));
     std::vector<Vec2> corners;
     corners.reserve(pl->vertices.size());
     for (const PolyVertex& v : pl->vertices) {
         if (std::fabs(v.bulge) > 1e-12)
-            return fail(other("Polylines with arc segments cannot be used for wipeouts."));
+            return fail(other(UserText("Polylines with arc segments cannot be used for wipeouts.")));
         corners.push_back(v.p);
     }
     if (!encloses_area(corners)) return fail(no_area);
@@ -69,7 +68,7 @@ EngineResult<Handle> from_polyline(Session& session, Handle polyline, bool erase
 } // namespace
 
 EngineResult<Handle> wipeout_from_polyline(Session& session, Handle polyline, bool erase) {
-    return from_polyline(session, polyline, erase, other(kTypedNoArea));
+    return from_polyline(session, polyline, erase, other(UserText("A wipeout needs three or more points enclosing an area.")));
 }
 
 EngineResult<std::int64_t> set_frames(Session& session, std::string_view text) {
@@ -82,7 +81,7 @@ EngineResult<std::int64_t> set_frames(Session& session, std::string_view text) {
     } else if (t == "2" || t == "d" || t == "display" || t == "display but not plot") {
         mode = 2;
     } else {
-        return fail(other("Frames mode must be ON, OFF or Display."));
+        return fail(other(UserText("Frames mode must be ON, OFF or Display.")));
     }
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
@@ -168,7 +167,7 @@ EngineResult<Step> WipeoutM::input(Session& session, Input in) {
                 step = 1;
                 return Step::Continue;
             }
-            if (!encloses_area(points)) return fail(other(kTypedNoArea));
+            if (!encloses_area(points)) return fail(other(UserText("A wipeout needs three or more points enclosing an area.")));
             auto made = add_wipeout(session, points);
             if (!made) return fail(made.error());
             return Step::Done;
@@ -178,11 +177,11 @@ EngineResult<Step> WipeoutM::input(Session& session, Input in) {
         if (enter) return Step::Cancelled;
         if (!point) return Step::Continue;
         const std::optional<Handle> hit = curves::pick_at(session, point->p);
-        if (!hit) return fail(other("*Invalid selection*"));
+        if (!hit) return fail(other(UserText("*Invalid selection*")));
         auto found = curves::entity(session, *hit);
         if (!found) return fail(found.error());
         const auto* pl = found->kind.get<LwPolyline>();
-        if (pl == nullptr || !pl->closed) return fail(other("Select a closed polyline."));
+        if (pl == nullptr || !pl->closed) return fail(other(UserText("Select a closed polyline.")));
         source = *hit;
         step = 2;
         return Step::Continue;
@@ -191,7 +190,7 @@ EngineResult<Step> WipeoutM::input(Session& session, Input in) {
         if (!answer && !enter) return Step::Continue;
         const bool erase =
             answer && !answer->empty() && (answer->front() == 'y' || answer->front() == 'Y');
-        if (!source) return fail(other("No polyline."));
+        if (!source) return fail(other(UserText("No polyline.")));
         auto made =
             all_or_nothing(session, [&] { return wipeout_from_polyline(session, *source, erase); });
         if (!made) return fail(made.error());

@@ -27,8 +27,6 @@ namespace {
 
 constexpr std::string_view kXlineCmd = "xline";
 constexpr double kXlineDegree = 0.017453292519943295;
-constexpr std::string_view kXlineInvalidInput = "Invalid input.";
-constexpr std::string_view kXlineBadAngle = "Requires a valid angle.";
 
 EntityKind xline_kind(Vec2 base, Vec2 dir) {
     zendral_model::XLine x;
@@ -94,7 +92,7 @@ EngineResult<JsonValue> xline_added(Session& session, Vec2 base, Vec2 dir) {
 EngineResult<zendral_model::Handle> draw2::add_xline(Session& session, Vec2 base, Vec2 dir) {
     const Vec2 u = dir.unit();
     if (u == Vec2{} || !u.is_finite() || !base.is_finite())
-        return fail(other("Invalid direction."));
+        return fail(other(UserText("Invalid direction.")));
     return session.add_entity(xline_kind(base, u));
 }
 
@@ -115,7 +113,7 @@ draw2::linear_of(const Session& session, zendral_model::Handle handle, std::opti
     auto entity = curves::entity(session, handle);
     if (!entity) return fail(entity.error());
     const EntityKind& kind = entity->kind;
-    const auto not_linear = [] { return Out(fail(other("Select a line object."))); };
+    const auto not_linear = [] { return Out(fail(other(UserText("Select a line object.")))); };
     if (const auto* l = kind.get<zendral_model::Line>()) {
         const Vec2 a{l->a.x, l->a.y};
         return std::pair{a, (Vec2{l->b.x, l->b.y} - a).unit()};
@@ -265,7 +263,7 @@ EngineResult<Step> XlineM2::input(Session& session, Input in) {
             [&](const Input::Keyword& k) { return keyword(session, k.text); },
             [&](const Input::Text& t) { return text(session, t.text); },
             [&](const Input::Enter&) { return enter(session); },
-            [](const auto&) -> EngineResult<Step> { return fail(other(kXlineInvalidInput)); },
+            [](const auto&) -> EngineResult<Step> { return fail(other(UserText("Invalid input."))); },
         },
         in.v);
 }
@@ -289,7 +287,7 @@ EngineResult<Step> XlineM2::point(Session& session, Vec2 p) {
         return add(p, {std::cos(angle), std::sin(angle)});
     case Mode::reference_pick: {
         const auto picked = curves::pick_at(session, p);
-        if (!picked) return fail(other("*Invalid selection*"));
+        if (!picked) return fail(other(UserText("*Invalid selection*")));
         auto linear = linear_of(session, *picked, p);
         if (!linear) return fail(linear.error());
         angle = zendral_geom::norm_angle(std::atan2(linear->second.y, linear->second.x));
@@ -302,12 +300,12 @@ EngineResult<Step> XlineM2::point(Session& session, Vec2 p) {
             return Step::Continue;
         }
         const auto dir = bisect_dir(bisect_points[0], bisect_points[1], p);
-        if (!dir) return fail(other("Invalid angle."));
+        if (!dir) return fail(other(UserText("Invalid angle.")));
         return add(bisect_points[0], *dir);
     }
     case Mode::offset_pick: {
         const auto picked = curves::pick_at(session, p);
-        if (!picked) return fail(other("*Invalid selection*"));
+        if (!picked) return fail(other(UserText("*Invalid selection*")));
         auto linear = linear_of(session, *picked, p);
         if (!linear) return fail(linear.error());
         line = *linear;
@@ -315,7 +313,7 @@ EngineResult<Step> XlineM2::point(Session& session, Vec2 p) {
         return Step::Continue;
     }
     case Mode::offset_side: {
-        if (!line) return fail(other("No line selected."));
+        if (!line) return fail(other(UserText("No line selected.")));
         const auto [q, d] = *line;
         const Vec2 at = has_distance ? xline_offset_base(q, d, distance, p) : p;
         auto done = add(at, d);
@@ -328,7 +326,7 @@ EngineResult<Step> XlineM2::point(Session& session, Vec2 p) {
     case Mode::offset_distance:
         break;
     }
-    return fail(other(kXlineInvalidInput));
+    return fail(other(UserText("Invalid input.")));
 }
 
 EngineResult<Step> XlineM2::keyword(Session& session, const std::string& word) {
@@ -346,7 +344,7 @@ EngineResult<Step> XlineM2::keyword(Session& session, const std::string& word) {
         } else if (word == "Offset") {
             mode = Mode::offset_distance;
         } else {
-            return fail(other(kXlineInvalidInput));
+            return fail(other(UserText("Invalid input.")));
         }
         return Step::Continue;
     }
@@ -360,14 +358,14 @@ EngineResult<Step> XlineM2::keyword(Session& session, const std::string& word) {
         mode = Mode::offset_pick;
         return Step::Continue;
     }
-    return fail(other(kXlineInvalidInput));
+    return fail(other(UserText("Invalid input.")));
 }
 
 EngineResult<Step> XlineM2::text(Session& session, const std::string& typed) {
     switch (mode) {
     case Mode::angle_question: {
         const auto a = session.angle_settings().direction(typed);
-        if (!a) return fail(other(kXlineBadAngle));
+        if (!a) return fail(other(UserText("Requires a valid angle.")));
         angle = *a;
         mode = Mode::fixed_angle;
         return Step::Continue;
@@ -375,14 +373,14 @@ EngineResult<Step> XlineM2::text(Session& session, const std::string& typed) {
     case Mode::relative_angle: {
         const units::AngleSettings settings = session.angle_settings();
         const auto v = units::parse_units(typed, settings.units);
-        if (!v) return fail(other(kXlineBadAngle));
+        if (!v) return fail(other(UserText("Requires a valid angle.")));
         angle = settings.clockwise ? angle - v->radians : angle + v->radians;
         mode = Mode::fixed_angle;
         return Step::Continue;
     }
     case Mode::offset_distance: {
         const auto d = units::parse_distance(typed);
-        if (!d || *d < 0.0) return fail(other("Requires a non-negative distance."));
+        if (!d || *d < 0.0) return fail(other(UserText("Requires a non-negative distance.")));
         has_distance = true;
         distance = *d;
         if (auto ok = remember_xline_offset(session, *d); !ok) return fail(ok.error());
@@ -390,7 +388,7 @@ EngineResult<Step> XlineM2::text(Session& session, const std::string& typed) {
         return Step::Continue;
     }
     default:
-        return fail(other(kXlineInvalidInput));
+        return fail(other(UserText("Invalid input.")));
     }
 }
 

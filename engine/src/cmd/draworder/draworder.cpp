@@ -167,7 +167,7 @@ EngineResult<std::size_t> reorder(Session& session, std::span<const Handle> hand
     std::optional<Handle> anchor;
     if (order == DrawOrder::Above || order == DrawOrder::Under) {
         anchor = anchor_of(*store, handles, reference, order == DrawOrder::Above);
-        if (!anchor) return fail(EngineError::message("no reference objects"));
+        if (!anchor) return fail(EngineError::message(UserText("no reference objects")));
     }
     // Without an object of this space to move the drawing is not copied,
     // so no undo step is recorded.

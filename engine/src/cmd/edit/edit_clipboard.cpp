@@ -220,7 +220,7 @@ std::string PasteM::name() const {
 
 EngineResult<Step> PasteM::begin(Session& session) {
     if (session.clipboard.empty()) {
-        session.echo("Clipboard is empty.");
+        session.echo(UserText("Clipboard is empty."));
         return Step::Done;
     }
     if (mode != PasteMode::Original) return Step::Continue;

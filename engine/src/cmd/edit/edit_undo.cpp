@@ -28,6 +28,10 @@ EngineError plain(std::string text) {
     return EngineError::message(std::move(text));
 }
 
+EngineError plain(UserText said) {
+    return EngineError::message(std::move(said));
+}
+
 // A running command goes first: UNDO and REDO act on the drawing as it stands
 // between commands.
 void cancel_running(Session& session) {
@@ -327,25 +331,25 @@ class UndoM final : public Interactive {
         case 1:
             if (word == "ON" || word == "OFF")
                 return run(session, json{{"mode", "auto"}, {"on", word == "ON"}});
-            return fail(plain("Enter ON or OFF."));
+            return fail(plain(UserText("Enter ON or OFF.")));
         case 2:
             if (word == "Combine") return go(3);
             if (word == "Layer") return go(4);
             if (word == "All" || word == "None" || word == "One")
                 return run(session,
                            json{{"mode", "control"}, {"control", utf8::ascii_lower(*word)}});
-            return fail(plain("Enter All, None, One, Combine or Layer."));
+            return fail(plain(UserText("Enter All, None, One, Combine or Layer.")));
         case 3:
         case 4:
             if (word == "Yes" || word == "No")
                 return run(session, json{{"mode", "control"},
                                          {"control", state == 3 ? "combine" : "layer"},
                                          {"on", word == "Yes"}});
-            return fail(plain("Answer Yes or No."));
+            return fail(plain(UserText("Answer Yes or No.")));
         case 5:
             if (word == "Yes" || word == "No")
                 return run(session, json{{"mode", "back"}, {"confirm", word == "Yes"}});
-            return fail(plain("Answer Yes or No."));
+            return fail(plain(UserText("Answer Yes or No.")));
         default:
             return Step::Done;
         }
@@ -461,7 +465,7 @@ EngineResult<JsonValue> undo_state(const Session& session, std::string message) 
 }
 
 EngineError undo_off() {
-    return plain("Undo is turned off (UNDO Control None); UNDO Control All turns it on.");
+    return plain(UserText("Undo is turned off (UNDO Control None); UNDO Control All turns it on."));
 }
 
 EngineResult<JsonValue> run_undo(Session& session, const json& args) {

@@ -149,7 +149,7 @@ EngineResult<Entity> adopt(Drawing& target, const Entity& entity, const NameMap&
     // A handle of its own, as Drawing::add gives: a second entity under one
     // would replace the first in its store.
     const std::optional<zendral_model::Handle> handle = target.take_handle();
-    if (!handle) return fail(EngineError::message("no handle is left for a new entity"));
+    if (!handle) return fail(EngineError::message(UserText("no handle is left for a new entity")));
     Entity copy = entity;
     copy.handle = *handle;
     const auto rename = [&](std::string& block) {

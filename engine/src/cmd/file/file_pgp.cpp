@@ -200,7 +200,7 @@ EngineResult<JsonValue> run_reinit(Session& session, const json& args) {
 
     const std::optional<std::string> file = store::table().file;
     if (!file) {
-        session.echo("No command alias file is loaded; ALIASEDIT {file} loads one.");
+        session.echo(UserText("No command alias file is loaded; ALIASEDIT {file} loads one."));
         return listing({}, 0);
     }
     auto again = load_support(cmd, json{{"file", *file}});

@@ -192,7 +192,7 @@ EngineResult<Step> DashGroupM::choose(Session& session, const Input& in) {
             return Step::Continue;
         }
     }
-    session.echo("Invalid option keyword.");
+    session.echo(UserText("Invalid option keyword."));
     return Step::Continue;
 }
 
@@ -207,7 +207,7 @@ EngineResult<Step> DashGroupM::list(Session& session, const Input& in) {
         session.echo(listed(g));
         any = true;
     }
-    if (!any) session.echo("No matching groups found.");
+    if (!any) session.echo(UserText("No matching groups found."));
     return Step::Done;
 }
 
@@ -402,7 +402,7 @@ EngineResult<Step> DashGroupM::count(Session& session, const Input& in) {
     if (auto done = reorder(session, *i, from, to, moved); !done) {
         session.echo(done.error().text());
     } else {
-        session.echo("Group reordered.");
+        session.echo(UserText("Group reordered."));
     }
     return Step::Done;
 }

@@ -208,7 +208,7 @@ EngineResult<Step> GroupEditM::input(Session& session, Input in) {
             stage = Stage::Renaming;
             return Step::Continue;
         }
-        session.echo("Invalid option.");
+        session.echo(UserText("Invalid option."));
         return Step::Continue;
     case Stage::Adding:
     case Stage::Removing: {

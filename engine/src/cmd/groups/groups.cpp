@@ -261,7 +261,7 @@ EngineResult<void> echo_list(Session& session) {
     const Drawing* d = drawing_of(session);
     if (!d) return fail(EngineError::no_document());
     if (d->groups.empty()) {
-        session.echo("No groups defined.");
+        session.echo(UserText("No groups defined."));
         return {};
     }
     const std::size_t n = std::min(d->groups.size(), kMaxListLines);

@@ -38,8 +38,6 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kMaxGap = 5000.0;
 constexpr double kOutlineTol = 1e-6;
 
-constexpr const char* kNoBoundary = "Valid hatch boundary not found.";
-constexpr const char* kNoClosedObjects = "No closed boundary objects selected.";
 
 // Whether an ellipse's sweep goes all the way round. A sweep that cannot be
 // measured counts as full: the stored ellipse is then a whole one.
@@ -199,7 +197,7 @@ EngineResult<std::vector<HatchLoop>> loops_from_handles(const Session& session,
         loop.outer = loops.empty();
         loops.push_back(std::move(loop));
     }
-    if (loops.empty()) return fail(EngineError::message(kNoClosedObjects));
+    if (loops.empty()) return fail(EngineError::message(UserText("No closed boundary objects selected.")));
     return loops;
 }
 
@@ -280,7 +278,7 @@ EngineResult<std::vector<HatchLoop>> loops_at(const Session& session, Vec2 pick)
             reach *= 4.0;
         }
     }
-    if (!found) return fail(EngineError::message(kNoBoundary));
+    if (!found) return fail(EngineError::message(UserText("Valid hatch boundary not found.")));
 
     std::vector<HatchLoop> loops;
     HatchLoop outer;

@@ -176,7 +176,7 @@ EngineResult<Step> HatchEditM::input(Session& session, Input in) {
     if (hatches.empty()) {
         if (const auto* picked = std::get_if<Input::Selection>(&in.v)) {
             hatches = hatch_edit_m_hatches(session, picked->handles);
-            if (hatches.empty()) session.echo("No hatch selected.");
+            if (hatches.empty()) session.echo(UserText("No hatch selected."));
             return Step::Continue;
         }
         if (enter || std::holds_alternative<Input::Cancel>(in.v)) return Step::Done;
@@ -209,7 +209,7 @@ EngineResult<Step> HatchEditM::answer(Session& session, const Input& in) {
                 return Step::Continue;
             }
         }
-        session.echo("Choose one of the options.");
+        session.echo(UserText("Choose one of the options."));
         return Step::Continue;
     }
     case Style: {

@@ -79,9 +79,10 @@ class HatchM final : public Interactive {
     std::string name() const override { return gradient_ ? "gradient" : "hatch"; }
 
     EngineResult<Step> begin(Session& session) override {
-        session.echo("Current pattern: " + settings_.pattern +
-                     "  Scale: " + hm_fixed(settings_.scale, 4) +
-                     "  Angle: " + hm_fixed(settings_.angle * kRadToDeg, 0));
+        session.echo(UserText("Current pattern: {pattern}  Scale: {scale}  Angle: {angle}",
+                              {{"pattern", settings_.pattern},
+                               {"scale", hm_fixed(settings_.scale, 4)},
+                               {"angle", hm_fixed(settings_.angle * kRadToDeg, 0)}}));
         return Step::Continue;
     }
 
@@ -143,8 +144,8 @@ class HatchM final : public Interactive {
                 session.echo(loops.error().text());
                 return Step::Continue;
             }
-            session.echo("Analyzing the selected data... " + std::to_string(loops->size()) +
-                         " loop(s)");
+            session.echo(UserText("Analyzing the selected data... {n} loop(s)",
+                                  {{"n", std::to_string(loops->size())}}));
             groups_.push_back(std::move(*loops));
             return Step::Continue;
         }
@@ -154,7 +155,7 @@ class HatchM final : public Interactive {
                 session.echo(loops.error().text());
                 return Step::Continue;
             }
-            session.echo(std::to_string(selection->handles.size()) + " found");
+            session.echo(UserText("{n} found", {{"n", std::to_string(selection->handles.size())}}));
             if (settings_.separate) {
                 for (HatchLoop& loop : *loops) {
                     loop.outer = true;
@@ -283,8 +284,8 @@ class HatchM final : public Interactive {
             name = utf8::ascii_upper(utf8::trim(typed));
         }
         if (!patfile::known(name)) {
-            session.echo("Unknown pattern " + name +
-                         ". Available: " + hm_joined_names(patfile::names()));
+            session.echo(UserText("Unknown pattern {name}. Available: {names}",
+                                  {{"name", name}, {"names", hm_joined_names(patfile::names())}}));
             return Step::Continue;
         }
         if (auto set = hm_set_var(session, "HPNAME", HVal::Str{name}); !set)

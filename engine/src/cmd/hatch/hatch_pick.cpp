@@ -192,7 +192,7 @@ class HatchPickM final : public Interactive {
         }
         if (is_undo(in)) {
             if (picks.empty()) {
-                session.echo("Nothing to undo.");
+                session.echo(UserText("Nothing to undo."));
             } else {
                 picks.pop_back();
             }
@@ -238,10 +238,10 @@ class HatchPickM final : public Interactive {
             picks.push_back(ObjectPick{taken, std::move(*loops)});
         }
         if (not_taken > 0) {
-            session.echo(std::to_string(taken.size()) + " found, " + std::to_string(not_taken) +
-                         " not closed");
+            session.echo(UserText("{n} found, {open} not closed",
+                                  {{"n", std::to_string(taken.size())}, {"open", std::to_string(not_taken)}}));
         } else {
-            session.echo(std::to_string(taken.size()) + " found");
+            session.echo(UserText("{n} found", {{"n", std::to_string(taken.size())}}));
         }
         return Step::Continue;
     }
@@ -264,7 +264,7 @@ class HatchPickM final : public Interactive {
             if (kept.size() < kMaxPicks && d != nullptr && names_hatch(*d, h)) kept.push_back(h);
         }
         if (kept.empty()) {
-            session.echo("No hatch selected.");
+            session.echo(UserText("No hatch selected."));
             return Step::Continue;
         }
         session.hatch_picks = HatchPicks{std::nullopt, {}, std::move(kept), HatchPickKind::Hatch};

@@ -357,14 +357,14 @@ EngineResult<Step> AreaM::corner_input(Session& session, Input input) {
 Step AreaM::object_input(Session& session, Input input) {
     if (std::holds_alternative<Input::Keyword>(input.v) ||
         std::holds_alternative<Input::Text>(input.v)) {
-        session.echo("*Invalid selection*");
+        session.echo(UserText("*Invalid selection*"));
         return Step::Continue;
     }
     if (const auto* sel = std::get_if<Input::Selection>(&input.v)) {
         for (zendral_model::Handle h : sel->handles) {
             auto m = object_area(session, h);
             if (!m) {
-                session.echo("The selected object has no area.");
+                session.echo(UserText("The selected object has no area."));
                 continue;
             }
             if (measured(session, *m) == Step::Done) return Step::Done;

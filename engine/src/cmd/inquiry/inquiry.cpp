@@ -65,7 +65,7 @@ EngineResult<std::optional<Vec2>> length_input(std::span<const Vec2> points, Inp
     if (typed == nullptr) return std::optional<Vec2>();
     const std::optional<double> length = units::parse_distance(typed->text);
     if (!length || !std::isfinite(*length))
-        return fail(EngineError::message("Requires a distance."));
+        return fail(EngineError::message(UserText("Requires a distance.")));
     if (points.empty()) return std::optional<Vec2>();
 
     const Vec2 last = points.back();

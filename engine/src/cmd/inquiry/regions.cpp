@@ -36,7 +36,7 @@ namespace {
 using Rings = std::vector<std::vector<Vec2>>;
 
 EngineError too_complex() {
-    return EngineError::message("These regions are too complex to combine.");
+    return EngineError::message(UserText("These regions are too complex to combine."));
 }
 
 // Whether every vertex of the region has finite coordinates and bulge: the
@@ -288,7 +288,7 @@ EngineResult<Combined> combine(const std::vector<HatchLoop>& a, const Region& b,
     std::vector<HatchLoop> kept;
     keep(a, *pa, *pb, a_inside, kept);
     keep(b.loops, *pb, *pa, b_inside, kept);
-    if (kept.size() > kMaxLoops) return fail(EngineError::message("Too many loops."));
+    if (kept.size() > kMaxLoops) return fail(EngineError::message(UserText("Too many loops.")));
     std::erase_if(kept, [](const HatchLoop& l) { return l.vertices.size() < 2; });
 
     Region out{std::move(kept)};
@@ -321,7 +321,7 @@ EngineResult<void> apply(Session& session, Handle kept, std::vector<HatchLoop> l
 EngineResult<JsonValue> fold(Session& session, const std::vector<Handle>& targets, Op op) {
     if (!session.has_document()) return fail(EngineError::no_document());
     const std::vector<Found> found = read_regions(session, targets);
-    if (found.empty()) return fail(EngineError::message("Select at least one region."));
+    if (found.empty()) return fail(EngineError::message(UserText("Select at least one region.")));
     std::vector<HatchLoop> acc = found.front().region.loops;
     for (std::size_t i = 1; i < found.size(); ++i) {
         auto next = step(acc, found[i].region, op);
@@ -339,7 +339,7 @@ EngineResult<JsonValue> subtract(Session& session, const std::vector<Handle>& fr
     if (!session.has_document()) return fail(EngineError::no_document());
     const std::vector<Found> keep_from = read_regions(session, from);
     const std::vector<Found> take = read_regions(session, remove);
-    if (keep_from.empty()) return fail(EngineError::message("Select regions to subtract from."));
+    if (keep_from.empty()) return fail(EngineError::message(UserText("Select regions to subtract from.")));
 
     std::vector<HatchLoop> acc = keep_from.front().region.loops;
     for (std::size_t i = 1; i < keep_from.size(); ++i) {
@@ -350,7 +350,7 @@ EngineResult<JsonValue> subtract(Session& session, const std::vector<Handle>& fr
     for (const Found& r : take) {
         const bool itself = std::any_of(keep_from.begin(), keep_from.end(),
                                         [&](const Found& f) { return f.handle == r.handle; });
-        if (itself) return fail(EngineError::message("A region can't be subtracted from itself."));
+        if (itself) return fail(EngineError::message(UserText("A region can't be subtracted from itself.")));
         auto next = step(acc, r.region, Op::Subtract);
         if (!next) return fail(next.error());
         acc = std::move(*next);

@@ -25,7 +25,7 @@ EngineResult<Step> SubtractM::begin(Session& session) {
     // The regions to subtract from are always picked afresh: a pick-first
     // selection cannot say which of the two sets it is.
     phase = machines::SelectPhase{};
-    session.echo("Select regions to subtract from ..");
+    session.echo(UserText("Select regions to subtract from .."));
     return Step::Continue;
 }
 
@@ -38,7 +38,7 @@ EngineResult<Step> SubtractM::input(Session& session, Input in) {
         from = std::move(chosen);
         phase = machines::SelectPhase{};
         session.set_selection({});
-        session.echo("Select regions to subtract ..");
+        session.echo(UserText("Select regions to subtract .."));
         return Step::Continue;
     }
     const std::vector<Handle> keep = std::move(*from);

@@ -73,7 +73,7 @@ std::string fixed4(double v) {
 
 EngineResult<MassProps> mass_props(const Region& region) {
     if (!measurable(region))
-        return fail(EngineError::message("This region is too complex to measure."));
+        return fail(EngineError::message(UserText("This region is too complex to measure.")));
     MassProps m;
     m.base = region.props();
     const double a = m.base.area;
@@ -141,7 +141,7 @@ EngineResult<JsonValue> run_massprop(Session& session, const json& args) {
     if (!t) return fail(t.error());
     if (!session.has_document()) return fail(EngineError::no_document());
     const std::vector<Found> found = read_regions(session, *t);
-    if (found.empty()) return fail(EngineError::message("Select one or more regions."));
+    if (found.empty()) return fail(EngineError::message(UserText("Select one or more regions.")));
 
     json regions = json::array();
     std::string message;

@@ -49,8 +49,8 @@ std::string cannot_find(std::string_view name) {
     return "Cannot find layer " + in_quotes(name) + ".";
 }
 
-EngineError retry(std::string text) {
-    return EngineError::message(std::move(text));
+EngineError retry(UserText said) {
+    return EngineError::message(std::move(said));
 }
 
 const std::string* keyword(const Input& in) {
@@ -89,7 +89,7 @@ void list_layers(Session& session, std::string_view pattern) {
                      padded(l->color.name(), 10) + " " + padded(l->linetype, 14) + " " +
                      l->lineweight.name());
     }
-    session.echo("Current layer:  " + in_quotes(current_layer(session)));
+    session.echo(UserText("Current layer:  \"{name}\"", {{"name", current_layer(session)}}));
 }
 
 // Runs a runner and echoes its refusal on a line of its own.
@@ -294,7 +294,7 @@ EngineResult<std::unique_ptr<Interactive>> start_layer(const Session&) {
 // --- The machine ---
 
 EngineResult<Step> LayerM::begin(Session& session) {
-    session.echo("Current layer:  " + in_quotes(current_layer(session)));
+    session.echo(UserText("Current layer:  \"{name}\"", {{"name", current_layer(session)}}));
     at = At::Option;
     return Step::Continue;
 }
@@ -359,7 +359,7 @@ EngineResult<Step> LayerM::input(Session& session, Input in) {
     if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
 
     const std::string* k = keyword(in);
-    if (k == nullptr) return fail(retry("Invalid option keyword."));
+    if (k == nullptr) return fail(retry(UserText("Invalid option keyword.")));
     struct Route {
         std::string_view keyword;
         At to;
@@ -399,10 +399,10 @@ EngineResult<Step> LayerM::input(Session& session, Input in) {
         }
     }
     if (*k == "MATerial" || *k == "stAte" || *k == "rEconcile") {
-        session.echo("-LAYER " + *k + " is not available yet.");
+        session.echo(UserText("-LAYER {option} is not available yet.", {{"option", *k}}));
         return Step::Continue;
     }
-    return fail(retry("Invalid option keyword."));
+    return fail(retry(UserText("Invalid option keyword.")));
 }
 
 EngineResult<Step> LayerM::sub(Session& session, const Input& in) {
@@ -469,7 +469,7 @@ EngineResult<Step> LayerM::sub(Session& session, const Input& in) {
             break;
         }
         if (const std::string* k = keyword(in); k != nullptr && *k == "COlorbook") {
-            session.echo("Color books are not available yet.");
+            session.echo(UserText("Color books are not available yet."));
             break;
         }
         if (!text) break;
@@ -486,7 +486,7 @@ EngineResult<Step> LayerM::sub(Session& session, const Input& in) {
             }
         }
         at = At::Color;
-        return fail(retry("Enter a color name or a number from 1 to 255."));
+        return fail(retry(UserText("Enter a color name or a number from 1 to 255.")));
     }
     case At::TrueColor: {
         if (!text) break;
@@ -494,7 +494,7 @@ EngineResult<Step> LayerM::sub(Session& session, const Input& in) {
         const auto* t = c ? std::get_if<zendral_color::Color::True>(&c->value) : nullptr;
         if (t == nullptr) {
             at = At::TrueColor;
-            return fail(retry("Enter three values from 0 to 255, separated by commas."));
+            return fail(retry(UserText("Enter three values from 0 to 255, separated by commas.")));
         }
         Change next = change_of(Kind::Color);
         next.text = components(t->rgb);
@@ -526,8 +526,8 @@ EngineResult<Step> LayerM::sub(Session& session, const Input& in) {
                 return to_names(std::move(next));
             }
         }
-        session.echo("Linetype " + in_quotes(*text) +
-                     " is not loaded. Load it with the LINETYPE command.");
+        session.echo(UserText("Linetype \"{name}\" is not loaded. Load it with the LINETYPE command.",
+                              {{"name", *text}}));
         break;
     }
     case At::Lineweight: {
@@ -535,7 +535,7 @@ EngineResult<Step> LayerM::sub(Session& session, const Input& in) {
         const auto mm = typed_lineweight(*text);
         if (!mm) {
             at = At::Lineweight;
-            return fail(retry("Enter a lineweight from 0.0mm to 2.11mm."));
+            return fail(retry(UserText("Enter a lineweight from 0.0mm to 2.11mm.")));
         }
         Change next = change_of(Kind::Lineweight);
         next.mm = *mm;
@@ -545,7 +545,7 @@ EngineResult<Step> LayerM::sub(Session& session, const Input& in) {
         const auto percent = text ? typed_transparency(*text) : std::optional<std::uint32_t>(0);
         if (!percent) {
             at = At::Transparency;
-            return fail(retry("Enter a transparency value from 0 to 90."));
+            return fail(retry(UserText("Enter a transparency value from 0 to 90.")));
         }
         Change next = change_of(Kind::Transparency);
         next.percent = *percent;
@@ -563,7 +563,7 @@ EngineResult<Step> LayerM::sub(Session& session, const Input& in) {
             return to_names(std::move(next));
         }
         at = At::Plot;
-        return fail(retry("Enter Plot or No."));
+        return fail(retry(UserText("Enter Plot or No.")));
     }
     case At::Description: {
         Change next = change_of(Kind::Description);
@@ -584,8 +584,8 @@ EngineResult<Step> LayerM::sub(Session& session, const Input& in) {
             break;
         }
         if (change.kind == Kind::Freeze && holds_current(names, current)) {
-            session.echo("Cannot freeze layer " + in_quotes(current) +
-                         ". It is the CURRENT layer.");
+            session.echo(UserText("Cannot freeze layer \"{name}\". It is the CURRENT layer.",
+                                  {{"name", current}}));
             names = without_current(std::move(names), current);
         }
         apply(session, change, names);

@@ -29,8 +29,6 @@ namespace {
 
 constexpr Accept kRemovePick{.point = true, .select = true, .enter = true};
 constexpr Accept kRemoveTyped{.number = true, .text = true, .enter = true};
-constexpr std::string_view kInvalidSelection = "*Invalid selection*";
-constexpr std::string_view kYesOrNo = "Enter Yes or No.";
 
 const Drawing* remove_drawing(const Session& session) {
     auto state = session.state();
@@ -120,7 +118,7 @@ void LayerRemove::set_target(Session& session, std::string_view name) {
 }
 
 void LayerRemove::confirm(Session& session) {
-    session.echo("******** WARNING ********");
+    session.echo(UserText("******** WARNING ********"));
     if (!delete_mode && target) {
         session.echo("You are about to merge " + quoted(sources) + " into layer \"" + *target +
                      "\".");
@@ -128,7 +126,7 @@ void LayerRemove::confirm(Session& session) {
         session.echo("You are about to delete " + quoted(sources) +
                      " and every object on it from this drawing.");
     }
-    session.echo("Do you wish to continue?");
+    session.echo(UserText("Do you wish to continue?"));
     stage = Stage::Confirm;
 }
 
@@ -206,7 +204,7 @@ EngineResult<Step> LayerRemove::input(Session& session, Input in) {
             if (!sources.empty()) sources.pop_back();
             echo_sources(session);
         } else if (keyword || text) {
-            session.echo(std::string(kInvalidSelection));
+            session.echo(UserText("*Invalid selection*"));
         } else if (enter) {
             if (sources.empty()) return Step::Done;
             if (delete_mode) {
@@ -234,7 +232,7 @@ EngineResult<Step> LayerRemove::input(Session& session, Input in) {
         } else if (keyword == "Name") {
             stage = Stage::TypeTarget;
         } else if (keyword || text) {
-            session.echo(std::string(kInvalidSelection));
+            session.echo(UserText("*Invalid selection*"));
         } else if (enter) {
             return Step::Done;
         }
@@ -254,7 +252,7 @@ EngineResult<Step> LayerRemove::input(Session& session, Input in) {
     case Stage::Confirm:
         if (keyword) return *keyword == "Yes" ? apply(session) : EngineResult<Step>(Step::Done);
         if (enter) return Step::Done;
-        session.echo(std::string(kYesOrNo));
+        session.echo(UserText("Enter Yes or No."));
         return Step::Continue;
     }
     return Step::Continue;

@@ -221,7 +221,7 @@ EngineResult<Step> LayoutM::option(Session& session, std::string_view keyword) {
         session.echo("LAYOUT " + std::string(keyword) + " is not available yet.");
         return Step::Done;
     } else {
-        return fail(EngineError::message("Invalid option keyword."));
+        return fail(EngineError::message(UserText("Invalid option keyword.")));
     }
     return Step::Continue;
 }
@@ -235,7 +235,7 @@ EngineResult<Step> LayoutM::input(Session& session, Input in) {
             stage = stage::Set{};
             return Step::Continue;
         }
-        return fail(EngineError::message("Invalid option keyword."));
+        return fail(EngineError::message(UserText("Invalid option keyword.")));
     }
 
     if (std::holds_alternative<stage::CopyFrom>(stage)) {

@@ -55,7 +55,7 @@ class VpclipM final : public Interactive {
     EngineResult<Step> begin(Session& session) override {
         auto state = session.state_mut();
         if (!state || !(*state)->layout) {
-            session.echo("** Command not allowed in Model Tab ** (switch to a layout first)");
+            session.echo(UserText("** Command not allowed in Model Tab ** (switch to a layout first)"));
             return Step::Done;
         }
         DocState& doc = **state;
@@ -133,7 +133,7 @@ class VpclipM final : public Interactive {
             return Step::Continue;
         }
         if (!found) {
-            session.echo("No viewport found there.");
+            session.echo(UserText("No viewport found there."));
             return Step::Continue;
         }
         step_ = AtBoundary{*found};
@@ -144,7 +144,7 @@ class VpclipM final : public Interactive {
         if (const auto* p = std::get_if<Input::Point>(&in.v)) {
             const auto picked = curves::pick_at(session, p->p);
             if (!picked) {
-                session.echo("No object found.");
+                session.echo(UserText("No object found."));
                 return Step::Continue;
             }
             return clip_by(session, viewport, *picked);
@@ -169,7 +169,7 @@ class VpclipM final : public Interactive {
             step_ = AtPolygon{viewport, {}};
             return Step::Continue;
         }
-        return fail(EngineError::message("Requires a point or option keyword."));
+        return fail(EngineError::message(UserText("Requires a point or option keyword.")));
     }
 
     EngineResult<Step> draw_polygon(Session& session, AtPolygon& at, const Input& in) {
@@ -198,7 +198,7 @@ class VpclipM final : public Interactive {
             step_ = AtViewport{};
             return fail(done.error());
         }
-        session.echo("Clipping boundary deleted.");
+        session.echo(UserText("Clipping boundary deleted."));
         return Step::Done;
     }
 };

@@ -200,7 +200,7 @@ void VplayerM::list(Session& session, Handle viewport) {
     if (found == listed->end()) return;
     const Viewport& vp = found->second;
     session.echo("Layers currently frozen in viewport " + std::to_string(vp.id) + ":");
-    if (vp.frozenLayers.empty()) session.echo("  (none)");
+    if (vp.frozenLayers.empty()) session.echo(UserText("  (none)"));
     for (const std::string& name : vp.frozenLayers) session.echo("  " + name);
 }
 

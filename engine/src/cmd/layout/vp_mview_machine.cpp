@@ -373,7 +373,7 @@ class MviewM final : public Interactive {
         if (const Vec2* p = mv_point(in)) {
             const auto picked = curves::pick_at(session, *p);
             if (!picked) {
-                session.echo("No object found.");
+                session.echo(UserText("No object found."));
                 return Step::Continue;
             }
             auto made = mview_object(session, json{{"object", picked->hex()}});

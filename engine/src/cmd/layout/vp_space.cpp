@@ -82,7 +82,7 @@ EngineResult<JsonValue> run_mspace(Session& session, const json& args) {
     if (!state) return fail(state.error());
     (*state)->active_viewport = *chosen;
     drop_space_selection(session, **state);
-    session.echo("MSPACE");
+    session.echo(UserText("MSPACE"));
     return JsonValue(json{{"viewport", chosen->hex()}});
 }
 

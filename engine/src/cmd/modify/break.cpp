@@ -36,9 +36,6 @@ namespace {
 constexpr double kEps = 1e-12;
 constexpr double kFullTurn = 6.283185307179586;
 
-constexpr const char* kLocked = "The object is on a locked layer.";
-constexpr const char* kFullArc = "Arc cannot be full 360 degrees.";
-constexpr const char* kCannotBreak = "Cannot break that object.";
 
 // The two positions sorted, low first.
 std::pair<double, double> sorted(double a, double b) {
@@ -86,7 +83,7 @@ EngineResult<std::vector<EntityKind>> circle_pieces(const zendral_model::Circle&
     // Two points seen in the same direction from the centre would leave an
     // arc of no sweep, which reads as the whole circle again.
     if (p1.dist(p2) <= kEps || norm_angle(end - start) <= 1e-9)
-        return fail(objectedit::other(kFullArc));
+        return fail(objectedit::other(UserText("Arc cannot be full 360 degrees.")));
     return std::vector<EntityKind>{
         EntityKind{zendral_model::Arc{flat(c), std::abs(circle.radius), start, end}}};
 }
@@ -143,7 +140,7 @@ EngineResult<std::vector<EntityKind>> pieces_of(const EntityKind& kind, Vec2 p1,
         return circle_pieces(*circle, p1, p2);
     if (const auto* pl = kind.get<zendral_model::LwPolyline>(); pl && !pl->closed)
         return polyline_pieces(*pl, p1, p2);
-    return fail(objectedit::other(kCannotBreak));
+    return fail(objectedit::other(UserText("Cannot break that object.")));
 }
 
 json hex_list(const std::vector<Handle>& handles) {
@@ -174,7 +171,7 @@ EngineResult<Handle> target_of(const Session& session, std::string_view cmd, con
 } // namespace
 
 EngineResult<std::vector<Handle>> break_entity(Session& session, Handle handle, Vec2 p1, Vec2 p2) {
-    if (curves::is_locked(session, handle)) return fail(objectedit::other(kLocked));
+    if (curves::is_locked(session, handle)) return fail(objectedit::other(UserText("The object is on a locked layer.")));
     auto source = curves::entity(session, handle);
     if (!source) return fail(source.error());
     auto pieces = pieces_of(source->kind, p1, p2);
@@ -187,7 +184,7 @@ EngineResult<std::vector<Handle>> break_entity(Session& session, Handle handle, 
         // of that object, and a line of model space broken by its handle
         // while a layout is current must not leave the model for the sheet.
         const std::optional<zendral_model::Space> space = (*d)->space_of(handle);
-        if (!space) return fail(objectedit::other("no such object"));
+        if (!space) return fail(objectedit::other(UserText("no such object")));
         (*d)->remove_entity(handle);
         std::vector<Handle> made;
         for (EntityKind& piece : *pieces) {
@@ -247,7 +244,7 @@ EngineResult<Step> BreakM::input(Session& session, Input in) {
     if (!picked) {
         const std::optional<Handle> hit = curves::pick_at(session, point->p);
         if (!hit) {
-            session.echo("*Invalid selection*");
+            session.echo(UserText("*Invalid selection*"));
             return Step::Continue;
         }
         picked = std::pair{*hit, point->p};

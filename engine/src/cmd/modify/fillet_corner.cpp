@@ -22,17 +22,16 @@ namespace {
 
 constexpr double kPi = zendral_geom::kPi;
 
-constexpr const char* kParallel = "Lines are parallel.";
-constexpr const char* kLocked = "The object is on a locked layer.";
 constexpr const char* kChamferLines =
     "CHAMFER works on lines (and polylines with the Polyline option); it cannot chamfer arcs, "
     "circles, ellipses or splines.";
-constexpr const char* kPolylinePair =
-    "A polyline fillets or chamfers with a line, or with another segment of itself.";
-constexpr const char* kAngleMisfit = "The chamfer angle does not fit this corner.";
 
 EngineError message(const char* text) {
     return EngineError::message(text);
+}
+
+EngineError message(UserText said) {
+    return EngineError::message(std::move(said));
 }
 
 // The corner of two lines and the side of it where each was picked.
@@ -53,7 +52,7 @@ EngineResult<Corner> corner_of(const zendral_model::Line& a, Vec2 p1, const zend
                                Vec2 p2) {
     const Vec2 a1 = a.a.xy(), a2 = a.b.xy(), b1 = b.a.xy(), b2 = b.b.xy();
     const auto cross = zendral_geom::intersect::line_line_infinite(a1, a2, b1, b2);
-    if (!cross) return fail(message(kParallel));
+    if (!cross) return fail(message(UserText("Lines are parallel.")));
     Corner c;
     c.v = cross->point;
     c.k1 = kept_end(c.v, a1, a2, p1);
@@ -81,7 +80,7 @@ EngineResult<Cut> fillet_cut(const Corner& c, double r) {
     if (r <= 1e-12) return Cut{c.v, c.v, std::nullopt};
     const double h = std::acos(clamped_dot(c.u1, c.u2)) / 2.0;
     const double s = std::sin(h);
-    if (std::abs(s) < 1e-12) return fail(message(kParallel));
+    if (std::abs(s) < 1e-12) return fail(message(UserText("Lines are parallel.")));
     const double t = r / std::tan(h);
     Cut out{c.v + c.u1 * t, c.v + c.u2 * t, std::nullopt};
     const Vec2 w = (c.u1 + c.u2).unit();
@@ -113,11 +112,11 @@ EngineResult<std::pair<double, double>> ChamferCut::distances(Vec2 u1, Vec2 u2) 
     if (const auto* d = std::get_if<Distances>(&v)) return std::pair{d->d1, d->d2};
     const auto& la = std::get<LengthAngle>(v);
     const double theta = std::acos(clamped_dot(u1, u2));
-    if (la.angle + theta >= 3.141592652589793) return fail(message(kAngleMisfit));
+    if (la.angle + theta >= 3.141592652589793) return fail(message(UserText("The chamfer angle does not fit this corner.")));
     const double s = std::sin(la.angle + theta);
-    if (std::abs(s) < 1e-12) return fail(message(kAngleMisfit));
+    if (std::abs(s) < 1e-12) return fail(message(UserText("The chamfer angle does not fit this corner.")));
     const double d2 = la.length * std::sin(la.angle) / s;
-    if (!std::isfinite(d2) || d2 < 0.0) return fail(message(kAngleMisfit));
+    if (!std::isfinite(d2) || d2 < 0.0) return fail(message(UserText("The chamfer angle does not fit this corner.")));
     return std::pair{la.length, d2};
 }
 
@@ -145,7 +144,7 @@ EngineResult<std::optional<Handle>> fillet_corner(Session& session, Handle h1, H
     const auto* l2 = e2->kind.get<zendral_model::Line>();
     if (pl1 || pl2) {
         if (curves::is_locked(session, h1) || curves::is_locked(session, h2))
-            return fail(message(kLocked));
+            return fail(message(UserText("The object is on a locked layer.")));
         namespace pline = objectedit::fillet_pline;
         if (pl1 && h1 == h2)
             return pline::same_polyline(session, h1, *pl1, cut, trim, p1, p2, radius);
@@ -157,7 +156,7 @@ EngineResult<std::optional<Handle>> fillet_corner(Session& session, Handle h1, H
             return pline::polyline_and_line(session, {*pl2, h2, p2},
                                             {l1->a.xy(), l1->b.xy(), h1, p1}, false, cut, radius,
                                             trim);
-        return fail(message(kPolylinePair));
+        return fail(message(UserText("A polyline fillets or chamfers with a line, or with another segment of itself.")));
     }
 
     std::optional<Corner> corner;
@@ -172,7 +171,7 @@ EngineResult<std::optional<Handle>> fillet_corner(Session& session, Handle h1, H
         chamfer = *d;
     }
     if (curves::is_locked(session, h1) || curves::is_locked(session, h2))
-        return fail(message(kLocked));
+        return fail(message(UserText("The object is on a locked layer.")));
     if (!l1 || !l2) {
         if (cut) return fail(message(kChamferLines));
         // Without trimming the objects keep their geometry; only the arc is added.
@@ -201,7 +200,7 @@ EngineResult<std::optional<Handle>> fillet_corner(Session& session, Handle h1, H
     // be the space that holds the two lines; a current layout that is not
     // there refuses it before the lines change.
     const zendral_model::Space space = session.space();
-    if (made->joint && !d.space(space)) return fail(message("no such space"));
+    if (made->joint && !d.space(space)) return fail(message(UserText("no such space")));
     // Without trimming the two objects are left exactly as they were, so
     // rewriting them is skipped rather than undone afterwards.
     if (trim) {

@@ -31,8 +31,6 @@ namespace {
 constexpr double kTau = zendral_geom::kTau;
 constexpr double kPi = zendral_geom::kPi;
 
-constexpr std::string_view kItself = "Cannot fillet an object to itself.";
-constexpr std::string_view kNoCross = "The objects do not intersect.";
 
 zendral_geom::Vec3 flat(Vec2 p) {
     return {p.x, p.y, 0.0};
@@ -107,18 +105,18 @@ EngineResult<CurveFillet> circle_route(const EntityKind& k1, const EntityKind& k
     const auto o1 = TanObj::from_kind(k1, p1);
     const auto o2 = TanObj::from_kind(k2, p2);
     if (!o1 || !o2) return fail(other(kFilletKinds));
-    if (same) return fail(other(kItself));
+    if (same) return fail(other(UserText("Cannot fillet an object to itself.")));
 
     Vec2 t1;
     Vec2 t2;
     std::optional<zendral_geom::Circle> circle;
     if (r <= 1e-12) {
         const auto x = corner_point(*o1, *o2, p1, p2);
-        if (!x) return fail(other(kNoCross));
+        if (!x) return fail(other(UserText("The objects do not intersect.")));
         t1 = t2 = *x;
     } else {
         circle = curves::ttr(*o1, p1, *o2, p2, r);
-        if (!circle) return fail(other("Radius is too large."));
+        if (!circle) return fail(other(UserText("Radius is too large.")));
         t1 = o1->touch(circle->center, circle->radius);
         t2 = o2->touch(circle->center, circle->radius);
     }
@@ -185,7 +183,7 @@ EngineResult<CurveFillet> assemble_fillet(FilletCut first, FilletCut second,
 EngineResult<CurveFillet> curve_fillet(const Session& session, Handle h1, Handle h2, Vec2 p1,
                                        Vec2 p2, double r) {
     if (curves::is_locked(session, h1) || curves::is_locked(session, h2))
-        return fail(other("The object is on a locked layer."));
+        return fail(other(UserText("The object is on a locked layer.")));
     auto e1 = curves::entity(session, h1);
     if (!e1) return fail(e1.error());
     auto e2 = curves::entity(session, h2);
@@ -199,9 +197,9 @@ EngineResult<CurveFillet> curve_fillet(const Session& session, Handle h1, Handle
     EngineResult<CurveFillet> made = [&]() -> EngineResult<CurveFillet> {
         if (!curvy(e1->kind) && !curvy(e2->kind))
             return circle_route(e1->kind, e2->kind, h1 == h2, p1, p2, r);
-        if (h1 == h2) return fail(other(kItself));
+        if (h1 == h2) return fail(other(UserText("Cannot fillet an object to itself.")));
         if (!(r == 0.0 || (std::isfinite(r) && r > 0.0)))
-            return fail(other("The fillet radius must be zero or more."));
+            return fail(other(UserText("The fillet radius must be zero or more.")));
         return curve_edits::fillet_curvy(e1->kind, e2->kind, p1, p2, r);
     }();
     if (!made) return fail(made.error());

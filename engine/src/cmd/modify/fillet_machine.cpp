@@ -95,6 +95,10 @@ EngineError message(const char* text) {
     return EngineError::message(text);
 }
 
+EngineError message(UserText said) {
+    return EngineError::message(std::move(said));
+}
+
 } // namespace
 
 // --- Prompts ---
@@ -153,13 +157,18 @@ EngineResult<Step> FilletM::begin(Session& s) {
     if (!s.has_document()) return fail(EngineError::no_document());
     const std::string mode = trim_mode(s) ? "TRIM" : "NOTRIM";
     if (!chamfer_) {
-        s.echo("Current settings: Mode = " + mode + ", Radius = " + four(real(s, "FILLETRAD")));
+        s.echo(UserText("Current settings: Mode = {mode}, Radius = {radius}",
+                        {{"mode", mode}, {"radius", four(real(s, "FILLETRAD"))}}));
     } else if (int_is(s, "CHAMMODE", 1)) {
-        s.echo("(" + mode + " mode) Current chamfer Length = " + four(real(s, "CHAMFERC")) +
-               ", Angle = " + angle_text(s, real(s, "CHAMFERD")));
+        s.echo(UserText("({mode} mode) Current chamfer Length = {length}, Angle = {angle}",
+                        {{"mode", mode},
+                         {"length", four(real(s, "CHAMFERC"))},
+                         {"angle", angle_text(s, real(s, "CHAMFERD"))}}));
     } else {
-        s.echo("(" + mode + " mode) Current chamfer Dist1 = " + four(real(s, "CHAMFERA")) +
-               ", Dist2 = " + four(real(s, "CHAMFERB")));
+        s.echo(UserText("({mode} mode) Current chamfer Dist1 = {dist1}, Dist2 = {dist2}",
+                        {{"mode", mode},
+                         {"dist1", four(real(s, "CHAMFERA"))},
+                         {"dist2", four(real(s, "CHAMFERB"))}}));
     }
     return Step::Continue;
 }
@@ -175,13 +184,13 @@ EngineResult<Step> FilletM::input(Session& s, Input in) {
 EngineResult<Step> FilletM::value_input(Session& s, const Input& in) {
     const auto* text = std::get_if<Input::Text>(&in.v);
     const bool enter = std::holds_alternative<Input::Enter>(in.v);
-    if (!text && !enter) return fail(message(kNeedDistance));
+    if (!text && !enter) return fail(message(UserText("Requires a non-negative distance.")));
     if (!s.has_document()) return fail(EngineError::no_document());
 
     std::optional<double> v;
     if (text) {
         v = units::parse_distance(text->text);
-        if (!v || !std::isfinite(*v) || *v < 0.0) return fail(message(kNeedDistance));
+        if (!v || !std::isfinite(*v) || *v < 0.0) return fail(message(UserText("Requires a non-negative distance.")));
     }
     if (!chamfer_) {
         if (v)
@@ -220,7 +229,7 @@ EngineResult<Step> FilletM::option_input(Session& s, const Input& in) {
         if (text->empty()) return Step::Continue;
         // The question ends before the answer is judged: a word it does not
         // know goes back to the selection prompt with the message.
-        if (first != 'n' && first != 't') return fail(message(kBadKeyword));
+        if (first != 'n' && first != 't') return fail(message(UserText("Invalid option keyword.")));
         if (auto r = set_int(s, "TRIMMODE", first == 'n' ? 0 : 1); !r) return fail(r.error());
         return Step::Continue;
     case Option::TrimMethod:
@@ -254,10 +263,10 @@ EngineResult<Step> FilletM::select_input(Session& s, const Input& in) {
     if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
     if (const auto* k = std::get_if<Input::Keyword>(&in.v)) return keyword(s, k->text);
     const auto* p = std::get_if<Input::Point>(&in.v);
-    if (!p) return fail(EngineError::message(std::string(kPointOrKeywordRequired)));
+    if (!p) return fail(EngineError::message(point_or_keyword_required()));
     const std::optional<Handle> hit = curves::pick_at(s, p->p);
     if (!hit) {
-        s.echo("*Invalid selection*");
+        s.echo(UserText("*Invalid selection*"));
         return Step::Continue;
     }
     return picked(s, *hit, p->p);
@@ -299,7 +308,11 @@ EngineResult<Step> FilletM::picked(Session& s, Handle hit, Vec2 at) {
         }
         auto n = detail::polyline_corners(s, hit, cut, real(s, "FILLETRAD"));
         if (!n) return fail(n.error());
-        s.echo(std::to_string(*n) + (chamfer_ ? " lines were chamfered" : " lines were filleted"));
+        if (chamfer_) {
+            s.echo(UserText("{n} lines were chamfered", {{"n", std::to_string(*n)}}));
+        } else {
+            s.echo(UserText("{n} lines were filleted", {{"n", std::to_string(*n)}}));
+        }
         return next(s, std::move(before)) ? Step::Done : Step::Continue;
     }
     if (!first_) {
@@ -339,7 +352,7 @@ bool FilletM::next(Session& s, DrawingPtr before) {
 
 EngineResult<Step> FilletM::undo(Session& s) {
     if (undo_.empty()) {
-        s.echo("Nothing to undo.");
+        s.echo(UserText("Nothing to undo."));
     } else {
         DrawingPtr snapshot = std::move(undo_.back());
         undo_.pop_back();

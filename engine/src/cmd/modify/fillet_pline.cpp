@@ -30,20 +30,8 @@ namespace {
 
 constexpr double kPi = zendral_geom::kPi;
 
-constexpr const char* kKeptEnd = "The segments meet at a kept end; nothing to cut.";
-constexpr const char* kAngleMisfit = "The chamfer angle does not fit this corner.";
-constexpr const char* kInLine = "The segments are parallel or in line.";
 constexpr const char* kRadiusTooLarge = "Radius is too large.";
 constexpr const char* kDistancesTooLarge = "The chamfer distances are too large.";
-constexpr const char* kSelectTwo = "Select two segments.";
-constexpr const char* kSameSegment = "Select two different segments of the polyline.";
-constexpr const char* kNotNear = "The segments must be adjacent or separated by one segment.";
-constexpr const char* kStraightOnly = "Fillet and chamfer work on straight polyline segments.";
-constexpr const char* kSegmentsParallel = "The segments are parallel.";
-constexpr const char* kSelectSegment = "Select a polyline segment.";
-constexpr const char* kEndSegment =
-    "A line fillets or chamfers with an end segment of an open polyline.";
-constexpr const char* kLinesParallel = "Lines are parallel.";
 
 bool is_zero(Vec2 v) {
     return v.x == 0.0 && v.y == 0.0;
@@ -153,7 +141,7 @@ std::optional<std::size_t> same_place(Vec2 p, const std::vector<PolyVertex>& for
 EngineResult<Corner> corner(Piece first, Piece second, const std::optional<ChamferCut>& cut,
                             Vec2 at, double radius) {
     const Vec2 u1 = first.dir, u2 = second.dir;
-    if (is_zero(u1) || is_zero(u2)) return fail(other(kKeptEnd));
+    if (is_zero(u1) || is_zero(u2)) return fail(other(UserText("The segments meet at a kept end; nothing to cut.")));
     const double c = std::clamp(u1.dot(u2), -1.0, 1.0);
     double d1 = 0.0, d2 = 0.0, bulge = 0.0;
     if (cut) {
@@ -165,14 +153,14 @@ EngineResult<Corner> corner(Piece first, Piece second, const std::optional<Chamf
             const double theta = std::acos(c);
             const double s = std::sin(theta + la.angle);
             if (theta + la.angle >= kPi - 1e-9 || std::abs(s) < 1e-12)
-                return fail(other(kAngleMisfit));
+                return fail(other(UserText("The chamfer angle does not fit this corner.")));
             d2 = std::sin(la.angle) * la.length / s;
-            if (!std::isfinite(d2) || d2 < 0.0) return fail(other(kAngleMisfit));
+            if (!std::isfinite(d2) || d2 < 0.0) return fail(other(UserText("The chamfer angle does not fit this corner.")));
             d1 = la.length;
         }
     } else if (radius > 1e-12) {
         const double half = std::acos(c) / 2.0;
-        if (half < 1e-9 || std::abs(kPi / 2.0 - half) < 1e-9) return fail(other(kInLine));
+        if (half < 1e-9 || std::abs(kPi / 2.0 - half) < 1e-9) return fail(other(UserText("The segments are parallel or in line.")));
         d1 = d2 = radius / std::tan(half);
         bulge = std::tan(turning(u1, u2) / 4.0);
     }
@@ -233,19 +221,19 @@ EngineResult<std::optional<Handle>> same_polyline(Session& session, Handle handl
     const Segments segs = segments_of(polyline);
     const auto i1 = picked_segment(segs.list, p1);
     const auto i2 = picked_segment(segs.list, p2);
-    if (!i1 || !i2) return fail(other(kSelectTwo));
-    if (*i1 == *i2) return fail(other(kSameSegment));
+    if (!i1 || !i2) return fail(other(UserText("Select two segments.")));
+    if (*i1 == *i2) return fail(other(UserText("Select two different segments of the polyline.")));
     const auto pair = ordered(*i1, *i2, segs.list.size(), polyline.closed);
-    if (!pair) return fail(other(kNotNear));
+    if (!pair) return fail(other(UserText("The segments must be adjacent or separated by one segment.")));
     const Segment& sa = segs.list[pair->a];
     const Segment& sb = segs.list[pair->b];
-    if (!sa.as_line() || !sb.as_line()) return fail(other(kStraightOnly));
+    if (!sa.as_line() || !sb.as_line()) return fail(other(UserText("Fillet and chamfer work on straight polyline segments.")));
 
     Vec2 at = sa.end();
     if (pair->between) {
         const auto cross =
             zendral_geom::intersect::line_line_infinite(sa.start(), sa.end(), sb.start(), sb.end());
-        if (!cross) return fail(other(kSegmentsParallel));
+        if (!cross) return fail(other(UserText("The segments are parallel.")));
         at = cross->point;
     }
     const Piece on_a = piece_to(at, sa.start());
@@ -302,9 +290,9 @@ EngineResult<std::optional<Handle>> polyline_and_line(Session& session,
     const LwPolyline& pl = polyline.geometry;
     const Segments segs = segments_of(pl);
     const auto picked = picked_segment(segs.list, polyline.pick);
-    if (!picked) return fail(other(kSelectSegment));
+    if (!picked) return fail(other(UserText("Select a polyline segment.")));
     const std::size_t last = segs.list.size() - 1;
-    if (pl.closed || (*picked != 0 && *picked != last)) return fail(other(kEndSegment));
+    if (pl.closed || (*picked != 0 && *picked != last)) return fail(other(UserText("A line fillets or chamfers with an end segment of an open polyline.")));
 
     // The corner is always made at the end of the vertex list: a polyline
     // picked on its first segment is worked on reversed.
@@ -321,12 +309,12 @@ EngineResult<std::optional<Handle>> polyline_and_line(Session& session,
     std::vector<PolyVertex> v =
         reversed ? curves::reverse_vertices(pl.vertices, false) : pl.vertices;
     const std::size_t n = v.size();
-    if (n < 2) return fail(other(kSelectSegment));
-    if (is_arc(v[n - 2])) return fail(other(kStraightOnly));
+    if (n < 2) return fail(other(UserText("Select a polyline segment.")));
+    if (is_arc(v[n - 2])) return fail(other(UserText("Fillet and chamfer work on straight polyline segments.")));
 
     const Vec2 s = v[n - 2].p, e = v[n - 1].p;
     const auto cross = zendral_geom::intersect::line_line_infinite(s, e, line.start, line.end);
-    if (!cross) return fail(other(kLinesParallel));
+    if (!cross) return fail(other(UserText("Lines are parallel.")));
     const Vec2 x = cross->point;
     const Vec2 toward = line.pick - x;
     const Vec2 kept = (line.end - x).dot(toward) > (line.start - x).dot(toward) ? line.end
@@ -385,7 +373,7 @@ EngineResult<std::optional<Handle>> polyline_and_line(Session& session,
             return fail(r.error());
         auto d = session.doc_mut();
         if (!d) return fail(d.error());
-        if (!(*d)->remove_entity(line.handle)) return fail(other("no such object"));
+        if (!(*d)->remove_entity(line.handle)) return fail(other(UserText("no such object")));
         if (auto r = renumber(session, moved); !r) return fail(r.error());
         return std::optional<Handle>{polyline.handle};
     });
@@ -405,10 +393,10 @@ using zendral_geom::Vec2;
 EngineResult<zendral_model::LwPolyline> polyline_at(Session& session, zendral_model::Handle h) {
     auto e = curves::entity(session, h);
     if (!e) return fail(e.error());
-    if (curves::is_locked(session, h)) return fail(other("The object is on a locked layer."));
+    if (curves::is_locked(session, h)) return fail(other(UserText("The object is on a locked layer.")));
     if (modify::in_tilted_plane(*e)) return fail(modify::tilted_plane_error());
     const auto* pl = e->kind.get<zendral_model::LwPolyline>();
-    if (!pl) return fail(other("Select a 2D polyline."));
+    if (!pl) return fail(other(UserText("Select a 2D polyline.")));
     return *pl;
 }
 

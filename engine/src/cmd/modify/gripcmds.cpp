@@ -37,7 +37,6 @@ namespace {
 constexpr double kDegree = 0.017453292519943295;
 constexpr double kTiny = 1e-9;
 
-constexpr std::string_view kLocked = "The object is on a locked layer.";
 constexpr std::string_view kIndexRequired = "`index` (grip number) is required";
 
 struct HandleHash {
@@ -199,7 +198,7 @@ EngineResult<JsonValue> stretch(Session& session, std::string_view cmd, const js
     if (!index) return fail(bad(cmd, kIndexRequired));
     auto to = point_req(cmd, args, "to");
     if (!to) return fail(to.error());
-    if (curves::is_locked(session, *primary)) return fail(objectedit::other(kLocked));
+    if (curves::is_locked(session, *primary)) return fail(objectedit::other(UserText("The object is on a locked layer.")));
     auto source = curves::entity(session, *primary);
     if (!source) return fail(source.error());
     auto moved = grips::stretch_drawn_grip(*source, *index, *to);
@@ -431,7 +430,7 @@ EngineResult<JsonValue> run_grip_option(Session& session, const json& args) {
     if (!action)
         return fail(bad(cmd, "`option` must be addVertex, removeVertex, toArc, toLine, lengthen or "
                              "radius"));
-    if (curves::is_locked(session, *h)) return fail(objectedit::other(kLocked));
+    if (curves::is_locked(session, *h)) return fail(objectedit::other(UserText("The object is on a locked layer.")));
     auto source = curves::entity(session, *h);
     if (!source) return fail(source.error());
     const json* given = member(args, "value");

@@ -39,8 +39,6 @@ constexpr const char* kNeedLength = "Requires a positive length.";
 constexpr const char* kNeedNumberOrPoint = "Requires a number or point.";
 constexpr const char* kPointsDiffer = "The two points must differ.";
 constexpr const char* kInvalidPoint = "Invalid point.";
-constexpr const char* kCantEdit =
-    "The objects can't be edited that way (locked, or the result would be degenerate).";
 constexpr const char* kDegenerate = "That would make a degenerate object.";
 constexpr const char* kLocked = "The object is on a locked layer.";
 
@@ -114,7 +112,7 @@ bool acts_at_once(GripAction action) {
 // A typed length or factor: finite and above 1e-12.
 EngineResult<double> typed_positive(const std::string& text) {
     const std::optional<double> v = units::parse_distance(text);
-    if (!v) return fail(other("Requires a positive number."));
+    if (!v) return fail(other(UserText("Requires a positive number.")));
     return positive(*v);
 }
 
@@ -156,7 +154,7 @@ std::string_view action_keyword(GripAction action) {
 
 EngineResult<double> positive(double value) {
     if (std::isfinite(value) && value > 1e-12) return value;
-    return fail(other("Requires a positive number."));
+    return fail(other(UserText("Requires a positive number.")));
 }
 
 // --- Making and picking hot grips ---
@@ -173,7 +171,7 @@ EngineResult<void> GripEdit::add_hot(const Session& session, GripRef grip) {
     if (std::find(hot.begin(), hot.end(), grip) != hot.end() || hot.size() >= kMaxHot) return {};
     auto points = session.grips_of(grip.handle);
     if (!points) return fail(points.error());
-    if (grip.index >= points->size()) return fail(other("no such grip"));
+    if (grip.index >= points->size()) return fail(other(UserText("no such grip")));
     if (hot.empty()) {
         base = (*points)[grip.index];
         targets = {grip.handle};
@@ -495,7 +493,7 @@ EngineResult<Step> GripEdit::edit(Session& session, std::optional<Mat3> m, Vec2 
         auto done = mode == GripMode::Stretch
                         ? gripcmds::stretch_grips(session, hot, targets, point - base, copy)
                         : modify::transform_entities(session, targets, *m, copy, &stayed);
-        if (done && done->empty()) return fail(other(kCantEdit));
+        if (done && done->empty()) return fail(other(UserText("The objects can't be edited that way (locked, or the result would be degenerate).")));
         return done;
     });
     modify::echo_stayed(session, stayed, copy);
@@ -604,7 +602,7 @@ namespace zendral_engine {
 
 EngineResult<void> Session::start_grip_edit(std::vector<GripRef> grips) {
     if (running) cancel();
-    if (grips.empty()) return zendral_base::fail(cmd::objectedit::other("no grip"));
+    if (grips.empty()) return zendral_base::fail(cmd::objectedit::other(UserText("no grip")));
     auto machine = cmd::griphot::GripEdit::make(*this, grips);
     if (!machine) return zendral_base::fail(machine.error());
     if (!has_document()) return zendral_base::fail(EngineError::no_document());

@@ -42,13 +42,6 @@ namespace {
 constexpr double kTurn = 6.283185307179586;
 constexpr double kPi = 3.141592653589793;
 
-constexpr const char* kAnyLocked = "An object is on a locked layer.";
-constexpr const char* kTooFew = "Select at least two objects to join.";
-constexpr const char* kNotConnected = "Objects are not connected.";
-constexpr const char* kNotEndToEnd = "Objects are not connected end to end.";
-constexpr const char* kPartly =
-    "Only part of a polyline connects; join it whole or explode it first.";
-constexpr const char* kNoSpline = "Cannot join these objects into a spline.";
 
 // The counter-clockwise sweep from `start` to `end`, a whole turn when it
 // is 1e-9 or less.
@@ -164,13 +157,13 @@ EngineResult<Handle> join_polyline(Session& session, const std::vector<Entity>& 
             segments.push_back({e.handle, std::move(s), a, b});
         }
     }
-    if (segments.size() < 2) return fail(objectedit::other(kTooFew));
+    if (segments.size() < 2) return fail(objectedit::other(UserText("Select at least two objects to join.")));
     // The new polyline goes where the object it starts from is.
     const Handle first = segments.front().handle;
     const join_chain::Chained<JoinSegment> c =
         join_chain::chain(std::move(segments), [](const JoinSegment& s) { return s.reversed(); });
-    if (c.pieces.size() < 2) return fail(objectedit::other(kNotConnected));
-    if (partly_joined(c)) return fail(objectedit::other(kPartly));
+    if (c.pieces.size() < 2) return fail(objectedit::other(UserText("Objects are not connected.")));
+    if (partly_joined(c)) return fail(objectedit::other(UserText("Only part of a polyline connects; join it whole or explode it first.")));
 
     zendral_model::LwPolyline pl;
     pl.closed = c.start.dist(c.end) <= join_chain::kMeet;
@@ -189,7 +182,7 @@ EngineResult<Handle> join_polyline(Session& session, const std::vector<Entity>& 
         auto d = session.doc_mut();
         if (!d) return fail(d.error());
         const std::optional<zendral_model::Space> space = (*d)->space_of(first);
-        if (!space) return fail(objectedit::other("no such object"));
+        if (!space) return fail(objectedit::other(UserText("no such object")));
         // A store shifts what follows a removed entity, so the pieces go from
         // the newest handle back: entities drawn one after another then leave
         // from the end of their chunk.
@@ -255,18 +248,18 @@ EngineResult<Handle> join_splines(Session& session, const std::vector<Entity>& e
             pieces.push_back({e.handle, std::move(s), a, b});
         }
     }
-    if (pieces.empty()) return fail(objectedit::other(kTooFew));
+    if (pieces.empty()) return fail(objectedit::other(UserText("Select at least two objects to join.")));
     // The entity of the first piece takes the joined spline.
     const Handle survivor = pieces.front().handle;
     const join_chain::Chained<Spline> c =
         join_chain::chain(std::move(pieces), [](const Spline& s) { return s.reversed(); });
-    if (c.pieces.size() < 2) return fail(objectedit::other(kNotEndToEnd));
-    if (partly_joined(c)) return fail(objectedit::other(kPartly));
+    if (c.pieces.size() < 2) return fail(objectedit::other(UserText("Objects are not connected end to end.")));
+    if (partly_joined(c)) return fail(objectedit::other(UserText("Only part of a polyline connects; join it whole or explode it first.")));
 
     Spline joined = c.pieces.front();
     for (std::size_t i = 1; i < c.pieces.size(); ++i) {
         std::optional<Spline> next = Spline::joined(joined, c.pieces[i]);
-        if (!next) return fail(objectedit::other(kNoSpline));
+        if (!next) return fail(objectedit::other(UserText("Cannot join these objects into a spline.")));
         joined = std::move(*next);
     }
     const auto [a, b] = ends(joined);
@@ -295,7 +288,7 @@ EngineResult<std::optional<Handle>> join_curves(Session& session, std::span<cons
         return e.kind.id() == KindId::Spline || e.kind.id() == KindId::Ellipse;
     };
     if (std::none_of(entities.begin(), entities.end(), curve)) return std::optional<Handle>();
-    if (any_locked(session, entities)) return fail(objectedit::other(kAnyLocked));
+    if (any_locked(session, entities)) return fail(objectedit::other(UserText("An object is on a locked layer.")));
 
     const bool all_ellipses =
         entities.size() >= 2 && std::all_of(entities.begin(), entities.end(), [](const Entity& e) {
@@ -428,7 +421,7 @@ EngineResult<Handle> join(Session& session, std::span<const Handle> handles) {
     if (*curves_joined) return **curves_joined;
     if (!session.has_document()) return fail(EngineError::no_document());
     const std::vector<Entity> entities = listed(session, handles);
-    if (any_locked(session, entities)) return fail(objectedit::other(kAnyLocked));
+    if (any_locked(session, entities)) return fail(objectedit::other(UserText("An object is on a locked layer.")));
     return join_polyline(session, entities);
 }
 

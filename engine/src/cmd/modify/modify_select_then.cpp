@@ -26,13 +26,6 @@ using zendral_geom::Vec2;
 
 namespace {
 
-constexpr const char* kNeedAngle = "Requires an angle or point.";
-constexpr const char* kPointsDiffer = "The two points must differ.";
-constexpr const char* kNeedPositive = "Requires a positive number.";
-constexpr const char* kMirrorDiffer = "Mirror line points must differ.";
-constexpr const char* kCopyNote = "Rotating/scaling a copy of the selected objects.";
-constexpr const char* kArrayNotAvailable = "The Array option is not available yet.";
-constexpr const char* kCopyUndoNotAvailable = "The Undo option is not available yet.";
 
 using zendral_engine::cmd::detail::kPointOrEnter;
 constexpr Accept kValue{.point = true, .number = true, .enter = true};
@@ -62,13 +55,13 @@ std::string four_decimals(double value) {
     return units::format_distance(value, 2, 4);
 }
 
-EngineResult<Step> error(const char* text) {
-    return fail(EngineError::message(text));
+EngineResult<Step> error(UserText said) {
+    return fail(EngineError::message(std::move(said)));
 }
 
 // Input that fits no rule of the prompt in force.
 EngineResult<Step> unfit() {
-    return fail(EngineError::message(std::string(kPointOrKeywordRequired)));
+    return fail(EngineError::message(point_or_keyword_required()));
 }
 
 // A typed length of SCALE's Reference option: finite and above 1e-12.
@@ -302,8 +295,8 @@ EngineResult<Step> SelectThen::move_input(Session& session, const Input& in) {
         return Step::Done;
     }
     // Offered at the prompt, but without an effect yet.
-    if (is_keyword(in, "Array")) return error(kArrayNotAvailable);
-    if (is_keyword(in, "Undo")) return error(kCopyUndoNotAvailable);
+    if (is_keyword(in, "Array")) return error(UserText("The Array option is not available yet."));
+    if (is_keyword(in, "Undo")) return error(UserText("The Undo option is not available yet."));
     return unfit();
 }
 
@@ -313,14 +306,14 @@ namespace {
 // copies of the objects, Reference asks for the reference first. Anything
 // else gets the question's own refusal.
 EngineResult<Step> copy_or_reference(Session& session, const Input& in, bool& copy,
-                                     bool& reference, const char* refusal) {
+                                     bool& reference, UserText refusal) {
     if (is_keyword(in, "Copy")) {
         copy = true;
-        session.echo(kCopyNote);
+        session.echo(UserText("Rotating/scaling a copy of the selected objects."));
     } else if (is_keyword(in, "Reference")) {
         reference = true;
     } else {
-        return error(refusal);
+        return error(std::move(refusal));
     }
     return Step::Continue;
 }
@@ -342,29 +335,29 @@ EngineResult<Step> SelectThen::rotate_input(Session& session, const Input& in) {
         if (p) return rotate_by(session, direction(base, *p));
         if (text) {
             const auto parsed = units::parse_units(*text, angles.units);
-            if (!parsed || !std::isfinite(parsed->radians)) return error(kNeedAngle);
+            if (!parsed || !std::isfinite(parsed->radians)) return error(UserText("Requires an angle or point."));
             return rotate_by(session, angles.clockwise ? -parsed->radians : parsed->radians);
         }
         if (is_enter(in)) return rotate_by(session, session.last_rotation);
-        return copy_or_reference(session, in, copy, reference, kNeedAngle);
+        return copy_or_reference(session, in, copy, reference, UserText("Requires an angle or point."));
     }
 
     if (!ref_angle) {
         if (ref_point) {
             if (!p) return unfit();
-            if (p->dist(*ref_point) <= 1e-12) return error(kPointsDiffer);
+            if (p->dist(*ref_point) <= 1e-12) return error(UserText("The two points must differ."));
             ref_angle = direction(*ref_point, *p);
             ref_point.reset();
         } else if (p) {
             ref_point = *p;
         } else if (text) {
             const std::optional<double> a = angles.direction(*text);
-            if (!a || !std::isfinite(*a)) return error(kNeedAngle);
+            if (!a || !std::isfinite(*a)) return error(UserText("Requires an angle or point."));
             ref_angle = *a;
         } else if (is_enter(in)) {
             ref_angle = 0.0;
         } else {
-            return error(kNeedAngle);
+            return error(UserText("Requires an angle or point."));
         }
         return Step::Continue;
     }
@@ -377,20 +370,20 @@ EngineResult<Step> SelectThen::rotate_input(Session& session, const Input& in) {
             ref_point = *p;
             return Step::Continue;
         }
-        if (p->dist(*ref_point) <= 1e-12) return error(kPointsDiffer);
+        if (p->dist(*ref_point) <= 1e-12) return error(UserText("The two points must differ."));
         target = direction(*ref_point, *p);
     } else if (p) {
         target = direction(base, *p);
     } else if (text) {
         const std::optional<double> a = angles.direction(*text);
-        if (!a || !std::isfinite(*a)) return error(kNeedAngle);
+        if (!a || !std::isfinite(*a)) return error(UserText("Requires an angle or point."));
         target = *a;
     } else if (is_enter(in)) {
         target = 0.0;
     } else if (is_keyword(in, "Points")) {
         by_points = true;
     } else {
-        return error(kNeedAngle);
+        return error(UserText("Requires an angle or point."));
     }
     if (!target) return Step::Continue;
     return finish(session, Mat3::rotate_about(base, *target - *ref_angle), copy);
@@ -419,11 +412,11 @@ EngineResult<Step> SelectThen::scale_input(Session& session, const Input& in) {
         if (p) return scale_by(session, base.dist(*p));
         if (text) {
             const std::optional<double> f = units::parse_distance(*text);
-            if (!f || !std::isfinite(*f) || *f <= 0.0) return error(kNeedPositive);
+            if (!f || !std::isfinite(*f) || *f <= 0.0) return error(UserText("Requires a positive number."));
             return scale_by(session, *f);
         }
         if (is_enter(in)) return scale_by(session, session.last_scale);
-        return copy_or_reference(session, in, copy, reference, kNeedPositive);
+        return copy_or_reference(session, in, copy, reference, UserText("Requires a positive number."));
     }
 
     if (!ref_length) {
@@ -431,18 +424,18 @@ EngineResult<Step> SelectThen::scale_input(Session& session, const Input& in) {
             if (is_enter(in)) return Step::Done;
             if (!p) return unfit();
             const double d = ref_point->dist(*p);
-            if (!(d > 1e-12) || !std::isfinite(d)) return error(kNeedPositive);
+            if (!(d > 1e-12) || !std::isfinite(d)) return error(UserText("Requires a positive number."));
             ref_length = d;
         } else if (p) {
             ref_point = *p;
         } else if (text) {
             const std::optional<double> d = typed_length(*text);
-            if (!d) return error(kNeedPositive);
+            if (!d) return error(UserText("Requires a positive number."));
             ref_length = *d;
         } else if (is_enter(in)) {
             ref_length = 1.0;
         } else {
-            return error(kNeedPositive);
+            return error(UserText("Requires a positive number."));
         }
         return Step::Continue;
     }
@@ -452,15 +445,15 @@ EngineResult<Step> SelectThen::scale_input(Session& session, const Input& in) {
         length = base.dist(*p);
     } else if (text) {
         const std::optional<double> d = typed_length(*text);
-        if (!d) return error(kNeedPositive);
+        if (!d) return error(UserText("Requires a positive number."));
         length = *d;
     } else if (is_enter(in)) {
         return Step::Done;
     } else {
-        return error(kNeedPositive);
+        return error(UserText("Requires a positive number."));
     }
     const double factor = length / *ref_length;
-    if (!(factor > 1e-12) || !std::isfinite(factor)) return error(kNeedPositive);
+    if (!(factor > 1e-12) || !std::isfinite(factor)) return error(UserText("Requires a positive number."));
     session.last_scale = factor;
     return finish(session, scale_about(base, factor), copy);
 }
@@ -471,7 +464,7 @@ EngineResult<Step> SelectThen::mirror_input(Session& session, const Input& in) {
         if (is_enter(in)) return Step::Done;
         const Vec2* q = point_of(in);
         if (!q) return unfit();
-        if (first.dist(*q) <= 1e-12) return error(kMirrorDiffer);
+        if (first.dist(*q) <= 1e-12) return error(UserText("Mirror line points must differ."));
         points.push_back(*q);
         ask_erase = true;
         return Step::Continue;

@@ -140,7 +140,7 @@ bool carries_picture(const Drawing& d, const zendral_model::Entity& e, const Mat
 }
 
 EngineError no_handle_left() {
-    return EngineError::message("no handle is left for a new entity");
+    return EngineError::message(UserText("no handle is left for a new entity"));
 }
 
 // The entity through `m`, and the block that draws a kept dimension with it.

@@ -30,8 +30,6 @@ using zendral_geom::Vec2;
 
 namespace {
 
-constexpr const char* kNeedDistance = "Requires a positive distance.";
-constexpr const char* kBadKeyword = "Invalid option keyword.";
 
 std::string four(double v) {
     return units::format_distance(v, 2, 4);
@@ -99,7 +97,7 @@ EngineResult<Handle> add_offset(Session& session, const Entity& source,
     zendral_model::EntityStore* store = d.space_mut(where);
     if (!store) return fail(EngineError::message("no such space " + where.debug()));
     const std::optional<Handle> h = d.take_handle();
-    if (!h) return fail(EngineError::message("no handle is left for a new entity"));
+    if (!h) return fail(EngineError::message(UserText("no handle is left for a new entity")));
 
     zendral_model::Common common = source.common;
     if (current_layer) {
@@ -151,8 +149,8 @@ EngineResult<JsonValue> run_offset(Session& session, const json& args) {
 EngineResult<Step> OffsetM::begin(Session& s) {
     s.set_selection({});
     const auto [erase, current] = offset_options(s);
-    s.echo(std::string("Current settings: Erase source=") + (erase ? "Yes" : "No") +
-           "  Layer=" + (current ? "Current" : "Source") + "  OFFSETGAPTYPE=0");
+    s.echo(UserText("Current settings: Erase source={erase}  Layer={layer}  OFFSETGAPTYPE=0",
+                    {{"erase", erase ? "Yes" : "No"}, {"layer", current ? "Current" : "Source"}}));
     return Step::Continue;
 }
 
@@ -201,7 +199,7 @@ Prompt OffsetM::prompt(const Session& s) {
 
 EngineResult<void> OffsetM::set_distance(Session& s, double distance) {
     if (!std::isfinite(distance) || distance <= 0.0)
-        return fail(EngineError::message(kNeedDistance));
+        return fail(EngineError::message(UserText("Requires a positive distance.")));
     auto d = s.doc_mut();
     if (!d) return fail(d.error());
     (*d)->header.set("OFFSETDIST", HVal{HVal::Real{distance}});
@@ -218,7 +216,7 @@ EngineResult<Step> OffsetM::input(Session& s, Input in) {
 
 EngineResult<Step> OffsetM::distance_input(Session& s, const Input& in) {
     if (const auto* p = std::get_if<Input::Point>(&in.v)) {
-        if (!p->p.is_finite()) return fail(EngineError::message("Invalid point."));
+        if (!p->p.is_finite()) return fail(EngineError::message(UserText("Invalid point.")));
         if (!first_point_) {
             first_point_ = p->p;
             return Step::Continue;
@@ -228,7 +226,7 @@ EngineResult<Step> OffsetM::distance_input(Session& s, const Input& in) {
     }
     if (const auto* t = std::get_if<Input::Text>(&in.v)) {
         const auto v = units::parse_distance(t->text);
-        if (!v || !std::isfinite(*v) || *v <= 0.0) return fail(EngineError::message(kNeedDistance));
+        if (!v || !std::isfinite(*v) || *v <= 0.0) return fail(EngineError::message(UserText("Requires a positive distance.")));
         if (auto r = set_distance(s, *v); !r) return fail(r.error());
         return Step::Continue;
     }
@@ -241,7 +239,7 @@ EngineResult<Step> OffsetM::distance_input(Session& s, const Input& in) {
         } else if (k->text == "Layer") {
             phase_ = Phase::LayerOption;
         } else {
-            return fail(EngineError::message(kNeedDistance));
+            return fail(EngineError::message(UserText("Requires a positive distance.")));
         }
         return Step::Continue;
     }
@@ -254,7 +252,7 @@ EngineResult<Step> OffsetM::distance_input(Session& s, const Input& in) {
             through_ = true;
         return Step::Continue;
     }
-    return fail(EngineError::message(kNeedDistance));
+    return fail(EngineError::message(UserText("Requires a positive distance.")));
 }
 
 EngineResult<Step> OffsetM::option_input(Session& s, const Input& in) {
@@ -263,7 +261,7 @@ EngineResult<Step> OffsetM::option_input(Session& s, const Input& in) {
     if (const auto* t = std::get_if<Input::Text>(&in.v)) raw = &t->text;
     if (!raw) {
         if (!std::holds_alternative<Input::Enter>(in.v))
-            return fail(EngineError::message(kBadKeyword));
+            return fail(EngineError::message(UserText("Invalid option keyword.")));
         phase_ = Phase::Main;
         return Step::Continue;
     }
@@ -276,7 +274,7 @@ EngineResult<Step> OffsetM::option_input(Session& s, const Input& in) {
     const bool erase = phase_ == Phase::EraseOption;
     const char on = erase ? 'y' : 'c';
     const char off = erase ? 'n' : 's';
-    if (c != on && c != off) return fail(EngineError::message(kBadKeyword));
+    if (c != on && c != off) return fail(EngineError::message(UserText("Invalid option keyword.")));
     auto d = s.doc_mut();
     if (!d) return fail(d.error());
     (*d)->header.set(erase ? "OFFSETERASE" : "OFFSETLAYER", HVal{HVal::Int{c == on ? 1 : 0}});
@@ -291,7 +289,7 @@ EngineResult<Step> OffsetM::object_input(Session& s, const Input& in) {
             return Step::Continue;
         }
         picked_ = curves::pick_at(s, p->p);
-        if (!picked_) s.echo("*Invalid selection*");
+        if (!picked_) s.echo(UserText("*Invalid selection*"));
         if (const std::optional<Entity> e = picked_ ? find(s, *picked_) : std::nullopt;
             e && in_tilted_plane(*e)) {
             picked_.reset();
@@ -310,7 +308,7 @@ EngineResult<Step> OffsetM::object_input(Session& s, const Input& in) {
         } else if (k->text == "Undo") {
             undo(s);
         } else {
-            return fail(EngineError::message(std::string(kPointOrKeywordRequired)));
+            return fail(EngineError::message(point_or_keyword_required()));
         }
         return Step::Continue;
     }
@@ -324,7 +322,7 @@ EngineResult<Step> OffsetM::object_input(Session& s, const Input& in) {
         s.set_selection({});
         return Step::Done;
     }
-    return fail(EngineError::message(std::string(kPointOrKeywordRequired)));
+    return fail(EngineError::message(point_or_keyword_required()));
 }
 
 EngineResult<void> OffsetM::offset_at(Session& s, Vec2 at) {
@@ -339,7 +337,7 @@ EngineResult<void> OffsetM::offset_at(Session& s, Vec2 at) {
             undo_.push_back({std::move(before), source->handle});
             if (multiple_) picked_ = *h;
         } else {
-            s.echo("Cannot offset that object.");
+            s.echo(UserText("Cannot offset that object."));
         }
     }
     if (!multiple_) picked_.reset();
@@ -349,7 +347,7 @@ EngineResult<void> OffsetM::offset_at(Session& s, Vec2 at) {
 
 void OffsetM::undo(Session& s) {
     if (undo_.empty()) {
-        s.echo("Nothing to undo.");
+        s.echo(UserText("Nothing to undo."));
         return;
     }
     Done last = std::move(undo_.back());

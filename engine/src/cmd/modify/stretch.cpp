@@ -107,6 +107,7 @@ EngineResult<std::optional<std::vector<Vec2>>> point_list(const json& args, std:
 }
 
 using zendral_engine::cmd::detail::drawing_of;
+using zendral_engine::cmd::detail::echo_found;
 
 } // namespace
 
@@ -264,7 +265,7 @@ EngineResult<JsonValue> run_stretch(Session& session, const json& args) {
 
 EngineResult<Step> StretchM::begin(Session& session) {
     session.set_selection({});
-    session.echo("Select objects to stretch by crossing-window or crossing-polygon...");
+    session.echo(UserText("Select objects to stretch by crossing-window or crossing-polygon..."));
     return Step::Continue;
 }
 
@@ -333,9 +334,7 @@ void StretchM::add(Session& session, const std::vector<Handle>& handles, bool mo
             if (moves_whole) whole.insert(h);
         }
     }
-    session.echo(handles.empty() ? std::string("0 found")
-                                 : std::to_string(handles.size()) + " found, " +
-                                       std::to_string(selected.size()) + " total");
+    echo_found(session, handles.size(), selected.size());
     session.set_selection(selected);
 }
 
@@ -382,7 +381,7 @@ void StretchM::select_word(Session& session, const std::string& word) {
     const bool last = word == "l" || word == "last";
     const bool previous = word == "p" || word == "previous";
     if (!last && !previous && word != "all") {
-        session.echo("*Invalid selection*");
+        session.echo(UserText("*Invalid selection*"));
         return;
     }
     auto state = session.state();
@@ -492,7 +491,7 @@ EngineResult<void> StretchM::apply(Session& session, Vec2 delta) {
 EngineResult<Step> StretchM::input(Session& session, Input in) {
     const Vec2* p = point_of(in);
     // A corner, base point or displacement must be a place in the drawing.
-    if (p && !p->is_finite()) return fail(EngineError::message("Invalid point."));
+    if (p && !p->is_finite()) return fail(EngineError::message(UserText("Invalid point.")));
     switch (phase) {
     case Phase::Selecting:
         return select(session, std::move(in));

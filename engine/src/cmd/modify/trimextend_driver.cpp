@@ -182,7 +182,7 @@ EngineResult<std::size_t> run_picks(Session& session, const PickList& picks, boo
     }
     if (count > 0) return count;
     if (last_error) return fail(std::move(*last_error));
-    return fail(EngineError::message("No objects found."));
+    return fail(EngineError::message(UserText("No objects found.")));
 }
 
 EngineResult<std::size_t> fence(Session& session, std::span<const Vec2> points, bool extending,

@@ -42,14 +42,9 @@ constexpr double kTau = zendral_geom::kTau;
 // rather than as a full turn of no length.
 constexpr double kFullCircleEnd = 6.283185307178586;
 
-constexpr std::string_view kNoCut = "Object does not intersect a cutting edge.";
-constexpr std::string_view kCircleCuts =
-    "Circle must intersect cutting edges at two or more points.";
-constexpr std::string_view kNoBoundary = "Object does not intersect an edge.";
-constexpr std::string_view kLocked = "The object is on a locked layer.";
 
-EngineError message(std::string_view text) {
-    return EngineError::message(std::string(text));
+EngineError message(UserText said) {
+    return EngineError::message(std::move(said));
 }
 
 // Sorting by the total order of doubles, as every list of cut positions is.
@@ -153,7 +148,7 @@ std::vector<EntityKind> trim_line(const zendral_model::Line& line, std::span<con
     const double lo = lo_cut.value_or(0.0);
     const double hi = hi_cut.value_or(1.0);
     if (lo == 0.0 && hi == 1.0) {
-        error = message(kNoCut);
+        error = message(UserText("Object does not intersect a cutting edge."));
         return {};
     }
     std::vector<EntityKind> pieces;
@@ -178,7 +173,7 @@ std::vector<EntityKind> trim_circle(const zendral_model::Circle& circle,
     for (double a : found)
         if (angles.empty() || std::fabs(a - angles.back()) > 1e-9) angles.push_back(a);
     if (angles.size() < 2) {
-        error = message(kCircleCuts);
+        error = message(UserText("Circle must intersect cutting edges at two or more points."));
         return {};
     }
 
@@ -220,7 +215,7 @@ std::vector<EntityKind> trim_arc(const zendral_model::Arc& arc, std::span<const 
     const double lo = lo_cut.value_or(0.0);
     const double hi = hi_cut.value_or(sweep);
     if (lo == 0.0 && hi == sweep) {
-        error = message(kNoCut);
+        error = message(UserText("Object does not intersect a cutting edge."));
         return {};
     }
     std::vector<EntityKind> pieces;
@@ -254,7 +249,7 @@ EngineResult<EntityKind> extend_line(const zendral_model::Line& line, std::span<
     Vec2& m = end_moves ? b : a;
     const Vec2 f = end_moves ? a : b;
     const auto hit = nearest_ahead(m, (m - f).unit(), edges);
-    if (!hit) return fail(message(kNoBoundary));
+    if (!hit) return fail(message(UserText("Object does not intersect an edge.")));
     m = *hit;
     return EntityKind{zendral_model::Line{flat(a), flat(b)}};
 }
@@ -288,7 +283,7 @@ EngineResult<EntityKind> extend_arc(const zendral_model::Arc& arc, std::span<con
             best_key = key;
         }
     }
-    if (!best) return fail(message(kNoBoundary));
+    if (!best) return fail(message(UserText("Object does not intersect an edge.")));
     const double to = norm_angle(*best);
     return end_moves ? arc_piece(c, r, f, to) : arc_piece(c, r, to, g);
 }
@@ -303,7 +298,7 @@ EngineResult<EntityKind> extend_polyline(const zendral_model::LwPolyline& p,
     // Along the chord of the end piece; its bulge plays no part.
     const Vec2 m = vertices[moving].p;
     const auto hit = nearest_ahead(m, (m - vertices[neighbour].p).unit(), edges);
-    if (!hit) return fail(message(kNoBoundary));
+    if (!hit) return fail(message(UserText("Object does not intersect an edge.")));
     vertices[moving].p = *hit;
     return open_polyline(std::move(vertices));
 }
@@ -315,7 +310,7 @@ struct Target {
 };
 
 EngineResult<Target> target(const Session& session, Handle object, const EdgeSet& edges) {
-    if (curves::is_locked(session, object)) return fail(message(kLocked));
+    if (curves::is_locked(session, object)) return fail(message(UserText("The object is on a locked layer.")));
     auto entity = curves::entity(session, object);
     if (!entity) return fail(entity.error());
     if (modify::in_tilted_plane(*entity)) return fail(modify::tilted_plane_error());
@@ -428,7 +423,7 @@ EngineResult<std::vector<EntityKind>> trim_polyline(const zendral_model::LwPolyl
     }
 
     std::erase_if(cuts, [&](double d) { return !(d > 1e-9 && d < total - 1e-9); });
-    if (cuts.empty()) return fail(message(kNoCut));
+    if (cuts.empty()) return fail(message(UserText("Object does not intersect a cutting edge.")));
     sort_total(cuts);
     auto [lo, hi] = around(cuts, pick_at);
 
@@ -461,7 +456,7 @@ EngineResult<std::vector<EntityKind>> trim_other(const EntityKind& kind,
         return objectedit::curve_edits::trim_ellipse(*e, edges, pick);
     if (const auto* s = kind.get<zendral_geom::Spline>())
         return objectedit::curve_edits::trim_spline(*s, edges, pick);
-    return fail(message("Cannot trim that object."));
+    return fail(message(UserText("Cannot trim that object.")));
 }
 
 EngineResult<EntityKind> extend_other(const EntityKind& kind, std::span<const Segment> edges,
@@ -470,7 +465,7 @@ EngineResult<EntityKind> extend_other(const EntityKind& kind, std::span<const Se
         return objectedit::curve_edits::extend_ellipse(*e, edges, pick);
     if (const auto* s = kind.get<zendral_geom::Spline>())
         return objectedit::curve_edits::extend_spline(*s, edges, pick);
-    return fail(message("Cannot extend that object."));
+    return fail(message(UserText("Cannot extend that object.")));
 }
 
 EngineResult<std::vector<Handle>> trim(Session& session, Handle object, const EdgeSet& edges,
@@ -502,7 +497,7 @@ EngineResult<std::vector<Handle>> trim(Session& session, Handle object, const Ed
     // Every piece needs a handle of its own; they are taken before anything
     // changes.
     const std::optional<zendral_model::NewHandles> handles = d.take_handles(pieces.size());
-    if (!handles) return fail(message("no handle is left for a new entity"));
+    if (!handles) return fail(message(UserText("no handle is left for a new entity")));
     // The pieces go to the space the user works in, wherever the object was;
     // a current layout that is not there takes none (their handles stay used).
     const zendral_model::Space space = session.space();

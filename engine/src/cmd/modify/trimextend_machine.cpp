@@ -30,9 +30,7 @@ constexpr Accept kPointEnter{.point = true, .enter = true};
 constexpr Accept kPickObjects{.point = true, .select = true, .enter = true};
 constexpr Accept kTextEnter{.text = true, .enter = true};
 
-constexpr std::string_view kBadKeyword = "Invalid option keyword.";
 // Words at the edge and erase selections that name no way of selecting.
-constexpr std::string_view kInvalidSelection = "*Invalid selection*";
 
 // A header variable of the current drawing as an integer, or the default.
 std::int64_t header_int(const Session& s, std::string_view name, std::int64_t fallback) {
@@ -93,8 +91,8 @@ class TrimM final : public Interactive {
         const std::string projection = proj == 0 ? "None" : proj == 2 ? "View" : "UCS";
         const std::string edge = header_int(s, "EDGEMODE", 0) != 0 ? "Extend" : "None";
         const bool quick = quick_of(s);
-        s.echo("Current settings: Projection=" + projection + ", Edge=" + edge +
-               ", Mode=" + (quick ? "Quick" : "Standard"));
+        s.echo(UserText("Current settings: Projection={projection}, Edge={edge}, Mode={mode}",
+                        {{"projection", projection}, {"edge", edge}, {"mode", quick ? "Quick" : "Standard"}}));
         if (!quick) select_edges(s);
         return Step::Continue;
     }
@@ -159,7 +157,7 @@ class TrimM final : public Interactive {
                                           : std::optional<std::vector<Handle>>(e->chosen);
                 stage = Pick{};
             } else {
-                return fail(EngineError::message(std::string(kInvalidSelection)));
+                return fail(EngineError::message(UserText("*Invalid selection*")));
             }
             return Step::Continue;
         }
@@ -210,7 +208,7 @@ class TrimM final : public Interactive {
                 stage = Pick{};
                 return erase(s, chosen);
             }
-            return fail(EngineError::message(std::string(kInvalidSelection)));
+            return fail(EngineError::message(UserText("*Invalid selection*")));
         }
         return option_input(s, in);
     }
@@ -239,7 +237,7 @@ class TrimM final : public Interactive {
 
   private:
     static EngineResult<Step> unfit() {
-        return fail(EngineError::message(std::string(kPointOrKeywordRequired)));
+        return fail(EngineError::message(point_or_keyword_required()));
     }
 
     static bool is_keyword(const Input& in, std::string_view word) {
@@ -325,7 +323,7 @@ class TrimM final : public Interactive {
     // variables changed since then (the modes among them) stay as they are.
     EngineResult<Step> undo_last(Session& s) {
         if (undo.empty()) {
-            s.echo("Nothing to undo.");
+            s.echo(UserText("Nothing to undo."));
             return Step::Continue;
         }
         auto doc = s.state_mut();
@@ -370,7 +368,7 @@ class TrimM final : public Interactive {
         } else if (const auto* t = std::get_if<Input::Text>(&in.v)) {
             text = t->text;
         } else if (!std::holds_alternative<Input::Enter>(in.v)) {
-            return fail(EngineError::message(std::string(kBadKeyword)));
+            return fail(EngineError::message(UserText("Invalid option keyword.")));
         }
         const std::string_view word = zendral_base::utf8::trim(text);
         char first = 0;
@@ -413,7 +411,7 @@ class TrimM final : public Interactive {
             if (first == 'e') return set("EDGEMODE", 1);
             if (first == 'n') return set("EDGEMODE", 0);
         }
-        return fail(EngineError::message(std::string(kBadKeyword)));
+        return fail(EngineError::message(UserText("Invalid option keyword.")));
     }
 };
 

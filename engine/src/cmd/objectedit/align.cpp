@@ -121,7 +121,7 @@ EngineResult<Step> AlignM::input(Session& session, Input in) {
             points.push_back(p->p);
             return Step::Continue;
         }
-        session.echo("Third pair ignored (2D align).");
+        session.echo(UserText("Third pair ignored (2D align)."));
         asking_scale = true;
         return Step::Continue;
     }

@@ -70,7 +70,7 @@ EngineResult<Handle> blend(Session& session, Handle first, Handle second, bool s
     const auto [a, da] = *from;
     const auto [b, db] = *to;
     const double c = a.dist(b);
-    if (c < 1e-12) return fail(other("The ends coincide."));
+    if (c < 1e-12) return fail(other(UserText("The ends coincide.")));
 
     // The bridge leaves A along the first curve's direction and arrives at B
     // against the second's outward direction, so B's inner control points
@@ -138,11 +138,11 @@ EngineResult<Step> BlendM::input(Session& session, Input in) {
     }
     if (const auto* p = std::get_if<Input::Point>(&in.v)) {
         const std::optional<Handle> hit = curves::pick_at(session, p->p);
-        if (!hit) return fail(other("*Invalid selection*"));
+        if (!hit) return fail(other(UserText("*Invalid selection*")));
         if (!has_first) {
             auto e = curves::entity(session, *hit);
             if (!e) return fail(e.error());
-            if (!curve_end(e->kind, p->p)) return fail(other("Select an open curve."));
+            if (!curve_end(e->kind, p->p)) return fail(other(UserText("Select an open curve.")));
             has_first = true;
             first = *hit;
             first_pick = p->p;

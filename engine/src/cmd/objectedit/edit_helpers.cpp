@@ -14,13 +14,17 @@ EngineError other(std::string_view text) {
     return EngineError::message(std::string(text));
 }
 
+EngineError other(UserText said) {
+    return EngineError::message(std::move(said));
+}
+
 EngineResult<zendral_model::Handle> push_entity(Session& session, const zendral_model::Space& space,
                                                 zendral_model::Common common,
                                                 zendral_model::EntityKind kind) {
     auto d = session.doc_mut();
     if (!d) return fail(d.error());
     // Layout names match exactly; nothing changes for a space that is not there.
-    if (!(*d)->space(space)) return fail(other("no such space"));
+    if (!(*d)->space(space)) return fail(other(UserText("no such space")));
     auto added = (*d)->add(space, std::move(common), std::move(kind));
     if (!added) return fail(EngineError(added.error()));
     return *added;

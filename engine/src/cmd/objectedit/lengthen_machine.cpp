@@ -111,7 +111,7 @@ EngineResult<Step> LengthenM::measure(Session& session, const Input& in) {
         if (!e) return fail(e.error());
         const std::optional<Measured> m = measure_len(e->kind);
         if (!m) {
-            session.echo("Cannot measure that object.");
+            session.echo(UserText("Cannot measure that object."));
         } else if (m->angle) {
             session.echo("Current length: " + len_fixed(m->length, 4) + ", included angle: " +
                          len_fixed(*m->angle * 180.0 / 3.141592653589793, 0));
@@ -151,21 +151,21 @@ EngineResult<Step> LengthenM::value(Session& session, const Input& in) {
             state = State::EnterDeltaAngle;
             return Step::Continue;
         } else {
-            return fail(other("Requires a distance."));
+            return fail(other(UserText("Requires a distance.")));
         }
         break;
     case State::EnterDeltaAngle:
         if (const auto a = len_typed_angle(session, in)) {
             mode = len::DeltaAngle{*a};
         } else {
-            return fail(other("Requires an angle."));
+            return fail(other(UserText("Requires an angle.")));
         }
         break;
     case State::EnterPercent:
         if (const auto d = len_typed_distance(in); d && *d > 0.0) {
             mode = len::Percent{*d};
         } else {
-            return fail(other("Requires a positive percentage."));
+            return fail(other(UserText("Requires a positive percentage.")));
         }
         break;
     case State::EnterTotal:
@@ -175,14 +175,14 @@ EngineResult<Step> LengthenM::value(Session& session, const Input& in) {
             state = State::EnterTotalAngle;
             return Step::Continue;
         } else {
-            return fail(other("Requires a positive length."));
+            return fail(other(UserText("Requires a positive length.")));
         }
         break;
     case State::EnterTotalAngle:
         if (const auto a = len_typed_angle(session, in)) {
             mode = len::TotalAngle{*a};
         } else {
-            return fail(other("Requires an angle."));
+            return fail(other(UserText("Requires an angle.")));
         }
         break;
     default:
@@ -213,7 +213,7 @@ EngineResult<Step> LengthenM::change(Session& session, const Input& in) {
             state = State::NewEndPoint;
             return Step::Continue;
         }
-        if (!mode) return fail(other("No lengthen mode."));
+        if (!mode) return fail(other(UserText("No lengthen mode.")));
         if (auto r = apply(session, *hit, p->p, *mode); !r) return fail(r.error());
         return Step::Continue;
     }

@@ -73,7 +73,7 @@ EngineResult<std::vector<NcopyLeaf>> leaves_of(const Session& session, Handle ha
     auto e = curves::entity(session, handle);
     if (!e) return fail(e.error());
     const auto* reference = e->kind.get<zendral_model::Insert>();
-    if (!reference) return fail(other("Select a block reference."));
+    if (!reference) return fail(other(UserText("Select a block reference.")));
     const Drawing* d = drawing_of(session);
     if (!d) return fail(EngineError::no_document());
     std::vector<NcopyLeaf> out;
@@ -128,7 +128,7 @@ EngineResult<JsonValue> run_ncopy(Session& session, const json& args) {
         leaves->clear();
         if (one) leaves->push_back(std::move(*one));
     }
-    if (leaves->empty()) return fail(other("The block reference has no nested objects."));
+    if (leaves->empty()) return fail(other(UserText("The block reference has no nested objects.")));
     Vec2 delta;
     if (const std::optional<Vec2> d = point_param(args, "delta")) {
         delta = *d;
@@ -172,17 +172,17 @@ EngineResult<Step> NcopyM::input(Session& session, Input in) {
     if (!placing) {
         if (point) {
             const std::optional<Handle> hit = curves::pick_at(session, point->p);
-            if (!hit) return fail(other("*Invalid selection*"));
+            if (!hit) return fail(other(UserText("*Invalid selection*")));
             auto leaves = leaves_of(session, *hit);
             if (!leaves) return fail(leaves.error());
             std::optional<NcopyLeaf> leaf = nearest_leaf(*leaves, point->p);
-            if (!leaf) return fail(other("Nothing nested there."));
+            if (!leaf) return fail(other(UserText("Nothing nested there.")));
             session.echo(std::string("Nested object: ") + leaf->kind.type_name());
             if (picked.size() < kNcopyMaxLeaves) picked.push_back(std::move(*leaf));
             return Step::Continue;
         }
         if (std::holds_alternative<Input::Keyword>(in.v)) {
-            session.echo("Insert mode: Copy (nested objects are copied as independent objects).");
+            session.echo(UserText("Insert mode: Copy (nested objects are copied as independent objects)."));
             return Step::Continue;
         }
         if (is_enter(in)) {

@@ -173,7 +173,7 @@ EngineResult<JsonValue> pedit_apply(Session& session, Handle handle, std::string
                                     const json& args) {
     auto entity = curves::entity(session, handle);
     if (!entity) return fail(entity.error());
-    if (curves::is_locked(session, handle)) return fail(other("The object is on a locked layer."));
+    if (curves::is_locked(session, handle)) return fail(other(UserText("The object is on a locked layer.")));
 
     // The polyline to edit, in memory until the option stores it.
     LwPolyline poly;
@@ -182,12 +182,12 @@ EngineResult<JsonValue> pedit_apply(Session& session, Handle handle, std::string
     } else if (entity->kind.get<zendral_model::Line>() || entity->kind.get<zendral_model::Arc>()) {
         if (const json* convert = member(args, "convert");
             convert && convert->is_boolean() && !convert->get<bool>())
-            return fail(other("Object selected is not a polyline."));
+            return fail(other(UserText("Object selected is not a polyline.")));
         std::optional<LwPolyline> converted = as_lwpoly(entity->kind);
-        if (!converted) return fail(other("Cannot convert."));
+        if (!converted) return fail(other(UserText("Cannot convert.")));
         poly = std::move(*converted);
     } else {
-        return fail(other("Object selected is not a polyline."));
+        return fail(other(UserText("Object selected is not a polyline.")));
     }
 
     const std::optional<PeditOption> chosen = option_of(option);

@@ -55,8 +55,8 @@ EngineResult<std::size_t> pedit_join(Session& session, Handle target,
     auto entity = curves::entity(session, target);
     if (!entity) return fail(entity.error());
     std::optional<LwPolyline> poly = as_lwpoly(entity->kind);
-    if (!poly) return fail(other("Select a polyline."));
-    if (poly->closed) return fail(other("Cannot join to a closed polyline."));
+    if (!poly) return fail(other(UserText("Select a polyline.")));
+    if (poly->closed) return fail(other(UserText("Cannot join to a closed polyline.")));
     const double tol = fuzz > 1e-6 ? fuzz : 1e-6;
 
     // The pieces that may join, in the caller's order; a handle listed twice

@@ -202,19 +202,19 @@ std::vector<zendral_model::Entity> PeditM::preview(const Session& session,
 EngineResult<Step> PeditM::pick_input(Session& session, const Input& in) {
     if (const auto* point = std::get_if<Input::Point>(&in.v)) {
         const std::optional<Handle> hit = curves::pick_at(session, point->p);
-        if (!hit) return fail(other("*Invalid selection*"));
+        if (!hit) return fail(other(UserText("*Invalid selection*")));
         auto e = curves::entity(session, *hit);
         if (!e) return fail(e.error());
         if (!take(session, *hit, e->kind)) {
             target.reset();
-            return fail(other("Object selected is not a polyline."));
+            return fail(other(UserText("Object selected is not a polyline.")));
         }
         // The target shows highlighted while it is edited.
         session.set_selection({*hit});
         return Step::Continue;
     }
     if (std::holds_alternative<Input::Keyword>(in.v))
-        return fail(other("Select one polyline (Multiple is available through the JSON form)."));
+        return fail(other(UserText("Select one polyline (Multiple is available through the JSON form).")));
     if (std::holds_alternative<Input::Enter>(in.v)) return Step::Cancelled;
     return Step::Continue;
 }
@@ -223,11 +223,11 @@ EngineResult<Step> PeditM::convert_input(Session& session, const Input& in) {
     if (const std::optional<std::string> word = pedit_reply_word(in);
         word && !word->empty() && word->front() == 'n')
         return Step::Done;
-    if (!target) return fail(other("No object."));
+    if (!target) return fail(other(UserText("No object.")));
     auto e = curves::entity(session, *target);
     if (!e) return fail(e.error());
     std::optional<zendral_model::LwPolyline> converted = as_lwpoly(e->kind);
-    if (!converted) return fail(other("Cannot convert."));
+    if (!converted) return fail(other(UserText("Cannot convert.")));
     std::vector<zendral_geom::PolyVertex> vertices = converted->vertices;
     // No snapshot: the command's Undo stops at the converted polyline.
     if (auto r = set_kind(session, *target, EntityKind{std::move(*converted)}); !r)

@@ -237,7 +237,7 @@ EngineResult<ChspaceOutcome> chspace(Session& session, std::span<const Handle> h
         if (to && !zendral_base::utf8::ascii_iequal(*to, "model")) {
             name = *to;
         } else {
-            if (now.layouts.empty()) return fail(other("No layout to move objects to."));
+            if (now.layouts.empty()) return fail(other(UserText("No layout to move objects to.")));
             std::vector<zendral_model::Layout> ordered = now.layouts;
             zendral_model::sort_by_tab_order(ordered);
             name = ordered.front().name;
@@ -277,7 +277,7 @@ EngineResult<ChspaceOutcome> chspace(Session& session, std::span<const Handle> h
         copy.kind.transform(map);
         drawing.remove_entity(h);
         EntityStore* store = drawing.space_mut(target);
-        if (store == nullptr) return fail(other("no such space"));
+        if (store == nullptr) return fail(other(UserText("no such space")));
         store->push(std::move(copy));
         ++moved;
     }

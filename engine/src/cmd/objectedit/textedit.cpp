@@ -138,7 +138,7 @@ EngineResult<Step> TextEditM::input(Session& session, Input in) {
             choosing_mode = false;
             return Step::Continue;
         }
-        return fail(other("Enter Single or Multiple."));
+        return fail(other(UserText("Enter Single or Multiple.")));
     }
     if (current_text) return new_text(session, in);
     return pick(session, in);
@@ -168,7 +168,7 @@ EngineResult<Step> TextEditM::pick(Session& session, const Input& in) {
     if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
     if (const auto* p = std::get_if<Input::Point>(&in.v)) {
         const std::optional<Handle> hit = curves::pick_at(session, p->p);
-        if (!hit) return fail(other("*Invalid selection*"));
+        if (!hit) return fail(other(UserText("*Invalid selection*")));
         auto e = curves::entity(session, *hit);
         if (!e) return fail(e.error());
         std::optional<std::string> words = text_of(e->kind);
@@ -181,7 +181,7 @@ EngineResult<Step> TextEditM::pick(Session& session, const Input& in) {
     }
     if (textedit_is(in, "Undo")) {
         if (undo.empty()) {
-            session.echo("Everything has been undone");
+            session.echo(UserText("Everything has been undone"));
             return Step::Continue;
         }
         auto [handle, kind] = std::move(undo.back());

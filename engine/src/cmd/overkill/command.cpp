@@ -293,7 +293,7 @@ EngineResult<Step> OverkillM::tolerance(const Input& in) {
     if (!std::holds_alternative<Input::Text>(in.v)) return Step::Continue;
     const std::optional<std::string> text = answer_text(in);
     const std::optional<double> v = text ? units::parse_distance(*text) : std::nullopt;
-    if (!v) return fail(EngineError::message("Requires a number."));
+    if (!v) return fail(EngineError::message(UserText("Requires a number.")));
     if (!ok_tolerance_in_range(*v)) return fail(EngineError::message(kRangeMessage));
     opts.tolerance = *v;
     state = State::Options;

@@ -152,12 +152,12 @@ Prompt DashPlot::prompt(const Session&) {
 }
 
 void DashPlot::list_devices(Session& session) const {
-    session.echo("Output devices: None");
+    session.echo(UserText("Output devices: None"));
     for (const std::string& name : device_names()) session.echo("  " + name);
 }
 
 void DashPlot::list_papers(Session& session) const {
-    session.echo("Paper sizes:");
+    session.echo(UserText("Paper sizes:"));
     if (const auto device = find_device(page.device)) {
         for (const auto& paper : device->papers) session.echo("  " + paper.name);
         return;
@@ -201,7 +201,7 @@ EngineResult<void> DashPlot::answer_scale(const std::string& text) {
     }
     if (!scale)
         return fail(
-            EngineError::message("Requires a positive scale: a number, or a ratio such as 1:50."));
+            EngineError::message(UserText("Requires a positive scale: a number, or a ratio such as 1:50.")));
     page.scaleToFit = false;
     page.scale = *scale;
     return {};
@@ -234,7 +234,7 @@ EngineResult<Step> DashPlot::input(Session& session, Input in) {
     if (std::holds_alternative<Input::Cancel>(in.v)) return Step::Cancelled;
     if (at == At::Corner1 || at == At::Corner2) {
         const auto* p = std::get_if<Input::Point>(&in.v);
-        if (p == nullptr) return fail(EngineError::message("Requires a point."));
+        if (p == nullptr) return fail(EngineError::message(UserText("Requires a point.")));
         if (at == At::Corner1) {
             corner1 = p->p;
             at = At::Corner2;
@@ -277,14 +277,14 @@ EngineResult<Step> DashPlot::input(Session& session, Input in) {
         return Step::Continue;
     case At::Orientation:
         if (!keep) {
-            if (!word) return fail(EngineError::message("Invalid option keyword."));
+            if (!word) return fail(EngineError::message(UserText("Invalid option keyword.")));
             page.landscape = *word == "Landscape";
         }
         at = after_orientation();
         return Step::Continue;
     case At::Area:
         if (!keep) {
-            if (!word) return fail(EngineError::message("Invalid option keyword."));
+            if (!word) return fail(EngineError::message(UserText("Invalid option keyword.")));
             page.plotArea = utf8::ascii_lower(*word);
         }
         // A window is asked for afresh: the page keeps no corners.

@@ -186,7 +186,7 @@ EngineResult<Step> DashUnits::input(Session& session, Input in) {
         if (keep) return {};
         const auto n = typed_whole(text);
         if (!n || *n < 0 || *n > 8)
-            return fail(EngineError::message("Requires an integer between 0 and 8."));
+            return fail(EngineError::message(UserText("Requires an integer between 0 and 8.")));
         into = *n;
         return {};
     };
@@ -195,7 +195,7 @@ EngineResult<Step> DashUnits::input(Session& session, Input in) {
     case At::LengthType:
         if (!keep) {
             const auto code = type_answer(kLengthTypes, shown, text);
-            if (!code) return fail(EngineError::message("Invalid option keyword."));
+            if (!code) return fail(EngineError::message(UserText("Invalid option keyword.")));
             lunits = *code;
         }
         at = At::LengthPrecision;
@@ -207,7 +207,7 @@ EngineResult<Step> DashUnits::input(Session& session, Input in) {
     case At::AngleType:
         if (!keep) {
             const auto code = type_answer(kAngleTypes, shown, text);
-            if (!code) return fail(EngineError::message("Invalid option keyword."));
+            if (!code) return fail(EngineError::message(UserText("Invalid option keyword.")));
             aunits = *code;
         }
         at = At::AnglePrecision;
@@ -221,7 +221,7 @@ EngineResult<Step> DashUnits::input(Session& session, Input in) {
             // Read in the angle type just chosen; a bearing names its own
             // direction the same way.
             const auto angle = units::parse_units(text, aunits);
-            if (!angle) return fail(EngineError::message("Requires an angle."));
+            if (!angle) return fail(EngineError::message(UserText("Requires an angle.")));
             angbase = std::fmod(angle->radians, 2.0 * zendral_geom::kPi);
             if (angbase < 0.0) angbase += 2.0 * zendral_geom::kPi;
         }
@@ -230,7 +230,7 @@ EngineResult<Step> DashUnits::input(Session& session, Input in) {
     case At::Clockwise:
         if (!keep) {
             const auto word = shown.match_keyword(text);
-            if (!word) return fail(EngineError::message("Invalid option keyword."));
+            if (!word) return fail(EngineError::message(UserText("Invalid option keyword.")));
             clockwise = *word == "Yes";
         }
         at = At::Insert;
@@ -239,7 +239,7 @@ EngineResult<Step> DashUnits::input(Session& session, Input in) {
         if (!keep) {
             const auto n = typed_whole(text);
             if (!n || *n < 0 || *n > 24)
-                return fail(EngineError::message("Requires an integer between 0 and 24."));
+                return fail(EngineError::message(UserText("Requires an integer between 0 and 24.")));
             insunits = *n;
         }
         return apply(session);

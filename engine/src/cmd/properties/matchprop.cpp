@@ -351,7 +351,7 @@ EngineResult<Step> MatchPropM::input(Session& session, Input in) {
         if (utf8::ascii_iequal(*answer, "settings")) {
             stage = Stage::Settings;
         } else {
-            session.echo("*Invalid selection*");
+            session.echo(UserText("*Invalid selection*"));
         }
         return Step::Continue;
     }
@@ -386,7 +386,7 @@ EngineResult<Step> MatchPropM::settings_answer(Session& session, std::string_vie
             return Step::Continue;
         }
     }
-    session.echo("Invalid option keyword.");
+    session.echo(UserText("Invalid option keyword."));
     return Step::Continue;
 }
 

@@ -109,7 +109,7 @@ EngineResult<JsonValue> run_linetype(Session& session, const json& args) {
 // ---- -LINETYPE
 
 void DashLinetype::list(Session& session) {
-    session.echo("Loaded linetypes:");
+    session.echo(UserText("Loaded linetypes:"));
     auto state = session.state();
     if (!state) return;
     // The drawing is held while lines are echoed.
@@ -171,7 +171,7 @@ EngineResult<Step> DashLinetype::input(Session& session, Input in) {
         } else if (word == "?") {
             list(session);
         } else {
-            session.echo("Invalid option keyword.");
+            session.echo(UserText("Invalid option keyword."));
         }
         return Step::Continue;
     }

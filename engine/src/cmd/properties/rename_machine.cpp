@@ -97,7 +97,7 @@ EngineResult<Step> RenameM::input(Session& session, Input in) {
                 }
             }
         }
-        return fail(EngineError::message("Invalid option keyword."));
+        return fail(EngineError::message(UserText("Invalid option keyword.")));
     }
 
     const std::optional<std::string> name = typed_name(in);

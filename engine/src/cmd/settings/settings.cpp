@@ -346,7 +346,7 @@ EngineResult<Step> SetvarM::input(Session& session, Input in) {
                 // The value goes to the variable exactly as typed; the
                 // variable's own conversion reads it.
                 if (auto done = sysvars::set(session, *variable, json(t.text)); !done) {
-                    session.echo(done.error().user_text());
+                    session.echo(done.error());
                     return Step::Continue;
                 }
                 session.touch();

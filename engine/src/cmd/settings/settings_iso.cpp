@@ -238,7 +238,7 @@ EngineResult<std::optional<Ellipse>> IsoCircle::input(const Session& session, co
         return Out(std::nullopt);
     } else if (const auto* t = std::get_if<Input::Text>(&in.v)) {
         value = units::parse_distance(t->text);
-        if (!value) return fail(draw2::other("Requires a distance."));
+        if (!value) return fail(draw2::other(UserText("Requires a distance.")));
     }
     if (!value) return Out(std::nullopt);
     const double radius = diameter ? *value * 0.5 : *value;

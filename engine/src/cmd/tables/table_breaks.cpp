@@ -76,11 +76,11 @@ std::optional<Handle> chosen_table(Session& session, const Input& in) {
     if (const auto* pick = std::get_if<Input::Point>(&in.v)) {
         if (const auto under = cells::cell_under(session, pick->p.x, pick->p.y))
             return under->handle;
-        session.echo("No table there.");
+        session.echo(UserText("No table there."));
     } else if (const auto* chosen = std::get_if<Input::Selection>(&in.v)) {
         for (Handle h : chosen->handles)
             if (break_target(session, h) != nullptr) return h;
-        session.echo("The object is not a table.");
+        session.echo(UserText("The object is not a table."));
     }
     return std::nullopt;
 }
@@ -198,7 +198,7 @@ EngineResult<Step> BreakM::input(Session& session, Input in) {
         args["height"] = *h;
         args["enabled"] = true;
     } else {
-        session.echo("Requires a positive number or Off.");
+        session.echo(UserText("Requires a positive number or Off."));
         return Step::Continue;
     }
     auto done = run_break(session, args);

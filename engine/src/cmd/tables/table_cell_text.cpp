@@ -232,7 +232,7 @@ EngineResult<Step> TableEditM::input(Session& session, Input in) {
     if (const auto* p = std::get_if<Input::Point>(&in.v)) {
         if (cell) return Step::Continue;
         cell = cell_under(session, p->p.x, p->p.y);
-        if (!cell) session.echo("No table cell there.");
+        if (!cell) session.echo(UserText("No table cell there."));
         return Step::Continue;
     }
     std::optional<std::string> typed;

@@ -454,7 +454,7 @@ EngineResult<Step> CellStyleM::input(Session& session, Input in) {
     if (!text) return Step::Continue;
     const std::optional<std::string> keyword = prompt(session).match_keyword(*text);
     if (!keyword) {
-        session.echo("Invalid option keyword.");
+        session.echo(UserText("Invalid option keyword."));
         return Step::Continue;
     }
     if (*keyword == "eXit") return Step::Done;
@@ -468,7 +468,7 @@ EngineResult<Step> CellStyleM::value_answer(Session& session, const std::string&
     if (option == "Height" || option == "Margins") {
         const auto x = units::parse_distance(answer);
         if (!x || !std::isfinite(*x)) {
-            session.echo("Requires a number.");
+            session.echo(UserText("Requires a number."));
             return Step::Continue;
         }
         params[option == "Height" ? "textHeight" : "margin"] = *x;

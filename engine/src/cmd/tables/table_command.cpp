@@ -187,7 +187,7 @@ EngineResult<Step> TableM::input(Session& session, Input in) {
         const auto* t = std::get_if<Input::Text>(&in.v);
         const std::optional<double> v = t ? units::parse_distance(t->text) : std::nullopt;
         if (!v || !std::isfinite(*v) || *v <= 0.0)
-            return fail(EngineError::message("Requires a positive number."));
+            return fail(EngineError::message(UserText("Requires a positive number.")));
         col_width = *v;
         return Step::Continue;
     }

@@ -190,7 +190,7 @@ EngineResult<JsonValue> save(Session& s, std::string_view name, std::optional<Wi
         const double dx = w.upper.x - w.lower.x;
         const double dy = w.upper.y - w.lower.y;
         if (!finite || !(dx > 1e-12) || !(dy > 1e-12))
-            return fail(EngineError::message("The window has no area."));
+            return fail(EngineError::message(UserText("The window has no area.")));
         view.center = {(w.lower.x + w.upper.x) / 2.0, (w.lower.y + w.upper.y) / 2.0};
         view.width = dx;
         view.height = dy;
@@ -302,7 +302,7 @@ EngineResult<JsonValue> remove(Session& s, const std::vector<std::string>& patte
     std::vector<std::string> names;
     for (const NamedView& v : (*doc)->drawing->views)
         if (chosen(v, patterns)) names.push_back(v.name);
-    if (names.empty()) return fail(EngineError::message("No matching views found."));
+    if (names.empty()) return fail(EngineError::message(UserText("No matching views found.")));
 
     auto dm = s.doc_mut();
     if (!dm) return fail(dm.error());
@@ -424,7 +424,7 @@ std::optional<std::string> view_answer(const Input& in) {
 }
 
 EngineError invalid_keyword() {
-    return EngineError::message("Invalid option keyword.");
+    return EngineError::message(UserText("Invalid option keyword."));
 }
 
 } // namespace
@@ -515,7 +515,7 @@ EngineResult<Step> ViewM::input(Session& s, Input in) {
     case Stage::OppositeCorner: {
         if (enter) return Step::Done;
         const auto* p = std::get_if<Input::Point>(&in.v);
-        if (p == nullptr) return fail(EngineError::message("Requires a point."));
+        if (p == nullptr) return fail(EngineError::message(UserText("Requires a point.")));
         if (stage == Stage::FirstCorner) {
             first = p->p;
             stage = Stage::OppositeCorner;
@@ -544,7 +544,7 @@ EngineResult<Step> ViewM::input(Session& s, Input in) {
         else if (o == "n" || o == "no")
             s.settings.viewLayerSnapshot = false;
         else
-            return fail(EngineError::message("Requires Yes or No."));
+            return fail(EngineError::message(UserText("Requires Yes or No.")));
         return Step::Done;
     }
     }

@@ -152,7 +152,7 @@ EngineResult<void> apply(Session& session, std::vector<zendral_model::VportTile>
                          std::size_t current) {
     if (tiles.empty()) {
         return zendral_base::fail(
-            EngineError::message("A viewport configuration needs a viewport."));
+            EngineError::message(UserText("A viewport configuration needs a viewport.")));
     }
     const std::size_t front = std::min(current, tiles.size() - 1);
     std::rotate(tiles.begin(), tiles.begin() + static_cast<std::ptrdiff_t>(front),

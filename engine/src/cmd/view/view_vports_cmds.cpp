@@ -68,6 +68,10 @@ EngineError vp_plain(std::string text) {
     return EngineError::message(std::move(text));
 }
 
+EngineError vp_plain(UserText said) {
+    return EngineError::message(std::move(said));
+}
+
 // The option text: a text trimmed and lowered, a number as the JSON writer
 // prints it, anything else (and nothing) the listing.
 std::string vp_option(const json& args) {
@@ -145,7 +149,7 @@ EngineResult<JsonValue> vp_divide(Session& s, const json& args, const Live& live
     for (const Rect& p : *pieces) {
         // NaN-safe: a piece is usable only when it is provably large enough.
         if (!(p.second.x - p.first.x >= kMinPiece) || !(p.second.y - p.first.y >= kMinPiece)) {
-            return fail(vp_plain("The current viewport is too small to divide."));
+            return fail(vp_plain(UserText("The current viewport is too small to divide.")));
         }
     }
     std::vector<VportTile> tiles;
@@ -166,7 +170,7 @@ EngineResult<JsonValue> vp_divide(Session& s, const json& args, const Live& live
 
 EngineResult<JsonValue> vp_join(Session& s, const json& args, const Live& live) {
     if (vp_shows_layout(s)) {
-        return fail(vp_plain("Tiled viewports are for the Model tab; use MVIEW in a layout."));
+        return fail(vp_plain(UserText("Tiled viewports are for the Model tab; use MVIEW in a layout.")));
     }
     const std::size_t count = live.tiles.size();
     auto dominant = tile_param(args, "dominant", count);
@@ -176,9 +180,9 @@ EngineResult<JsonValue> vp_join(Session& s, const json& args, const Live& live) 
     if (!*other) return fail(bad(kVports, "`join` (the viewport to join) is required"));
     const std::size_t d = dominant->value_or(live.current);
     const std::size_t o = **other;
-    if (d == o) return fail(vp_plain("Select a different viewport to join."));
+    if (d == o) return fail(vp_plain(UserText("Select a different viewport to join.")));
     const auto merged = joined(vp_rect_of(live.tiles[d]), vp_rect_of(live.tiles[o]));
-    if (!merged) return fail(vp_plain("The selected viewports do not form a rectangle."));
+    if (!merged) return fail(vp_plain(UserText("The selected viewports do not form a rectangle.")));
     std::vector<VportTile> tiles;
     for (std::size_t i = 0; i < count; ++i) {
         if (i != d && i != o) tiles.push_back(live.tiles[i]);
@@ -251,7 +255,7 @@ EngineResult<JsonValue> vp_delete(Session& s, const json& args) {
     }
     // Checked before the drawing is taken for change, so that a miss leaves
     // the document untouched.
-    if (matched.empty()) return fail(vp_plain("No matching viewport configurations found."));
+    if (matched.empty()) return fail(vp_plain(UserText("No matching viewport configurations found.")));
     auto drawing = s.doc_mut();
     if (!drawing) return fail(drawing.error());
     std::erase_if((*drawing)->vport_configs, [&matched](const VportConfig& c) {
@@ -299,7 +303,7 @@ EngineResult<JsonValue> vp_list(Session& s, const json& args, const Live& live) 
 
 EngineResult<void> model_only(const Session& session) {
     if (vp_shows_layout(session)) {
-        return fail(vp_plain("Tiled viewports are for the Model tab; use MVIEW in a layout."));
+        return fail(vp_plain(UserText("Tiled viewports are for the Model tab; use MVIEW in a layout.")));
     }
     return {};
 }

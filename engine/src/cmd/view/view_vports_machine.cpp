@@ -161,7 +161,7 @@ class VportsM final : public Interactive {
     EngineResult<Step> option(Session& session, const Input& in) {
         if (std::holds_alternative<Input::Enter>(in.v)) return count(session, 3);
         const auto typed = words(in);
-        if (!typed) return fail(EngineError::message("Invalid option keyword."));
+        if (!typed) return fail(EngineError::message(UserText("Invalid option keyword.")));
         const std::string w = utf8::ascii_lower(*typed);
         if (w == "2" || w == "3" || w == "4")
             return count(session, static_cast<std::size_t>(w[0] - '0'));
@@ -179,7 +179,7 @@ class VportsM final : public Interactive {
         } else if (w == "si" || w == "single") {
             return run(session, json{{"option", "single"}});
         } else {
-            return fail(EngineError::message("Invalid option keyword."));
+            return fail(EngineError::message(UserText("Invalid option keyword.")));
         }
         return Step::Continue;
     }
@@ -191,7 +191,7 @@ class VportsM final : public Interactive {
         } else if (const auto typed = words(in)) {
             a = utf8::ascii_lower(*typed);
         } else {
-            return fail(EngineError::message("Invalid option keyword."));
+            return fail(EngineError::message(UserText("Invalid option keyword.")));
         }
         return run(session, json{{"option", std::to_string(n)}, {"arrangement", a}});
     }
@@ -219,7 +219,7 @@ class VportsM final : public Interactive {
             return live(**doc, session.canvas_size.x, session.canvas_size.y).current;
         }
         const auto* t = std::get_if<Input::Text>(&in.v);
-        if (t == nullptr) return fail(EngineError::message("Requires a viewport."));
+        if (t == nullptr) return fail(EngineError::message(UserText("Requires a viewport.")));
         const zendral_model::VportConfig* config =
             (*doc)->drawing ? active_config(*(*doc)->drawing) : nullptr;
         const std::size_t tiles = config ? config->tiles.size() : 1;

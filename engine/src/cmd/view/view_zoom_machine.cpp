@@ -29,11 +29,6 @@ namespace {
 
 constexpr std::string_view kStartMessage =
     "Specify corner of window, enter a scale factor (nX or nXP)";
-constexpr std::string_view kNeedPoint = "Requires a point.";
-constexpr std::string_view kNeedFactor = "Requires a scale factor (n, nX or nXP).";
-constexpr std::string_view kNeedAnything = "Requires a point, scale factor or option keyword.";
-constexpr std::string_view kBadKeyword = "Invalid option keyword.";
-constexpr std::string_view kNeedBoxPoint = "Requires a point, or Enter to accept the view.";
 
 constexpr Accept kPointEnter{.point = true, .enter = true};
 constexpr Accept kNumberEnter{.number = true, .enter = true};
@@ -46,8 +41,8 @@ std::string shortest(double v) {
     return std::string(buf, r.ptr);
 }
 
-EngineError message(std::string_view text) {
-    return EngineError::message(std::string(text));
+EngineError message(UserText said) {
+    return EngineError::message(std::move(said));
 }
 
 // Runs the zoom runner; the machine then ends.
@@ -226,11 +221,11 @@ EngineResult<Step> ZoomM::start_input(Session& s, const Input& in) {
                     if (auto r = dynamic(s); !r) return fail(r.error());
                     return Step::Continue;
                 }
-                return fail(message(kBadKeyword));
+                return fail(message(UserText("Invalid option keyword.")));
             },
             [&](const Input::Text& t) -> EngineResult<Step> {
                 auto factor = typed_factor(t.text);
-                if (!factor) return fail(message(kNeedAnything));
+                if (!factor) return fail(message(UserText("Requires a point, scale factor or option keyword.")));
                 (*factor)["mode"] = "scale";
                 return zoom_and_end(s, *factor);
             },
@@ -251,18 +246,18 @@ EngineResult<Step> ZoomM::center_height_input(Session& s, const Input& in) {
     if (std::holds_alternative<Input::Enter>(in.v))
         return zoom_and_end(s, json{{"mode", "center"}, {"center", point_json(chosen_center)}});
     const auto* typed = std::get_if<Input::Text>(&in.v);
-    if (typed == nullptr) return fail(message(kNeedFactor));
+    if (typed == nullptr) return fail(message(UserText("Requires a scale factor (n, nX or nXP).")));
 
     const std::string t = zendral_base::utf8::ascii_lower(zendral_base::utf8::trim(typed->text));
     if (t.ends_with('x') || (t.size() > 1 && t.ends_with("xp"))) {
         auto factor = typed_factor(t);
-        if (!factor) return fail(message(kNeedFactor));
+        if (!factor) return fail(message(UserText("Requires a scale factor (n, nX or nXP).")));
         (*factor)["mode"] = "center";
         (*factor)["center"] = point_json(chosen_center);
         return zoom_and_end(s, *factor);
     }
     const auto height = units::parse_distance(t);
-    if (!height || !(*height > 0.0)) return fail(message(kNeedFactor));
+    if (!height || !(*height > 0.0)) return fail(message(UserText("Requires a scale factor (n, nX or nXP).")));
     return zoom_and_end(
         s, json{{"height", *height}, {"mode", "center"}, {"center", point_json(chosen_center)}});
 }
@@ -290,7 +285,7 @@ EngineResult<Step> ZoomM::box_input(Session& s, const Input& in) {
         }
         return Step::Continue;
     }
-    if (!std::holds_alternative<Input::Enter>(in.v)) return fail(message(kNeedBoxPoint));
+    if (!std::holds_alternative<Input::Enter>(in.v)) return fail(message(UserText("Requires a point, or Enter to accept the view.")));
 
     auto doc = s.state_mut();
     if (!doc) return fail(doc.error());
@@ -317,18 +312,18 @@ EngineResult<Step> ZoomM::input(Session& session, Input in) {
             return Step::Continue;
         }
         if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
-        return fail(message(kNeedPoint));
+        return fail(message(UserText("Requires a point.")));
     case Stage::CenterHeight:
         return center_height_input(session, in);
     case Stage::Scale:
         if (const auto* t = std::get_if<Input::Text>(&in.v)) {
             auto factor = typed_factor(t->text);
-            if (!factor) return fail(message(kNeedFactor));
+            if (!factor) return fail(message(UserText("Requires a scale factor (n, nX or nXP).")));
             (*factor)["mode"] = "scale";
             return zoom_and_end(session, *factor);
         }
         if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
-        return fail(message(kNeedFactor));
+        return fail(message(UserText("Requires a scale factor (n, nX or nXP).")));
     case Stage::Realtime:
         if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
         return Step::Continue;

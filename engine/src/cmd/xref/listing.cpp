@@ -189,7 +189,7 @@ EngineResult<JsonValue> run_xref(Session& session, const json&) {
     for (const std::string& name : matching(drawing, "*")) {
         if (const auto* b = drawing.block(name)) rows.push_back(describe(drawing, **b, host));
     }
-    if (rows.empty()) session.echo("No xrefs are attached.");
+    if (rows.empty()) session.echo(UserText("No xrefs are attached."));
     return JsonValue(json{{"xrefs", std::move(rows)}});
 }
 

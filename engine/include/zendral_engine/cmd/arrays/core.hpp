@@ -154,5 +154,6 @@ YesNo yes_no(const Input& input, bool current);
 
 // The text as a plain message, shown as it stands.
 EngineError other(std::string text);
+EngineError other(UserText said);
 
 } // namespace zendral_engine::cmd::array

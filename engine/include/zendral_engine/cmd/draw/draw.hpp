@@ -26,5 +26,6 @@ using draw::added;
 // The plain-message error carrying the text unchanged; the session echoes it
 // and asks the same question again.
 EngineError other(std::string_view text);
+EngineError other(UserText said);
 
 } // namespace zendral_engine::cmd::draw2

@@ -73,6 +73,7 @@ EngineResult<void> store(Session& session, Handle handle, const MLine& payload);
 
 // The plain-message error that shows the text alone.
 EngineError other(std::string_view text);
+EngineError other(UserText said);
 
 // The lines and arcs that replace a multiline: its element pieces (with the
 // element's own colour and linetype where the style gives one), then its caps

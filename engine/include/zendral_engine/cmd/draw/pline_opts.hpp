@@ -84,5 +84,6 @@ std::optional<PlineSegment> arc_segment(const zendral_geom::Arc& arc, zendral_ge
 
 // The plain-message error carrying the text unchanged.
 EngineError other(std::string_view text);
+EngineError other(UserText said);
 
 } // namespace zendral_engine::cmd::pline_opts

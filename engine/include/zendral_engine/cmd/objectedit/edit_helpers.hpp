@@ -20,6 +20,7 @@ namespace zendral_engine::cmd::objectedit {
 
 // The plain-message error that carries `text`.
 EngineError other(std::string_view text);
+EngineError other(UserText said);
 
 // Adds a new entity with the next handle at the end of `space`'s store of the
 // current drawing, creating its layer when none matches.

@@ -62,7 +62,7 @@ LwPolyline piece_of(const LwPolyline& poly, std::vector<PolyVertex> vertices) {
 
 EngineResult<std::vector<Handle>> break_poly(Session& session, Handle handle,
                                              const LwPolyline& poly, std::size_t i, std::size_t j) {
-    if (curves::is_locked(session, handle)) return fail(other("The object is on a locked layer."));
+    if (curves::is_locked(session, handle)) return fail(other(UserText("The object is on a locked layer.")));
     const std::vector<PolyVertex>& v = poly.vertices;
     const std::size_t n = v.size();
     if (i >= n || j >= n) return fail(out_of_range());
@@ -78,19 +78,19 @@ EngineResult<std::vector<Handle>> break_poly(Session& session, Handle handle,
         if (run.size() >= 2) pieces.push_back(piece_of(poly, std::move(run)));
     } else {
         if (i == j && (hi == 0 || hi == n - 1))
-            return fail(other("Cannot break a polyline at its end vertex."));
+            return fail(other(UserText("Cannot break a polyline at its end vertex.")));
         std::vector<PolyVertex> head(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(lo) + 1);
         std::vector<PolyVertex> tail(v.begin() + static_cast<std::ptrdiff_t>(hi), v.end());
         if (head.size() >= 2) pieces.push_back(piece_of(poly, std::move(head)));
         if (tail.size() >= 2) pieces.push_back(piece_of(poly, std::move(tail)));
     }
-    if (pieces.empty()) return fail(other("Breaking there would remove the whole polyline."));
+    if (pieces.empty()) return fail(other(UserText("Breaking there would remove the whole polyline.")));
 
     auto entity = curves::entity(session, handle);
     if (!entity) return fail(entity.error());
     const std::optional<zendral_model::Space> space =
         session.docs[session.current].drawing->space_of(handle);
-    if (!space) return fail(other("No such object."));
+    if (!space) return fail(other(UserText("No such object.")));
 
     auto first = set_kind(session, handle, zendral_model::EntityKind{std::move(pieces.front())});
     if (!first) return fail(first.error());

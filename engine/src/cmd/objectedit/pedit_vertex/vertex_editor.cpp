@@ -209,7 +209,7 @@ EngineResult<Step> PeditM::mark_input(Session& session, const Input& in) {
     }
 
     const std::optional<zendral_model::LwPolyline> p = poly(session);
-    if (!target || !p) return fail(other("No polyline."));
+    if (!target || !p) return fail(other(UserText("No polyline.")));
     const std::size_t before = snapshots.size();
     snapshot(session);
     auto made = pedit_vertex::break_poly(session, *target, *p, current, second_mark);
@@ -226,7 +226,7 @@ EngineResult<Step> PeditM::mark_input(Session& session, const Input& in) {
 
 EngineResult<Step> PeditM::tangent_input(Session& session, const Input& in) {
     const std::optional<zendral_model::LwPolyline> p = poly(session);
-    if (!p || current >= p->vertices.size()) return fail(other("No vertex."));
+    if (!p || current >= p->vertices.size()) return fail(other(UserText("No vertex.")));
     const Vec2 at = p->vertices[current].p;
 
     Vec2 d;
@@ -238,13 +238,13 @@ EngineResult<Step> PeditM::tangent_input(Session& session, const Input& in) {
         d = point->p - at;
     } else if (const auto* text = std::get_if<Input::Text>(&in.v)) {
         const std::optional<double> a = session.angle_settings().direction(text->text);
-        if (!a || !std::isfinite(*a)) return fail(other("Requires a point or an angle."));
+        if (!a || !std::isfinite(*a)) return fail(other(UserText("Requires a point or an angle.")));
         d = Vec2{std::cos(*a), std::sin(*a)};
     } else {
         return Step::Continue;
     }
     const double length = d.len();
-    if (!(length > 1e-12)) return fail(other("Specify a point away from the vertex."));
+    if (!(length > 1e-12)) return fail(other(UserText("Specify a point away from the vertex.")));
     // One tangent a position: a new one replaces the old.
     std::erase_if(vertex_tangents,
                   [at](const PeditTangent& t) { return t.point.dist(at) <= 1e-9; });

@@ -301,7 +301,7 @@ EngineResult<Step> SplineditM::undo(Session& session) {
         joins_.pop_back();
     }
     if (history_.empty()) {
-        session.echo("All edits have been undone.");
+        session.echo(UserText("All edits have been undone."));
         return Step::Continue;
     }
     EntityKind last = std::move(history_.back());
@@ -412,7 +412,7 @@ EngineResult<Step> SplineditM::main_level(Session& session, const Input& in) {
     }
     if (r.is("j", "join")) {
         if (stored(session)->closed) {
-            session.echo("Cannot join to a closed spline.");
+            session.echo(UserText("Cannot join to a closed spline."));
         } else {
             // A fresh phase of its own: the spline, which is the selection
             // now, must not be taken as the objects to join.
@@ -458,7 +458,7 @@ EngineResult<Step> SplineditM::fit_level(Session& session, const Input& in) {
             stage_ = Stage::Main;
         } else if (r.is("t", "tangents")) {
             if (s.closed) {
-                session.echo("A closed spline has no end tangents.");
+                session.echo(UserText("A closed spline has no end tangents."));
             } else {
                 stage_ = Stage::StartTangent;
             }

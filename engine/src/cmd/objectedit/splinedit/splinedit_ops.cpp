@@ -32,7 +32,7 @@ Spline without_fit(Spline s) {
 }
 
 EngineError no_fit_data() {
-    return other("The spline has no fit data.");
+    return other(UserText("The spline has no fit data."));
 }
 
 EngineError fit_index_out_of_range() {
@@ -109,7 +109,7 @@ std::optional<std::size_t> nearest(std::span<const Vec2> points, Vec2 to) {
 
 EngineResult<Spline> set_weight(const Spline& spline, std::size_t index, double weight) {
     if (!(weight > 0.0) || !std::isfinite(weight))
-        return fail(other("Requires a positive weight."));
+        return fail(other(UserText("Requires a positive weight.")));
     const std::vector<std::size_t> at = copies(spline, index);
     if (at.empty()) return fail(control_index_out_of_range());
     Spline s = without_fit(spline);
@@ -124,12 +124,12 @@ EngineResult<Spline> add_control(const Spline& spline, Vec2 point) {
     Spline base = spline;
     if (periodic(spline)) {
         std::optional<Spline> c = spline.clamped();
-        if (!c) return fail(other("Cannot add a control point to this spline."));
+        if (!c) return fail(other(UserText("Cannot add a control point to this spline.")));
         base = std::move(*c);
     }
     const double t = curves::spline_param_of(base, point);
     std::optional<Spline> inserted = base.insert_knot(t);
-    if (!inserted) return fail(other("Cannot add a control point to this spline."));
+    if (!inserted) return fail(other(UserText("Cannot add a control point to this spline.")));
     Spline s = without_fit(std::move(*inserted));
     s.closed = spline.closed;
     return s;
@@ -146,13 +146,13 @@ EngineResult<Spline> move_control(const Spline& spline, std::size_t index, Vec2 
 EngineResult<Spline> delete_control(const Spline& spline, std::size_t index) {
     const std::size_t p = spline.degree, n = spline.control.size(), d = distinct(spline);
     if (index >= d) return fail(control_index_out_of_range());
-    if (!spline.is_valid()) return fail(other("The spline is invalid."));
+    if (!spline.is_valid()) return fail(other(UserText("The spline is invalid.")));
     Spline s = without_fit(spline);
     if (periodic(spline)) {
         if (d <= p + 1)
             return fail(other("A closed spline of degree " + std::to_string(p) +
                               " needs more than " + std::to_string(p + 1) + " control points."));
-        if (spline.knots.size() < p + d + 1) return fail(other("The spline is invalid."));
+        if (spline.knots.size() < p + d + 1) return fail(other(UserText("The spline is invalid.")));
         // One period of knots; taking one out and laying the rest out again
         // period after period keeps the spline periodic with one span less.
         std::vector<double> span(spline.knots.begin() + static_cast<std::ptrdiff_t>(p),
@@ -193,7 +193,7 @@ EngineResult<Spline> delete_control(const Spline& spline, std::size_t index) {
             return fail(other("A spline of degree " + std::to_string(p) + " needs at least " +
                               std::to_string(p + 1) + " control points."));
         if (index == 0 && spline.closed && d < n)
-            return fail(other("The start point of a closed spline can't be deleted."));
+            return fail(other(UserText("The start point of a closed spline can't be deleted.")));
         s.control.erase(s.control.begin() + static_cast<std::ptrdiff_t>(index));
         if (!s.weights.empty()) {
             const std::size_t w = std::min(index, s.weights.size() - 1);
@@ -202,7 +202,7 @@ EngineResult<Spline> delete_control(const Spline& spline, std::size_t index) {
         const std::size_t k = std::clamp(index + half_up(p), p + 1, n - 1);
         s.knots.erase(s.knots.begin() + static_cast<std::ptrdiff_t>(k));
     }
-    if (!frame_holds(s)) return fail(other("Cannot delete that control point."));
+    if (!frame_holds(s)) return fail(other(UserText("Cannot delete that control point.")));
     s.closed = spline.closed;
     return s;
 }
@@ -234,7 +234,7 @@ EngineResult<Spline> move_fit(const Spline& spline, std::size_t index, Vec2 poin
 EngineResult<Spline> add_fit(const Spline& spline, std::size_t index, bool before, Vec2 point) {
     if (spline.fit.empty()) return fail(no_fit_data());
     if (index >= spline.fit.size()) return fail(fit_index_out_of_range());
-    if (spline.fit.size() > kFitLimit - 1) return fail(other("Too many fit points."));
+    if (spline.fit.size() > kFitLimit - 1) return fail(other(UserText("Too many fit points.")));
     std::vector<Vec2> fit = spline.fit;
     const std::size_t at = before ? index : index + 1 + repeats_after(fit, index);
     fit.insert(fit.begin() + static_cast<std::ptrdiff_t>(at), point);
@@ -243,7 +243,7 @@ EngineResult<Spline> add_fit(const Spline& spline, std::size_t index, bool befor
 
 EngineResult<Spline> kink(const Spline& spline, Vec2 point) {
     if (spline.fit.empty()) return fail(no_fit_data());
-    if (spline.fit.size() > kFitLimit - 2) return fail(other("Too many fit points."));
+    if (spline.fit.size() > kFitLimit - 2) return fail(other(UserText("Too many fit points.")));
     const double t = curves::spline_param_of(spline, point);
     const Vec2 q = spline.eval(t);
     std::vector<Vec2> fit = spline.fit;
@@ -269,7 +269,7 @@ EngineResult<Spline> kink(const Spline& spline, Vec2 point) {
 EngineResult<Spline> tangents(const Spline& spline, std::optional<Vec2> start,
                               std::optional<Vec2> end) {
     if (spline.fit.empty()) return fail(no_fit_data());
-    if (spline.closed) return fail(other("A closed spline has no end tangents."));
+    if (spline.closed) return fail(other(UserText("A closed spline has no end tangents.")));
     FitOptions opts = spline.fit_opts;
     opts.start_tangent = start;
     opts.end_tangent = end;
@@ -279,7 +279,7 @@ EngineResult<Spline> tangents(const Spline& spline, std::optional<Vec2> start,
 EngineResult<Spline> tolerance(const Spline& spline, double value) {
     if (spline.fit.empty()) return fail(no_fit_data());
     if (!(value >= 0.0) || !std::isfinite(value))
-        return fail(other("Requires a non-negative fit tolerance."));
+        return fail(other(UserText("Requires a non-negative fit tolerance.")));
     FitOptions opts = spline.fit_opts;
     opts.tolerance = value == 0.0 ? 0.0 : value; // -0 is kept as 0
     return Spline::fit_with(spline.fit, spline.closed, opts);
@@ -292,7 +292,7 @@ EngineResult<Spline> elevate(const Spline& spline, std::size_t order) {
                           std::to_string(kHighestOrder) + "."));
     if (order == lowest) return spline;
     std::optional<Spline> raised = spline.elevated(order - 1);
-    if (!raised) return fail(other("Cannot elevate the order of this spline."));
+    if (!raised) return fail(other(UserText("Cannot elevate the order of this spline.")));
     Spline s = without_fit(std::move(*raised));
     s.closed = spline.closed;
     return s;

@@ -145,11 +145,11 @@ EngineResult<EntityKind> edit(const Spline& spline, std::string_view option, con
 
 EngineResult<std::vector<std::pair<zendral_model::Space, zendral_model::Entity>>>
 join(Session& session, Handle handle, bool closed, std::span<const Handle> handles) {
-    if (closed) return fail(other("Cannot join to a closed spline."));
+    if (closed) return fail(other(UserText("Cannot join to a closed spline.")));
     std::vector<Handle> list{handle};
     for (Handle h : handles)
         if (h != handle) list.push_back(h);
-    if (list.size() < 2) return fail(other("Select objects to join to the spline."));
+    if (list.size() < 2) return fail(other(UserText("Select objects to join to the spline.")));
     auto state = session.state();
     if (!state) return fail(state.error());
     const zendral_model::Drawing& before = *(*state)->drawing;
@@ -179,9 +179,9 @@ EngineResult<JsonValue> run_splinedit(Session& session, const json& args) {
     const Handle h = handles->front();
     auto entity = curves::entity(session, h);
     if (!entity) return fail(entity.error());
-    if (curves::is_locked(session, h)) return fail(other("The object is on a locked layer."));
+    if (curves::is_locked(session, h)) return fail(other(UserText("The object is on a locked layer.")));
     const Spline* spline = entity->kind.get<Spline>();
-    if (!spline) return fail(other("Object selected is not a spline."));
+    if (!spline) return fail(other(UserText("Object selected is not a spline.")));
     const std::optional<std::string_view> word = str_param(args, "option");
     if (!word) return fail(bad(kCmd, "`option` is required"));
     const std::string option = zendral_base::utf8::ascii_lower(zendral_base::utf8::trim(*word));

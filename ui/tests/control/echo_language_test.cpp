@@ -1,0 +1,123 @@
+// The messages a command echoes reach the history in the interface's
+// language, with their values in place, while the control channel answers in
+// English.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "../control_rig.hpp"
+#include "zendral_engine/session/user_text.hpp"
+#include "zendral_ui/i18n/echo_text.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/i18n_catalog.hpp"
+
+namespace echo_language_test {
+namespace {
+
+using nlohmann::json;
+using zendral_engine::UserText;
+using zendral_ui::testing::Rig;
+namespace i18n = zendral_ui::i18n;
+
+// The interface in one language for one test, English again after it.
+struct Current {
+    explicit Current(std::string_view code) { i18n::set_current(code); }
+    ~Current() { i18n::set_current("en"); }
+};
+
+// The last `n` entries of a JSON array of texts.
+json last(const json& lines, std::size_t n) {
+    json out = json::array();
+    for (std::size_t i = lines.size() > n ? lines.size() - n : 0; i < lines.size(); ++i)
+        out.push_back(lines[i]);
+    return out;
+}
+
+// A German catalog of its own for the mechanism, so that this test does not
+// hang on the shipped catalogs' wording: the app's own translator stands
+// behind it, in the current language, for every other template.
+zendral_engine::Translator test_german() {
+    static const std::map<std::string_view, std::string_view> catalog = {
+        {"Unknown command \"{name}\".", "Unbekannter Befehl \"{name}\"."},
+        {"Point or option keyword required.", "Punkt oder Option erforderlich."},
+    };
+    return [](const UserText& said) {
+        const auto it = catalog.find(said.english);
+        if (it == catalog.end()) return i18n::echo_text(said);
+        UserText translated = said;
+        translated.english = it->second;
+        return translated.text();
+    };
+}
+
+// An unknown command and a point that is no point, typed with the interface
+// in German: the history shows the German lines with the typed word in
+// place; the request's error and output and the history the control
+// channel reports stay English.
+TEST(EchoLanguage, TypedFailuresAreShownInTheLanguageAndAnsweredInEnglish) {
+    Rig rig;
+    const Current german("de");
+    rig.app.session.translate = test_german();
+
+    const json unknown = rig.result("cmdline.input", {{"text", "lien"}});
+    EXPECT_EQ(unknown["error"], "unknown command `lien`");
+    EXPECT_EQ(unknown["output"], json::array({"Unknown command \"lien\"."}));
+    EXPECT_EQ(last(unknown["history"], 1), json::array({"Unknown command \"lien\"."}));
+    EXPECT_EQ(last(unknown["historyShown"], 1), json::array({"Unbekannter Befehl \"lien\"."}));
+    EXPECT_EQ(rig.app.session.history.back(), "Unbekannter Befehl \"lien\".");
+
+    rig.result("cmdline.input", {{"text", "line"}});
+    const json point = rig.result("cmdline.input", {{"text", "abc"}});
+    EXPECT_FALSE(point.contains("error"));
+    EXPECT_EQ(point["output"], json::array({"Point or option keyword required."}));
+    EXPECT_EQ(last(point["historyShown"], 2),
+              json::array({"Command: LINE", "Punkt oder Option erforderlich."}));
+
+    // Back in English, the lines echoed in German stay as they were shown.
+    i18n::set_current("en");
+    const json state = rig.result("cmdline.state");
+    EXPECT_EQ(last(state["historyShown"], 1), json::array({"Punkt oder Option erforderlich."}));
+    EXPECT_EQ(last(state["history"], 1), json::array({"Point or option keyword required."}));
+}
+
+// The application installs the catalogs' translator: in English the history
+// is as it always was.
+TEST(EchoLanguage, InEnglishTheHistoryIsTheEnglishText) {
+    Rig rig;
+    ASSERT_TRUE(rig.app.session.translate);
+    const json unknown = rig.result("cmdline.input", {{"text", "lien"}});
+    EXPECT_EQ(last(unknown["historyShown"], 1), json::array({"Unknown command \"lien\"."}));
+    EXPECT_EQ(last(unknown["history"], 1), json::array({"Unknown command \"lien\"."}));
+}
+
+// With the shipped German catalog: the history line is the catalog's
+// translation with the value in place, and the answer stays English.
+TEST(EchoLanguage, TheGermanCatalogTranslatesTheCommonMessages) {
+    const i18n::Map* de = i18n::catalog("de");
+    ASSERT_NE(de, nullptr);
+    const std::string_view unknown_template = "Unknown command \"{name}\".";
+    const std::string_view point_template = "Point or option keyword required.";
+    for (std::string_view t : {unknown_template, point_template})
+        ASSERT_TRUE(de->contains(i18n::Key{"", t})) << "the German catalog lacks " << t;
+
+    Rig rig;
+    const Current german("de");
+    const json unknown = rig.result("cmdline.input", {{"text", "lien"}});
+    const std::string shown = i18n::format(unknown_template, {{"name", "lien"}});
+    EXPECT_NE(shown.find("lien"), std::string::npos) << shown;
+    EXPECT_EQ(last(unknown["historyShown"], 1), json::array({shown}));
+    EXPECT_EQ(unknown["output"], json::array({"Unknown command \"lien\"."}));
+    EXPECT_EQ(unknown["error"], "unknown command `lien`");
+
+    rig.result("cmdline.input", {{"text", "line"}});
+    const json point = rig.result("cmdline.input", {{"text", "abc"}});
+    EXPECT_EQ(last(point["historyShown"], 1), json::array({std::string(i18n::t(point_template))}));
+    EXPECT_EQ(point["output"], json::array({"Point or option keyword required."}));
+}
+
+} // namespace
+} // namespace echo_language_test
