@@ -8,5 +8,6 @@ class Session;     // the open drawings, the running command, the history
 class Interactive; // a command's state machine
 struct DocState;   // one open drawing with its undo stacks and views
 struct Settings;   // the drafting settings
+struct Prompt;     // what the running command asks for
 
 } // namespace zendral_engine

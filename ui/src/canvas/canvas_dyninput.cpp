@@ -8,6 +8,8 @@
 #include "zendral_engine/cmd/modify/griphot.hpp"
 #include "zendral_engine/input/units.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::canvas {
 
@@ -234,7 +236,10 @@ void dynamic_input(CadApp& app, Shapes& out, std::optional<Vec2> pointer,
     if (!values) return;
 
     DynPanel panel;
-    if (s.settings.dynprompt) panel.message = prompt->message;
+    // The message in the interface language, as the command line shows it,
+    // in the order the toolkit draws it.
+    if (s.settings.dynprompt)
+        panel.message = i18n::shown(cmdline::piece_text(cmdline::message_piece(*prompt)));
     panel.relative = dyninput::relative(*frame);
     panel.boxes = dynamic_input_boxes(*values, *frame, line.second_locked(), *app.canvas.cursor,
                                       length_units(s));

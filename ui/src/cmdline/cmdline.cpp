@@ -246,16 +246,7 @@ std::vector<Piece> prompt_line(const Env& env) {
             const bool spaced = !shown.empty() && shown.back() == ' ';
             out.push_back(Piece{.text = std::move(shown), .pad = spaced ? 0.0 : 4.0});
         } else {
-            // A message that holds values is looked up by its template; the
-            // values go in as they are. Line breaks around a message start
-            // its history line afresh; the bar's one line shows none, and a
-            // catalog's key has none.
-            Piece message{.text = std::string(line_breaks_trimmed(prompt->message)),
-                          .translate = true};
-            if (prompt->templated()) {
-                message.text = std::string(line_breaks_trimmed(prompt->templ));
-                message.values = prompt->values;
-            }
+            Piece message = message_piece(*prompt);
             const bool translated = i18n::t(message.text) != message.text;
             out.push_back(std::move(message));
             if (!prompt->keywords.empty()) {
@@ -280,6 +271,19 @@ std::vector<Piece> prompt_line(const Env& env) {
     }
     out.push_back(Piece{.text = env.line.buffer});
     return out;
+}
+
+Piece message_piece(const zendral_engine::Prompt& prompt) {
+    // A message that holds values is looked up by its template; the values
+    // go in as they are. Line breaks around a message start its history
+    // line afresh; the bar's one line shows none, and a catalog's key has
+    // none.
+    Piece message{.text = std::string(line_breaks_trimmed(prompt.message)), .translate = true};
+    if (prompt.templated()) {
+        message.text = std::string(line_breaks_trimmed(prompt.templ));
+        message.values = prompt.values;
+    }
+    return message;
 }
 
 std::string piece_text(const Piece& piece) {

@@ -15,6 +15,8 @@
 #include "../cmdline_rig.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas/canvas_dyninput.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
+#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui {
 namespace {
@@ -310,6 +312,40 @@ TEST(DynInputTooltip, NothingIsShownForTextThatIsNotDynamicInput) {
     app.canvas.cursor.reset();
     canvas::dynamic_input(app, out, Vec2{50, 50}, measure);
     EXPECT_TRUE(out.empty());
+}
+
+TEST(DynInputTooltip, TheMessageReadsAsTheCommandLineShowsIt) {
+    struct Case {
+        const char* lang;
+        Prompt prompt;
+        std::string shown; // as the toolkit draws it
+    };
+    Prompt held = Prompt::filled("Specify {what} point", {{"what", "next"}}, {.point = true});
+    held.base = Vec2{1, 1};
+    const Case cases[] = {
+        {"en", based_prompt({1, 1}), "Specify next point"},
+        {"de", based_prompt({1, 1}), std::string(i18n::tr("de", "Specify next point"))},
+        {"ar", based_prompt({1, 1}), i18n::visual_for_toolkit(i18n::tr("ar", "Specify next point"))},
+        // A template no catalog holds shows filled, in English.
+        {"de", held, "Specify next point"},
+    };
+    for (const Case& c : cases) {
+        i18n::set_current(c.lang);
+        CadApp app = app_at(c.prompt);
+        app.canvas.cursor = Vec2{4, 5};
+        Shapes out;
+        canvas::dynamic_input(app, out, Vec2{50, 50}, measure);
+        const auto texts = all_of<canvas::Text>(out);
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                [&](const canvas::Text& t) { return t.text == c.shown; }))
+            << c.lang << ": " << c.shown;
+    }
+    i18n::set_current("en");
+    // The cases check something: German differs from English, and Arabic is
+    // drawn reordered.
+    EXPECT_NE(i18n::tr("de", "Specify next point"), "Specify next point");
+    EXPECT_NE(i18n::visual_for_toolkit(i18n::tr("ar", "Specify next point")),
+              i18n::tr("ar", "Specify next point"));
 }
 
 // --- Options menu ---

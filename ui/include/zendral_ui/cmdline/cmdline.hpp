@@ -233,6 +233,9 @@ Zones zones(const Env& env, Rect bar, double canvas_top, double canvas_bottom);
 std::uint64_t dragged_lines(std::pair<double, std::uint64_t> drag, double pointer_y);
 // The prompt line: label, message, keywords, default and the typed text last.
 std::vector<Piece> prompt_line(const Env& env);
+// The prompt's message as a piece of the prompt line: its template and
+// values when it holds values, looked up in the interface language.
+Piece message_piece(const zendral_engine::Prompt& prompt);
 // A piece's text as the interface language shows it: looked up and filled
 // when it is translated, else as it is. Logical order.
 std::string piece_text(const Piece& piece);
