@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/session/user_text.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_model/block.hpp"
 
@@ -106,12 +107,13 @@ EngineResult<Drawing> BlockEdit::compose(const Drawing& editing, std::string_vie
     if (current_drawing) {
         if (ascii_iequal(target, kCurrentDrawing))
             return Drawing(editing);
-        return fail(EngineError::message("The current drawing can't be saved as a block from the "
-                                         "Block Editor; use WBLOCK or BLOCK."));
+        return fail(EngineError::message(UserText(
+            "The current drawing can't be saved as a block from the Block Editor; use WBLOCK or "
+            "BLOCK.")));
     }
     if (would_contain(editing, target))
-        return fail(EngineError::message("Block \"" + std::string(target) +
-                                         "\" can't contain a reference to itself."));
+        return fail(EngineError::message(UserText("Block \"{name}\" can't contain a reference to itself.",
+                                                  {{"name", std::string(target)}})));
 
     // Definitions added or changed in the editor are kept; the spaces and
     // what hangs on their entities are the saved document's.
@@ -171,8 +173,9 @@ EngineResult<Drawing> BlockEdit::compose(const Drawing& editing, std::string_vie
 
 EngineResult<void> DocState::open_block_editor(std::string_view name, bool create) {
     if (block_edit)
-        return fail(EngineError::message("The Block Editor is already open on \"" +
-                                         block_edit->block_name + "\"; close it first (BCLOSE)."));
+        return fail(EngineError::message(
+            UserText("The Block Editor is already open on \"{name}\"; close it first (BCLOSE).",
+                     {{"name", block_edit->block_name}})));
 
     if (ascii_iequal(zendral_base::utf8::trim(name), kCurrentDrawing)) {
         BlockEdit edit(std::string(kCurrentDrawing), *this, drawing);

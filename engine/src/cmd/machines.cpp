@@ -11,6 +11,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "zendral_engine/session/user_text.hpp"
 
 namespace zendral_engine::cmd::machines {
 
@@ -194,7 +195,7 @@ EngineResult<Step> SelectRun::run(std::string_view command, Session& session,
     // A session row may come without a runner; calling it would crash.
     if (!spec->run)
         return zendral_base::fail(
-            EngineError::unavailable(std::string(spec->name), std::string(kNotAvailableYet)));
+            EngineError::unavailable(std::string(spec->name), UserText("not available yet")));
 
     nlohmann::json list = nlohmann::json::array();
     for (Handle h : handles) list.push_back(h.hex());

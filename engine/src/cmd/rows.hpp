@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zendral_engine/session/user_text.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session/error.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -31,7 +32,7 @@ struct Name {
 template <Name N>
 EngineResult<JsonValue> not_available_yet(Session&, const nlohmann::json&) {
     return zendral_base::fail(
-        EngineError::unavailable(std::string(N.view()), std::string(kNotAvailableYet)));
+        EngineError::unavailable(std::string(N.view()), UserText("not available yet")));
 }
 
 // A row under construction: undoable, not transparent, enabled with a

@@ -14,6 +14,7 @@
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/user_text.hpp"
 #include "zendral_model/dim_vars.hpp"
 #include "zendral_model/header.hpp"
 #include "zendral_model/library.hpp"
@@ -224,13 +225,17 @@ std::string normalize(std::string_view name) {
 }
 
 EngineError invalid_value(std::string_view name, std::string_view expectation) {
-    std::string message = "invalid value for " + std::string(name);
-    if (!expectation.empty()) message += " (" + std::string(expectation) + ")";
-    return EngineError::invalid_params("setvar", std::move(message));
+    if (expectation.empty())
+        return EngineError::invalid_params(
+            "setvar", UserText("invalid value for {name}", {{"name", std::string(name)}}));
+    return EngineError::invalid_params(
+        "setvar", UserText("invalid value for {name} ({expected})",
+                           {{"name", std::string(name)}, {"expected", std::string(expectation)}}));
 }
 
 EngineError read_only(std::string_view name) {
-    return EngineError::invalid_params("setvar", std::string(name) + " is read-only");
+    return EngineError::invalid_params(
+        "setvar", UserText("{name} is read-only", {{"name", std::string(name)}}));
 }
 
 json real(double value) {

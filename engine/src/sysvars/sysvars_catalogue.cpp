@@ -13,6 +13,7 @@
 #include "sysvars_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/annotate/annoscale.hpp"
+#include "zendral_engine/session/user_text.hpp"
 #include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"
@@ -459,9 +460,9 @@ std::map<std::string, Entry, std::less<>> build_catalogue() {
             const auto i = as_i(v);
             if (i == 0) return done();
             if (i == 1)
-                return fail(EngineError::message(
+                return fail(EngineError::message(UserText(
                     "OBJECTISOLATIONMODE 1 (isolation saved with the drawing) is not available "
-                    "yet"));
+                    "yet")));
             return fail(invalid_value(name));
         }};
 

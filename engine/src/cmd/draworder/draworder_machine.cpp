@@ -10,6 +10,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/draworder/draworder.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "zendral_engine/session/user_text.hpp"
 
 namespace zendral_engine::cmd::draworder {
 
@@ -18,7 +19,6 @@ using zendral_model::Handle;
 
 namespace {
 
-constexpr std::string_view kInvalidKeyword = "Invalid option keyword.";
 
 // A typed word or keyword, trimmed and lower-cased; none for Enter and for
 // every input that is not text.
@@ -79,7 +79,7 @@ EngineResult<Step> DrawOrderM::input(Session& session, Input in) {
             chosen = word->front() == 'f' ? DrawOrder::Front : DrawOrder::Back;
             return finish(session, {});
         }
-        session.echo(std::string(kInvalidKeyword));
+        session.echo(UserText("Invalid option keyword."));
         return Step::Continue;
     }
 
@@ -134,7 +134,7 @@ EngineResult<Step> TextToFrontM::input(Session& session, Input in) {
         if (*word == "l" || *word == "leaders") kinds = AnnotationKinds::LeaderObjects;
         if (*word == "a" || *word == "all") kinds = AnnotationKinds::AllAnnotations;
         if (!kinds) {
-            session.echo(std::string(kInvalidKeyword));
+            session.echo(UserText("Invalid option keyword."));
             return Step::Continue;
         }
     } else {
