@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -147,8 +148,24 @@ Outcome run_outputs(std::vector<Output>& outputs, Shared* shared) {
     return out;
 }
 
+// Whole for each kind of write, so that each reads as one sentence.
 EngineError cancelled_error(const Work& work) {
-    return EngineError::message(work.verb + " " + work.name + " was cancelled; nothing was written.");
+    std::vector<UserText::Value> v{{"name", work.name}};
+    if (work.verb == "Saving")
+        return EngineError::message(
+            UserText("Saving {name} was cancelled; nothing was written.", std::move(v)));
+    if (work.verb == "Exporting")
+        return EngineError::message(
+            UserText("Exporting {name} was cancelled; nothing was written.", std::move(v)));
+    if (work.verb == "Plotting")
+        return EngineError::message(
+            UserText("Plotting {name} was cancelled; nothing was written.", std::move(v)));
+    if (work.verb == "Publishing")
+        return EngineError::message(
+            UserText("Publishing {name} was cancelled; nothing was written.", std::move(v)));
+    v.push_back({"verb", work.verb});
+    return EngineError::message(
+        UserText("{verb} {name} was cancelled; nothing was written.", std::move(v)));
 }
 
 } // namespace
