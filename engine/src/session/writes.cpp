@@ -149,23 +149,22 @@ Outcome run_outputs(std::vector<Output>& outputs, Shared* shared) {
 }
 
 // Whole for each kind of write, so that each reads as one sentence.
-EngineError cancelled_error(const Work& work) {
+UserText write_cancelled_text(const Work& work) {
     std::vector<UserText::Value> v{{"name", work.name}};
     if (work.verb == "Saving")
-        return EngineError::message(
-            UserText("Saving {name} was cancelled; nothing was written.", std::move(v)));
+        return UserText("Saving {name} was cancelled; nothing was written.", std::move(v));
     if (work.verb == "Exporting")
-        return EngineError::message(
-            UserText("Exporting {name} was cancelled; nothing was written.", std::move(v)));
+        return UserText("Exporting {name} was cancelled; nothing was written.", std::move(v));
     if (work.verb == "Plotting")
-        return EngineError::message(
-            UserText("Plotting {name} was cancelled; nothing was written.", std::move(v)));
+        return UserText("Plotting {name} was cancelled; nothing was written.", std::move(v));
     if (work.verb == "Publishing")
-        return EngineError::message(
-            UserText("Publishing {name} was cancelled; nothing was written.", std::move(v)));
+        return UserText("Publishing {name} was cancelled; nothing was written.", std::move(v));
     v.push_back({"verb", work.verb});
-    return EngineError::message(
-        UserText("{verb} {name} was cancelled; nothing was written.", std::move(v)));
+    return UserText("{verb} {name} was cancelled; nothing was written.", std::move(v));
+}
+
+EngineError cancelled_error(const Work& work) {
+    return EngineError::message(write_cancelled_text(work));
 }
 
 } // namespace

@@ -50,18 +50,31 @@ std::pair<std::string, std::size_t> literal_at(const std::string& text, std::siz
     return {out, i + 1};
 }
 
-// Every template written as UserText("...") in the engine's sources (adjacent
-// literals joined), with the file it was first found in.
-std::map<std::string, std::string> engine_templates() {
-    const std::filesystem::path src = zendral_test::data_dir() / ".." / ".." / ".." / "engine" / "src";
-    std::map<std::string, std::string> out;
-    for (const auto& f : std::filesystem::recursive_directory_iterator(src)) {
+const std::filesystem::path& engine_src() {
+    static const std::filesystem::path src = std::filesystem::weakly_canonical(
+        zendral_test::data_dir() / ".." / ".." / ".." / "engine" / "src");
+    return src;
+}
+
+// Every source and header of the engine's sources: its path and its text.
+std::vector<std::pair<std::filesystem::path, std::string>> engine_sources() {
+    std::vector<std::pair<std::filesystem::path, std::string>> out;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(engine_src())) {
         const std::string ext = f.path().extension().string();
         if (ext != ".cpp" && ext != ".hpp") continue;
         std::ifstream in(f.path());
         std::stringstream buf;
         buf << in.rdbuf();
-        const std::string text = buf.str();
+        out.emplace_back(f.path(), buf.str());
+    }
+    return out;
+}
+
+// Every template written as UserText("...") in the engine's sources (adjacent
+// literals joined), with the file it was first found in.
+std::map<std::string, std::string> engine_templates() {
+    std::map<std::string, std::string> out;
+    for (const auto& [path, text] : engine_sources()) {
         const std::string opener = "UserText(";
         for (std::size_t at = text.find(opener); at != std::string::npos; at = text.find(opener, at + 1)) {
             // Not a longer name ending in UserText.
@@ -78,7 +91,8 @@ std::map<std::string, std::string> engine_templates() {
                 i = next;
                 any = true;
             }
-            if (any) out.emplace(joined, std::filesystem::relative(f.path(), src / "..").string());
+            if (any)
+                out.emplace(joined, std::filesystem::relative(path, engine_src() / "..").string());
         }
     }
     return out;
@@ -321,20 +335,12 @@ void f(Session& session, const std::string& name, std::size_t n) {
 }
 
 TEST(EchoTexts, NoMessageReachesTheHistoryWithoutATemplate) {
-    const std::filesystem::path src = std::filesystem::weakly_canonical(
-        zendral_test::data_dir() / ".." / ".." / ".." / "engine" / "src");
     std::vector<Untemplated> all;
-    for (const auto& f : std::filesystem::recursive_directory_iterator(src)) {
-        const std::string ext = f.path().extension().string();
-        if (ext != ".cpp" && ext != ".hpp") continue;
-        std::ifstream in(f.path());
-        std::stringstream buf;
-        buf << in.rdbuf();
+    for (const auto& [path, text] : engine_sources())
         for (Untemplated& u : untemplated_messages(
-                 std::filesystem::relative(f.path(), src).generic_string(), buf.str()))
+                 std::filesystem::relative(path, engine_src()).generic_string(), text))
             all.push_back(std::move(u));
-    }
-    ASSERT_FALSE(all.empty()) << "the scan found no echo at all in " << src;
+    ASSERT_FALSE(all.empty()) << "the scan found no echo at all in " << engine_src();
     std::set<std::string_view> used;
     std::map<std::string, std::size_t> per_folder;
     std::string list;
