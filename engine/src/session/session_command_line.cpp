@@ -149,7 +149,8 @@ bool takes_whole_line(const Prompt& p) {
 EngineResult<void> Session::cmdline(std::string_view line) {
     // A line typed between the lines of a running script would land among
     // them.
-    if (script_feed) return fail(EngineError::message(std::string(cmd::file::kScriptRunning)));
+    if (script_feed)
+        return fail(EngineError::message(UserText("a script is running; press Escape to end it")));
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     // A blank after a command's name starts the command at once, so a JSON
     // object typed next is the rest of the line "name {...}": the command,
@@ -223,7 +224,7 @@ EngineResult<void> Session::input_line(std::string_view line, bool script) {
             // An evaluation error is shown and the line goes on.
             const std::string_view program = trimmed.starts_with('!') ? trimmed.substr(1) : trimmed;
             if (!lisp.eval) {
-                echo(std::string(kLispNotAvailable));
+                echo(UserText("Lisp is not available yet."));
             } else if (auto value = lisp.eval(*this, program, true, false); !value) {
                 echo(value.error().text());
             }
@@ -248,7 +249,8 @@ EngineResult<void> Session::input_line(std::string_view line, bool script) {
 
 EngineResult<void> Session::script(std::string_view text) {
     if (script_running) {
-        return fail(EngineError::invalid_params("script", std::string(cmd::file::kNestedScript)));
+        return fail(EngineError::invalid_params(
+            "script", UserText("a script is already running; nested scripts are not supported")));
     }
     if (auto refused = refuse_script(split_lines(text))) {
         return fail(EngineError::invalid_params("script", std::move(*refused)));

@@ -49,7 +49,7 @@ EngineResult<JsonValue> Session::execute(const CommandSpec& spec, const nlohmann
             return fail(EngineError::unavailable(name, std::move(*reason)));
     }
     if (spec.run == nullptr) {
-        return fail(EngineError::unavailable(name, std::string(kNotAvailableYet)));
+        return fail(EngineError::unavailable(name, UserText("not available yet")));
     }
 
     // What the run is measured against. The document is remembered by
@@ -171,9 +171,10 @@ EngineResult<void> Session::refuse_non_finite(std::optional<std::uint64_t> doc_i
     // The restored pointer makes the caller see no change.
     roll_back(doc->id, before, selection);
     return fail(EngineError::invalid_params(
-        std::string(command), "the result is too large: object " + bad->hex() +
-                                  " would get infinite or undefined coordinates. Nothing was "
-                                  "changed"));
+        std::string(command),
+        UserText("the result is too large: object {handle} would get infinite or "
+                 "undefined coordinates. Nothing was changed",
+                 {{"handle", bad->hex()}})));
 }
 
 } // namespace zendral_engine

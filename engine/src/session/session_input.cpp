@@ -175,7 +175,7 @@ EngineResult<void> typed_text(Session& s, std::string_view text, bool lisp) {
         !prompt->accept.text && !(s.lisp.request_prompt && s.lisp.request_prompt(s)) &&
         !(s.lisp.busy && s.lisp.busy(s))) {
         if (!s.lisp.eval) {
-            s.echo(std::string(kLispNotAvailable));
+            s.echo(UserText("Lisp is not available yet."));
             return {};
         }
         const std::string_view program = x.starts_with('!') ? std::string_view(x).substr(1) : x;

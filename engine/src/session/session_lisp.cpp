@@ -175,7 +175,7 @@ EngineResult<Session::LispOutcome> Session::lisp_start(lisp::Machine machine, bo
                                                        bool batch, std::vector<Value> inputs,
                                                        std::string name) {
     LispState& st = lisp_of(*this);
-    if (st.busy) return fail(EngineError::message(std::string(lisp::kAlreadyRunning)));
+    if (st.busy) return fail(EngineError::message(UserText("a LISP routine is already running")));
     if (!has_document()) return fail(EngineError::no_document());
 
     st.busy = true;

@@ -222,7 +222,8 @@ void Session::escape() {
     if (echoes == before) echo(UserText("*Cancel*"));
     if (ended.on_end) {
         ended.on_end(*this, zendral_base::fail(EngineError::message(
-                                "script cancelled after line " + std::to_string(ended.lines))));
+                                UserText("script cancelled after line {line}",
+                                         {{"line", std::to_string(ended.lines)}}))));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -147,8 +148,23 @@ Outcome run_outputs(std::vector<Output>& outputs, Shared* shared) {
     return out;
 }
 
+// Whole for each kind of write, so that each reads as one sentence.
+UserText write_cancelled_text(const Work& work) {
+    std::vector<UserText::Value> v{{"name", work.name}};
+    if (work.verb == "Saving")
+        return UserText("Saving {name} was cancelled; nothing was written.", std::move(v));
+    if (work.verb == "Exporting")
+        return UserText("Exporting {name} was cancelled; nothing was written.", std::move(v));
+    if (work.verb == "Plotting")
+        return UserText("Plotting {name} was cancelled; nothing was written.", std::move(v));
+    if (work.verb == "Publishing")
+        return UserText("Publishing {name} was cancelled; nothing was written.", std::move(v));
+    v.push_back({"verb", work.verb});
+    return UserText("{verb} {name} was cancelled; nothing was written.", std::move(v));
+}
+
 EngineError cancelled_error(const Work& work) {
-    return EngineError::message(work.verb + " " + work.name + " was cancelled; nothing was written.");
+    return EngineError::message(write_cancelled_text(work));
 }
 
 } // namespace

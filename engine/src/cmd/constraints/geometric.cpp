@@ -29,7 +29,6 @@ using zendral_model::Handle;
 namespace {
 
 constexpr std::string_view kGeom = "geomconstraint";
-constexpr std::string_view kInvalidSelection = "*Invalid selection*";
 
 bool horizontal_or_vertical(const ConstraintKind& k) {
     return k.type == ConstraintType::horizontal || k.type == ConstraintType::vertical;
@@ -121,7 +120,7 @@ EngineResult<Step> GcM::input(Session& session, Input input) {
         const auto hit = select::pick(*(*state)->drawing, session.space(), click->p.x, click->p.y,
                                       pick_tolerance(session));
         if (!hit) {
-            session.echo(std::string(kInvalidSelection));
+            session.echo(UserText("*Invalid selection*"));
             return Step::Continue;
         }
         picks.emplace_back(*hit, click->p);

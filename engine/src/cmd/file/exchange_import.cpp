@@ -115,7 +115,8 @@ EngineResult<JsonValue> run_import(Session& session, const json& args) {
     const zendral_model::Space space = session.space();
     Drawing work = *(*state)->drawing;
     if (work.space(space) == nullptr)
-        return fail(EngineError::message("no such space " + space.debug()));
+        return fail(
+            EngineError::message(UserText("no such space {space}", {{"space", space.debug()}})));
 
     std::size_t layers = import_missing(work.layers, file.layers);
     std::size_t styles = import_missing(work.linetypes, file.linetypes);

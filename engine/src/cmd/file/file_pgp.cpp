@@ -194,7 +194,8 @@ EngineResult<JsonValue> run_reinit(Session& session, const json& args) {
     auto read = load_support(cmd, args);
     if (!read) return fail(read.error());
     if (*read) {
-        session.echo(std::to_string((*read)->count) + " command alias(es) loaded.");
+        session.echo(
+            UserText("{n} command alias(es) loaded.", {{"n", std::to_string((*read)->count)}}));
         return listing(std::move((*read)->warnings), (*read)->count);
     }
 
@@ -206,7 +207,8 @@ EngineResult<JsonValue> run_reinit(Session& session, const json& args) {
     auto again = load_support(cmd, json{{"file", *file}});
     if (!again) return fail(again.error());
     const Loaded& done = **again;
-    session.echo(std::to_string(done.count) + " command alias(es) loaded from " + *file + ".");
+    session.echo(UserText("{n} command alias(es) loaded from {file}.",
+                          {{"n", std::to_string(done.count)}, {"file", *file}}));
     return listing(done.warnings, done.count);
 }
 

@@ -201,7 +201,7 @@ SaveAnswer reporting(SaveAnswer inner, NotSaved not_saved) {
         const auto path = value.find("path");
         if (path == value.end() || !path->is_string()) return result;
         const std::string written = path->get<std::string>();
-        session.echo("Saved " + written + ".");
+        session.echo(UserText("Saved {file}.", {{"file", written}}));
         if (names_dwg(written)) report_not_saved(session, *result, not_saved);
         return result;
     };

@@ -107,17 +107,18 @@ namespace {
 
 // Commands that stay out of reach in this system say why in their own words.
 EngineResult<JsonValue> run_attach(Session&, const nlohmann::json&) {
-    return zendral_base::fail(EngineError::message(
-        "ATTACH is not available yet: raster images and PDF/DWF/DGN underlays can't be shown yet"));
+    return zendral_base::fail(
+        EngineError::message(UserText("ATTACH is not available yet: raster images and PDF/DWF/DGN "
+                                      "underlays can't be shown yet")));
 }
 EngineResult<JsonValue> run_share(Session&, const nlohmann::json&) {
-    return zendral_base::fail(
-        EngineError::message("SHARE is not available yet: there is no online service to share "
-                             "through; EXPORT or PUBLISH the drawing and send the file"));
+    return zendral_base::fail(EngineError::message(
+        UserText("SHARE is not available yet: there is no online service to share "
+                 "through; EXPORT or PUBLISH the drawing and send the file")));
 }
 EngineResult<JsonValue> run_3dorbit(Session&, const nlohmann::json&) {
     return zendral_base::fail(EngineError::message(
-        "3DORBIT is not available yet: Vantor CAD draws in 2D (plan view) only"));
+        UserText("3DORBIT is not available yet: Vantor CAD draws in 2D (plan view) only")));
 }
 
 } // namespace

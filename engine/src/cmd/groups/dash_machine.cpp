@@ -224,13 +224,13 @@ EngineResult<Step> DashGroupM::name_given(Session& session, const Input& in) {
         }
         if (!text) return Step::Continue;
         if (!valid_name(*text)) {
-            session.echo(in_quotes(*text) + " is not a valid group name.");
+            session.echo(UserText("\"{name}\" is not a valid group name.", {{"name", *text}}));
             return Step::Continue;
         }
         const Drawing* d = drawing_now(session);
         if (d == nullptr) return fail(EngineError::no_document());
         if (find(*d, *text)) {
-            session.echo("A group named " + in_quotes(*text) + " already exists.");
+            session.echo(UserText("A group named \"{name}\" already exists.", {{"name", *text}}));
             return Step::Continue;
         }
         group = *text;
@@ -242,7 +242,7 @@ EngineResult<Step> DashGroupM::name_given(Session& session, const Input& in) {
     if (d == nullptr) return fail(EngineError::no_document());
     const auto i = find(*d, *text);
     if (!i) {
-        session.echo("No group named " + in_quotes(*text) + ".");
+        session.echo(UserText("No group named \"{name}\".", {{"name", *text}}));
         return Step::Continue;
     }
     group = d->groups[*i].name;
@@ -275,7 +275,8 @@ EngineResult<Step> DashGroupM::named(Session& session) {
         const std::size_t chosen[] = {*i};
         auto names = ungroup(session, chosen);
         if (!names) return fail(names.error());
-        for (const std::string& n : *names) session.echo("Group " + n + " ungrouped.");
+        for (const std::string& n : *names)
+            session.echo(UserText("Group {name} ungrouped.", {{"name", n}}));
         return Step::Done;
     }
     }
@@ -313,8 +314,8 @@ Step DashGroupM::selected(Session& session, const std::vector<Handle>& handles) 
             group ? std::optional<std::string_view>(*group) : std::nullopt;
         auto made = create(session, name, description, true, handles);
         if (!made) return said(made.error());
-        session.echo("Group " + *made + " created with " + std::to_string(handles.size()) +
-                     " object(s).");
+        session.echo(UserText("Group {name} created with {n} object(s).",
+                              {{"name", *made}, {"n", std::to_string(handles.size())}}));
         return Step::Done;
     }
     auto i = index(session);
@@ -322,13 +323,15 @@ Step DashGroupM::selected(Session& session, const std::vector<Handle>& handles) 
     if (option == Option::Add) {
         auto added = add_members(session, *i, handles);
         if (!added) return said(added.error());
-        session.echo(std::to_string(*added) + " object(s) added.");
+        session.echo(UserText("{n} object(s) added.", {{"n", std::to_string(*added)}}));
         return Step::Done;
     }
     auto removed = remove_members(session, *i, handles);
     if (!removed) return said(removed.error());
-    session.echo(removed->deleted ? std::string("The group has no objects left and was deleted.")
-                                  : std::to_string(removed->removed) + " object(s) removed.");
+    if (removed->deleted)
+        session.echo(UserText("The group has no objects left and was deleted."));
+    else
+        session.echo(UserText("{n} object(s) removed.", {{"n", std::to_string(removed->removed)}}));
     return Step::Done;
 }
 
@@ -346,7 +349,8 @@ EngineResult<Step> DashGroupM::new_name(Session& session, const Input& in) {
         session.echo(done.error().text());
         return Step::Continue;
     }
-    session.echo("Group " + group.value_or("") + " renamed to " + *text + ".");
+    session.echo(UserText("Group {name} renamed to {new_name}.",
+                          {{"name", group.value_or("")}, {"new_name", *text}}));
     return Step::Done;
 }
 
@@ -369,8 +373,8 @@ EngineResult<Step> DashGroupM::position(Session& session, const Input& in) {
     const std::size_t n = members(session);
     const std::optional<double> v = whole(*text);
     if (!v || *v >= static_cast<double>(n)) {
-        session.echo("Requires a whole number between 0 and " + std::to_string(n == 0 ? 0 : n - 1) +
-                     ".");
+        session.echo(UserText("Requires a whole number between 0 and {most}.",
+                              {{"most", std::to_string(n == 0 ? 0 : n - 1)}}));
         return Step::Continue;
     }
     if (stage == Stage::FirstPosition) {
@@ -392,7 +396,8 @@ EngineResult<Step> DashGroupM::count(Session& session, const Input& in) {
         const std::size_t most = n > from ? n - from : 0;
         const std::optional<double> v = whole(*text);
         if (!v || *v < 1.0 || *v > static_cast<double>(most)) {
-            session.echo("Requires a whole number between 1 and " + std::to_string(most) + ".");
+            session.echo(UserText("Requires a whole number between 1 and {most}.",
+                                  {{"most", std::to_string(most)}}));
             return Step::Continue;
         }
         moved = static_cast<std::size_t>(*v);

@@ -120,13 +120,13 @@ EngineResult<Step> GroupM::input(Session& session, Input in) {
             return Step::Continue;
         }
         if (!valid_name(typed)) {
-            session.echo("\"" + typed + "\" is not a valid group name.");
+            session.echo(UserText("\"{name}\" is not a valid group name.", {{"name", typed}}));
             return Step::Continue;
         }
         const Drawing* d = drawing_of(session);
         if (!d) return fail(EngineError::no_document());
         if (find(*d, typed)) {
-            session.echo("A group named \"" + typed + "\" already exists.");
+            session.echo(UserText("A group named \"{name}\" already exists.", {{"name", typed}}));
             return Step::Continue;
         }
         group_name = typed;
@@ -155,9 +155,11 @@ void GroupM::finish(Session& session, const std::vector<Handle>& handles) {
     }
     const std::string count = std::to_string(handles.size());
     if (!made->empty() && made->front() == '*') {
-        session.echo("Unnamed group " + *made + " created with " + count + " object(s).");
+        session.echo(UserText("Unnamed group {name} created with {n} object(s).",
+                              {{"name", *made}, {"n", count}}));
     } else {
-        session.echo("Group \"" + *made + "\" created with " + count + " object(s).");
+        session.echo(UserText("Group \"{name}\" created with {n} object(s).",
+                              {{"name", *made}, {"n", count}}));
     }
 }
 

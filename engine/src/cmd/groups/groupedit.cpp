@@ -175,8 +175,10 @@ EngineResult<Step> GroupEditM::input(Session& session, Input in) {
         session.set_selection({});
         const std::optional<std::size_t> g = picked_group(d->groups, picked->handles);
         if (!g) {
-            session.echo(picked->handles.empty() ? "0 found"
-                                                 : "The object is not a member of any group.");
+            if (picked->handles.empty())
+                session.echo(UserText("0 found"));
+            else
+                session.echo(UserText("The object is not a member of any group."));
             return Step::Continue;
         }
         chosen(session, *g);
@@ -194,7 +196,7 @@ EngineResult<Step> GroupEditM::input(Session& session, Input in) {
             chosen(session, *i);
             return Step::Continue;
         }
-        session.echo("No group named \"" + typed + "\".");
+        session.echo(UserText("No group named \"{name}\".", {{"name", typed}}));
         return Step::Continue;
     }
     case Stage::Choosing:
@@ -224,16 +226,18 @@ EngineResult<Step> GroupEditM::input(Session& session, Input in) {
         if (stage == Stage::Adding) {
             auto added = add_members(session, *at, handles);
             if (!added) return fail(added.error());
-            session.echo(std::to_string(*added) + " object(s) added to group " + group + ".");
+            session.echo(UserText("{n} object(s) added to group {name}.",
+                                  {{"n", std::to_string(*added)}, {"name", group}}));
             return Step::Done;
         }
         auto removed = remove_members(session, *at, handles);
         if (!removed) return fail(removed.error());
         if (removed->deleted) {
-            session.echo("Group " + group + " has no objects left and was deleted.");
+            session.echo(
+                UserText("Group {name} has no objects left and was deleted.", {{"name", group}}));
         } else {
-            session.echo(std::to_string(removed->removed) + " object(s) removed from group " +
-                         group + ".");
+            session.echo(UserText("{n} object(s) removed from group {name}.",
+                                  {{"n", std::to_string(removed->removed)}, {"name", group}}));
         }
         return Step::Done;
     }
@@ -250,7 +254,8 @@ EngineResult<Step> GroupEditM::input(Session& session, Input in) {
             session.echo(renamed.error().text());
             return Step::Continue;
         }
-        session.echo("Group " + group + " renamed to " + typed + ".");
+        session.echo(UserText("Group {name} renamed to {new_name}.",
+                              {{"name", group}, {"new_name", typed}}));
         return Step::Done;
     }
     }

@@ -30,7 +30,6 @@ using zendral_model::Handle;
 namespace {
 
 constexpr std::string_view kBadValue = "`value` must be 0, 1, 2 or 3";
-constexpr std::string_view kBadTyped = "Requires an integer between 0 and 3.";
 
 // A decimal text with an optional leading "+" and nothing else, surrounding
 // white space aside; none when it is anything else or does not fit 64 bits.
@@ -140,7 +139,7 @@ EngineResult<Step> PickstyleM::input(Session& session, Input in) {
     json args = json::object();
     args["value"] = typed->text;
     if (!run(session, args)) {
-        session.echo(std::string(kBadTyped));
+        session.echo(UserText("Requires an integer between 0 and 3."));
         return Step::Continue;
     }
     return Step::Done;

@@ -156,8 +156,10 @@ EngineResult<Step> UngroupM::input(Session& session, Input in) {
         session.set_selection({});
         std::optional<std::size_t> group = picked_group(d->groups, picked->handles);
         if (!group) {
-            session.echo(picked->handles.empty() ? "0 found"
-                                                 : "The object is not a member of any group.");
+            if (picked->handles.empty())
+                session.echo(UserText("0 found"));
+            else
+                session.echo(UserText("The object is not a member of any group."));
             return Step::Continue;
         }
         return done(session, {*group});
@@ -173,14 +175,15 @@ EngineResult<Step> UngroupM::input(Session& session, Input in) {
     const Drawing* d = drawing_of(session);
     if (!d) return fail(EngineError::no_document());
     if (std::optional<std::size_t> i = find(*d, typed)) return done(session, {*i});
-    session.echo("No group named \"" + typed + "\".");
+    session.echo(UserText("No group named \"{name}\".", {{"name", typed}}));
     return Step::Continue;
 }
 
 EngineResult<Step> UngroupM::done(Session& session, const std::vector<std::size_t>& indices) {
     auto removed = ungroup(session, indices);
     if (!removed) return fail(removed.error());
-    for (const std::string& n : *removed) session.echo("Group " + n + " ungrouped.");
+    for (const std::string& n : *removed)
+        session.echo(UserText("Group {name} ungrouped.", {{"name", n}}));
     return Step::Done;
 }
 

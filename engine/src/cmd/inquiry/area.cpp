@@ -297,8 +297,10 @@ Step AreaM::measured(Session& session, Measure m) {
     session.echo(area_text(session, m.area, m.perimeter));
     if (mode == Mode::None) return Step::Done;
     total = mode == Mode::Add ? total + m.area : total - m.area;
-    session.echo(std::isfinite(total) ? "Total area = " + fmt_d(session, total)
-                                      : std::string(detail::kTooLargeToShow));
+    if (std::isfinite(total))
+        session.echo(UserText("Total area = {area}", {{"area", fmt_d(session, total)}}));
+    else
+        session.echo(UserText("The result is too large to show."));
     return Step::Continue;
 }
 
@@ -339,7 +341,7 @@ EngineResult<Step> AreaM::corner_input(Session& session, Input input) {
         } else if (k->text == "Subtract area") {
             mode = Mode::Subtract;
         } else {
-            session.echo(k->text + ": not available yet");
+            session.echo(UserText("{option}: not available yet", {{"option", k->text}}));
         }
         return Step::Continue;
     }

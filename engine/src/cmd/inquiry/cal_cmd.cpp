@@ -108,7 +108,7 @@ class CalM final : public Interactive {
         if (text.empty()) return Step::Done;
         auto value = calc::eval_val(text, json::object());
         if (!value) {
-            session.echo("CAL: " + value.error());
+            session.echo(UserText("CAL: {error}", {{"error", value.error()}}));
             return Step::Done;
         }
         session.echo(value->text());
@@ -166,7 +166,8 @@ class PickM final : public Interactive {
             points_.push_back(picked->p);
             if (points_.size() < calc::Pick::count(*mode_)) return Step::Continue;
             auto value = calc::Pick::value(*mode_, points_);
-            session.echo("VeredAzuz: " + (value ? value->text() : value.error()));
+            session.echo(UserText("VeredAzuz: {result}",
+                                  {{"result", value ? value->text() : value.error()}}));
             return Step::Done;
         }
         if (const auto* keyword = std::get_if<Input::Keyword>(&in.v)) {

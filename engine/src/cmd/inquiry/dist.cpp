@@ -125,8 +125,10 @@ Prompt DistM::prompt(const Session&) {
 void DistM::echo_total(Session& session) const {
     const auto model = model_path();
     const double total = model ? running_total(*model) : running_total(*path);
-    session.echo(std::isfinite(total) ? "Distance = " + fmt_d(session, total)
-                                      : std::string(detail::kTooLargeToShow));
+    if (std::isfinite(total))
+        session.echo(UserText("Distance = {distance}", {{"distance", fmt_d(session, total)}}));
+    else
+        session.echo(UserText("The result is too large to show."));
 }
 
 EngineResult<Step> DistM::input(Session& session, Input input) {
@@ -180,7 +182,7 @@ EngineResult<Step> DistM::typed_length(Session& session, Input input) {
         record = ViewportPoint{m, last.viewport, last.scale};
     }
     if (!std::isfinite(picked.x) || !std::isfinite(picked.y))
-        return fail(EngineError::invalid_params("dist", "the next point is too large"));
+        return fail(EngineError::invalid_params("dist", UserText("the next point is too large")));
     path->push_back(picked);
     records.push_back(record);
     echo_total(session);
@@ -213,7 +215,7 @@ EngineResult<Step> DistM::multiple(Session& session, Input input) {
     } else if (k->text == "Length") {
         length = true;
     } else {
-        session.echo(k->text + ": not available yet");
+        session.echo(UserText("{option}: not available yet", {{"option", k->text}}));
     }
     return Step::Continue;
 }

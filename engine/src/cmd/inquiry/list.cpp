@@ -201,7 +201,8 @@ void echo_listings(Session& session, const std::vector<zendral_model::Handle>& h
     for (zendral_model::Handle h : handles) {
         const std::optional<std::string> text = listing(session, h, left);
         if (!text) {
-            session.echo("*Listing stopped*: " + too_long_text() + ".");
+            session.echo(UserText("*Listing stopped*: the listing is longer than {n} characters.",
+                                  {{"n", std::to_string(kMaxListing)}}));
             return;
         }
         left -= text->size();

@@ -164,7 +164,8 @@ EngineResult<std::vector<HatchLoop>> step(const std::vector<HatchLoop>& acc, con
     auto combined = combine(acc, b, op);
     if (!combined) return fail(combined.error());
     if (std::holds_alternative<BoundariesMeet>(*combined))
-        return fail(EngineError::message(kOverlapMessage));
+        return fail(EngineError::message(
+            UserText("Combining regions whose boundaries overlap is not available yet.")));
     return std::get<std::vector<HatchLoop>>(std::move(*combined));
 }
 
@@ -257,8 +258,9 @@ EngineResult<bool> boundaries_meet(const Rings& a, const Rings& b, double tolera
 EngineResult<Combined> combine(const std::vector<HatchLoop>& a, const Region& b, Op op) {
     const Region ra{a};
     if (!finite(ra) || !finite(b))
-        return fail(EngineError::message("A region with coordinates that are not finite can't be "
-                                         "combined."));
+        return fail(
+            EngineError::message(UserText("A region with coordinates that are not finite can't be "
+                                          "combined.")));
     const double tol = combine_tolerance(ra, b);
     auto pa = tessellate(ra, tol);
     if (!pa) return fail(pa.error());

@@ -58,7 +58,7 @@ class ApploadM final : public Interactive {
 
         auto src = source(json{{"path", std::string(path)}});
         if (!src) {
-            session.echo(std::string(path) + std::string(kCantRead));
+            session.echo(UserText("{file}: can't read the file", {{"file", std::string(path)}}));
             return Step::Done;
         }
         if (auto loaded = load_or_keep(session, src->first, src->second, false); !loaded)

@@ -40,10 +40,6 @@ bool blend_is_smooth_word(std::string_view text) {
     return true;
 }
 
-const char* blend_continuity_name(bool smooth) {
-    return smooth ? "Smooth" : "Tangent";
-}
-
 } // namespace
 
 std::optional<curves::PointDir> curve_end(const EntityKind& kind, Vec2 pick) {
@@ -108,7 +104,7 @@ EngineResult<JsonValue> run_blend(Session& session, const json& args) {
 
 EngineResult<Step> BlendM::begin(Session& session) {
     session.set_selection({});
-    session.echo(std::string("Continuity = ") + blend_continuity_name(smooth));
+    session.echo(smooth ? UserText("Continuity = Smooth") : UserText("Continuity = Tangent"));
     return Step::Continue;
 }
 

@@ -113,10 +113,13 @@ EngineResult<Step> LengthenM::measure(Session& session, const Input& in) {
         if (!m) {
             session.echo(UserText("Cannot measure that object."));
         } else if (m->angle) {
-            session.echo("Current length: " + len_fixed(m->length, 4) + ", included angle: " +
-                         len_fixed(*m->angle * 180.0 / 3.141592653589793, 0));
+            session.echo(
+                UserText("Current length: {length}, included angle: {angle}",
+                         {{"length", len_fixed(m->length, 4)},
+                          {"angle", len_fixed(*m->angle * 180.0 / 3.141592653589793, 0)}}));
         } else {
-            session.echo("Current length: " + len_fixed(m->length, 4));
+            session.echo(
+                UserText("Current length: {length}", {{"length", len_fixed(m->length, 4)}}));
         }
         return Step::Continue;
     }

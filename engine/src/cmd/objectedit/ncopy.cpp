@@ -177,7 +177,8 @@ EngineResult<Step> NcopyM::input(Session& session, Input in) {
             if (!leaves) return fail(leaves.error());
             std::optional<NcopyLeaf> leaf = nearest_leaf(*leaves, point->p);
             if (!leaf) return fail(other(UserText("Nothing nested there.")));
-            session.echo(std::string("Nested object: ") + leaf->kind.type_name());
+            session.echo(
+                UserText("Nested object: {type}", {{"type", std::string(leaf->kind.type_name())}}));
             if (picked.size() < kNcopyMaxLeaves) picked.push_back(std::move(*leaf));
             return Step::Continue;
         }

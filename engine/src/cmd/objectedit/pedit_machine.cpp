@@ -308,7 +308,7 @@ EngineResult<Step> PeditM::join_input(Session& session, const Input& in) {
     snapshot(session);
     auto joined = pedit_join(session, *target, chosen->handles, 0.0);
     if (!joined) return fail(joined.error());
-    session.echo(std::to_string(*joined) + " segments added to polyline");
+    session.echo(UserText("{n} segments added to polyline", {{"n", std::to_string(*joined)}}));
     session.set_selection({*target});
     state = PeditState::MainOption;
     return Step::Continue;

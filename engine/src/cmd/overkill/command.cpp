@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::string_view kCommand = "overkill";
 constexpr const char* kRangeMessage = "tolerance must be a number from 0 to 1000000";
-constexpr const char* kInvalidKeyword = "Invalid option keyword.";
 
 std::string ok_lower(std::string_view text) {
     std::string out(text);
@@ -261,7 +260,7 @@ EngineResult<Step> OverkillM::option(Session& session, const Input& in) {
             return Step::Continue;
         }
     }
-    return fail(EngineError::message(kInvalidKeyword));
+    return fail(EngineError::message(UserText("Invalid option keyword.")));
 }
 
 EngineResult<Step> OverkillM::ignore(const Input& in) {
@@ -280,7 +279,7 @@ EngineResult<Step> OverkillM::ignore(const Input& in) {
     } else if (const std::optional<std::size_t> p = ok_property(*word)) {
         opts.ignore[*p] = !opts.ignore[*p];
     } else {
-        return fail(EngineError::message(kInvalidKeyword));
+        return fail(EngineError::message(UserText("Invalid option keyword.")));
     }
     return Step::Continue;
 }
@@ -294,7 +293,8 @@ EngineResult<Step> OverkillM::tolerance(const Input& in) {
     const std::optional<std::string> text = answer_text(in);
     const std::optional<double> v = text ? units::parse_distance(*text) : std::nullopt;
     if (!v) return fail(EngineError::message(UserText("Requires a number.")));
-    if (!ok_tolerance_in_range(*v)) return fail(EngineError::message(kRangeMessage));
+    if (!ok_tolerance_in_range(*v))
+        return fail(EngineError::message(UserText("tolerance must be a number from 0 to 1000000")));
     opts.tolerance = *v;
     state = State::Options;
     return Step::Continue;
@@ -312,7 +312,7 @@ EngineResult<Step> OverkillM::yes_no(const Input& in) {
         } else if (word && (*word == "n" || *word == "no")) {
             *flag = false;
         } else {
-            return fail(EngineError::message(kInvalidKeyword));
+            return fail(EngineError::message(UserText("Invalid option keyword.")));
         }
     }
     state = State::Options;

@@ -106,7 +106,7 @@ EngineResult<Step> DashPlot::begin(Session& session) {
         file_default = stem;
     }
     file_default += "-" + layout + "." + page_output(page);
-    session.echo("Plotting " + layout + ".");
+    session.echo(UserText("Plotting {layout}.", {{"layout", layout}}));
     return Step::Continue;
 }
 
@@ -184,7 +184,9 @@ EngineResult<void> DashPlot::answer_paper(const std::string& text) {
         return {};
     }
     const auto* paper = zendral_render::paper::paper_size(text);
-    if (paper == nullptr) return fail(EngineError::message("Unknown paper size " + text + "."));
+    if (paper == nullptr)
+        return fail(
+            EngineError::message(UserText("Unknown paper size {paper}.", {{"paper", text}})));
     page.paper = std::string(paper->name);
     page.widthMm = paper->width_mm;
     page.heightMm = paper->height_mm;
@@ -308,8 +310,9 @@ EngineResult<Step> DashPlot::input(Session& session, Input in) {
         // writes says it itself when its file is written.
         const json& made = plotted->get();
         if (made.is_object() && made.contains("path") && made["path"].is_string())
-            session.echo("Plotted " + made.value("layout", layout) + " to " +
-                         made["path"].get<std::string>());
+            session.echo(UserText("Plotted {layout} to {file}",
+                                  {{"layout", made.value("layout", layout)},
+                                   {"file", made["path"].get<std::string>()}}));
         return Step::Done;
     }
     case At::Corner1:

@@ -23,10 +23,8 @@ using zendral_model::plotter::PlotterConfig;
 using Stage = PlotterManagerM::Stage;
 namespace utf8 = zendral_base::utf8;
 
-constexpr std::string_view kPmmRequiresName = "Requires a name.";
-
-EngineError pmm_say(std::string text) {
-    return EngineError::message(std::move(text));
+EngineError pmm_requires_name() {
+    return EngineError::message(UserText("Requires a name."));
 }
 
 // The runner's answer; its invalid-parameters error becomes the bare message.
@@ -34,7 +32,8 @@ EngineResult<JsonValue> pmm_run(Session& session, const json& args) {
     auto result = run_plottermanager(session, args);
     if (result) return result;
     if (const auto* invalid = std::get_if<EngineError::InvalidParams>(&result.error().v))
-        return fail(pmm_say(invalid->message));
+        return fail(invalid->said ? EngineError::message(*invalid->said)
+                                  : EngineError::message(invalid->message));
     return result;
 }
 
@@ -122,14 +121,16 @@ EngineResult<Step> PlotterManagerM::input(Session& session, Input in) {
                 return Step::Continue;
             }
         } else if (!std::holds_alternative<Input::Enter>(in.v)) {
-            return fail(pmm_say("Invalid option keyword."));
+            return fail(EngineError::message(UserText("Invalid option keyword.")));
         }
         list(session);
         return Step::Done;
     }
     case Stage::NewName:
-        if (!typed) return fail(pmm_say(std::string(kPmmRequiresName)));
-        if (find_device(*typed)) return fail(pmm_say("Plotter \"" + *typed + "\" already exists."));
+        if (!typed) return fail(pmm_requires_name());
+        if (find_device(*typed))
+            return fail(EngineError::message(
+                UserText("Plotter \"{name}\" already exists.", {{"name", *typed}})));
         device = *typed;
         stage = Stage::NewOutput;
         return Step::Continue;
@@ -138,42 +139,44 @@ EngineResult<Step> PlotterManagerM::input(Session& session, Input in) {
                                           {"name", device},
                                           {"output", typed ? *typed : std::string("pdf")}});
         if (!made) return fail(made.error());
-        session.echo("Plotter \"" + device + "\" created.");
+        session.echo(UserText("Plotter \"{name}\" created.", {{"name", device}}));
         return Step::Done;
     }
     case Stage::DeleteName: {
-        if (!typed) return fail(pmm_say(std::string(kPmmRequiresName)));
+        if (!typed) return fail(pmm_requires_name());
         auto deleted = pmm_run(session, json{{"action", "delete"}, {"name", *typed}});
         if (!deleted) return fail(deleted.error());
         const json& answer = deleted->get();
         const json* name =
             answer.is_object() && answer.contains("deleted") ? &answer["deleted"] : nullptr;
         session.echo(
-            "Plotter \"" +
-            (name != nullptr && name->is_string() ? name->get<std::string>() : std::string()) +
-            "\" deleted.");
+            UserText("Plotter \"{name}\" deleted.",
+                     {{"name", name != nullptr && name->is_string() ? name->get<std::string>()
+                                                                    : std::string()}}));
         return Step::Done;
     }
     case Stage::PaperPlotter: {
-        if (!typed) return fail(pmm_say(std::string(kPmmRequiresName)));
+        if (!typed) return fail(pmm_requires_name());
         const std::optional<PlotterConfig> found = find_device(*typed);
-        if (!found) return fail(pmm_say("Plotter \"" + *typed + "\" not found."));
+        if (!found)
+            return fail(EngineError::message(
+                UserText("Plotter \"{name}\" not found.", {{"name", *typed}})));
         if (is_builtin(found->name))
-            return fail(
-                pmm_say("\"" + found->name + "\" is built in; create a new plotter first."));
+            return fail(EngineError::message(UserText(
+                "\"{name}\" is built in; create a new plotter first.", {{"name", found->name}})));
         device = found->name;
         stage = Stage::PaperName;
         return Step::Continue;
     }
     case Stage::PaperName:
-        if (!typed) return fail(pmm_say(std::string(kPmmRequiresName)));
+        if (!typed) return fail(pmm_requires_name());
         paper = *typed;
         stage = Stage::PaperSize;
         return Step::Continue;
     case Stage::PaperSize: {
-        if (!typed) return fail(pmm_say(std::string(kPmmRequiresName)));
+        if (!typed) return fail(pmm_requires_name());
         const std::optional<std::pair<double, double>> size = pmm_size(*typed);
-        if (!size) return fail(pmm_say("Enter width,height in mm."));
+        if (!size) return fail(EngineError::message(UserText("Enter width,height in mm.")));
         auto set = pmm_run(session, json{{"action", "set"},
                                          {"name", device},
                                          {"paper",
@@ -181,7 +184,8 @@ EngineResult<Step> PlotterManagerM::input(Session& session, Input in) {
                                            {"width", pmm_number(size->first)},
                                            {"height", pmm_number(size->second)}}}});
         if (!set) return fail(set.error());
-        session.echo("Paper \"" + paper + "\" added to \"" + device + "\".");
+        session.echo(UserText("Paper \"{paper}\" added to \"{name}\".",
+                              {{"paper", paper}, {"name", device}}));
         return Step::Done;
     }
     }

@@ -291,7 +291,10 @@ void MatchPropM::echo_settings(Session& session) {
         if (!listed.empty()) listed += ' ';
         listed += label(f.name);
     }
-    session.echo("Current active settings: " + (listed.empty() ? std::string("None") : listed));
+    if (listed.empty())
+        session.echo(UserText("Current active settings: None"));
+    else
+        session.echo(UserText("Current active settings: {settings}", {{"settings", listed}}));
 }
 
 EngineResult<Step> MatchPropM::begin(Session& session) {

@@ -125,7 +125,8 @@ void DashLinetype::list(Session& session) {
 EngineResult<Step> DashLinetype::begin(Session& session) {
     auto state = session.state();
     if (!state) return fail(state.error());
-    session.echo("Current linetype: \"" + current_linetype(*(*state)->drawing) + "\"");
+    session.echo(
+        UserText("Current linetype: \"{name}\"", {{"name", current_linetype(*(*state)->drawing)}}));
     return Step::Continue;
 }
 
@@ -215,7 +216,9 @@ EngineResult<Step> DashLinetype::from_file(Session& session, const std::string& 
     std::vector<Linetype> chosen = linfile::read(text, names, report);
     for (const std::string& w : report.warnings) session.echo(w);
     const std::size_t shown = report.warnings.size();
-    if (chosen.empty()) session.echo("No linetype matching " + names + " in " + path + ".");
+    if (chosen.empty())
+        session.echo(UserText("No linetype matching {names} in {file}.",
+                              {{"names", names}, {"file", path}}));
 
     auto state = session.state();
     if (!state) return fail(state.error());
@@ -230,7 +233,8 @@ EngineResult<Step> DashLinetype::from_file(Session& session, const std::string& 
         linfile::put(**drawing, lt, false, report);
     }
     for (std::size_t i = shown; i < report.warnings.size(); ++i) session.echo(report.warnings[i]);
-    for (const std::string& name : report.added) session.echo("Linetype " + name + " loaded.");
+    for (const std::string& name : report.added)
+        session.echo(UserText("Linetype {name} loaded.", {{"name", name}}));
 
     // Asked about from the back, so in file order.
     std::reverse(pending.begin(), pending.end());
@@ -251,9 +255,9 @@ EngineResult<Step> DashLinetype::from_library(Session& session) {
         if (!loaded) {
             session.echo(loaded.error().text());
         } else if (session.docs[session.current].drawing->linetypes.size() > before) {
-            session.echo("Linetype(s) " + piece + " loaded.");
+            session.echo(UserText("Linetype(s) {names} loaded.", {{"names", piece}}));
         } else {
-            session.echo("Linetype " + piece + " is already loaded.");
+            session.echo(UserText("Linetype {name} is already loaded.", {{"name", piece}}));
         }
     }
     at = At::Option;
@@ -271,7 +275,7 @@ EngineResult<Step> DashLinetype::answer_reload(Session& session, const std::stri
         if (!drawing) return fail(drawing.error()); // the question stays
         linfile::Loaded unshown;
         linfile::put(**drawing, pending.back(), true, unshown);
-        session.echo("Linetype " + pending.back().name + " reloaded.");
+        session.echo(UserText("Linetype {name} reloaded.", {{"name", pending.back().name}}));
     }
     pending.pop_back();
     if (pending.empty()) at = At::Option;

@@ -3,7 +3,10 @@
 // refused new name is asked for again with the runner's own words.
 #include <array>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -65,6 +68,30 @@ std::string refusal_text(const EngineError& e) {
     return e.text();
 }
 
+// "No layer named "x".", whole for each kind that can be renamed.
+UserText no_such_to_rename(std::string_view display, const std::string& name) {
+    std::vector<UserText::Value> v{{"name", name}};
+    if (display == "block") return UserText("No block named \"{name}\".", std::move(v));
+    if (display == "dimension style")
+        return UserText("No dimension style named \"{name}\".", std::move(v));
+    if (display == "layer") return UserText("No layer named \"{name}\".", std::move(v));
+    if (display == "linetype") return UserText("No linetype named \"{name}\".", std::move(v));
+    if (display == "multileader style")
+        return UserText("No multileader style named \"{name}\".", std::move(v));
+    if (display == "text style") return UserText("No text style named \"{name}\".", std::move(v));
+    if (display == "table style") return UserText("No table style named \"{name}\".", std::move(v));
+    if (display == "UCS") return UserText("No UCS named \"{name}\".", std::move(v));
+    return UserText("No view named \"{name}\".", std::move(v));
+}
+
+// "Renaming a material is not available yet.", whole for each kind that
+// cannot be renamed yet.
+UserText rename_not_yet(std::string_view display) {
+    if (display == "material") return UserText("Renaming a material is not available yet.");
+    if (display == "plot style") return UserText("Renaming a plot style is not available yet.");
+    return UserText("Renaming a viewport configuration is not available yet.");
+}
+
 } // namespace
 
 Prompt RenameM::prompt(const Session&) {
@@ -109,8 +136,7 @@ EngineResult<Step> RenameM::input(Session& session, Input in) {
             auto state = session.state();
             if (!state) return fail(state.error());
             if (!exists(*(*state)->drawing, k.table, *name))
-                return fail(EngineError::message("No " + std::string(k.display) + " named \"" +
-                                                 *name + "\"."));
+                return fail(EngineError::message(no_such_to_rename(k.display, *name)));
         }
         old_name = *name;
         at = At::NewName;
@@ -118,7 +144,7 @@ EngineResult<Step> RenameM::input(Session& session, Input in) {
     }
 
     if (k.table.empty()) {
-        session.echo("Renaming a " + std::string(k.display) + " is not available yet.");
+        session.echo(rename_not_yet(k.display));
         return Step::Done;
     }
     const nlohmann::json args{{"table", k.table}, {"from", old_name}, {"to", *name}};

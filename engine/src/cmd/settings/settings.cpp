@@ -332,12 +332,15 @@ EngineResult<Step> SetvarM::input(Session& session, Input in) {
                         zendral_base::utf8::ascii_upper(zendral_base::utf8::trim(t.text));
                     const auto value = sysvars::get(session, wanted);
                     if (!value) {
-                        session.echo("Unknown variable " + wanted +
-                                     ". Type SETVAR ? to list variables.");
+                        session.echo(
+                            UserText("Unknown variable {name}. Type SETVAR ? to list variables.",
+                                     {{"name", wanted}}));
                         return Step::Done;
                     }
                     if (sysvars::is_read_only(wanted)) {
-                        session.echo(wanted + " = " + show_value(session, *value) + " (read only)");
+                        session.echo(
+                            UserText("{name} = {value} (read only)",
+                                     {{"name", wanted}, {"value", show_value(session, *value)}}));
                         return Step::Done;
                     }
                     variable = std::move(wanted);

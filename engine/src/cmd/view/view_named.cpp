@@ -120,6 +120,11 @@ bool chosen(const NamedView& v, const std::vector<std::string>& patterns) {
                        [&](const std::string& p) { return qselect::wildcard(p, v.name); });
 }
 
+// The refusal of the orthographic views (kOrthographic in words).
+UserText orthographic_not_available() {
+    return UserText("Orthographic views are not available yet: Vantor CAD views are 2D.");
+}
+
 } // namespace
 
 bool valid_name(std::string_view name) {
@@ -161,8 +166,8 @@ std::vector<std::string> name_patterns(const json& args) {
 EngineResult<JsonValue> save(Session& s, std::string_view name, std::optional<Window> window,
                              bool layer_snapshot) {
     if (!valid_name(name))
-        return fail(
-            EngineError::message("\"" + std::string(name) + "\" is not a valid view name."));
+        return fail(EngineError::message(
+            UserText("\"{name}\" is not a valid view name.", {{"name", std::string(name)}})));
     auto doc = s.state();
     if (!doc) return fail(doc.error());
     const DocState& d = **doc;
@@ -234,11 +239,13 @@ EngineResult<JsonValue> restore(Session& s, std::string_view raw_name) {
     DocState& d = **doc;
     const NamedView* found = find_view(*d.drawing, name);
     if (found == nullptr)
-        return fail(EngineError::message("Could not find view \"" + name + "\"."));
+        return fail(
+            EngineError::message(UserText("Could not find view \"{name}\".", {{"name", name}})));
     const NamedView v = *found;
     if (!std::isfinite(v.center.x) || !std::isfinite(v.center.y) || !std::isfinite(v.height) ||
         !(v.height > 0.0) || !std::isfinite(v.width))
-        return fail(EngineError::message("View \"" + v.name + "\" has no area."));
+        return fail(
+            EngineError::message(UserText("View \"{name}\" has no area.", {{"name", v.name}})));
 
     // Switching the space and setting the view change the document step by
     // step; a later refusal puts the whole document state back.
@@ -247,7 +254,8 @@ EngineResult<JsonValue> restore(Session& s, std::string_view raw_name) {
         if (auto again = s.state_mut()) **again = before;
         return fail(std::move(e));
     };
-    const EngineError unshowable = EngineError::message("View \"" + v.name + "\" has no area.");
+    const EngineError unshowable =
+        EngineError::message(UserText("View \"{name}\" has no area.", {{"name", v.name}}));
 
     if (!v.layout) {
         if (d.layout && !d.active_viewport_data()) {
@@ -260,8 +268,9 @@ EngineResult<JsonValue> restore(Session& s, std::string_view raw_name) {
     } else {
         const std::string target = target_layout(d, v);
         if (d.drawing->layout(target) == nullptr)
-            return fail(EngineError::message("View \"" + v.name + "\" belongs to layout \"" +
-                                             target + "\", which does not exist."));
+            return fail(EngineError::message(
+                UserText("View \"{name}\" belongs to layout \"{layout}\", which does not exist.",
+                         {{"name", v.name}, {"layout", target}})));
         if (d.layout != target) {
             auto switched = run_layout_set(s, json{{"name", target}});
             if (!switched) return undo_all(switched.error());
@@ -405,7 +414,7 @@ EngineResult<JsonValue> run_view(Session& s, const json& args) {
     case Op::Orthographic:
         break;
     }
-    return fail(EngineError::message(std::string(kOrthographic)));
+    return fail(EngineError::message(orthographic_not_available()));
 }
 
 // --- The typed VIEW ---
@@ -487,7 +496,7 @@ EngineResult<Step> ViewM::input(Session& s, Input in) {
         else if (o == "w" || o == "window")
             stage = Stage::WindowName;
         else if (o == "o" || o == "orthographic") {
-            s.echo(std::string(kOrthographic));
+            s.echo(orthographic_not_available());
             return Step::Done;
         } else
             return fail(invalid_keyword());
@@ -505,7 +514,8 @@ EngineResult<Step> ViewM::input(Session& s, Input in) {
     case Stage::WindowName:
         if (!text || text->empty()) return Step::Done;
         if (!valid_name(*text))
-            return fail(EngineError::message("\"" + *text + "\" is not a valid view name."));
+            return fail(EngineError::message(
+                UserText("\"{name}\" is not a valid view name.", {{"name", *text}})));
         if (stage == Stage::SaveName)
             return finish(save(s, *text, std::nullopt, s.settings.viewLayerSnapshot));
         window_name = *text;

@@ -216,8 +216,6 @@ std::optional<std::vector<zendral_model::VportTile>> config_tiles(const Session&
 
 namespace {
 
-constexpr std::string_view kNoSuchViewport = "No such viewport.";
-
 // The two prompts of the viewport commands that ask for a tile by number.
 bool asks_for_tile(const std::optional<Prompt>& prompt) {
     return prompt && (prompt->message == "Select viewport to join" ||
@@ -245,7 +243,7 @@ EngineResult<void> Session::activate_tile(std::size_t index) {
     DocState& doc = docs[current];
     const auto live = cmd::view::vports::live(doc, canvas_size.x, canvas_size.y);
     if (live.tiles.size() < 2 || index >= live.tiles.size()) {
-        return zendral_base::fail(EngineError::message(std::string(kNoSuchViewport)));
+        return zendral_base::fail(EngineError::message(UserText("No such viewport.")));
     }
     if (index == live.current) return {};
 
@@ -271,7 +269,7 @@ EngineResult<void> Session::click_tile(std::size_t index) {
     if (!has_document()) return zendral_base::fail(EngineError::no_document());
     // Clicks name tiles as the canvas shows them: none outside model space.
     if (index >= model_tiles().size()) {
-        return zendral_base::fail(EngineError::message(std::string(kNoSuchViewport)));
+        return zendral_base::fail(EngineError::message(UserText("No such viewport.")));
     }
     if (asks_for_tile(current_prompt())) {
         return input(Input{Input::Text{std::to_string(index + 1)}});

@@ -30,7 +30,6 @@ using zendral_model::Drawing;
 namespace {
 
 constexpr std::string_view kDashXref = "-xref";
-constexpr std::string_view kInvalidKeyword = "Invalid option keyword.";
 
 enum class Option { List, Reload, Unload, Detach, Bind, Path, Type, Attach };
 
@@ -64,8 +63,9 @@ json outcome_json(const load::Outcome& o) {
                 {"detail", lossy(o.detail)}};
 }
 
-void echo_each(Session& session, const std::vector<std::string>& names, std::string_view done) {
-    for (const std::string& n : names) session.echo("Xref \"" + n + "\" " + std::string(done) + ".");
+void echo_bound(Session& session, const std::vector<std::string>& names) {
+    for (const std::string& n : names)
+        session.echo(UserText("Xref \"{name}\" bound.", {{"name", n}}));
 }
 
 // The definition under its exact key, made private for a change.
@@ -142,7 +142,7 @@ EngineResult<JsonValue> run_dash_xref(Session& session, const json& args) {
             auto doc = session.doc_mut();
             if (!doc) return fail(EngineError::no_document());
             load::unload(**doc, name);
-            session.echo("Xref \"" + name + "\" unloaded.");
+            session.echo(UserText("Xref \"{name}\" unloaded.", {{"name", name}}));
         }
         return JsonValue(json{{"unloaded", names_json(*names)}});
     }
@@ -155,7 +155,7 @@ EngineResult<JsonValue> run_dash_xref(Session& session, const json& args) {
             auto doc = session.doc_mut();
             if (!doc) return fail(EngineError::no_document());
             erased += load::detach(**doc, name);
-            session.echo("Xref \"" + name + "\" detached.");
+            session.echo(UserText("Xref \"{name}\" detached.", {{"name", name}}));
         }
         // The erased references may have been selected.
         session.set_selection({});
@@ -177,7 +177,7 @@ EngineResult<JsonValue> run_dash_xref(Session& session, const json& args) {
         auto doc = session.doc_mut();
         if (!doc) return fail(doc.error());
         **doc = std::move(copy);
-        echo_each(session, *names, "bound");
+        echo_bound(session, *names);
         return JsonValue(json{{"bound", names_json(*names)}});
     }
 
@@ -279,7 +279,7 @@ EngineResult<Step> XrefM::option_input(Session& session, Input in) {
         } else if (const auto* t = std::get_if<Input::Text>(&in.v)) {
             word = option_prompt(session).match_keyword(t->text);
             if (!word) {
-                session.echo(std::string(kInvalidKeyword));
+                session.echo(UserText("Invalid option keyword."));
                 return Step::Continue;
             }
         } else {
@@ -317,7 +317,7 @@ EngineResult<Step> XrefM::option_input(Session& session, Input in) {
         if (!state) return fail(EngineError::no_document());
         std::vector<std::string> chosen = matching(*(*state)->drawing, text);
         if (chosen.empty()) {
-            session.echo("No xref matches \"" + text + "\".");
+            session.echo(UserText("No xref matches \"{name}\".", {{"name", text}}));
             return Step::Done;
         }
         stage = NewPath{std::move(chosen)};

@@ -159,15 +159,17 @@ void list(Session& session, const json* listing) {
             ++count;
         }
     }
-    session.echo("Total xref(s): " + std::to_string(count));
+    session.echo(UserText("Total xref(s): {n}", {{"n", std::to_string(count)}}));
 }
 
 void echo_all(Session& session, const std::vector<load::Outcome>& outcomes) {
     for (const load::Outcome& o : outcomes) {
         if (o.status == XrefStatus::loaded) {
-            session.echo("\"" + o.name + "\" loaded from " + o.detail + ".");
+            session.echo(
+                UserText("\"{name}\" loaded from {path}.", {{"name", o.name}, {"path", o.detail}}));
         } else {
-            session.echo("Xref \"" + o.name + "\" not loaded: " + o.detail + ".");
+            session.echo(UserText("Xref \"{name}\" not loaded: {reason}.",
+                                  {{"name", o.name}, {"reason", o.detail}}));
         }
     }
 }

@@ -51,9 +51,6 @@ const char* confirm_prompt_text(Kind kind) {
     return "Purge object \"{name}\"?";
 }
 
-constexpr std::string_view kInvalidKeyword = "Invalid option keyword.";
-constexpr std::string_view kYesOrNo = "Enter Yes or No.";
-
 std::vector<std::string> all_keywords() {
     std::vector<std::string> out;
     for (const KeywordRow& row : keyword_rows()) out.emplace_back(row.keyword);
@@ -63,10 +60,6 @@ std::vector<std::string> all_keywords() {
 const std::string* keyword(const Input& in) {
     const auto* k = std::get_if<Input::Keyword>(&in.v);
     return k ? &k->text : nullptr;
-}
-
-EngineError message(std::string_view text) {
-    return EngineError::message(std::string(text));
 }
 
 } // namespace
@@ -113,7 +106,7 @@ EngineResult<Step> PurgeM::input(Session& session, Input in) {
     if (std::holds_alternative<Type>(stage)) {
         if (enter) return Step::Done;
         const std::optional<Kind> kind = word ? kind_of(*word) : std::nullopt;
-        if (!kind) return fail(message(kInvalidKeyword));
+        if (!kind) return fail(EngineError::message(UserText("Invalid option keyword.")));
         if (*kind == Kind::ZeroLength || *kind == Kind::EmptyText) return run_kind(*kind, "*");
         if (norm(*word) == "orphaneddata") return run_kind(Kind::Unsupported, "*");
         stage = Names{*kind};
@@ -129,7 +122,7 @@ EngineResult<Step> PurgeM::input(Session& session, Input in) {
 
     if (auto* verify = std::get_if<Verify>(&stage)) {
         if (word && *word == "No") return run_kind(verify->kind, verify->names);
-        if (!enter && !word) return fail(message(kYesOrNo));
+        if (!enter && !word) return fail(EngineError::message(UserText("Enter Yes or No.")));
         std::vector<Kind> kinds;
         if (verify->kind == Kind::All)
             kinds.assign(kAllKinds.begin(), kAllKinds.end());
@@ -141,7 +134,8 @@ EngineResult<Step> PurgeM::input(Session& session, Input in) {
 
     Confirm& c = std::get<Confirm>(stage);
     const bool yes = word && *word == "Yes";
-    if (!yes && !enter && !(word && *word == "No")) return fail(message(kYesOrNo));
+    if (!yes && !enter && !(word && *word == "No"))
+        return fail(EngineError::message(UserText("Enter Yes or No.")));
     if (yes) {
         const std::string name = c.queue.front();
         auto gone = all_or_nothing(session, [&] { return purge_one(session, c.kind, name); });

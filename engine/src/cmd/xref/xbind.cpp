@@ -161,7 +161,6 @@ using load::Sym;
 namespace {
 
 constexpr std::string_view kXbind = "xbind";
-constexpr std::string_view kNoSuchType = "Invalid option keyword.";
 
 std::optional<Sym> type_of(std::string_view word) {
     struct Row {
@@ -247,7 +246,7 @@ EngineResult<JsonValue> run_xbind(Session& session, const json& args) {
     auto doc = session.doc_mut();
     if (!doc) return fail(doc.error());
     **doc = std::move(copy);
-    session.echo(std::to_string(bound.size()) + " symbol(s) bound.");
+    session.echo(UserText("{n} symbol(s) bound.", {{"n", std::to_string(bound.size())}}));
     return JsonValue(json{{"bound", std::move(bound)}});
 }
 
@@ -280,7 +279,8 @@ EngineResult<Step> XbindM::input(Session& session, Input in) {
         else if (word == "LAyer") type = "layer";
         else if (word == "LType") type = "linetype";
         else if (word == "Style") type = "style";
-        else session.echo(std::string(kNoSuchType));
+        else
+            session.echo(UserText("Invalid option keyword."));
         return Step::Continue;
     }
 

@@ -31,19 +31,6 @@ using Stage = SplineditM::Stage;
 
 namespace {
 
-constexpr std::string_view kInvalidSelection = "*Invalid selection*";
-constexpr std::string_view kNotSpline = "Object selected is not a spline.";
-constexpr std::string_view kErased = "The spline was erased.";
-constexpr std::string_view kNoSpline = "No spline.";
-constexpr std::string_view kBadKeyword = "Invalid option keyword.";
-constexpr std::string_view kNeedPrecision = "Requires an integer between 0 and 99.";
-constexpr std::string_view kNoFitData = "The spline has no fit data.";
-constexpr std::string_view kNeedTangentPoint = "The tangent needs a point away from the end point.";
-constexpr std::string_view kNeedTolerance = "Requires a non-negative fit tolerance.";
-constexpr std::string_view kNoControl = "The spline has no control points.";
-constexpr std::string_view kNeedWeight = "Requires a positive weight.";
-constexpr std::string_view kNeedWhole = "Requires a whole number.";
-
 constexpr Accept kEnterOnly{.enter = true};
 constexpr Accept kPointOrEnter{.point = true, .enter = true};
 constexpr Accept kNumberOrEnter{.number = true, .enter = true};
@@ -105,10 +92,6 @@ std::string fixed4(double v) {
     char text[64];
     std::snprintf(text, sizeof text, "%.4f", v);
     return text;
-}
-
-EngineError said(std::string_view text) {
-    return other(text);
 }
 
 // The prompt's keywords are written with their abbreviations in capitals.
@@ -275,7 +258,7 @@ Prompt SplineditM::prompt(const Session& session) {
 // --- Edits ---
 
 EngineResult<void> SplineditM::apply(Session& session, nlohmann::json args) {
-    if (!spline_) return fail(said(kNoSpline));
+    if (!spline_) return fail(other(UserText("No spline.")));
     auto before = curves::entity(session, *spline_);
     if (!before) return fail(before.error());
     if (args.is_object()) args["handle"] = spline_->hex();
@@ -314,7 +297,7 @@ EngineResult<Step> SplineditM::undo(Session& session) {
 
 EngineResult<Step> SplineditM::input(Session& session, Input in) {
     if (!spline_) return pick(session, in);
-    if (!stored(session)) return fail(said(kErased));
+    if (!stored(session)) return fail(other(UserText("The spline was erased.")));
     return level(session, in);
 }
 
@@ -324,10 +307,10 @@ EngineResult<Step> SplineditM::pick(Session& session, const Input& in) {
     const Vec2* at = r.at();
     if (!at) return Step::Continue;
     const std::optional<Handle> hit = curves::pick_at(session, *at);
-    if (!hit) return fail(said(kInvalidSelection));
+    if (!hit) return fail(other(UserText("*Invalid selection*")));
     auto e = curves::entity(session, *hit);
     if (!e) return fail(e.error());
-    if (!e->kind.get<Spline>()) return fail(said(kNotSpline));
+    if (!e->kind.get<Spline>()) return fail(other(UserText("Object selected is not a spline.")));
     spline_ = *hit;
     session.set_selection({*hit});
     stage_ = Stage::Main;
@@ -380,7 +363,8 @@ EngineResult<Step> SplineditM::main_level(Session& session, const Input& in) {
         long precision = 10;
         if (r.typed) {
             const std::optional<double> v = number(r);
-            if (!v || *v < 0.0 || *v > 99.0) return fail(said(kNeedPrecision));
+            if (!v || *v < 0.0 || *v > 99.0)
+                return fail(other(UserText("Requires an integer between 0 and 99.")));
             precision = std::lround(*v); // halves away from zero
         }
         if (auto done = apply(session, {{"option", "polyline"}, {"precision", precision}}); !done)
@@ -404,7 +388,7 @@ EngineResult<Step> SplineditM::main_level(Session& session, const Input& in) {
     }
     if (r.is("f", "fit data")) {
         if (stored(session)->fit.empty()) {
-            session.echo(std::string(kNoFitData));
+            session.echo(UserText("The spline has no fit data."));
         } else {
             stage_ = Stage::FitData;
         }
@@ -426,7 +410,7 @@ EngineResult<Step> SplineditM::main_level(Session& session, const Input& in) {
         return Step::Continue;
     }
     if (r.is("u", "undo")) return undo(session);
-    return fail(said(kBadKeyword));
+    return fail(other(UserText("Invalid option keyword.")));
 }
 
 EngineResult<Step> SplineditM::fit_level(Session& session, const Input& in) {
@@ -463,7 +447,7 @@ EngineResult<Step> SplineditM::fit_level(Session& session, const Input& in) {
                 stage_ = Stage::StartTangent;
             }
         } else {
-            return fail(said(kBadKeyword));
+            return fail(other(UserText("Invalid option keyword.")));
         }
         return Step::Continue;
 
@@ -471,7 +455,7 @@ EngineResult<Step> SplineditM::fit_level(Session& session, const Input& in) {
     case Stage::FitDeletePick:
         if (const Vec2* at = r.at()) {
             const std::optional<std::size_t> i = nearest(s.fit, *at);
-            if (!i) return fail(said(kNoFitData));
+            if (!i) return fail(other(UserText("The spline has no fit data.")));
             if (stage_ == Stage::FitDeletePick)
                 return apply_here(session, {{"option", "fitdelete"}, {"index", *i}});
             mark_ = *i;
@@ -514,14 +498,15 @@ EngineResult<Step> SplineditM::fit_level(Session& session, const Input& in) {
         if (r.enter()) {
             step_mark(session, "n");
         } else if (!r.empty_word() && !step_mark(session, r.word)) {
-            return fail(said(kBadKeyword));
+            return fail(other(UserText("Invalid option keyword.")));
         }
         return Step::Continue;
 
     case Stage::FitTolerance:
         if (r.typed) {
             const std::optional<double> v = number(r);
-            if (!v || *v < 0.0) return fail(said(kNeedTolerance));
+            if (!v || *v < 0.0)
+                return fail(other(UserText("Requires a non-negative fit tolerance.")));
             if (auto done = apply(session, {{"option", "tolerance"}, {"tolerance", *v}}); !done)
                 return fail(done.error());
         }
@@ -543,7 +528,8 @@ EngineResult<Step> SplineditM::tangent_level(Session& session, const Input& in) 
     std::optional<Vec2> direction;
     if (const Vec2* at = r.at()) {
         const Vec2 d = *at - end;
-        if (d.len() <= kTiny) return fail(said(kNeedTangentPoint));
+        if (d.len() <= kTiny)
+            return fail(other(UserText("The tangent needs a point away from the end point.")));
         direction = d;
     } else if (!r.enter() && !r.is("s", "system default")) {
         return Step::Continue;
@@ -588,7 +574,7 @@ EngineResult<Step> SplineditM::vertex_level(Session& session, const Input& in) {
             mark_ = 0;
             stage_ = Stage::Weight;
         } else {
-            return fail(said(kBadKeyword));
+            return fail(other(UserText("Invalid option keyword.")));
         }
         return Step::Continue;
 
@@ -598,7 +584,7 @@ EngineResult<Step> SplineditM::vertex_level(Session& session, const Input& in) {
             std::optional<std::size_t> i;
             if (count <= s.control.size())
                 i = nearest(std::span<const Vec2>(s.control.data(), count), *at);
-            if (!i) return fail(said(kNoControl));
+            if (!i) return fail(other(UserText("The spline has no control points.")));
             return apply_here(session, {{"option", "vertexdelete"}, {"index", *i}});
         }
         if (r.enter()) stage_ = Stage::EditVertex;
@@ -610,19 +596,19 @@ EngineResult<Step> SplineditM::vertex_level(Session& session, const Input& in) {
         if (r.enter()) {
             step_mark(session, "n");
         } else if (!r.empty_word() && !step_mark(session, r.word)) {
-            return fail(said(kBadKeyword));
+            return fail(other(UserText("Invalid option keyword.")));
         }
         return Step::Continue;
 
     case Stage::Weight:
         if (const std::optional<double> w = number(r)) {
-            if (*w <= 0.0) return fail(said(kNeedWeight));
+            if (*w <= 0.0) return fail(other(UserText("Requires a positive weight.")));
             return apply_here(session, {{"option", "weight"}, {"index", mark_}, {"weight", *w}});
         }
         if (r.enter()) {
             step_mark(session, "n");
         } else if (r.kind == Read::Kind::Word && !r.word.empty() && !step_mark(session, r.word)) {
-            return fail(said(kBadKeyword));
+            return fail(other(UserText("Invalid option keyword.")));
         }
         return Step::Continue;
 
@@ -636,7 +622,7 @@ EngineResult<Step> SplineditM::vertex_level(Session& session, const Input& in) {
         if (r.typed) {
             const std::optional<double> v = number(r);
             if (!v || *v != std::floor(*v) || *v < 1.0 || *v > 1000.0)
-                return fail(said(kNeedWhole));
+                return fail(other(UserText("Requires a whole number.")));
             if (auto done = apply(session,
                                   {{"option", "elevate"}, {"order", static_cast<std::size_t>(*v)}});
                 !done)
@@ -663,7 +649,8 @@ EngineResult<Step> SplineditM::join_level(Session& session, const Input& in) {
     auto consumed = join(session, *spline_, s && s->closed, chosen->handles);
     if (!consumed) return fail(consumed.error());
     history_.push_back(std::move(before->kind));
-    session.echo(std::to_string(consumed->size()) + " object(s) joined into the spline");
+    session.echo(UserText("{n} object(s) joined into the spline",
+                          {{"n", std::to_string(consumed->size())}}));
     joins_.push_back(Joined{history_.size(), std::move(*consumed)});
     session.set_selection({*spline_});
     return Step::Continue;
