@@ -402,7 +402,7 @@ EngineResult<Step> ScaleListM::input(Session& session, Input in) {
         auto d = current(session);
         if (!d) return fail(d.error());
         if ((*d)->anno_scales.find(*text) != nullptr) {
-            session.echo("A scale named \"" + *text + "\" already exists.");
+            session.echo(UserText("A scale named \"{name}\" already exists.", {{"name", *text}}));
             at = At::Option;
             return Step::Continue;
         }
@@ -708,7 +708,7 @@ void ObjectScaleM::echo_supported(Session& session) const {
             listed += s.name;
         }
     }
-    session.echo("Scales of the selected objects: " + listed);
+    session.echo(UserText("Scales of the selected objects: {names}", {{"names", listed}}));
 }
 
 Prompt ObjectScaleM::prompt(const Session& session) {

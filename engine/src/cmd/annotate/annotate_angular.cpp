@@ -31,7 +31,9 @@ using zendral_model::Handle;
 namespace {
 
 constexpr std::string_view kAngularCmd = "dimangular";
-constexpr std::string_view kAngleEndOnVertex = "The angle endpoints must differ from the vertex.";
+EngineError angle_end_on_vertex() {
+    return EngineError::message(UserText("The angle endpoints must differ from the vertex."));
+}
 
 // The entity kind of a handle in model space or any layout.
 const EntityKind* angular_entity(const Session& s, Handle h) {
@@ -293,7 +295,7 @@ EngineResult<Step> AngularM::input(Session& session, Input in) {
             // An endpoint on the vertex gives no direction; ask again at once
             // rather than after the arc location.
             if (!points.empty() && point->p.dist(points.front()) <= 1e-12)
-                return fail(EngineError::message(std::string(kAngleEndOnVertex)));
+                return fail(angle_end_on_vertex());
             points.push_back(point->p);
         }
         return enter ? Step::Cancelled : Step::Continue;
@@ -346,7 +348,7 @@ EngineResult<Step> AngularM::pick(Session& session, Vec2 at) {
 
 EngineResult<Step> AngularM::place(Session& session, Vec2 at) {
     const AngleGeometry g = *geometry();
-    if (angle_degenerate(g)) return fail(EngineError::message(std::string(kAngleEndOnVertex)));
+    if (angle_degenerate(g)) return fail(angle_end_on_vertex());
     const Vec2 arc_point = quadrant ? toward_quadrant(g.vertex, at, *quadrant) : at;
     std::optional<EntityKind> made;
     if (handles.size() == 2 && !arc)

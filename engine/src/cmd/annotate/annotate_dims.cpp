@@ -58,7 +58,7 @@ void finish_changed(Session& session, const nlohmann::json& result) {
     if (const auto* c = result.is_object() && result.contains("changed") ? &result["changed"] : nullptr;
         c && c->is_number_integer() && (c->is_number_unsigned() || c->get<std::int64_t>() >= 0))
         n = c->get<std::uint64_t>();
-    session.echo(std::to_string(n) + " dimension(s) changed.");
+    session.echo(UserText("{n} dimension(s) changed.", {{"n", std::to_string(n)}}));
     session.set_selection({});
 }
 

@@ -310,8 +310,13 @@ EngineResult<Step> MLeaderM::option_input(Session& session, const Input& in) {
         if (!typed && !enter) return Step::Continue;
         auto found = mleader_content::block_name(session, typed ? typed->text : block);
         if (!found) {
-            session.echo(typed ? found.error().text()
-                               : "Requires the name of a block defined in the drawing.");
+            // Not found is a message of its own; a missing drawing keeps its text.
+            if (!typed)
+                session.echo(UserText("Requires the name of a block defined in the drawing."));
+            else if (std::holds_alternative<EngineError::Message>(found.error().v))
+                session.echo(found.error());
+            else
+                session.echo(found.error().text());
             return Step::Continue;
         }
         block = std::move(*found);

@@ -77,7 +77,8 @@ void echo_dimension_text(Session& session) {
     if (!e) return;
     const auto* dimension = (*e)->kind.get<Dimension>();
     if (!dimension) return;
-    session.echo("Dimension text = " + zendral_render::dim::dimension_in(*d, *dimension).plain);
+    session.echo(UserText("Dimension text = {text}",
+                          {{"text", zendral_render::dim::dimension_in(*d, *dimension).plain}}));
 }
 
 std::vector<Entity> preview_of(const Session& session, EntityKind kind) {

@@ -163,7 +163,7 @@ EngineResult<Step> DimSpaceM::finish(Session& session, bool spacing_given, doubl
     session.set_selection({});
     const json& result = spaced->get();
     const auto count = result.is_object() ? result.value("spaced", std::size_t{0}) : 0;
-    session.echo(std::to_string(count) + " dimension(s) spaced.");
+    session.echo(UserText("{n} dimension(s) spaced.", {{"n", std::to_string(count)}}));
     return Step::Done;
 }
 

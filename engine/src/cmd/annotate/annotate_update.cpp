@@ -196,7 +196,7 @@ EngineResult<Step> OverrideM::input(Session& session, Input in) {
         variable = std::string(name);
         return Step::Continue;
     }
-    session.echo("Unknown dimension variable \"" + std::string(name) + "\".");
+    session.echo(UserText("Unknown dimension variable \"{name}\".", {{"name", std::string(name)}}));
     return Step::Continue;
 }
 

@@ -22,9 +22,6 @@ namespace {
 
 constexpr Accept kAlignPointOrEnter{.point = true, .enter = true};
 
-const char* const kAlignOptionsLine =
-    "Enter an option [Distribute/make segments Parallel/Specify spacing/Use current spacing]: "
-    "type D, P, S or U.";
 
 machines::SelectPhase align_reference_pick() {
     machines::SelectPhase phase;
@@ -107,7 +104,8 @@ EngineResult<Step> AlignM::input(Session& session, Input in) {
 
     if (word) {
         if (kw_is(*word, "Options")) {
-            session.echo(kAlignOptionsLine);
+            session.echo(UserText("Enter an option [Distribute/make segments Parallel/Specify "
+                                  "spacing/Use current spacing]: type D, P, S or U."));
             return Step::Continue;
         }
         if (kw_is(*word, "Distribute")) {
@@ -179,7 +177,7 @@ EngineResult<Step> AlignM::finish(Session& session, std::optional<AlignLine> lin
     auto aligned = align(session, handles, to, chosen, line);
     if (!aligned) return fail(aligned.error());
     session.set_selection({});
-    session.echo(std::to_string(*aligned) + " multileader(s) aligned.");
+    session.echo(UserText("{n} multileader(s) aligned.", {{"n", std::to_string(*aligned)}}));
     return Step::Done;
 }
 

@@ -255,7 +255,7 @@ EngineResult<Step> CollectM::locate(Session& session, const Input& in) {
         const json& result = done->get();
         const json* n = member(result, "collected");
         const std::uint64_t count = n && n->is_number_unsigned() ? n->get<std::uint64_t>() : 0;
-        session.echo(std::to_string(count) + " multileader(s) collected.");
+        session.echo(UserText("{n} multileader(s) collected.", {{"n", std::to_string(count)}}));
         return Step::Done;
     }
     const std::string* word = nullptr;

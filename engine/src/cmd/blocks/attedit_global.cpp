@@ -66,9 +66,6 @@ EngineResult<bool> change_attrib(Session& session, Handle h, std::size_t index, 
     return true;
 }
 
-std::string attrib_plural(std::size_t n) {
-    return n == 1 ? "" : "s";
-}
 
 const std::string* keyword_text_of(const Input& in) {
     if (const auto* k = std::get_if<Input::Keyword>(&in.v)) return &k->text;
@@ -332,8 +329,9 @@ EngineResult<Step> DashAtteditM::chosen(Session& session, const std::vector<Hand
     if (!found) return fail(found.error());
     matches = std::move(*found);
     session.set_selection({});
-    session.echo(std::to_string(matches.size()) + " attribute" + attrib_plural(matches.size()) +
-                 " selected.");
+    const std::vector<UserText::Value> n{{"n", std::to_string(matches.size())}};
+    session.echo(matches.size() == 1 ? UserText("{n} attribute selected.", n)
+                                     : UserText("{n} attributes selected.", n));
     if (matches.empty()) return Step::Done;
     if (one_at_a_time) {
         position = 0;
@@ -371,7 +369,8 @@ EngineResult<Step> DashAtteditM::option(Session& session, const Input& in) {
         const std::string typed = utf8::ascii_lower(utf8::trim(t->text));
         for (std::string_view name : {"Position", "Height", "Angle", "Style"}) {
             if (utf8::ascii_lower(name).starts_with(typed))
-                return fail(EngineError::message(std::string(name) + " is not available yet."));
+                return fail(EngineError::message(
+                    UserText("{option} is not available yet.", {{"option", std::string(name)}})));
         }
         return fail(invalid_keyword());
     }
@@ -419,7 +418,8 @@ EngineResult<Step> DashAtteditM::change_to(Session& session, const std::string& 
     // On failure the text to change is kept, so another answer can try again.
     if (!done) return fail(done.error());
     change_from.clear();
-    session.echo(std::to_string(*done) + " attribute" + attrib_plural(*done) + " changed.");
+    const std::vector<UserText::Value> n{{"n", std::to_string(*done)}};
+    session.echo(*done == 1 ? UserText("{n} attribute changed.", n) : UserText("{n} attributes changed.", n));
     return Step::Done;
 }
 
@@ -518,7 +518,7 @@ EngineResult<Step> DashAtteditM::input(Session& session, Input in) {
         if (d == nullptr) return fail(EngineError::no_document());
         const zendral_model::Layer* layer = d->layer(typed);
         if (layer == nullptr)
-            return fail(EngineError::message("Cannot find layer \"" + typed + "\"."));
+            return fail(EngineError::message(UserText("Cannot find layer \"{name}\".", {{"name", typed}})));
         if (const Match* m = current()) {
             const std::string stored = layer->name;
             auto set = all_or_nothing(

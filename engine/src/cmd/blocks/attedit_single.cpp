@@ -22,8 +22,9 @@ using zendral_model::Insert;
 
 namespace {
 
-constexpr std::string_view kPickReference = "Select a block reference.";
-constexpr std::string_view kNoEditable = "That block reference has no editable attributes.";
+EngineError attedit_pick_reference() {
+    return EngineError::message(UserText("Select a block reference."));
+}
 
 EngineError attedit_no_entity(Handle h) {
     return EngineError(zendral_model::DocError{zendral_model::DocError::NoSuchEntity{h}});
@@ -111,7 +112,7 @@ EngineResult<Step> AtteditM::input(Session& session, Input in) {
         if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
         if (std::holds_alternative<Input::Keyword>(in.v) ||
             std::holds_alternative<Input::Text>(in.v)) {
-            return fail(EngineError::message(std::string(kPickReference)));
+            return fail(attedit_pick_reference());
         }
         if (const auto* sel = std::get_if<Input::Selection>(&in.v))
             return choose(session, sel->handles);
@@ -149,7 +150,9 @@ EngineResult<Step> AtteditM::choose(Session& session, const std::vector<Handle>&
         entered.clear();
         return Step::Continue;
     }
-    return fail(EngineError::message(std::string(met_reference ? kNoEditable : kPickReference)));
+    if (met_reference)
+        return fail(EngineError::message(UserText("That block reference has no editable attributes.")));
+    return fail(attedit_pick_reference());
 }
 
 EngineResult<Step> AtteditM::apply(Session& session) {

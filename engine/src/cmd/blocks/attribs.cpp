@@ -172,7 +172,15 @@ std::vector<Attrib> synced(const Insert& reference, const std::vector<Attrib>& d
     return out;
 }
 
+UserText synchronized_text(const SyncResult& done) {
+    std::vector<UserText::Value> values{{"name", done.block}, {"n", std::to_string(done.references)}};
+    if (done.references == 1)
+        return UserText("ATTSYNC block {name}: {n} reference synchronized.", std::move(values));
+    return UserText("ATTSYNC block {name}: {n} references synchronized.", std::move(values));
+}
+
 EngineResult<SyncResult> sync(Session& session, std::string_view block) {
+
     const Drawing* drawing = current_drawing(session);
     if (drawing == nullptr) return fail(EngineError::no_document());
     const std::shared_ptr<const Block>* found = drawing->block(block);

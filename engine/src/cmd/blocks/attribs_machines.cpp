@@ -16,7 +16,9 @@ using zendral_base::fail;
 
 namespace {
 
-constexpr std::string_view kInvalidKeyword = "Invalid option keyword.";
+EngineError attribs_invalid_keyword() {
+    return EngineError::message(UserText("Invalid option keyword."));
+}
 
 // The text of a keyword or typed text; none for other inputs.
 const std::string* attribs_text_of(const Input& in) {
@@ -29,8 +31,8 @@ bool attribs_is_enter(const Input& in) {
     return std::holds_alternative<Input::Enter>(in.v);
 }
 
-std::string attribs_no_defs(std::string_view block) {
-    return "Block \"" + std::string(block) + "\" has no attribute definitions.";
+UserText attribs_no_defs(std::string_view block) {
+    return UserText("Block \"{name}\" has no attribute definitions.", {{"name", std::string(block)}});
 }
 
 using zendral_engine::cmd::detail::comma_joined;
@@ -56,7 +58,7 @@ EngineResult<Step> AttdispM::input(Session& session, Input in) {
     const std::string* text = attribs_text_of(in);
     if (text == nullptr) return Step::Continue;
     const std::optional<int> mode = attmode(*text);
-    if (!mode) return fail(EngineError::message(std::string(kInvalidKeyword)));
+    if (!mode) return fail(attribs_invalid_keyword());
     auto set = set_attmode(session, *mode);
     if (!set) return fail(set.error());
     return Step::Done;
@@ -97,7 +99,7 @@ EngineResult<Step> AttsyncM::input(Session& session, Input in) {
             phase = machines::SelectPhase{};
             state = 3;
         } else {
-            return fail(EngineError::message(std::string(kInvalidKeyword)));
+            return fail(attribs_invalid_keyword());
         }
         return Step::Continue;
 
@@ -107,8 +109,10 @@ EngineResult<Step> AttsyncM::input(Session& session, Input in) {
         std::string patterns(text ? zendral_base::utf8::trim(*text) : std::string_view());
         if (patterns.empty()) patterns = "*";
         const std::vector<std::string> names = blocks_with_attdefs(session, patterns);
-        session.echo(names.empty() ? std::string("No blocks with attributes match.")
-                                   : "Blocks with attributes: " + comma_joined(names));
+        if (names.empty())
+            session.echo(UserText("No blocks with attributes match."));
+        else
+            session.echo(UserText("Blocks with attributes: {names}", {{"names", comma_joined(names)}}));
         state = back;
         return Step::Continue;
     }
@@ -139,7 +143,7 @@ EngineResult<Step> AttsyncM::input(Session& session, Input in) {
         if (keyword != nullptr && keyword->text == "No") return Step::Done;
         if ((keyword != nullptr && keyword->text == "Yes") || attribs_is_enter(in))
             return finish(session, block);
-        return fail(EngineError::message(std::string(kInvalidKeyword)));
+        return fail(attribs_invalid_keyword());
     }
     return Step::Continue;
 }
@@ -175,8 +179,9 @@ EngineResult<Step> AttsyncM::finish(Session& session, std::string_view name) {
         return fail(EngineError::message(attribs_no_defs((*found)->name)));
     auto done = all_or_nothing(session, [&] { return sync(session, name); });
     if (!done) return fail(done.error());
-    session.echo("ATTSYNC block " + done->block + ": " + std::to_string(done->references) +
-                 " reference" + (done->references == 1 ? "" : "s") + " synchronized.");
+    session.echo(synchronized_text(*done));
+
+
     return Step::Done;
 }
 

@@ -114,8 +114,8 @@ EngineResult<Handle> find(const Block& block, std::string_view tag) {
         const Attrib* a = e->kind.get<Attrib>();
         if (a != nullptr && ascii_iequal(a->tag, wanted)) return e->handle;
     }
-    return fail(EngineError::message("Block \"" + block.name + "\" has no attribute tagged \"" +
-                                     std::string(wanted) + "\"."));
+    return fail(EngineError::message(UserText("Block \"{name}\" has no attribute tagged \"{tag}\".",
+                                              {{"name", block.name}, {"tag", std::string(wanted)}})));
 }
 
 EngineResult<std::string> edit(Session& session, std::string_view block, std::string_view tag,
@@ -136,7 +136,8 @@ EngineResult<std::string> edit(Session& session, std::string_view block, std::st
         const std::string_view trimmed = zendral_base::utf8::trim(*change.layer);
         const zendral_model::Layer* found = (*state)->drawing->layer(trimmed);
         if (found == nullptr)
-            return fail(EngineError::message("Layer \"" + std::string(trimmed) + "\" not found."));
+            return fail(EngineError::message(
+                UserText("Layer \"{name}\" not found.", {{"name", std::string(trimmed)}})));
         layer = found->name;
     }
 
@@ -147,9 +148,9 @@ EngineResult<std::string> edit(Session& session, std::string_view block, std::st
     if (new_tag) {
         for (const Def& d : defs(copy->block)) {
             if (d.handle != *target && ascii_iequal(d.attrib.tag, *new_tag)) {
-                return fail(EngineError::message("Block \"" + copy->block.name +
-                                                 "\" already has an attribute tagged \"" +
-                                                 *new_tag + "\"."));
+                return fail(EngineError::message(
+                    UserText("Block \"{name}\" already has an attribute tagged \"{tag}\".",
+                             {{"name", copy->block.name}, {"tag", *new_tag}})));
             }
         }
     }
@@ -207,12 +208,12 @@ EngineResult<void> set_order(Session& session, std::string_view block,
         auto h = find(copy->block, tag);
         if (!h) return fail(h.error());
         if (std::find(named.begin(), named.end(), *h) != named.end())
-            return fail(EngineError::message("\"" + tag + "\" is listed twice."));
+            return fail(EngineError::message(UserText("\"{tag}\" is listed twice.", {{"tag", tag}})));
         named.push_back(*h);
     }
     if (named.size() != n) {
-        return fail(EngineError::message("The order must list each of the " + std::to_string(n) +
-                                         " attribute tags once."));
+        return fail(EngineError::message(UserText(
+            "The order must list each of the {n} attribute tags once.", {{"n", std::to_string(n)}})));
     }
     reorder(copy->block, named);
     return battman_store(session, std::move(*copy));

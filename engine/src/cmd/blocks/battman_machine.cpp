@@ -23,7 +23,9 @@ using zendral_model::Drawing;
 
 namespace {
 
-constexpr std::string_view kBattmanInvalid = "Invalid option keyword.";
+EngineError battman_invalid() {
+    return EngineError::message(UserText("Invalid option keyword."));
+}
 
 const std::string* battman_text_of(const Input& in) {
     if (const auto* k = std::get_if<Input::Keyword>(&in.v)) return &k->text;
@@ -40,9 +42,6 @@ const std::string* battman_keyword(const Input& in) {
     return k != nullptr ? &k->text : nullptr;
 }
 
-std::string plural(std::size_t n) {
-    return n == 1 ? "" : "s";
-}
 
 // 2.5 → "2.5", 3 → "3", 0.125 → "0.125": four decimals, then trailing
 // zeros and a trailing point dropped.
@@ -120,9 +119,13 @@ EngineResult<void> BattmanM::list(Session& session, std::string_view name) {
     if (found == nullptr) return fail(block_not_found(name));
     const Block& def = **found;
     const std::size_t count = attribs::reference_count(drawing, def.name);
+    std::vector<UserText::Value> counted{{"name", def.name}, {"n", std::to_string(count)}};
+    if (count == 1)
+        session.echo(UserText("Block {name}: {n} reference in the drawing.", std::move(counted)));
+    else
+        session.echo(UserText("Block {name}: {n} references in the drawing.", std::move(counted)));
+    // The definitions, one a line, are data.
     std::vector<std::string> lines;
-    lines.push_back("Block " + def.name + ": " + std::to_string(count) + " reference" +
-                    plural(count) + " in the drawing.");
     for (const Def& d : defs(def)) {
         std::string flags;
         if (d.attrib.invisible) flags = "invisible";
@@ -212,8 +215,10 @@ EngineResult<Step> BattmanM::block_step(Session& session, const Input& in) {
         const std::vector<std::string> names = attribs::blocks_with_attdefs(session, "*");
         std::string joined;
         for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
-        session.echo(names.empty() ? std::string("No blocks with attributes.")
-                                   : "Blocks with attributes: " + joined);
+        if (names.empty())
+            session.echo(UserText("No blocks with attributes."));
+        else
+            session.echo(UserText("Blocks with attributes: {names}", {{"names", joined}}));
         return Step::Continue;
     }
     const std::string* text = battman_text_of(in);
@@ -224,8 +229,8 @@ EngineResult<Step> BattmanM::block_step(Session& session, const Input& in) {
     const Block* def = battman_block(session, name);
     if (def == nullptr) return fail(block_not_found(name));
     if (defs(*def).empty()) {
-        return fail(
-            EngineError::message("Block \"" + def->name + "\" has no attribute definitions."));
+        return fail(EngineError::message(UserText("Block \"{name}\" has no attribute definitions.",
+                                                  {{"name", def->name}})));
     }
     block = def->name;
     step = 1;
@@ -237,7 +242,7 @@ EngineResult<Step> BattmanM::block_step(Session& session, const Input& in) {
 EngineResult<Step> BattmanM::option_step(Session& session, const Input& in) {
     if (battman_enter(in)) return Step::Done;
     const std::string* keyword = battman_keyword(in);
-    if (keyword == nullptr) return fail(EngineError::message(std::string(kBattmanInvalid)));
+    if (keyword == nullptr) return fail(battman_invalid());
     const std::string& k = *keyword;
     if (k == "Edit" || k == "Remove" || k == "moveUp" || k == "moveDown") {
         choice = k == "Edit" ? 0 : k == "Remove" ? 1 : k == "moveUp" ? 2 : 3;
@@ -247,8 +252,7 @@ EngineResult<Step> BattmanM::option_step(Session& session, const Input& in) {
     if (k == "Sync") {
         auto done = all_or_nothing(session, [&] { return attribs::sync(session, block); });
         if (!done) return fail(done.error());
-        session.echo("ATTSYNC block " + done->block + ": " + std::to_string(done->references) +
-                     " reference" + plural(done->references) + " synchronized.");
+        session.echo(attribs::synchronized_text(*done));
         return Step::Continue;
     }
     if (k == "List") {
@@ -299,7 +303,7 @@ EngineResult<Step> BattmanM::property_step(const Input& in) {
         return Step::Continue;
     }
     const std::string* keyword = battman_keyword(in);
-    if (keyword == nullptr) return fail(EngineError::message(std::string(kBattmanInvalid)));
+    if (keyword == nullptr) return fail(battman_invalid());
     static constexpr std::string_view kProperties[] = {"Tag",      "Prompt", "Default", "Invisible",
                                                        "Constant", "Height", "Layer"};
     for (int i = 0; i < 7; ++i) {

@@ -130,15 +130,17 @@ EngineResult<JsonValue> open(Session& session, std::string_view name, bool creat
 
     const BlockEdit& edit = *doc.block_edit;
     if (is_new)
-        session.echo("Block Editor: new block \"" + edit.block_name +
-                     "\". BSAVE creates it in the drawing; BCLOSE closes the editor.");
+        session.echo(UserText("Block Editor: new block \"{name}\". BSAVE creates it in the drawing; "
+                              "BCLOSE closes the editor.",
+                              {{"name", edit.block_name}}));
     else
-        session.echo("Block Editor: editing \"" + edit.block_name +
-                     "\". BSAVE saves it into the drawing; BCLOSE closes the editor.");
+        session.echo(UserText("Block Editor: editing \"{name}\". BSAVE saves it into the drawing; "
+                              "BCLOSE closes the editor.",
+                              {{"name", edit.block_name}}));
     const std::string record = edit.current_drawing ? "*Model_Space" : edit.block_name;
     if (blockedit::has_dynamic_data(*edit.saved->drawing, record))
-        session.echo("This is a dynamic block: its parameters and actions are kept but can't be "
-                     "edited in Vantor CAD yet.");
+        session.echo(UserText("This is a dynamic block: its parameters and actions are kept but "
+                              "can't be edited in Vantor CAD yet."));
     return JsonValue(json{{"block", edit.block_name}, {"new", is_new}});
 }
 
@@ -150,7 +152,7 @@ EngineResult<JsonValue> close(Session& session, bool save) {
     const bool saved = save && doc.block_edit && doc.drawing != doc.block_edit->baseline;
     if (EngineResult<void> closed = doc.close_block_editor(save); !closed)
         return fail(closed.error());
-    if (saved) session.echo("Block \"" + name + "\" saved.");
+    if (saved) session.echo(UserText("Block \"{name}\" saved.", {{"name", name}}));
     return JsonValue(json{{"block", name}, {"saved", saved}});
 }
 
@@ -206,7 +208,7 @@ EngineResult<JsonValue> run_bsave(Session& session, const json&) {
     if (EngineResult<void> saved = doc.save_block_editor(std::nullopt); !saved)
         return fail(saved.error());
     const std::string& name = doc.block_edit->block_name;
-    session.echo("Block \"" + name + "\" saved.");
+    session.echo(UserText("Block \"{name}\" saved.", {{"name", name}}));
     return JsonValue(json{{"block", name}});
 }
 
@@ -222,7 +224,7 @@ EngineResult<JsonValue> run_bsaveas(Session& session, const json& args) {
     DocState& doc = **state;
     if (EngineResult<void> saved = doc.save_block_editor(name); !saved) return fail(saved.error());
     const std::string& now = doc.block_edit->block_name;
-    session.echo("Block \"" + now + "\" saved; the Block Editor now edits it.");
+    session.echo(UserText("Block \"{name}\" saved; the Block Editor now edits it.", {{"name", now}}));
     return JsonValue(json{{"block", now}});
 }
 

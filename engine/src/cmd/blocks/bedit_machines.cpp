@@ -35,10 +35,11 @@ char bedit_first_upper(const std::string& text) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The blocks BEDIT can open, in the order of the block table.
-std::string editable_blocks(const Session& session) {
+// The blocks BEDIT can open, in the order of the block table (the names are
+// data; only their absence is told in words).
+void echo_editable_blocks(Session& session) {
     auto state = session.state();
-    if (!state) return "No blocks to edit.";
+    if (!state) return session.echo(UserText("No blocks to edit."));
     const zendral_model::Drawing& drawing = *(*state)->drawing;
     std::string names;
     for (const auto& [key, block] : drawing.blocks) {
@@ -46,7 +47,8 @@ std::string editable_blocks(const Session& session) {
         if (!names.empty()) names += ", ";
         names += block->name;
     }
-    return names.empty() ? std::string("No blocks to edit.") : names;
+    if (names.empty()) return session.echo(UserText("No blocks to edit."));
+    session.echo(std::move(names));
 }
 
 const BlockEdit* current_edit(const Session& session) {
@@ -89,7 +91,7 @@ EngineResult<Step> BeditM::input(Session& session, Input in) {
     const std::optional<std::string> text = bedit_typed(in);
     if (!text) return Step::Continue;
     if (*text == "?") {
-        session.echo(editable_blocks(session));
+        echo_editable_blocks(session);
         return Step::Continue;
     }
     auto opened = open(session, *text, false);

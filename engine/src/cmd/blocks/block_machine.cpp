@@ -24,14 +24,15 @@ const std::string* block_answer_text(const Input& input) {
 }
 
 // "Defined blocks: A, b" (anonymous definitions left out), or "(none)".
-std::string defined_blocks(const zendral_model::Drawing& drawing) {
+UserText defined_blocks(const zendral_model::Drawing& drawing) {
     std::string list;
     for (const auto& [key, def] : drawing.blocks) {
         if (def->anonymous) continue;
         if (!list.empty()) list += ", ";
         list += def->name;
     }
-    return "Defined blocks: " + (list.empty() ? std::string("(none)") : list);
+    if (list.empty()) return UserText("Defined blocks: (none)");
+    return UserText("Defined blocks: {names}", {{"names", list}});
 }
 
 } // namespace

@@ -35,7 +35,7 @@ using gdyn::GripPart;
 
 constexpr std::string_view kGrips = "blocks.reference.grips";
 constexpr std::string_view kGrip = "blocks.reference.grip";
-constexpr std::string_view kRequiresPoint = "Requires a point.";
+
 
 const zendral_model::Drawing* dyngrip_drawing(const Session& session) {
     auto state = session.state();
@@ -45,6 +45,10 @@ const zendral_model::Drawing* dyngrip_drawing(const Session& session) {
 // A refused change keeps the machine at its prompt with the message.
 EngineResult<Step> refused(std::string message) {
     return zendral_base::fail(EngineError::message(std::move(message)));
+}
+
+EngineResult<Step> dyngrip_requires_point() {
+    return zendral_base::fail(EngineError::message(UserText("Requires a point.")));
 }
 
 EntityKind rubber_band(Vec2 a, Vec2 b) {
@@ -130,7 +134,7 @@ EngineResult<Step> DynGripEdit::input(Session& session, Input in) {
         return Step::Done;
     }
     if (const auto* t = std::get_if<Input::Text>(&in.v)) {
-        if (!linear) return refused(std::string(kRequiresPoint));
+        if (!linear) return dyngrip_requires_point();
         const zendral_model::Drawing* current = dyngrip_drawing(session);
         if (!current) return zendral_base::fail(EngineError::no_document());
         zendral_model::Drawing copy = *current;
@@ -144,9 +148,9 @@ EngineResult<Step> DynGripEdit::input(Session& session, Input in) {
     }
     if (const auto* k = std::get_if<Input::Keyword>(&in.v)) {
         if (k->text == "eXit") return Step::Done;
-        return refused(std::string(kRequiresPoint));
+        return dyngrip_requires_point();
     }
-    if (std::holds_alternative<Input::Selection>(in.v)) return refused(std::string(kRequiresPoint));
+    if (std::holds_alternative<Input::Selection>(in.v)) return dyngrip_requires_point();
     return Step::Done;
 }
 

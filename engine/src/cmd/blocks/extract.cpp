@@ -198,9 +198,10 @@ EngineResult<JsonValue> extract(Session& session, const json& args, const Option
     result["rows"] = std::move(rows);
 
     if (at && (table.rows.size() > kMaxExtractRows || table.columns.size() > kMaxExtractColumns)) {
-        return fail(EngineError::message("Too much data for a table (" +
-                                         std::to_string(table.rows.size()) + " rows, " +
-                                         std::to_string(table.columns.size()) + " columns)."));
+        return fail(EngineError::message(
+            UserText("Too much data for a table ({rows} rows, {columns} columns).",
+                     {{"rows", std::to_string(table.rows.size())},
+                      {"columns", std::to_string(table.columns.size())}})));
     }
     // The table goes in first and the file is written last, through a
     // temporary file: whatever fails, the drawing is put back and no file
@@ -343,9 +344,10 @@ EngineResult<Step> ExtractM::finish(Session& session, const std::optional<std::s
     const json& value = result->get();
     const json* rows = member(value, "rows");
     const std::size_t n = rows != nullptr && rows->is_array() ? rows->size() : 0;
-    session.echo(std::to_string(n) + (n == 1 ? " row" : " rows") + " extracted.");
+    const std::vector<UserText::Value> count{{"n", std::to_string(n)}};
+    session.echo(n == 1 ? UserText("{n} row extracted.", count) : UserText("{n} rows extracted.", count));
     if (const auto written = str_param(value, "file"))
-        session.echo("Written to " + std::string(*written) + ".");
+        session.echo(UserText("Written to {path}.", {{"path", std::string(*written)}}));
     return Step::Done;
 }
 

@@ -158,7 +158,7 @@ EngineResult<Step> InsertM::step(Session& session, const Input& in) {
                 if (!names.empty()) names += ", ";
                 names += name;
             }
-            session.echo("Defined blocks: " + names);
+            session.echo(UserText("Defined blocks: {names}", {{"names", names}}));
             return Step::Continue;
         }
         if (text) return block_name(session, *text);

@@ -223,7 +223,8 @@ EngineResult<Step> RefsetM::finish(Session& session, Mode mode, const std::vecto
     auto result = mode == Mode::remove ? apply_refset(session, none, handles)
                                        : apply_refset(session, handles, none);
     if (!result) return fail(result.error());
-    session.echo(std::to_string(result->get()["working"].size()) + " object(s) in the working set.");
+    session.echo(UserText("{n} object(s) in the working set.",
+                          {{"n", std::to_string(result->get()["working"].size())}}));
     session.set_selection({});
     return Step::Done;
 }

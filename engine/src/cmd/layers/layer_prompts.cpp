@@ -95,7 +95,7 @@ void list_layers(Session& session, std::string_view pattern) {
 // Runs a runner and echoes its refusal on a line of its own.
 void call_or_say(Session& session, std::string_view command, const json& args) {
     auto r = call(session, command, args);
-    if (!r) session.echo(message(r.error()));
+    if (!r) session.echo(as_message(r.error()));
 }
 
 // A typed lineweight in millimetres snapped to the nearest standard one (the
@@ -283,8 +283,14 @@ EngineResult<JsonValue> call(Session& session, std::string_view command, const j
 }
 
 std::string message(const EngineError& error) {
-    if (const auto* p = std::get_if<EngineError::InvalidParams>(&error.v)) return p->message;
-    return error.text();
+    return as_message(error).text();
+}
+
+EngineError as_message(const EngineError& error) {
+    if (const auto* p = std::get_if<EngineError::InvalidParams>(&error.v))
+        return EngineError{EngineError::Message{p->message, p->said}};
+    if (std::holds_alternative<EngineError::Message>(error.v)) return error;
+    return EngineError::message(error.text());
 }
 
 EngineResult<std::unique_ptr<Interactive>> start_layer(const Session&) {

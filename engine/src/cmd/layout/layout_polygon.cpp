@@ -16,9 +16,9 @@ using zendral_geom::Vec2;
 
 namespace {
 
-constexpr const char* kPolyUnknownWord = "Requires a point or option keyword.";
-constexpr const char* kPolyBadArc = "Invalid arc endpoint.";
-constexpr const char* kPolyTooFew = "A polygonal boundary needs at least three points.";
+EngineError poly_unknown_word() {
+    return EngineError::message(UserText("Requires a point or option keyword."));
+}
 
 using Finished = std::optional<std::vector<PolyVertex>>;
 
@@ -52,7 +52,8 @@ bool polygon_is_duplicate(const std::vector<PolyVertex>& v, Vec2 p) {
 } // namespace
 
 EngineResult<std::vector<PolyVertex>> PolygonInput::close() {
-    if (vertices.size() < 3) return fail(EngineError::message(kPolyTooFew));
+    if (vertices.size() < 3)
+        return fail(EngineError::message(UserText("A polygonal boundary needs at least three points.")));
     std::vector<PolyVertex> out = std::move(vertices);
     // The closing segment follows the tangent as an arc when one fits;
     // otherwise it is drawn straight rather than refused.
@@ -69,14 +70,14 @@ EngineResult<Finished> PolygonInput::input(const Input& in) {
     if (point) {
         const Vec2 p = *point;
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            return fail(EngineError::message(kPolyUnknownWord));
+            return fail(poly_unknown_word());
         if (polygon_is_duplicate(vertices, p)) return Finished{};
         if (vertices.size() >= kPolygonMostVertices)
-            return fail(EngineError::message("At most " + std::to_string(kPolygonMostVertices) +
-                                             " points."));
+            return fail(EngineError::message(
+                UserText("At most {n} points.", {{"n", std::to_string(kPolygonMostVertices)}})));
         if (arc && !vertices.empty()) {
             auto bulge = polygon_tangent_bulge(vertices, p);
-            if (!bulge) return fail(EngineError::message(kPolyBadArc));
+            if (!bulge) return fail(EngineError::message(UserText("Invalid arc endpoint.")));
             vertices.back().bulge = *bulge;
         }
         vertices.push_back(PolyVertex::make(p));
@@ -107,7 +108,7 @@ EngineResult<Finished> PolygonInput::input(const Input& in) {
             if (!closed) return fail(closed.error());
             return Finished{std::move(*closed)};
         }
-        return fail(EngineError::message(kPolyUnknownWord));
+        return fail(poly_unknown_word());
     }
 
     if (std::holds_alternative<Input::Enter>(in.v)) {

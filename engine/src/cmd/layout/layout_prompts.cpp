@@ -31,7 +31,9 @@ namespace {
 
 constexpr Accept kLayoutNameAnswer{.text = true, .enter = true};
 constexpr std::size_t kMostLayoutListPatterns = 1000;
-constexpr std::string_view kNeedsLayoutName = "Requires a layout name.";
+EngineError needs_layout_name() {
+    return EngineError::message(UserText("Requires a layout name."));
+}
 
 const zendral_model::Drawing* layout_drawing_of(const Session& session) {
     auto state = session.state();
@@ -42,7 +44,7 @@ const zendral_model::Drawing* layout_drawing_of(const Session& session) {
 // argument error, any other error whole.
 EngineError layout_step_error(EngineError error) {
     if (auto* p = std::get_if<EngineError::InvalidParams>(&error.v))
-        return EngineError::message(std::move(p->message));
+        return EngineError{EngineError::Message{std::move(p->message), std::move(p->said)}};
     return error;
 }
 
@@ -86,9 +88,10 @@ EngineResult<Step> layout_list(Session& session, const std::string& pattern_text
     }
 
     const std::string active = st.layout.value_or("Model");
-    session.echo("Active Layout: " + active);
-    if (kept.empty()) session.echo("No layout matches \"" + pattern_text + "\".");
-    for (const std::string& name : kept) session.echo("Layout: " + name);
+    session.echo(UserText("Active Layout: {name}", {{"name", active}}));
+    if (kept.empty())
+        session.echo(UserText("No layout matches \"{pattern}\".", {{"pattern", pattern_text}}));
+    for (const std::string& name : kept) session.echo(UserText("Layout: {name}", {{"name", name}}));
     return Step::Done;
 }
 
@@ -145,7 +148,7 @@ namespace {
 EngineResult<std::string> layout_found(Session& session, std::string_view command,
                                        const std::optional<std::string>& typed) {
     std::optional<std::string> name = typed ? typed : current_layout(session);
-    if (!name) return fail(EngineError::message(std::string(kNeedsLayoutName)));
+    if (!name) return fail(needs_layout_name());
     auto state = session.state();
     if (!state) return fail(state.error());
     auto stored = layout_name(command, *(*state)->drawing, *name);
@@ -218,7 +221,7 @@ EngineResult<Step> LayoutM::option(Session& session, std::string_view keyword) {
     } else if (k == "?") {
         stage = stage::List{};
     } else if (k == "template" || k == "saveas") {
-        session.echo("LAYOUT " + std::string(keyword) + " is not available yet.");
+        session.echo(UserText("LAYOUT {option} is not available yet.", {{"option", std::string(keyword)}}));
         return Step::Done;
     } else {
         return fail(EngineError::message(UserText("Invalid option keyword.")));
@@ -256,16 +259,17 @@ EngineResult<Step> LayoutM::input(Session& session, Input in) {
         if (text) args["to"] = *text;
         auto made = layout_run(session, &run_copy, args);
         if (!made) return fail(layout_step_error(made.error()));
-        session.echo("Layout \"" + copy->from + "\" copied to \"" +
-                     layout_result_text(*made, "name") + "\".");
+        session.echo(UserText("Layout \"{name}\" copied to \"{copy}\".",
+                              {{"name", copy->from}, {"copy", layout_result_text(*made, "name")}}));
         return Step::Done;
     }
     if (std::holds_alternative<stage::Delete>(stage)) {
         const std::optional<std::string> name = text ? text : current_layout(session);
-        if (!name) return fail(EngineError::message(std::string(kNeedsLayoutName)));
+        if (!name) return fail(needs_layout_name());
         auto deleted = layout_run(session, &run_delete, json{{"name", *name}});
         if (!deleted) return fail(layout_step_error(deleted.error()));
-        session.echo("Layout \"" + layout_result_text(*deleted, "deleted") + "\" deleted.");
+        session.echo(UserText("Layout \"{name}\" deleted.",
+                              {{"name", layout_result_text(*deleted, "deleted")}}));
         return Step::Done;
     }
     if (std::holds_alternative<stage::New>(stage)) {
@@ -275,7 +279,7 @@ EngineResult<Step> LayoutM::input(Session& session, Input in) {
         return Step::Done;
     }
     if (const auto* rename = std::get_if<stage::RenameTo>(&stage)) {
-        if (!text) return fail(EngineError::message(std::string(kNeedsLayoutName)));
+        if (!text) return fail(needs_layout_name());
         auto renamed =
             layout_run(session, &run_rename, json{{"from", rename->from}, {"to", *text}});
         if (!renamed) return fail(layout_step_error(renamed.error()));

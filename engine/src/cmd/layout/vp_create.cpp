@@ -242,9 +242,9 @@ EngineResult<JsonValue> mview_restore(Session& session, const json& args) {
     const std::string name = restore_name(args);
     const auto tiles = view::vports::config_tiles(session, name);
     if (!tiles)
-        return fail(EngineError::message("Could not find viewport configuration \"" +
-                                         std::string(utf8::first_chars(name, kCreateQuotedName)) +
-                                         "\"."));
+        return fail(EngineError::message(
+            UserText("Could not find viewport configuration \"{name}\".",
+                     {{"name", std::string(utf8::first_chars(name, kCreateQuotedName))}})));
     auto rect = create_rect(session, args, *layout);
     if (!rect) return fail(rect.error());
     if (auto ok = create_check_rect(*rect); !ok) return fail(ok.error());
@@ -274,8 +274,8 @@ EngineResult<JsonValue> mview_restore(Session& session, const json& args) {
     });
     if (!made) return fail(made.error());
     if (made->empty())
-        return fail(EngineError::message("Viewport configuration \"" + name +
-                                         "\" has no viewports to restore."));
+        return fail(EngineError::message(
+            UserText("Viewport configuration \"{name}\" has no viewports to restore.", {{"name", name}})));
     return JsonValue(json{{"configuration", name}, {"viewports", create_handles_json(*made)}});
 }
 

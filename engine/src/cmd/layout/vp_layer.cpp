@@ -37,16 +37,20 @@ constexpr Accept kVplNameAnswer{.number = true, .text = true, .enter = true};
 constexpr Accept kVplPickAnswer{.point = true, .enter = true};
 constexpr std::size_t kVplMaxNames = 1000;
 
-constexpr std::string_view kVplModelTab =
-    "** Command not allowed in Model Tab ** (switch to a layout first)";
-constexpr std::string_view kVplBadOption = "Invalid option keyword.";
-constexpr std::string_view kVplBadPick = "Requires a point inside a viewport.";
-constexpr std::string_view kVplBadColour =
-    "Requires a color name, a number from 1 to 255 or Red,Green,Blue.";
-constexpr std::string_view kVplNoViewport = "No viewport found there.";
+EngineError vpl_refuse(UserText said) {
+    return EngineError::message(std::move(said));
+}
 
-EngineError vpl_refuse(std::string_view text) {
-    return EngineError::message(std::string(text));
+EngineError vpl_bad_option() {
+    return vpl_refuse(UserText("Invalid option keyword."));
+}
+
+EngineError vpl_bad_pick() {
+    return vpl_refuse(UserText("Requires a point inside a viewport."));
+}
+
+UserText vpl_no_viewport() {
+    return UserText("No viewport found there.");
 }
 
 // The handle of the viewport the user works through, if any.
@@ -199,7 +203,7 @@ void VplayerM::list(Session& session, Handle viewport) {
     });
     if (found == listed->end()) return;
     const Viewport& vp = found->second;
-    session.echo("Layers currently frozen in viewport " + std::to_string(vp.id) + ":");
+    session.echo(UserText("Layers currently frozen in viewport {id}:", {{"id", std::to_string(vp.id)}}));
     if (vp.frozenLayers.empty()) session.echo(UserText("  (none)"));
     for (const std::string& name : vp.frozenLayers) session.echo("  " + name);
 }
@@ -209,13 +213,13 @@ void VplayerM::apply(Session& session, const Operation& operation,
     if (layers.empty() || viewports.empty()) return;
     const json args = vpl_arguments(session, operation, layers, viewports);
     auto r = vpl_call(session, "viewport.set", args);
-    if (!r) session.echo(layer::prompts::message(r.error()));
+    if (!r) session.echo(layer::prompts::as_message(r.error()));
 }
 
 EngineResult<Step> VplayerM::begin(Session& session) {
     auto state = session.state();
     if (!state || !(*state)->layout) {
-        session.echo(std::string(kVplModelTab));
+        session.echo(UserText("** Command not allowed in Model Tab ** (switch to a layout first)"));
         return Step::Done;
     }
     at = At::Options;
@@ -269,7 +273,7 @@ EngineResult<Step> VplayerM::input(Session& session, Input in) {
             if (auto found = viewport_at(session, p->p)) {
                 list(session, *found);
             } else {
-                session.echo(std::string(kVplNoViewport));
+                session.echo(vpl_no_viewport());
             }
             at = At::Options;
             return Step::Continue;
@@ -278,7 +282,7 @@ EngineResult<Step> VplayerM::input(Session& session, Input in) {
             at = At::Options;
             return Step::Continue;
         }
-        return fail(vpl_refuse(kVplBadPick));
+        return fail(vpl_bad_pick());
     }
     case At::Colour:
     case At::TrueColour:
@@ -308,7 +312,7 @@ EngineResult<Step> VplayerM::input(Session& session, Input in) {
 EngineResult<Step> VplayerM::options(Session& session, const Input& in) {
     if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
     const std::string* k = vpl_keyword(in);
-    if (k == nullptr) return fail(vpl_refuse(kVplBadOption));
+    if (k == nullptr) return fail(vpl_bad_option());
     if (*k == "?") {
         if (auto active = vpl_active(session)) {
             list(session, *active);
@@ -327,7 +331,7 @@ EngineResult<Step> VplayerM::options(Session& session, const Input& in) {
     } else if (*k == "Vpvisdflt") {
         at = At::DefaultLayers;
     } else {
-        return fail(vpl_refuse(kVplBadOption));
+        return fail(vpl_bad_option());
     }
     return Step::Continue;
 }
@@ -345,7 +349,10 @@ EngineResult<Step> VplayerM::colour(Session&, const Input& in) {
         return Step::Continue;
     }
     const auto c = vpl_colour(*text);
-    if (!c) return fail(vpl_refuse(kVplBadColour)); // stays in the same step
+    // A colour it cannot read stays in the same step.
+    if (!c)
+        return fail(vpl_refuse(
+            UserText("Requires a color name, a number from 1 to 255 or Red,Green,Blue.")));
     operation = Colour{*c};
     at = At::LayerNames;
     return Step::Continue;
@@ -359,7 +366,7 @@ EngineResult<Step> VplayerM::scope(Session& session, const Input& in) {
     } else if (const std::string* k = vpl_keyword(in)) {
         choice = *k;
     } else {
-        return fail(vpl_refuse(kVplBadOption));
+        return fail(vpl_bad_option());
     }
 
     std::vector<Handle> viewports;
@@ -375,7 +382,7 @@ EngineResult<Step> VplayerM::scope(Session& session, const Input& in) {
         at = At::ViewportPick;
         return Step::Continue;
     } else {
-        return fail(vpl_refuse(kVplBadOption));
+        return fail(vpl_bad_option());
     }
     apply(session, operation, layers, viewports);
     at = At::Options;
@@ -386,10 +393,10 @@ EngineResult<Step> VplayerM::pick(Session& session, const Input& in) {
     if (const auto* p = std::get_if<Input::Point>(&in.v)) {
         const auto found = viewport_at(session, p->p);
         if (!found) {
-            session.echo(std::string(kVplNoViewport));
+            session.echo(vpl_no_viewport());
         } else if (std::find(picked.begin(), picked.end(), *found) == picked.end()) {
             picked.push_back(*found);
-            session.echo(std::to_string(picked.size()) + " viewport(s) selected.");
+            session.echo(UserText("{n} viewport(s) selected.", {{"n", std::to_string(picked.size())}}));
         }
         return Step::Continue;
     }
@@ -399,7 +406,7 @@ EngineResult<Step> VplayerM::pick(Session& session, const Input& in) {
         at = At::Options;
         return Step::Continue;
     }
-    return fail(vpl_refuse(kVplBadPick));
+    return fail(vpl_bad_pick());
 }
 
 EngineResult<Step> VplayerM::new_frozen(Session& session, const Input& in) {
@@ -425,7 +432,7 @@ EngineResult<Step> VplayerM::new_frozen(Session& session, const Input& in) {
         if (!r) return fail(r.error());
         return {};
     });
-    if (!made) session.echo(layer::prompts::message(made.error()));
+    if (!made) session.echo(layer::prompts::as_message(made.error()));
     return Step::Continue;
 }
 
@@ -436,7 +443,7 @@ EngineResult<Step> VplayerM::default_choice(Session& session, const Input& in) {
     } else if (k != nullptr && *k == "Thawed") {
         frozen = false;
     } else if (!std::holds_alternative<Input::Enter>(in.v)) {
-        return fail(vpl_refuse(kVplBadOption));
+        return fail(vpl_bad_option());
     }
     for (const std::string& name : layers) {
         auto r = vpl_call(session, "layer.set", json{{"name", name}, {"newVpFreeze", frozen}});

@@ -33,12 +33,17 @@ using zendral_geom::Vec2;
 using zendral_model::Handle;
 namespace utf8 = zendral_base::utf8;
 
-constexpr std::string_view kMvRefusal =
-    "** Command not allowed in Model Tab ** (switch to a layout first)";
-constexpr std::string_view kMvPointOrKeyword = "Requires a point or option keyword.";
-constexpr std::string_view kMvInvalidKeyword = "Invalid option keyword.";
-constexpr std::string_view kMvNoViewport = "No viewport found there.";
-constexpr std::string_view kMvClipped = "Viewport created, zoomed to the model extents.";
+EngineError mv_point_or_keyword() {
+    return EngineError::message(UserText("Requires a point or option keyword."));
+}
+
+EngineError mv_invalid_keyword() {
+    return EngineError::message(UserText("Invalid option keyword."));
+}
+
+UserText mv_clipped() {
+    return UserText("Viewport created, zoomed to the model extents.");
+}
 constexpr Accept kMvPointAccept{.point = true, .enter = true};
 // A configuration name is quoted by at most this many characters.
 constexpr std::size_t kMvQuotedName = 64;
@@ -162,7 +167,7 @@ class MviewM final : public Interactive {
         auto doc = session.state_mut();
         if (!doc) return fail(doc.error());
         if (!(*doc)->layout) {
-            session.echo(std::string(kMvRefusal));
+            session.echo(UserText("** Command not allowed in Model Tab ** (switch to a layout first)"));
             return Step::Done;
         }
         // The command works on the sheet: leave the viewport the user worked
@@ -249,7 +254,7 @@ class MviewM final : public Interactive {
                                       stage_ = PickViewports{{}, *w == "on", PickKind::Lock};
                                       return Step::Continue;
                                   }
-                                  return fail(EngineError::message(std::string(kMvInvalidKeyword)));
+                                  return fail(mv_invalid_keyword());
                               },
                               [&](ConfigName&) { return config_name(session, in); },
                               [&](RestoreCorner& r) -> EngineResult<Step> {
@@ -262,7 +267,7 @@ class MviewM final : public Interactive {
                                       return restore(session, r.name, std::nullopt);
                                   if (w)
                                       return fail(
-                                          EngineError::message(std::string(kMvPointOrKeyword)));
+                                          mv_point_or_keyword());
                                   return Step::Continue;
                               },
                               [&](RestoreOpposite& r) -> EngineResult<Step> {
@@ -312,7 +317,7 @@ class MviewM final : public Interactive {
         if (mv_enter(in) || w == "f" || w == "fit") return create(session, std::nullopt);
         if (!w) return Step::Continue; // a selection: ask again
         const auto refuse = [] {
-            return fail(EngineError::message(std::string(kMvPointOrKeyword)));
+            return fail(mv_point_or_keyword());
         };
         if (!options_) return refuse();
         if (*w == "2" || *w == "3" || *w == "4") {
@@ -348,7 +353,7 @@ class MviewM final : public Interactive {
                 return w && std::find(std::begin(list), std::end(list), *w) != std::end(list);
             };
             if (!(count_ == 2 ? accepted(kTwo) : accepted(kThree)))
-                return fail(EngineError::message(std::string(kMvInvalidKeyword)));
+                return fail(mv_invalid_keyword());
             chosen = *w;
         }
         arrangement_ = std::move(chosen);
@@ -365,7 +370,7 @@ class MviewM final : public Interactive {
             stage_ = stage::Corner{};
             return fail(made.error());
         }
-        session.echo(std::string(kMvClipped));
+        session.echo(mv_clipped());
         return Step::Done;
     }
 
@@ -378,7 +383,7 @@ class MviewM final : public Interactive {
             }
             auto made = mview_object(session, json{{"object", picked->hex()}});
             if (!made) return fail(made.error());
-            session.echo(std::string(kMvClipped));
+            session.echo(mv_clipped());
             return Step::Done;
         }
         if (const auto* sel = std::get_if<Input::Selection>(&in.v);
@@ -406,13 +411,16 @@ class MviewM final : public Interactive {
             const std::vector<std::string> names = view::vports::config_names(session);
             std::string line;
             for (const std::string& n : names) line += (line.empty() ? "" : ", ") + n;
-            session.echo(names.empty() ? std::string("No saved viewport configurations.") : line);
+            if (names.empty())
+                session.echo(UserText("No saved viewport configurations."));
+            else
+                session.echo(std::move(line));
             return Step::Continue;
         }
         if (!view::vports::config_tiles(session, name))
-            return fail(EngineError::message("Could not find viewport configuration \"" +
-                                             std::string(utf8::first_chars(name, kMvQuotedName)) +
-                                             "\"."));
+            return fail(EngineError::message(
+                UserText("Could not find viewport configuration \"{name}\".",
+                         {{"name", std::string(utf8::first_chars(name, kMvQuotedName))}})));
         stage_ = stage::RestoreCorner{std::move(name)};
         return Step::Continue;
     }
@@ -445,9 +453,10 @@ class MviewM final : public Interactive {
             if (std::find(p.handles.begin(), p.handles.end(), h) == p.handles.end())
                 p.handles.push_back(h);
         if (p.handles.size() > before)
-            session.echo(std::to_string(p.handles.size()) + " viewport(s) selected.");
+            session.echo(
+                UserText("{n} viewport(s) selected.", {{"n", std::to_string(p.handles.size())}}));
         else
-            session.echo(std::string(kMvNoViewport));
+            session.echo(UserText("No viewport found there."));
         return Step::Continue;
     }
 
@@ -459,8 +468,8 @@ class MviewM final : public Interactive {
             stage_ = stage::Corner{};
             return fail(made.error());
         }
-        session.echo(std::to_string(mv_made(*made)) +
-                     " viewport(s) created, zoomed to the model extents.");
+        session.echo(UserText("{n} viewport(s) created, zoomed to the model extents.",
+                              {{"n", std::to_string(mv_made(*made))}}));
         return Step::Done;
     }
 
@@ -472,8 +481,8 @@ class MviewM final : public Interactive {
             stage_ = stage::Corner{};
             return fail(made.error());
         }
-        session.echo(std::to_string(mv_made(*made)) + " viewport(s) restored from \"" + name +
-                     "\".");
+        session.echo(UserText("{n} viewport(s) restored from \"{name}\".",
+                              {{"n", std::to_string(mv_made(*made))}, {"name", name}}));
         return Step::Done;
     }
 };

@@ -113,6 +113,10 @@ struct SyncResult {
 // Rebuilds the attributes of every reference of the block with `synced`.
 // Fails without a drawing and with `Block "NAME" not found.`.
 EngineResult<SyncResult> sync(Session& session, std::string_view block);
+// What the command line says of a sync:
+// "ATTSYNC block DOOR: 3 references synchronized."
+UserText synchronized_text(const SyncResult& done);
+
 
 // {name} or {handle} (a reference of the block) → {block, references}. A
 // block without non-constant attribute definitions is refused: syncing it

@@ -113,6 +113,9 @@ EngineResult<JsonValue> call(Session& session, std::string_view command,
 // What a failed call shows: the bare message of an argument error, the whole
 // text of any other.
 std::string message(const EngineError& error);
+// The same as a plain message, keeping the template a message has, so that
+// it can be echoed in the interface's language.
+EngineError as_message(const EngineError& error);
 
 EngineResult<std::unique_ptr<Interactive>> start_layer(const Session& session);
 
