@@ -300,7 +300,7 @@ EngineResult<Step> SeqM::input(Session& session, Input input) {
     const std::size_t step = slots.size() + 1;
     if (step > asked.size()) return Step::Done; // nothing left to ask
     const SeqStep& s = asked[step - 1];
-    constexpr std::string_view kNeedInput = "Point or value required.";
+    const auto need_input = [] { return other(UserText("Point or value required.")); };
 
     if (const auto* k = std::get_if<Input::Keyword>(&input.v)) {
         for (const Switch& w : switches(form, step)) {
@@ -309,7 +309,7 @@ EngineResult<Step> SeqM::input(Session& session, Input input) {
                 return Step::Continue;
             }
         }
-        return fail(other(std::string(kNeedInput)));
+        return fail(need_input());
     }
     if (std::holds_alternative<Input::Enter>(input.v)) {
         if (form != ArcV::ThreePoints || step != 1) return Step::Cancelled;
@@ -325,12 +325,12 @@ EngineResult<Step> SeqM::input(Session& session, Input input) {
     Slot value;
     if (const auto* p = std::get_if<Input::Point>(&input.v)) {
         std::optional<Slot> v = value_from_point(slots, s, p->p);
-        if (!v) return fail(other(std::string(kNeedInput)));
+        if (!v) return fail(need_input());
         value = *v;
     } else if (const auto* t = std::get_if<Input::Text>(&input.v)) {
         switch (s.kind) {
         case K::Point:
-            return fail(other(std::string(kNeedInput)));
+            return fail(need_input());
         case K::DirectionFrom:
         case K::SweepAt: {
             const units::AngleSettings angles = session.angle_settings();
@@ -352,7 +352,7 @@ EngineResult<Step> SeqM::input(Session& session, Input input) {
         }
         }
     } else {
-        return fail(other(std::string(kNeedInput)));
+        return fail(need_input());
     }
 
     slots.push_back(value);

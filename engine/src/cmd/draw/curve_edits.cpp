@@ -413,7 +413,7 @@ EngineResult<CurveFillet> fillet_curvy(const EntityKind& first, const EntityKind
                                        Vec2 p2, double r) {
     const auto a = tan_curve(first);
     const auto b = tan_curve(second);
-    if (!a || !b) return fail(other(kFilletKinds));
+    if (!a || !b) return fail(other(fillet_kinds()));
     const Vec2 picks[] = {p1, p2};
     std::optional<zendral_geom::fillet::CornerFit> best;
     double best_score = 0.0;
@@ -426,8 +426,8 @@ EngineResult<CurveFillet> fillet_curvy(const EntityKind& first, const EntityKind
         }
     }
     if (!best)
-        return fail(other(r > 0.0 ? "No fillet of that radius fits these objects."
-                                  : "The objects do not intersect."));
+        return fail(other(r > 0.0 ? UserText("No fillet of that radius fits these objects.")
+                                  : UserText("The objects do not intersect.")));
     std::optional<zendral_geom::Circle> circle;
     if (r > 0.0) circle = zendral_geom::Circle{best->center, std::fabs(r)};
     return assemble_fillet(fillet_trim(first, p1, best->param_a, best->point_a),

@@ -179,8 +179,9 @@ EngineResult<JsonValue> run_helix(Session& session, const json& args) {
 }
 
 EngineResult<Step> HelixM::begin(Session& session) {
-    session.echo("Number of turns = " + helix_four_decimals(turns.value_or(3.0)) +
-                 "     Twist=" + (clockwise ? "CW" : "CCW"));
+    session.echo(UserText("Number of turns = {turns}     Twist={twist}",
+                          {{"turns", helix_four_decimals(turns.value_or(3.0))},
+                           {"twist", clockwise ? "CW" : "CCW"}}));
     return Step::Continue;
 }
 
@@ -273,9 +274,9 @@ EngineResult<Step> HelixM::side_question(Session& session, const Input& in) {
 }
 
 EngineResult<Step> HelixM::base_input(const Input& in) {
-    constexpr std::string_view kPositive = "Requires a positive distance.";
+    const auto positive = [] { return other(UserText("Requires a positive distance.")); };
     if (const auto* kw = std::get_if<Input::Keyword>(&in.v)) {
-        if (kw->text != "Diameter") return fail(other(kPositive));
+        if (kw->text != "Diameter") return fail(positive());
         diameter = true;
         return Step::Continue;
     }
@@ -283,27 +284,27 @@ EngineResult<Step> HelixM::base_input(const Input& in) {
     if (const auto* pt = std::get_if<Input::Point>(&in.v)) {
         const Vec2 d = pt->p - *center;
         const double r = d.len();
-        if (!(r > 0.0) || !std::isfinite(r)) return fail(other(kPositive));
+        if (!(r > 0.0) || !std::isfinite(r)) return fail(positive());
         // The picked point also says where the spiral starts.
         start_angle = zendral_geom::norm_angle(std::atan2(d.y, d.x));
         base_radius = r * factor;
     } else if (const auto* typed = std::get_if<Input::Text>(&in.v)) {
         const auto v = units::parse_distance(typed->text);
-        if (!v || !(*v > 0.0)) return fail(other(kPositive));
+        if (!v || !(*v > 0.0)) return fail(positive());
         base_radius = *v * factor;
     } else if (std::holds_alternative<Input::Enter>(in.v)) {
         base_radius = factor;
     } else {
-        return fail(other(kPositive));
+        return fail(positive());
     }
     diameter = false;
     return Step::Continue;
 }
 
 EngineResult<Step> HelixM::top_input(const Input& in) {
-    constexpr std::string_view kDistance = "Requires a distance.";
+    const auto distance = [] { return other(UserText("Requires a distance.")); };
     if (const auto* kw = std::get_if<Input::Keyword>(&in.v)) {
-        if (kw->text != "Diameter") return fail(other(kDistance));
+        if (kw->text != "Diameter") return fail(distance());
         diameter = true;
         return Step::Continue;
     }
@@ -312,12 +313,12 @@ EngineResult<Step> HelixM::top_input(const Input& in) {
         top_radius = pt->p.dist(*center) * factor;
     } else if (const auto* typed = std::get_if<Input::Text>(&in.v)) {
         const auto v = units::parse_distance(typed->text);
-        if (!v || !(*v >= 0.0)) return fail(other(kDistance));
+        if (!v || !(*v >= 0.0)) return fail(distance());
         top_radius = *v * factor;
     } else if (std::holds_alternative<Input::Enter>(in.v)) {
         top_radius = base_radius;
     } else {
-        return fail(other(kDistance));
+        return fail(distance());
     }
     return Step::Continue;
 }

@@ -87,8 +87,9 @@ EngineResult<Step> LineM::resolve_first(Session& s, const Input& second) {
     if (!ends) {
         return fail(
             draw2::other((first->snap & snap::kTangent) != 0
-                             ? "No tangent line through that point; pick another point."
-                             : "No perpendicular line through that point; pick another point."));
+                             ? UserText("No tangent line through that point; pick another point.")
+                             : UserText("No perpendicular line through that point; pick another "
+                                        "point.")));
     }
     auto h = add_line(s, ends->first, ends->second);
     if (!h) return fail(h.error());

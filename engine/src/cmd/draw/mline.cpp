@@ -103,7 +103,8 @@ EngineResult<MLineStyle> style_named(const Session& session, std::string_view na
     const std::string_view wanted = utf8::trim(name);
     // The table alone: the built-in default is not found by name here.
     if (const MLineStyle* s = (*state)->drawing->mline_style(wanted)) return *s;
-    return fail(other("Cannot find multiline style \"" + std::string(wanted) + "\"."));
+    return fail(other(
+        UserText("Cannot find multiline style \"{name}\".", {{"name", std::string(wanted)}})));
 }
 
 EngineResult<MLine> mline_of(const Session& session, Handle handle) {
@@ -220,8 +221,11 @@ EngineResult<Step> MlineM::begin(Session& session) {
 // Back to the vertices, with the settings as they now stand.
 void MlineM::close_question(Session& session) {
     asking = Asking::Points;
-    session.echo(std::string("Current settings: Justification = ") + just_name(just) +
-                 ", Scale = " + two_decimals(scale) + ", Style = " + style.name);
+    session.echo(UserText("Current settings: Justification = {justification}, Scale = {scale}, "
+                          "Style = {style}",
+                          {{"justification", std::string(just_name(just))},
+                           {"scale", two_decimals(scale)},
+                           {"style", style.name}}));
 }
 
 Prompt MlineM::prompt(const Session&) {
@@ -328,14 +332,14 @@ EngineResult<Step> MlineM::option_input(Session& session, const Input& in) {
         if (name == "?") {
             auto state = session.state();
             if (!state) return fail(state.error());
-            std::string list = "Loaded multiline styles: ";
+            std::string list;
             bool first = true;
             for (const MLineStyle& s : (*state)->drawing->mline_styles) {
                 if (!first) list += ", ";
                 list += s.name;
                 first = false;
             }
-            session.echo(std::move(list));
+            session.echo(UserText("Loaded multiline styles: {names}", {{"names", list}}));
             return Step::Continue;
         }
         auto named = style_named(session, name);

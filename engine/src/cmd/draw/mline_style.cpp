@@ -41,7 +41,7 @@ std::string current_name(const Drawing& d) {
 }
 
 EngineError not_found(std::string_view name) {
-    return other("Cannot find multiline style \"" + std::string(name) + "\".");
+    return other(UserText("Cannot find multiline style \"{name}\".", {{"name", std::string(name)}}));
 }
 
 bool valid_name(std::string_view name) {
@@ -91,10 +91,12 @@ EngineResult<JsonValue> remove_style(Session& session, std::string_view given) {
     if (!found) return fail(not_found(name));
     const std::string stored = found->name;
     if (utf8::ascii_iequal(stored, "STANDARD") || utf8::ascii_iequal(stored, current_name(d)))
-        return fail(other("The STANDARD and the current multiline style can't be deleted (" +
-                          stored + ")."));
+        return fail(other(UserText(
+            "The STANDARD and the current multiline style can't be deleted ({name}).",
+            {{"name", stored}})));
     if (mline_in_use(d, stored))
-        return fail(other("Multiline style " + stored + " is in use and can't be deleted."));
+        return fail(other(UserText("Multiline style {name} is in use and can't be deleted.",
+                                   {{"name", stored}})));
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
     std::erase_if((*drawing)->mline_styles.records_mut(),
@@ -118,9 +120,11 @@ EngineResult<JsonValue> rename_style(Session& session, std::string_view name,
     // Another letter case of its own name is allowed.
     if (const MLineStyle* taken = d.mline_style(renamed);
         taken && !utf8::ascii_iequal(taken->name, stored))
-        return fail(other("A multiline style named " + std::string(renamed) + " already exists."));
+        return fail(other(UserText("A multiline style named {name} already exists.",
+                                   {{"name", std::string(renamed)}})));
     if (mline_in_use(d, stored))
-        return fail(other("Multiline style " + stored + " is in use and can't be renamed."));
+        return fail(other(UserText("Multiline style {name} is in use and can't be renamed.",
+                                   {{"name", stored}})));
     const bool was_current = utf8::ascii_iequal(current_name(d), stored);
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
@@ -191,8 +195,9 @@ EngineResult<JsonValue> set_style(Session& session, const json& args, std::strin
         a.description.clear();
         b.description.clear();
         if (a != b && mline_in_use(d, existing->name))
-            return fail(other("Multiline style " + existing->name +
-                              " is in use: its elements and properties can't be changed."));
+            return fail(other(UserText(
+                "Multiline style {name} is in use: its elements and properties can't be changed.",
+                {{"name", existing->name}})));
     }
     const bool make_current = bool_or(args, "current", true);
 

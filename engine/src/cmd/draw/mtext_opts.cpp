@@ -31,8 +31,6 @@ namespace {
 constexpr std::string_view kCmd = "mtext";
 constexpr std::string_view kCodes[] = {"TL", "TC", "TR", "ML", "MC", "MR", "BL", "BC", "BR"};
 
-constexpr std::string_view kInvalidKeyword = "Invalid option keyword.";
-constexpr std::string_view kPositiveValue = "Requires a positive value.";
 
 using Answer = EngineResult<std::optional<MTextAsk>>;
 
@@ -42,8 +40,8 @@ Answer closed() {
 Answer next(MTextAsk::Kind kind) {
     return std::optional<MTextAsk>{MTextAsk{kind}};
 }
-Answer refuse(std::string_view text) {
-    return fail(draw2::other(text));
+Answer refuse(UserText said) {
+    return fail(draw2::other(std::move(said)));
 }
 
 std::string four_decimals(double v) {
@@ -260,7 +258,7 @@ EngineResult<std::optional<MTextAsk>> MTextAsk::input(Session& session, const In
         if (enter) return closed();
         const auto v = value_of(in, [&](Vec2 p) { return first.dist(p); });
         if (!v) return stay;
-        if (!positive(*v)) return refuse("Requires a positive height.");
+        if (!positive(*v)) return refuse(UserText("Requires a positive height."));
         o.height = *v;
         auto drawing = session.doc_mut();
         if (!drawing) return fail(drawing.error());
@@ -272,7 +270,7 @@ EngineResult<std::optional<MTextAsk>> MTextAsk::input(Session& session, const In
         const auto w = word(in);
         if (!w) return stay;
         const auto code = attach_code(*w);
-        if (!code) return refuse(kInvalidKeyword);
+        if (!code) return refuse(UserText("Invalid option keyword."));
         o.attach = *code;
         return closed();
     }
@@ -286,7 +284,7 @@ EngineResult<std::optional<MTextAsk>> MTextAsk::input(Session& session, const In
         } else if (lower == "e" || lower == "exactly") {
             o.exact = true;
         } else {
-            return refuse(kInvalidKeyword);
+            return refuse(UserText("Invalid option keyword."));
         }
         return next(LineSpacingFactor);
     }
@@ -304,7 +302,7 @@ EngineResult<std::optional<MTextAsk>> MTextAsk::input(Session& session, const In
             factor = *d / (5.0 * o.height / 3.0);
         }
         if (!factor || !(*factor >= 0.249999999 && *factor <= 4.000000001))
-            return refuse("Requires a factor between 0.25x and 4x, or a distance.");
+            return refuse(UserText("Requires a factor between 0.25x and 4x, or a distance."));
         o.line_spacing = *factor;
         return closed();
     }
@@ -319,7 +317,7 @@ EngineResult<std::optional<MTextAsk>> MTextAsk::input(Session& session, const In
         const auto* t = std::get_if<Input::Text>(&in.v);
         if (!t) return stay;
         const auto a = session.angle_settings().direction(t->text);
-        if (!a || !std::isfinite(*a)) return refuse("Requires an angle.");
+        if (!a || !std::isfinite(*a)) return refuse(UserText("Requires an angle."));
         o.rotation = *a;
         return closed();
     }
@@ -336,11 +334,11 @@ EngineResult<std::optional<MTextAsk>> MTextAsk::input(Session& session, const In
                 if (!names.empty()) names += ", ";
                 names += s.name;
             }
-            session.echo("Text styles: " + names);
+            session.echo(UserText("Text styles: {names}", {{"names", names}}));
             return stay;
         }
         const zendral_model::TextStyle* found = d.text_style(*w);
-        if (!found) return refuse("Cannot find text style \"" + std::string(*w) + "\".");
+        if (!found) return refuse(UserText("Cannot find text style \"{name}\".", {{"name", std::string(*w)}}));
         o.style = found->name;
         return closed();
     }
@@ -348,21 +346,21 @@ EngineResult<std::optional<MTextAsk>> MTextAsk::input(Session& session, const In
         if (enter) return closed();
         const auto v = value_of(in, along);
         if (!v) return stay;
-        if (!non_negative(*v)) return refuse("Requires a non-negative width.");
+        if (!non_negative(*v)) return refuse(UserText("Requires a non-negative width."));
         o.width = *v;
         return closed();
     }
     case ColumnType: {
         if (enter) return closed();
         const auto w = word(in);
-        if (!w) return refuse(kInvalidKeyword);
+        if (!w) return refuse(UserText("Invalid option keyword."));
         const std::string lower = zendral_base::utf8::ascii_lower(*w);
         if (lower == "n" || lower == "no") {
             o.columns.reset();
             return closed();
         }
         const bool dynamic = lower == "d" || lower == "dynamic";
-        if (!dynamic && lower != "s" && lower != "static") return refuse(kInvalidKeyword);
+        if (!dynamic && lower != "s" && lower != "static") return refuse(UserText("Invalid option keyword."));
         MTextColumns c;
         c.type = dynamic ? MTextColumnType::dynamic : MTextColumnType::static_;
         c.autoHeight = dynamic;
@@ -388,7 +386,7 @@ EngineResult<std::optional<MTextAsk>> MTextAsk::input(Session& session, const In
         } else {
             v = *value_of(in, along);
         }
-        if (!positive(v)) return refuse(kPositiveValue);
+        if (!positive(v)) return refuse(UserText("Requires a positive value."));
         if (!static_columns) {
             o.width = v;
             return next(Gutter);
@@ -403,7 +401,7 @@ EngineResult<std::optional<MTextAsk>> MTextAsk::input(Session& session, const In
             if (!t) return stay;
             const auto typed = zendral_model::parse_decimal_i64(zendral_base::utf8::trim(t->text));
             if (!typed || *typed < 1 || *typed > 100)
-                return refuse("Requires a whole number of columns from 1 to 100.");
+                return refuse(UserText("Requires a whole number of columns from 1 to 100."));
             n = *typed;
         }
         if (o.columns)
@@ -415,13 +413,13 @@ EngineResult<std::optional<MTextAsk>> MTextAsk::input(Session& session, const In
         if (!enter) {
             if (!is_value_input(in)) return stay;
             g = *value_of(in, along);
-            if (!non_negative(g)) return refuse("Requires a gutter width of 0 or more.");
+            if (!non_negative(g)) return refuse(UserText("Requires a gutter width of 0 or more."));
         }
         if (static_columns) {
             const double n = o.columns ? std::max<double>(o.columns->count, 1.0) : 1.0;
             const double column = (o.total_width - g * (n - 1.0)) / n;
             if (!positive(column))
-                return refuse("The columns and gutters don't fit in the total width.");
+                return refuse(UserText("The columns and gutters don't fit in the total width."));
             o.width = column;
         }
         if (o.columns) o.columns->gutter = g;
@@ -436,7 +434,7 @@ EngineResult<std::optional<MTextAsk>> MTextAsk::input(Session& session, const In
         } else {
             v = *value_of(in, across);
         }
-        if (!positive(v)) return refuse(kPositiveValue);
+        if (!positive(v)) return refuse(UserText("Requires a positive value."));
         if (o.columns) o.columns->height = v;
         return closed();
     }

@@ -64,7 +64,8 @@ EngineResult<Step> PointM::begin(Session& session) {
     }
     char shown[64];
     std::snprintf(shown, sizeof shown, "%.4f", size);
-    session.echo("Current point modes:  PDMODE=" + std::to_string(mode) + "  PDSIZE=" + shown);
+    session.echo(UserText("Current point modes:  PDMODE={mode}  PDSIZE={size}",
+                          {{"mode", std::to_string(mode)}, {"size", shown}}));
     return Step::Continue;
 }
 

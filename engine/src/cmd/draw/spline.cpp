@@ -113,8 +113,8 @@ namespace draw {
 
 EngineResult<Step> SplineM::begin(Session& session) {
     fit.knots = spline_opts::current_knots(session);
-    session.echo("Current settings: Method=Fit   Knots=" +
-                 std::string(spline_opts::knots_name(fit.knots)));
+    session.echo(UserText("Current settings: Method=Fit   Knots={knots}",
+                          {{"knots", std::string(spline_opts::knots_name(fit.knots))}}));
     return Step::Continue;
 }
 
@@ -271,7 +271,8 @@ EngineResult<JsonValue> draw2::run_spline_cv(Session& session, const json& args)
 namespace draw2 {
 
 EngineResult<Step> SplineCvM::begin(Session& session) {
-    session.echo("Current settings: Method=CV   Degree=" + std::to_string(current_degree()));
+    session.echo(UserText("Current settings: Method=CV   Degree={degree}",
+                          {{"degree", std::to_string(current_degree())}}));
     return Step::Continue;
 }
 
@@ -314,7 +315,7 @@ EngineResult<Step> SplineCvM::input(Session& session, Input in) {
             if (!points.empty()) points.pop_back();
         } else {
             // Method and Object belong to the fit-point command.
-            session.echo(k->text + ": use SPLINE for fit points.");
+            session.echo(UserText("{option}: use SPLINE for fit points.", {{"option", k->text}}));
         }
         return Step::Continue;
     }

@@ -66,6 +66,19 @@ EngineResult<std::optional<Vec2>> tangent_answer(const Session& session, const I
     return std::optional<Vec2>{d.unit()};
 }
 
+// What the command line says of an object `polyline_spline` leaves, a whole
+// sentence for each of its reasons.
+UserText spline_not_converted(std::string_view reason) {
+    if (reason == "it has arc segments") return UserText("Object not converted: it has arc segments.");
+    if (reason == "it is not planar") return UserText("Object not converted: it is not planar.");
+    if (reason == "it is not a polyline") return UserText("Object not converted: it is not a polyline.");
+    if (reason == "it has too few or too many vertices")
+        return UserText("Object not converted: it has too few or too many vertices.");
+    if (reason == "it has too few vertices to close")
+        return UserText("Object not converted: it has too few vertices to close.");
+    return UserText("Object not converted: {reason}.", {{"reason", std::string(reason)}});
+}
+
 // Converts the selected objects one by one, echoing what was skipped.
 EngineResult<AskOutcome> convert_selected(Session& session, const std::vector<Handle>& handles,
                                           const FitOptions& fit) {
@@ -79,7 +92,7 @@ EngineResult<AskOutcome> convert_selected(Session& session, const std::vector<Ha
         }
         auto made = polyline_spline(e->kind, fit);
         if (const auto* reason = std::get_if<std::string>(&made)) {
-            session.echo("Object not converted: " + *reason + ".");
+            session.echo(spline_not_converted(*reason));
             continue;
         }
         auto drawing = session.doc_mut();
@@ -88,7 +101,7 @@ EngineResult<AskOutcome> convert_selected(Session& session, const std::vector<Ha
             return fail(done.error());
         ++converted;
     }
-    session.echo(std::to_string(converted) + " object(s) converted to splines");
+    session.echo(UserText("{n} object(s) converted to splines", {{"n", std::to_string(converted)}}));
     session.set_selection({});
     return AskOutcome::done;
 }

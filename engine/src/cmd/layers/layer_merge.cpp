@@ -105,16 +105,23 @@ bool is_protected(std::string_view name) {
     return name == "0" || utf8::ascii_iequal(name, "Defpoints");
 }
 
-std::optional<std::string> source_refusal(const Drawing& drawing, std::string_view name,
-                                          bool deleting) {
-    const std::string verb = deleting ? "delete" : "merge";
-    const std::string quoted_name = "\"" + std::string(name) + "\"";
-    if (is_protected(name))
-        return "Cannot " + verb + " layer " + quoted_name + " (layer 0 and Defpoints always stay).";
-    if (name.find('|') != std::string_view::npos)
-        return "Cannot " + verb + " xref-dependent layer " + quoted_name + ".";
+std::optional<UserText> source_refusal(const Drawing& drawing, std::string_view name,
+                                       bool deleting) {
+    std::vector<UserText::Value> named{{"name", std::string(name)}};
+    if (is_protected(name)) {
+        if (deleting)
+            return UserText("Cannot delete layer \"{name}\" (layer 0 and Defpoints always stay).",
+                            std::move(named));
+        return UserText("Cannot merge layer \"{name}\" (layer 0 and Defpoints always stay).",
+                        std::move(named));
+    }
+    if (name.find('|') != std::string_view::npos) {
+        if (deleting)
+            return UserText("Cannot delete xref-dependent layer \"{name}\".", std::move(named));
+        return UserText("Cannot merge xref-dependent layer \"{name}\".", std::move(named));
+    }
     if (deleting && utf8::ascii_iequal(name, current_layer(drawing)))
-        return "Cannot delete the current layer " + quoted_name + ".";
+        return UserText("Cannot delete the current layer \"{name}\".", std::move(named));
     return std::nullopt;
 }
 
@@ -131,7 +138,7 @@ EngineResult<std::vector<std::string>> resolve_sources(const Drawing& drawing,
         const zendral_model::Layer* record = drawing.layer(wanted);
         if (!record) return fail(bad(command, "no layer `" + std::string(wanted) + "`"));
         if (auto refusal = source_refusal(drawing, record->name, deleting))
-            return fail(bad(command, *refusal));
+            return fail(EngineError::invalid_params(std::string(command), std::move(*refusal)));
         if (seen.insert(record->name).second) sources.push_back(record->name);
     }
     return sources;

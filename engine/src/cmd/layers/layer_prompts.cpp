@@ -45,8 +45,8 @@ std::string in_quotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-std::string cannot_find(std::string_view name) {
-    return "Cannot find layer " + in_quotes(name) + ".";
+UserText cannot_find(std::string_view name) {
+    return UserText("Cannot find layer \"{name}\".", {{"name", std::string(name)}});
 }
 
 EngineError retry(UserText said) {
@@ -514,7 +514,7 @@ EngineResult<Step> LayerM::sub(Session& session, const Input& in) {
                 if (!names.empty()) names += ", ";
                 names += lt.name;
             }
-            session.echo("Loaded linetypes: " + names);
+            session.echo(UserText("Loaded linetypes: {names}", {{"names", names}}));
             at = At::Linetype;
             break;
         }

@@ -70,7 +70,7 @@ void LayerRemove::echo_sources(Session& session) const {
         if (!list.empty()) list += ", ";
         list += name;
     }
-    session.echo("Selected layers: " + list + ".");
+    session.echo(UserText("Selected layers: {names}.", {{"names", list}}));
 }
 
 namespace {
@@ -83,7 +83,7 @@ const zendral_model::Layer* typed_layer(Session& session, std::string_view name,
     if (!drawing) return nullptr;
     const std::string wanted(utf8::trim(name));
     const zendral_model::Layer* record = drawing->layer(wanted);
-    if (!record) session.echo("Layer \"" + wanted + "\" not found.");
+    if (!record) session.echo(UserText("Layer \"{name}\" not found.", {{"name", wanted}}));
     return record;
 }
 
@@ -106,11 +106,12 @@ void LayerRemove::set_target(Session& session, std::string_view name) {
     const zendral_model::Layer* record = typed_layer(session, name, drawing);
     if (!record) return;
     if (record->name.find('|') != std::string::npos) {
-        session.echo("Cannot merge into xref-dependent layer \"" + record->name + "\".");
+        session.echo(
+            UserText("Cannot merge into xref-dependent layer \"{name}\".", {{"name", record->name}}));
         return;
     }
     if (remove_holds(sources, record->name)) {
-        session.echo("Cannot merge layer \"" + record->name + "\" into itself.");
+        session.echo(UserText("Cannot merge layer \"{name}\" into itself.", {{"name", record->name}}));
         return;
     }
     target = record->name;
@@ -120,11 +121,12 @@ void LayerRemove::set_target(Session& session, std::string_view name) {
 void LayerRemove::confirm(Session& session) {
     session.echo(UserText("******** WARNING ********"));
     if (!delete_mode && target) {
-        session.echo("You are about to merge " + quoted(sources) + " into layer \"" + *target +
-                     "\".");
+        session.echo(UserText("You are about to merge {layers} into layer \"{name}\".",
+                              {{"layers", quoted(sources)}, {"name", *target}}));
     } else {
-        session.echo("You are about to delete " + quoted(sources) +
-                     " and every object on it from this drawing.");
+        session.echo(UserText("You are about to delete {layers} and every object on it from this "
+                              "drawing.",
+                              {{"layers", quoted(sources)}}));
     }
     session.echo(UserText("Do you wish to continue?"));
     stage = Stage::Confirm;

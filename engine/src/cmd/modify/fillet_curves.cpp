@@ -26,6 +26,11 @@ using zendral_geom::norm_angle;
 using zendral_geom::Vec2;
 using curves::TanObj;
 
+UserText fillet_kinds() {
+    return UserText("Fillet works on lines, arcs, circles, elliptical arcs and splines (and "
+                    "polylines with the Polyline option).");
+}
+
 namespace {
 
 constexpr double kTau = zendral_geom::kTau;
@@ -101,10 +106,10 @@ EngineResult<CurveFillet> circle_route(const EntityKind& k1, const EntityKind& k
         return k.get<zendral_model::Line>() || k.get<zendral_model::Circle>() ||
                k.get<zendral_model::Arc>();
     };
-    if (!round(k1) || !round(k2)) return fail(other(kFilletKinds));
+    if (!round(k1) || !round(k2)) return fail(other(fillet_kinds()));
     const auto o1 = TanObj::from_kind(k1, p1);
     const auto o2 = TanObj::from_kind(k2, p2);
-    if (!o1 || !o2) return fail(other(kFilletKinds));
+    if (!o1 || !o2) return fail(other(fillet_kinds()));
     if (same) return fail(other(UserText("Cannot fillet an object to itself.")));
 
     Vec2 t1;
@@ -164,7 +169,7 @@ EngineResult<CurveFillet> assemble_fillet(FilletCut first, FilletCut second,
                                           std::optional<zendral_geom::Circle> circle, Vec2 t1,
                                           Vec2 t2) {
     if (std::holds_alternative<Unsupported>(first) || std::holds_alternative<Unsupported>(second))
-        return fail(other(kFilletKinds));
+        return fail(other(fillet_kinds()));
     CurveFillet out;
     std::optional<Vec2> o1;
     std::optional<Vec2> o2;

@@ -27,9 +27,7 @@
 namespace zendral_engine::cmd::objectedit {
 
 // The refusal of an object that cannot take part in a fillet.
-inline constexpr std::string_view kFilletKinds =
-    "Fillet works on lines, arcs, circles, elliptical arcs and splines (and polylines with the "
-    "Polyline option).";
+UserText fillet_kinds();
 
 // What cutting one object back to a fillet's tangent point gives.
 struct Reshaped {
