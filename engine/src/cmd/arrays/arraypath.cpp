@@ -123,9 +123,7 @@ EngineResult<std::vector<Handle>> arraypath(Session& session, const std::vector<
     const std::uint64_t made = array::saturating_times(n, sources.size());
     const std::uint64_t limit = session.settings.maxarray;
     if (made > limit) {
-        return fail(objectedit::other("The array would create " + std::to_string(made) +
-                          " objects; the limit is " + std::to_string(limit) +
-                          " (MAXARRAY). Use fewer items or select fewer objects."));
+        return fail(too_many_objects(made, limit));
     }
 
     const std::optional<curves::PointDir> start = chain->at_length(0.0);

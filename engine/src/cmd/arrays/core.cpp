@@ -150,13 +150,13 @@ EngineResult<JsonValue> make_assoc(Session& session, std::span<const Handle> han
     if (copies.empty()) {
         modify::echo_stayed(session, stayed, false);
         return fail(EngineError::message(
-            "No objects to array (objects on locked layers are left out)."));
+            UserText("No objects to array (objects on locked layers are left out).")));
     }
 
     NestMemo memo;
     if (nesting(current, std::span<const Entity>(copies), memo, 0) >= kNestRefused)
-        return fail(EngineError::message(
-            "The objects nest block references too deeply to array (more than 16 levels)."));
+        return fail(EngineError::message(UserText(
+            "The objects nest block references too deeply to array (more than 16 levels).")));
     if (!base.is_finite())
         return fail(EngineError::message(UserText("The array base point is not a valid point.")));
 

@@ -37,9 +37,7 @@ EngineResult<std::optional<std::uint64_t>> count(const Input& input, std::uint64
     // Compared as reals, so that a huge value is refused rather than wrapped.
     if (n && *n == std::floor(*n) && *n >= 1.0 && *n <= static_cast<double>(maximum))
         return std::optional<std::uint64_t>{static_cast<std::uint64_t>(*n)};
-    return fail(EngineError::message("Requires an integer between 1 and " +
-                                     std::to_string(maximum) +
-                                     " (MAXARRAY limits the size of the array)."));
+    return fail(count_refused(maximum));
 }
 
 EngineResult<std::optional<double>> angle(const Input& input, const units::AngleSettings& settings,
@@ -75,6 +73,22 @@ EngineError other(std::string text) {
 
 EngineError other(UserText said) {
     return EngineError::message(std::move(said));
+}
+
+EngineError too_many_objects(std::uint64_t made, std::uint64_t limit) {
+    return other(UserText("The array would create {n} objects; the limit is {limit} (MAXARRAY). "
+                          "Use fewer items or select fewer objects.",
+                          {{"n", std::to_string(made)}, {"limit", std::to_string(limit)}}));
+}
+
+EngineError pick_a_grip() {
+    return other(UserText("Pick a grip of the array, or choose an option."));
+}
+
+EngineError count_refused(std::uint64_t most) {
+    return other(UserText("Requires an integer between 1 and {n} (MAXARRAY limits the size of the "
+                          "array).",
+                          {{"n", std::to_string(most)}}));
 }
 
 } // namespace zendral_engine::cmd::array

@@ -138,7 +138,7 @@ EngineResult<Step> EditM::begin(Session& session) {
     if (auto refused = refuse_while_editing(session); !refused) {
         if (std::holds_alternative<EngineError::NoDocument>(refused.error().v))
             return fail(refused.error());
-        session.echo(refused.error().text());
+        session.echo(refused.error());
         return Step::Done;
     }
     const std::vector<Handle> selected = session.selection();

@@ -54,9 +54,7 @@ EngineResult<void> rebuild(Session& session, Handle handle, ArrayParams params,
     const std::uint64_t objects = saturating_times(params.item_count(), per_item);
     const std::uint64_t limit = session.settings.maxarray;
     if (objects > limit)
-        return fail(EngineError::message("The array would create " + std::to_string(objects) +
-                                         " objects; the limit is " + std::to_string(limit) +
-                                         " (MAXARRAY). Use fewer items or select fewer objects."));
+        return fail(too_many_objects(objects, limit));
 
     // The names that may fall out of use, in the order they are dropped: the
     // old array block first, so that the blocks only it used go with it.
@@ -145,7 +143,7 @@ EngineResult<std::string> block_from(Session& session, Handle handle,
     NestMemo memo;
     if (nesting(now, copies, memo, 0) >= kNestRefused)
         return fail(EngineError::message(
-            "The objects nest block references too deeply (more than 16 levels)."));
+            UserText("The objects nest block references too deeply (more than 16 levels).")));
 
     auto doc = session.doc_mut();
     if (!doc) return fail(doc.error());

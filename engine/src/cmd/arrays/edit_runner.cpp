@@ -220,8 +220,8 @@ EngineResult<double> fill_from_between(std::uint32_t items, double between) {
     if (std::abs(std::abs(between) * items - 360.0) < 1e-9) return std::copysign(360.0, between);
     const double fill = between * std::max<double>(static_cast<double>(items) - 1.0, 1.0);
     if (!(std::abs(fill) <= 360.000000001))
-        return fail(EngineError::message(
-            "The items would span more than 360 degrees; enter a smaller angle or fewer items."));
+        return fail(EngineError::message(UserText(
+            "The items would span more than 360 degrees; enter a smaller angle or fewer items.")));
     return fill;
 }
 

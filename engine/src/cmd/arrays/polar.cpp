@@ -74,8 +74,7 @@ std::uint64_t polar_total(std::uint64_t items, std::uint64_t rows, std::uint64_t
 }
 
 EngineError polar_too_many(std::uint64_t made, std::uint64_t limit) {
-    return other("The array would create " + std::to_string(made) + " objects; the limit is " +
-                 std::to_string(limit) + " (MAXARRAY). Use fewer items or select fewer objects.");
+    return too_many_objects(made, limit);
 }
 
 // The centre of the first object's box, the origin for an empty box; none
@@ -132,8 +131,7 @@ std::uint64_t polar_most(const Session& session, std::size_t objects, std::uint6
 }
 
 EngineError polar_count_refused(std::uint64_t most) {
-    return other("Requires an integer between 1 and " + std::to_string(most) +
-                 " (MAXARRAY limits the size of the array).");
+    return count_refused(most);
 }
 
 // How far `to` is turned from `from`, in degrees, in the sense the fill
@@ -393,7 +391,7 @@ EngineResult<Step> PolarM::input(Session& session, Input in) {
                 const double d = g.at.dist(point->p);
                 if (d <= tolerance && (!best || d < best->at.dist(point->p))) best = g;
             }
-            if (!best) return fail(other(kPickPolarGrip));
+            if (!best) return fail(pick_a_grip());
             held = best->grip;
             at = At::Grip;
             return Step::Continue;
@@ -517,8 +515,8 @@ EngineResult<Step> PolarM::input(Session& session, Input in) {
         if (!v || !std::isfinite(*v)) return fail(other(UserText("Requires a number.")));
         row_elevation = *v;
         if (std::abs(*v) > 1e-12 && !associative) {
-            session.echo("Row elevations need an associative array; the copies stay at the same "
-                         "elevation.");
+            session.echo(UserText("Row elevations need an associative array; the copies stay at "
+                                  "the same elevation."));
         }
         at = At::Options;
         return Step::Continue;

@@ -82,10 +82,6 @@ Vec2 rect_centre(const Bounds2& box) {
     return c.is_finite() ? c : Vec2{0.0, 0.0};
 }
 
-std::string rect_limit_message(std::uint64_t n, std::uint64_t limit) {
-    return "The array would create " + std::to_string(n) + " objects; the limit is " +
-           std::to_string(limit) + " (MAXARRAY). Use fewer items or select fewer objects.";
-}
 
 // A distance answer: Enter keeps `current` unchecked; typed text is a
 // distance; a picked point its distance from `from`; none for other input.
@@ -459,8 +455,8 @@ EngineResult<Step> RectM::input(Session& session, Input in) {
             if (!v || !std::isfinite(*v)) return fail(other(UserText("Requires a number.")));
             row_elevation = *v;
             if (std::abs(*v) > 1e-12 && !associative) {
-                session.echo("Row elevations need an associative array; the copies stay at the "
-                             "same elevation.");
+                session.echo(UserText("Row elevations need an associative array; the copies stay "
+                                      "at the same elevation."));
             }
             at = At::Options;
         }
@@ -509,7 +505,7 @@ EngineResult<Step> RectM::options(Session& session, const Input& in) {
         const double tolerance =
             std::max(session.settings.pickbox, session.settings.gripsize) * session.pixel_size();
         const std::optional<RectGrip> grip = rect_grip_at(layout(), p->p, tolerance);
-        if (!grip) return fail(other(kPickRectGrip));
+        if (!grip) return fail(pick_a_grip());
         held = *grip;
         at = At::Grip;
         return Step::Continue;
@@ -541,7 +537,7 @@ EngineResult<Step> RectM::finish(Session& session) {
     const std::uint64_t n =
         rect_mul(rect_mul(rect_mul(cols, rows), associative ? levels : 1), rect_objects(*this));
     const std::uint64_t limit = session.settings.maxarray;
-    if (n > limit) return fail(other(rect_limit_message(n, limit)));
+    if (n > limit) return fail(too_many_objects(n, limit));
     if (!associative && levels >= 2) session.echo(UserText("Levels need an associative array; the copies are made on one level."));
     auto made = create(session, objects, params(), associative, base);
     if (!made) return fail(made.error());
@@ -623,15 +619,13 @@ EngineResult<JsonValue> run_arrayrect(Session& session, const json& args) {
          {std::tuple{row_arg, cols, levels}, std::tuple{col_arg, rows, levels},
           std::tuple{level_arg, rows, cols}}) {
         if (arg.refused)
-            return fail(other("Requires an integer between 1 and " +
-                              std::to_string(rect_max_of(session, a, b, objects_n)) +
-                              " (MAXARRAY limits the size of the array)."));
+            return fail(count_refused(rect_max_of(session, a, b, objects_n)));
     }
     const std::uint64_t n =
         rect_mul(rect_mul(rect_mul(rows, cols), levels),
                  std::max<std::uint64_t>(objects->size(), 1));
     if (n > session.settings.maxarray)
-        return fail(other(rect_limit_message(n, session.settings.maxarray)));
+        return fail(too_many_objects(n, session.settings.maxarray));
 
     const double col_spacing = rect_number_arg(args, "colSpacing").value_or(1.0);
     const double row_spacing = rect_number_arg(args, "rowSpacing").value_or(1.0);

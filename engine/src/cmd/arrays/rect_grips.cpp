@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "zendral_engine/cmd/arrays/core.hpp"
 #include "zendral_engine/cmd/arrays/rect.hpp"
 
 namespace zendral_engine::cmd::array {
@@ -42,14 +43,10 @@ std::optional<double> rect_grip_count(double offset, double spacing) {
 
 EngineResult<std::uint64_t> rect_grip_checked(std::optional<double> n, std::uint64_t maximum) {
     if (!n) {
-        return fail(EngineError::message(
-            "The spacing along that grip is zero; set a spacing before counting by a point."));
+        return fail(EngineError::message(UserText(
+            "The spacing along that grip is zero; set a spacing before counting by a point.")));
     }
-    if (*n > static_cast<double>(maximum)) {
-        return fail(EngineError::message("Requires an integer between 1 and " +
-                                         std::to_string(maximum) +
-                                         " (MAXARRAY limits the size of the array)."));
-    }
+    if (*n > static_cast<double>(maximum)) return fail(count_refused(maximum));
     return static_cast<std::uint64_t>(*n);
 }
 

@@ -35,12 +35,6 @@ using zendral_model::Space;
 
 namespace {
 
-constexpr const char* kSrcEmpty = "The source would have no objects; enter ARRAYCLOSE No to "
-                                  "discard the changes, or erase the array.";
-
-EngineError src_message(const char* text) {
-    return EngineError::message(text);
-}
 
 EngineError src_message(UserText said) {
     return EngineError::message(std::move(said));
@@ -176,7 +170,9 @@ EngineResult<JsonValue> close_source(Session& session, bool save) {
     const zendral_model::SourceEdit& e = open->edit;
     const std::vector<Handle> edited = src_edited(**current, name, e);
     const bool exists = src_array_exists(**current, name, e.array);
-    if (save && exists && edited.empty()) return fail(src_message(kSrcEmpty));
+    if (save && exists && edited.empty())
+        return fail(src_message(UserText("The source would have no objects; enter ARRAYCLOSE No to "
+                                         "discard the changes, or erase the array.")));
 
     auto writable = session.doc_mut();
     if (!writable) return fail(writable.error());

@@ -156,4 +156,12 @@ YesNo yes_no(const Input& input, bool current);
 EngineError other(std::string text);
 EngineError other(UserText said);
 
+// The refusal of an array of more objects than MAXARRAY allows: "The array
+// would create 120000 objects; the limit is 100000 (MAXARRAY). ...".
+EngineError too_many_objects(std::uint64_t made, std::uint64_t limit);
+// The refusal of a count above `most`, the largest MAXARRAY leaves.
+EngineError count_refused(std::uint64_t most);
+// The message at an array's option prompt for a point that is on no grip.
+EngineError pick_a_grip();
+
 } // namespace zendral_engine::cmd::array

@@ -54,8 +54,6 @@ struct PolarGripAt {
     friend bool operator==(const PolarGripAt&, const PolarGripAt&) = default;
 };
 
-// The message at the option prompt for a point that is on no grip.
-inline constexpr const char* kPickPolarGrip = "Pick a grip of the array, or choose an option.";
 
 // The typed ARRAYPOLAR. The ARRAY command's type choice makes one with the
 // objects it selected (`objects` set, `selected` true) and calls `ready`

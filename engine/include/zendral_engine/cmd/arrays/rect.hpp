@@ -93,8 +93,7 @@ struct RectLimits {
 EngineResult<RectLayout> rect_grip_drag(const RectLayout& layout, RectGrip grip,
                                         zendral_geom::Vec2 cursor, const RectLimits& limits);
 
-// The message at the option prompt for a point that is on no grip.
-inline constexpr const char* kPickRectGrip = "Pick a grip of the array, or choose an option.";
+
 
 // ---------------------------------------------------------------- machine
 
