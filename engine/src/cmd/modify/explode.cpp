@@ -292,8 +292,8 @@ EngineResult<std::vector<Handle>> explode(Session& session, std::span<const Hand
             const zendral_model::Space space = session.space();
             if (!explodes_in_plane(**e))
                 return fail(EngineError::message(
-                    "A block reference or dimension in a tilted plane (its extrusion is not "
-                    "along the Z axis) cannot be exploded in the XY plane."));
+                    UserText("A block reference or dimension in a tilted plane (its extrusion is "
+                             "not along the Z axis) cannot be exploded in the XY plane.")));
             std::optional<Pieces> pieces = explode_kind(current, **e);
             if (!pieces) continue;
             // A polyline's vertices are the ends of its pieces: ties to them

@@ -22,12 +22,10 @@ namespace {
 
 constexpr double kPi = zendral_geom::kPi;
 
-constexpr const char* kChamferLines =
-    "CHAMFER works on lines (and polylines with the Polyline option); it cannot chamfer arcs, "
-    "circles, ellipses or splines.";
-
-EngineError message(const char* text) {
-    return EngineError::message(text);
+EngineError chamfer_lines() {
+    return EngineError::message(UserText("CHAMFER works on lines (and polylines with the Polyline "
+                                         "option); it cannot chamfer arcs, circles, ellipses or "
+                                         "splines."));
 }
 
 EngineError message(UserText said) {
@@ -162,7 +160,7 @@ EngineResult<std::optional<Handle>> fillet_corner(Session& session, Handle h1, H
     std::optional<Corner> corner;
     std::optional<std::pair<double, double>> chamfer;
     if (cut) {
-        if (!l1 || !l2) return fail(message(kChamferLines));
+        if (!l1 || !l2) return fail(chamfer_lines());
         auto c = corner_of(*l1, p1, *l2, p2);
         if (!c) return fail(c.error());
         auto d = cut->distances(c->u1, c->u2);
@@ -173,7 +171,7 @@ EngineResult<std::optional<Handle>> fillet_corner(Session& session, Handle h1, H
     if (curves::is_locked(session, h1) || curves::is_locked(session, h2))
         return fail(message(UserText("The object is on a locked layer.")));
     if (!l1 || !l2) {
-        if (cut) return fail(message(kChamferLines));
+        if (cut) return fail(chamfer_lines());
         // Without trimming the objects keep their geometry; only the arc is added.
         auto fillet = objectedit::curve_fillet(session, h1, h2, p1, p2, radius);
         if (!fillet) return fail(fillet.error());

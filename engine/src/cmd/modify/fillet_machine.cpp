@@ -24,9 +24,7 @@ using zendral_geom::Vec2;
 
 namespace {
 
-constexpr const char* kNeedDistance = "Requires a non-negative distance.";
-constexpr const char* kNeedAngle = "Requires an angle from 0 to 180 degrees.";
-constexpr const char* kBadKeyword = "Invalid option keyword.";
+
 
 constexpr Accept kNumber{.number = true, .enter = true};
 constexpr Accept kText{.text = true, .enter = true};
@@ -91,9 +89,6 @@ std::optional<std::string> option_text(const Input& in) {
     return out;
 }
 
-EngineError message(const char* text) {
-    return EngineError::message(text);
-}
 
 EngineError message(UserText said) {
     return EngineError::message(std::move(said));
@@ -211,9 +206,11 @@ EngineResult<Step> FilletM::value_input(Session& s, const Input& in) {
 EngineResult<Step> FilletM::option_input(Session& s, const Input& in) {
     const Option option = option_;
     // The option's question stays until it gets an answer it takes.
-    const char* refusal = option == Option::ChamferLength  ? kNeedDistance
-                          : option == Option::ChamferAngle ? kNeedAngle
-                                                           : kBadKeyword;
+    const UserText refusal = option == Option::ChamferLength
+                                 ? UserText("Requires a non-negative distance.")
+                             : option == Option::ChamferAngle
+                                 ? UserText("Requires an angle from 0 to 180 degrees.")
+                                 : UserText("Invalid option keyword.");
     const std::optional<std::string> text = option_text(in);
     if (!text) return fail(message(refusal));
     if (!s.has_document()) return fail(EngineError::no_document());

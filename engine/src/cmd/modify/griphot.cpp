@@ -30,17 +30,6 @@ using grips::GripMode;
 
 namespace {
 
-constexpr const char* kNeedGripPoint = "Requires a point on a grip.";
-constexpr const char* kNoGripThere = "No grip of a selected object there.";
-constexpr const char* kNeedPoint = "Requires a point.";
-constexpr const char* kNeedAngle = "Requires an angle or point.";
-constexpr const char* kNeedPointOrKeyword = "Requires a point or an option keyword.";
-constexpr const char* kNeedLength = "Requires a positive length.";
-constexpr const char* kNeedNumberOrPoint = "Requires a number or point.";
-constexpr const char* kPointsDiffer = "The two points must differ.";
-constexpr const char* kInvalidPoint = "Invalid point.";
-constexpr const char* kDegenerate = "That would make a degenerate object.";
-constexpr const char* kLocked = "The object is on a locked layer.";
 
 using zendral_engine::cmd::detail::kPointOrEnter;
 constexpr Accept kValue{.point = true, .number = true, .enter = true};
@@ -49,8 +38,8 @@ constexpr GripAction kActions[] = {GripAction::AddVertex, GripAction::RemoveVert
                                    GripAction::ToArc,     GripAction::ToLine,
                                    GripAction::Lengthen,  GripAction::Radius};
 
-EngineResult<Step> error(const char* text) {
-    return fail(EngineError::message(text));
+EngineResult<Step> error(UserText said) {
+    return fail(EngineError::message(std::move(said)));
 }
 
 using zendral_engine::cmd::detail::line;
@@ -80,19 +69,19 @@ using zendral_engine::cmd::detail::drawing_of;
 // What the action's step shows: its banner, and its prompt, the banner and
 // the question as one text so that it is translated whole.
 struct ActionText {
-    std::string_view banner;
+    UserText banner;
     std::string_view prompt;
 };
 ActionText action_text(GripAction action) {
     switch (action) {
     case GripAction::AddVertex:
-        return {"** ADD VERTEX **", "** ADD VERTEX ** Specify new vertex point"};
+        return {UserText("** ADD VERTEX **"), "** ADD VERTEX ** Specify new vertex point"};
     case GripAction::ToArc:
-        return {"** CONVERT TO ARC **", "** CONVERT TO ARC ** Specify a point on the arc"};
+        return {UserText("** CONVERT TO ARC **"), "** CONVERT TO ARC ** Specify a point on the arc"};
     case GripAction::Lengthen:
-        return {"** LENGTHEN **", "** LENGTHEN ** Specify end point or length change"};
+        return {UserText("** LENGTHEN **"), "** LENGTHEN ** Specify end point or length change"};
     case GripAction::Radius:
-        return {"** RADIUS **", "** RADIUS ** Specify radius"};
+        return {UserText("** RADIUS **"), "** RADIUS ** Specify radius"};
     case GripAction::RemoveVertex:
     case GripAction::ToLine:
         break;
@@ -118,18 +107,18 @@ EngineResult<double> typed_positive(const std::string& text) {
 
 } // namespace
 
-std::string_view banner(GripMode mode) {
+UserText banner(GripMode mode) {
     switch (mode) {
     case GripMode::Stretch:
-        return "** STRETCH **";
+        return UserText("** STRETCH **");
     case GripMode::Move:
-        return "** MOVE **";
+        return UserText("** MOVE **");
     case GripMode::Rotate:
-        return "** ROTATE **";
+        return UserText("** ROTATE **");
     case GripMode::Scale:
-        return "** SCALE **";
+        return UserText("** SCALE **");
     case GripMode::Mirror:
-        return "** MIRROR **";
+        return UserText("** MIRROR **");
     }
     return {};
 }
@@ -190,11 +179,11 @@ EngineResult<Step> GripEdit::pick(Session& session, const Input& in) {
         if (hot.empty()) return Step::Done;
         selecting = false;
         step = ModeStep{};
-        session.echo(std::string(banner(mode)));
+        session.echo(banner(mode));
         return Step::Continue;
     }
     const Vec2* p = plain_point(in);
-    if (!p) return error(kNeedGripPoint);
+    if (!p) return error(UserText("Requires a point on a grip."));
     const zendral_model::Drawing* drawing = drawing_of(session);
     if (!drawing) return fail(EngineError::no_document());
 
@@ -226,7 +215,7 @@ EngineResult<Step> GripEdit::pick(Session& session, const Input& in) {
         }
         if (nearest) found.push_back(GripRef{h, *nearest});
     }
-    if (found.empty()) return error(kNoGripThere);
+    if (found.empty()) return error(UserText("No grip of a selected object there."));
     for (const GripRef& g : found) {
         if (auto added = add_hot(session, g); !added) return fail(added.error());
     }
@@ -322,7 +311,7 @@ EngineResult<Step> GripEdit::input(Session& session, Input in) {
                     step = ModeStep{};
                     return Step::Continue;
                 }
-                return error(kNeedPoint);
+                return error(UserText("Requires a point."));
             } else if constexpr (std::is_same_v<S, ReferenceStep>) {
                 return reference_input(session, in);
             } else if constexpr (std::is_same_v<S, ReferenceSecondStep>) {
@@ -355,7 +344,7 @@ EngineResult<Step> GripEdit::mode_input(Session& session, const Input& in) {
                 if (*word != action_keyword(a)) continue;
                 if (acts_at_once(a)) return act(session, a, std::nullopt, std::nullopt);
                 step = ActionStep{a};
-                session.echo(std::string(action_text(a).banner));
+                session.echo(action_text(a).banner);
                 break;
             }
         }
@@ -367,7 +356,7 @@ EngineResult<Step> GripEdit::mode_input(Session& session, const Input& in) {
         case GripMode::Rotate: {
             const units::AngleSettings angles = session.angle_settings();
             const auto parsed = units::parse_units(*text, angles.units);
-            if (!parsed || !std::isfinite(parsed->radians)) return error(kNeedAngle);
+            if (!parsed || !std::isfinite(parsed->radians)) return error(UserText("Requires an angle or point."));
             // A rotation, not a direction: the base angle is not added.
             const double angle = angles.clockwise ? -parsed->radians : parsed->radians;
             return edit(session, Mat3::rotate_about(base, angle), base);
@@ -380,7 +369,7 @@ EngineResult<Step> GripEdit::mode_input(Session& session, const Input& in) {
         case GripMode::Stretch:
         case GripMode::Move:
         case GripMode::Mirror:
-            return error(kNeedPointOrKeyword);
+            return error(UserText("Requires a point or an option keyword."));
         }
     }
 
@@ -388,7 +377,7 @@ EngineResult<Step> GripEdit::mode_input(Session& session, const Input& in) {
         // After copies Enter is done; before, it steps to the next mode.
         if (!snapshots.empty()) return Step::Done;
         mode = static_cast<GripMode>((static_cast<int>(mode) + 1) % 5);
-        session.echo(std::string(banner(mode)));
+        session.echo(banner(mode));
         return Step::Continue;
     }
     return Step::Continue; // a selection is passed over
@@ -403,7 +392,7 @@ EngineResult<Step> GripEdit::reference_input(Session& session, const Input& in) 
     if (const std::string* text = text_of(in)) {
         if (rotate) {
             const std::optional<double> a = session.angle_settings().direction(*text);
-            if (!a || !std::isfinite(*a)) return error(kNeedAngle);
+            if (!a || !std::isfinite(*a)) return error(UserText("Requires an angle or point."));
             step = NewValueStep{*a};
         } else {
             auto length = typed_positive(*text);
@@ -418,7 +407,7 @@ EngineResult<Step> GripEdit::reference_input(Session& session, const Input& in) 
 
 EngineResult<Step> GripEdit::second_input(Session&, const Input& in, Vec2 first) {
     if (const Vec2* p = plain_point(in)) {
-        if (!(first.dist(*p) > 1e-12)) return error(kPointsDiffer);
+        if (!(first.dist(*p) > 1e-12)) return error(UserText("The two points must differ."));
         step = NewValueStep{mode == GripMode::Rotate ? (*p - first).angle() : first.dist(*p)};
         return Step::Continue;
     }
@@ -429,13 +418,13 @@ EngineResult<Step> GripEdit::second_input(Session&, const Input& in, Vec2 first)
 EngineResult<Step> GripEdit::new_value_input(Session& session, const Input& in, double reference) {
     if (const Vec2* p = plain_point(in)) {
         const std::optional<Mat3> m = matrix(*p);
-        if (!m) return error(kNeedLength);
+        if (!m) return error(UserText("Requires a positive length."));
         return edit(session, m, *p);
     }
     if (const std::string* text = text_of(in)) {
         if (mode == GripMode::Rotate) {
             const std::optional<double> a = session.angle_settings().direction(*text);
-            if (!a || !std::isfinite(*a)) return error(kNeedAngle);
+            if (!a || !std::isfinite(*a)) return error(UserText("Requires an angle or point."));
             return edit(session, Mat3::rotate_about(base, *a - reference), base);
         }
         auto length = typed_positive(*text);
@@ -451,18 +440,18 @@ EngineResult<Step> GripEdit::new_value_input(Session& session, const Input& in, 
 EngineResult<Step> GripEdit::action_input(Session& session, const Input& in, GripAction action) {
     if (const std::optional<Vec2> p = point_or_pick(in)) return act(session, action, *p, std::nullopt);
     if (const std::string* text = text_of(in)) {
-        if (!takes_number(action)) return error(kNeedPoint);
+        if (!takes_number(action)) return error(UserText("Requires a point."));
         const std::optional<double> value = units::parse_distance(*text);
-        if (!value || !std::isfinite(*value)) return error(kNeedNumberOrPoint);
+        if (!value || !std::isfinite(*value)) return error(UserText("Requires a number or point."));
         return act(session, action, std::nullopt, *value);
     }
     if (const std::string* word = keyword_of(in); word && *word == "eXit") return Step::Done;
     if (is_enter(in)) {
         step = ModeStep{};
-        session.echo(std::string(banner(mode)));
+        session.echo(banner(mode));
         return Step::Continue;
     }
-    return error(kNeedPoint);
+    return error(UserText("Requires a point."));
 }
 
 // --- Acting ---
@@ -484,7 +473,7 @@ EngineResult<Step> GripEdit::edit(Session& session, std::optional<Mat3> m, Vec2 
     auto state = session.state();
     if (!state) return fail(state.error());
     DrawingPtr snapshot = (*state)->drawing;
-    if (mode != GripMode::Stretch && !m) return error(kInvalidPoint);
+    if (mode != GripMode::Stretch && !m) return error(UserText("Invalid point."));
 
     // A write that stops half-way is taken back whole, and so is one that
     // wrote nothing: the drawing stays the very one it was.
@@ -507,15 +496,15 @@ EngineResult<Step> GripEdit::edit(Session& session, std::optional<Mat3> m, Vec2 
 
 EngineResult<Step> GripEdit::act(Session& session, GripAction action, std::optional<Vec2> point,
                                  std::optional<double> value) {
-    if (hot.empty()) return error(kDegenerate);
+    if (hot.empty()) return error(UserText("That would make a degenerate object."));
     const GripRef grip = hot.front();
-    if (curves::is_locked(session, grip.handle)) return error(kLocked);
+    if (curves::is_locked(session, grip.handle)) return error(UserText("The object is on a locked layer."));
     const zendral_model::Drawing* drawing = drawing_of(session);
     const zendral_model::EntityPtr* e = drawing ? drawing->entity(grip.handle) : nullptr;
-    if (!e) return error(kDegenerate);
+    if (!e) return error(UserText("That would make a degenerate object."));
     std::optional<EntityKind> changed =
         grips::drawn_grip_action(**e, grip.index, action, point, value);
-    if (!changed) return error(kDegenerate);
+    if (!changed) return error(UserText("That would make a degenerate object."));
     const EntityKind was = (*e)->kind;
     if (auto written = objectedit::set_kind(session, grip.handle, std::move(*changed)); !written)
         return fail(written.error());
@@ -527,7 +516,7 @@ EngineResult<Step> GripEdit::act(Session& session, GripAction action, std::optio
 }
 
 EngineResult<Step> GripEdit::undo(Session& session) {
-    if (snapshots.empty()) return error("Nothing to undo.");
+    if (snapshots.empty()) return error(UserText("Nothing to undo."));
     auto doc = session.state_mut();
     if (!doc) return fail(doc.error());
     // The copies go; header variables changed meanwhile stay as they are.
@@ -615,7 +604,7 @@ EngineResult<void> Session::start_grip_edit(std::vector<GripRef> grips) {
     const DocState& doc = docs[current];
     running = Running{"grip", std::move(guarded), doc.drawing, doc.selection, doc.id};
     window_corner.reset();
-    echo(std::string(cmd::griphot::banner(mode)));
+    echo(cmd::griphot::banner(mode));
     return {};
 }
 

@@ -445,10 +445,10 @@ void join_and_report(Session& session, std::span<const Handle> targets) {
     });
     const zendral_model::EntityPtr* result = d.entity(*joined);
     const KindId kind = result ? (*result)->kind.id() : KindId::LwPolyline;
-    const char* word = kind == KindId::Spline    ? "spline"
-                       : kind == KindId::Ellipse ? "ellipse"
-                                                 : "polyline";
-    session.echo(std::to_string(gone) + " objects joined into 1 " + word);
+    const std::vector<UserText::Value> n{{"n", std::to_string(gone)}};
+    session.echo(kind == KindId::Spline    ? UserText("{n} objects joined into 1 spline", n)
+                 : kind == KindId::Ellipse ? UserText("{n} objects joined into 1 ellipse", n)
+                                           : UserText("{n} objects joined into 1 polyline", n));
 }
 
 EngineResult<std::unique_ptr<Interactive>> start_join(const Session&) {

@@ -293,7 +293,7 @@ EngineResult<Step> OffsetM::object_input(Session& s, const Input& in) {
         if (const std::optional<Entity> e = picked_ ? find(s, *picked_) : std::nullopt;
             e && in_tilted_plane(*e)) {
             picked_.reset();
-            s.echo(std::string(kTiltedPlane));
+            s.echo(tilted_plane_text());
         }
         select_picked(s);
         return Step::Continue;

@@ -15,16 +15,17 @@
 
 namespace zendral_engine::cmd::modify {
 
-inline constexpr std::string_view kTiltedPlane =
-    "The object lies in a tilted plane (its extrusion is not along the Z axis) and cannot be "
-    "edited in the XY plane.";
+inline UserText tilted_plane_text() {
+    return UserText("The object lies in a tilted plane (its extrusion is not along the Z axis) "
+                    "and cannot be edited in the XY plane.");
+}
 
 inline bool in_tilted_plane(const zendral_model::Entity& e) {
     return zendral_model::entity_plane_map(e).has_value();
 }
 
 inline EngineError tilted_plane_error() {
-    return EngineError::message(std::string(kTiltedPlane));
+    return EngineError::message(tilted_plane_text());
 }
 
 } // namespace zendral_engine::cmd::modify

@@ -37,8 +37,8 @@ inline constexpr std::size_t kMaxHot = 1000;
 // The most entities a preview transforms or shows stretched.
 inline constexpr std::size_t kMaxPreview = 500;
 
-// "** STRETCH **", "** MOVE **", ...
-std::string_view banner(grips::GripMode mode);
+// "** STRETCH **", "** MOVE **", ...: the line a grip mode echoes.
+UserText banner(grips::GripMode mode);
 // The keyword that offers a grip action: "Add vertex", "conVert to arc", ...
 std::string_view action_keyword(grips::GripAction action);
 
