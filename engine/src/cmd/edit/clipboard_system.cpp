@@ -76,24 +76,29 @@ bool load_system_text(Session& session, std::string_view text) {
     // the clipboard holds.
     if (!is_drawing_text(text)) return false;
     // Text that claims to be a drawing but cannot be taken is said so.
-    const auto refuse = [&](const std::string& why) {
-        session.echo("Nothing taken from the pasteboard: " + why);
+    const auto refuse = [&](const UserText& why) {
+        session.echo(why);
         return false;
     };
     if (text.size() > kSystemTextLimit) {
-        return refuse("its text is longer than " + std::to_string(kSystemTextLimit) + " bytes.");
+        return refuse(UserText("Nothing taken from the pasteboard: its text is longer than {n} bytes.",
+                               {{"n", std::to_string(kSystemTextLimit)}}));
     }
     const file::IoHooks* io = file::IO.get();
     if (io == nullptr || !io->read) return false;
 
     auto read = io->read(text, kSystemFileName);
-    if (!read) return refuse(read.error());
+    // The reader's own sentence stays as it gives it.
+    if (!read)
+        return refuse(UserText("Nothing taken from the pasteboard: {reason}", {{"reason", read.error()}}));
     const Drawing& d = *read;
     const std::size_t count = d.model.size();
-    if (count < 1) return refuse("its drawing has no objects in model space.");
+    if (count < 1)
+        return refuse(UserText("Nothing taken from the pasteboard: its drawing has no objects in model space."));
     if (count > kSystemEntityLimit) {
-        return refuse("its drawing has more than " + std::to_string(kSystemEntityLimit) +
-                      " objects in model space.");
+        return refuse(UserText("Nothing taken from the pasteboard: its drawing has more than {n} "
+                               "objects in model space.",
+                               {{"n", std::to_string(kSystemEntityLimit)}}));
     }
 
     std::vector<Entity> entities;

@@ -22,11 +22,10 @@ using zendral_base::fail;
 namespace utf8 = zendral_base::utf8;
 
 constexpr std::size_t kMaxSteps = 1000;
-constexpr std::string_view kPositiveInteger = "Requires a positive integer.";
-
-EngineError plain(std::string text) {
-    return EngineError::message(std::move(text));
+EngineError positive_integer() {
+    return EngineError::message(UserText("Requires a positive integer."));
 }
+
 
 EngineError plain(UserText said) {
     return EngineError::message(std::move(said));
@@ -210,7 +209,8 @@ EngineResult<JsonValue> undo_now(Session& session, const json& args) {
     const bool needs_all = mode == UndoMode::Mark || mode == UndoMode::Back ||
                            mode == UndoMode::Begin || mode == UndoMode::End;
     if (needs_all && doc.undo_ctl.mode != UndoControl::All) {
-        return fail(plain("UNDO " + std::string(display_name(mode)) + " needs UNDO Control All."));
+        return fail(plain(UserText("UNDO {option} needs UNDO Control All.",
+                                   {{"option", std::string(display_name(mode))}})));
     }
     switch (mode) {
     case UndoMode::Count:
@@ -392,9 +392,9 @@ class UndoM final : public Interactive {
         const std::string text = typed_text(in);
         std::string_view t = utf8::trim(text);
         // A plain decimal count; no sign.
-        if (t.empty() || t.front() == '+') return fail(plain(std::string(kPositiveInteger)));
+        if (t.empty() || t.front() == '+') return fail(positive_integer());
         const auto n = positive_count(t);
-        if (!n) return fail(plain(std::string(kPositiveInteger)));
+        if (!n) return fail(positive_integer());
         return run(session, json{{"count", *n}});
     }
 };
@@ -411,7 +411,7 @@ class MredoM final : public Interactive {
 
     EngineResult<Step> input(Session& session, Input in) override {
         if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
-        if (!typed(in)) return fail(plain(std::string(kPositiveInteger)));
+        if (!typed(in)) return fail(positive_integer());
         const std::optional<std::string> word = chosen(prompt(session), in);
         json args;
         if (word == "All") {
@@ -420,7 +420,7 @@ class MredoM final : public Interactive {
             args = json{{"count", 1}};
         } else {
             const auto n = positive_count(typed_text(in));
-            if (!n) return fail(plain(std::string(kPositiveInteger)));
+            if (!n) return fail(positive_integer());
             args = json{{"count", *n}};
         }
         auto result = mredo_now(session, args);
