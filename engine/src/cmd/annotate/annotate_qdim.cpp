@@ -206,7 +206,8 @@ EngineResult<Step> QDimM::input(Session& session, Input in) {
             auto result = run(session, params(point->p));
             if (!result) return fail(result.error());
             const json& made = result->get().at("handles");
-            session.echo(UserText("{n} dimension(s) created.", {{"n", std::to_string(made.size())}}));
+            session.echo(
+                UserText("{n} dimension(s) created.", {{"n", std::to_string(made.size())}}));
             session.set_selection({});
             return Step::Done;
         }

@@ -22,7 +22,6 @@ namespace {
 
 constexpr Accept kAlignPointOrEnter{.point = true, .enter = true};
 
-
 machines::SelectPhase align_reference_pick() {
     machines::SelectPhase phase;
     phase.single = true;

@@ -73,7 +73,8 @@ EngineResult<std::string> block_name(const Session& session, std::string_view ty
     // An anonymous block belongs to the entity that made it (a dimension, a
     // hatch); it is never content of its own.
     if (found != nullptr && *found && !(*found)->name.starts_with('*')) return (*found)->name;
-    return fail(EngineError::message(UserText("Block \"{name}\" not found.", {{"name", std::string(wanted)}})));
+    return fail(EngineError::message(
+        UserText("Block \"{name}\" not found.", {{"name", std::string(wanted)}})));
 }
 
 EngineResult<EntityKind> apply(const Session& session, EntityKind kind,

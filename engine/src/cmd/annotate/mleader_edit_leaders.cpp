@@ -258,7 +258,8 @@ EngineResult<Step> EditM::input(Session& session, Input in) {
 
     if (std::holds_alternative<Input::Enter>(in.v)) {
         const std::vector<UserText::Value> n{{"n", std::to_string(count)}};
-        session.echo(remove ? UserText("{n} leader(s) removed.", n) : UserText("{n} leader(s) added.", n));
+        session.echo(remove ? UserText("{n} leader(s) removed.", n)
+                            : UserText("{n} leader(s) added.", n));
         return Step::Done;
     }
     return Step::Continue;

@@ -53,8 +53,7 @@ EngineResult<void> rebuild(Session& session, Handle handle, ArrayParams params,
     const std::uint64_t per_item = std::max<std::uint64_t>((*source)->entities.size(), 1);
     const std::uint64_t objects = saturating_times(params.item_count(), per_item);
     const std::uint64_t limit = session.settings.maxarray;
-    if (objects > limit)
-        return fail(too_many_objects(objects, limit));
+    if (objects > limit) return fail(too_many_objects(objects, limit));
 
     // The names that may fall out of use, in the order they are dropped: the
     // old array block first, so that the blocks only it used go with it.

@@ -82,7 +82,6 @@ Vec2 rect_centre(const Bounds2& box) {
     return c.is_finite() ? c : Vec2{0.0, 0.0};
 }
 
-
 // A distance answer: Enter keeps `current` unchecked; typed text is a
 // distance; a picked point its distance from `from`; none for other input.
 EngineResult<std::optional<double>> rect_distance(const Input& in, Vec2 from, double current) {
@@ -618,14 +617,12 @@ EngineResult<JsonValue> run_arrayrect(Session& session, const json& args) {
     for (const auto& [arg, a, b] :
          {std::tuple{row_arg, cols, levels}, std::tuple{col_arg, rows, levels},
           std::tuple{level_arg, rows, cols}}) {
-        if (arg.refused)
-            return fail(count_refused(rect_max_of(session, a, b, objects_n)));
+        if (arg.refused) return fail(count_refused(rect_max_of(session, a, b, objects_n)));
     }
     const std::uint64_t n =
         rect_mul(rect_mul(rect_mul(rows, cols), levels),
                  std::max<std::uint64_t>(objects->size(), 1));
-    if (n > session.settings.maxarray)
-        return fail(too_many_objects(n, session.settings.maxarray));
+    if (n > session.settings.maxarray) return fail(too_many_objects(n, session.settings.maxarray));
 
     const double col_spacing = rect_number_arg(args, "colSpacing").value_or(1.0);
     const double row_spacing = rect_number_arg(args, "rowSpacing").value_or(1.0);

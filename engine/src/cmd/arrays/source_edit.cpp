@@ -35,7 +35,6 @@ using zendral_model::Space;
 
 namespace {
 
-
 EngineError src_message(UserText said) {
     return EngineError::message(std::move(said));
 }

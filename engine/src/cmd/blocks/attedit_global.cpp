@@ -66,7 +66,6 @@ EngineResult<bool> change_attrib(Session& session, Handle h, std::size_t index, 
     return true;
 }
 
-
 const std::string* keyword_text_of(const Input& in) {
     if (const auto* k = std::get_if<Input::Keyword>(&in.v)) return &k->text;
     return nullptr;
@@ -419,7 +418,8 @@ EngineResult<Step> DashAtteditM::change_to(Session& session, const std::string& 
     if (!done) return fail(done.error());
     change_from.clear();
     const std::vector<UserText::Value> n{{"n", std::to_string(*done)}};
-    session.echo(*done == 1 ? UserText("{n} attribute changed.", n) : UserText("{n} attributes changed.", n));
+    session.echo(*done == 1 ? UserText("{n} attribute changed.", n)
+                            : UserText("{n} attributes changed.", n));
     return Step::Done;
 }
 
@@ -518,7 +518,8 @@ EngineResult<Step> DashAtteditM::input(Session& session, Input in) {
         if (d == nullptr) return fail(EngineError::no_document());
         const zendral_model::Layer* layer = d->layer(typed);
         if (layer == nullptr)
-            return fail(EngineError::message(UserText("Cannot find layer \"{name}\".", {{"name", typed}})));
+            return fail(
+                EngineError::message(UserText("Cannot find layer \"{name}\".", {{"name", typed}})));
         if (const Match* m = current()) {
             const std::string stored = layer->name;
             auto set = all_or_nothing(

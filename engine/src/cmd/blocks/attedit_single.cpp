@@ -151,7 +151,8 @@ EngineResult<Step> AtteditM::choose(Session& session, const std::vector<Handle>&
         return Step::Continue;
     }
     if (met_reference)
-        return fail(EngineError::message(UserText("That block reference has no editable attributes.")));
+        return fail(
+            EngineError::message(UserText("That block reference has no editable attributes.")));
     return fail(attedit_pick_reference());
 }
 

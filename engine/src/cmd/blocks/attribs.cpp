@@ -173,7 +173,8 @@ std::vector<Attrib> synced(const Insert& reference, const std::vector<Attrib>& d
 }
 
 UserText synchronized_text(const SyncResult& done) {
-    std::vector<UserText::Value> values{{"name", done.block}, {"n", std::to_string(done.references)}};
+    std::vector<UserText::Value> values{{"name", done.block},
+                                        {"n", std::to_string(done.references)}};
     if (done.references == 1)
         return UserText("ATTSYNC block {name}: {n} reference synchronized.", std::move(values));
     return UserText("ATTSYNC block {name}: {n} references synchronized.", std::move(values));

@@ -32,7 +32,8 @@ bool attribs_is_enter(const Input& in) {
 }
 
 UserText attribs_no_defs(std::string_view block) {
-    return UserText("Block \"{name}\" has no attribute definitions.", {{"name", std::string(block)}});
+    return UserText("Block \"{name}\" has no attribute definitions.",
+                    {{"name", std::string(block)}});
 }
 
 using zendral_engine::cmd::detail::comma_joined;
@@ -112,7 +113,8 @@ EngineResult<Step> AttsyncM::input(Session& session, Input in) {
         if (names.empty())
             session.echo(UserText("No blocks with attributes match."));
         else
-            session.echo(UserText("Blocks with attributes: {names}", {{"names", comma_joined(names)}}));
+            session.echo(
+                UserText("Blocks with attributes: {names}", {{"names", comma_joined(names)}}));
         state = back;
         return Step::Continue;
     }
@@ -180,7 +182,6 @@ EngineResult<Step> AttsyncM::finish(Session& session, std::string_view name) {
     auto done = all_or_nothing(session, [&] { return sync(session, name); });
     if (!done) return fail(done.error());
     session.echo(synchronized_text(*done));
-
 
     return Step::Done;
 }

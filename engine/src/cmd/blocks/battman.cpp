@@ -114,8 +114,9 @@ EngineResult<Handle> find(const Block& block, std::string_view tag) {
         const Attrib* a = e->kind.get<Attrib>();
         if (a != nullptr && ascii_iequal(a->tag, wanted)) return e->handle;
     }
-    return fail(EngineError::message(UserText("Block \"{name}\" has no attribute tagged \"{tag}\".",
-                                              {{"name", block.name}, {"tag", std::string(wanted)}})));
+    return fail(
+        EngineError::message(UserText("Block \"{name}\" has no attribute tagged \"{tag}\".",
+                                      {{"name", block.name}, {"tag", std::string(wanted)}})));
 }
 
 EngineResult<std::string> edit(Session& session, std::string_view block, std::string_view tag,
@@ -208,12 +209,14 @@ EngineResult<void> set_order(Session& session, std::string_view block,
         auto h = find(copy->block, tag);
         if (!h) return fail(h.error());
         if (std::find(named.begin(), named.end(), *h) != named.end())
-            return fail(EngineError::message(UserText("\"{tag}\" is listed twice.", {{"tag", tag}})));
+            return fail(
+                EngineError::message(UserText("\"{tag}\" is listed twice.", {{"tag", tag}})));
         named.push_back(*h);
     }
     if (named.size() != n) {
-        return fail(EngineError::message(UserText(
-            "The order must list each of the {n} attribute tags once.", {{"n", std::to_string(n)}})));
+        return fail(EngineError::message(
+            UserText("The order must list each of the {n} attribute tags once.",
+                     {{"n", std::to_string(n)}})));
     }
     reorder(copy->block, named);
     return battman_store(session, std::move(*copy));

@@ -42,7 +42,6 @@ const std::string* battman_keyword(const Input& in) {
     return k != nullptr ? &k->text : nullptr;
 }
 
-
 // 2.5 → "2.5", 3 → "3", 0.125 → "0.125": four decimals, then trailing
 // zeros and a trailing point dropped.
 std::string height_text(double h) {
@@ -229,8 +228,8 @@ EngineResult<Step> BattmanM::block_step(Session& session, const Input& in) {
     const Block* def = battman_block(session, name);
     if (def == nullptr) return fail(block_not_found(name));
     if (defs(*def).empty()) {
-        return fail(EngineError::message(UserText("Block \"{name}\" has no attribute definitions.",
-                                                  {{"name", def->name}})));
+        return fail(EngineError::message(
+            UserText("Block \"{name}\" has no attribute definitions.", {{"name", def->name}})));
     }
     block = def->name;
     step = 1;

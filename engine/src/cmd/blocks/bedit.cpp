@@ -130,9 +130,10 @@ EngineResult<JsonValue> open(Session& session, std::string_view name, bool creat
 
     const BlockEdit& edit = *doc.block_edit;
     if (is_new)
-        session.echo(UserText("Block Editor: new block \"{name}\". BSAVE creates it in the drawing; "
-                              "BCLOSE closes the editor.",
-                              {{"name", edit.block_name}}));
+        session.echo(
+            UserText("Block Editor: new block \"{name}\". BSAVE creates it in the drawing; "
+                     "BCLOSE closes the editor.",
+                     {{"name", edit.block_name}}));
     else
         session.echo(UserText("Block Editor: editing \"{name}\". BSAVE saves it into the drawing; "
                               "BCLOSE closes the editor.",
@@ -224,7 +225,8 @@ EngineResult<JsonValue> run_bsaveas(Session& session, const json& args) {
     DocState& doc = **state;
     if (EngineResult<void> saved = doc.save_block_editor(name); !saved) return fail(saved.error());
     const std::string& now = doc.block_edit->block_name;
-    session.echo(UserText("Block \"{name}\" saved; the Block Editor now edits it.", {{"name", now}}));
+    session.echo(
+        UserText("Block \"{name}\" saved; the Block Editor now edits it.", {{"name", now}}));
     return JsonValue(json{{"block", now}});
 }
 

@@ -16,7 +16,8 @@ namespace zendral_engine::cmd::blocks {
 using zendral_base::fail;
 
 EngineError block_not_found(std::string_view name) {
-    return EngineError::message(UserText("Block \"{name}\" not found.", {{"name", std::string(name)}}));
+    return EngineError::message(
+        UserText("Block \"{name}\" not found.", {{"name", std::string(name)}}));
 }
 
 zendral_model::Insert insert_entity(const zendral_model::Block& def,

@@ -36,7 +36,6 @@ using gdyn::GripPart;
 constexpr std::string_view kGrips = "blocks.reference.grips";
 constexpr std::string_view kGrip = "blocks.reference.grip";
 
-
 const zendral_model::Drawing* dyngrip_drawing(const Session& session) {
     auto state = session.state();
     return state ? (*state)->drawing.get() : nullptr;

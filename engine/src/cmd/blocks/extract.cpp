@@ -345,7 +345,8 @@ EngineResult<Step> ExtractM::finish(Session& session, const std::optional<std::s
     const json* rows = member(value, "rows");
     const std::size_t n = rows != nullptr && rows->is_array() ? rows->size() : 0;
     const std::vector<UserText::Value> count{{"n", std::to_string(n)}};
-    session.echo(n == 1 ? UserText("{n} row extracted.", count) : UserText("{n} rows extracted.", count));
+    session.echo(n == 1 ? UserText("{n} row extracted.", count)
+                        : UserText("{n} rows extracted.", count));
     if (const auto written = str_param(value, "file"))
         session.echo(UserText("Written to {path}.", {{"path", std::string(*written)}}));
     return Step::Done;

@@ -173,7 +173,8 @@ EngineResult<Step> RefcloseM::input(Session& session, Input in) {
     const bool save = lowered.empty() || lowered.front() != 'd';
     auto closed = close(session, save);
     if (!closed) return fail(closed.error());
-    session.echo(save ? UserText("Reference changes saved.") : UserText("Reference changes discarded."));
+    session.echo(save ? UserText("Reference changes saved.")
+                      : UserText("Reference changes discarded."));
     return Step::Done;
 }
 

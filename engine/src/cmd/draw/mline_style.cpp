@@ -41,7 +41,8 @@ std::string current_name(const Drawing& d) {
 }
 
 EngineError not_found(std::string_view name) {
-    return other(UserText("Cannot find multiline style \"{name}\".", {{"name", std::string(name)}}));
+    return other(
+        UserText("Cannot find multiline style \"{name}\".", {{"name", std::string(name)}}));
 }
 
 bool valid_name(std::string_view name) {
@@ -91,9 +92,9 @@ EngineResult<JsonValue> remove_style(Session& session, std::string_view given) {
     if (!found) return fail(not_found(name));
     const std::string stored = found->name;
     if (utf8::ascii_iequal(stored, "STANDARD") || utf8::ascii_iequal(stored, current_name(d)))
-        return fail(other(UserText(
-            "The STANDARD and the current multiline style can't be deleted ({name}).",
-            {{"name", stored}})));
+        return fail(other(
+            UserText("The STANDARD and the current multiline style can't be deleted ({name}).",
+                     {{"name", stored}})));
     if (mline_in_use(d, stored))
         return fail(other(UserText("Multiline style {name} is in use and can't be deleted.",
                                    {{"name", stored}})));

@@ -31,7 +31,6 @@ namespace {
 constexpr std::string_view kCmd = "mtext";
 constexpr std::string_view kCodes[] = {"TL", "TC", "TR", "ML", "MC", "MR", "BL", "BC", "BR"};
 
-
 using Answer = EngineResult<std::optional<MTextAsk>>;
 
 Answer closed() {
@@ -338,7 +337,9 @@ EngineResult<std::optional<MTextAsk>> MTextAsk::input(Session& session, const In
             return stay;
         }
         const zendral_model::TextStyle* found = d.text_style(*w);
-        if (!found) return refuse(UserText("Cannot find text style \"{name}\".", {{"name", std::string(*w)}}));
+        if (!found)
+            return refuse(
+                UserText("Cannot find text style \"{name}\".", {{"name", std::string(*w)}}));
         o.style = found->name;
         return closed();
     }
@@ -360,7 +361,8 @@ EngineResult<std::optional<MTextAsk>> MTextAsk::input(Session& session, const In
             return closed();
         }
         const bool dynamic = lower == "d" || lower == "dynamic";
-        if (!dynamic && lower != "s" && lower != "static") return refuse(UserText("Invalid option keyword."));
+        if (!dynamic && lower != "s" && lower != "static")
+            return refuse(UserText("Invalid option keyword."));
         MTextColumns c;
         c.type = dynamic ? MTextColumnType::dynamic : MTextColumnType::static_;
         c.autoHeight = dynamic;

@@ -257,12 +257,13 @@ std::vector<Vec2> RevcloudM::boundary(std::optional<Vec2> extra) const {
 EngineResult<Step> RevcloudM::begin(Session& session) {
     static constexpr const char* kModes[] = {"Rectangular", "Polygonal", "Freehand"};
     const std::string a = four_decimals(arc_length);
-    session.echo(UserText("Minimum arc length: {min}   Maximum arc length: {max}   Style: {style}   "
-                          "Type: {type}",
-                          {{"min", a},
-                           {"max", a},
-                           {"style", calligraphy ? "Calligraphy" : "Normal"},
-                           {"type", kModes[static_cast<int>(mode)]}}));
+    session.echo(
+        UserText("Minimum arc length: {min}   Maximum arc length: {max}   Style: {style}   "
+                 "Type: {type}",
+                 {{"min", a},
+                  {"max", a},
+                  {"style", calligraphy ? "Calligraphy" : "Normal"},
+                  {"type", kModes[static_cast<int>(mode)]}}));
     return Step::Continue;
 }
 

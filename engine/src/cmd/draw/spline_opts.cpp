@@ -69,9 +69,11 @@ EngineResult<std::optional<Vec2>> tangent_answer(const Session& session, const I
 // What the command line says of an object `polyline_spline` leaves, a whole
 // sentence for each of its reasons.
 UserText spline_not_converted(std::string_view reason) {
-    if (reason == "it has arc segments") return UserText("Object not converted: it has arc segments.");
+    if (reason == "it has arc segments")
+        return UserText("Object not converted: it has arc segments.");
     if (reason == "it is not planar") return UserText("Object not converted: it is not planar.");
-    if (reason == "it is not a polyline") return UserText("Object not converted: it is not a polyline.");
+    if (reason == "it is not a polyline")
+        return UserText("Object not converted: it is not a polyline.");
     if (reason == "it has too few or too many vertices")
         return UserText("Object not converted: it has too few or too many vertices.");
     if (reason == "it has too few vertices to close")
@@ -101,7 +103,8 @@ EngineResult<AskOutcome> convert_selected(Session& session, const std::vector<Ha
             return fail(done.error());
         ++converted;
     }
-    session.echo(UserText("{n} object(s) converted to splines", {{"n", std::to_string(converted)}}));
+    session.echo(
+        UserText("{n} object(s) converted to splines", {{"n", std::to_string(converted)}}));
     session.set_selection({});
     return AskOutcome::done;
 }

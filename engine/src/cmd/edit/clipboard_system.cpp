@@ -81,8 +81,9 @@ bool load_system_text(Session& session, std::string_view text) {
         return false;
     };
     if (text.size() > kSystemTextLimit) {
-        return refuse(UserText("Nothing taken from the pasteboard: its text is longer than {n} bytes.",
-                               {{"n", std::to_string(kSystemTextLimit)}}));
+        return refuse(
+            UserText("Nothing taken from the pasteboard: its text is longer than {n} bytes.",
+                     {{"n", std::to_string(kSystemTextLimit)}}));
     }
     const file::IoHooks* io = file::IO.get();
     if (io == nullptr || !io->read) return false;
@@ -90,11 +91,13 @@ bool load_system_text(Session& session, std::string_view text) {
     auto read = io->read(text, kSystemFileName);
     // The reader's own sentence stays as it gives it.
     if (!read)
-        return refuse(UserText("Nothing taken from the pasteboard: {reason}", {{"reason", read.error()}}));
+        return refuse(
+            UserText("Nothing taken from the pasteboard: {reason}", {{"reason", read.error()}}));
     const Drawing& d = *read;
     const std::size_t count = d.model.size();
     if (count < 1)
-        return refuse(UserText("Nothing taken from the pasteboard: its drawing has no objects in model space."));
+        return refuse(UserText(
+            "Nothing taken from the pasteboard: its drawing has no objects in model space."));
     if (count > kSystemEntityLimit) {
         return refuse(UserText("Nothing taken from the pasteboard: its drawing has more than {n} "
                                "objects in model space.",

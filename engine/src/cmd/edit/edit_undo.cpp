@@ -26,7 +26,6 @@ EngineError positive_integer() {
     return EngineError::message(UserText("Requires a positive integer."));
 }
 
-
 EngineError plain(UserText said) {
     return EngineError::message(std::move(said));
 }

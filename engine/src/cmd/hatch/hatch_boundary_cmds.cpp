@@ -35,8 +35,8 @@ constexpr std::string_view kBoundaryCommand = "boundary";
 constexpr std::size_t kBoundaryMaxPoints = 256;
 constexpr std::size_t kBoundaryMaxPolylines = 1024;
 
-std::string boundary_created_text(std::size_t count) {
-    return "BOUNDARY created " + std::to_string(count) + " polyline(s)";
+UserText boundary_created_text(std::size_t count) {
+    return UserText("BOUNDARY created {n} polyline(s)", {{"n", std::to_string(count)}});
 }
 
 // Every point of the "points" array, or the argument error that says why not.
@@ -112,7 +112,7 @@ EngineResult<JsonValue> run_boundary(Session& session, const json& args) {
     if (!handles) return fail(handles.error());
     const std::size_t count = handles->size();
     return JsonValue(
-        json{{"handles", std::move(*handles)}, {"message", boundary_created_text(count)}});
+        json{{"handles", std::move(*handles)}, {"message", boundary_created_text(count).text()}});
 }
 
 EngineResult<std::unique_ptr<Interactive>> start_boundary(const Session&) {

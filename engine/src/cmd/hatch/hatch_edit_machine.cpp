@@ -228,7 +228,7 @@ EngineResult<Step> HatchEditM::answer(Session& session, const Input& in) {
         if (!word) return Step::Continue;
         const std::string name = zendral_base::utf8::ascii_upper(*word);
         if (!zendral_model::library::pattern(name) && !patfile::user_pattern(name)) {
-            session.echo("Unknown pattern " + name + ".");
+            session.echo(UserText("Unknown pattern {name}.", {{"name", name}}));
             return Step::Continue;
         }
         collected["pattern"] = name;
@@ -311,7 +311,7 @@ Step HatchEditM::apply(const std::vector<Handle>& hatches, Session& session, jso
     const json& answer = std::as_const(*result).get();
     if (const auto created = answer.find("handles");
         created != answer.end() && created->is_array() && !created->empty())
-        session.echo(std::to_string(created->size()) + " object(s) created.");
+        session.echo(UserText("{n} object(s) created.", {{"n", std::to_string(created->size())}}));
     return Step::Done;
 }
 

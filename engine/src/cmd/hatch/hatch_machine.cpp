@@ -141,7 +141,7 @@ class HatchM final : public Interactive {
             if (objects_) return Step::Continue;
             auto loops = loops_at(session, point->p);
             if (!loops) {
-                session.echo(loops.error().text());
+                session.echo(loops.error());
                 return Step::Continue;
             }
             session.echo(UserText("Analyzing the selected data... {n} loop(s)",
@@ -152,7 +152,7 @@ class HatchM final : public Interactive {
         if (const auto* selection = std::get_if<Input::Selection>(&in.v)) {
             auto loops = loops_from_handles(session, selection->handles);
             if (!loops) {
-                session.echo(loops.error().text());
+                session.echo(loops.error());
                 return Step::Continue;
             }
             session.echo(UserText("{n} found", {{"n", std::to_string(selection->handles.size())}}));
@@ -209,7 +209,7 @@ class HatchM final : public Interactive {
             if (auto set = hm_set_var(session, "HPSEPARATE", HVal::Int{on ? 1 : 0}); !set)
                 return fail(set.error());
             settings_.separate = on;
-            session.echo(on ? "Separate hatches: on" : "Separate hatches: off");
+            session.echo(on ? UserText("Separate hatches: on") : UserText("Separate hatches: off"));
         } else if (k == "Select objects" || k == "picK internal point") {
             objects_ = k == "Select objects";
             session.hatch_objects_mode = objects_;

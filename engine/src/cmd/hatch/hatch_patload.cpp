@@ -52,8 +52,10 @@ std::optional<std::string> typed_file(Session& session, std::string_view typed) 
     if (!*text) return std::string();
     const Loaded loaded = load((*text)->text);
     for (const std::string& w : loaded.warnings) session.echo(w);
-    session.echo(std::to_string(loaded.added.size()) + " pattern(s) loaded from " +
-                 std::string(typed) + ": " + joined_patload(loaded.added, ", "));
+    session.echo(UserText("{n} pattern(s) loaded from {file}: {names}",
+                          {{"n", std::to_string(loaded.added.size())},
+                           {"file", std::string(typed)},
+                           {"names", joined_patload(loaded.added, ", ")}}));
 
     // The file's own pattern is the one named like the file.
     std::string_view stem = typed;

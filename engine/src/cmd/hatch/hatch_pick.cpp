@@ -208,16 +208,16 @@ class HatchPickM final : public Interactive {
 
     EngineResult<Step> pick_point(Session& session, Vec2 at) {
         if (pick_count() > kMaxPicks - 1) {
-            session.echo("At most " + std::to_string(kMaxPicks) + " picks.");
+            session.echo(UserText("At most {n} picks.", {{"n", std::to_string(kMaxPicks)}}));
             return Step::Continue;
         }
         auto loops = loops_at(session, at);
         if (!loops) {
-            session.echo(loops.error().text());
+            session.echo(loops.error());
             return Step::Continue;
         }
-        session.echo("Analyzing the selected data... " + std::to_string(loops->size()) +
-                     " loop(s)");
+        session.echo(UserText("Analyzing the selected data... {n} loop(s)",
+                              {{"n", std::to_string(loops->size())}}));
         picks.push_back(PointPick{at, std::move(*loops)});
         return Step::Continue;
     }

@@ -106,12 +106,13 @@ void LayerRemove::set_target(Session& session, std::string_view name) {
     const zendral_model::Layer* record = typed_layer(session, name, drawing);
     if (!record) return;
     if (record->name.find('|') != std::string::npos) {
-        session.echo(
-            UserText("Cannot merge into xref-dependent layer \"{name}\".", {{"name", record->name}}));
+        session.echo(UserText("Cannot merge into xref-dependent layer \"{name}\".",
+                              {{"name", record->name}}));
         return;
     }
     if (remove_holds(sources, record->name)) {
-        session.echo(UserText("Cannot merge layer \"{name}\" into itself.", {{"name", record->name}}));
+        session.echo(
+            UserText("Cannot merge layer \"{name}\" into itself.", {{"name", record->name}}));
         return;
     }
     target = record->name;

@@ -53,7 +53,8 @@ bool polygon_is_duplicate(const std::vector<PolyVertex>& v, Vec2 p) {
 
 EngineResult<std::vector<PolyVertex>> PolygonInput::close() {
     if (vertices.size() < 3)
-        return fail(EngineError::message(UserText("A polygonal boundary needs at least three points.")));
+        return fail(
+            EngineError::message(UserText("A polygonal boundary needs at least three points.")));
     std::vector<PolyVertex> out = std::move(vertices);
     // The closing segment follows the tangent as an arc when one fits;
     // otherwise it is drawn straight rather than refused.
@@ -69,8 +70,7 @@ EngineResult<Finished> PolygonInput::input(const Input& in) {
     if (const auto* d = std::get_if<Input::Deferred>(&in.v)) point = d->pick;
     if (point) {
         const Vec2 p = *point;
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            return fail(poly_unknown_word());
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return fail(poly_unknown_word());
         if (polygon_is_duplicate(vertices, p)) return Finished{};
         if (vertices.size() >= kPolygonMostVertices)
             return fail(EngineError::message(

@@ -221,7 +221,8 @@ EngineResult<Step> LayoutM::option(Session& session, std::string_view keyword) {
     } else if (k == "?") {
         stage = stage::List{};
     } else if (k == "template" || k == "saveas") {
-        session.echo(UserText("LAYOUT {option} is not available yet.", {{"option", std::string(keyword)}}));
+        session.echo(
+            UserText("LAYOUT {option} is not available yet.", {{"option", std::string(keyword)}}));
         return Step::Done;
     } else {
         return fail(EngineError::message(UserText("Invalid option keyword.")));

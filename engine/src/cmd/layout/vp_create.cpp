@@ -274,8 +274,8 @@ EngineResult<JsonValue> mview_restore(Session& session, const json& args) {
     });
     if (!made) return fail(made.error());
     if (made->empty())
-        return fail(EngineError::message(
-            UserText("Viewport configuration \"{name}\" has no viewports to restore.", {{"name", name}})));
+        return fail(EngineError::message(UserText(
+            "Viewport configuration \"{name}\" has no viewports to restore.", {{"name", name}})));
     return JsonValue(json{{"configuration", name}, {"viewports", create_handles_json(*made)}});
 }
 

@@ -203,7 +203,8 @@ void VplayerM::list(Session& session, Handle viewport) {
     });
     if (found == listed->end()) return;
     const Viewport& vp = found->second;
-    session.echo(UserText("Layers currently frozen in viewport {id}:", {{"id", std::to_string(vp.id)}}));
+    session.echo(
+        UserText("Layers currently frozen in viewport {id}:", {{"id", std::to_string(vp.id)}}));
     if (vp.frozenLayers.empty()) session.echo(UserText("  (none)"));
     for (const std::string& name : vp.frozenLayers) session.echo("  " + name);
 }
@@ -396,7 +397,8 @@ EngineResult<Step> VplayerM::pick(Session& session, const Input& in) {
             session.echo(vpl_no_viewport());
         } else if (std::find(picked.begin(), picked.end(), *found) == picked.end()) {
             picked.push_back(*found);
-            session.echo(UserText("{n} viewport(s) selected.", {{"n", std::to_string(picked.size())}}));
+            session.echo(
+                UserText("{n} viewport(s) selected.", {{"n", std::to_string(picked.size())}}));
         }
         return Step::Continue;
     }

@@ -167,7 +167,8 @@ class MviewM final : public Interactive {
         auto doc = session.state_mut();
         if (!doc) return fail(doc.error());
         if (!(*doc)->layout) {
-            session.echo(UserText("** Command not allowed in Model Tab ** (switch to a layout first)"));
+            session.echo(
+                UserText("** Command not allowed in Model Tab ** (switch to a layout first)"));
             return Step::Done;
         }
         // The command works on the sheet: leave the viewport the user worked
@@ -265,9 +266,7 @@ class MviewM final : public Interactive {
                                   const auto w = mv_word(in);
                                   if (mv_enter(in) || w == "f" || w == "fit")
                                       return restore(session, r.name, std::nullopt);
-                                  if (w)
-                                      return fail(
-                                          mv_point_or_keyword());
+                                  if (w) return fail(mv_point_or_keyword());
                                   return Step::Continue;
                               },
                               [&](RestoreOpposite& r) -> EngineResult<Step> {
@@ -316,9 +315,7 @@ class MviewM final : public Interactive {
         const auto w = mv_word(in);
         if (mv_enter(in) || w == "f" || w == "fit") return create(session, std::nullopt);
         if (!w) return Step::Continue; // a selection: ask again
-        const auto refuse = [] {
-            return fail(mv_point_or_keyword());
-        };
+        const auto refuse = [] { return fail(mv_point_or_keyword()); };
         if (!options_) return refuse();
         if (*w == "2" || *w == "3" || *w == "4") {
             count_ = static_cast<unsigned>((*w)[0] - '0');

@@ -24,8 +24,6 @@ using zendral_geom::Vec2;
 
 namespace {
 
-
-
 constexpr Accept kNumber{.number = true, .enter = true};
 constexpr Accept kText{.text = true, .enter = true};
 constexpr Accept kPoint{.point = true, .enter = true};
@@ -88,7 +86,6 @@ std::optional<std::string> option_text(const Input& in) {
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
-
 
 EngineError message(UserText said) {
     return EngineError::message(std::move(said));
@@ -206,11 +203,10 @@ EngineResult<Step> FilletM::value_input(Session& s, const Input& in) {
 EngineResult<Step> FilletM::option_input(Session& s, const Input& in) {
     const Option option = option_;
     // The option's question stays until it gets an answer it takes.
-    const UserText refusal = option == Option::ChamferLength
-                                 ? UserText("Requires a non-negative distance.")
-                             : option == Option::ChamferAngle
-                                 ? UserText("Requires an angle from 0 to 180 degrees.")
-                                 : UserText("Invalid option keyword.");
+    const UserText refusal =
+        option == Option::ChamferLength  ? UserText("Requires a non-negative distance.")
+        : option == Option::ChamferAngle ? UserText("Requires an angle from 0 to 180 degrees.")
+                                         : UserText("Invalid option keyword.");
     const std::optional<std::string> text = option_text(in);
     if (!text) return fail(message(refusal));
     if (!s.has_document()) return fail(EngineError::no_document());

@@ -30,7 +30,6 @@ using grips::GripMode;
 
 namespace {
 
-
 using zendral_engine::cmd::detail::kPointOrEnter;
 constexpr Accept kValue{.point = true, .number = true, .enter = true};
 
@@ -77,7 +76,8 @@ ActionText action_text(GripAction action) {
     case GripAction::AddVertex:
         return {UserText("** ADD VERTEX **"), "** ADD VERTEX ** Specify new vertex point"};
     case GripAction::ToArc:
-        return {UserText("** CONVERT TO ARC **"), "** CONVERT TO ARC ** Specify a point on the arc"};
+        return {UserText("** CONVERT TO ARC **"),
+                "** CONVERT TO ARC ** Specify a point on the arc"};
     case GripAction::Lengthen:
         return {UserText("** LENGTHEN **"), "** LENGTHEN ** Specify end point or length change"};
     case GripAction::Radius:
@@ -356,7 +356,8 @@ EngineResult<Step> GripEdit::mode_input(Session& session, const Input& in) {
         case GripMode::Rotate: {
             const units::AngleSettings angles = session.angle_settings();
             const auto parsed = units::parse_units(*text, angles.units);
-            if (!parsed || !std::isfinite(parsed->radians)) return error(UserText("Requires an angle or point."));
+            if (!parsed || !std::isfinite(parsed->radians))
+                return error(UserText("Requires an angle or point."));
             // A rotation, not a direction: the base angle is not added.
             const double angle = angles.clockwise ? -parsed->radians : parsed->radians;
             return edit(session, Mat3::rotate_about(base, angle), base);
@@ -498,7 +499,8 @@ EngineResult<Step> GripEdit::act(Session& session, GripAction action, std::optio
                                  std::optional<double> value) {
     if (hot.empty()) return error(UserText("That would make a degenerate object."));
     const GripRef grip = hot.front();
-    if (curves::is_locked(session, grip.handle)) return error(UserText("The object is on a locked layer."));
+    if (curves::is_locked(session, grip.handle))
+        return error(UserText("The object is on a locked layer."));
     const zendral_model::Drawing* drawing = drawing_of(session);
     const zendral_model::EntityPtr* e = drawing ? drawing->entity(grip.handle) : nullptr;
     if (!e) return error(UserText("That would make a degenerate object."));

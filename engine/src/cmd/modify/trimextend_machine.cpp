@@ -260,7 +260,8 @@ class TrimM final : public Interactive {
     }
 
     void select_edges(Session& s) {
-        s.echo(extending ? UserText("Select boundary edges ...") : UserText("Select cutting edges ..."));
+        s.echo(extending ? UserText("Select boundary edges ...")
+                         : UserText("Select cutting edges ..."));
         s.set_selection({});
         stage = Edges{};
     }

@@ -203,7 +203,8 @@ EngineResult<Step> BreakM::input(Session& session, Input in) {
     }
     auto done = run_break(session, args);
     if (!done) return fail(done.error());
-    session.echo("Table in " + zendral_base::json_text(done->get()["parts"]) + " part(s).");
+    session.echo(
+        UserText("Table in {n} part(s).", {{"n", zendral_base::json_text(done->get()["parts"])}}));
     return Step::Done;
 }
 

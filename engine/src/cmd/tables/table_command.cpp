@@ -78,7 +78,8 @@ std::string width_text(const Session& session, double width) {
 }
 
 EngineError count_refused(std::size_t max) {
-    return EngineError::message("Requires an integer between 1 and " + std::to_string(max) + ".");
+    return EngineError::message(
+        UserText("Requires an integer between 1 and {n}.", {{"n", std::to_string(max)}}));
 }
 
 } // namespace

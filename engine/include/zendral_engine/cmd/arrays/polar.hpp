@@ -54,7 +54,6 @@ struct PolarGripAt {
     friend bool operator==(const PolarGripAt&, const PolarGripAt&) = default;
 };
 
-
 // The typed ARRAYPOLAR. The ARRAY command's type choice makes one with the
 // objects it selected (`objects` set, `selected` true) and calls `ready`
 // itself instead of `begin`.

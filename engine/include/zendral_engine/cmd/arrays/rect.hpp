@@ -93,8 +93,6 @@ struct RectLimits {
 EngineResult<RectLayout> rect_grip_drag(const RectLayout& layout, RectGrip grip,
                                         zendral_geom::Vec2 cursor, const RectLimits& limits);
 
-
-
 // ---------------------------------------------------------------- machine
 
 // The typed ARRAYRECT. The ARRAY command's type choice makes one with the

@@ -117,7 +117,6 @@ EngineResult<SyncResult> sync(Session& session, std::string_view block);
 // "ATTSYNC block DOOR: 3 references synchronized."
 UserText synchronized_text(const SyncResult& done);
 
-
 // {name} or {handle} (a reference of the block) → {block, references}. A
 // block without non-constant attribute definitions is refused: syncing it
 // would strip every reference of its attribute values.

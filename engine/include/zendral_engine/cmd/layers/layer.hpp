@@ -140,8 +140,8 @@ std::vector<std::string> names_param(const nlohmann::json& args, std::string_vie
 bool is_protected(std::string_view name);
 
 // Why the layer cannot be merged away (or deleted), or none.
-std::optional<UserText> source_refusal(const zendral_model::Drawing& drawing,
-                                       std::string_view name, bool deleting);
+std::optional<UserText> source_refusal(const zendral_model::Drawing& drawing, std::string_view name,
+                                       bool deleting);
 
 // The layers the names stand for (trimmed, any ASCII case), each once, in the
 // table's spelling and the order first named; refuses an empty list, an
