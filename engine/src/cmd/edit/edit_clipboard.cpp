@@ -86,8 +86,8 @@ EngineResult<std::vector<Handle>> paste(Session& session, Vec2 offset) {
             defs ? clipboard::merge(t, *defs) : clipboard::RenameMap{};
         zendral_model::EntityStore* store = t.space_mut(space);
         if (store == nullptr) {
-            return fail(EngineError::message("no layout named \"" +
-                                             (space.layout() ? *space.layout() : "") + "\""));
+            return fail(EngineError::message(UserText(
+                "no layout named \"{name}\"", {{"name", space.layout() ? *space.layout() : ""}})));
         }
         // Pasting to the original coordinates leaves the geometry untouched
         // rather than putting it through an identity transform.

@@ -111,8 +111,8 @@ EngineResult<std::vector<Handle>> separate(Session& session, Handle handle) {
 
     if (original.loops.size() > kSeparateMaxLoops)
         return zendral_base::fail(EngineError::invalid_params(
-            "hatchedit", "a hatch with more than " + std::to_string(kSeparateMaxLoops) +
-                             " loops can't be separated"));
+            "hatchedit", UserText("a hatch with more than {n} loops can't be separated",
+                                  {{"n", std::to_string(kSeparateMaxLoops)}})));
 
     std::vector<std::vector<HatchLoop>> parts = areas(original.loops);
     if (parts.size() < 2 || !space) return std::vector<Handle>{};

@@ -41,9 +41,6 @@ constexpr std::array<int, 24> kLineweights = {0,  5,   9,   13,  15,  18,  20,  
                                               30, 35,  40,  50,  53,  60,  70,  80,
                                               90, 100, 106, 120, 140, 158, 200, 211};
 
-std::string in_quotes(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
 
 UserText cannot_find(std::string_view name) {
     return UserText("Cannot find layer \"{name}\".", {{"name", std::string(name)}});
@@ -284,6 +281,11 @@ EngineResult<JsonValue> call(Session& session, std::string_view command, const j
 
 std::string message(const EngineError& error) {
     return as_message(error).text();
+}
+
+UserText refused_for(std::string_view layer, const EngineError& error) {
+    return UserText("Layer \"{name}\": {message}",
+                    {{"name", std::string(layer)}, {"message", message(error)}});
 }
 
 EngineError as_message(const EngineError& error) {
@@ -615,7 +617,7 @@ void LayerM::apply(Session& session, const Change& change, const std::vector<std
         json args = {{"name", name}};
         change.add_to(args);
         auto r = call(session, "layer.set", args);
-        if (!r) session.echo("Layer " + in_quotes(name) + ": " + message(r.error()));
+        if (!r) session.echo(refused_for(name, r.error()));
     }
 }
 

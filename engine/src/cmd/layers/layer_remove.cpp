@@ -166,7 +166,7 @@ EngineResult<Step> LayerRemove::apply(Session& session) {
     const CommandSpec* spec = find_command(command);
     if (!spec) return fail(EngineError::unknown_command(std::string(command)));
     if (!spec->run)
-        return fail(EngineError::unavailable(std::string(command), std::string(kNotAvailableYet)));
+        return fail(EngineError::unavailable(std::string(command), UserText("not available yet")));
 
     json list = json::array();
     for (const std::string& name : sources) list.push_back(name);

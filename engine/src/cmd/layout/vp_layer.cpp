@@ -424,7 +424,7 @@ EngineResult<Step> VplayerM::new_frozen(Session& session, const Input& in) {
             if (r) {
                 created.push_back(name);
             } else {
-                session.echo("Layer \"" + name + "\": " + layer::prompts::message(r.error()));
+                session.echo(layer::prompts::refused_for(name, r.error()));
             }
         }
         const std::vector<Handle> viewports = vpl_all_viewports(session);
@@ -449,7 +449,7 @@ EngineResult<Step> VplayerM::default_choice(Session& session, const Input& in) {
     }
     for (const std::string& name : layers) {
         auto r = vpl_call(session, "layer.set", json{{"name", name}, {"newVpFreeze", frozen}});
-        if (!r) session.echo("Layer \"" + name + "\": " + layer::prompts::message(r.error()));
+        if (!r) session.echo(layer::prompts::refused_for(name, r.error()));
     }
     at = At::Options;
     return Step::Continue;

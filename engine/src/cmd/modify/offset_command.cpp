@@ -95,7 +95,8 @@ EngineResult<Handle> add_offset(Session& session, const Entity& source,
     // The copy is drawn where the user works, wherever its source lies.
     const zendral_model::Space where = session.space();
     zendral_model::EntityStore* store = d.space_mut(where);
-    if (!store) return fail(EngineError::message("no such space " + where.debug()));
+    if (!store)
+        return fail(EngineError::message(UserText("no such space {space}", {{"space", where.debug()}})));
     const std::optional<Handle> h = d.take_handle();
     if (!h) return fail(EngineError::message(UserText("no handle is left for a new entity")));
 

@@ -41,12 +41,13 @@ EngineResult<JsonValue> edit(Session& session, const json& args, std::string_vie
         const zendral_model::Drawing& drawing = *(*state)->drawing;
         const Table* stored = table_entity(drawing, *handle);
         if (stored == nullptr)
-            return fail(EngineError::invalid_params(name, "object is not a table"));
+            return fail(EngineError::invalid_params(name, UserText("object is not a table")));
         // Its kept block draws it; there is no grid to change.
         if (stored->keptBlock)
             return fail(EngineError::invalid_params(
-                name, "table " + handle->hex() +
-                          ": its cells could not be read, so there are none to edit"));
+                name, UserText("table {handle}: its cells could not be read, so there are none to "
+                               "edit",
+                               {{"handle", handle->hex()}})));
         copy = *stored;
         normalize(copy);
         if (ChangeResult refused = change(copy, args))

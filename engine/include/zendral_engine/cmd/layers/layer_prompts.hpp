@@ -116,6 +116,9 @@ std::string message(const EngineError& error);
 // The same as a plain message, keeping the template a message has, so that
 // it can be echoed in the interface's language.
 EngineError as_message(const EngineError& error);
+// The refusal of one layer among several: `Layer "Walls": ` and the
+// refusal's message (`message`), which is the line's value.
+UserText refused_for(std::string_view layer, const EngineError& error);
 
 EngineResult<std::unique_ptr<Interactive>> start_layer(const Session& session);
 
