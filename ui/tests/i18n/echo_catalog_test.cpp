@@ -290,6 +290,16 @@ constexpr Data kData[] = {
     {"cmd/plot/plotter_manager_machine.cpp", "echo(d.name + \" (\" +", "a row of the plotter list"},
     {"cmd/properties/props_linetype.cpp", "echo(line + \" \" + lt.description)",
      "a row of the linetype list"},
+    {"cmd/annotate/annoscale.cpp", "echo(\"  \" + s.name", "a row of the scale list"},
+    {"cmd/layers/layer_prompts.cpp", "echo(padded(\"Layer name\"",
+     "the layer table's column heads, padded to the columns"},
+    {"cmd/layers/layer_prompts.cpp", "echo(padded(l->name", "a row of the layer table"},
+    {"cmd/layout/vp_layer.cpp", "echo(\"  \" + name)", "a row of the frozen-layer list"},
+    {"cmd/blocks/attedit_global.cpp", "echo(a.tag + \" = \"", "an attribute's tag = value"},
+    {"cmd/blocks/extract.cpp", "EngineError::message(*file + \": \" +",
+     "a path and the system's own sentence"},
+    {"cmd/tables/table_edit_run.cpp", "EngineError::invalid_params(name, \"`handle`",
+     "for JSON callers: names an argument in backquotes"},
 };
 
 bool is_data(const Untemplated& u) {
