@@ -249,10 +249,15 @@ bool positive_finite(double v) {
 // that a few hundred costly entities still keep every worker busy.
 constexpr std::size_t kHeavyChunks = 4;
 
-// Whether a space's build draws its entities in chunks side by side: a large
+// Whether a space's build may draw its entities in chunks side by side: a
 // model space, not plotted, without plot styles.
+bool may_chunk(const Space& space, bool plotting, bool styled) {
+    return space.is_model() && !plotting && !styled;
+}
+
+// Whether it does so for its count alone: a large model space.
 bool in_chunks(const Space& space, bool plotting, bool styled, std::size_t entities) {
-    return space.is_model() && !plotting && !styled && entities >= kParallelMin;
+    return may_chunk(space, plotting, styled) && entities >= kParallelMin;
 }
 
 std::vector<const Entity*> collect(const EntityStore& store) {
@@ -358,7 +363,7 @@ DisplayList build_space(const Drawing& drawing, const Space& space, const Option
         // A small drawing of texts, dimensions or hatches costs as much as
         // one of thousands of lines: its entities are drawn side by side in
         // chunks of about a quarter of a chunk's cost in lines each.
-        if (in_chunks(space, plotting, b.styler != nullptr, kParallelMin) && entities.size() > 1) {
+        if (may_chunk(space, plotting, b.styler != nullptr) && entities.size() > 1) {
             std::size_t weight = 0;
             for (const Entity* e : entities) weight += detail::draw_weight(*e);
             if (weight >= kParallelMin) {

@@ -32,27 +32,11 @@ Prompt Prompt::make(std::string message, Accept accept) {
 }
 
 std::string fill_template(std::string_view templ, const std::vector<PromptValue>& values) {
-    std::string out;
-    out.reserve(templ.size());
-    std::size_t at = 0;
-    while (true) {
-        const std::size_t open = templ.find('{', at);
-        if (open == std::string_view::npos) break;
-        const std::size_t close = templ.find('}', open + 1);
-        if (close == std::string_view::npos) break;
-        out += templ.substr(at, open - at);
-        const std::string_view name = templ.substr(open + 1, close - open - 1);
+    return fill_placeholders(templ, [&values](std::string_view name) -> const std::string* {
         const auto value = std::find_if(values.begin(), values.end(),
                                         [&](const PromptValue& v) { return v.first == name; });
-        if (value != values.end()) {
-            out += value->second;
-        } else {
-            out += templ.substr(open, close - open + 1);
-        }
-        at = close + 1;
-    }
-    out += templ.substr(at);
-    return out;
+        return value == values.end() ? nullptr : &value->second;
+    });
 }
 
 Prompt Prompt::filled(std::string templ, std::vector<PromptValue> values, Accept accept) {

@@ -4,41 +4,34 @@
 
 namespace zendral_engine {
 
-namespace {
-
-std::string fill(std::string_view pattern, const std::vector<UserText::Value>& values) {
+std::string fill_placeholders(std::string_view templ,
+                              const std::function<const std::string*(std::string_view)>& value_of) {
     std::string out;
-    out.reserve(pattern.size());
+    out.reserve(templ.size());
     std::size_t at = 0;
-    while (at < pattern.size()) {
-        const std::size_t open = pattern.find('{', at);
+    while (at < templ.size()) {
+        const std::size_t open = templ.find('{', at);
         if (open == std::string_view::npos) break;
-        const std::size_t close = pattern.find('}', open + 1);
+        const std::size_t close = templ.find('}', open + 1);
         if (close == std::string_view::npos) break;
-        out.append(pattern.substr(at, open - at));
-        const std::string_view name = pattern.substr(open + 1, close - open - 1);
-        const UserText::Value* value = nullptr;
-        for (const UserText::Value& v : values) {
-            if (v.name == name) {
-                value = &v;
-                break;
-            }
-        }
-        if (value != nullptr) {
-            out += value->text;
+        out.append(templ.substr(at, open - at));
+        if (const std::string* value = value_of(templ.substr(open + 1, close - open - 1))) {
+            out += *value;
         } else {
-            out.append(pattern.substr(open, close - open + 1));
+            out.append(templ.substr(open, close - open + 1));
         }
         at = close + 1;
     }
-    out.append(pattern.substr(std::min(at, pattern.size())));
+    out.append(templ.substr(std::min(at, templ.size())));
     return out;
 }
 
-} // namespace
-
 std::string UserText::text() const {
-    return fill(english, values);
+    return fill_placeholders(english, [this](std::string_view name) -> const std::string* {
+        for (const Value& v : values)
+            if (v.name == name) return &v.text;
+        return nullptr;
+    });
 }
 
 std::string shown(const UserText& said, const Translator& translate) {

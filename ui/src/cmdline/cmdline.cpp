@@ -41,17 +41,27 @@ bool joining(char c) {
     return c == ' ' || c == '[' || c == ']' || c == '<' || c == '>';
 }
 
+// A piece cut into the spaces and brackets at its start, its words, and
+// the spaces and brackets at its end.
+struct Edged {
+    std::string_view lead, words, trail;
+};
+
+Edged edged(std::string_view text) {
+    std::size_t from = 0;
+    while (from < text.size() && joining(text[from])) ++from;
+    std::size_t to = text.size();
+    while (to > from && joining(text[to - 1])) --to;
+    return {text.substr(0, from), text.substr(from, to - from), text.substr(to)};
+}
+
 // A translated prompt piece as the toolkit must draw it when the pieces of
 // the prompt line follow each other left to right: the spaces and brackets
 // at a piece's edges stay where they are; the words between them read in the
 // interface language's order.
 std::string piece_shown(std::string_view text) {
-    std::size_t from = 0;
-    while (from < text.size() && joining(text[from])) ++from;
-    std::size_t to = text.size();
-    while (to > from && joining(text[to - 1])) --to;
-    return std::string(text.substr(0, from)) + i18n::shown(text.substr(from, to - from)) +
-           std::string(text.substr(to));
+    const Edged e = edged(text);
+    return std::string(e.lead) + i18n::shown(e.words) + std::string(e.trail);
 }
 
 char mirrored(char c) {
@@ -83,13 +93,9 @@ std::string flipped(std::string_view edge) {
 // the words between them read right to left when they are translated, and
 // stay as they are (a command's name, a default, a separator) when not.
 std::string piece_shown_rtl(std::string_view text, bool translated) {
-    std::size_t from = 0;
-    while (from < text.size() && joining(text[from])) ++from;
-    std::size_t to = text.size();
-    while (to > from && joining(text[to - 1])) --to;
-    const std::string_view words = text.substr(from, to - from);
-    return flipped(text.substr(to)) + (translated ? i18n::shown(words) : std::string(words)) +
-           flipped(text.substr(0, from));
+    const Edged e = edged(text);
+    return flipped(e.trail) + (translated ? i18n::shown(e.words) : std::string(e.words)) +
+           flipped(e.lead);
 }
 
 } // namespace

@@ -40,6 +40,12 @@ struct UserText {
     std::string text() const;
 };
 
+// The template with each {name} replaced by the text `value_of(name)` gives;
+// a placeholder it gives none for stays as written, and a value put in is
+// never scanned again. Messages and prompts with values both fill so.
+std::string fill_placeholders(std::string_view templ,
+                              const std::function<const std::string*(std::string_view)>& value_of);
+
 // Turns a message into the text the user reads in the interface's language:
 // the translated template with the message's values in place.
 using Translator = std::function<std::string(const UserText&)>;
