@@ -425,8 +425,14 @@ bool draw_on(Resources& res, const Layer& l, Resources::Picture::Progress& at, b
                 std::clamp(res.frame_before_ms - kBeforeDrawingMs, 0.0, res.frame_budget_ms / 2);
             const double left_ms =
                 res.frame_budget_ms - late - res.frame_spent_ms - res.frame_uploaded_ms;
-            const std::uint64_t left =
-                res.frame_elements > res.frame_drawn ? res.frame_elements - res.frame_drawn : 0;
+            // A layer of up to twice a frame's share of elements is drawn
+            // in one frame when the time left allows: cut at the share, a
+            // small drawing's picture took a second frame for its last few
+            // elements.
+            const std::uint64_t share =
+                layer_elements <= 2 * res.frame_elements ? 2 * res.frame_elements
+                                                         : res.frame_elements;
+            const std::uint64_t left = share > res.frame_drawn ? share - res.frame_drawn : 0;
             // One piece at least each time, so that every picture gets whole;
             // none in a frame whose uploads alone took its share, unless the
             // frame before drew none either.
@@ -772,6 +778,123 @@ void stretch_picture(Resources& res, const Resources::Picture& pic,
     ++res.pictures_stretched;
 }
 
+// Thin lines of about a text stroke's length at random angles, packed over a
+// square of `side` pixels: `count` segments as the line pipeline takes them.
+std::vector<std::uint8_t> pace_lines(std::size_t count, float side) {
+    std::vector<std::uint8_t> bytes(count * 2 * kLineStride);
+    constexpr float kLength = 10.0f;
+    constexpr std::uint32_t kColor = 0xFFFFFFFFu;
+    std::uint32_t seed = 0x9E3779B9u;
+    const auto next = [&seed] { // xorshift: the same lines on every run
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return static_cast<float>(seed & 0xFFFFFF) / static_cast<float>(0x1000000);
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const float x = next() * (side - 2 * kLength) + kLength;
+        const float y = next() * (side - 2 * kLength) + kLength;
+        const float a = next() * 6.2831853f;
+        const float ends[4] = {x, y, x + kLength * std::cos(a), y + kLength * std::sin(a)};
+        for (int e = 0; e < 2; ++e) {
+            std::uint8_t* v = bytes.data() + (2 * i + e) * kLineStride;
+            std::memcpy(v, &ends[2 * e], 8);
+            std::memcpy(v + 8, &kColor, 4);
+        }
+    }
+    return bytes;
+}
+
+// What one element of thin lines takes this GL, in milliseconds, drawn into
+// a scratch picture of the kind kept pictures are: the first picture of a
+// drawing is cut into frames by this pace before any piece of its own was
+// timed. Two runs of different sizes, each finished, so that the finish's own
+// wait falls out of the difference. Leaves the pace as it was when a run
+// fails or times nothing, and the GL state as it found it but for the
+// program, vertex array and buffers, which every draw sets for itself.
+void measure_pace(Resources& res) {
+    if (res.pace_measured) return;
+    res.pace_measured = true;
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    const GLboolean blend = glIsEnabled(GL_BLEND);
+    // The state kept pictures are drawn with.
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    constexpr int kSide = 256;
+    constexpr std::size_t kFew = 2'000;
+    constexpr std::size_t kMany = 22'000;
+    GLuint texture = 0;
+    GLuint framebuffer = 0;
+    GLuint view = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        // Mesh units are pixels: no offset, one pixel a unit, y up from the
+        // bottom edge, the identity transform.
+        const float side = static_cast<float>(kSide);
+        const float uniform[20] = {0, 0, 1, 0, 0, side, side, side, 1, 0,
+                                   0, 0, 1, 0, 0, 1,    0,    0,    0, 0};
+        glGenBuffers(1, &view);
+        glBindBuffer(GL_UNIFORM_BUFFER, view);
+        glBufferData(GL_UNIFORM_BUFFER, sizeof uniform, uniform, GL_STATIC_DRAW);
+        glBindBufferBase(GL_UNIFORM_BUFFER, 0, view);
+        const std::vector<std::uint8_t> bytes = pace_lines(kMany, side);
+        GLuint name = 0;
+        glGenBuffers(1, &name);
+        const Batch lines{Buffer(name, g_context.load()), static_cast<std::uint32_t>(2 * kMany)};
+        glBindBuffer(GL_ARRAY_BUFFER, name);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes.size()), bytes.data(),
+                     GL_STATIC_DRAW);
+        glViewport(0, 0, kSide, kSide);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        apply(res, kLines);
+        bind_batch(lines, false, 0);
+        const auto timed = [&](std::size_t segments) {
+            finish(res);
+            const auto start = std::chrono::steady_clock::now();
+            glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(2 * segments));
+            finish(res);
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             start)
+                .count();
+        };
+        (void)timed(kFew); // the first draw of this state compiles it
+        const double few = timed(kFew);
+        const double many = timed(kMany);
+        // A run cut short by the scheduler can make the difference tiny: the
+        // pace is kept to at least a quarter of the large run's average.
+        const double average = many / static_cast<double>(2 * kMany);
+        const double per =
+            std::max((many - few) / static_cast<double>(2 * (kMany - kFew)), average / 4);
+        if (!check_gl(res.faults.get(), "measuring the canvas pace") && per > 0.0)
+            res.element_ms = per;
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (scissor == GL_TRUE) glEnable(GL_SCISSOR_TEST);
+    if (blend == GL_FALSE) glDisable(GL_BLEND);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+    if (view != 0) glDeleteBuffers(1, &view);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+}
+
 void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
     if (cb.layer >= kLayers) return;
     const ImDrawData* dd = ImGui::GetDrawData();
@@ -870,6 +993,11 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
         shown = {x0s, y0s, std::max(x1s - x0s, 0), std::max(y1s - y0s, 0)};
     }
     const auto on_target = [&] { glScissor(shown[0], shown[1], shown[2], shown[3]); };
+    // A drawing large enough to be kept in a picture before the window's
+    // warm-up: its picture is cut into frames by the measured pace, not a
+    // guess.
+    if (res.processor_rasteriser && !res.pace_measured && elements_of(layer) >= res.keep_from)
+        measure_pace(res);
     glEnable(GL_SCISSOR_TEST);
     on_target();
     glViewport(0, 0, fb_w, fb_h);
@@ -1386,6 +1514,7 @@ void warm_up(Resources& res) {
         glDeleteTextures(1, &texture);
     }
     finish(res);
+    if (res.processor_rasteriser) measure_pace(res);
 
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilMask(0xFF);

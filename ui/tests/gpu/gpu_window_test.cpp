@@ -842,6 +842,77 @@ TEST(GpuCanvasWindow, APictureWhosePiecesAreSlowStillGetsWholeWithinSixtyFourFra
     EXPECT_EQ(spread::differing(*spread_out.shot, *at_once.shot), 0u);
 }
 
+// A picture of a little more than a frame's share of elements (a small
+// drawing of many letters) is drawn within its first frame when the time
+// allows, rather than its last few elements in a second one; one of more
+// than twice the share is still spread. Either way it ends as drawn at once.
+TEST(GpuCanvasWindow, APictureOfUpToTwoFramesSharesIsDrawnInOneFrameWhenTheTimeAllows) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    const std::size_t elements = spread::elements(spread::mesh_of(spread::crossing()));
+    ASSERT_GT(elements, 100u);
+    constexpr int kLast = 40;
+    Bare at_once;
+    spread::drawn_at_once(at_once, spread::mesh_of(spread::crossing()), kLast);
+    if (HasFatalFailure()) return;
+    struct Case {
+        std::uint64_t share;
+        bool one_frame;
+    };
+    // Pieces end on whole segments and triangles, so the shares keep clear
+    // of half the elements.
+    for (const Case c : {Case{elements * 2 / 3, true}, Case{elements * 3 / 5, true},
+                         Case{elements * 2 / 5, false}, Case{elements / 4, false}}) {
+        SCOPED_TRACE(testing::Message() << "a share of " << c.share << " of " << elements);
+        Bare bare;
+        auto slot = std::make_shared<gpu::MeshSlot>();
+        slot->put(spread::mesh_of(spread::crossing()));
+        std::uint64_t spread_after_first = 0;
+        kept_picture_run(bare, kLast, kLast - 1, [&](int frame, ImDrawList* dl) {
+            gpu::Resources& res = *bare.res;
+            res.frame_elements = c.share;
+            res.frame_budget_ms = 1e9; // the share in elements alone
+            if (frame == 2) spread_after_first = res.pictures_spread;
+            gpu::add_callback(dl, res, kept_picture_view(slot, 20.0f));
+        });
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(bare.res->pictures_drawn, 1u);
+        if (c.one_frame) {
+            EXPECT_EQ(bare.res->pictures_spread, 0u);
+        } else {
+            EXPECT_EQ(spread_after_first, 1u) << "the first frame drew a part";
+            EXPECT_GE(bare.res->pictures_spread, 2u);
+        }
+        EXPECT_EQ(spread::differing(*bare.shot, *at_once.shot), 0u);
+    }
+}
+
+// On a rasteriser on the processor the first kept picture is sized by a
+// pace measured on a scratch picture in that frame, before the window's
+// warm-up; the frame's own picture is as if nothing had been measured.
+TEST(GpuCanvasWindow, ThePaceMeasuredWithinAFrameLeavesThatFramesPictureAsWithoutIt) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    const auto first_frame = [](bool measured_before) {
+        Bare bare;
+        auto slot = std::make_shared<gpu::MeshSlot>();
+        slot->put(spread::mesh_of(spread::crossing()));
+        kept_picture_run(bare, 2, 1, [&](int frame, ImDrawList* dl) {
+            if (frame == 1 && measured_before) bare.res->pace_measured = true;
+            gpu::add_callback(dl, *bare.res, kept_picture_view(slot, 20.0f));
+        });
+        return bare;
+    };
+    const Bare measured_there = first_frame(false);
+    if (HasFatalFailure()) return;
+    if (!measured_there.res->processor_rasteriser)
+        GTEST_SKIP() << "the pace is measured only where the rasteriser runs on the processor";
+    const Bare without = first_frame(true);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(measured_there.res->pace_measured);
+    EXPECT_GT(measured_there.res->element_ms, 0.0);
+    EXPECT_EQ(measured_there.res->pictures_drawn, 1u);
+    EXPECT_EQ(spread::differing(*measured_there.shot, *without.shot), 0u);
+}
+
 // Without a whole picture of the same scene, the part drawn so far is what
 // shows: never the picture of another drawing.
 TEST(GpuCanvasWindow, APictureDrawnOverFramesNeverShowsAnotherScenesPictureInItsPlace) {

@@ -184,7 +184,9 @@ struct Resources {
     // A rasteriser on the processor sets up every element on the thread that
     // draws, so a large layer drawn into its picture at once holds the window
     // for seconds. There its picture is drawn over as many frames as it
-    // needs, each drawing at most `frame_elements` elements and, after its
+    // needs, each drawing at most `frame_elements` elements (a layer of at
+    // most twice that, the whole of it: a small drawing of many letters
+    // need not wait a frame for its last few) and, after its
     // first piece, no more than fits in `frame_budget_ms` beside the frame's
     // mesh uploads (the first piece as small as a piece can be when they
     // took it all, and none in that frame, once, when they took more);
@@ -199,7 +201,9 @@ struct Resources {
     // share, down to half of it, so that a frame that did much besides
     // drawing draws less of a picture.
     double frame_before_ms = 0.0;
-    double element_ms = 0.002;      // what one element took lately, for the piece sizes
+    // What one element took lately, for the piece sizes; on a rasteriser on
+    // the processor measured once before the first picture (`pace_measured`).
+    double element_ms = 0.002;
     // The same for each layer's own elements, 0 until one of its pieces was
     // timed (`element_ms` stands in): a highlight's wide dashed lines take
     // longer than the drawing's, and pieces of one sized by the pace of the
@@ -238,6 +242,7 @@ struct Resources {
     // Draws a kept picture scaled and moved; linked with the copy program.
     std::uint32_t stretch_program = 0;
     bool warmed = false; // `warm_up` ran
+    bool pace_measured = false; // `element_ms` measured, by `warm_up` or a first picture
 
     // The callbacks of the frame being drawn; their addresses go to the draw
     // list, so they stay until the next frame begins.
