@@ -114,8 +114,10 @@ void draw_main_gpu(ImDrawList* dl, CanvasState& state, const ViewMap& view,
         state.moved.reset();
     }
     // No frame of a stand-in counts as settled, so its first picture need not
-    // be GL's to the pixel.
-    cb.quick_picture = state.stand_in;
+    // be GL's to the pixel. A drawing's own first picture may be drawn so
+    // too, to be on screen sooner, and is drawn again by GL.
+    cb.quick_picture = true;
+    cb.quick_until_exact = !state.stand_in;
     // While a new picture of the drawing is drawn over frames, the last one
     // of the same drawing and space stands in for it; never one of another.
     auto scene = detail::sip_key(2);

@@ -623,8 +623,8 @@ Resources::Picture* picture_for(Resources& res, std::size_t layer, std::uint64_t
                                 const std::array<float, 20>& view,
                                 const std::array<int, 4>& scissor, int width, int height) {
     for (Resources::Picture& p : res.pictures) {
-        if ((p.valid || p.partial) && p.layer == layer && p.key == key && p.view == view &&
-            p.scissor == scissor && p.width == width && p.height == height) {
+        if ((p.valid || p.partial) && !p.quick && p.layer == layer && p.key == key &&
+            p.view == view && p.scissor == scissor && p.width == width && p.height == height) {
             p.used = res.frames;
             return &p;
         }
@@ -663,6 +663,7 @@ Resources::Picture* picture_for(Resources& res, std::size_t layer, std::uint64_t
     pic->view = view;
     pic->scissor = scissor;
     pic->valid = false;
+    pic->quick = false;
     pic->partial.reset();
     pic->patched.reset();
     pic->used = res.frames;
@@ -933,6 +934,13 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
             stretch_source(res, cb.layer, u, scissor, fb_w, fb_h) != nullptr) {
             return false;
         }
+        // Nor a list whose last whole picture of the same scene (or the one
+        // from before a move) stands in while GL draws it.
+        if (cb.quick_until_exact &&
+            (cb.moved || res.stretch_program == 0 ||
+             stretch_source(res, cb.layer, u, scissor, fb_w, fb_h, cb.scene) != nullptr)) {
+            return false;
+        }
         quick = line_picture(m, u, quick_rect);
         return quick.has_value();
     };
@@ -1164,6 +1172,14 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
             ++res.pictures_quick;
             pic->valid =
                 !check_gl(res.faults.get(), "a kept canvas picture drawn on the processor");
+            if (pic->valid && cb.quick_until_exact) {
+                // Shown whole now, but where GL's rule for a line's end
+                // pixels differs from the processor's: GL draws it again from
+                // the next frame on, and until then no frame is settled.
+                pic->quick = true;
+                res.unfinished_frame = res.frames;
+                shell::wake();
+            }
         } else if (!pic->valid || patch != nullptr) {
             // Premultiplied "over" is associative: the layer drawn over a
             // clear picture and the picture laid over the target give what
@@ -1193,6 +1209,14 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
                 if (whole) {
                     pic->partial.reset();
                     ++res.pictures_drawn;
+                    // GL's picture of the layer is whole: what the processor
+                    // drew for it goes.
+                    for (Resources::Picture& q : res.pictures) {
+                        if (q.quick && q.layer == cb.layer) {
+                            q.quick = false;
+                            q.valid = false;
+                        }
+                    }
                 } else {
                     ++res.pictures_spread;
                 }
@@ -1272,6 +1296,13 @@ bool paints_as_before(const Resources& res) {
     for (const auto& [owner, cb] : res.frame) {
         if (!(cb == res.last_painted[i++]) || cb.layer >= kLayers) return false;
         if (mesh_waits(res.layers[cb.layer], cb.pending, cb.key)) return false;
+        // A picture drawn on the processor waits for GL's.
+        if (std::any_of(res.pictures.begin(), res.pictures.end(),
+                        [&](const Resources::Picture& p) {
+                            return p.quick && p.layer == cb.layer && p.key == cb.key;
+                        })) {
+            return false;
+        }
         if (cb.patch && cb.clip == ClipMode::None &&
             (mesh_waits(res.layers[kRegionLayer], cb.patch->region, cb.patch->key) ||
              mesh_waits(res.layers[kOverlayLayer], cb.patch->overlay, cb.patch->key + 1))) {
@@ -1290,7 +1321,7 @@ void painted(Resources& res) {
 
 bool whole_picture(const Resources& res, std::size_t layer, std::uint64_t key) {
     return std::any_of(res.pictures.begin(), res.pictures.end(), [&](const Resources::Picture& p) {
-        return p.valid && p.layer == layer && p.key == key;
+        return p.valid && !p.quick && p.layer == layer && p.key == key;
     });
 }
 

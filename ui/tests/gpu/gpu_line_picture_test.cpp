@@ -601,5 +601,85 @@ TEST(GpuLinePictureWindow, ADrawingOpenedOverAnotherShowsItsOwnStandIn) {
     EXPECT_LE(differ, drawn / 100) << differ << " of " << drawn << " drawn pixels differ";
 }
 
+// A drawing too small for a stand-in is on screen from its first frame as
+// the picture drawn on the processor; that frame is not settled, GL draws
+// the picture again in the frames after, and the settled frame is GL's,
+// which shows the lines where the processor's did.
+TEST(GpuLinePictureWindow, ADrawingsFirstPictureDrawnOnTheProcessorIsDrawnAgainByGlToSettle) {
+    if (!test::have_display()) GTEST_SKIP() << "no display";
+    CadApp app = test::app_without_grid();
+    std::map<std::uint64_t, Screenshot> shots; // by the frame each shows
+    std::optional<std::uint64_t> quick_frame;  // the frame that showed the processor's picture
+    std::optional<std::uint64_t> settled_frame;
+    std::uint64_t drawn_by_gl = 0;  // pictures GL drew whole, when the settled frame was shown
+    bool quick_left = true;         // a picture drawn on the processor was still kept then
+    std::uint64_t last_frame = 0;
+    int frames = 0;
+    const ShellOptions opts = test::window_options();
+    const auto r = shell::run(opts, [&](const CreationContext&) {
+        test::pin_gl_driver();
+        ShellApp s = shell_app(app);
+        s.raw_input_hook = [&](RawInput& raw) {
+            raw.focused = true;
+            app.raw_input_hook(raw);
+            if (frames == 0) raw.events.push_back(PointerGone{});
+            if (frames == kOpenFrame) {
+                app.session.open_drawing(crossing_lines(), "lines", std::nullopt);
+                app.canvas.zoom_extents_pending = true;
+            }
+            if (const auto& res = app.canvas.gpu_resources) {
+                res->processor_rasteriser = true;
+                res->keep_from = 1;
+            }
+        };
+        s.logic = [&](Frame& f) {
+            for (InputEvent& e : f.input.events) {
+                if (auto* shot = std::get_if<Screenshot>(&e)) shots[shot->frame] = std::move(*shot);
+            }
+            app.logic(f);
+        };
+        s.ui = [&](Frame& f) {
+            app.ui(f);
+            f.request_repaint();
+            ++frames;
+            const auto& res = app.canvas.gpu_resources;
+            if (frames > kOpenFrame && res) {
+                // The frame before was painted after its `ui`.
+                if (!quick_frame && res->pictures_quick > 0) quick_frame = last_frame;
+                if (quick_frame && !settled_frame && last_frame > *quick_frame) {
+                    const ShownFrame* shown = app.shown_frame(last_frame);
+                    if (shown != nullptr && shown->settled()) {
+                        settled_frame = last_frame;
+                        drawn_by_gl = res->pictures_drawn;
+                        quick_left = std::any_of(res->pictures.begin(), res->pictures.end(),
+                                                 [](const auto& p) { return p.quick; });
+                    }
+                }
+            }
+            // A shot asked for in a frame shows the next one, from the
+            // opening frame on.
+            if (frames >= kOpenFrame && !settled_frame) f.screenshots.push_back(f.input.frame);
+            last_frame = f.input.frame;
+            if ((settled_frame && shots.count(*settled_frame) > 0) || frames > 3000) f.close = true;
+        };
+        return s;
+    });
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_TRUE(quick_frame) << "no picture was drawn on the processor";
+    EXPECT_EQ(app.canvas.gpu_resources->pictures_quick, 1u);
+    const ShownFrame* quick = app.shown_frame(*quick_frame);
+    ASSERT_NE(quick, nullptr);
+    EXPECT_FALSE(quick->settled());
+    ASSERT_TRUE(settled_frame) << "no frame settled after the processor's picture";
+    EXPECT_GE(drawn_by_gl, 1u) << "GL drew the picture again";
+    EXPECT_FALSE(quick_left) << "the processor's picture went once GL's was whole";
+    ASSERT_EQ(shots.count(*quick_frame), 1u);
+    ASSERT_EQ(shots.count(*settled_frame), 1u);
+    const auto [drawn, differ] =
+        test::drawn_and_differing(app, shots.at(*quick_frame), shots.at(*settled_frame));
+    EXPECT_GT(drawn, 10'000) << "the settled frame shows the lines";
+    EXPECT_LE(differ, drawn / 100) << differ << " of " << drawn << " drawn pixels differ";
+}
+
 } // namespace
 } // namespace zendral_ui::gpu

@@ -76,6 +76,11 @@ struct CanvasCallback {
     // the kept picture of its first frame may be drawn by `line_picture`
     // rather than by GL (nothing drawn so counts as settled).
     bool quick_picture = false;
+    // With `quick_picture`: the layer is a drawing's own list, whose picture
+    // drawn on the processor only shows until GL has drawn it again, over
+    // the frames after; taken only where no picture of the same scene could
+    // stand in. The frames that show it do not count as settled.
+    bool quick_until_exact = false;
     // What the layer shows (a drawing's space): while its picture is drawn
     // over frames, the last whole picture of the same scene is shown in its
     // place; 0, or none of it: the part drawn so far.
@@ -166,6 +171,9 @@ struct Resources {
         // The edit patch last drawn into it, whose overlay belongs over it
         // wherever it is shown.
         std::shared_ptr<const PatchDraw> patched;
+        // Drawn by `line_picture` for a drawing's list: shown (and stretched)
+        // until GL's picture of it is whole, never found as that picture.
+        bool quick = false;
     };
     std::uint64_t keep_from = 20'000;
     // The selection highlight's elements are wide and most often dashed: on a
