@@ -631,9 +631,16 @@ Resources::Picture* picture_for(Resources& res, std::size_t layer, std::uint64_t
     }
     constexpr std::size_t kPictures = 4;
     Resources::Picture* pic = nullptr;
-    if (res.pictures.size() < kPictures) {
+    // A slot that shows nothing is taken before a new one is made: the
+    // warm-up leaves one of the window's size, so that a drawing's first
+    // picture need not wait for its texture's memory.
+    for (Resources::Picture& p : res.pictures) {
+        if (!p.valid && !p.partial && (pic == nullptr || (p.width == width && p.height == height)))
+            pic = &p;
+    }
+    if (pic == nullptr && res.pictures.size() < kPictures) {
         pic = &res.pictures.emplace_back();
-    } else {
+    } else if (pic == nullptr) {
         // A slot that shows nothing goes first, then a picture left half
         // drawn, then the one used longest ago: the whole pictures are what
         // frames are shown from while others are drawn. A picture this
@@ -1543,6 +1550,19 @@ void warm_up(Resources& res) {
         }
         glBindTexture(GL_TEXTURE_2D, 0);
         glDeleteTextures(1, &texture);
+    }
+    // A picture of the window's size, ready for the first drawing kept in
+    // one: made, its memory is given and cleared here rather than in the
+    // frame that opens the drawing.
+    if (res.pictures.empty()) {
+        int width = 0;
+        int height = 0;
+        if (SDL_Window* window = SDL_GL_GetCurrentWindow())
+            SDL_GL_GetDrawableSize(window, &width, &height);
+        if (width > 0 && height > 0 &&
+            !sized_target(res.pictures.emplace_back(), width, height)) {
+            res.pictures.clear();
+        }
     }
     finish(res);
     if (res.processor_rasteriser) measure_pace(res);

@@ -913,6 +913,36 @@ TEST(GpuCanvasWindow, ThePaceMeasuredWithinAFrameLeavesThatFramesPictureAsWithou
     EXPECT_EQ(spread::differing(*measured_there.shot, *without.shot), 0u);
 }
 
+// The warm-up leaves a picture of the window's size ready, which the first
+// drawing kept in a picture takes rather than a new one.
+TEST(GpuCanvasWindow, TheWarmUpsPictureIsTheOneTheFirstDrawingIsKeptIn) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    Bare bare;
+    auto slot = std::make_shared<gpu::MeshSlot>();
+    slot->put(spread::mesh_of(spread::crossing()));
+    std::size_t after_warm_up = 0;
+    std::uint32_t texture = 0;
+    kept_picture_run(bare, 4, 3, [&](int frame, ImDrawList* dl) {
+        gpu::Resources& res = *bare.res;
+        if (frame == 1) {
+            gpu::warm_up(res);
+            after_warm_up = res.pictures.size();
+            if (!res.pictures.empty()) texture = res.pictures.front().texture;
+            return;
+        }
+        gpu::add_callback(dl, res, kept_picture_view(slot, 20.0f));
+    });
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(after_warm_up, 1u);
+    ASSERT_EQ(bare.res->pictures.size(), 1u);
+    const gpu::Resources::Picture& pic = bare.res->pictures.front();
+    EXPECT_EQ(pic.texture, texture);
+    EXPECT_TRUE(pic.valid);
+    EXPECT_EQ(pic.width, bare.shot->width);
+    EXPECT_EQ(pic.height, bare.shot->height);
+    EXPECT_EQ(bare.res->pictures_drawn, 1u);
+}
+
 // Without a whole picture of the same scene, the part drawn so far is what
 // shows: never the picture of another drawing.
 TEST(GpuCanvasWindow, APictureDrawnOverFramesNeverShowsAnotherScenesPictureInItsPlace) {
