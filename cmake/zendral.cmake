@@ -253,7 +253,10 @@ function(zendral_library name)
     if(_sources)
         zendral_unity_sources(${name} _compiled ${_sources})
         add_library(${name} STATIC ${_compiled})
-        target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
+        # include/ is the library's face; src/ holds its machinery, headers
+        # too, seen by its own sources and tests alone.
+        target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
+                                           PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
         target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
         zendral_precompile(${name} ${ARG_PCH})
     else()
@@ -270,6 +273,9 @@ function(zendral_library name)
             zendral_unity_sources(${name}_tests _compiled ${_tests})
             add_executable(${name}_tests ${_compiled})
             target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main)
+            if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/src")
+                target_include_directories(${name}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+            endif()
             zendral_test_compile_options(${name}_tests ${name})
             zendral_precompile(${name}_tests ${ZENDRAL_TEST_PCH} ${ARG_TEST_PCH})
             # The fixture folder reaches the tests through one generated source

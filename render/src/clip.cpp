@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zendral_model/entity.hpp"
+#include "fill.hpp"
 #include "zendral_geom/curve.hpp"
-#include "zendral_render/fill.hpp"
+#include "zendral_model/entity.hpp"
 
 namespace zendral_render::clip {
 namespace {

@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "entity_parts.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/dim_layout.hpp"
-#include "zendral_render/entity_parts.hpp"
 
 namespace zendral_render {
 

@@ -5,11 +5,11 @@
 #include <numbers>
 #include <utility>
 
+#include "units.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/mtext_codes.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/entity/dimension.hpp"
-#include "zendral_render/units.hpp"
 
 namespace zendral_render::dim {
 

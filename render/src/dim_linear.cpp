@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "units.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/mtext.hpp"
 #include "zendral_geom/curve.hpp"
@@ -21,7 +22,6 @@
 #include "zendral_render/dim_arrowhead.hpp"
 #include "zendral_render/dim_layout.hpp"
 #include "zendral_render/dim_text.hpp"
-#include "zendral_render/units.hpp"
 
 namespace zendral_render::dim {
 

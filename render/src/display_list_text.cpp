@@ -9,13 +9,13 @@
 #include <span>
 #include <vector>
 
+#include "fill.hpp"
+#include "text_mesh.hpp"
 #include "zendral_fonts/shaped.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/display_list.hpp"
-#include "zendral_render/fill.hpp"
 #include "zendral_render/text.hpp"
-#include "zendral_render/text_mesh.hpp"
 
 namespace zendral_render {
 

@@ -2,7 +2,7 @@
 // the annotation scale, its common properties resolved once, and its
 // geometry turned into display primitives.
 
-#include "zendral_render/entity_parts.hpp"
+#include "entity_parts.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +12,12 @@
 #include <span>
 #include <variant>
 
+#include "fill.hpp"
+#include "linetype.hpp"
+#include "linetype_text.hpp"
+#include "mline.hpp"
+#include "point.hpp"
+#include "wide.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_model/anno_display.hpp"
 #include "zendral_model/block.hpp"
@@ -19,17 +25,11 @@
 #include "zendral_model/entity_ops.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/dim_arrowhead.hpp"
-#include "zendral_render/fill.hpp"
 #include "zendral_render/hatch.hpp"
-#include "zendral_render/linetype.hpp"
-#include "zendral_render/linetype_text.hpp"
-#include "zendral_render/mline.hpp"
 #include "zendral_render/plotstyle.hpp"
-#include "zendral_render/point.hpp"
 #include "zendral_render/table.hpp"
 #include "zendral_render/text.hpp"
 #include "zendral_render/tolerance.hpp"
-#include "zendral_render/wide.hpp"
 
 namespace zendral_render {
 

@@ -1,4 +1,4 @@
-#include "zendral_render/fill.hpp"
+#include "fill.hpp"
 
 #include <algorithm>
 #include <cmath>

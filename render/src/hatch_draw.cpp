@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "fill.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity/hatch.hpp"
 #include "zendral_render/context.hpp"
-#include "zendral_render/fill.hpp"
 #include "zendral_render/hatch.hpp"
 
 namespace zendral_render::hatch {

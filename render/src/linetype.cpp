@@ -1,4 +1,4 @@
-#include "zendral_render/linetype.hpp"
+#include "linetype.hpp"
 
 #include <algorithm>
 #include <cmath>

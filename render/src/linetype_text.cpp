@@ -1,19 +1,19 @@
 // Texts of complex linetypes, shaped once per call and placed at every
 // repeat of the pattern along the path.
 
-#include "zendral_render/linetype_text.hpp"
+#include "linetype_text.hpp"
 
 #include <cmath>
 #include <optional>
 #include <string>
 
+#include "linetype.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/place.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/styles.hpp"
 #include "zendral_render/context.hpp"
-#include "zendral_render/linetype.hpp"
 
 namespace zendral_render::linetype_text {
 

@@ -1,14 +1,14 @@
-#include "zendral_render/mline.hpp"
+#include "mline.hpp"
 
 #include <optional>
 #include <variant>
 #include <vector>
 
+#include "fill.hpp"
+#include "linetype.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/context.hpp"
-#include "zendral_render/fill.hpp"
-#include "zendral_render/linetype.hpp"
 #include "zendral_render/plotstyle.hpp"
 
 namespace zendral_render::mline {

@@ -1,4 +1,4 @@
-#include "zendral_render/point.hpp"
+#include "point.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "zendral_render/text_mesh.hpp"
+#include "text_mesh.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include <mutex>
 #include <utility>
 
+#include "fill.hpp"
 #include "zendral_fonts/glyph.hpp"
 #include "zendral_geom/bounds.hpp"
-#include "zendral_render/fill.hpp"
 
 namespace zendral_render::text {
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <variant>
 
+#include "entity_parts.hpp"
 #include "zendral_base/overloaded.hpp"
+#include "zendral_fonts/place.hpp"
+#include "zendral_geom/curve.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/tolerance.hpp"
-#include "zendral_fonts/place.hpp"
-#include "zendral_geom/curve.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/dim_text.hpp"
-#include "zendral_render/entity_parts.hpp"
 
 namespace zendral_render::tolerance {
 

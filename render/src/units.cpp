@@ -1,4 +1,4 @@
-#include "zendral_render/units.hpp"
+#include "units.hpp"
 
 #include <algorithm>
 #include <charconv>

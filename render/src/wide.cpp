@@ -1,12 +1,12 @@
-#include "zendral_render/wide.hpp"
+#include "wide.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
 
+#include "linetype.hpp"
 #include "zendral_geom/curve.hpp"
-#include "zendral_render/linetype.hpp"
 
 namespace zendral_render {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "units.hpp"
 #include "zendral_fonts/mtext.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/entity/dimension.hpp"
 #include "zendral_render/dim_arrowhead.hpp"
 #include "zendral_render/dim_layout.hpp"
 #include "zendral_render/dim_text.hpp"
-#include "zendral_render/units.hpp"
 
 namespace zendral_render::dim {
 namespace {

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "fill.hpp"
 #include "glyph_fixture.hpp"
-#include "zendral_model/drawing.hpp"
+#include "text_mesh.hpp"
 #include "zendral_fonts/glyph.hpp"
 #include "zendral_fonts/shaped.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/display_list.hpp"
-#include "zendral_render/fill.hpp"
-#include "zendral_render/text_mesh.hpp"
 
 namespace zendral_render {
 namespace {

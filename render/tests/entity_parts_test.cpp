@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "entity_parts.hpp"
+#include "point.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/plot_style.hpp"
 #include "zendral_render/context.hpp"
-#include "zendral_render/entity_parts.hpp"
 #include "zendral_render/plotstyle.hpp"
-#include "zendral_render/point.hpp"
 
 #include "render_test_support.hpp"
 

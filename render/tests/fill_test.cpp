@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "zendral_render/fill.hpp"
+#include "fill.hpp"
 
 #include "render_test_support.hpp"
 

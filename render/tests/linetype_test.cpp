@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "linetype.hpp"
 #include "zendral_geom/vec.hpp"
-#include "zendral_render/linetype.hpp"
 
 #include "render_test_support.hpp"
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "entity_parts.hpp"
+#include "linetype_text.hpp"
 #include "zendral_fonts/place.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_render/context.hpp"
-#include "zendral_render/entity_parts.hpp"
-#include "zendral_render/linetype_text.hpp"
 
 namespace zendral_render::linetype_text_test {
 namespace {

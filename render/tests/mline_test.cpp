@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "mline.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/plot_style.hpp"
 #include "zendral_render/context.hpp"
-#include "zendral_render/mline.hpp"
 #include "zendral_render/plotstyle.hpp"
 
 namespace zendral_render {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_render/fill.hpp"
+#include "fill.hpp"
 #include "zendral_render/outline.hpp"
 
 #include "render_test_support.hpp"

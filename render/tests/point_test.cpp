@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "zendral_render/point.hpp"
+#include "point.hpp"
 
 #include "render_test_support.hpp"
 

@@ -1,4 +1,4 @@
-#include "zendral_render/text_mesh.hpp"
+#include "text_mesh.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "zendral_render/units.hpp"
+#include "units.hpp"
 
 #include "render_test_support.hpp"
 

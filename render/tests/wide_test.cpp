@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "wide.hpp"
 #include "zendral_geom/vec.hpp"
-#include "zendral_render/wide.hpp"
 
 #include "render_test_support.hpp"
 
