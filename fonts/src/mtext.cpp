@@ -11,13 +11,13 @@
 #include <variant>
 #include <vector>
 
+#include "mtext_para.hpp"
 #include "mtext_shared.hpp"
+#include "stroke.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/bidi.hpp"
-#include "zendral_fonts/mtext_para.hpp"
 #include "zendral_fonts/mtext_paragraphs.hpp"
 #include "zendral_fonts/place.hpp"
-#include "zendral_fonts/stroke.hpp"
 #include "zendral_fonts/ttf.hpp"
 
 namespace zendral_fonts::mtext {

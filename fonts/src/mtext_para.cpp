@@ -1,4 +1,4 @@
-#include "zendral_fonts/mtext_para.hpp"
+#include "mtext_para.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "mtext_shared.hpp"
+#include "stroke.hpp"
 #include "zendral_fonts/place.hpp"
-#include "zendral_fonts/stroke.hpp"
 #include "zendral_fonts/ttf.hpp"
 
 namespace zendral_fonts::para {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <variant>
 
+#include "stroke.hpp"
 #include "zendral_fonts/place.hpp"
-#include "zendral_fonts/stroke.hpp"
 #include "zendral_fonts/ttf.hpp"
 
 namespace zendral_fonts::mtext_shared {

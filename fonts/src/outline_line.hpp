@@ -17,14 +17,14 @@
 #include <utility>
 #include <vector>
 
+#include "shape.hpp"
+#include "stroke.hpp"
 #include "text_view.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/bidi.hpp"
 #include "zendral_fonts/glyph.hpp"
 #include "zendral_fonts/place.hpp"
-#include "zendral_fonts/shape.hpp"
 #include "zendral_fonts/shaped.hpp"
-#include "zendral_fonts/stroke.hpp"
 
 namespace zendral_fonts::line {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "outline_line.hpp"
+#include "shape.hpp"
+#include "stroke.hpp"
 #include "text_view.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/bidi.hpp"
 #include "zendral_fonts/glyph.hpp"
-#include "zendral_fonts/shape.hpp"
-#include "zendral_fonts/stroke.hpp"
 
 namespace zendral_fonts {
 

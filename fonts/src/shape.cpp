@@ -1,7 +1,7 @@
 // Lines with right-to-left text: visual runs, glyph sources per stretch,
 // HarfBuzz for outline faces and the stroke font for the rest.
 
-#include "zendral_fonts/shape.hpp"
+#include "shape.hpp"
 
 #include <hb.h>
 
@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "stroke.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/bidi.hpp"
 #include "zendral_fonts/glyph.hpp"
-#include "zendral_fonts/stroke.hpp"
 #include "zendral_fonts/ttf.hpp"
 
 namespace zendral_fonts::complex {

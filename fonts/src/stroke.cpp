@@ -1,7 +1,7 @@
 // The stroke font's glyph table, the grammar of its strokes text, its metrics
 // and the drawing of one glyph.
 
-#include "zendral_fonts/stroke.hpp"
+#include "stroke.hpp"
 
 #include <algorithm>
 #include <array>

@@ -13,11 +13,11 @@
 
 #include "font_fixture.hpp"
 #include "installed_fonts.hpp"
+#include "shape.hpp"
+#include "stroke.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/bidi.hpp"
 #include "zendral_fonts/glyph.hpp"
-#include "zendral_fonts/shape.hpp"
-#include "zendral_fonts/stroke.hpp"
 #include "zendral_fonts/ttf.hpp"
 
 namespace zendral_fonts {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "installed_fonts.hpp"
-#include "zendral_fonts/mtext_para.hpp"
+#include "mtext_para.hpp"
 #include "zendral_fonts/place.hpp"
 
 namespace zendral_fonts {

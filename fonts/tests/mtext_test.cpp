@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "installed_fonts.hpp"
+#include "mtext_para.hpp"
 #include "zendral_fonts/mtext.hpp"
-#include "zendral_fonts/mtext_para.hpp"
 #include "zendral_fonts/place.hpp"
 
 namespace zendral_fonts {

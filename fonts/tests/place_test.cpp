@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "installed_fonts.hpp"
+#include "stroke.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/glyph.hpp"
 #include "zendral_fonts/place.hpp"
-#include "zendral_fonts/stroke.hpp"
 #include "zendral_fonts/ttf.hpp"
 
 namespace zendral_fonts {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "zendral_fonts/stroke.hpp"
+#include "stroke.hpp"
 
 namespace zendral_fonts {
 namespace {
