@@ -903,118 +903,152 @@ void measure_pace(Resources& res) {
     glDeleteTextures(1, &texture);
 }
 
-void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
-    if (cb.layer >= kLayers) return;
+// What painting one layer in a frame works with: the target, the layer's
+// view, the clip rectangle and the pipelines its clip mode draws with, made
+// by `begin_paint` and used by each step after it.
+struct PaintStep {
+    PaintStep(Resources& r, const CanvasCallback& c, Layer& l) : res(r), cb(c), layer(l) {}
+    Resources& res;
+    const CanvasCallback& cb;
+    Layer& layer;
+    int fb_w = 0;
+    int fb_h = 0;
+    std::array<float, 20> u{};    // the layer's view uniform, as written
+    std::array<int, 4> scissor{}; // the command's clip rectangle, in GL's rows
+    // The part of it this frame draws onto the target: all of it, or what
+    // changed when the frame draws only that. Kept pictures are still made
+    // and found by the whole clip rectangle.
+    std::array<int, 4> shown{};
+    const Pipeline* fills = &kFills; // none: the clip mode draws no such elements
+    const Pipeline* lines = &kLines;
+    const Pipeline* quads = &kQuads;
+    // The layer's mesh is that of `cb.moved`, from before a move of
+    // everything: drawn as from a view whose centre lies back by the
+    // displacement.
+    bool moved_mesh = false;
+    std::array<double, 2> moved_center{};
+    // The first kept picture, drawn on the processor before the mesh was
+    // uploaded, and the target pixels it covers.
+    std::optional<LinePixels> quick;
+    PixelRect quick_rect;
+    // The edit patch drawn into the layer's picture, once its meshes are
+    // built, and its two layers.
+    const PatchDraw* patch = nullptr;
+    Layer* region = nullptr;
+    Layer* overlay = nullptr;
+    std::uint64_t elements = 0; // the layer's
+
+    void scissor_shown() const { glScissor(shown[0], shown[1], shown[2], shown[3]); }
+    std::array<double, 2> center_of(const Resources::Picture& p) const {
+        return cb.moved && p.key == cb.moved->key ? moved_center : cb.view_center;
+    }
+};
+
+// Draws the first kept picture of a pending mesh on the processor, when it
+// may be: a stand-in bound for a rasteriser on the processor (or a
+// drawing's first picture, which GL draws again after) is drawn here, on
+// every core, before its mesh is uploaded: GL would set up and bin its
+// lines one by one on this thread. True when `s.quick` holds it.
+bool draw_quick(PaintStep& s, const MeshData& m) {
+    Resources& res = s.res;
+    const CanvasCallback& cb = s.cb;
+    const std::size_t elements =
+        (m.lines.size() + m.fills.size()) / kLineStride + m.quads.size() / kQuadStride;
+    if (!cb.quick_picture || !res.processor_rasteriser || cb.patch ||
+        cb.clip != ClipMode::None || elements < res.keep_from || !copy_ready(res)) {
+        return false;
+    }
+    // A stretched picture shown instead needs none.
+    if (cb.stretch && res.stretch_program != 0 &&
+        stretch_source(res, cb.layer, s.u, s.scissor, s.fb_w, s.fb_h) != nullptr) {
+        return false;
+    }
+    // Nor a list whose last whole picture of the same scene (or the one
+    // from before a move) stands in while GL draws it.
+    if (cb.quick_until_exact &&
+        (cb.moved || res.stretch_program == 0 ||
+         stretch_source(res, cb.layer, s.u, s.scissor, s.fb_w, s.fb_h, cb.scene) != nullptr)) {
+        return false;
+    }
+    s.quick = line_picture(m, s.u, s.quick_rect);
+    return s.quick.has_value();
+}
+
+// Prepare: install the mesh, write the view, pick the pipelines and set the
+// GL state the layer is drawn with. False when nothing is to be painted.
+bool begin_paint(PaintStep& s, const ImDrawCmd& cmd) {
+    Resources& res = s.res;
+    const CanvasCallback& cb = s.cb;
+    Layer& layer = s.layer;
     const ImDrawData* dd = ImGui::GetDrawData();
-    if (dd == nullptr) return;
+    if (dd == nullptr) return false;
     const float sx = dd->FramebufferScale.x;
     const float sy = dd->FramebufferScale.y;
-    const int fb_w = static_cast<int>(dd->DisplaySize.x * sx);
-    const int fb_h = static_cast<int>(dd->DisplaySize.y * sy);
-    Layer& layer = res.layers[cb.layer];
-    std::array<float, 20> u = view_uniform(cb, static_cast<float>(fb_w),
-                                                 static_cast<float>(fb_h), sx, res.linear_output);
+    s.fb_w = static_cast<int>(dd->DisplaySize.x * sx);
+    s.fb_h = static_cast<int>(dd->DisplaySize.y * sy);
+    const int fb_w = s.fb_w;
+    const int fb_h = s.fb_h;
+    s.u = view_uniform(cb, static_cast<float>(fb_w), static_cast<float>(fb_h), sx,
+                       res.linear_output);
     // The toolkit leaves clipping of callbacks to them: project the command's
     // clip rectangle to framebuffer pixels as its renderer does.
     const float x0 = (cmd.ClipRect.x - dd->DisplayPos.x) * sx;
     const float y0 = (cmd.ClipRect.y - dd->DisplayPos.y) * sy;
     const float x1 = (cmd.ClipRect.z - dd->DisplayPos.x) * sx;
     const float y1 = (cmd.ClipRect.w - dd->DisplayPos.y) * sy;
-    const std::array<int, 4> scissor{static_cast<int>(x0), static_cast<int>(fb_h - y1),
-                                     static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
-
-    // Prepare: install the mesh, write the view. A stand-in bound for a
-    // rasteriser on the processor has its first kept picture drawn here, on
-    // every core, before its mesh is uploaded: GL would set up and bin its
-    // lines one by one on this thread.
-    std::optional<LinePixels> quick;
-    const PixelRect quick_rect = on_target(scissor, fb_w, fb_h);
-    const auto draw_quick = [&](const MeshData& m) {
-        const std::size_t elements =
-            (m.lines.size() + m.fills.size()) / kLineStride + m.quads.size() / kQuadStride;
-        if (!cb.quick_picture || !res.processor_rasteriser || cb.patch ||
-            cb.clip != ClipMode::None || elements < res.keep_from || !copy_ready(res)) {
-            return false;
-        }
-        // A stretched picture shown instead needs none.
-        if (cb.stretch && res.stretch_program != 0 &&
-            stretch_source(res, cb.layer, u, scissor, fb_w, fb_h) != nullptr) {
-            return false;
-        }
-        // Nor a list whose last whole picture of the same scene (or the one
-        // from before a move) stands in while GL draws it.
-        if (cb.quick_until_exact &&
-            (cb.moved || res.stretch_program == 0 ||
-             stretch_source(res, cb.layer, u, scissor, fb_w, fb_h, cb.scene) != nullptr)) {
-            return false;
-        }
-        quick = line_picture(m, u, quick_rect);
-        return quick.has_value();
-    };
-    take_pending(res, layer, cb.pending, cb.key, draw_quick);
-    // Everything moved since the mesh of `cb.moved` was drawn: its pictures
-    // are of the content where it was, so they are shown, and it is drawn,
-    // as from a view whose centre lies back by the displacement.
-    const bool moved_mesh = cb.moved && layer.valid && layer.key == cb.moved->key;
-    const std::array<double, 2> moved_center =
-        cb.moved ? std::array<double, 2>{cb.view_center[0] - cb.moved->by[0],
-                                         cb.view_center[1] - cb.moved->by[1]}
-                 : cb.view_center;
-    const auto center_of = [&](const Resources::Picture& p) {
-        return cb.moved && p.key == cb.moved->key ? moved_center : cb.view_center;
-    };
-    if (moved_mesh) {
-        u[0] = static_cast<float>(static_cast<double>(u[0]) + cb.moved->by[0]);
-        u[1] = static_cast<float>(static_cast<double>(u[1]) + cb.moved->by[1]);
+    s.scissor = {static_cast<int>(x0), static_cast<int>(fb_h - y1), static_cast<int>(x1 - x0),
+                 static_cast<int>(y1 - y0)};
+    s.quick_rect = on_target(s.scissor, fb_w, fb_h);
+    take_pending(res, layer, cb.pending, cb.key,
+                 [&s](const MeshData& m) { return draw_quick(s, m); });
+    s.moved_mesh = cb.moved && layer.valid && layer.key == cb.moved->key;
+    s.moved_center = cb.moved ? std::array<double, 2>{cb.view_center[0] - cb.moved->by[0],
+                                                      cb.view_center[1] - cb.moved->by[1]}
+                              : cb.view_center;
+    if (s.moved_mesh) {
+        s.u[0] = static_cast<float>(static_cast<double>(s.u[0]) + cb.moved->by[0]);
+        s.u[1] = static_cast<float>(static_cast<double>(s.u[1]) + cb.moved->by[1]);
     }
     glBindBuffer(GL_UNIFORM_BUFFER, layer.view_buffer);
-    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof u, u.data());
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof s.u, s.u.data());
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
 
-    // Paint.
     if (!layer.valid || layer.key != cb.key || fb_w <= 0 || fb_h <= 0) {
         check_gl(res.faults.get(), "the canvas view uniform");
-        return;
+        return false;
     }
-    const Pipeline* fills = &kFills;
-    const Pipeline* lines = &kLines;
-    const Pipeline* quads = &kQuads;
     switch (cb.clip) {
     case ClipMode::None:
         break;
     case ClipMode::WriteMask:
-        if (!res.clip) return;
-        fills = &kClipMask;
-        lines = nullptr;
-        quads = nullptr;
+        if (!res.clip) return false;
+        s.fills = &kClipMask;
+        s.lines = nullptr;
+        s.quads = nullptr;
         break;
     case ClipMode::Clipped:
-        if (!res.clip) return;
-        fills = &kClipFills;
-        lines = &kClipLines;
-        quads = &kClipQuads;
+        if (!res.clip) return false;
+        s.fills = &kClipFills;
+        s.lines = &kClipLines;
+        s.quads = &kClipQuads;
         break;
     }
-    if (x1 <= x0 || y1 <= y0) return;
-    // A frame that draws only the pixels that changed draws only those onto
-    // the target; kept pictures are still made and found by the whole clip
-    // rectangle.
-    std::array<int, 4> shown = scissor;
+    if (x1 <= x0 || y1 <= y0) return false;
+    s.shown = s.scissor;
     if (const std::optional<PixelBox> box = drawn_box()) {
-        const int x0s = std::max(scissor[0], box->x0);
-        const int y0s = std::max(scissor[1], fb_h - box->y1);
-        const int x1s = std::min(scissor[0] + scissor[2], box->x1);
-        const int y1s = std::min(scissor[1] + scissor[3], fb_h - box->y0);
-        shown = {x0s, y0s, std::max(x1s - x0s, 0), std::max(y1s - y0s, 0)};
+        const int x0s = std::max(s.scissor[0], box->x0);
+        const int y0s = std::max(s.scissor[1], fb_h - box->y1);
+        const int x1s = std::min(s.scissor[0] + s.scissor[2], box->x1);
+        const int y1s = std::min(s.scissor[1] + s.scissor[3], fb_h - box->y0);
+        s.shown = {x0s, y0s, std::max(x1s - x0s, 0), std::max(y1s - y0s, 0)};
     }
-    const auto on_target = [&] { glScissor(shown[0], shown[1], shown[2], shown[3]); };
     // A drawing large enough to be kept in a picture before the window's
     // warm-up: its picture is cut into frames by the measured pace, not a
     // guess.
     if (res.processor_rasteriser && !res.pace_measured && elements_of(layer) >= res.keep_from)
         measure_pace(res);
     glEnable(GL_SCISSOR_TEST);
-    on_target();
+    s.scissor_shown();
     glViewport(0, 0, fb_w, fb_h);
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
@@ -1022,257 +1056,301 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, layer.view_buffer);
+    s.elements = elements_of(layer);
+    return true;
+}
 
-    // Segments between the cuts keep the stacking order: all before a cut
-    // (fills, then lines, then quads) lies below all after it.
-    const auto draw_mesh = [&](const Layer& l) {
-        const Cut end{static_cast<std::uint32_t>(total(l.fills)),
-                      static_cast<std::uint32_t>(total(l.lines)),
-                      static_cast<std::uint32_t>(total(l.quads))};
-        Cut prev;
-        const auto segment = [&](const Cut& to) {
-            draw_range(res, *fills, l.fills, prev.fills, to.fills);
-            if (lines != nullptr) draw_range(res, *lines, l.lines, prev.lines, to.lines);
-            if (quads != nullptr) draw_range(res, *quads, l.quads, prev.quads, to.quads);
-            prev = to;
+// Draws a layer's mesh with the step's pipelines. Segments between the
+// cuts keep the stacking order: all before a cut (fills, then lines, then
+// quads) lies below all after it.
+void draw_mesh(const PaintStep& s, const Layer& l) {
+    const Cut end{static_cast<std::uint32_t>(total(l.fills)),
+                  static_cast<std::uint32_t>(total(l.lines)),
+                  static_cast<std::uint32_t>(total(l.quads))};
+    Cut prev;
+    const auto segment = [&](const Cut& to) {
+        draw_range(s.res, *s.fills, l.fills, prev.fills, to.fills);
+        if (s.lines != nullptr) draw_range(s.res, *s.lines, l.lines, prev.lines, to.lines);
+        if (s.quads != nullptr) draw_range(s.res, *s.quads, l.quads, prev.quads, to.quads);
+        prev = to;
+    };
+    for (const Cut& c : l.cuts) segment(c);
+    segment(end);
+}
+
+// An edit patch: its meshes installed; drawn only once both are built,
+// until then the layer as it is.
+void install_patch(PaintStep& s) {
+    s.patch = s.cb.clip == ClipMode::None ? s.cb.patch.get() : nullptr;
+    if (s.patch == nullptr) return;
+    s.region = &s.res.layers[kRegionLayer];
+    s.overlay = &s.res.layers[kOverlayLayer];
+    take_pending(s.res, *s.region, s.patch->region, s.patch->key);
+    take_pending(s.res, *s.overlay, s.patch->overlay, s.patch->key + 1);
+    if (!(s.region->valid && s.region->key == s.patch->key && s.overlay->valid &&
+          s.overlay->key == s.patch->key + 1)) {
+        s.patch = nullptr; // not built yet: the layer as it is
+    }
+}
+
+// Draws a patch mesh with a view of the patch's own origin, in the overlay
+// layer's view buffer, and binds the layer's view again.
+void draw_patch_mesh(const PaintStep& s, const PatchDraw& p, const Layer& l) {
+    std::array<float, 20> patch_view = s.u;
+    patch_view[0] = static_cast<float>(p.origin[0] - s.cb.view_center[0]);
+    patch_view[1] = static_cast<float>(p.origin[1] - s.cb.view_center[1]);
+    const Layer& overlay = s.res.layers[kOverlayLayer];
+    glBindBuffer(GL_UNIFORM_BUFFER, overlay.view_buffer);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof patch_view, patch_view.data());
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, overlay.view_buffer);
+    draw_mesh(s, l);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, s.layer.view_buffer);
+}
+
+// Clears each erase rectangle of the bound target (within the clip
+// rectangle) and draws the region mesh there again: once into the
+// scratch picture, whose pixels each rectangle then takes, or, without
+// one, into each rectangle.
+void patch_picture(const PaintStep& s, const std::array<int, 4>& clip) {
+    Resources& res = s.res;
+    const PatchDraw& patch = *s.patch;
+    const double s1 = s.u[2];
+    GLint into = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &into);
+    const bool scratch = region_scratch(res, s.fb_w, s.fb_h);
+    if (scratch) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, res.patch_region.framebuffer);
+        glScissor(clip[0], clip[1], clip[2], clip[3]);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        draw_patch_mesh(s, patch, *s.region);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(into));
+    }
+    for (const auto& r : patch.rects) {
+        // World to device pixels (y down), then to the target's rows.
+        const double dx0 = s.u[4] + (r[0] - s.cb.view_center[0]) * s1;
+        const double dx1 = s.u[4] + (r[2] - s.cb.view_center[0]) * s1;
+        const double dy0 = s.u[5] - (r[3] - s.cb.view_center[1]) * s1;
+        const double dy1 = s.u[5] - (r[1] - s.cb.view_center[1]) * s1;
+        const double lo_x = std::max<double>(std::floor(dx0), clip[0]);
+        const double hi_x = std::min<double>(std::ceil(dx1), clip[0] + clip[2]);
+        const double lo_y = std::max<double>(s.fb_h - std::ceil(dy1), clip[1]);
+        const double hi_y = std::min<double>(s.fb_h - std::floor(dy0), clip[1] + clip[3]);
+        if (!(hi_x > lo_x && hi_y > lo_y)) continue;
+        glScissor(static_cast<GLint>(lo_x), static_cast<GLint>(lo_y),
+                  static_cast<GLsizei>(hi_x - lo_x), static_cast<GLsizei>(hi_y - lo_y));
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (!scratch) {
+            draw_patch_mesh(s, patch, *s.region);
+            continue;
+        }
+        // Over the cleared pixels the premultiplied copy gives the
+        // region's pixels as drawing it there would have.
+        glUseProgram(res.copy_program);
+        glBindVertexArray(res.copy_vao);
+        glDisable(GL_STENCIL_TEST);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, res.patch_region.texture);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glScissor(clip[0], clip[1], clip[2], clip[3]);
+    ++res.pictures_patched;
+}
+
+// Lays a kept picture over the target as it is.
+void copy_picture(Resources& res, const Resources::Picture& p) {
+    glUseProgram(res.copy_program);
+    glBindVertexArray(res.copy_vao);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, p.texture);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ++res.pictures_copied;
+}
+
+// The pixels drawn on the processor go straight into the picture's
+// texture, before anything is drawn into it this frame, so that GL has
+// nothing to finish first. They cover what the clear and the drawing
+// would: the clip rectangle within the target.
+void upload_quick(PaintStep& s, Resources::Picture& pic) {
+    Resources& res = s.res;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, pic.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, s.quick_rect.x, s.quick_rect.y, s.quick_rect.width,
+                    s.quick_rect.height, GL_RGBA, GL_UNSIGNED_BYTE, s.quick->data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ++res.pictures_quick;
+    pic.valid = !check_gl(res.faults.get(), "a kept canvas picture drawn on the processor");
+    if (pic.valid && s.cb.quick_until_exact) {
+        // Shown whole now, but where GL's rule for a line's end
+        // pixels differs from the processor's: GL draws it again from
+        // the next frame on, and until then no frame is settled.
+        pic.quick = true;
+        res.unfinished_frame = res.frames;
+        shell::wake();
+    }
+}
+
+// Draws the layer into its kept picture by GL: whole, or its next pieces
+// when it is drawn over frames; and an edit patch into it. Premultiplied
+// "over" is associative: the layer drawn over a clear picture and the
+// picture laid over the target give what drawing the layer straight onto
+// the target gives.
+void draw_into(PaintStep& s, Resources::Picture& pic) {
+    Resources& res = s.res;
+    const CanvasCallback& cb = s.cb;
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pic.framebuffer);
+    glScissor(s.scissor[0], s.scissor[1], s.scissor[2], s.scissor[3]);
+    if (!pic.valid) {
+        if (!pic.partial) {
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            // Not emplace(): clang does not count a nested struct with
+            // member initialisers as default-constructible for it.
+            pic.partial = Resources::Picture::Progress{};
+        }
+        send_waiting(res, s.layer);
+        // An edit patch is drawn into a whole picture only.
+        const bool spread = res.frame_elements > 0 && s.patch == nullptr;
+        const auto drawn = [](const Resources::Picture::Progress& at) {
+            return std::uint64_t{at.drawn.fills} + at.drawn.lines + at.drawn.quads;
         };
-        for (const Cut& c : l.cuts) segment(c);
-        segment(end);
-    };
-    const auto draw_layer = [&] {
-        send_waiting(res, layer);
-        draw_mesh(layer);
-    };
-    const std::uint64_t elements = elements_of(layer);
-
-    // An edit patch: its meshes installed, with a view of their own origin.
-    const PatchDraw* patch = cb.clip == ClipMode::None ? cb.patch.get() : nullptr;
-    Layer* region = nullptr;
-    Layer* overlay = nullptr;
-    if (patch != nullptr) {
-        region = &res.layers[kRegionLayer];
-        overlay = &res.layers[kOverlayLayer];
-        take_pending(res, *region, patch->region, patch->key);
-        take_pending(res, *overlay, patch->overlay, patch->key + 1);
-        if (!(region->valid && region->key == patch->key && overlay->valid &&
-              overlay->key == patch->key + 1)) {
-            patch = nullptr; // not built yet: the layer as it is
+        const std::uint64_t before = drawn(*pic.partial);
+        const bool whole =
+            draw_on(res, s.layer, *pic.partial, spread, res.layer_element_ms[cb.layer]);
+        res.picture_elements[cb.layer] += (whole ? s.elements : drawn(*pic.partial)) - before;
+        if (whole) {
+            pic.partial.reset();
+            ++res.pictures_drawn;
+            // GL's picture of the layer is whole: what the processor
+            // drew for it goes.
+            for (Resources::Picture& q : res.pictures) {
+                if (q.quick && q.layer == cb.layer) {
+                    q.quick = false;
+                    q.valid = false;
+                }
+            }
+        } else {
+            ++res.pictures_spread;
         }
     }
-    // The overlay mesh is drawn with a view of the patch's own origin.
-    std::array<float, 20> patch_view = u;
-    const auto draw_patch_mesh = [&](const PatchDraw& p, Layer& l) {
-        patch_view[0] = static_cast<float>(p.origin[0] - cb.view_center[0]);
-        patch_view[1] = static_cast<float>(p.origin[1] - cb.view_center[1]);
-        glBindBuffer(GL_UNIFORM_BUFFER, overlay->view_buffer);
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof patch_view, patch_view.data());
-        glBindBuffer(GL_UNIFORM_BUFFER, 0);
-        glBindBufferBase(GL_UNIFORM_BUFFER, 0, overlay->view_buffer);
-        draw_mesh(l);
-        glBindBufferBase(GL_UNIFORM_BUFFER, 0, layer.view_buffer);
-    };
-    // Clears each erase rectangle of the bound target (within the clip
-    // rectangle) and draws the region mesh there again: once into the
-    // scratch picture, whose pixels each rectangle then takes, or, without
-    // one, into each rectangle.
-    const auto patch_picture = [&](const std::array<int, 4>& clip) {
-        const double s1 = u[2];
-        GLint into = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &into);
-        const bool scratch = region_scratch(res, fb_w, fb_h);
-        if (scratch) {
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, res.patch_region.framebuffer);
-            glScissor(clip[0], clip[1], clip[2], clip[3]);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            draw_patch_mesh(*patch, *region);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(into));
-        }
-        for (const auto& r : patch->rects) {
-            // World to device pixels (y down), then to the target's rows.
-            const double dx0 = u[4] + (r[0] - cb.view_center[0]) * s1;
-            const double dx1 = u[4] + (r[2] - cb.view_center[0]) * s1;
-            const double dy0 = u[5] - (r[3] - cb.view_center[1]) * s1;
-            const double dy1 = u[5] - (r[1] - cb.view_center[1]) * s1;
-            const double lo_x = std::max<double>(std::floor(dx0), clip[0]);
-            const double hi_x = std::min<double>(std::ceil(dx1), clip[0] + clip[2]);
-            const double lo_y = std::max<double>(fb_h - std::ceil(dy1), clip[1]);
-            const double hi_y = std::min<double>(fb_h - std::floor(dy0), clip[1] + clip[3]);
-            if (!(hi_x > lo_x && hi_y > lo_y)) continue;
-            glScissor(static_cast<GLint>(lo_x), static_cast<GLint>(lo_y),
-                      static_cast<GLsizei>(hi_x - lo_x), static_cast<GLsizei>(hi_y - lo_y));
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            if (!scratch) {
-                draw_patch_mesh(*patch, *region);
-                continue;
-            }
-            // Over the cleared pixels the premultiplied copy gives the
-            // region's pixels as drawing it there would have.
-            glUseProgram(res.copy_program);
-            glBindVertexArray(res.copy_vao);
-            glDisable(GL_STENCIL_TEST);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, res.patch_region.texture);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            glBindTexture(GL_TEXTURE_2D, 0);
-        }
-        glScissor(clip[0], clip[1], clip[2], clip[3]);
-        ++res.pictures_patched;
-    };
-    // The patch whose overlay lies over what this frame shows.
-    const PatchDraw* over = patch;
+    if (s.patch != nullptr) {
+        patch_picture(s, s.scissor);
+        pic.patched = cb.patch;
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+    s.scissor_shown();
+    if (check_gl(res.faults.get(), "drawing a kept canvas picture")) {
+        pic.partial.reset(); // drawn again from the start
+        pic.valid = false;
+    } else {
+        pic.valid = !pic.partial;
+    }
+}
+
+// A kept picture not whole yet: the frames go on until it is, showing the
+// last whole picture of the layer (with the overlay of the edit patched
+// into it) or, without one, what is drawn so far. Gives the patch whose
+// overlay then lies over what the frame shows.
+const PatchDraw* show_unfinished(PaintStep& s, Resources::Picture& pic, const PatchDraw* over) {
+    Resources& res = s.res;
+    const CanvasCallback& cb = s.cb;
+    res.unfinished_frame = res.frames;
+    res.painting_unfinished = true;
+    shell::wake();
+    // After a move of everything, only a picture from before it,
+    // moved, is the content as it stands.
+    Resources::Picture* last =
+        cb.scene == 0 ? nullptr
+        : cb.moved    ? stretch_source(res, cb.layer, s.u, s.scissor, s.fb_w, s.fb_h, cb.scene,
+                                       cb.moved->key)
+                      : stretch_source(res, cb.layer, s.u, s.scissor, s.fb_w, s.fb_h, cb.scene);
+    if (last == nullptr) {
+        copy_picture(res, pic);
+        return over;
+    }
+    last->used = res.frames;
+    stretch_picture(res, *last, s.u, s.center_of(*last));
+    const PatchDraw* p = last->patched.get();
+    if (p != nullptr) {
+        s.overlay = &res.layers[kOverlayLayer];
+        if (s.overlay->valid && s.overlay->key == p->key + 1) return p;
+    }
+    return over;
+}
+
+// Shows the layer: a whole picture stretched or moved in its place, its kept
+// picture (drawn first where it is not whole), or the layer drawn straight
+// onto the target. Gives the patch whose overlay lies over what it shows.
+const PatchDraw* show_layer(PaintStep& s) {
+    Resources& res = s.res;
+    const CanvasCallback& cb = s.cb;
+    const PatchDraw* over = s.patch;
     Resources::Picture* from = nullptr;
     const bool may_stretch = cb.clip == ClipMode::None && copy_ready(res) && res.stretch_program != 0;
-    if (moved_mesh && may_stretch) {
+    if (s.moved_mesh && may_stretch) {
         // The mesh from before the move: a whole picture of it, moved, is
         // the content as it stands, and nothing of it is drawn again.
-        from = stretch_source(res, cb.layer, u, scissor, fb_w, fb_h, std::nullopt, cb.moved->key);
+        from = stretch_source(res, cb.layer, s.u, s.scissor, s.fb_w, s.fb_h, std::nullopt,
+                              cb.moved->key);
         if (from != nullptr) res.unfinished_frame = res.frames;
     } else if (cb.stretch && may_stretch) {
-        from = stretch_source(res, cb.layer, u, scissor, fb_w, fb_h);
+        from = stretch_source(res, cb.layer, s.u, s.scissor, s.fb_w, s.fb_h);
     }
     Resources::Picture* pic = nullptr;
     const std::uint64_t keep_from = cb.layer == kHighlightLayer
                                         ? std::min(res.keep_from, res.highlight_keep_from)
                                         : res.keep_from;
     if (from == nullptr && cb.clip == ClipMode::None &&
-        (elements >= keep_from || patch != nullptr) && copy_ready(res)) {
-        pic = picture_for(res, cb.layer, layer.key, u, scissor, fb_w, fb_h);
+        (s.elements >= keep_from || s.patch != nullptr) && copy_ready(res)) {
+        pic = picture_for(res, cb.layer, s.layer.key, s.u, s.scissor, s.fb_w, s.fb_h);
         if (pic != nullptr) {
-            pic->view_center = moved_mesh ? moved_center : cb.view_center;
+            pic->view_center = s.moved_mesh ? s.moved_center : cb.view_center;
             pic->scene = cb.scene;
         }
     }
-    const auto copy = [&](const Resources::Picture& p) {
-        glUseProgram(res.copy_program);
-        glBindVertexArray(res.copy_vao);
-        glDisable(GL_STENCIL_TEST);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, p.texture);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        ++res.pictures_copied;
-    };
     if (from != nullptr) {
         from->used = res.frames;
-        stretch_picture(res, *from, u, center_of(*from));
-    } else if (pic == nullptr) {
-        draw_layer();
-    } else {
-        if (!pic->valid && !pic->partial && quick && patch == nullptr) {
-            // The pixels drawn on the processor go straight into the
-            // picture's texture, before anything is drawn into it this frame,
-            // so that GL has nothing to finish first. They cover what the
-            // clear and the drawing would: the clip rectangle within the
-            // target.
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, pic->texture);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, quick_rect.x, quick_rect.y, quick_rect.width,
-                            quick_rect.height, GL_RGBA, GL_UNSIGNED_BYTE, quick->data());
-            glBindTexture(GL_TEXTURE_2D, 0);
-            ++res.pictures_quick;
-            pic->valid =
-                !check_gl(res.faults.get(), "a kept canvas picture drawn on the processor");
-            if (pic->valid && cb.quick_until_exact) {
-                // Shown whole now, but where GL's rule for a line's end
-                // pixels differs from the processor's: GL draws it again from
-                // the next frame on, and until then no frame is settled.
-                pic->quick = true;
-                res.unfinished_frame = res.frames;
-                shell::wake();
-            }
-        } else if (!pic->valid || patch != nullptr) {
-            // Premultiplied "over" is associative: the layer drawn over a
-            // clear picture and the picture laid over the target give what
-            // drawing the layer straight onto the target gives.
-            GLint target = 0;
-            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pic->framebuffer);
-            glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
-            if (!pic->valid) {
-                if (!pic->partial) {
-                    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-                    glClear(GL_COLOR_BUFFER_BIT);
-                    // Not emplace(): clang does not count a nested struct with
-                    // member initialisers as default-constructible for it.
-                    pic->partial = Resources::Picture::Progress{};
-                }
-                send_waiting(res, layer);
-                // An edit patch is drawn into a whole picture only.
-                const bool spread = res.frame_elements > 0 && patch == nullptr;
-                const auto drawn = [](const Resources::Picture::Progress& at) {
-                    return std::uint64_t{at.drawn.fills} + at.drawn.lines + at.drawn.quads;
-                };
-                const std::uint64_t before = drawn(*pic->partial);
-                const bool whole =
-                    draw_on(res, layer, *pic->partial, spread, res.layer_element_ms[cb.layer]);
-                res.picture_elements[cb.layer] += (whole ? elements : drawn(*pic->partial)) - before;
-                if (whole) {
-                    pic->partial.reset();
-                    ++res.pictures_drawn;
-                    // GL's picture of the layer is whole: what the processor
-                    // drew for it goes.
-                    for (Resources::Picture& q : res.pictures) {
-                        if (q.quick && q.layer == cb.layer) {
-                            q.quick = false;
-                            q.valid = false;
-                        }
-                    }
-                } else {
-                    ++res.pictures_spread;
-                }
-            }
-            if (patch != nullptr) {
-                patch_picture(scissor);
-                pic->patched = cb.patch;
-            }
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-            on_target();
-            if (check_gl(res.faults.get(), "drawing a kept canvas picture")) {
-                pic->partial.reset(); // drawn again from the start
-                pic->valid = false;
-            } else {
-                pic->valid = !pic->partial;
-            }
-        }
-        if (pic->valid) {
-            copy(*pic);
-        } else if (pic->partial) {
-            // Not whole yet: the frames go on until it is, showing the last
-            // whole picture of the layer (with the overlay of the edit
-            // patched into it) or, without one, what is drawn so far.
-            res.unfinished_frame = res.frames;
-            res.painting_unfinished = true;
-            shell::wake();
-            // After a move of everything, only a picture from before it,
-            // moved, is the content as it stands.
-            Resources::Picture* last =
-                cb.scene == 0 ? nullptr
-                : cb.moved    ? stretch_source(res, cb.layer, u, scissor, fb_w, fb_h, cb.scene,
-                                               cb.moved->key)
-                              : stretch_source(res, cb.layer, u, scissor, fb_w, fb_h, cb.scene);
-            if (last != nullptr) {
-                last->used = res.frames;
-                stretch_picture(res, *last, u, center_of(*last));
-                const PatchDraw* p = last->patched.get();
-                if (p != nullptr) {
-                    overlay = &res.layers[kOverlayLayer];
-                    if (overlay->valid && overlay->key == p->key + 1) over = p;
-                }
-            } else {
-                copy(*pic);
-            }
-        }
+        stretch_picture(res, *from, s.u, s.center_of(*from));
+        return over;
     }
+    if (pic == nullptr) {
+        send_waiting(res, s.layer);
+        draw_mesh(s, s.layer);
+        return over;
+    }
+    if (!pic->valid && !pic->partial && s.quick && s.patch == nullptr) {
+        upload_quick(s, *pic);
+    } else if (!pic->valid || s.patch != nullptr) {
+        draw_into(s, *pic);
+    }
+    if (pic->valid) {
+        copy_picture(res, *pic);
+    } else if (pic->partial) {
+        over = show_unfinished(s, *pic, over);
+    }
+    return over;
+}
+
+void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
+    if (cb.layer >= kLayers) return;
+    PaintStep s{res, cb, res.layers[cb.layer]};
+    if (!begin_paint(s, cmd)) return;
+    install_patch(s);
     // What the edit added or changed lies over the picture; it is never
     // kept in it, so that patching again gives the same picture.
-    if (over != nullptr) draw_patch_mesh(*over, *overlay);
+    if (const PatchDraw* over = show_layer(s)) draw_patch_mesh(s, *over, res.layers[kOverlayLayer]);
 
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilMask(0xFF);
