@@ -285,6 +285,10 @@ class Session final : public SessionView {
     // An error as the user reads it (EngineError::user_text), translated the
     // same way.
     void echo(const EngineError& error);
+    // An error as JSON callers read it (EngineError::text), translated the
+    // same way: the refusals a command echoes as it goes on, whose English
+    // lines scripts read as they always have.
+    void echo_text(const EngineError& error);
     // The English text of the history line at `index` (which is below
     // history.size()): its own text unless it was echoed translated.
     std::string_view english_line(std::size_t index) const;

@@ -187,7 +187,7 @@ EngineResult<JsonValue> control_mode(Session& session, const json& args) {
         doc.undo_ctl.combine_layer = on_param(args, "on").value_or(true);
         return undo_state(session, "UNDO Control Layer set");
     }
-    return fail(bad("undo", "control: all, none, one, combine or layer"));
+    return fail(bad("undo", UserText("control: all, none, one, combine or layer")));
 }
 
 // The body of REDO once a running command is out of the way.
@@ -200,7 +200,8 @@ EngineResult<JsonValue> undo_now(Session& session, const json& args) {
         const auto named =
             v->is_string() ? mode_named(v->get_ref<const std::string&>()) : std::nullopt;
         if (!named)
-            return fail(bad("undo", "mode: count, mark, back, begin, end, auto or control"));
+            return fail(
+                bad("undo", UserText("mode: count, mark, back, begin, end, auto or control")));
         mode = *named;
     }
     if (!session.has_document()) return fail(EngineError::no_document());
@@ -235,7 +236,7 @@ EngineResult<JsonValue> undo_now(Session& session, const json& args) {
     case UndoMode::Control:
         return control_mode(session, args);
     }
-    return fail(bad("undo", "mode: count, mark, back, begin, end, auto or control"));
+    return fail(bad("undo", UserText("mode: count, mark, back, begin, end, auto or control")));
 }
 
 // A decimal count typed at a prompt: digits with an optional leading plus,
@@ -357,7 +358,7 @@ class UndoM final : public Interactive {
     // Echoes the run's message or error; the command ends either way.
     static Step finish(Session& session, const EngineResult<JsonValue>& result) {
         if (!result) {
-            session.echo(result.error().text());
+            session.echo_text(result.error());
         } else if (const json& r = result->get(); r.is_object()) {
             if (auto m = r.find("message"); m != r.end() && m->is_string())
                 session.echo(m->get<std::string>());

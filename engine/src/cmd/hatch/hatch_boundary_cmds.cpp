@@ -47,9 +47,9 @@ EngineResult<std::vector<Vec2>> boundary_points(const json& args) {
     // The count is checked before any element is read, so that a huge list
     // is refused at once.
     if (list->size() > kBoundaryMaxPoints) {
-        return fail(bad(kBoundaryCommand, "at most " + std::to_string(kBoundaryMaxPoints) +
-                                              " points per call (got " +
-                                              std::to_string(list->size()) + ")"));
+        return fail(bad(kBoundaryCommand, UserText("at most {most} points per call (got {n})",
+                                                   {{"most", std::to_string(kBoundaryMaxPoints)},
+                                                    {"n", std::to_string(list->size())}})));
     }
     std::vector<Vec2> points;
     points.reserve(list->size());
@@ -80,7 +80,7 @@ class BoundaryM final : public Interactive {
         if (made) {
             session.echo(boundary_created_text(made->size()));
         } else {
-            session.echo(made.error().text());
+            session.echo_text(made.error());
         }
         return Step::Continue;
     }
@@ -103,8 +103,9 @@ EngineResult<JsonValue> run_boundary(Session& session, const json& args) {
             for (const Handle h : *added) made.push_back(h.hex());
             if (made.size() > kBoundaryMaxPolylines) {
                 return fail(
-                    bad(kBoundaryCommand, "more than " + std::to_string(kBoundaryMaxPolylines) +
-                                              " boundary polylines in one call; split the work"));
+                    bad(kBoundaryCommand,
+                        UserText("more than {most} boundary polylines in one call; split the work",
+                                 {{"most", std::to_string(kBoundaryMaxPolylines)}})));
             }
         }
         return made;

@@ -70,7 +70,7 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 EngineError no_comparison() {
-    return bad("compare", "no comparison: run COMPARE first");
+    return bad("compare", UserText("no comparison: run COMPARE first"));
 }
 
 // The typed COMPARE: one prompt for an open drawing's name or a file path.
@@ -105,7 +105,7 @@ class CompareM final : public Interactive {
         auto result = run_compare(session, args);
         // The command ends either way; a failure is reported like any other.
         if (!result) {
-            session.echo(result.error().text());
+            session.echo_text(result.error());
             return Step::Done;
         }
         if (const json& r = result->get(); r.is_object()) {
