@@ -151,6 +151,10 @@ class Session final : public SessionView {
     // interface's language; the interface installs it. Without it they are
     // echoed in English.
     Translator translate;
+    // The templates of the last result's `message`, a line each, kept by
+    // its runner (said_message) until the command line echoes it
+    // (echo_message); each run starts without them.
+    std::vector<UserText> result_said;
     std::optional<std::string> last_command; // Enter at the idle prompt starts it again
     // The word of a typed line that started the running command, until the
     // command takes an input: a JSON object typed next is its arguments.
