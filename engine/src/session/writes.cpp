@@ -20,6 +20,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::writes {
@@ -278,7 +279,7 @@ void answer_job(Session& session, Work& work, const Answer& answer, Outcome outc
     // The caller got null when it started the work: what it would have
     // echoed is echoed now.
     if (result) {
-        for (std::string& line : message_lines(result->get())) session.echo(std::move(line));
+        echo_message(session, result->get());
         if (work.done_line) session.echo(*work.done_line);
     } else {
         session.echo(result.error());

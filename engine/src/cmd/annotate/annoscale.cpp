@@ -9,8 +9,9 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/result_message.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::annoscale {
@@ -598,7 +599,8 @@ EngineResult<JsonValue> run_annoreset(Session& session, const json& args) {
     const std::size_t count = found->annotative.size();
     return JsonValue(
         json{{"objects", count},
-             {"message", std::to_string(count) + " annotative object(s) synchronized"}});
+             {"message", said_message(session, {UserText("{n} annotative object(s) synchronized",
+                                                         {{"n", std::to_string(count)}})})}});
 }
 
 EngineResult<JsonValue> run_annoupdate(Session& session, const json& args) {
@@ -638,8 +640,10 @@ EngineResult<JsonValue> run_annoupdate(Session& session, const json& args) {
         if (!done) return fail(EngineError(done.error()));
     }
     if (!pending.empty()) commit(session, std::move(work));
-    return JsonValue(json{{"updated", pending.size()},
-                          {"message", std::to_string(pending.size()) + " object(s) updated"}});
+    return JsonValue(json{
+        {"updated", pending.size()},
+        {"message", said_message(session, {UserText("{n} object(s) updated",
+                                                    {{"n", std::to_string(pending.size())}})})}});
 }
 
 EngineResult<JsonValue> set_all_visible(Session& session, int mode) {

@@ -14,9 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/hatch/hatch.hpp"
 #include "zendral_engine/cmd/hatch/hatch_commands.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/region.hpp"
@@ -150,7 +151,9 @@ EngineResult<JsonValue> run_region(Session& session, const json& args) {
         return count;
     });
     if (!converted) return fail(converted.error());
-    return JsonValue(json{{"message", std::to_string(*converted) + " Region(s) created."}});
+    return JsonValue(
+        json{{"message", said_message(session, {UserText("{n} Region(s) created.",
+                                                         {{"n", std::to_string(*converted)}})})}});
 }
 
 } // namespace zendral_engine::cmd::hatch
