@@ -53,7 +53,12 @@ std::optional<std::string> typed_file(Session& session, std::string_view typed) 
     }
     if (!*text) return std::string();
     const Loaded loaded = load((*text)->text);
-    for (const std::string& w : loaded.warnings) session.echo(w);
+    for (std::size_t i = 0; i < loaded.warnings.size(); ++i) {
+        if (i < loaded.said.size() && loaded.said[i])
+            session.echo(*loaded.said[i]);
+        else
+            session.echo(loaded.warnings[i]);
+    }
     session.echo(UserText("{n} pattern(s) loaded from {file}: {names}",
                           {{"n", std::to_string(loaded.added.size())},
                            {"file", std::string(typed)},
