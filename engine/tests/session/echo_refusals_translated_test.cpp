@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "catalog_translator.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/error.hpp"
 #include "zendral_engine/session/result_message.hpp"
@@ -35,13 +36,7 @@ Translator german() {
         {"unknown command `{name}`", "unbekannter Befehl `{name}`"},
         {"no active document", "kein aktives Dokument"},
     };
-    return [](const UserText& said) {
-        const auto it = catalog.find(said.english);
-        if (it == catalog.end()) return said.text();
-        UserText translated = said;
-        translated.english = it->second;
-        return translated.text();
-    };
+    return zendral_engine::testing::translator_over(catalog);
 }
 
 // Shows the template a line came from, its placeholders unfilled, so that
@@ -153,27 +148,26 @@ TEST(EchoRefusalsTranslated, AResultSentenceIsEchoedFromTheTemplateForItsCase) {
          "Merged layers \"A\", \"B\" into \"T\": 0 objects moved.",
          "<Merged layers {names} into \"{name}\": {n} objects moved.>"},
     };
+    // Layers T, A and B, with the case's lines on A; T is current.
+    const auto sheet = [](Session& s, int lines) {
+        for (const json& layer :
+             {json{{"name", "T"}}, json{{"name", "B"}}, json{{"name", "A"}, {"current", true}}})
+            if (!s.execute("layer.new", layer).ok()) return false;
+        for (int i = 0; i < lines; ++i)
+            if (!s.execute("line", json{{"points", {{0, i}, {1, i}}}}).ok()) return false;
+        return s.execute("layer.current", json{{"name", "T"}}).ok();
+    };
     for (const Case& c : cases) {
         Harness h;
         Session& s = h.session();
-        ASSERT_TRUE(s.execute("layer.new", json{{"name", "T"}}).ok());
-        ASSERT_TRUE(s.execute("layer.new", json{{"name", "B"}}).ok());
-        ASSERT_TRUE(s.execute("layer.new", json{{"name", "A"}, {"current", true}}).ok());
-        for (int i = 0; i < c.lines; ++i)
-            ASSERT_TRUE(s.execute("line", json{{"points", {{0, i}, {1, i}}}}).ok());
-        ASSERT_TRUE(s.execute("layer.current", json{{"name", "T"}}).ok());
+        ASSERT_TRUE(sheet(s, c.lines));
         const std::string typed = "laymrg " + json{{"from", c.from}, {"to", "T"}}.dump();
 
         // For a JSON caller the message is the English sentence.
         {
             Harness other;
             Session& o = other.session();
-            ASSERT_TRUE(o.execute("layer.new", json{{"name", "T"}}).ok());
-            ASSERT_TRUE(o.execute("layer.new", json{{"name", "B"}}).ok());
-            ASSERT_TRUE(o.execute("layer.new", json{{"name", "A"}, {"current", true}}).ok());
-            for (int i = 0; i < c.lines; ++i)
-                ASSERT_TRUE(o.execute("line", json{{"points", {{0, i}, {1, i}}}}).ok());
-            ASSERT_TRUE(o.execute("layer.current", json{{"name", "T"}}).ok());
+            ASSERT_TRUE(sheet(o, c.lines));
             auto result = o.execute("laymrg", json{{"from", c.from}, {"to", "T"}});
             ASSERT_TRUE(result.ok());
             EXPECT_EQ(result->get().at("message"), c.english);
