@@ -73,6 +73,10 @@ EngineError bad(std::string_view cmd, std::string_view message) {
     return EngineError::invalid_params(std::string(cmd), std::string(message));
 }
 
+EngineError bad(std::string_view cmd, UserText message) {
+    return EngineError::invalid_params(std::string(cmd), std::move(message));
+}
+
 double f64_or(const json& args, std::string_view key, double fallback) {
     return finite_number(member(args, key)).value_or(fallback);
 }

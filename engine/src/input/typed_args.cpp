@@ -12,6 +12,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/settings/settings.hpp"
 #include "zendral_engine/session/interactive.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"
 
@@ -34,18 +35,7 @@ void echo_result(Session& session, const json& value) {
         session.echo(value.get<std::string>());
         return;
     }
-    if (!value.is_object()) return;
-    const auto message = value.find("message");
-    if (message == value.end() || !message->is_string()) return;
-    std::string_view text = message->get_ref<const std::string&>();
-    while (!text.empty()) {
-        const std::size_t lf = text.find('\n');
-        std::string_view line = text.substr(0, lf);
-        if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-        session.echo(std::string(line));
-        if (lf == std::string_view::npos) break;
-        text.remove_prefix(lf + 1);
-    }
+    echo_message(session, value);
 }
 
 namespace {

@@ -23,23 +23,43 @@ EngineError EngineError::of_part(std::string_view command, std::string_view part
 }
 
 std::string EngineError::text() const {
+    return text(Translator{});
+}
+
+std::string EngineError::text(const Translator& translate) const {
+    // A message's own text, or its template's text in the interface's language.
+    const auto said = [&](const std::optional<UserText>& m, const std::string& english) {
+        return m ? shown(*m, translate) : english;
+    };
     return std::visit(
         Overloaded{
-            [](const UnknownCommand& e) { return "unknown command `" + e.name + "`"; },
-            [](const Unavailable& e) {
-                return "command `" + e.command + "` is not available right now: " + e.reason;
+            [&](const UnknownCommand& e) {
+                return shown(UserText("unknown command `{name}`", {{"name", e.name}}), translate);
             },
-            [](const InvalidParams& e) {
-                return "invalid parameters for `" + e.command + "`: " + e.message;
+            [&](const Unavailable& e) {
+                return shown(UserText("command `{command}` is not available right now: {reason}",
+                                      {{"command", e.command}, {"reason", said(e.said, e.reason)}}),
+                             translate);
             },
-            [](const NoDocument&) { return std::string("no active document"); },
-            [](const Message& e) { return e.text; },
-            [](const Internal& e) {
-                return "internal error in `" + e.command +
-                       "` (the drawing was kept as it was): " + e.message;
+            [&](const InvalidParams& e) {
+                return shown(
+                    UserText("invalid parameters for `{command}`: {message}",
+                             {{"command", e.command}, {"message", said(e.said, e.message)}}),
+                    translate);
             },
-            [](const WriteFailed& e) {
-                return "`" + e.command + "` could not write " + e.path + ": " + e.reason;
+            [&](const NoDocument&) { return shown(UserText("no active document"), translate); },
+            [&](const Message& e) { return translate ? said(e.said, e.text) : e.text; },
+            [&](const Internal& e) {
+                return shown(UserText("internal error in `{command}` (the drawing was kept as it "
+                                      "was): {message}",
+                                      {{"command", e.command}, {"message", e.message}}),
+                             translate);
+            },
+            [&](const WriteFailed& e) {
+                return shown(
+                    UserText("`{command}` could not write {path}: {reason}",
+                             {{"command", e.command}, {"path", e.path}, {"reason", e.reason}}),
+                    translate);
             },
         },
         v);

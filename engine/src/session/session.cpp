@@ -157,20 +157,30 @@ void Session::echo(std::string line) {
     add_line(*this, std::move(line), std::nullopt);
 }
 
+namespace {
+
+// A line shown in the interface's language, the history keeping its English
+// text where the two differ.
+void add_shown(Session& s, std::string english, std::string line) {
+    if (line == english) return add_line(s, std::move(line), std::nullopt);
+    add_line(s, std::move(line), std::move(english));
+}
+
+} // namespace
+
 void Session::echo(const UserText& said) {
     if (!translate) return add_line(*this, said.text(), std::nullopt);
-    std::string english = said.text();
-    std::string line = translate(said);
-    if (line == english) return add_line(*this, std::move(line), std::nullopt);
-    add_line(*this, std::move(line), std::move(english));
+    add_shown(*this, said.text(), translate(said));
 }
 
 void Session::echo(const EngineError& error) {
-    std::string english = error.user_text();
-    if (!translate) return add_line(*this, std::move(english), std::nullopt);
-    std::string line = error.user_text(translate);
-    if (line == english) return add_line(*this, std::move(line), std::nullopt);
-    add_line(*this, std::move(line), std::move(english));
+    if (!translate) return add_line(*this, error.user_text(), std::nullopt);
+    add_shown(*this, error.user_text(), error.user_text(translate));
+}
+
+void Session::echo_text(const EngineError& error) {
+    if (!translate) return add_line(*this, error.text(), std::nullopt);
+    add_shown(*this, error.text(), error.text(translate));
 }
 
 std::string_view Session::english_line(std::size_t index) const {

@@ -226,7 +226,7 @@ EngineResult<void> Session::input_line(std::string_view line, bool script) {
             if (!lisp.eval) {
                 echo(UserText("Lisp is not available yet."));
             } else if (auto value = lisp.eval(*this, program, true, false); !value) {
-                echo(value.error().text());
+                echo_text(value.error());
             }
         } else if (!trimmed.empty()) {
             routed = start(token);
@@ -333,7 +333,7 @@ EngineResult<void> Session::script_slice() {
 void Session::script_tick() {
     if (!script_feed) return;
     // Nobody waits in a call for a line that fails now: the history says it.
-    if (auto fed = script_slice(); !fed) echo(fed.error().text());
+    if (auto fed = script_slice(); !fed) echo_text(fed.error());
 }
 
 EngineResult<void> Session::start(std::string_view word) {

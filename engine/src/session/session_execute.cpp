@@ -33,8 +33,10 @@ EngineResult<JsonValue> Session::execute(std::string_view name, const nlohmann::
 }
 
 EngineResult<JsonValue> Session::execute(const CommandSpec& spec, const nlohmann::json& args) {
-    // What a command checked as it went belongs to its own run only.
+    // What a command checked as it went belongs to its own run only, and so
+    // do the templates of its result's message.
     finite_checked.reset();
+    result_said.clear();
     struct DropChecked {
         Session& s;
         ~DropChecked() { s.finite_checked.reset(); }

@@ -181,7 +181,7 @@ EngineResult<void> typed_text(Session& s, std::string_view text, bool lisp) {
         const std::string_view program = x.starts_with('!') ? std::string_view(x).substr(1) : x;
         auto value = s.lisp.eval(s, program, false, true);
         if (!value) {
-            s.echo(value.error().text());
+            s.echo_text(value.error());
             return {};
         }
         if (value->point) return s.input(Input{Input::Point{*value->point}});

@@ -20,6 +20,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::writes {
@@ -36,6 +37,16 @@ constexpr int kWriting = 1;
 constexpr int kCancelled = 2;
 
 } // namespace
+
+std::string_view verb_word(Verb verb) {
+    switch (verb) {
+    case Verb::Saving: return "Saving";
+    case Verb::Exporting: return "Exporting";
+    case Verb::Plotting: return "Plotting";
+    case Verb::Publishing: return "Publishing";
+    }
+    return "Saving";
+}
 
 using detail::Outcome;
 using detail::Shared;
@@ -151,16 +162,17 @@ Outcome run_outputs(std::vector<Output>& outputs, Shared* shared) {
 // Whole for each kind of write, so that each reads as one sentence.
 UserText write_cancelled_text(const Work& work) {
     std::vector<UserText::Value> v{{"name", work.name}};
-    if (work.verb == "Saving")
+    switch (work.verb) {
+    case Verb::Saving:
         return UserText("Saving {name} was cancelled; nothing was written.", std::move(v));
-    if (work.verb == "Exporting")
+    case Verb::Exporting:
         return UserText("Exporting {name} was cancelled; nothing was written.", std::move(v));
-    if (work.verb == "Plotting")
+    case Verb::Plotting:
         return UserText("Plotting {name} was cancelled; nothing was written.", std::move(v));
-    if (work.verb == "Publishing")
+    case Verb::Publishing:
         return UserText("Publishing {name} was cancelled; nothing was written.", std::move(v));
-    v.push_back({"verb", work.verb});
-    return UserText("{verb} {name} was cancelled; nothing was written.", std::move(v));
+    }
+    return UserText("Saving {name} was cancelled; nothing was written.", std::move(v));
 }
 
 EngineError cancelled_error(const Work& work) {
@@ -267,7 +279,7 @@ void answer_job(Session& session, Work& work, const Answer& answer, Outcome outc
     // The caller got null when it started the work: what it would have
     // echoed is echoed now.
     if (result) {
-        for (std::string& line : message_lines(result->get())) session.echo(std::move(line));
+        echo_message(session, result->get());
         if (work.done_line) session.echo(*work.done_line);
     } else {
         session.echo(result.error());
@@ -354,7 +366,7 @@ std::string Queue::progress_text(std::chrono::steady_clock::time_point now) cons
                             ? std::chrono::duration<double>(now - first->started).count()
                             : 0.0;
     const std::size_t more = waiting_.size() + (running_ ? 1 : 0) - 1;
-    std::string text = first->work.verb + " " + first->work.name;
+    std::string text = std::string(verb_word(first->work.verb)) + " " + first->work.name;
     if (more > 0) text += " and " + std::to_string(more) + " more";
     return text + "... " + std::to_string(static_cast<long long>(std::llround(secs))) + " s";
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog_translator.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/error.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -37,13 +38,7 @@ Translator german() {
         {"Nothing selected.", "Nichts gew\xC3\xA4hlt."},
         {"*Cancel*", "*Abbruch*"},
     };
-    return [](const UserText& said) {
-        const auto it = catalog.find(said.english);
-        if (it == catalog.end()) return said.text();
-        UserText translated = said;
-        translated.english = it->second;
-        return translated.text();
-    };
+    return zendral_engine::testing::translator_over(catalog);
 }
 
 TEST(UserText, TheEnglishTextHasTheValuesInPlace) {

@@ -181,8 +181,9 @@ struct Untemplated {
 // The calls of one source that give the history a message built without a
 // template: echo(...) (a session's, or the session's own) and the engine
 // error's message(...), invalid_params(...) and unavailable(...), whose
-// message argument is a string literal, is glued with +, or is a named text
-// constant (kSomething, std::string(kSomething)). A template, a call that
+// message argument is a string literal, is glued with +, is a named text
+// constant (kSomething, std::string(kSomething)) or is an error's English
+// text (x.error().text()). A template, a call that
 // makes the text (a row, a listing) and a variable pass: the scan cannot tell
 // their texts, and a template is what a reviewer asks for there.
 std::vector<Untemplated> untemplated_messages(const std::string& file, std::string_view source) {
@@ -228,6 +229,9 @@ std::vector<Untemplated> untemplated_messages(const std::string& file, std::stri
             ++i;
         }
         if (!untemplated && std::regex_match(message, constant)) untemplated = true;
+        // An error echoed through its English text skips its template; the
+        // session echoes the error itself (echo, echo_text) translated.
+        if (!untemplated && message.find(".error().text()") != std::string::npos) untemplated = true;
         if (!untemplated) continue;
         // The call as one line: spaces between tokens folded, literals kept.
         std::string folded;
@@ -327,6 +331,8 @@ void f(Session& session, const std::string& name, std::size_t n) {
     /* session.echo("and this"); */
     session.echo(std::to_string(n) + " object(s)");
     session.echo_list("literal " + name);
+    session.echo(done.error().text());
+    session.echo_text(done.error());
 }
 )cpp";
     std::vector<std::string> found;
@@ -340,6 +346,7 @@ void f(Session& session, const std::string& name, std::size_t n) {
         "cmd/x.cpp:9: EngineError::message(detail::kTooLarge)",
         "cmd/x.cpp:10: EngineError::invalid_params(\"group\", \"no group `\" + name + \"`\")",
         "cmd/x.cpp:17: echo(std::to_string(n) + \" object(s)\")",
+        "cmd/x.cpp:19: echo(done.error().text())",
     };
     EXPECT_EQ(found, want);
 }

@@ -118,5 +118,8 @@ EngineResult<std::optional<SupportText>> support_text(std::string_view cmd,
 
 // The invalid-parameters error of `cmd` with `message`.
 EngineError bad(std::string_view cmd, std::string_view message);
+// The same with the message as a template, which the command line shows in
+// the interface's language.
+EngineError bad(std::string_view cmd, UserText message);
 
 } // namespace zendral_engine

@@ -102,6 +102,12 @@ struct EngineError {
     // itself, "internal error in `x` (the drawing was kept as it was): what",
     // "`x` could not write /path: No space left on device".
     std::string text() const;
+    // `text` in the interface's language: the frame of each kind and the
+    // messages that have a template go through the translator; names, paths
+    // and the system's sentences stay as they are. Without a translator it
+    // is `text`. The command line echoes a refusal so where its English line
+    // is the one JSON callers read.
+    std::string text(const Translator& translate) const;
     // The same error as the window's command line and dialogs show it: the
     // command as a user types it, values in plain quotes ("BLOCK: what",
     // "CLAYER: no layer \"x\"", "LAYER is not available right now: why",

@@ -151,6 +151,10 @@ class Session final : public SessionView {
     // interface's language; the interface installs it. Without it they are
     // echoed in English.
     Translator translate;
+    // The templates of the last result's `message`, a line each, kept by
+    // its runner (said_message) until the command line echoes it
+    // (echo_message); each run starts without them.
+    std::vector<UserText> result_said;
     std::optional<std::string> last_command; // Enter at the idle prompt starts it again
     // The word of a typed line that started the running command, until the
     // command takes an input: a JSON object typed next is its arguments.
@@ -285,6 +289,10 @@ class Session final : public SessionView {
     // An error as the user reads it (EngineError::user_text), translated the
     // same way.
     void echo(const EngineError& error);
+    // An error as JSON callers read it (EngineError::text), translated the
+    // same way: the refusals a command echoes as it goes on, whose English
+    // lines scripts read as they always have.
+    void echo_text(const EngineError& error);
     // The English text of the history line at `index` (which is below
     // history.size()): its own text unless it was echoed translated.
     std::string_view english_line(std::size_t index) const;

@@ -85,14 +85,20 @@ struct Made {
 using Finish =
     std::function<EngineResult<zendral_base::JsonBox>(Session&, std::vector<Made>)>;
 
+// What a work does, each told in sentences of its own.
+enum class Verb { Saving, Exporting, Plotting, Publishing };
+
+// The word the progress line begins with: "Saving", "Exporting", ...
+std::string_view verb_word(Verb verb);
+
 struct Work {
-    std::string verb; // "Saving", "Exporting", "Plotting", "Publishing"
+    Verb verb = Verb::Saving;
     std::string name; // the file (or drawing) the progress names
     std::vector<Output> outputs;
     Finish finish;
     // Echoed when the work ends well after its command returned, where the
     // caller that would have said it got no result to say it with.
-    std::optional<std::string> done_line;
+    std::optional<UserText> done_line;
     // The document (its id) whose own file the work saves: until it has its
     // answer, whether that document has unsaved changes is not yet known.
     std::optional<std::uint64_t> saves;

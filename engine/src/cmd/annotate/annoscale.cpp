@@ -9,8 +9,9 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/result_message.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::annoscale {
@@ -108,7 +109,7 @@ EngineResult<void> typed_edit(Session& session, Op op) {
     auto done = edit_list(session, op);
     if (done) return {};
     if (std::holds_alternative<EngineError::NoDocument>(done.error().v)) return done;
-    session.echo(done.error().text());
+    session.echo_text(done.error());
     return {};
 }
 
@@ -133,15 +134,15 @@ EngineResult<void> add_to_list(Drawing& drawing, const AnnoScale& scale) {
     const std::string_view trimmed = utf8::trim(scale.name);
     const std::size_t chars = utf8::count(trimmed);
     if (chars < 1 || chars > kMaxNameChars)
-        return fail(bad(kScaleList, "a scale name has 1 to 255 characters"));
+        return fail(bad(kScaleList, UserText("a scale name has 1 to 255 characters")));
     if (!scale.has_factor())
-        return fail(bad(kScaleList, "paper and drawing units must be positive"));
+        return fail(bad(kScaleList, UserText("paper and drawing units must be positive")));
     if (!drawing.anno_scales.empty()) {
         if (drawing.anno_scales.find(trimmed) != nullptr)
-            return fail(
-                bad(kScaleList, "a scale named `" + std::string(trimmed) + "` already exists"));
+            return fail(bad(kScaleList, UserText("a scale named `{name}` already exists",
+                                                 {{"name", std::string(trimmed)}})));
         if (drawing.anno_scales.size() >= kMaxScales)
-            return fail(bad(kScaleList, "the scale list is full"));
+            return fail(bad(kScaleList, UserText("the scale list is full")));
     }
     drawing.anno_scales.push_back(
         AnnoScale::make(std::string(trimmed), scale.paperUnits, scale.drawingUnits));
@@ -151,14 +152,17 @@ EngineResult<void> add_to_list(Drawing& drawing, const AnnoScale& scale) {
 EngineResult<void> delete_from_list(Drawing& drawing, std::string_view name) {
     const AnnoScale* found = drawing.anno_scales.find(name);
     if (found == nullptr)
-        return fail(bad(kScaleList, "`" + std::string(name) + "` is not in the scale list"));
+        return fail(bad(kScaleList, UserText("`{name}` is not in the scale list",
+                                             {{"name", std::string(name)}})));
     const std::string stored = found->name;
     // The current scale heads the scales in use; it gets its own message.
     if (utf8::ascii_iequal(stored, drawing.current_anno_scale().name))
-        return fail(bad(kScaleList, "`" + stored + "` is the current annotation scale"));
+        return fail(bad(kScaleList, UserText("`{name}` is the current annotation scale",
+                                             {{"name", std::string(stored)}})));
     for (const AnnoScale& used : in_use(drawing)) {
         if (utf8::ascii_iequal(stored, used.name))
-            return fail(bad(kScaleList, "`" + stored + "` is used by annotative objects"));
+            return fail(bad(kScaleList, UserText("`{name}` is used by annotative objects",
+                                                 {{"name", std::string(stored)}})));
     }
     std::erase_if(drawing.anno_scales.records_mut(),
                   [&](const AnnoScale& s) { return utf8::ascii_iequal(s.name, stored); });
@@ -200,7 +204,8 @@ std::vector<AnnoScale> in_use(const Drawing& drawing) {
 EngineResult<AnnoScale> find_scale(const Drawing& drawing, std::string_view command,
                                    std::string_view name) {
     if (const AnnoScale* s = drawing.anno_scales.find(name)) return *s;
-    return fail(bad(command, "`" + std::string(name) + "` is not in the scale list"));
+    return fail(
+        bad(command, UserText("`{name}` is not in the scale list", {{"name", std::string(name)}})));
 }
 
 EngineResult<std::vector<std::string>> names(std::string_view command, const json* value) {
@@ -212,12 +217,13 @@ EngineResult<std::vector<std::string>> names(std::string_view command, const jso
     }
     if (value->is_array() && value->size() <= kMaxScales) {
         for (const json& item : *value) {
-            if (!item.is_string()) return fail(bad(command, "scale names must be strings"));
+            if (!item.is_string())
+                return fail(bad(command, UserText("scale names must be strings")));
             out.emplace_back(utf8::trim(item.get_ref<const std::string&>()));
         }
         return out;
     }
-    return fail(bad(command, "expected a scale name or an array of scale names"));
+    return fail(bad(command, UserText("expected a scale name or an array of scale names")));
 }
 
 json scale_json(const AnnoScale& scale) {
@@ -247,7 +253,8 @@ EngineResult<void> set_current(Session& session, std::string_view name) {
     if (!d) return fail(d.error());
     const AnnoScale* found = (*d)->anno_scales.find(name);
     if (found == nullptr)
-        return fail(bad("setvar", "`" + std::string(name) + "` is not in the scale list"));
+        return fail(bad("setvar", UserText("`{name}` is not in the scale list",
+                                           {{"name", std::string(name)}})));
     const AnnoScale scale = *found;
 
     auto drawing = session.doc_mut();
@@ -322,8 +329,8 @@ EngineResult<JsonValue> run_scalelistedit(Session& session, const json& args) {
         if (const auto ratio = str_param(*add, "ratio")) {
             const auto units = parse_ratio(*ratio);
             if (!units)
-                return fail(
-                    bad(kScaleList, "`" + std::string(*ratio) + "` is not a ratio such as 1:50"));
+                return fail(bad(kScaleList, UserText("`{ratio}` is not a ratio such as 1:50",
+                                                     {{"ratio", std::string(*ratio)}})));
             addition = AnnoScale::make(std::string(*name), units->first, units->second);
         } else {
             auto paper = f64_req(kScaleList, *add, "paperUnits");
@@ -461,7 +468,7 @@ EngineResult<AnnoTargets> annotative_targets(Session& session, const json& args,
     const std::vector<Handle> selection = session.selection();
     auto handles = targets(args, selection);
     if (!handles) return fail(handles.error());
-    if (handles->empty()) return fail(bad(command, "nothing selected"));
+    if (handles->empty()) return fail(bad(command, UserText("nothing selected")));
     auto d = current(session);
     if (!d) return fail(d.error());
     AnnoTargets out;
@@ -592,14 +599,15 @@ EngineResult<JsonValue> run_annoreset(Session& session, const json& args) {
     const std::size_t count = found->annotative.size();
     return JsonValue(
         json{{"objects", count},
-             {"message", std::to_string(count) + " annotative object(s) synchronized"}});
+             {"message", said_message(session, {UserText("{n} annotative object(s) synchronized",
+                                                         {{"n", std::to_string(count)}})})}});
 }
 
 EngineResult<JsonValue> run_annoupdate(Session& session, const json& args) {
     const std::vector<Handle> selection = session.selection();
     auto handles = targets(args, selection);
     if (!handles) return fail(handles.error());
-    if (handles->empty()) return fail(bad("annoupdate", "nothing selected"));
+    if (handles->empty()) return fail(bad("annoupdate", UserText("nothing selected")));
     auto d = current(session);
     if (!d) return fail(d.error());
     const Drawing& drawing = **d;
@@ -632,8 +640,10 @@ EngineResult<JsonValue> run_annoupdate(Session& session, const json& args) {
         if (!done) return fail(EngineError(done.error()));
     }
     if (!pending.empty()) commit(session, std::move(work));
-    return JsonValue(json{{"updated", pending.size()},
-                          {"message", std::to_string(pending.size()) + " object(s) updated"}});
+    return JsonValue(json{
+        {"updated", pending.size()},
+        {"message", said_message(session, {UserText("{n} object(s) updated",
+                                                    {{"n", std::to_string(pending.size())}})})}});
 }
 
 EngineResult<JsonValue> set_all_visible(Session& session, int mode) {
@@ -784,7 +794,7 @@ EngineResult<Step> ObjectScaleM::input(Session& session, Input in) {
         if (const json* message = member(value, "message"); message && message->is_string())
             session.echo(message->get<std::string>());
     } else {
-        session.echo(ran.error().text());
+        session.echo_text(ran.error());
     }
     at = At::Option;
     return Step::Continue;

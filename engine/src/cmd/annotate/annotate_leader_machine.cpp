@@ -310,13 +310,10 @@ EngineResult<Step> MLeaderM::option_input(Session& session, const Input& in) {
         if (!typed && !enter) return Step::Continue;
         auto found = mleader_content::block_name(session, typed ? typed->text : block);
         if (!found) {
-            // Not found is a message of its own; a missing drawing keeps its text.
             if (!typed)
                 session.echo(UserText("Requires the name of a block defined in the drawing."));
-            else if (std::holds_alternative<EngineError::Message>(found.error().v))
-                session.echo(found.error());
             else
-                session.echo(found.error().text());
+                session.echo_text(found.error());
             return Step::Continue;
         }
         block = std::move(*found);

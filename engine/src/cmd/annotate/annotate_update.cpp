@@ -7,12 +7,13 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_engine/cmd/annotate/annotate.hpp"
 #include "zendral_engine/cmd/annotate/annotate_dimedit.hpp"
 #include "zendral_engine/cmd/annotate/annotate_edit.hpp"
 #include "zendral_engine/cmd/properties/props_dimstyle.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/drawing.hpp"
@@ -234,12 +235,13 @@ EngineResult<JsonValue> run_reassociate(Session& session, const json& args) {
         if (count > 0) ++associated;
         points += count;
     }
-    return JsonValue(
-        json{{"associated", associated},
-             {"dimensions", dims.size()},
-             {"message", std::to_string(associated) + " of " + std::to_string(dims.size()) +
-                             " dimension(s) associated."},
-             {"points", points}});
+    return JsonValue(json{
+        {"associated", associated},
+        {"dimensions", dims.size()},
+        {"message", said_message(session, {UserText("{n} of {total} dimension(s) associated.",
+                                                    {{"n", std::to_string(associated)},
+                                                     {"total", std::to_string(dims.size())}})})},
+        {"points", points}});
 }
 
 EngineResult<JsonValue> run_disassociate(Session& session, const json& args) {
@@ -256,8 +258,10 @@ EngineResult<JsonValue> run_disassociate(Session& session, const json& args) {
             if (std::find(tied.begin(), tied.end(), h) == tied.end()) tied.push_back(h);
     auto cleared = update_change_dims(session, tied, [](Dimension& dim) { dim.assoc.clear(); });
     if (!cleared) return fail(cleared.error());
-    return JsonValue(json{{"disassociated", *cleared},
-                          {"message", std::to_string(*cleared) + " disassociated."}});
+    return JsonValue(
+        json{{"disassociated", *cleared},
+             {"message", said_message(session, {UserText("{n} disassociated.",
+                                                         {{"n", std::to_string(*cleared)}})})}});
 }
 
 // --- Starters ---

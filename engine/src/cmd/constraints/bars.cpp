@@ -99,7 +99,8 @@ EngineResult<JsonValue> set_bars(Session& session, BarFamily f, std::string_view
         flag = mode == "showall";
         list.clear();
     } else {
-        return fail(bad(family_of(f).command, "unknown mode `" + std::string(mode) + "`"));
+        return fail(bad(family_of(f).command,
+                        UserText("unknown mode `{mode}`", {{"mode", std::string(mode)}})));
     }
 
     if (!(s == (*state)->drawing->parametric.settings)) {
@@ -254,7 +255,7 @@ Step SelM::apply(Session& session, const std::vector<Handle>& handles) {
                 session.echo(message->get<std::string>());
         }
     } else {
-        session.echo(ran.error().text());
+        session.echo_text(ran.error());
     }
     session.set_selection({});
     return Step::Done;

@@ -79,7 +79,8 @@ EngineResult<JsonValue> run_dimconstraint(Session& session, const json& args) {
     const auto type = str_param(args, "type");
     const std::string name = type ? std::string(*type) : std::string("aligned");
     const auto family = dc_from_name(name);
-    if (!family) return fail(bad(kDim, "unknown type `" + name + "`"));
+    if (!family)
+        return fail(bad(kDim, UserText("unknown type `{name}`", {{"name", std::string(name)}})));
     return run_dc(session, args, *family);
 }
 
@@ -249,7 +250,7 @@ EngineResult<Step> DcM::commit(Session& session, std::optional<std::string> text
                 }
         }
     } else {
-        session.echo(id.error().text());
+        session.echo_text(id.error());
     }
     session.set_selection({});
     return Step::Done;

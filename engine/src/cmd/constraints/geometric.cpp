@@ -59,7 +59,9 @@ EngineResult<JsonValue> run_geomconstraint(Session& session, const json& args) {
     const auto type = str_param(args, "type");
     if (!type) return fail(bad(kGeom, "`type` is required"));
     const auto kind = kind_from_name(*type);
-    if (!kind) return fail(bad(kGeom, "unknown constraint type `" + std::string(*type) + "`"));
+    if (!kind)
+        return fail(bad(
+            kGeom, UserText("unknown constraint type `{type}`", {{"type", std::string(*type)}})));
     return run_gc(session, args, *kind);
 }
 

@@ -110,7 +110,7 @@ EngineResult<Step> DrawOrderM::selected(Session&, std::vector<Handle> handles) {
 EngineResult<Step> DrawOrderM::finish(Session& session, const std::vector<Handle>& refs) {
     const std::vector<Handle> moving = std::exchange(objects, {});
     auto n = reorder(session, moving, chosen, refs);
-    if (!n) session.echo(n.error().text());
+    if (!n) session.echo_text(n.error());
     session.set_selection({});
     return Step::Done;
 }

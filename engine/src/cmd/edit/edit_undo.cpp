@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/cmd/edit/edit.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/edit/edit.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::edit {
@@ -134,7 +136,9 @@ EngineResult<JsonValue> count_mode(Session& session, const json& args) {
     doc.end_undo_group();
     auto labels = undo_steps(session, n, std::nullopt);
     if (!labels) return fail(labels.error());
-    if (labels->empty()) return JsonValue(json{{"message", "Everything has been undone"}});
+    if (labels->empty())
+        return JsonValue(
+            json{{"message", said_message(session, {UserText("Everything has been undone")})}});
     return JsonValue(json{{"message", joined(*labels)}, {"undone", *labels}});
 }
 
@@ -148,14 +152,13 @@ EngineResult<JsonValue> back_mode(Session& session, const json& args) {
         target = doc.undo_ctl.marks.back();
         doc.undo_ctl.marks.pop_back();
     } else if (!confirm) {
-        return undo_state(session, "Nothing undone");
+        return undo_state(session, UserText("Nothing undone"));
     }
     auto labels = undo_steps(session, std::numeric_limits<std::size_t>::max(), target);
     if (!labels) return fail(labels.error());
-    std::string message = !labels->empty() ? joined(*labels)
-                          : target > 0     ? std::string("Back at the mark")
-                                           : std::string("Everything has been undone");
-    auto state = undo_state(session, std::move(message));
+    auto state = !labels->empty() ? undo_state(session, joined(*labels))
+                 : target > 0     ? undo_state(session, UserText("Back at the mark"))
+                                  : undo_state(session, UserText("Everything has been undone"));
     if (!state) return state;
     state->get()["undone"] = *labels;
     return state;
@@ -169,25 +172,25 @@ EngineResult<JsonValue> control_mode(Session& session, const json& args) {
                             : "all";
     if (control == "all") {
         doc.undo_ctl.mode = UndoControl::All;
-        return undo_state(session, "UNDO Control All");
+        return undo_state(session, UserText("UNDO Control All"));
     }
     if (control == "none") {
         doc.set_undo_control(UndoControl::None);
-        return undo_state(session, "UNDO Control None: undo is off");
+        return undo_state(session, UserText("UNDO Control None: undo is off"));
     }
     if (control == "one") {
         doc.set_undo_control(UndoControl::One);
-        return undo_state(session, "UNDO Control One: only the last step can be undone");
+        return undo_state(session, UserText("UNDO Control One: only the last step can be undone"));
     }
     if (control == "combine") {
         doc.undo_ctl.combine_zoom = on_param(args, "on").value_or(true);
-        return undo_state(session, "UNDO Control Combine set");
+        return undo_state(session, UserText("UNDO Control Combine set"));
     }
     if (control == "layer") {
         doc.undo_ctl.combine_layer = on_param(args, "on").value_or(true);
-        return undo_state(session, "UNDO Control Layer set");
+        return undo_state(session, UserText("UNDO Control Layer set"));
     }
-    return fail(bad("undo", "control: all, none, one, combine or layer"));
+    return fail(bad("undo", UserText("control: all, none, one, combine or layer")));
 }
 
 // The body of REDO once a running command is out of the way.
@@ -200,7 +203,8 @@ EngineResult<JsonValue> undo_now(Session& session, const json& args) {
         const auto named =
             v->is_string() ? mode_named(v->get_ref<const std::string&>()) : std::nullopt;
         if (!named)
-            return fail(bad("undo", "mode: count, mark, back, begin, end, auto or control"));
+            return fail(
+                bad("undo", UserText("mode: count, mark, back, begin, end, auto or control")));
         mode = *named;
     }
     if (!session.has_document()) return fail(EngineError::no_document());
@@ -216,26 +220,28 @@ EngineResult<JsonValue> undo_now(Session& session, const json& args) {
         return count_mode(session, args);
     case UndoMode::Mark:
         doc.undo_mark();
-        return undo_state(session, "Mark set");
+        return undo_state(session, UserText("Mark set"));
     case UndoMode::Back:
         return back_mode(session, args);
     case UndoMode::Begin: {
         const bool was_open = doc.end_undo_group();
         doc.undo_ctl.group = doc.undo.size();
-        return undo_state(session, was_open ? "Group ended; new group begun" : "Group begun");
+        return undo_state(session, was_open ? UserText("Group ended; new group begun")
+                                            : UserText("Group begun"));
     }
     case UndoMode::End:
-        return undo_state(session, doc.end_undo_group() ? "Group ended" : "No group to end");
+        return undo_state(session, doc.end_undo_group() ? UserText("Group ended")
+                                                        : UserText("No group to end"));
     case UndoMode::Auto: {
         const auto on = on_param(args, "on");
         if (!on) return fail(bad("undo", "`on` (true/false) is required for mode auto"));
         doc.undo_ctl.auto_ = *on;
-        return undo_state(session, std::string("UNDO Auto ") + (*on ? "on" : "off"));
+        return undo_state(session, *on ? UserText("UNDO Auto on") : UserText("UNDO Auto off"));
     }
     case UndoMode::Control:
         return control_mode(session, args);
     }
-    return fail(bad("undo", "mode: count, mark, back, begin, end, auto or control"));
+    return fail(bad("undo", UserText("mode: count, mark, back, begin, end, auto or control")));
 }
 
 // A decimal count typed at a prompt: digits with an optional leading plus,
@@ -357,10 +363,9 @@ class UndoM final : public Interactive {
     // Echoes the run's message or error; the command ends either way.
     static Step finish(Session& session, const EngineResult<JsonValue>& result) {
         if (!result) {
-            session.echo(result.error().text());
+            session.echo_text(result.error());
         } else if (const json& r = result->get(); r.is_object()) {
-            if (auto m = r.find("message"); m != r.end() && m->is_string())
-                session.echo(m->get<std::string>());
+            echo_message(session, r);
         }
         return Step::Done;
     }
@@ -425,8 +430,7 @@ class MredoM final : public Interactive {
         auto result = mredo_now(session, args);
         if (!result) return fail(result.error());
         if (const json& r = result->get(); r.is_object()) {
-            if (auto m = r.find("message"); m != r.end() && m->is_string())
-                session.echo(m->get<std::string>());
+            echo_message(session, r);
         }
         return Step::Done;
     }
@@ -453,6 +457,11 @@ std::optional<bool> on_param(const json& args, std::string_view key) {
         if (t == "0" || t == "n" || t == "no" || t == "off" || t == "false") return false;
     }
     return std::nullopt;
+}
+
+EngineResult<JsonValue> undo_state(Session& session, UserText message) {
+    std::string english = said_message(session, {std::move(message)});
+    return undo_state(std::as_const(session), std::move(english));
 }
 
 EngineResult<JsonValue> undo_state(const Session& session, std::string message) {
@@ -491,7 +500,8 @@ EngineResult<JsonValue> redo_now(Session& session, std::size_t n) {
         if (!*label) break;
         labels.push_back(std::move(**label));
     }
-    const std::string message = labels.empty() ? std::string("Nothing to redo") : joined(labels);
+    const std::string message =
+        labels.empty() ? said_message(session, {UserText("Nothing to redo")}) : joined(labels);
     return JsonValue(json{{"message", message}, {"redone", labels}});
 }
 

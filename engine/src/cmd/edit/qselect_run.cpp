@@ -18,13 +18,14 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color.hpp"
-#include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/properties/props.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
 #include "zendral_engine/cmd/edit/selecttools.hpp"
+#include "zendral_engine/cmd/properties/props.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/text/unicode_lower.hpp"
-#include "zendral_engine/input/units.hpp"
 #include "zendral_model/anno_scale.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
@@ -662,9 +663,11 @@ EngineResult<JsonValue> run_qselect(Session& session, const json& args) {
     }
     session.set_selection(std::move(next));
     const std::vector<Handle> selected = session.selection();
-    return JsonValue(json{{"selected", selected.size()},
-                          {"handles", qs_hex_list(selected)},
-                          {"message", std::to_string(selected.size()) + " item(s) selected"}});
+    return JsonValue(json{
+        {"selected", selected.size()},
+        {"handles", qs_hex_list(selected)},
+        {"message", said_message(session, {UserText("{n} item(s) selected",
+                                                    {{"n", std::to_string(selected.size())}})})}});
 }
 
 EngineResult<JsonValue> run_info(Session& session, const json& args) {

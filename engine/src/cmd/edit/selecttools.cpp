@@ -16,6 +16,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"
 #include "zendral_model/drawing.hpp"
@@ -151,8 +152,7 @@ std::string signature(const Entity& r, std::uint32_t mode) {
 EngineResult<Step> as_step(const EngineResult<JsonValue>& ran, Session& session) {
     if (!ran) return fail(ran.error());
     const json& value = ran->get();
-    if (const auto it = value.find("message"); it != value.end() && it->is_string())
-        session.echo(it->get<std::string>());
+    echo_message(session, value);
     return Step::Done;
 }
 
@@ -163,9 +163,17 @@ std::string_view dxf_type_name(const EntityKind& kind) {
     return kSimilarDxfNames[static_cast<std::size_t>(kind.id())];
 }
 
+namespace {
+
+UserText hidden_text(std::size_t count) {
+    if (count == 1) return UserText("1 object hidden");
+    return UserText("{n} objects hidden", {{"n", std::to_string(count)}});
+}
+
+} // namespace
+
 std::string hidden_message(std::size_t count) {
-    if (count == 1) return "1 object hidden";
-    return std::to_string(count) + " objects hidden";
+    return hidden_text(count).text();
 }
 
 EngineResult<std::size_t> hide(Session& session, std::vector<Handle> handles) {
@@ -198,7 +206,7 @@ EngineResult<JsonValue> run_hide(Session& session, const json& args) {
     if (chosen->empty()) return fail(bad("hideobjects", "select objects to hide"));
     auto count = hide(session, std::move(*chosen));
     if (!count) return fail(count.error());
-    return JsonValue(json{{"hidden", *count}, {"message", hidden_message(*count)}});
+    return JsonValue(json{{"hidden", *count}, {"message", said_message(session, {hidden_text(*count)})}});
 }
 
 EngineResult<JsonValue> run_isolate(Session& session, const json& args) {
@@ -225,7 +233,7 @@ EngineResult<JsonValue> run_isolate(Session& session, const json& args) {
     }
     auto count = hide(session, std::move(others));
     if (!count) return fail(count.error());
-    return JsonValue(json{{"hidden", *count}, {"message", hidden_message(*count)}});
+    return JsonValue(json{{"hidden", *count}, {"message", said_message(session, {hidden_text(*count)})}});
 }
 
 EngineResult<JsonValue> run_unisolate(Session& session, const json&) {
@@ -233,12 +241,15 @@ EngineResult<JsonValue> run_unisolate(Session& session, const json&) {
     if (!state) return fail(EngineError::no_document());
     const std::size_t count = (*state)->drawing->hidden.size();
     if (count == 0)
-        return JsonValue(json{{"shown", 0}, {"message", "No objects are isolated or hidden."}});
+        return JsonValue(json{
+            {"shown", 0},
+            {"message", said_message(session, {UserText("No objects are isolated or hidden.")})}});
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
     (*drawing)->hidden.clear();
-    const std::string message =
-        count == 1 ? std::string("1 object shown") : std::to_string(count) + " objects shown";
+    const std::string message = said_message(
+        session, {count == 1 ? UserText("1 object shown")
+                             : UserText("{n} objects shown", {{"n", std::to_string(count)}})});
     return JsonValue(json{{"shown", count}, {"message", message}});
 }
 
@@ -302,7 +313,7 @@ EngineResult<JsonValue> run_selectsimilar(Session& session, const json& args) {
     const std::vector<Handle> selected = session.selection();
     return JsonValue(json{{"selected", selected.size()},
                           {"handles", hex_list(selected)},
-                          {"message", std::to_string(selected.size()) + " found"}});
+                          {"message", said_message(session, {UserText("{n} found", {{"n", std::to_string(selected.size())}})})}});
 }
 
 // --- The typed SELECTSIMILAR ---

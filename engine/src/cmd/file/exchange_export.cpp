@@ -67,7 +67,7 @@ EngineResult<JsonValue> run_export(Session& session, const json& args) {
     if (path) target = std::string(*path);
 
     writes::Work work;
-    work.verb = "Exporting";
+    work.verb = writes::Verb::Exporting;
     work.name = target ? writes::shown_name(*target) : (*state)->name;
     work.outputs.push_back(writes::Output{
         std::string(kExport), {}, target,

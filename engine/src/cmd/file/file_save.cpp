@@ -366,7 +366,7 @@ EngineResult<JsonValue> save_as(Session& session, std::string_view cmd, std::str
     }
 
     writes::Work work;
-    work.verb = "Saving";
+    work.verb = writes::Verb::Saving;
     work.name = writes::shown_name(target);
     writes::Output output{std::string(cmd), "save", target,
                           [io, write_as, snapshot, target, options]() -> writes::Bytes {

@@ -178,7 +178,8 @@ EngineResult<JsonValue> run(Session& session, const json& args) {
     if (option == "explode") return exploding(session, args);
     if (option == "rename") return renaming(session, args);
     if (option == "selectable") return flag(session, args);
-    return fail(bad(kCommand, "unknown option `" + option + "`"));
+    return fail(
+        bad(kCommand, UserText("unknown option `{option}`", {{"option", std::string(option)}})));
 }
 
 EngineResult<std::size_t> named(Session& session, const json& args) {
@@ -187,7 +188,8 @@ EngineResult<std::size_t> named(Session& session, const json& args) {
     const Drawing* d = drawing_of(session);
     if (d == nullptr) return fail(EngineError::no_document());
     if (auto index = find(*d, *name)) return *index;
-    return fail(bad(kCommand, "no group named \"" + std::string(utf8::trim(*name)) + "\""));
+    return fail(bad(kCommand, UserText("no group named \"{name}\"",
+                                       {{"name", std::string(utf8::trim(*name))}})));
 }
 
 EngineResult<std::optional<std::size_t>> usize_param(const json& args, std::string_view key) {
@@ -206,8 +208,8 @@ EngineResult<void> reorder(Session& session, std::size_t index, std::size_t from
     const std::size_t n = index < d->groups.size() ? d->groups[index].members.size() : 0;
     const bool outside = count == 0 || from > n || count > n - from || to >= n;
     if (outside) {
-        return fail(
-            bad(kCommand, "positions must be within 0-" + std::to_string(n == 0 ? 0 : n - 1)));
+        return fail(bad(kCommand, UserText("positions must be within 0-{most}",
+                                           {{"most", std::to_string(n == 0 ? 0 : n - 1)}})));
     }
 
     std::vector<Handle> members = d->groups[index].members;

@@ -93,7 +93,8 @@ EngineResult<std::size_t> DashGroupM::index(const Session& session) const {
     if (d == nullptr) return fail(EngineError::no_document());
     const std::string wanted = group.value_or("");
     if (auto i = find(*d, wanted)) return *i;
-    return fail(bad("-group", "no group named " + in_quotes(utf8::trim(wanted))));
+    return fail(bad("-group", UserText("no group named {name}",
+                                       {{"name", std::string(in_quotes(utf8::trim(wanted)))}})));
 }
 
 std::size_t DashGroupM::members(const Session& session) const {
@@ -346,7 +347,7 @@ EngineResult<Step> DashGroupM::new_name(Session& session, const Input& in) {
     auto i = index(session);
     if (!i) return fail(i.error());
     if (auto done = rename(session, *i, *text); !done) {
-        session.echo(done.error().text());
+        session.echo_text(done.error());
         return Step::Continue;
     }
     session.echo(UserText("Group {name} renamed to {new_name}.",
@@ -405,7 +406,7 @@ EngineResult<Step> DashGroupM::count(Session& session, const Input& in) {
     auto i = index(session);
     if (!i) return fail(i.error());
     if (auto done = reorder(session, *i, from, to, moved); !done) {
-        session.echo(done.error().text());
+        session.echo_text(done.error());
     } else {
         session.echo(UserText("Group reordered."));
     }

@@ -150,7 +150,7 @@ EngineResult<Step> GroupM::input(Session& session, Input in) {
 void GroupM::finish(Session& session, const std::vector<Handle>& handles) {
     auto made = create(session, group_name, description, true, handles);
     if (!made) {
-        session.echo(made.error().text());
+        session.echo_text(made.error());
         return;
     }
     const std::string count = std::to_string(handles.size());

@@ -55,7 +55,9 @@ EngineResult<JsonValue> run_groupedit(Session& session, const json& args) {
     const Drawing* d = drawing_of(session);
     if (!d) return fail(EngineError::no_document());
     const std::optional<std::size_t> found = find(*d, *name);
-    if (!found) return fail(bad("groupedit", "no group named " + quoted_name(*name)));
+    if (!found)
+        return fail(bad("groupedit", UserText("no group named {name}",
+                                              {{"name", std::string(quoted_name(*name))}})));
 
     auto add = handles_at(args, "add");
     if (!add) return fail(add.error());
@@ -70,9 +72,10 @@ EngineResult<JsonValue> run_groupedit(Session& session, const json& args) {
         const std::string_view trimmed = utf8::trim(*r);
         const std::optional<std::size_t> holder = find(*d, trimmed);
         if (!valid_name(trimmed) || (holder && *holder != *found))
-            return fail(bad("groupedit", quoted_name(trimmed) +
-                                             " is not a valid new group name, or a group of "
-                                             "that name exists"));
+            return fail(
+                bad("groupedit",
+                    UserText("{name} is not a valid new group name, or a group of that name exists",
+                             {{"name", std::string(quoted_name(trimmed))}})));
         new_name = std::string(trimmed);
     }
 
@@ -88,7 +91,7 @@ EngineResult<JsonValue> run_groupedit(Session& session, const json& args) {
     }
 
     const Drawing* now = drawing_of(session);
-    if (*found >= now->groups.size()) return fail(bad("groupedit", "no such group"));
+    if (*found >= now->groups.size()) return fail(bad("groupedit", UserText("no such group")));
     const Group& g = now->groups[*found];
     return JsonValue(json{{"name", g.name}, {"members", g.members.size()}});
 }
@@ -151,7 +154,8 @@ EngineResult<std::size_t> GroupEditM::index(const Session& session) const {
     const Drawing* d = drawing_of(session);
     if (!d) return fail(EngineError::no_document());
     if (std::optional<std::size_t> i = find(*d, group)) return *i;
-    return fail(bad("groupedit", "no group named " + quoted_name(group)));
+    return fail(bad("groupedit", UserText("no group named {name}",
+                                          {{"name", std::string(quoted_name(group))}})));
 }
 
 EngineResult<Step> GroupEditM::input(Session& session, Input in) {
@@ -251,7 +255,7 @@ EngineResult<Step> GroupEditM::input(Session& session, Input in) {
         if (!at) return fail(at.error());
         auto renamed = rename(session, *at, typed);
         if (!renamed) {
-            session.echo(renamed.error().text());
+            session.echo_text(renamed.error());
             return Step::Continue;
         }
         session.echo(UserText("Group {name} renamed to {new_name}.",

@@ -99,17 +99,19 @@ EngineResult<std::string> create(Session& session, std::optional<std::string_vie
     const Drawing* d = drawing_of(session);
     if (!d) return fail(EngineError::no_document());
     std::vector<Handle> members = existing(*d, handles);
-    if (members.empty()) return fail(bad("group", "no objects to group"));
+    if (members.empty()) return fail(bad("group", UserText("no objects to group")));
     if (d->groups.size() >= kMaxGroups)
-        return fail(bad("group", "the drawing has too many groups"));
+        return fail(bad("group", UserText("the drawing has too many groups")));
 
     std::string final_name;
     const std::string_view trimmed = name ? utf8::trim(*name) : std::string_view{};
     if (!trimmed.empty()) {
         if (!valid_name(trimmed))
-            return fail(bad("group", quoted(trimmed) + " is not a valid group name"));
+            return fail(bad("group", UserText("{name} is not a valid group name",
+                                              {{"name", std::string(quoted(trimmed))}})));
         if (find_trimmed(*d, trimmed))
-            return fail(bad("group", "a group named " + quoted(trimmed) + " already exists"));
+            return fail(bad("group", UserText("a group named {name} already exists",
+                                              {{"name", std::string(quoted(trimmed))}})));
         final_name = std::string(trimmed);
     } else {
         final_name = next_unnamed(*d);
@@ -127,7 +129,7 @@ EngineResult<std::size_t> add_members(Session& session, std::size_t index,
                                       std::span<const Handle> handles) {
     const Drawing* d = drawing_of(session);
     if (!d) return fail(EngineError::no_document());
-    if (index >= d->groups.size()) return fail(bad("groupedit", "no such group"));
+    if (index >= d->groups.size()) return fail(bad("groupedit", UserText("no such group")));
     // A hash of the members, so that adding many objects to a large group
     // stays linear.
     const std::vector<Handle>& old = d->groups[index].members;
@@ -148,7 +150,7 @@ EngineResult<Removed> remove_members(Session& session, std::size_t index,
                                      std::span<const Handle> handles) {
     const Drawing* d = drawing_of(session);
     if (!d) return fail(EngineError::no_document());
-    if (index >= d->groups.size()) return fail(bad("groupedit", "no such group"));
+    if (index >= d->groups.size()) return fail(bad("groupedit", UserText("no such group")));
     // A hash of the given handles: a linear search of a long list for each
     // member of a large group would not end in reasonable time.
     const std::unordered_set<Handle> given(handles.begin(), handles.end());
@@ -169,11 +171,13 @@ EngineResult<Removed> remove_members(Session& session, std::size_t index,
 EngineResult<void> rename(Session& session, std::size_t index, std::string_view new_name) {
     const std::string_view trimmed = utf8::trim(new_name);
     if (!valid_name(trimmed))
-        return fail(bad("groupedit", quoted(trimmed) + " is not a valid group name"));
+        return fail(bad("groupedit", UserText("{name} is not a valid group name",
+                                              {{"name", std::string(quoted(trimmed))}})));
     const Drawing* d = drawing_of(session);
     if (!d) return fail(EngineError::no_document());
     if (auto other = find_trimmed(*d, trimmed); other && *other != index)
-        return fail(bad("groupedit", "a group named " + quoted(trimmed) + " already exists"));
+        return fail(bad("groupedit", UserText("a group named {name} already exists",
+                                              {{"name", std::string(quoted(trimmed))}})));
     if (index >= d->groups.size() || d->groups[index].name == trimmed) return {};
 
     auto w = session.doc_mut();

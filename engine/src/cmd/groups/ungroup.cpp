@@ -102,7 +102,9 @@ EngineResult<JsonValue> run_ungroup(Session& session, const json& args) {
                 first.try_emplace(utf8::ascii_upper(d->groups[i].name), i);
         for (const std::string& n : *names) {
             const auto it = first.find(utf8::ascii_upper(n));
-            if (it == first.end()) return fail(bad("ungroup", "no group named \"" + n + "\""));
+            if (it == first.end())
+                return fail(bad("ungroup",
+                                UserText("no group named \"{name}\"", {{"name", std::string(n)}})));
             indices.push_back(it->second);
         }
         sort_unique(indices);
@@ -111,7 +113,7 @@ EngineResult<JsonValue> run_ungroup(Session& session, const json& args) {
         if (!objects) return fail(objects.error());
         indices = holding_any(*d, *objects);
     }
-    if (indices.empty()) return fail(bad("ungroup", "the objects are not in a group"));
+    if (indices.empty()) return fail(bad("ungroup", UserText("the objects are not in a group")));
 
     auto removed = ungroup(session, indices);
     if (!removed) return fail(removed.error());

@@ -14,9 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/hatch/hatch.hpp"
 #include "zendral_engine/cmd/hatch/hatch_commands.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/region.hpp"
@@ -47,9 +48,9 @@ EngineResult<std::vector<Vec2>> boundary_points(const json& args) {
     // The count is checked before any element is read, so that a huge list
     // is refused at once.
     if (list->size() > kBoundaryMaxPoints) {
-        return fail(bad(kBoundaryCommand, "at most " + std::to_string(kBoundaryMaxPoints) +
-                                              " points per call (got " +
-                                              std::to_string(list->size()) + ")"));
+        return fail(bad(kBoundaryCommand, UserText("at most {most} points per call (got {n})",
+                                                   {{"most", std::to_string(kBoundaryMaxPoints)},
+                                                    {"n", std::to_string(list->size())}})));
     }
     std::vector<Vec2> points;
     points.reserve(list->size());
@@ -80,7 +81,7 @@ class BoundaryM final : public Interactive {
         if (made) {
             session.echo(boundary_created_text(made->size()));
         } else {
-            session.echo(made.error().text());
+            session.echo_text(made.error());
         }
         return Step::Continue;
     }
@@ -103,8 +104,9 @@ EngineResult<JsonValue> run_boundary(Session& session, const json& args) {
             for (const Handle h : *added) made.push_back(h.hex());
             if (made.size() > kBoundaryMaxPolylines) {
                 return fail(
-                    bad(kBoundaryCommand, "more than " + std::to_string(kBoundaryMaxPolylines) +
-                                              " boundary polylines in one call; split the work"));
+                    bad(kBoundaryCommand,
+                        UserText("more than {most} boundary polylines in one call; split the work",
+                                 {{"most", std::to_string(kBoundaryMaxPolylines)}})));
             }
         }
         return made;
@@ -149,7 +151,9 @@ EngineResult<JsonValue> run_region(Session& session, const json& args) {
         return count;
     });
     if (!converted) return fail(converted.error());
-    return JsonValue(json{{"message", std::to_string(*converted) + " Region(s) created."}});
+    return JsonValue(
+        json{{"message", said_message(session, {UserText("{n} Region(s) created.",
+                                                         {{"n", std::to_string(*converted)}})})}});
 }
 
 } // namespace zendral_engine::cmd::hatch

@@ -303,7 +303,7 @@ Step HatchEditM::apply(const std::vector<Handle>& hatches, Session& session, jso
     // The runner puts everything back itself when it fails part way.
     auto result = run_hatchedit(session, args);
     if (!result) {
-        session.echo(result.error().text());
+        session.echo_text(result.error());
         // Ended as failed: the session closes it with "*Cancel*" and, the
         // drawing being unchanged, records no undo step.
         return Step::Cancelled;

@@ -144,7 +144,8 @@ EngineResult<HatchEditPlan> hatch_edit_plan(const Session& session, const json& 
         if (plan.hatches.size() == kHatchEditMaxHandles) break;
         if (hatch_edit_payload(drawing, h)) plan.hatches.push_back(h);
     }
-    if (plan.hatches.empty()) return fail(bad(kHatchEditCmd, "select one or more hatches"));
+    if (plan.hatches.empty())
+        return fail(bad(kHatchEditCmd, UserText("select one or more hatches")));
 
     if (const std::optional<std::string_view> style = str_param(args, "style")) {
         plan.style = island_style(*style);
@@ -168,8 +169,9 @@ EngineResult<HatchEditPlan> hatch_edit_plan(const Session& session, const json& 
                 recreate->is_string() ? std::string_view(recreate->get_ref<const std::string&>())
                                       : std::string_view();
             if (zendral_base::utf8::ascii_iequal(word, "region"))
-                return fail(bad(kHatchEditCmd,
-                                "region boundaries are not available yet; use \"polyline\""));
+                return fail(
+                    bad(kHatchEditCmd,
+                        UserText("region boundaries are not available yet; use \"polyline\"")));
             if (!zendral_base::utf8::ascii_iequal(word, "polyline"))
                 return fail(bad(kHatchEditCmd, "`recreate` is \"polyline\""));
             plan.recreate = true;
@@ -193,7 +195,8 @@ EngineResult<HatchEditPlan> hatch_edit_plan(const Session& session, const json& 
         if (!known) {
             for (Handle h : plan.hatches) {
                 if (hatch_edit_payload(drawing, h)->pattern != name)
-                    return fail(bad(kHatchEditCmd, "unknown pattern " + name));
+                    return fail(bad(kHatchEditCmd, UserText("unknown pattern {name}",
+                                                            {{"name", std::string(name)}})));
             }
         }
     }

@@ -174,7 +174,7 @@ class HatchM final : public Interactive {
         if (std::holds_alternative<Input::Enter>(in.v)) {
             // add_hatches adds all of them or none.
             auto made = add_hatches(session, settings_, groups_);
-            if (!made) session.echo(made.error().text());
+            if (!made) session.echo_text(made.error());
             return Step::Done;
         }
         return Step::Continue;

@@ -112,7 +112,9 @@ EngineResult<JsonValue> run_hatch(Session& session, const json& args) {
     if (auto loaded = patfile::load_param(args); !loaded) return fail(loaded.error());
     if (auto pattern = str_param(args, "pattern")) {
         const std::string name = utf8::ascii_upper(*pattern);
-        if (!patfile::known(name)) return fail(bad("hatch", "unknown pattern " + name));
+        if (!patfile::known(name))
+            return fail(
+                bad("hatch", UserText("unknown pattern {name}", {{"name", std::string(name)}})));
     }
     return make(session, args, false);
 }

@@ -23,6 +23,12 @@ constexpr std::string_view kPatternsCommand = "hatch.patterns";
 
 } // namespace
 
+void Loaded::warn(UserText warning) {
+    said.resize(warnings.size());
+    warnings.push_back(warning.text());
+    said.push_back(std::move(warning));
+}
+
 Loaded load(std::string_view text) {
     auto parsed = zendral_model::library::files::parse_pat(text);
     Loaded out;
@@ -40,8 +46,8 @@ Loaded load(std::string_view text) {
 
     for (UserPattern& p : parsed.items) {
         if (built_in.contains(p.name)) {
-            out.warnings.push_back(p.name +
-                                   " is a built-in pattern; the built-in definition is kept");
+            out.warn(UserText("{name} is a built-in pattern; the built-in definition is kept",
+                              {{"name", p.name}}));
             continue;
         }
         if (const auto found = at.find(p.name); found != at.end()) {
@@ -50,8 +56,8 @@ Loaded load(std::string_view text) {
             continue;
         }
         if (list.size() >= kMaxUserPatterns) {
-            out.warnings.push_back("more than " + std::to_string(kMaxUserPatterns) +
-                                   " user patterns; " + p.name + " not loaded");
+            out.warn(UserText("more than {most} user patterns; {name} not loaded",
+                              {{"most", std::to_string(kMaxUserPatterns)}, {"name", p.name}}));
             continue;
         }
         out.added.push_back(p.name);

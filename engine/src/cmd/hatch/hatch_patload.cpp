@@ -36,8 +36,10 @@ EngineResult<void> load_param(const json& args) {
     if (!*text) return {};
     const Loaded loaded = load((*text)->text);
     if (loaded.added.empty()) {
-        return fail(bad("hatch", "no hatch pattern could be read from " + (*text)->source + ": " +
-                                     joined_patload(loaded.warnings, "; ")));
+        return fail(bad(
+            "hatch", UserText("no hatch pattern could be read from {source}: {warnings}",
+                              {{"source", std::string((*text)->source)},
+                               {"warnings", std::string(joined_patload(loaded.warnings, "; "))}})));
     }
     return {};
 }
@@ -46,12 +48,17 @@ std::optional<std::string> typed_file(Session& session, std::string_view typed) 
     if (!utf8::ascii_lower(typed).ends_with(".pat")) return std::nullopt;
     auto text = support_text("hatch", json{{"file", std::string(typed)}}, "file", "text");
     if (!text) {
-        session.echo(text.error().text());
+        session.echo_text(text.error());
         return std::string();
     }
     if (!*text) return std::string();
     const Loaded loaded = load((*text)->text);
-    for (const std::string& w : loaded.warnings) session.echo(w);
+    for (std::size_t i = 0; i < loaded.warnings.size(); ++i) {
+        if (i < loaded.said.size() && loaded.said[i])
+            session.echo(*loaded.said[i]);
+        else
+            session.echo(loaded.warnings[i]);
+    }
     session.echo(UserText("{n} pattern(s) loaded from {file}: {names}",
                           {{"n", std::to_string(loaded.added.size())},
                            {"file", std::string(typed)},

@@ -287,15 +287,17 @@ EngineResult<JsonValue> run_hatchpick(Session& session, const json& args) {
         std::optional<std::vector<Vec2>> read = points_param(args, "points");
         if (!read) return fail(bad(kPickCommand, "`points` is an array of [x, y]"));
         if (read->size() > kMaxPicks)
-            return fail(bad(kPickCommand, "at most " + std::to_string(kMaxPicks) + " points"));
+            return fail(bad(kPickCommand, UserText("at most {most} points",
+                                                   {{"most", std::to_string(kMaxPicks)}})));
         if (!read->empty() && !session.has_document()) return fail(EngineError::no_document());
         for (const Vec2 p : *read) {
             // Only whether a boundary is there matters; the dialog looks for
             // the loops again when it makes the hatch.
             if (!loops_at(session, p)) {
-                return fail(bad(kPickCommand, "no closed boundary around [" +
-                                                  pick_number_text(p.x) + ", " +
-                                                  pick_number_text(p.y) + "]"));
+                return fail(
+                    bad(kPickCommand, UserText("no closed boundary around [{x}, {y}]",
+                                               {{"x", std::string(pick_number_text(p.x))},
+                                                {"y", std::string(pick_number_text(p.y))}})));
             }
         }
         points = std::move(*read);
@@ -307,12 +309,14 @@ EngineResult<JsonValue> run_hatchpick(Session& session, const json& args) {
         auto read = targets(args, session.selection());
         if (!read) return fail(read.error());
         if (read->size() > kMaxPicks)
-            return fail(bad(kPickCommand, "at most " + std::to_string(kMaxPicks) + " objects"));
+            return fail(bad(kPickCommand, UserText("at most {most} objects",
+                                                   {{"most", std::to_string(kMaxPicks)}})));
         const zendral_model::Drawing* d = pick_drawing(session);
         if (d == nullptr) return fail(EngineError::no_document());
         for (const Handle h : *read) {
             if (!names_closed_object(*d, h))
-                return fail(bad(kPickCommand, h.hex() + " is not a closed object"));
+                return fail(bad(kPickCommand, UserText("{handle} is not a closed object",
+                                                       {{"handle", std::string(h.hex())}})));
         }
         handles = std::move(*read);
         if (points.empty()) kind = HatchPickKind::Objects;

@@ -124,7 +124,7 @@ class CalM final : public Interactive {
                                        : session.typed(exact_text(std::get<double>(value.v)));
         // A command that failed unforeseen has said so already.
         if (!given && !std::holds_alternative<EngineError::Internal>(given.error().v)) {
-            session.echo(given.error().text());
+            session.echo_text(given.error());
         }
     }
 };

@@ -8,11 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/inquiry/count.hpp"
 #include "zendral_engine/cmd/tables/table.hpp"
 #include "zendral_engine/cmd/tables/table_edit.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/doc_state.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
@@ -57,7 +58,8 @@ EngineResult<JsonValue> run_counttable(Session& session, const json& args) {
     json out = json::object();
     out["handle"] = added->hex();
     out["rows"] = count;
-    out["message"] = "Table of " + std::to_string(count) + " block(s) inserted.";
+    out["message"] = said_message(
+        session, {UserText("Table of {n} block(s) inserted.", {{"n", std::to_string(count)}})});
     return JsonValue(std::move(out));
 }
 

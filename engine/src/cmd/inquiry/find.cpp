@@ -19,14 +19,15 @@
 
 #include "../all_or_nothing.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/inquiry/count.hpp"
 #include "zendral_engine/cmd/view/view.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/doc_state.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "zendral_geom/bounds.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/extents.hpp"
-#include "zendral_geom/bounds.hpp"
 
 namespace zendral_engine::cmd::utility {
 
@@ -381,7 +382,9 @@ EngineResult<JsonValue> run_find(Session& session, const json& args) {
     json out = json::object();
     out["total"] = total;
     if (replacement) {
-        out["message"] = std::to_string(total) + " replacement(s) in " + n + " object(s)";
+        out["message"] = said_message(
+            session, {UserText("{total} replacement(s) in {n} object(s)",
+                               {{"total", std::to_string(total)}, {"n", std::string(n)}})});
         if (!changes.empty()) {
             auto applied = all_or_nothing(session, [&]() -> EngineResult<void> {
                 auto doc = session.doc_mut();
@@ -396,7 +399,9 @@ EngineResult<JsonValue> run_find(Session& session, const json& args) {
             if (!applied) return fail(applied.error());
         }
     } else {
-        out["message"] = std::to_string(total) + " match(es) in " + n + " object(s)";
+        out["message"] = said_message(
+            session, {UserText("{total} match(es) in {n} object(s)",
+                               {{"total", std::to_string(total)}, {"n", std::string(n)}})});
         // A match the user cannot see is brought on screen: the view fits
         // the matches when any of them lies outside it.
         const bool zoom = !in_view(session, **st, found);

@@ -8,8 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/layer.hpp"
@@ -88,7 +89,9 @@ EngineResult<JsonValue> run_layiso(Session& session, const json& args) {
         if (!list.empty()) list += ", ";
         list += name;
     }
-    return JsonValue(json{{"message", "Layer(s) " + list + " have been isolated."}});
+    return JsonValue(
+        json{{"message", said_message(session, {UserText("Layer(s) {names} have been isolated.",
+                                                         {{"names", std::string(list)}})})}});
 }
 
 EngineResult<JsonValue> run_layuniso(Session& session, const json&) {
@@ -101,7 +104,8 @@ EngineResult<JsonValue> run_layerp(Session& session, const json&) {
     if (auto done = iso_restore(session, kLayerPrevVar, "layerp", "No previous layer state.");
         !done)
         return fail(done.error());
-    return JsonValue(json{{"message", "Restored previous layer states."}});
+    return JsonValue(
+        json{{"message", said_message(session, {UserText("Restored previous layer states.")})}});
 }
 
 } // namespace zendral_engine::cmd::layer

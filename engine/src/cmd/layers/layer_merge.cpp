@@ -13,8 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/layer.hpp"
@@ -186,8 +187,8 @@ void forget_in_viewports(Drawing& drawing, const FoldedSet& set) {
     }
 }
 
-std::string quoted(const std::vector<std::string>& names) {
-    std::string out = names.size() == 1 ? "layer " : "layers ";
+std::string quoted_names(const std::vector<std::string>& names) {
+    std::string out;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) out += ", ";
         out += "\"" + names[i] + "\"";
@@ -195,9 +196,38 @@ std::string quoted(const std::vector<std::string>& names) {
     return out;
 }
 
+std::string quoted(const std::vector<std::string>& names) {
+    return (names.size() == 1 ? "layer " : "layers ") + quoted_names(names);
+}
+
 std::string plural(std::size_t count) {
     return count == 1 ? std::string("1 object") : std::to_string(count) + " objects";
 }
+
+namespace {
+
+// Whole for one layer or several, one object or several.
+UserText merged_text(const std::vector<std::string>& sources, const std::string& target,
+                     std::size_t moved) {
+    std::vector<UserText::Value> v{
+        {"names", quoted_names(sources)}, {"name", target}, {"n", std::to_string(moved)}};
+    if (sources.size() == 1)
+        return moved == 1 ? UserText("Merged layer {names} into \"{name}\": 1 object moved.", v)
+                          : UserText("Merged layer {names} into \"{name}\": {n} objects moved.", v);
+    return moved == 1 ? UserText("Merged layers {names} into \"{name}\": 1 object moved.", v)
+                      : UserText("Merged layers {names} into \"{name}\": {n} objects moved.", v);
+}
+
+UserText deleted_text(const std::vector<std::string>& sources, std::size_t erased) {
+    std::vector<UserText::Value> v{{"names", quoted_names(sources)}, {"n", std::to_string(erased)}};
+    if (sources.size() == 1)
+        return erased == 1 ? UserText("Deleted layer {names} and 1 object.", v)
+                           : UserText("Deleted layer {names} and {n} objects.", v);
+    return erased == 1 ? UserText("Deleted layers {names} and 1 object.", v)
+                       : UserText("Deleted layers {names} and {n} objects.", v);
+}
+
+} // namespace
 
 EngineResult<JsonValue> run_laymrg(Session& session, const json& args) {
     constexpr std::string_view kCmd = "laymrg";
@@ -228,13 +258,13 @@ EngineResult<JsonValue> run_laymrg(Session& session, const json& args) {
     forget_in_viewports(d, set);
     drop_layers(d.layers.records_mut(), set);
 
-    std::string message =
-        "Merged " + quoted(*sources) + " into \"" + target + "\": " + plural(moved) + " moved.";
+    std::vector<UserText> said{merged_text(*sources, target, moved)};
     if (set.contains(current_layer(d))) {
         if (zendral_model::Layer* record = d.layer_mut(target)) record->frozen = false;
         d.header.set_str("CLAYER", target);
-        message += "\nLayer \"" + target + "\" is now current.";
+        said.push_back(UserText("Layer \"{name}\" is now current.", {{"name", target}}));
     }
+    std::string message = said_message(session, std::move(said));
     return JsonValue(json{{"merged", name_array(*sources)},
                           {"into", target},
                           {"moved", moved},
@@ -266,10 +296,9 @@ EngineResult<JsonValue> run_laydel(Session& session, const json& args) {
     drop_layers(d.layers.records_mut(), set);
     session.set_selection({});
 
-    return JsonValue(
-        json{{"deleted", name_array(*sources)},
-             {"erased", erased},
-             {"message", "Deleted " + quoted(*sources) + " and " + plural(erased) + "."}});
+    return JsonValue(json{{"deleted", name_array(*sources)},
+                          {"erased", erased},
+                          {"message", said_message(session, {deleted_text(*sources, erased)})}});
 }
 
 } // namespace zendral_engine::cmd::layer::merge

@@ -13,6 +13,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
 #include "zendral_engine/command_table.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/layer.hpp"
@@ -122,12 +123,20 @@ void LayerRemove::set_target(Session& session, std::string_view name) {
 void LayerRemove::confirm(Session& session) {
     session.echo(UserText("******** WARNING ********"));
     if (!delete_mode && target) {
-        session.echo(UserText("You are about to merge {layers} into layer \"{name}\".",
-                              {{"layers", quoted(sources)}, {"name", *target}}));
+        std::vector<UserText::Value> v{{"names", quoted_names(sources)}, {"name", *target}};
+        session.echo(
+            sources.size() == 1
+                ? UserText("You are about to merge layer {names} into layer \"{name}\".", v)
+                : UserText("You are about to merge layers {names} into layer \"{name}\".", v));
     } else {
-        session.echo(UserText("You are about to delete {layers} and every object on it from this "
-                              "drawing.",
-                              {{"layers", quoted(sources)}}));
+        std::vector<UserText::Value> v{{"names", quoted_names(sources)}};
+        session.echo(sources.size() == 1
+                         ? UserText("You are about to delete layer {names} and every object on it "
+                                    "from this drawing.",
+                                    v)
+                         : UserText("You are about to delete layers {names} and every object on it "
+                                    "from this drawing.",
+                                    v));
     }
     session.echo(UserText("Do you wish to continue?"));
     stage = Stage::Confirm;
@@ -178,7 +187,7 @@ EngineResult<Step> LayerRemove::apply(Session& session) {
     }
     auto result = spec->run(session, args);
     if (!result) return fail(result.error());
-    for (std::string& line : message_lines(result->get())) session.echo(std::move(line));
+    echo_message(session, result->get());
     return Step::Done;
 }
 

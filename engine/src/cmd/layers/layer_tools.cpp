@@ -10,8 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
@@ -104,7 +105,9 @@ EngineResult<JsonValue> run_laymcur(Session& session, const json& args) {
     if (!writable) return fail(writable.error());
     const std::string& name = names->front();
     (*writable)->header.set_str("CLAYER", name);
-    return JsonValue(json{{"message", name + " is now the current layer."}});
+    return JsonValue(
+        json{{"message", said_message(session, {UserText("{name} is now the current layer.",
+                                                         {{"name", std::string(name)}})})}});
 }
 
 } // namespace zendral_engine::cmd::layer

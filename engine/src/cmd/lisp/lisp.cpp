@@ -62,7 +62,7 @@ class ApploadM final : public Interactive {
             return Step::Done;
         }
         if (auto loaded = load_or_keep(session, src->first, src->second, false); !loaded)
-            session.echo(loaded.error().text());
+            session.echo_text(loaded.error());
         return Step::Done;
     }
 };

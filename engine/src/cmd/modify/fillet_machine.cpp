@@ -327,7 +327,7 @@ EngineResult<Step> FilletM::picked(Session& s, Handle hit, Vec2 at) {
     DrawingPtr before = (*state)->drawing;
     auto made = fillet_corner(s, first_->handle, hit, cut, trim_mode(s), first_->point, at, radius);
     if (!made) {
-        s.echo(made.error().text());
+        s.echo_text(made.error());
         first_.reset();
         s.set_selection({});
         return Step::Continue;

@@ -436,7 +436,7 @@ EngineResult<JsonValue> run_join(Session& session, const json& args) {
 void join_and_report(Session& session, std::span<const Handle> targets) {
     auto joined = join(session, targets);
     if (!joined) {
-        session.echo(joined.error().text());
+        session.echo_text(joined.error());
         return;
     }
     const zendral_model::Drawing& d = *session.docs[session.current].drawing;

@@ -32,18 +32,9 @@ std::vector<const Stayed*> distinct(std::span<const Stayed> stayed) {
     return out;
 }
 
-} // namespace
-
-std::optional<std::string> stayed_message(std::span<const Stayed> stayed, bool copies) {
-    const std::vector<const Stayed*> records = distinct(stayed);
-    if (records.empty()) return std::nullopt;
-    const std::size_t n = records.size();
-    std::string out = std::to_string(n) + (n == 1 ? " object " : " objects ");
-    if (copies) {
-        out += n == 1 ? "was not copied: " : "were not copied: ";
-    } else {
-        out += n == 1 ? "stayed where it was: " : "stayed where they were: ";
-    }
+// The records named for each reason, "LINE 2A (on a locked layer); ...": data.
+std::string stayed_list(const std::vector<const Stayed*>& records) {
+    std::string out;
     // One part for each reason, in the order the reasons are first met.
     std::vector<std::string> reasons;
     for (const Stayed* s : records)
@@ -66,24 +57,44 @@ std::optional<std::string> stayed_message(std::span<const Stayed> stayed, bool c
         if (more > 0) out += " and " + std::to_string(more) + " more";
         out += " (" + reasons[r] + ")";
     }
-    return out + ".";
+    return out;
+}
+
+// The sentence whole for one object or several, copied or left in place,
+// the list of records its value.
+std::optional<UserText> stayed_said(std::span<const Stayed> stayed, bool copies) {
+    const std::vector<const Stayed*> records = distinct(stayed);
+    if (records.empty()) return std::nullopt;
+    const std::size_t n = records.size();
+    std::vector<UserText::Value> v{{"n", std::to_string(n)}, {"list", stayed_list(records)}};
+    if (copies)
+        return n == 1 ? UserText("1 object was not copied: {list}.", std::move(v))
+                      : UserText("{n} objects were not copied: {list}.", std::move(v));
+    return n == 1 ? UserText("1 object stayed where it was: {list}.", std::move(v))
+                  : UserText("{n} objects stayed where they were: {list}.", std::move(v));
+}
+
+} // namespace
+
+std::optional<std::string> stayed_message(std::span<const Stayed> stayed, bool copies) {
+    if (std::optional<UserText> said = stayed_said(stayed, copies)) return said->text();
+    return std::nullopt;
 }
 
 void echo_stayed(Session& session, std::span<const Stayed> stayed, bool copies) {
-    if (std::optional<std::string> message = stayed_message(stayed, copies))
-        session.echo(std::move(*message));
+    if (std::optional<UserText> said = stayed_said(stayed, copies)) session.echo(*said);
 }
 
 void report_stayed(Session& session, nlohmann::json& answer, std::span<const Stayed> stayed,
                    bool copies) {
-    std::optional<std::string> message = stayed_message(stayed, copies);
-    if (!message) return;
+    std::optional<UserText> said = stayed_said(stayed, copies);
+    if (!said) return;
     nlohmann::json list = nlohmann::json::array();
     for (const Stayed* s : distinct(stayed))
         list.push_back({{"handle", s->handle.hex()}, {"type", s->type}, {"reason", s->reason}});
     answer["stayed"] = std::move(list);
-    answer["message"] = *message;
-    session.echo(std::move(*message));
+    answer["message"] = said->text();
+    session.echo(*said);
 }
 
 } // namespace zendral_engine::cmd::modify

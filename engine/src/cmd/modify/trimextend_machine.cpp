@@ -251,7 +251,7 @@ class TrimM final : public Interactive {
     }
 
     static void echo_failure(Session& s, const EngineResult<void>& r) {
-        if (!r) s.echo(r.error().text());
+        if (!r) s.echo_text(r.error());
     }
 
     EdgeSet edge_set(const Session& s) const {

@@ -402,7 +402,7 @@ EngineResult<JsonValue> run_plot(Session& session, const json& options, std::str
     const std::string layout = prepared->result.get().value("layout", std::string("Model"));
 
     writes::Work work;
-    work.verb = "Plotting";
+    work.verb = writes::Verb::Plotting;
     work.name = target ? writes::shown_name(*target) : (*doc)->name;
     work.outputs.push_back(std::move(prepared->output));
     work.finish = [result = std::move(prepared->result)](
@@ -410,7 +410,8 @@ EngineResult<JsonValue> run_plot(Session& session, const json& options, std::str
         if (made.empty()) return fail(bad("plot", "nothing was plotted"));
         return plotted(result, made.front());
     };
-    if (target) work.done_line = "Plotted " + layout + " to " + *target;
+    if (target)
+        work.done_line = UserText("Plotted {layout} to {path}", {{"layout", layout}, {"path", *target}});
     return writes::perform(session, std::move(work));
 }
 

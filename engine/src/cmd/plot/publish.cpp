@@ -132,7 +132,7 @@ EngineResult<JsonValue> run_publish(Session& session, const json& args) {
     // thread in the window. The first sheet that fails ends the run, and the
     // sheets before it stay written.
     writes::Work work;
-    work.verb = "Publishing";
+    work.verb = writes::Verb::Publishing;
     work.name = (*doc)->name;
     std::vector<JsonValue> prepared;
     TakenFiles taken;

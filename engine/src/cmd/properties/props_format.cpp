@@ -12,8 +12,9 @@
 
 #include "props_colour.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/properties/props.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::props {
@@ -137,7 +138,7 @@ EngineResult<JsonValue> run_ltscale(Session& session, const json& args) {
     auto d = session.doc_mut();
     if (!d) return fail(d.error());
     (*d)->header.set("LTSCALE", HVal::Real{*scale});
-    return JsonValue(json{{"message", "Regenerating model."}});
+    return JsonValue(json{{"message", said_message(session, {UserText("Regenerating model.")})}});
 }
 
 EngineResult<JsonValue> run_ptype(Session& session, const json& args) {

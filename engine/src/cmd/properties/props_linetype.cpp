@@ -82,15 +82,15 @@ EngineResult<JsonValue> run_linetype(Session& session, const json& args) {
             to_add.push_back(std::move(lt));
         }
         if (to_add.empty() && !all && d.linetype(*load) == nullptr) {
-            return fail(bad(kLinetypeCommand,
-                            "linetype `" + std::string(*load) + "` not found in the library"));
+            return fail(bad(kLinetypeCommand, UserText("linetype `{name}` not found in the library",
+                                                       {{"name", std::string(*load)}})));
         }
     }
     const auto current = str_param(args, "current");
     if (current && !utf8::ascii_iequal(*current, "ByLayer") &&
         !utf8::ascii_iequal(*current, "ByBlock") && !has_linetype(d, to_add, *current)) {
-        return fail(
-            bad(kLinetypeCommand, "linetype `" + std::string(*current) + "` is not loaded"));
+        return fail(bad(kLinetypeCommand, UserText("linetype `{name}` is not loaded",
+                                                   {{"name", std::string(*current)}})));
     }
 
     // CELTYPE set to the very text it holds is no change (and no undo step).
@@ -198,7 +198,7 @@ EngineResult<Step> DashLinetype::input(Session& session, Input in) {
             return Step::Continue;
         }
         if (auto set = run_linetype(session, json{{"current", *text}}); !set)
-            session.echo(set.error().text());
+            session.echo_text(set.error());
         at = At::Option;
         return Step::Continue;
     }
@@ -208,7 +208,7 @@ EngineResult<Step> DashLinetype::input(Session& session, Input in) {
 EngineResult<Step> DashLinetype::from_file(Session& session, const std::string& path) {
     auto given = support_text(kLinetypeCommand, json{{"file", path}}, "file", "text");
     if (!given) {
-        session.echo(given.error().text());
+        session.echo_text(given.error());
         return Step::Continue;
     }
     linfile::Loaded report;
@@ -253,7 +253,7 @@ EngineResult<Step> DashLinetype::from_library(Session& session) {
         const std::size_t before = (*state)->drawing->linetypes.size();
         auto loaded = run_linetype(session, json{{"load", piece}});
         if (!loaded) {
-            session.echo(loaded.error().text());
+            session.echo_text(loaded.error());
         } else if (session.docs[session.current].drawing->linetypes.size() > before) {
             session.echo(UserText("Linetype(s) {names} loaded.", {{"names", piece}}));
         } else {

@@ -53,8 +53,10 @@ EngineResult<JsonValue> run_set(Session& session, const json& args) {
     // A formula that cannot be read is refused before the table is looked up.
     if (formula) {
         if (const auto parsed = formula::parse(*formula); !parsed) {
-            return fail(bad(kSet, std::string(formula::error_text(parsed.error())) +
-                                      ": not a formula Vantor CAD can evaluate: " + *formula));
+            return fail(
+                bad(kSet, UserText("{error}: not a formula Vantor CAD can evaluate: {formula}",
+                                   {{"error", std::string(formula::error_text(parsed.error()))},
+                                    {"formula", std::string(*formula)}})));
         }
     }
 
@@ -176,7 +178,8 @@ EngineResult<JsonValue> run_formula(Session& session, const json& args) {
         const auto c = str_param(args, "cell");
         if (!c) return fail(bad(kFormula, "`cell` (e.g. \"A1\") is required"));
         if (!formula::parse_cell_name(*c))
-            return fail(bad(kFormula, "invalid cell " + std::string(*c)));
+            return fail(
+                bad(kFormula, UserText("invalid cell {cell}", {{"cell", std::string(*c)}})));
         formula = "=" + std::string(utf8::trim(*c));
     } else if (function == "equation") {
         const auto e = str_param(args, "expression");
@@ -185,8 +188,10 @@ EngineResult<JsonValue> run_formula(Session& session, const json& args) {
         formula = !expression.empty() && expression.front() == '=' ? std::string(expression)
                                                                    : "=" + std::string(expression);
     } else {
-        return fail(bad(kFormula, "unknown function " + function +
-                                      " (sum, average, count, min, max, cell, equation)"));
+        return fail(bad(
+            kFormula,
+            UserText("unknown function {function} (sum, average, count, min, max, cell, equation)",
+                     {{"function", std::string(function)}})));
     }
 
     json set_args = args.is_object() ? args : json::object();
@@ -202,7 +207,7 @@ EngineResult<JsonValue> run_tabledit(Session& session, const json& args) {
     json set_args = args;
     if (const auto at = two_numbers(args)) {
         const auto cell = cell_under(session, at->x, at->y);
-        if (!cell) return fail(bad(kTabledit, "no table cell at that point"));
+        if (!cell) return fail(bad(kTabledit, UserText("no table cell at that point")));
         set_args["handle"] = cell->handle.hex();
         set_args["row"] = cell->row;
         set_args["col"] = cell->col;
@@ -246,9 +251,9 @@ EngineResult<Step> TableEditM::input(Session& session, Input in) {
     if (!done) {
         // The message alone, then the same prompt again.
         if (const auto* bad_params = std::get_if<EngineError::InvalidParams>(&done.error().v))
-            session.echo(bad_params->message);
+            session.echo(EngineError{EngineError::Message{bad_params->message, bad_params->said}});
         else
-            session.echo(done.error().text());
+            session.echo_text(done.error());
         return Step::Continue;
     }
     return Step::Done;

@@ -433,7 +433,7 @@ EngineResult<Step> CellStyleM::input(Session& session, Input in) {
         cell_style = name;
         // Storing at once makes a new custom style exist before its options.
         if (auto done = set(session, json::object()); !done) {
-            session.echo(done.error().text());
+            session.echo_text(done.error());
             return Step::Cancelled;
         }
         return Step::Continue;

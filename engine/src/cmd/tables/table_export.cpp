@@ -12,10 +12,11 @@
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/json_string.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/tables/table_breaks.hpp"
 #include "zendral_engine/cmd/tables/table_edit.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/doc_state.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
@@ -146,7 +147,8 @@ EngineResult<JsonValue> run_export(Session& session, const json& args) {
                 !written)
                 return fail(written.error());
             out["path"] = path;
-            out["message"] = "Table exported to " + path + ".";
+            out["message"] = said_message(
+                session, {UserText("Table exported to {path}.", {{"path", std::string(path)}})});
         }
     }
     return JsonValue(std::move(out));

@@ -12,10 +12,11 @@
 #include "../file_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/tokenizer.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/audit/audit.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/cmd/file/file_hooks.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::audit {
@@ -135,7 +136,7 @@ EngineResult<JsonValue> run_recover(Session& session, const json& args) {
 }
 
 void echo_result(Session& session, const JsonValue& result) {
-    for (std::string& line : message_lines(result.get())) session.echo(std::move(line));
+    echo_message(session, result.get());
 }
 
 // --- Audit ---

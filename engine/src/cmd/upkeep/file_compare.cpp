@@ -246,7 +246,7 @@ EngineResult<JsonValue> run_compare(Session& session, const json& args) {
     DocState& doc = session.docs[session.current];
     const std::shared_ptr<const Drawing> here_drawing = doc.drawing;
     if (here_drawing.get() == other->drawing.get())
-        return fail(bad(kCompare, "a drawing can't be compared with itself"));
+        return fail(bad(kCompare, UserText("a drawing can't be compared with itself")));
     const std::optional<std::string> layout = doc.layout;
     const Drawing& there_drawing = *other->drawing;
 

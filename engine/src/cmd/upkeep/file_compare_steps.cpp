@@ -10,9 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/upkeep/compare.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/interactive.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/anno_display.hpp"
 #include "zendral_model/extents.hpp"
@@ -70,7 +71,7 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 EngineError no_comparison() {
-    return bad("compare", "no comparison: run COMPARE first");
+    return bad("compare", UserText("no comparison: run COMPARE first"));
 }
 
 // The typed COMPARE: one prompt for an open drawing's name or a file path.
@@ -105,7 +106,7 @@ class CompareM final : public Interactive {
         auto result = run_compare(session, args);
         // The command ends either way; a failure is reported like any other.
         if (!result) {
-            session.echo(result.error().text());
+            session.echo_text(result.error());
             return Step::Done;
         }
         if (const json& r = result->get(); r.is_object()) {
@@ -165,7 +166,9 @@ EngineResult<JsonValue> step(Session& session, int direction) {
     Comparison& c = *session.comparison;
     const std::size_t n = c.regions.size();
     if (n == 0)
-        return JsonValue(json{{"region", nullptr}, {"of", 0}, {"message", "No differences."}});
+        return JsonValue(json{{"region", nullptr},
+                              {"of", 0},
+                              {"message", said_message(session, {UserText("No differences.")})}});
 
     std::size_t t = 0;
     if (c.current)
@@ -186,10 +189,12 @@ EngineResult<JsonValue> step(Session& session, int direction) {
     // through the session.
     auto zoomed = session.execute("zoom", args);
     if (!zoomed) return fail(zoomed.error());
-    return JsonValue(json{
-        {"region", t},
-        {"of", n},
-        {"message", "Change area " + std::to_string(t + 1) + " of " + std::to_string(n) + "."}});
+    return JsonValue(
+        json{{"region", t},
+             {"of", n},
+             {"message", said_message(session, {UserText("Change area {n} of {total}.",
+                                                         {{"n", std::to_string(t + 1)},
+                                                          {"total", std::to_string(n)}})})}});
 }
 
 EngineResult<JsonValue> run_next(Session& session, const json&) {

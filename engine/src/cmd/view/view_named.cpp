@@ -8,10 +8,11 @@
 
 #include "../props_names.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/view/named_views.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
+#include "zendral_engine/cmd/view/named_views.hpp"
 #include "zendral_engine/cmd/view/view.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::view::named_views {
@@ -228,7 +229,9 @@ EngineResult<JsonValue> save(Session& s, std::string_view name, std::optional<Wi
     out["center"] = nv_point(view.center);
     out["height"] = nv_number(view.height);
     out["width"] = nv_number(view.width);
-    out["message"] = "View \"" + view.name + (old_name ? "\" replaced." : "\" saved.");
+    out["message"] =
+        said_message(s, {old_name ? UserText("View \"{name}\" replaced.", {{"name", view.name}})
+                                  : UserText("View \"{name}\" saved.", {{"name", view.name}})});
     return JsonValue(std::move(out));
 }
 
@@ -323,7 +326,8 @@ EngineResult<JsonValue> remove(Session& s, const std::vector<std::string>& patte
 
     json out = json::object();
     out["deleted"] = names;
-    out["message"] = std::to_string(names.size()) + " view(s) deleted.";
+    out["message"] =
+        said_message(s, {UserText("{n} view(s) deleted.", {{"n", std::to_string(names.size())}})});
     return JsonValue(std::move(out));
 }
 

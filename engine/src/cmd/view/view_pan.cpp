@@ -8,8 +8,9 @@
 
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/view/view.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::view {
@@ -180,12 +181,12 @@ EngineResult<JsonValue> run_regen(Session& s, const json&) {
         if (auto r = s.recalc_tables(s, {}); !r) return fail(r.error());
     }
     s.touch();
-    return JsonValue(json{{"message", "Regenerating model."}});
+    return JsonValue(json{{"message", said_message(s, {UserText("Regenerating model.")})}});
 }
 
 EngineResult<JsonValue> run_regenall(Session& s, const json&) {
     s.touch();
-    return JsonValue(json{{"message", "Regenerating all viewports."}});
+    return JsonValue(json{{"message", said_message(s, {UserText("Regenerating all viewports.")})}});
 }
 
 EngineResult<JsonValue> run_redraw(Session& s, const json&) {

@@ -16,9 +16,10 @@
 
 #include "../props_names.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
 #include "zendral_engine/cmd/view/vports.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::view::vports {
@@ -213,7 +214,9 @@ EngineResult<JsonValue> vp_save(Session& s, const json& args, const Live& live) 
     });
     configs.push_back(VportConfig{name, std::move(tiles)});
     return JsonValue(
-        json{{"name", name}, {"message", "Viewport configuration \"" + name + "\" saved."}});
+        json{{"name", name},
+             {"message", said_message(s, {UserText("Viewport configuration \"{name}\" saved.",
+                                                   {{"name", std::string(name)}})})}});
 }
 
 const VportConfig* vp_find_named(const zendral_model::Drawing& d, std::string_view name) {

@@ -11,6 +11,7 @@
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/view/vports.hpp"
+#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::view::vports {
@@ -145,7 +146,7 @@ class VportsM final : public Interactive {
     static EngineResult<Step> run(Session& session, const json& args) {
         auto done = run_vports(session, args);
         if (!done) return fail(done.error());
-        for (std::string& line : message_lines(done->get())) session.echo(std::move(line));
+        echo_message(session, done->get());
         return Step::Done;
     }
 
@@ -202,7 +203,7 @@ class VportsM final : public Interactive {
         if (*typed == "?") {
             auto listed = run_vports(session, json{{"option", "list"}});
             if (!listed) return fail(listed.error());
-            for (std::string& line : message_lines(listed->get())) session.echo(std::move(line));
+            echo_message(session, listed->get());
             return Step::Continue;
         }
         return run(session, json{{"option", what}, {"name", *typed}});

@@ -7,11 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_model/extents.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/view/view.hpp"
-#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/result_message.hpp"
+#include "zendral_engine/session/session.hpp"
+#include "zendral_model/extents.hpp"
 
 namespace zendral_engine::cmd::view {
 
@@ -128,7 +129,8 @@ EngineResult<JsonValue> zoom_previous(Session& s) {
     auto doc = doc_of(s);
     if (!doc) return fail(doc.error());
     std::vector<View>& list = (*doc)->previous_views;
-    if (list.empty()) return JsonValue(json{{"message", "No previous view saved."}});
+    if (list.empty())
+        return JsonValue(json{{"message", said_message(s, {UserText("No previous view saved.")})}});
     const View back = list.back();
     list.pop_back();
     (*doc)->set_view_quiet(back);

@@ -33,16 +33,20 @@ EngineResult<std::string> attach(Session& session, const std::string& name, std:
     const std::string trimmed(zendral_base::utf8::trim(path));
     if (trimmed.empty()) return fail(bad(kXattach, "`path` is required"));
     if (!blocks::valid_block_name(name))
-        return fail(bad(kXattach, "\"" + name + "\" is not a valid xref name"));
+        return fail(bad(kXattach, UserText("\"{name}\" is not a valid xref name",
+                                           {{"name", std::string(name)}})));
     auto state = session.state();
     if (!state) return fail(EngineError::no_document());
     const Drawing& current = *(*state)->drawing;
     if (const auto* found = current.block(name)) {
         const Block& b = **found;
-        if (!b.path) return fail(bad(kXattach, "a block named \"" + b.name + "\" already exists"));
+        if (!b.path)
+            return fail(bad(kXattach, UserText("a block named \"{name}\" already exists",
+                                               {{"name", std::string(b.name)}})));
         if (zendral_base::utf8::ascii_iequal(*b.path, trimmed)) return b.name;
-        return fail(bad(kXattach,
-                        "an xref named \"" + b.name + "\" is already attached from another file"));
+        return fail(
+            bad(kXattach, UserText("an xref named \"{name}\" is already attached from another file",
+                                   {{"name", std::string(b.name)}})));
     }
 
     // Loaded on a copy: a failed load leaves the document's drawing untouched.
@@ -54,7 +58,9 @@ EngineResult<std::string> attach(Session& session, const std::string& name, std:
     copy.blocks[name] = std::make_shared<Block>(std::move(def));
     std::vector<load::Outcome> outcomes = load::load(copy, name, host);
     if (outcomes.front().status != zendral_model::XrefStatus::loaded)
-        return fail(bad(kXattach, trimmed + " can't be attached: " + outcomes.front().detail));
+        return fail(bad(kXattach, UserText("{name} can't be attached: {detail}",
+                                           {{"name", std::string(trimmed)},
+                                            {"detail", std::string(outcomes.front().detail)}})));
 
     auto doc = session.doc_mut();
     if (!doc) return fail(doc.error());
@@ -97,7 +103,7 @@ EngineResult<JsonValue> run_xattach(Session& session, const json& args) {
         }
     }
     if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0.0 || sy == 0.0)
-        return fail(bad(kXattach, "scale must be a non-zero number"));
+        return fail(bad(kXattach, UserText("scale must be a non-zero number")));
 
     double rotation = 0.0;
     if (const json* r = member(args, "rotation"); r != nullptr && r->is_number())

@@ -118,7 +118,9 @@ EngineResult<JsonValue> run_dash_xref(Session& session, const json& args) {
     if (auto state = session.state()) host = (*state)->path;
 
     const std::optional<Option> option = option_of(word);
-    if (!option) return fail(bad(kDashXref, "unknown option \"" + word + "\""));
+    if (!option)
+        return fail(
+            bad(kDashXref, UserText("unknown option \"{word}\"", {{"word", std::string(word)}})));
 
     switch (*option) {
     case Option::List: return list_option(session, args, host);
@@ -219,7 +221,8 @@ EngineResult<JsonValue> run_dash_xref(Session& session, const json& args) {
         return run_xattach(session, with);
     }
     }
-    return fail(bad(kDashXref, "unknown option \"" + word + "\""));
+    return fail(
+        bad(kDashXref, UserText("unknown option \"{word}\"", {{"word", std::string(word)}})));
 }
 
 EngineResult<std::optional<JsonValue>> run_option(Session& session, json args) {
@@ -336,7 +339,7 @@ EngineResult<Step> XrefM::option_input(Session& session, Input in) {
         if (!result) {
             // With no name left there is nothing to ask again.
             if (next.empty()) {
-                session.echo(result.error().text());
+                session.echo_text(result.error());
                 return Step::Done;
             }
             return fail(result.error());

@@ -100,7 +100,9 @@ EngineResult<std::vector<std::string>> named(Session& session, const json& args)
     auto state = session.state();
     if (!state) return fail(EngineError::no_document());
     std::vector<std::string> chosen = matching(*(*state)->drawing, pattern);
-    if (chosen.empty()) return fail(bad("-xref", "no xref matches \"" + pattern + "\""));
+    if (chosen.empty())
+        return fail(bad("-xref", UserText("no xref matches \"{pattern}\"",
+                                          {{"pattern", std::string(pattern)}})));
     return chosen;
 }
 

@@ -263,7 +263,8 @@ EngineResult<void> purge_kind(Session& session, Kind kind, std::string_view name
 EngineResult<JsonValue> run(Session& session, const json& args) {
     const std::string type(str_param(args, "type").value_or("all"));
     const std::optional<Kind> kind = kind_of(type);
-    if (!kind) return fail(bad(kPurge, "unknown type `" + type + "`"));
+    if (!kind)
+        return fail(bad(kPurge, UserText("unknown type `{type}`", {{"type", std::string(type)}})));
     const std::string names(str_param(args, "names").value_or("*"));
 
     Report report;

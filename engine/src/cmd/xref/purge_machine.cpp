@@ -95,7 +95,7 @@ EngineResult<Step> PurgeM::input(Session& session, Input in) {
         auto done =
             all_or_nothing(session, [&] { return purge_kind(session, kind, names, report); });
         if (!done) {
-            session.echo(done.error().text());
+            session.echo_text(done.error());
             report = {};
             stage = Type{};
             return Step::Continue;
@@ -140,7 +140,7 @@ EngineResult<Step> PurgeM::input(Session& session, Input in) {
         const std::string name = c.queue.front();
         auto gone = all_or_nothing(session, [&] { return purge_one(session, c.kind, name); });
         if (!gone) {
-            session.echo(gone.error().text());
+            session.echo_text(gone.error());
             report = {};
             stage = Type{};
             return Step::Continue;

@@ -232,7 +232,8 @@ EngineResult<JsonValue> run_xbind(Session& session, const json& args) {
     if (!state) return fail(EngineError::no_document());
     const std::vector<std::string> candidates = dependents(*(*state)->drawing, *sym, *names);
     if (candidates.empty())
-        return fail(bad(kXbind, "no xref-dependent symbol matches \"" + *names + "\""));
+        return fail(bad(kXbind, UserText("no xref-dependent symbol matches \"{names}\"",
+                                         {{"names", std::string(*names)}})));
 
     // Bound on a copy, which takes the document's place only when every
     // symbol is bound.

@@ -50,13 +50,16 @@ EngineResult<JsonValue> run_xopen(Session& session, const json& args) {
         auto handles = targets(args, selection);
         if (!handles) return fail(handles.error());
         std::optional<std::string> found = target_name(d, *handles);
-        if (!found) return fail(bad(kXopen, "the selected object is not an xref"));
+        if (!found) return fail(bad(kXopen, UserText("the selected object is not an xref")));
         name = std::move(*found);
     }
 
     const auto* block = d.block(name);
-    if (block == nullptr) return fail(bad(kXopen, "no xref \"" + name + "\""));
-    if (!(*block)->path) return fail(bad(kXopen, "\"" + name + "\" is not an xref"));
+    if (block == nullptr)
+        return fail(bad(kXopen, UserText("no xref \"{name}\"", {{"name", std::string(name)}})));
+    if (!(*block)->path)
+        return fail(
+            bad(kXopen, UserText("\"{name}\" is not an xref", {{"name", std::string(name)}})));
     const std::string saved = *(*block)->path;
 
     std::optional<std::filesystem::path> folder;
@@ -65,7 +68,9 @@ EngineResult<JsonValue> run_xopen(Session& session, const json& args) {
         if (p.has_relative_path()) folder = p.parent_path();
     }
     const std::optional<std::filesystem::path> file = load::find(saved, folder);
-    if (!file) return fail(bad(kXopen, saved + ": file not found"));
+    if (!file)
+        return fail(
+            bad(kXopen, UserText("{path}: file not found", {{"path", std::string(saved)}})));
     return session.execute("open", json{{"path", zendral_base::utf8::lossy(file->string())}});
 }
 

@@ -23,7 +23,7 @@ using zendral_base::fail;
 constexpr std::string_view kPauseToken = "\\";
 // A session refusal never stops the walk: the user sees it as if typed.
 void echo_refusal(Session& session, const EngineResult<void>& result) {
-    if (!result) session.echo(result.error().text());
+    if (!result) session.echo_text(result.error());
 }
 
 // A REAL as the shortest fixed-point text that reads back to the same

@@ -42,8 +42,10 @@ enum class UndoMode { Count, Mark, Back, Begin, End, Auto, Control };
 // when absent or anything else.
 std::optional<bool> on_param(const nlohmann::json& args, std::string_view key);
 
-// {message, undoctl, marks (the live ones)} of the current drawing.
+// {message, undoctl, marks (the live ones)} of the current drawing; the
+// message is data (the steps' labels) or a sentence made from a template.
 EngineResult<JsonValue> undo_state(const Session& session, std::string message);
+EngineResult<JsonValue> undo_state(Session& session, UserText message);
 
 // The error of undoing under UNDO Control None.
 EngineError undo_off();

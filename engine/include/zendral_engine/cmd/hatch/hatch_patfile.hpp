@@ -24,6 +24,12 @@ inline constexpr std::size_t kMaxUserPatterns = 4096;
 struct Loaded {
     std::vector<std::string> added; // names added or replaced, in file order
     std::vector<std::string> warnings;
+    // Beside each warning, its template where the merge made it (the
+    // reader's own warnings have none); the command line echoes that one.
+    std::vector<std::optional<UserText>> said;
+
+    // Adds a warning with its template.
+    void warn(UserText warning);
 };
 
 // Parses pattern-file text and merges it into the list: a name of a

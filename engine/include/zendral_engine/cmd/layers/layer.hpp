@@ -168,6 +168,9 @@ std::size_t for_each_store(zendral_model::Drawing& drawing, const zendral_model:
 // of every paper-space viewport.
 void forget_in_viewports(zendral_model::Drawing& drawing, const zendral_model::FoldedSet& set);
 
+// `"A"` or `"A", "B"`: the names alone, which a sentence for one layer or
+// for several takes as its value.
+std::string quoted_names(const std::vector<std::string>& names);
 // `layer "A"` or `layers "A", "B"`.
 std::string quoted(const std::vector<std::string>& names);
 // "1 object", "0 objects", "5 objects".
