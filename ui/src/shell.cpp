@@ -29,14 +29,14 @@
 #include <string>
 #include <string_view>
 
+#include "chrome/theme_fonts.hpp"
+#include "dialogs/placement.hpp"
+#include "dialogs/text_focus.hpp"
+#include "gpu/frame_picture.hpp"
+#include "menus/shortcuts.hpp"
+#include "platform/window_fit.hpp"
 #include "zendral_base/loaded_libraries.hpp"
-#include "zendral_ui/gpu/frame_picture.hpp"
-#include "zendral_ui/menus/shortcuts.hpp"
-#include "zendral_ui/dialogs/placement.hpp"
-#include "zendral_ui/dialogs/text_focus.hpp"
 #include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/chrome/theme_fonts.hpp"
-#include "zendral_ui/platform/window_fit.hpp"
 
 namespace zendral_ui::shell {
 

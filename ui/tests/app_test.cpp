@@ -1,9 +1,9 @@
 // The application object without a window: routing of interface actions,
 // the synthetic-input batches, background opening and the frame logic steps
 // that need no toolkit.
+#include "chrome/theme_fonts.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/app/menus.hpp"
-#include "zendral_ui/chrome/theme_fonts.hpp"
 #include "zendral_ui/cmdline/cmdline.hpp"
 #include "zendral_ui/platform/input.hpp"
 

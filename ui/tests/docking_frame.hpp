@@ -6,9 +6,9 @@
 
 #include <imgui.h>
 
+#include "docking/docking_command.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/docking/docking_command.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace zendral_ui::test {

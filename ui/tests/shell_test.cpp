@@ -17,9 +17,9 @@
 #include <variant>
 #include <vector>
 
+#include "chrome/theme_fonts.hpp"
+#include "gpu/frame_picture.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/chrome/theme_fonts.hpp"
-#include "zendral_ui/gpu/frame_picture.hpp"
 
 namespace zendral_ui {
 namespace {

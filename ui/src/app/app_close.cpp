@@ -12,13 +12,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/closing.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_engine/session/writes.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/app/closing.hpp"
 #include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 #include "question_box.hpp"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "options/options.hpp"
 #include "zendral_engine/cmd/settings/options.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/options/options.hpp"
 
 namespace zendral_ui {
 

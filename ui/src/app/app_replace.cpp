@@ -10,13 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/replacing.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/app/replacing.hpp"
 #include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 #include "question_box.hpp"
 

@@ -10,22 +10,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/replacing.hpp"
+#include "dialogs/bedit.hpp"
+#include "dialogs/hatchdlg.hpp"
+#include "docking/docking_command.hpp"
+#include "options/options.hpp"
+#include "palettes/quickcalc.hpp"
+#include "palettes/xrefs.hpp"
+#include "plot/exchange.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_engine/cmd/plot/plot.hpp"
 #include "zendral_engine/sample/sample.hpp"
 #include "zendral_engine/session/writes.hpp"
-#include "zendral_ui/app/replacing.hpp"
-#include "zendral_ui/dialogs/bedit.hpp"
-#include "zendral_ui/cmdline/cmdline.hpp"
-#include "zendral_ui/docking/docking_command.hpp"
-#include "zendral_ui/plot/exchange.hpp"
-#include "zendral_ui/dialogs/hatchdlg.hpp"
-#include "zendral_ui/managers/managers.hpp"
-#include "zendral_ui/options/options.hpp"
-#include "zendral_ui/palettes/quickcalc.hpp"
 #include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/palettes/xrefs.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
+#include "zendral_ui/managers/managers.hpp"
 
 namespace zendral_ui::menus {
 

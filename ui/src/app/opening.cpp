@@ -10,9 +10,9 @@
 #include <system_error>
 #include <thread>
 
+#include "app/dwg_file.hpp"
 #include "zendral_base/cancel.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_ui/app/dwg_file.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/shell.hpp"
 

@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "i18n/rtl.hpp"
 #include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::question_box {
 

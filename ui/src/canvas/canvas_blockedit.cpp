@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "canvas_paint.hpp"
 #include "../chrome/chrome_paint.hpp"
+#include "canvas/canvas_blockedit.hpp"
+#include "canvas_paint.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/canvas/canvas_blockedit.hpp"
 #include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::canvas::blockedit {
 

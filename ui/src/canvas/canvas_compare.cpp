@@ -7,16 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "canvas_paint.hpp"
 #include "../chrome/chrome_paint.hpp"
+#include "canvas/canvas_compare.hpp"
+#include "canvas_paint.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_render/space.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/canvas/canvas_compare.hpp"
 #include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::canvas::compare {
 

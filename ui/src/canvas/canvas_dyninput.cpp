@@ -1,15 +1,15 @@
 // The dynamic-input tooltip, its keyword menu and the grip menu's entries:
 // layout and colours as toolkit shapes, and what a grip-menu choice does.
-#include "zendral_ui/canvas/canvas_dyninput.hpp"
+#include "canvas/canvas_dyninput.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "i18n/rtl.hpp"
 #include "zendral_engine/cmd/modify/griphot.hpp"
 #include "zendral_engine/input/units.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/cmdline/cmdline.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::canvas {
 

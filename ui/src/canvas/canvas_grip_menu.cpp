@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "zendral_ui/canvas/canvas_dyninput.hpp"
+#include "canvas/canvas_dyninput.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::canvas {
 

@@ -6,13 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "canvas/dyngrips.hpp"
 #include "zendral_engine/input/pointmod.hpp"
 #include "zendral_engine/select/select.hpp"
 #include "zendral_engine/snap/snap.hpp"
 #include "zendral_model/entity_plane.hpp"
 #include "zendral_render/viewport.hpp"
 #include "zendral_ui/canvas/canvas.hpp"
-#include "zendral_ui/canvas/dyngrips.hpp"
 
 namespace zendral_ui::canvas {
 

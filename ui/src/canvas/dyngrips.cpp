@@ -1,6 +1,6 @@
 // Dynamic-block grips: collecting them for the selection, their figures on
 // the screen, which one lies under the pointer, painting them and a click.
-#include "zendral_ui/canvas/dyngrips.hpp"
+#include "canvas/dyngrips.hpp"
 
 #include <algorithm>
 #include <cmath>

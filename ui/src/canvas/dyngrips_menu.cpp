@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/names.hpp"
+#include "canvas/dyngrips.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/canvas/dyngrips.hpp"
 
 namespace zendral_ui::dyngrips {
 

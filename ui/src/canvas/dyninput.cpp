@@ -1,6 +1,6 @@
 // The dynamic-input grammar, the completion of typed values into a point's
 // text and the cursor they hold.
-#include "zendral_ui/canvas/dyninput.hpp"
+#include "canvas/dyninput.hpp"
 
 #include <array>
 #include <charconv>

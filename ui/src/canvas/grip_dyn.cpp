@@ -1,17 +1,17 @@
 // The grip dimension boxes: which boxes show, the values typed into them,
 // Tab and Enter for them, the cursor they hold and how they are painted.
-#include "zendral_ui/canvas/grip_dyn.hpp"
+#include "canvas/grip_dyn.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "canvas/canvas_dyninput.hpp"
+#include "canvas/dyninput.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/units.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/canvas/canvas_dyninput.hpp"
-#include "zendral_ui/canvas/dyninput.hpp"
 
 namespace zendral_ui::grip_dyn {
 

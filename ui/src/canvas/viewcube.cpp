@@ -1,5 +1,5 @@
 // The view cube and the UCS icon over the canvas.
-#include "zendral_ui/canvas/viewcube.hpp"
+#include "canvas/viewcube.hpp"
 
 #include <imgui.h>
 
@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::viewcube {
 

@@ -1,5 +1,5 @@
 // The viewport lock and scale controls of a layout's status bar.
-#include "zendral_ui/canvas/vpscale.hpp"
+#include "canvas/vpscale.hpp"
 
 #include <imgui.h>
 
@@ -11,11 +11,11 @@
 
 #include "../chrome/chrome_paint.hpp"
 #include "../chrome/names.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas/canvas.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::vpscale {
 

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 
+#include "chrome/chrome.hpp"
+#include "chrome/icons.hpp"
 #include "chrome_paint.hpp"
+#include "i18n/rtl.hpp"
 #include "names.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/chrome/chrome.hpp"
-#include "zendral_ui/chrome/icons.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::chrome::annoscale {
 

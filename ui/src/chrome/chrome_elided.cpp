@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "zendral_ui/chrome/chrome.hpp"
+#include "chrome/chrome.hpp"
 
 namespace zendral_ui::chrome {
 

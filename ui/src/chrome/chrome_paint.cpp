@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "i18n/rtl.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::chrome::detail {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "zendral_ui/chrome/chrome.hpp"
+#include "chrome/chrome.hpp"
 #include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::chrome::detail {

@@ -8,17 +8,17 @@
 #include <chrono>
 #include <numeric>
 
+#include "canvas/vpscale.hpp"
+#include "chrome/chrome.hpp"
+#include "chrome/icons.hpp"
 #include "chrome_paint.hpp"
+#include "i18n/rtl.hpp"
+#include "menus/shortcut_menus.hpp"
 #include "names.hpp"
-#include "zendral_engine/snap/snap.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/snap/snap.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/chrome/chrome.hpp"
-#include "zendral_ui/chrome/icons.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/canvas/vpscale.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
-#include "zendral_ui/menus/shortcut_menus.hpp"
 
 namespace zendral_ui::chrome {
 

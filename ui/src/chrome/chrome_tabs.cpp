@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <array>
 
+#include "chrome/chrome.hpp"
+#include "chrome/icons.hpp"
 #include "chrome_paint.hpp"
+#include "i18n/rtl.hpp"
+#include "menus/shortcut_menus.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/chrome/chrome.hpp"
-#include "zendral_ui/chrome/icons.hpp"
 #include "zendral_ui/app/menus.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
-#include "zendral_ui/menus/shortcut_menus.hpp"
 
 namespace zendral_ui::chrome {
 

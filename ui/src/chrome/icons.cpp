@@ -1,4 +1,4 @@
-#include "zendral_ui/chrome/icons.hpp"
+#include "chrome/icons.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -13,10 +13,10 @@
 
 #include "../canvas/canvas_paint.hpp"
 #include "chrome_paint.hpp"
+#include "i18n/rtl.hpp"
 #include "icons_art.hpp"
 #include "loom_ui/buttons.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::icons {
 

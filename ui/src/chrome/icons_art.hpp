@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "zendral_ui/chrome/icons.hpp"
+#include "chrome/icons.hpp"
 #include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::icons::art {

@@ -1,6 +1,6 @@
 // The interface fonts for each interface language, found once per process in
 // the system's font folders, and the toolkit's font atlas built from them.
-#include "zendral_ui/chrome/theme_fonts.hpp"
+#include "chrome/theme_fonts.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,8 +19,8 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/detail/font_db.hpp"
 #include "zendral_fonts/ttf.hpp"
-#include "zendral_ui/i18n/i18n_catalog.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/i18n/i18n_catalog.hpp"
 
 namespace zendral_ui::theme {
 

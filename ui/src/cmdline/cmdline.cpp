@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "i18n/rtl.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui {
 

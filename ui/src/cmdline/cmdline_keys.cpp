@@ -2,11 +2,11 @@
 // the options menu of the prompt's keywords, and handing a line over.
 #include <nlohmann/json.hpp>
 
+#include "same_handles.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/typed_line.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_ui/cmdline/cmdline.hpp"
-#include "zendral_ui/same_handles.hpp"
 
 namespace zendral_ui::cmdline {
 

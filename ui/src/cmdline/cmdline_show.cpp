@@ -11,20 +11,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "canvas/dyninput.hpp"
+#include "canvas/grip_dyn.hpp"
+#include "dialogs/hatchdlg.hpp"
+#include "i18n/rtl.hpp"
+#include "menus/context_menu.hpp"
+#include "menus/shortcut_menus.hpp"
+#include "plot/exchange.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session/session.hpp"
-#include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/cmdline/cmdline.hpp"
-#include "zendral_ui/menus/context_menu.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/canvas/dyninput.hpp"
-#include "zendral_ui/canvas/grip_dyn.hpp"
-#include "zendral_ui/dialogs/hatchdlg.hpp"
-#include "zendral_ui/plot/exchange.hpp"
-#include "zendral_ui/menus/shortcut_menus.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/cmdline/cmdline.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::cmdline {
 

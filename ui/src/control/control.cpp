@@ -12,17 +12,17 @@
 #include <string_view>
 #include <utility>
 
+#include "app/dwg_file.hpp"
 #include "control_internal.hpp"
+#include "dialogs/hatchdlg.hpp"
+#include "menus/shortcuts.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/app/dwg_file.hpp"
 #include "zendral_ui/app/menus.hpp"
-#include "zendral_ui/menus/shortcuts.hpp"
 #include "zendral_ui/app/ui_commands.hpp"
 #include "zendral_ui/cmdline/cmdline.hpp"
-#include "zendral_ui/dialogs/hatchdlg.hpp"
 
 namespace zendral_ui {
 

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "control_internal.hpp"
+#include "gpu/frame_picture.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/gpu/frame_picture.hpp"
 #include "zendral_ui/gpu/gpu_canvas.hpp"
 #include "zendral_ui/platform/input.hpp"
 

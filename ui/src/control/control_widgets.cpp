@@ -14,10 +14,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "i18n/rtl.hpp"
 #include "loom_ui/access.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::control {
 

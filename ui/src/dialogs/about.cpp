@@ -5,13 +5,13 @@
 
 #include <string>
 
+#include "dialogs/credits.hpp"
+#include "dialogs/dialogs.hpp"
+#include "i18n/rtl.hpp"
 #include "memory.hpp"
 #include "widgets.hpp"
-#include "zendral_ui/dialogs/about.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/dialogs/credits.hpp"
-#include "zendral_ui/dialogs/dialogs.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
+#include "zendral_ui/dialogs/about.hpp"
 
 namespace zendral_ui::about {
 

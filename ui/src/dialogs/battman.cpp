@@ -1,5 +1,5 @@
 // The Block Attribute Manager's lists and its window.
-#include "zendral_ui/dialogs/battman.hpp"
+#include "dialogs/battman.hpp"
 
 #include <imgui.h>
 
@@ -19,9 +19,9 @@
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/managers/managers.hpp"
-#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::managers::battman {
 

@@ -9,10 +9,10 @@
 
 #include "../chrome/chrome_paint.hpp"
 #include "../chrome/names.hpp"
+#include "dialogs/battman.hpp"
 #include "memory.hpp"
-#include "zendral_ui/dialogs/battman.hpp"
-#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::managers::battman {
 

@@ -1,4 +1,4 @@
-#include "zendral_ui/dialogs/bedit.hpp"
+#include "dialogs/bedit.hpp"
 
 #include <unicode/ustring.h>
 

@@ -11,16 +11,16 @@
 #include "../canvas/canvas_paint.hpp"
 #include "../chrome/chrome_paint.hpp"
 #include "../chrome/names.hpp"
+#include "dialogs/bedit.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/display_list.hpp"
-#include "zendral_ui/dialogs/bedit.hpp"
 #include "zendral_ui/canvas/canvas.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
-#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::bedit {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialogs.hpp"
+#include "i18n/rtl.hpp"
 #include "widgets.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/dialogs/dialogs.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::dialogs {
 

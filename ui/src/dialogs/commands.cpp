@@ -5,6 +5,8 @@
 #include <string>
 
 #include "../chrome/chrome_paint.hpp"
+#include "dialogs/dialogs.hpp"
+#include "i18n/rtl.hpp"
 #include "memory.hpp"
 #include "widgets.hpp"
 #include "zendral_base/utf8.hpp"
@@ -12,8 +14,6 @@
 #include "zendral_engine/text/unicode_lower.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/dialogs/dialogs.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::dialogs {
 

@@ -1,4 +1,4 @@
-#include "zendral_ui/dialogs/credits.hpp"
+#include "dialogs/credits.hpp"
 
 #include <imgui.h>
 
@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialogs.hpp"
+#include "i18n/rtl.hpp"
 #include "memory.hpp"
 #include "widgets.hpp"
 #include "zendral_engine/text/unicode_lower.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/dialogs/dialogs.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::credits {
 

@@ -5,20 +5,20 @@
 #include <array>
 #include <string>
 
+#include "dialogs/bedit.hpp"
+#include "dialogs/dialogs.hpp"
+#include "dialogs/hatchdlg.hpp"
+#include "i18n/language_dialog.hpp"
+#include "options/options_dialog.hpp"
+#include "palettes/quick_props.hpp"
+#include "palettes/quick_select.hpp"
+#include "parametric/parametric_manager.hpp"
+#include "plot/exchange.hpp"
+#include "plot/plotstyles.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/dialogs/bedit.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/dialogs/dialogs.hpp"
-#include "zendral_ui/plot/exchange.hpp"
-#include "zendral_ui/dialogs/hatchdlg.hpp"
-#include "zendral_ui/i18n/language_dialog.hpp"
 #include "zendral_ui/layers/layers.hpp"
 #include "zendral_ui/managers/managers.hpp"
-#include "zendral_ui/options/options_dialog.hpp"
-#include "zendral_ui/parametric/parametric_manager.hpp"
-#include "zendral_ui/plot/plotstyles.hpp"
-#include "zendral_ui/palettes/quick_props.hpp"
-#include "zendral_ui/palettes/quick_select.hpp"
 #include "zendral_ui/platform/spacemouse.hpp"
 
 namespace zendral_ui::dialogs {

@@ -1,4 +1,4 @@
-#include "zendral_ui/dialogs/expr_field.hpp"
+#include "dialogs/expr_field.hpp"
 
 #include <imgui.h>
 #include <imgui_stdlib.h>

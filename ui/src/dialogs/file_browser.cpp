@@ -6,11 +6,11 @@
 #include <system_error>
 #include <utility>
 
+#include "dialogs/text_focus.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/dialogs/text_focus.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace zendral_ui {

@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dialogs/dialogs.hpp"
+#include "i18n/rtl.hpp"
 #include "memory.hpp"
 #include "widgets.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/dialogs/dialogs.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::dialogs {
 

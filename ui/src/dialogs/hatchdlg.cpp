@@ -1,6 +1,6 @@
 // The hatch dialog's state, its canvas picks and the command its OK runs.
 // The window that edits the state is hatchdlg_window.cpp.
-#include "zendral_ui/dialogs/hatchdlg.hpp"
+#include "dialogs/hatchdlg.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "../chrome/chrome_paint.hpp"
+#include "dialogs/hatchdlg.hpp"
+#include "i18n/rtl.hpp"
+#include "layers/colour_picker.hpp"
+#include "palettes/patterns.hpp"
 #include "widgets.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/layers/colour_picker.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/dialogs/hatchdlg.hpp"
-#include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
-#include "zendral_ui/palettes/patterns.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::hatchdlg {
 

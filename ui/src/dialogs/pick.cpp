@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialogs.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/dialogs/dialogs.hpp"
 
 namespace zendral_ui::dialogs {
 

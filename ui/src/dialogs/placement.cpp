@@ -1,4 +1,4 @@
-#include "zendral_ui/dialogs/placement.hpp"
+#include "dialogs/placement.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

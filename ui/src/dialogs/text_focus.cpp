@@ -1,4 +1,4 @@
-#include "zendral_ui/dialogs/text_focus.hpp"
+#include "dialogs/text_focus.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -10,13 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dialogs/dialogs.hpp"
 #include "memory.hpp"
 #include "widgets.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/dialogs/dialogs.hpp"
 
 namespace zendral_ui::dialogs {
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "../chrome/chrome_paint.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/dialogs/dialogs.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
+#include "dialogs/dialogs.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::dialogs::ui {
 

@@ -1,4 +1,4 @@
-#include "zendral_ui/docking/docking_command.hpp"
+#include "docking/docking_command.hpp"
 
 #include <algorithm>
 #include <cmath>

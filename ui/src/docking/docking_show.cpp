@@ -10,19 +10,19 @@
 #include <cstdint>
 
 #include "../chrome/chrome_paint.hpp"
+#include "docking/docking_command.hpp"
+#include "i18n/rtl.hpp"
 #include "loom_ui/docking_json.hpp"
 #include "loom_ui/docking_surface_impl.hpp"
+#include "menus/shortcut_menus.hpp"
+#include "palettes/layer_panel.hpp"
+#include "palettes/quickcalc.hpp"
+#include "palettes/tool_palettes.hpp"
+#include "palettes/xrefs.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas/canvas.hpp"
-#include "zendral_ui/docking/docking_command.hpp"
-#include "zendral_ui/palettes/layer_panel.hpp"
-#include "zendral_ui/palettes/properties.hpp"
-#include "zendral_ui/palettes/quickcalc.hpp"
-#include "zendral_ui/palettes/tool_palettes.hpp"
-#include "zendral_ui/menus/shortcut_menus.hpp"
 #include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
-#include "zendral_ui/palettes/xrefs.hpp"
+#include "zendral_ui/palettes/properties.hpp"
 
 namespace zendral_ui::docking {
 

@@ -1,5 +1,5 @@
 // The picture a frame draws, compared with the last one drawn.
-#include "zendral_ui/gpu/frame_picture.hpp"
+#include "gpu/frame_picture.hpp"
 
 #include <imgui.h>
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "gpu/frame_picture.hpp"
 #include "zendral_base/log.hpp"
 #include "zendral_ui/gpu/gpu_canvas.hpp"
-#include "zendral_ui/gpu/frame_picture.hpp"
 #include "zendral_ui/gpu/gpu_faults.hpp"
 #include "zendral_ui/gpu/gpu_line_picture.hpp"
 #include "zendral_ui/gpu/gpu_mesh.hpp"

@@ -1,4 +1,4 @@
-#include "zendral_ui/i18n/echo_text.hpp"
+#include "i18n/echo_text.hpp"
 
 #include <vector>
 

@@ -12,11 +12,11 @@
 #include <optional>
 #include <vector>
 
+#include "chrome/theme_fonts.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/bidi.hpp"
 #include "zendral_ui/i18n/i18n_catalog.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
-#include "zendral_ui/chrome/theme_fonts.hpp"
 
 // The catalogs are compiled in from ui/src/i18n/catalogs/<code>.tsv.
 namespace zendral_ui::i18n::catalogs {

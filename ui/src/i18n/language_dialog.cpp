@@ -1,6 +1,6 @@
 // The Interface Language dialog. It keeps no state: the current choice is
 // the interface state's preference, read every frame.
-#include "zendral_ui/i18n/language_dialog.hpp"
+#include "i18n/language_dialog.hpp"
 
 #include <imgui.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "chrome/theme_fonts.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/chrome/theme_fonts.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::dialogs {
 

@@ -1,6 +1,6 @@
 // The colour picker: a swatch-and-name button and the popup it opens, with
 // the index palette as a grid of swatches and an RGB picker for true colours.
-#include "zendral_ui/layers/colour_picker.hpp"
+#include "layers/colour_picker.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -10,11 +10,11 @@
 #include <string>
 
 #include "../chrome/chrome_paint.hpp"
-#include "zendral_ui/platform/clipboard.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/chrome/icons.hpp"
+#include "chrome/icons.hpp"
+#include "i18n/rtl.hpp"
+#include "platform/clipboard.hpp"
 #include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::layers {
 

@@ -1,6 +1,6 @@
 // The Linetype and Lineweight cells of the layer table, their menus and the
 // linetype sample.
-#include "zendral_ui/layers/layer_cells.hpp"
+#include "layers/layer_cells.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -15,10 +15,10 @@
 #include "../canvas/canvas_paint.hpp"
 #include "../chrome/chrome_paint.hpp"
 #include "../chrome/names.hpp"
+#include "i18n/rtl.hpp"
 #include "layers_cell_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::layers {
 

@@ -14,13 +14,13 @@
 
 #include "../chrome/chrome_paint.hpp"
 #include "../chrome/names.hpp"
+#include "chrome/icons.hpp"
+#include "dialogs/text_focus.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
-#include "zendral_ui/chrome/icons.hpp"
-#include "zendral_ui/dialogs/text_focus.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::layers {
 

@@ -12,16 +12,16 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "chrome/icons.hpp"
+#include "dialogs/text_focus.hpp"
+#include "i18n/rtl.hpp"
+#include "layers/colour_picker.hpp"
+#include "layers/layer_cells.hpp"
 #include "layers_cell_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_ui/layers/colour_picker.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/chrome/icons.hpp"
-#include "zendral_ui/layers/layer_cells.hpp"
-#include "zendral_ui/layers/layers.hpp"
-#include "zendral_ui/dialogs/text_focus.hpp"
 #include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/layers/layers.hpp"
 
 namespace zendral_ui::layers {
 

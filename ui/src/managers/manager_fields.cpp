@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "../chrome/chrome_paint.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
-#include "zendral_ui/dialogs/expr_field.hpp"
+#include "dialogs/expr_field.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::managers {
 

@@ -17,17 +17,17 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "dialogs/battman.hpp"
+#include "i18n/rtl.hpp"
+#include "managers/manager_windows.hpp"
+#include "parametric/constraint_settings.hpp"
+#include "plot/plot_dialog.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_ui/dialogs/battman.hpp"
-#include "zendral_ui/parametric/constraint_settings.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/dialogs/dialog_host.hpp"
 #include "zendral_ui/dialogs/file_browser.hpp"
-#include "zendral_ui/managers/manager_windows.hpp"
-#include "zendral_ui/plot/plot_dialog.hpp"
-#include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::managers {
 

@@ -9,15 +9,15 @@
 
 #include "../chrome/chrome_paint.hpp"
 #include "../chrome/names.hpp"
+#include "i18n/rtl.hpp"
+#include "managers/manager_windows.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/library.hpp"
 #include "zendral_model/styles.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/managers/manager_windows.hpp"
 #include "zendral_ui/managers/managers.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::managers {
 

@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "../chrome/chrome_paint.hpp"
-#include "zendral_ui/managers/manager_windows.hpp"
+#include "managers/manager_windows.hpp"
 
 namespace zendral_ui::managers {
 

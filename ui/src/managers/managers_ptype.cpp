@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "i18n/rtl.hpp"
+#include "managers/manager_windows.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/managers/manager_windows.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::managers {
 

@@ -2,7 +2,7 @@
 // that lists the styles of a kind, makes one current, creates one and edits
 // the main properties of the selected one, each change a call of the style
 // command of that kind.
-#include "zendral_ui/managers/manager_windows.hpp"
+#include "managers/manager_windows.hpp"
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -13,15 +13,15 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/names.hpp"
+#include "i18n/rtl.hpp"
+#include "managers/window_fit.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/styles.hpp"
 #include "zendral_model/table_style.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/managers/managers.hpp"
-#include "zendral_ui/managers/window_fit.hpp"
 
 namespace zendral_ui::managers {
 

@@ -1,5 +1,5 @@
 // The kept widths of resizable windows that fit their contents.
-#include "zendral_ui/managers/window_fit.hpp"
+#include "managers/window_fit.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

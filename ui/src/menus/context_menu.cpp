@@ -1,19 +1,19 @@
 // The canvas's right-click menus as data, the recent typed values, carrying
 // out a chosen id, and the timing of a right-click during a command.
-#include "zendral_ui/menus/context_menu.hpp"
+#include "menus/context_menu.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 
+#include "menus/shortcuts.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/snap/snap.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/menus/shortcuts.hpp"
 
 namespace zendral_ui::context_menu {
 

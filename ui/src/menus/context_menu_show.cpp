@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "menu_popup.hpp"
+#include "menus/context_menu.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/menus/context_menu.hpp"
 
 namespace zendral_ui::context_menu {
 

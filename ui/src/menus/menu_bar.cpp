@@ -7,12 +7,12 @@
 
 #include <algorithm>
 
+#include "i18n/rtl.hpp"
+#include "menus/shortcuts.hpp"
+#include "zendral_ui/app/menus.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
-#include "zendral_ui/app/menus.hpp"
-#include "zendral_ui/menus/shortcuts.hpp"
-#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::menus {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "zendral_ui/menus/context_menu.hpp"
+#include "menus/context_menu.hpp"
 
 namespace zendral_ui::menu_popup {
 

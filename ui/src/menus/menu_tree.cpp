@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "menus/shortcuts.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/app/menus.hpp"
-#include "zendral_ui/menus/shortcuts.hpp"
 
 namespace zendral_ui::menus {
 

@@ -1,16 +1,16 @@
 // The chrome's right-click menus as data, and carrying out their ids.
-#include "zendral_ui/menus/shortcut_menus.hpp"
+#include "menus/shortcut_menus.hpp"
 
 #include <charconv>
 #include <limits>
 
 #include <nlohmann/json.hpp>
 
+#include "menus/shortcuts.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/menus/shortcuts.hpp"
 #include "zendral_ui/app/ui_commands.hpp"
 
 namespace zendral_ui::shortcut_menus {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "menu_popup.hpp"
-#include "zendral_ui/menus/shortcut_menus.hpp"
+#include "menus/shortcut_menus.hpp"
 
 namespace zendral_ui::shortcut_menus {
 

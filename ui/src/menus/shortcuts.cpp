@@ -1,4 +1,4 @@
-#include "zendral_ui/menus/shortcuts.hpp"
+#include "menus/shortcuts.hpp"
 
 #include <imgui.h>
 
@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/clipboard.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/platform/clipboard.hpp"
 
 namespace zendral_ui::menus {
 

@@ -13,19 +13,19 @@
 #include <variant>
 #include <vector>
 
+#include "chrome/theme_fonts.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_color/color.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/text.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/platform/input.hpp"
 #include "zendral_ui/mtext/mtext_editor.hpp"
+#include "zendral_ui/platform/input.hpp"
 #include "zendral_ui/shell.hpp"
-#include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/chrome/theme_fonts.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::mtext_editor {
 

@@ -1,7 +1,7 @@
 // The interface's `options` command: the interface preferences checked and
 // kept here, the profile variables handed on to the engine's OPTIONS, all or
 // nothing.
-#include "zendral_ui/options/options.hpp"
+#include "options/options.hpp"
 
 #include <array>
 #include <cmath>
@@ -13,10 +13,10 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_engine/cmd/settings/options.hpp"
-#include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_engine/session/session.hpp"
-#include "zendral_ui/chrome/theme.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_ui/app/menus.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::options {
 

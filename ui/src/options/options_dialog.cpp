@@ -1,6 +1,6 @@
 // The Options window: its tab bar, the Profiles tab, the shared widgets, and
 // the end-of-frame step that applies the change set through `options`.
-#include "zendral_ui/options/options_dialog.hpp"
+#include "options/options_dialog.hpp"
 
 #include <imgui.h>
 
@@ -13,10 +13,10 @@
 
 #include "../chrome/chrome_paint.hpp"
 #include "../dialogs/widgets.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
-#include "zendral_ui/options/options.hpp"
+#include "i18n/rtl.hpp"
+#include "options/options.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::options::dialog {
 

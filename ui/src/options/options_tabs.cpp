@@ -18,18 +18,18 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "chrome/theme_fonts.hpp"
+#include "i18n/rtl.hpp"
+#include "options/options.hpp"
+#include "options/options_dialog.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color.hpp"
 #include "zendral_dxf/version.hpp"
-#include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_engine/sysvars/settings.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
-#include "zendral_ui/options/options.hpp"
-#include "zendral_ui/options/options_dialog.hpp"
 #include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/chrome/theme_fonts.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::options::dialog {
 

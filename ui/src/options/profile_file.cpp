@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "options/options.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/settings/options.hpp"
 #include "zendral_engine/session/session.hpp"
-#include "zendral_ui/options/options.hpp"
 
 namespace zendral_ui::options {
 

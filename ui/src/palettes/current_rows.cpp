@@ -1,4 +1,4 @@
-#include "zendral_ui/palettes/current_rows.hpp"
+#include "palettes/current_rows.hpp"
 
 #include <imgui.h>
 
@@ -7,16 +7,16 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "i18n/rtl.hpp"
 #include "palette_detail.hpp"
+#include "palettes/pick_menu.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/doc_state.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/plot_style.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/palettes/pick_menu.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes {
 

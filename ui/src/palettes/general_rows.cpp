@@ -10,15 +10,15 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "i18n/rtl.hpp"
+#include "layers/layer_cells.hpp"
 #include "palette_detail.hpp"
+#include "palettes/pick_menu.hpp"
 #include "zendral_engine/input/units.hpp"
 #include "zendral_model/entity/common.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/layers/layer_cells.hpp"
-#include "zendral_ui/palettes/pick_menu.hpp"
 #include "zendral_ui/palettes/properties.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes {
 

@@ -7,17 +7,17 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "i18n/rtl.hpp"
 #include "palette_detail.hpp"
+#include "palettes/patterns.hpp"
+#include "palettes/pick_menu.hpp"
 #include "zendral_engine/input/units.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/palettes/general_rows.hpp"
-#include "zendral_ui/palettes/patterns.hpp"
-#include "zendral_ui/palettes/pick_menu.hpp"
 #include "zendral_ui/palettes/properties.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes {
 

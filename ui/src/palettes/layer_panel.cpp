@@ -1,4 +1,4 @@
-#include "zendral_ui/palettes/layer_panel.hpp"
+#include "palettes/layer_panel.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -10,16 +10,16 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "chrome/icons.hpp"
+#include "menus/shortcut_menus.hpp"
 #include "palette_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/chrome/icons.hpp"
 #include "zendral_ui/layers/layers.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
-#include "zendral_ui/menus/shortcut_menus.hpp"
-#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::palettes {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "../chrome/chrome_paint.hpp"
+#include "i18n/rtl.hpp"
 #include "palette_detail.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes {
 

@@ -1,4 +1,4 @@
-#include "zendral_ui/palettes/patterns.hpp"
+#include "palettes/patterns.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -8,15 +8,15 @@
 
 #include "../chrome/chrome_paint.hpp"
 #include "../dialogs/memory.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_render/hatch.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes::patterns {
 

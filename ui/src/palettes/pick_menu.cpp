@@ -1,4 +1,4 @@
-#include "zendral_ui/palettes/pick_menu.hpp"
+#include "palettes/pick_menu.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "../chrome/chrome_paint.hpp"
+#include "i18n/rtl.hpp"
 #include "palette_detail.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes {
 

@@ -22,15 +22,15 @@
 #include <tbb/parallel_for.h>
 
 #include "../chrome/chrome_paint.hpp"
+#include "chrome/icons.hpp"
+#include "i18n/rtl.hpp"
 #include "palette_detail.hpp"
+#include "same_handles.hpp"
 #include "zendral_engine/input/units.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/chrome/icons.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
-#include "zendral_ui/same_handles.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace zendral_ui::palettes {

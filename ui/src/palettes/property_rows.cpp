@@ -13,12 +13,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "chrome/icons.hpp"
+#include "i18n/rtl.hpp"
 #include "palette_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/chrome/icons.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::palettes {
 

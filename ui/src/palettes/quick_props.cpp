@@ -1,6 +1,6 @@
 // Quick Properties: the model it shows for a selection, its placement next to
 // the pointer, its window and rows, and the commands its edits become.
-#include "zendral_ui/palettes/quick_props.hpp"
+#include "palettes/quick_props.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -13,6 +13,10 @@
 
 #include "../chrome/chrome_paint.hpp"
 #include "../chrome/names.hpp"
+#include "chrome/chrome.hpp"
+#include "dialogs/expr_field.hpp"
+#include "i18n/rtl.hpp"
+#include "layers/colour_picker.hpp"
 #include "palette_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/units.hpp"
@@ -20,13 +24,9 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/header.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/chrome/chrome.hpp"
-#include "zendral_ui/layers/colour_picker.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/dialogs/expr_field.hpp"
-#include "zendral_ui/palettes/properties.hpp"
 #include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/palettes/properties.hpp"
 
 namespace zendral_ui::quick {
 

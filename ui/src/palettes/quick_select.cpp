@@ -1,6 +1,6 @@
 // The Quick Select dialog: its window, the lists it builds from the stored
 // `qselect.info` reply, and the `qselect` request that OK sends.
-#include "zendral_ui/palettes/quick_select.hpp"
+#include "palettes/quick_select.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -16,13 +16,13 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/header.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::quick {
 

@@ -1,4 +1,4 @@
-#include "zendral_ui/palettes/quickcalc.hpp"
+#include "palettes/quickcalc.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -9,12 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "docking/docking_command.hpp"
 #include "palette_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/docking/docking.hpp"
-#include "zendral_ui/docking/docking_command.hpp"
 
 namespace zendral_ui::palettes {
 

@@ -14,14 +14,14 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "i18n/rtl.hpp"
 #include "palette_detail.hpp"
+#include "palettes/quickcalc.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/palettes/quickcalc.hpp"
 #include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::palettes::quickcalc {
 

@@ -1,7 +1,7 @@
 // The Tool Sets palette: its two tool tables, the panel drawn from them and
 // the requests its controls make, carried out after the whole palette is
 // drawn.
-#include "zendral_ui/palettes/tool_palettes.hpp"
+#include "palettes/tool_palettes.hpp"
 
 #include <imgui.h>
 
@@ -9,14 +9,14 @@
 #include <cmath>
 
 #include "../chrome/chrome_paint.hpp"
+#include "chrome/icons.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/chrome/icons.hpp"
-#include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/app/ui_commands.hpp"
 #include "zendral_ui/app/ui_state.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
+#include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::palettes {
 

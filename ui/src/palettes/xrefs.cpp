@@ -1,4 +1,4 @@
-#include "zendral_ui/palettes/xrefs.hpp"
+#include "palettes/xrefs.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -13,16 +13,16 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "docking/docking_command.hpp"
+#include "i18n/rtl.hpp"
 #include "palette_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/session/aliases.hpp"
 #include "zendral_engine/cmd/xref/xref.hpp"
+#include "zendral_engine/session/aliases.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/docking/docking_command.hpp"
 #include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::xrefs {
 

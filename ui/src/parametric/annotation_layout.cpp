@@ -9,11 +9,11 @@
 #include <unordered_map>
 
 #include "../chrome/chrome_paint.hpp"
+#include "parametric/parametric_glyph.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/units.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/basic.hpp"
-#include "zendral_ui/parametric/parametric_glyph.hpp"
 
 namespace zendral_ui::parametric {
 

@@ -1,5 +1,5 @@
 // The Constraint Settings window and its manager dispatch.
-#include "zendral_ui/parametric/constraint_settings.hpp"
+#include "parametric/constraint_settings.hpp"
 
 #include <imgui.h>
 
@@ -9,15 +9,15 @@
 #include <nlohmann/json.hpp>
 
 #include "../chrome/chrome_paint.hpp"
+#include "dialogs/expr_field.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/constraint.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/dialogs/expr_field.hpp"
-#include "zendral_ui/managers/manager_fields.hpp"
 #include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/managers/manager_fields.hpp"
 
 namespace zendral_ui::managers {
 

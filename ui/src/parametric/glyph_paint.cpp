@@ -1,5 +1,5 @@
 // Constraint glyphs, the padlock and arrowheads as canvas shapes.
-#include "zendral_ui/parametric/parametric_glyph.hpp"
+#include "parametric/parametric_glyph.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "../chrome/chrome_paint.hpp"
-#include "zendral_ui/parametric/parametric_glyph.hpp"
+#include "parametric/parametric_glyph.hpp"
 #include "zendral_ui/parametric/parametric_overlay.hpp"
 
 namespace zendral_ui::parametric {

@@ -10,15 +10,15 @@
 #include <nlohmann/json.hpp>
 
 #include "../canvas/canvas_paint.hpp"
+#include "dialogs/text_focus.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/parametric/parametric_annotation.hpp"
 #include "zendral_ui/parametric/parametric_overlay.hpp"
-#include "zendral_ui/dialogs/text_focus.hpp"
-#include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::parametric {
 

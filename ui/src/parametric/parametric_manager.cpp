@@ -1,7 +1,7 @@
 // The Parameters Manager window: the table read from `parameters` {} every
 // frame, the search, the New User Parameter button, the expression fields and
 // the Delete buttons, each change one `parameters` run after the window.
-#include "zendral_ui/parametric/parametric_manager.hpp"
+#include "parametric/parametric_manager.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -14,12 +14,12 @@
 
 #include "../chrome/chrome_paint.hpp"
 #include "../palettes/palette_detail.hpp"
+#include "dialogs/expr_field.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/dialogs/expr_field.hpp"
-#include "zendral_ui/parametric/parametric_annotation.hpp"
 #include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/parametric/parametric_annotation.hpp"
 
 namespace zendral_ui::parametric {
 

@@ -1,4 +1,4 @@
-#include "zendral_ui/platform/clipboard.hpp"
+#include "platform/clipboard.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,4 +1,4 @@
-#include "zendral_ui/platform/window_fit.hpp"
+#include "platform/window_fit.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Import, export, publish and the Plot Preview window: the file dialogs in
 // front of the exchange commands, and the preview image rendered once per
 // opening of the window and kept in the toolkit context until it closes.
-#include "zendral_ui/plot/exchange.hpp"
+#include "plot/exchange.hpp"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
@@ -18,11 +18,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gpu/frame_picture.hpp"
+#include "platform/clipboard.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/session/writes.hpp"
-#include "zendral_ui/gpu/frame_picture.hpp"
-#include "zendral_ui/platform/clipboard.hpp"
 #include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::exchange {

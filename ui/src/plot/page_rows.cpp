@@ -1,4 +1,4 @@
-#include "zendral_ui/plot/page_rows.hpp"
+#include "plot/page_rows.hpp"
 
 #include <imgui.h>
 
@@ -13,18 +13,18 @@
 
 #include "../chrome/chrome_paint.hpp"
 #include "../chrome/names.hpp"
+#include "dialogs/expr_field.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/plot_style.hpp"
 #include "zendral_render/paper.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
-#include "zendral_ui/dialogs/expr_field.hpp"
 #include "zendral_ui/managers/manager_fields.hpp"
 #include "zendral_ui/managers/managers.hpp"
-#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::managers {
 

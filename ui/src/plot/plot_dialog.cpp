@@ -1,4 +1,4 @@
-#include "zendral_ui/plot/plot_dialog.hpp"
+#include "plot/plot_dialog.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -13,21 +13,21 @@
 #include "../chrome/chrome_paint.hpp"
 #include "../chrome/names.hpp"
 #include "../dialogs/widgets.hpp"
+#include "i18n/rtl.hpp"
+#include "managers/window_fit.hpp"
+#include "platform/clipboard.hpp"
+#include "plot/exchange.hpp"
+#include "plot/page_rows.hpp"
+#include "plot/plot_params.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/platform/clipboard.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
-#include "zendral_ui/plot/exchange.hpp"
 #include "zendral_ui/managers/manager_fields.hpp"
 #include "zendral_ui/managers/managers.hpp"
-#include "zendral_ui/managers/window_fit.hpp"
-#include "zendral_ui/plot/page_rows.hpp"
-#include "zendral_ui/plot/plot_params.hpp"
-#include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::managers {
 

@@ -1,4 +1,4 @@
-#include "zendral_ui/plot/plot_params.hpp"
+#include "plot/plot_params.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -7,12 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "plot/page_rows.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/paper.hpp"
 #include "zendral_ui/managers/managers.hpp"
-#include "zendral_ui/plot/page_rows.hpp"
 
 namespace zendral_ui::managers {
 

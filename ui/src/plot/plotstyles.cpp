@@ -1,5 +1,5 @@
 // The Plot Style Manager window and its style grid.
-#include "zendral_ui/plot/plotstyles.hpp"
+#include "plot/plotstyles.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -15,18 +15,18 @@
 
 #include "../chrome/chrome_paint.hpp"
 #include "../chrome/names.hpp"
+#include "i18n/rtl.hpp"
+#include "managers/window_fit.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/plot_style.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/chrome/theme.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/managers/manager_fields.hpp"
-#include "zendral_ui/managers/window_fit.hpp"
-#include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui::plotstyles {
 

@@ -21,9 +21,9 @@
 
 #include "../file_hooks_rig.hpp"
 #include "../window_rig.hpp"
+#include "app/closing.hpp"
 #include "zendral_engine/cmd/file/file_hooks.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/app/closing.hpp"
 #include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui {

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_ui/docking/docking_command.hpp"
+#include "docking/docking_command.hpp"
 
 namespace zendral_ui::menus {
 namespace {

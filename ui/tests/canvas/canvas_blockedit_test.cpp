@@ -5,11 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "canvas/canvas_blockedit.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/canvas/canvas_blockedit.hpp"
 #include "zendral_ui/chrome/theme.hpp"
 
 namespace zendral_ui::canvas {

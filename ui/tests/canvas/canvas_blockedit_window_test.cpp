@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../window_rig.hpp"
+#include "canvas/canvas_blockedit.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/canvas/canvas_blockedit.hpp"
 #include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui {

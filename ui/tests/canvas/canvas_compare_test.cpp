@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "canvas/canvas_compare.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/basic.hpp"
-#include "zendral_ui/canvas/canvas_compare.hpp"
 
 namespace zendral_ui::canvas {
 namespace {

@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../window_rig.hpp"
+#include "canvas/canvas_compare.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/canvas/canvas_compare.hpp"
 #include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui {

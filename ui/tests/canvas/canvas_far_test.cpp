@@ -23,6 +23,7 @@
 
 #include "../docking_frame.hpp"
 #include "../headless_context.hpp"
+#include "docking/docking_command.hpp"
 #include "test_data_dir.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_io/dxf_read.hpp"
@@ -31,10 +32,9 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas/canvas.hpp"
 #include "zendral_ui/canvas/canvas_overlays.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/docking/docking_command.hpp"
-#include "zendral_ui/shell.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/shell.hpp"
 
 namespace zendral_ui::canvas_far_test {
 namespace {

@@ -2,7 +2,7 @@
 // references show grips, the cache, the colours, clicks from the canvas and
 // the menu of a list grip. The grips of a reference come from a table the
 // test hands in as the model's grip reader.
-#include "zendral_ui/canvas/dyngrips.hpp"
+#include "canvas/dyngrips.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -22,11 +22,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_base/utf8.hpp"
 #include "zendral_io/dxf_read.hpp"
+#include "zendral_model/dynblock_reference.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_model/entity/insert.hpp"
-#include "zendral_model/dynblock_reference.hpp"
-#include "zendral_base/utf8.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas/canvas_overlays.hpp"
 

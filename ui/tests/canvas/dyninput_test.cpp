@@ -2,7 +2,7 @@
 // command line, the held cursor, the tooltip's boxes and the keyword menu
 // under it, and the grip menu of a right-click on a grip. Runs without a
 // window.
-#include "zendral_ui/canvas/dyninput.hpp"
+#include "canvas/dyninput.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "../cmdline_rig.hpp"
+#include "canvas/canvas_dyninput.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/canvas/canvas_dyninput.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace zendral_ui {
 namespace {

@@ -1,7 +1,7 @@
 // The grip dimension boxes while a line's end grip is dragged: which boxes
 // show, Tab and Enter at the command line, the held cursor and the painted
 // boxes. Runs without a window.
-#include "zendral_ui/canvas/grip_dyn.hpp"
+#include "canvas/grip_dyn.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "canvas/viewcube.hpp"
+#include "canvas/vpscale.hpp"
 #include "zendral_model/entity/viewport.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/canvas/viewcube.hpp"
-#include "zendral_ui/canvas/vpscale.hpp"
 
 namespace zendral_ui {
 namespace {

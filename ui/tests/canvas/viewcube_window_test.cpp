@@ -15,13 +15,13 @@
 #include <nlohmann/json.hpp>
 
 #include "../window_rig.hpp"
+#include "canvas/viewcube.hpp"
+#include "canvas/vpscale.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_model/entity/viewport.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/canvas/viewcube.hpp"
-#include "zendral_ui/canvas/vpscale.hpp"
 
 namespace zendral_ui::viewcube {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "chrome/chrome.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/chrome/chrome.hpp"
-#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/app/ui_commands.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::chrome {
 namespace {

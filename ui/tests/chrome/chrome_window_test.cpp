@@ -17,13 +17,13 @@
 #include <nlohmann/json.hpp>
 
 #include "../window_rig.hpp"
+#include "chrome/chrome.hpp"
 #include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/chrome/chrome.hpp"
-#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/app/menus.hpp"
-#include "zendral_ui/shell.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/shell.hpp"
 
 namespace zendral_ui::chrome {
 namespace {

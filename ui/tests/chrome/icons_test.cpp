@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "../../src/canvas/canvas_paint.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/chrome/icons.hpp"
+#include "chrome/icons.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::icons {
 namespace {

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "chrome/theme_fonts.hpp"
 #include "zendral_fonts/ttf.hpp"
 #include "zendral_ui/chrome/theme.hpp"
-#include "zendral_ui/chrome/theme_fonts.hpp"
 
 namespace zendral_ui::theme {
 namespace {

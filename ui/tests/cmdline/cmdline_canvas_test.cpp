@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "../cmdline_rig.hpp"
+#include "canvas/dyninput.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/cmdline/cmdline.hpp"
-#include "zendral_ui/canvas/dyninput.hpp"
 
 namespace zendral_ui::cmdline {
 namespace {

@@ -14,10 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../control_rig.hpp"
+#include "gpu/frame_picture.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/session/lisp_state.hpp"
-#include "zendral_ui/gpu/frame_picture.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_ui {
 namespace {

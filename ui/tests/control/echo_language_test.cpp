@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../control_rig.hpp"
+#include "i18n/echo_text.hpp"
 #include "zendral_engine/session/user_text.hpp"
-#include "zendral_ui/i18n/echo_text.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/i18n/i18n_catalog.hpp"
 

@@ -10,9 +10,9 @@
 
 #include "../block_dialogs_fixture.hpp"
 #include "../dialog_rig.hpp"
+#include "dialogs/battman.hpp"
 #include "zendral_engine/cmd/blocks/battman.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_ui/dialogs/battman.hpp"
 
 namespace zendral_ui::managers::battman {
 namespace {

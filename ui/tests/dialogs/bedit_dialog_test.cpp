@@ -11,9 +11,9 @@
 
 #include "../block_dialogs_fixture.hpp"
 #include "../dialog_rig.hpp"
+#include "dialogs/bedit.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/display_list.hpp"
-#include "zendral_ui/dialogs/bedit.hpp"
 
 namespace zendral_ui::bedit {
 namespace {

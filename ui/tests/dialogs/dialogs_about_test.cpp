@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "../dialog_rig.hpp"
+#include "dialogs/credits.hpp"
+#include "dialogs/dialogs.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/dialogs/about.hpp"
-#include "zendral_ui/dialogs/credits.hpp"
-#include "zendral_ui/dialogs/dialogs.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::credits {

@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../dialog_rig.hpp"
+#include "dialogs/dialogs.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/dialogs/dialogs.hpp"
 
 namespace zendral_ui::dialogs {
 namespace units_test {

@@ -10,12 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../headless_context.hpp"
+#include "palettes/patterns.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/header.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/palettes/patterns.hpp"
 
 namespace zendral_ui::palettes::patterns {
 namespace hatch_patterns_test {

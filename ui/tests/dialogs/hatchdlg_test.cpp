@@ -10,11 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../dialog_rig.hpp"
+#include "dialogs/hatchdlg.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/cmdline/cmdline.hpp"
-#include "zendral_ui/dialogs/hatchdlg.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/platform/input.hpp"
 

@@ -1,6 +1,6 @@
 // Dialogs kept inside the window: the box arithmetic, and dialog windows of a
 // headless toolkit context moved back inside once its display shrinks.
-#include "zendral_ui/dialogs/placement.hpp"
+#include "dialogs/placement.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

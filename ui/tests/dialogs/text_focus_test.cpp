@@ -2,7 +2,7 @@
 // way the window shell feeds them: the frame's events split off the queue,
 // the text given to the toolkit, and what the toolkit does not take going to
 // a stand-in for the command line.
-#include "zendral_ui/dialogs/text_focus.hpp"
+#include "dialogs/text_focus.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

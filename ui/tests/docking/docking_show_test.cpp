@@ -14,12 +14,12 @@
 
 #include "../docking_frame.hpp"
 #include "../headless_context.hpp"
-#include "zendral_ui/app.hpp"
-#include "zendral_ui/control/control.hpp"
-#include "zendral_ui/docking/docking_command.hpp"
-#include "zendral_ui/shell.hpp"
+#include "docking/docking_command.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity/basic.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/control/control.hpp"
+#include "zendral_ui/shell.hpp"
 
 namespace zendral_ui {
 namespace {

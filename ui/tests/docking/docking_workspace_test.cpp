@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../panel_notation.hpp"
+#include "docking/docking_command.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/docking/docking_command.hpp"
 
 namespace docking_workspace_test {
 namespace {

@@ -1,6 +1,6 @@
 // A frame that would draw what the last drawn frame drew is told from one
 // that would not: the lists, the sizes and the word that a texture changed.
-#include "zendral_ui/gpu/frame_picture.hpp"
+#include "gpu/frame_picture.hpp"
 #include "zendral_ui/gpu/gpu_canvas.hpp"
 
 #include <gtest/gtest.h>

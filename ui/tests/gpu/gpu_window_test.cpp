@@ -16,9 +16,9 @@
 
 #include "../canvas_list_fixture.hpp"
 #include "../window_rig.hpp"
+#include "gpu/frame_picture.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/gpu/frame_picture.hpp"
 #include "zendral_ui/gpu/gpu_canvas.hpp"
 #include "zendral_ui/gpu/gpu_mesh.hpp"
 

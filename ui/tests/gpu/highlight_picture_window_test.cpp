@@ -15,9 +15,9 @@
 
 #include "../window_rig.hpp"
 #include "canvas_pixels.hpp"
+#include "gpu/frame_picture.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/gpu/frame_picture.hpp"
 #include "zendral_ui/gpu/gpu_canvas.hpp"
 
 namespace zendral_ui {

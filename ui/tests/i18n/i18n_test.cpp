@@ -19,6 +19,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/closing.hpp"
+#include "canvas/canvas_dyninput.hpp"
+#include "i18n/rtl.hpp"
+#include "menus/shortcut_menus.hpp"
+#include "options/options_dialog.hpp"
+#include "palettes/quick_select.hpp"
+#include "palettes/tool_palettes.hpp"
 #include "source_scan.hpp"
 #include "test_data_dir.hpp"
 #include "zendral_base/utf8.hpp"
@@ -30,16 +37,9 @@
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity_json.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/app/closing.hpp"
 #include "zendral_ui/app/menus.hpp"
-#include "zendral_ui/canvas/canvas_dyninput.hpp"
 #include "zendral_ui/dialogs/file_browser.hpp"
 #include "zendral_ui/i18n/i18n_catalog.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
-#include "zendral_ui/menus/shortcut_menus.hpp"
-#include "zendral_ui/options/options_dialog.hpp"
-#include "zendral_ui/palettes/quick_select.hpp"
-#include "zendral_ui/palettes/tool_palettes.hpp"
 
 namespace zendral_ui::i18n {
 namespace i18n_test {

@@ -1,14 +1,14 @@
 // The Interface Language dialog: its list, a choice applied at once through
 // `ui.language` with the dialog staying open, and its labels in the new
 // language from the next frame.
-#include "zendral_ui/i18n/language_dialog.hpp"
+#include "i18n/language_dialog.hpp"
 
 #include <gtest/gtest.h>
 
 #include "../dialog_rig.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::dialogs {
 namespace language_dialog_test {

@@ -21,15 +21,15 @@
 #include "../drawn_text.hpp"
 #include "../headless_context.hpp"
 #include "../palette_rig.hpp"
+#include "chrome/theme_fonts.hpp"
+#include "i18n/rtl.hpp"
+#include "palettes/tool_palettes.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/chrome/theme_fonts.hpp"
 #include "zendral_ui/cmdline/cmdline.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
-#include "zendral_ui/palettes/tool_palettes.hpp"
 
 namespace zendral_ui::rtl_windows_test {
 namespace {

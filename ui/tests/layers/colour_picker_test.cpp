@@ -1,7 +1,7 @@
 // The colour picker drawn in a toolkit context without a window: what the
 // button shows, which colour each part of the popup gives back and when, and
 // what the picker remembers between openings.
-#include "zendral_ui/layers/colour_picker.hpp"
+#include "layers/colour_picker.hpp"
 
 #include <imgui.h>
 
@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_ui/control/control.hpp"
 #include "zendral_ui/chrome/theme.hpp"
+#include "zendral_ui/control/control.hpp"
 
 namespace zendral_ui::layers {
 namespace {

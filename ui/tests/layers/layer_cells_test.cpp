@@ -1,7 +1,7 @@
 // The Linetype and Lineweight cells of the layer table: the linetype sample,
 // the strokes and values of lineweights, and the two menus in headless
 // frames, where a choice becomes its commands in order.
-#include "zendral_ui/layers/layer_cells.hpp"
+#include "layers/layer_cells.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // drop-down, the list toggle, real runs with one undo step each, refusals
 // that leave the drawing alone, and the entries reused until the document
 // state changes.
-#include "zendral_ui/palettes/layer_panel.hpp"
+#include "palettes/layer_panel.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // Manager and the Point Style dialog show of a drawing, the one command each
 // click or committed field asks for, and the pictures of patterns and point
 // modes.
+#include "managers/manager_windows.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/managers/manager_windows.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

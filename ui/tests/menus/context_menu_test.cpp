@@ -1,6 +1,6 @@
 // The canvas's right-click menus as data: what each state offers, what a
 // chosen id does, the recent typed values and the timing of a right-click.
-#include "zendral_ui/menus/context_menu.hpp"
+#include "menus/context_menu.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The chrome's right-click menus as data, and what their packed ids do.
-#include "zendral_ui/menus/shortcut_menus.hpp"
+#include "menus/shortcut_menus.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Keyboard shortcuts: which presses the table takes and what they run.
-#include "zendral_ui/menus/shortcuts.hpp"
+#include "menus/shortcuts.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/clipboard.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/platform/clipboard.hpp"
 #include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/app/ui_commands.hpp"
 

@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../env_var.hpp"
+#include "options/options.hpp"
 #include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/options/options.hpp"
 
 namespace options_command_test {
 

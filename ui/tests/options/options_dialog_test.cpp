@@ -1,7 +1,7 @@
 // The Options window drawn through the dialog host in a headless context:
 // which tab a name opens, the change set applied through `options` at the
 // end of the frame, and the tabs' controls.
-#include "zendral_ui/options/options_dialog.hpp"
+#include "options/options_dialog.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -15,10 +15,10 @@
 
 #include "../dialog_rig.hpp"
 #include "../env_var.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_engine/sysvars/process_settings.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/i18n/rtl.hpp"
 
 namespace options_dialog_test {
 

@@ -2,7 +2,7 @@
 // for the drawing's settings, the entries of its menus, the command with the
 // exact arguments that a choice or a typed number records, what the engine
 // makes of it, and the rows worked out once per document state.
-#include "zendral_ui/palettes/current_rows.hpp"
+#include "palettes/current_rows.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../palette_rig.hpp"
+#include "palettes/patterns.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/palettes/patterns.hpp"
 #include "zendral_ui/palettes/properties.hpp"
 
 namespace zendral_ui::palettes {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "../palette_rig.hpp"
+#include "palettes/layer_panel.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
-#include "zendral_ui/palettes/layer_panel.hpp"
 #include "zendral_ui/palettes/properties.hpp"
 
 namespace zendral_ui::palettes {

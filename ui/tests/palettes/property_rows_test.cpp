@@ -2,7 +2,7 @@
 // context without a window: what a typed or picked value gives back and
 // when, the looks of the value box, the report of a bad number, and the
 // custom properties of a block reference worked out once per document state.
-#include "zendral_ui/palettes/pick_menu.hpp"
+#include "palettes/pick_menu.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // placed, and frames of the dialog host in a toolkit context without a
 // window: when the window shows, what each choice sends (one command, one
 // undo step) and what the drawing holds afterwards.
-#include "zendral_ui/palettes/quick_props.hpp"
+#include "palettes/quick_props.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

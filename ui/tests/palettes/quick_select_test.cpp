@@ -2,7 +2,7 @@
 // arguments its choices make, and the dialog drawn by the dialog host in a
 // toolkit context without a window: when it asks the engine, what it sends
 // on OK, what the command history says and what is selected afterwards.
-#include "zendral_ui/palettes/quick_select.hpp"
+#include "palettes/quick_select.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../headless_context.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_model/drawing.hpp"
@@ -23,7 +24,6 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/dialogs/dialog_host.hpp"
-#include "../headless_context.hpp"
 
 namespace zendral_ui::quick {
 namespace {

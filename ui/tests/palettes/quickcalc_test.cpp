@@ -3,7 +3,7 @@
 // the unit lists and conversions; values picked from the drawing coming back
 // from the command-line history; opening the panel; and the window's
 // controls, each as the operation or command line it sends.
-#include "zendral_ui/palettes/quickcalc.hpp"
+#include "palettes/quickcalc.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../palette_rig.hpp"
+#include "docking/docking_command.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/docking/docking.hpp"
-#include "zendral_ui/docking/docking_command.hpp"
 
 namespace zendral_ui::palettes {
 namespace {

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "../palette_rig.hpp"
-#include "zendral_ui/chrome/icons.hpp"
-#include "zendral_ui/palettes/tool_palettes.hpp"
+#include "chrome/icons.hpp"
+#include "palettes/tool_palettes.hpp"
 
 namespace zendral_ui::palettes {
 namespace {

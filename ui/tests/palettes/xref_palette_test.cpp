@@ -6,7 +6,7 @@
 // following the rows, and the interface command runner's `xref` and
 // `xattach` (the palette docked below the Layers panel; a chosen file typed
 // into XATTACH relative to the host drawing).
-#include "zendral_ui/palettes/xrefs.hpp"
+#include "palettes/xrefs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "../file_hooks_rig.hpp"
 #include "../palette_rig.hpp"
 #include "../panel_notation.hpp"
+#include "docking/docking_command.hpp"
 #include "zendral_engine/session/aliases.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
@@ -27,7 +28,6 @@
 #include "zendral_model/entity/insert.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/docking/docking.hpp"
-#include "zendral_ui/docking/docking_command.hpp"
 #include "zendral_ui/i18n/i18n.hpp"
 
 namespace zendral_ui::xrefs {

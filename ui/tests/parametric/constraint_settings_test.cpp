@@ -2,7 +2,7 @@
 // settings, each edit gives one `constraintsettings` request with the one key
 // that changed, the kind list rebuilt in its fixed order, number fields that
 // send only finite numbers, and the window without a drawing.
-#include "zendral_ui/parametric/constraint_settings.hpp"
+#include "parametric/constraint_settings.hpp"
 
 #include <gtest/gtest.h>
 

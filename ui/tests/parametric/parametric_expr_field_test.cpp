@@ -7,8 +7,8 @@
 #include <imgui.h>
 
 #include "../palette_rig.hpp"
+#include "dialogs/expr_field.hpp"
 #include "zendral_ui/control/control.hpp"
-#include "zendral_ui/dialogs/expr_field.hpp"
 
 namespace zendral_ui::parametric {
 namespace expr_field_test {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "zendral_ui/parametric/parametric_glyph.hpp"
+#include "parametric/parametric_glyph.hpp"
 
 namespace zendral_ui::parametric {
 namespace glyph_test {

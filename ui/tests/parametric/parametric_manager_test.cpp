@@ -2,7 +2,7 @@
 // empties the table), the next free user name, the search, and the window:
 // sections and cells, "error" with its message, Delete only on user rows,
 // and each control's `parameters` run through the application.
-#include "zendral_ui/parametric/parametric_manager.hpp"
+#include "parametric/parametric_manager.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The bridge between the engine clipboard and the pasteboard: which commands
 // the copy, cut and paste events give, when a pasted text is loaded, and when
 // the engine clipboard is put on the pasteboard.
-#include "zendral_ui/platform/clipboard.hpp"
+#include "platform/clipboard.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

@@ -1,5 +1,5 @@
 // Where the window opens and how large it may be on the screen it opens on.
-#include "zendral_ui/platform/window_fit.hpp"
+#include "platform/window_fit.hpp"
 
 #include <gtest/gtest.h>
 

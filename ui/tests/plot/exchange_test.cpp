@@ -2,7 +2,7 @@
 // of import, export, publish and plot, the names they suggest, and the Plot
 // Preview window drawn in a toolkit context without a window: what it
 // renders and when, what it shows, and where closing it leads.
-#include "zendral_ui/plot/exchange.hpp"
+#include "plot/exchange.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -19,14 +19,14 @@
 #include <nlohmann/json.hpp>
 
 #include "../headless_context.hpp"
+#include "platform/clipboard.hpp"
+#include "plot/plot_params.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_ui/app/menus.hpp"
 #include "zendral_ui/control/control.hpp"
 #include "zendral_ui/dialogs/dialog_host.hpp"
-#include "zendral_ui/platform/clipboard.hpp"
-#include "zendral_ui/plot/plot_params.hpp"
 
 namespace zendral_ui::exchange {
 namespace {

@@ -1,7 +1,7 @@
 // The Page Setup Manager and the Plot window drawn in a toolkit context
 // without a display: which rows they show, the one `pagesetup` request an
 // edit gives, the layout chosen at opening, and the plot window's buttons.
-#include "zendral_ui/plot/plot_dialog.hpp"
+#include "plot/plot_dialog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <imgui.h>
 
 #include "../palette_rig.hpp"
+#include "plot/plot_params.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/managers/managers.hpp"
-#include "zendral_ui/plot/plot_params.hpp"
 
 namespace zendral_ui::managers {
 namespace plot_dialog_test {

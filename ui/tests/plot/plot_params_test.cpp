@@ -1,7 +1,7 @@
 // The Plot dialog's logic without a window: the arguments it gives the plot
 // command, the page each target starts from, one page-row change applied to
 // the private page, scale text, and the names and sizes it derives.
-#include "zendral_ui/plot/plot_params.hpp"
+#include "plot/plot_params.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "plot/page_rows.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_ui/plot/page_rows.hpp"
 
 namespace zendral_ui::managers {
 namespace plot_params_test {

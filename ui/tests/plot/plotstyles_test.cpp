@@ -1,7 +1,7 @@
 // The Plot Style Manager: which table it shows, what each control sends, and
 // that every request, run through the application, changes the drawing the
 // way the next frame then shows.
-#include "zendral_ui/plot/plotstyles.hpp"
+#include "plot/plotstyles.hpp"
 
 #include <gtest/gtest.h>
 

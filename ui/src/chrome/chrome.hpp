@@ -23,13 +23,13 @@
 #include <string_view>
 #include <vector>
 
+#include "chrome/icons.hpp"
 #include "loom_ui/layout_toolbar.hpp"
 #include "zendral_engine/sysvars/settings.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas/canvas.hpp"
-#include "zendral_ui/chrome/icons.hpp"
 
 namespace zendral_ui::chrome {
 

@@ -12,9 +12,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "chrome/icons.hpp"
 #include "zendral_model/entity/viewport.hpp"
 #include "zendral_model/handle.hpp"
-#include "zendral_ui/chrome/icons.hpp"
 
 namespace zendral_ui {
 

@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/dyninput.hpp"
 #include "zendral_engine/grips/grips.hpp"
 #include "zendral_ui/canvas/canvas_overlays.hpp"
 #include "zendral_ui/cmdline/cmdline.hpp"
-#include "zendral_ui/canvas/dyninput.hpp"
 
 namespace zendral_ui {
 

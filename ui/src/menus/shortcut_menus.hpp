@@ -23,7 +23,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_ui/menus/context_menu.hpp"
+#include "menus/context_menu.hpp"
 
 namespace zendral_ui {
 

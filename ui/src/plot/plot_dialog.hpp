@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "zendral_ui/parametric/constraint_settings.hpp"
+#include "parametric/constraint_settings.hpp"
 
 namespace zendral_ui {
 struct CadApp;
