@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "cmd/tables/data_link.hpp"
+#include "cmd/tables/table_export.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/tables/data_link.hpp"
-#include "zendral_engine/cmd/tables/table_export.hpp"
 #include "zendral_model/entity/table.hpp"
 
 namespace {

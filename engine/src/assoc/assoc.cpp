@@ -17,7 +17,7 @@
 
 #include <tbb/parallel_for.h>
 
-#include "zendral_engine/cmd/hatch/hatch_assoc.hpp"
+#include "cmd/hatch/hatch_assoc.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

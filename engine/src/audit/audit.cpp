@@ -1,7 +1,7 @@
 // The audit's findings and report, the machinery its checks share (locations,
 // the walk over every entity, deferred entity changes) and the table checks
 // that run first.
-#include "zendral_engine/audit/audit.hpp"
+#include "audit/audit.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "zendral_engine/audit/audit.hpp"
+#include "audit/audit.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/store.hpp"
 

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/modify/transform.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
-#include "zendral_engine/cmd/modify/transform.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_plane.hpp"
 

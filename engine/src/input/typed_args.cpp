@@ -1,5 +1,5 @@
 // Asking for the arguments of a row without a state machine, typed by name.
-#include "zendral_engine/input/typed_args.hpp"
+#include "input/typed_args.hpp"
 
 #include <utility>
 #include <variant>
@@ -7,12 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/settings/settings.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/json_error.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/settings/settings.hpp"
 #include "zendral_engine/session/interactive.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"
 

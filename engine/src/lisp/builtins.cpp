@@ -1,24 +1,24 @@
-#include "zendral_engine/lisp/builtins.hpp"
+#include "lisp/builtins.hpp"
 
 #include <array>
 
-#include "zendral_engine/lisp/catch.hpp"
-#include "zendral_engine/lisp/drawing/commands.hpp"
+#include "lisp/catch.hpp"
+#include "lisp/drawing/commands.hpp"
+#include "lisp/drawing/selection.hpp"
+#include "lisp/drawing/tables.hpp"
+#include "lisp/drawing/units.hpp"
+#include "lisp/geometry.hpp"
+#include "lisp/higher_order.hpp"
+#include "lisp/lists.hpp"
+#include "lisp/load.hpp"
+#include "lisp/numeric.hpp"
+#include "lisp/strings.hpp"
+#include "lisp/symbols.hpp"
+#include "lisp/wcmatch.hpp"
 #include "zendral_engine/lisp/drawing/entities.hpp"
-#include "zendral_engine/lisp/drawing/selection.hpp"
-#include "zendral_engine/lisp/drawing/tables.hpp"
-#include "zendral_engine/lisp/drawing/units.hpp"
 #include "zendral_engine/lisp/files.hpp"
-#include "zendral_engine/lisp/geometry.hpp"
-#include "zendral_engine/lisp/higher_order.hpp"
 #include "zendral_engine/lisp/input.hpp"
-#include "zendral_engine/lisp/lists.hpp"
-#include "zendral_engine/lisp/load.hpp"
-#include "zendral_engine/lisp/numeric.hpp"
 #include "zendral_engine/lisp/print.hpp"
-#include "zendral_engine/lisp/strings.hpp"
-#include "zendral_engine/lisp/symbols.hpp"
-#include "zendral_engine/lisp/wcmatch.hpp"
 
 namespace zendral_engine::lisp {
 

@@ -1,9 +1,9 @@
-#include "zendral_engine/lisp/catch.hpp"
+#include "lisp/catch.hpp"
 
 #include <string>
 #include <utility>
 
-#include "zendral_engine/lisp/builtins.hpp"
+#include "lisp/builtins.hpp"
 
 namespace zendral_engine::lisp {
 

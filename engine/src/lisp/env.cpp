@@ -1,6 +1,6 @@
 #include "zendral_engine/lisp/env.hpp"
 
-#include "zendral_engine/lisp/builtins.hpp"
+#include "lisp/builtins.hpp"
 
 namespace zendral_engine::lisp {
 

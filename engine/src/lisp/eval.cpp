@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "zendral_engine/lisp/catch.hpp"
+#include "lisp/catch.hpp"
 #include "zendral_engine/lisp/print.hpp"
 
 namespace zendral_engine::lisp {

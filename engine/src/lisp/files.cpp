@@ -6,9 +6,9 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "lisp/builtins.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/lisp/builtins.hpp"
 #include "zendral_engine/lisp/env.hpp"
 #include "zendral_engine/lisp/eval.hpp"
 #include "zendral_engine/session/session.hpp"

@@ -1,4 +1,4 @@
-#include "zendral_engine/lisp/geometry.hpp"
+#include "lisp/geometry.hpp"
 
 #include <cmath>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "zendral_engine/lisp/higher_order.hpp"
+#include "lisp/higher_order.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_engine/lisp/builtins.hpp"
+#include "lisp/builtins.hpp"
 #include "zendral_engine/text/unicode_lower.hpp"
 
 namespace zendral_engine::lisp {

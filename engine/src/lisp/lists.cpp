@@ -1,4 +1,4 @@
-#include "zendral_engine/lisp/lists.hpp"
+#include "lisp/lists.hpp"
 
 #include <cstdint>
 #include <limits>

@@ -1,10 +1,10 @@
-#include "zendral_engine/lisp/load.hpp"
+#include "lisp/load.hpp"
 
 #include <algorithm>
 #include <filesystem>
 
+#include "lisp/builtins.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/lisp/builtins.hpp"
 #include "zendral_engine/lisp/files.hpp"
 #include "zendral_engine/lisp/print.hpp"
 #include "zendral_engine/lisp/read.hpp"

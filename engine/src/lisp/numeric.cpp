@@ -1,4 +1,4 @@
-#include "zendral_engine/lisp/numeric.hpp"
+#include "lisp/numeric.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "zendral_engine/lisp/strings.hpp"
+#include "lisp/strings.hpp"
 
 #include <charconv>
 #include <cmath>

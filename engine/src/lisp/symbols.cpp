@@ -1,4 +1,4 @@
-#include "zendral_engine/lisp/symbols.hpp"
+#include "lisp/symbols.hpp"
 
 #include <string>
 

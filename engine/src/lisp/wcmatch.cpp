@@ -1,4 +1,4 @@
-#include "zendral_engine/lisp/wcmatch.hpp"
+#include "lisp/wcmatch.hpp"
 
 #include <algorithm>
 #include <cstdint>

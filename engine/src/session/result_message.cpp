@@ -1,4 +1,4 @@
-#include "zendral_engine/session/result_message.hpp"
+#include "session/result_message.hpp"
 
 #include <string>
 #include <utility>

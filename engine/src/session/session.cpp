@@ -7,17 +7,17 @@
 
 #include "zendral_base/utf8.hpp"
 
+#include "cmd/annotate/dim_blocks.hpp"
+#include "cmd/blocks/bedit.hpp"
+#include "cmd/blocks/refedit.hpp"
+#include "cmd/constraints/resolve.hpp"
+#include "cmd/groups/groups.hpp"
+#include "cmd/groups/pick.hpp"
+#include "cmd/tables/table_recalc.hpp"
 #include "zendral_engine/assoc/assoc.hpp"
-#include "zendral_engine/cmd/annotate/dim_blocks.hpp"
-#include "zendral_engine/cmd/blocks/bedit.hpp"
-#include "zendral_engine/cmd/blocks/refedit.hpp"
-#include "zendral_engine/cmd/constraints/resolve.hpp"
-#include "zendral_engine/cmd/groups/groups.hpp"
-#include "zendral_engine/cmd/groups/pick.hpp"
-#include "zendral_engine/cmd/tables/table_recalc.hpp"
-#include "zendral_engine/session/lisp_state.hpp"
 #include "zendral_engine/input/pointmod.hpp"
 #include "zendral_engine/select/select.hpp"
+#include "zendral_engine/session/lisp_state.hpp"
 #include "zendral_render/paper.hpp"
 
 namespace zendral_engine {

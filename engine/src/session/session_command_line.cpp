@@ -15,16 +15,16 @@
 
 #include "zendral_base/json_text.hpp"
 
+#include "cmd/file/script.hpp"
+#include "input/typed_args.hpp"
+#include "slice_timer.hpp"
 #include "zendral_base/json_error.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session/aliases.hpp"
-#include "zendral_engine/cmd/file/script.hpp"
 #include "zendral_engine/session/lisp_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"
-#include "zendral_engine/input/typed_args.hpp"
-#include "slice_timer.hpp"
 
 namespace zendral_engine {
 

@@ -13,17 +13,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lisp/builtins.hpp"
+#include "slice_timer.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/json_number.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/session/guard.hpp"
-#include "zendral_engine/lisp/builtins.hpp"
 #include "zendral_engine/lisp/print.hpp"
 #include "zendral_engine/lisp/read.hpp"
+#include "zendral_engine/session/guard.hpp"
 #include "zendral_engine/session/lisp_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"
-#include "slice_timer.hpp"
 
 namespace zendral_engine {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zendral_engine/cmd/view/view.hpp"
+#include "cmd/view/view.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine {

@@ -15,12 +15,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "session/result_message.hpp"
 #include "zendral_base/cancel.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::writes {

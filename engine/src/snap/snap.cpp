@@ -3,15 +3,15 @@
 // point, and chooses the winner.
 #include "zendral_engine/snap/snap.hpp"
 
+#include "snap/snap_viewport.hpp"
 #include "zendral_engine/select/select.hpp"
-#include "zendral_engine/snap/snap_viewport.hpp"
 #include "zendral_engine/select/spatial.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "snap/snap_curves.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/snap/snap_curves.hpp"
 #include "zendral_geom/intersect.hpp"
 #include "zendral_model/entity_plane.hpp"
 #include "zendral_model/extents.hpp"

@@ -1,4 +1,4 @@
-#include "zendral_engine/snap/snap_curves.hpp"
+#include "snap/snap_curves.hpp"
 
 #include <array>
 #include <cmath>

@@ -5,9 +5,9 @@
 #include <bit>
 #include <cmath>
 
+#include "snap/snap_curves.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/snap/snap.hpp"
-#include "zendral_engine/snap/snap_curves.hpp"
 #include "zendral_model/entity_plane.hpp"
 #include "zendral_render/dim_layout.hpp"
 

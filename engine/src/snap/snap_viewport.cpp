@@ -1,4 +1,4 @@
-#include "zendral_engine/snap/snap_viewport.hpp"
+#include "snap/snap_viewport.hpp"
 
 #include <cmath>
 #include <variant>

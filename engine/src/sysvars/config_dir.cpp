@@ -1,4 +1,4 @@
-#include "zendral_engine/sysvars/config_dir.hpp"
+#include "sysvars/config_dir.hpp"
 
 #include <cstdlib>
 

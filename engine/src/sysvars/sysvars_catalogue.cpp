@@ -10,14 +10,14 @@
 #include <map>
 #include <numbers>
 
+#include "cmd/annotate/annoscale.hpp"
 #include "sysvars_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/annotate/annoscale.hpp"
+#include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/session/user_text.hpp"
 #include "zendral_engine/sysvars/process_settings.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"
-#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::sysvars::detail {
 

@@ -2,7 +2,7 @@
 // they ask for those arguments at the prompt (a system variable's name for
 // its new value) instead of failing, and a JSON object typed right after a
 // command's name is that command's arguments.
-#include "zendral_engine/input/typed_args.hpp"
+#include "input/typed_args.hpp"
 
 #include <cstdlib>
 #include <optional>

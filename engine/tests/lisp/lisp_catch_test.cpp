@@ -2,8 +2,8 @@
 #include <limits>
 #include <string>
 
+#include "lisp/catch.hpp"
 #include "lisp_eval_fixture.hpp"
-#include "zendral_engine/lisp/catch.hpp"
 
 namespace {
 

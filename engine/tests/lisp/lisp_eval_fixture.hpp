@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lisp/builtins.hpp"
 #include "lisp_test_util.hpp"
-#include "zendral_engine/lisp/builtins.hpp"
 #include "zendral_engine/lisp/env.hpp"
 #include "zendral_engine/lisp/eval.hpp"
 #include "zendral_engine/lisp/print.hpp"

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lisp/drawing/json_bridge.hpp"
 #include "lisp_test_util.hpp"
-#include "zendral_engine/lisp/drawing/json_bridge.hpp"
 #include "zendral_engine/lisp/print.hpp"
 
 namespace {

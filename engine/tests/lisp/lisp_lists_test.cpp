@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "lisp/lists.hpp"
 #include "lisp_eval_fixture.hpp"
-#include "zendral_engine/lisp/lists.hpp"
 
 namespace {
 

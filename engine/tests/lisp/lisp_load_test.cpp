@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "lisp/load.hpp"
 #include "lisp_session_fixture.hpp"
-#include "zendral_engine/lisp/load.hpp"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "lisp/drawing/selection.hpp"
 #include "lisp_drawing_fixture.hpp"
 #include "lisp_eval_fixture.hpp"
 #include "zendral_color/color.hpp"
 #include "zendral_engine/harness.hpp"
-#include "zendral_engine/lisp/drawing/selection.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/space.hpp"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "lisp/drawing/selection.hpp"
 #include "lisp_selection_fixture.hpp"
-#include "zendral_engine/lisp/drawing/selection.hpp"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "lisp/strings.hpp"
 #include "lisp_eval_fixture.hpp"
-#include "zendral_engine/lisp/strings.hpp"
 
 namespace {
 

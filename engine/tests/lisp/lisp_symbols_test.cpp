@@ -3,9 +3,9 @@
 #include <span>
 #include <string>
 
+#include "lisp/symbols.hpp"
 #include "lisp_eval_fixture.hpp"
 #include "zendral_engine/lisp/env.hpp"
-#include "zendral_engine/lisp/symbols.hpp"
 
 namespace {
 

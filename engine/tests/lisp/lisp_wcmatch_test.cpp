@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "lisp/wcmatch.hpp"
 #include "lisp_eval_fixture.hpp"
-#include "zendral_engine/lisp/wcmatch.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "catalog_translator.hpp"
+#include "session/result_message.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/error.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/session/user_text.hpp"
 

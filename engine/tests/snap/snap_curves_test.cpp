@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "zendral_engine/snap/snap_curves.hpp"
+#include "snap/snap_curves.hpp"
 
 #include "../engine_test_support.hpp"
 #include "../near.hpp"

@@ -1,5 +1,5 @@
 // Object snap through the viewports of a layout.
-#include "zendral_engine/snap/snap_viewport.hpp"
+#include "snap/snap_viewport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "zendral_engine/snap/snap.hpp"
 #include "snap_modes.hpp"
+#include "zendral_engine/snap/snap.hpp"
 
 namespace {
 

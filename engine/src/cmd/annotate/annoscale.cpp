@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/annotate/annoscale.hpp"
+#include "cmd/annotate/annoscale.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/input/units.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -1,6 +1,6 @@
 // Angular dimensions: the crossing of two lines and the ends that bound the
 // chosen angle, the JSON runner's three forms and the typed machine.
-#include "zendral_engine/cmd/annotate/annotate_angular.hpp"
+#include "cmd/annotate/annotate_angular.hpp"
 
 #include <algorithm>
 #include <cmath>

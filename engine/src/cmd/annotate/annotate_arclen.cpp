@@ -1,6 +1,6 @@
 // Arc length dimensions: the arc read from the drawing, its narrowing to two
 // points, the JSON runner and the typed machine.
-#include "zendral_engine/cmd/annotate/annotate_arclen.hpp"
+#include "cmd/annotate/annotate_arclen.hpp"
 
 #include <algorithm>
 #include <cmath>

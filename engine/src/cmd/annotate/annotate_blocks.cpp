@@ -1,7 +1,7 @@
 // The block that draws each dimension of the spaces, made as soon as a
 // command adds or changes the dimension: the drawing holds what a file of it
 // holds, and a save writes that block as it is.
-#include "zendral_engine/cmd/annotate/dim_blocks.hpp"
+#include "cmd/annotate/dim_blocks.hpp"
 
 #include <cstddef>
 #include <cstdint>

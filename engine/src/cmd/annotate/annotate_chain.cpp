@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
-#include "zendral_engine/input/args.hpp"
+#include "cmd/annotate/annotate_dimedit.hpp"
+#include "cmd/annotate/annotate_linear.hpp"
 #include "zendral_engine/assoc/assoc.hpp"
-#include "zendral_engine/cmd/annotate/annotate_dimedit.hpp"
-#include "zendral_engine/cmd/annotate/annotate_linear.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -1,6 +1,6 @@
 // The building blocks of the dimension commands: a new dimension record, its
 // entry into the drawing, the text-override answer and the picks.
-#include "zendral_engine/cmd/annotate/annotate.hpp"
+#include "cmd/annotate/annotate.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/assoc/assoc.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_engine/select/select.hpp"
 #include "zendral_engine/session/session.hpp"
-#include "zendral_engine/input/units.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_render/dim_layout.hpp"

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/annotate/annotate_dimedit.hpp"
+#include "cmd/annotate/annotate_dimedit_cmds.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/annotate/annotate_dimedit.hpp"
-#include "zendral_engine/cmd/annotate/annotate_dimedit_cmds.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/dimension.hpp"
 

@@ -1,5 +1,5 @@
 // DIMEDIT and its oblique entry: the JSON runner and the typed machine.
-#include "zendral_engine/cmd/annotate/annotate_dimedit_cmds.hpp"
+#include "cmd/annotate/annotate_dimedit_cmds.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/annotate/annotate.hpp"
+#include "cmd/annotate/annotate_dimedit.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/annotate/annotate.hpp"
-#include "zendral_engine/cmd/annotate/annotate_dimedit.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/dimension.hpp"
 

@@ -1,5 +1,5 @@
 // Finding and editing the dimensions a dimension editing command was given.
-#include "zendral_engine/cmd/annotate/annotate_dimedit.hpp"
+#include "cmd/annotate/annotate_dimedit.hpp"
 
 #include <cstdint>
 #include <string>

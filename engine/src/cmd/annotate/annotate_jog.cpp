@@ -1,7 +1,7 @@
 // DIMJOGGED and DIMJOGLINE by JSON: the jogged radius dimension built from a
 // circle, its centre override and the dimension line location, and the jog
 // line set on (or taken off) a linear or aligned dimension.
-#include "zendral_engine/cmd/annotate/annotate_jog.hpp"
+#include "cmd/annotate/annotate_jog.hpp"
 
 #include <cmath>
 #include <string_view>
@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/annotate/annotate_dimedit.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/annotate/annotate_dimedit.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/dimension.hpp"

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/annotate/annotate_dimedit.hpp"
-#include "zendral_engine/cmd/annotate/annotate_jog.hpp"
+#include "cmd/annotate/annotate_dimedit.hpp"
+#include "cmd/annotate/annotate_jog.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/dimension.hpp"

@@ -1,14 +1,14 @@
 // LEADER and MLEADER by JSON, and the multileader payload both MLEADER paths
 // build with the current multileader style.
-#include "zendral_engine/cmd/annotate/annotate_leader.hpp"
+#include "cmd/annotate/annotate_leader.hpp"
 
 #include <cmath>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/annotate/annotate.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/annotate/annotate.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/leader.hpp"

@@ -6,11 +6,11 @@
 #include <utility>
 #include <variant>
 
+#include "cmd/annotate/annotate.hpp"
+#include "cmd/annotate/annotate_leader.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/annotate/annotate.hpp"
-#include "zendral_engine/cmd/annotate/annotate_leader.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::annotate {

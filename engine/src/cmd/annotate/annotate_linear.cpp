@@ -1,6 +1,6 @@
 // DIMLINEAR, DIMALIGNED (and DIM) and DIMORDINATE: their JSON runners, the
 // origins an object gives, and the typed machines.
-#include "zendral_engine/cmd/annotate/annotate_linear.hpp"
+#include "cmd/annotate/annotate_linear.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_model/entity_ops.hpp"

@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/annotate/annotate.hpp"
+#include "cmd/annotate/annotate_qdim.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/annotate/annotate.hpp"
-#include "zendral_engine/cmd/annotate/annotate_qdim.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_model/drawing.hpp"

@@ -1,6 +1,6 @@
 // Radius and diameter dimensions: the point on the circle, the record, the
 // JSON runners and the typed machine.
-#include "zendral_engine/cmd/annotate/annotate_radial.hpp"
+#include "cmd/annotate/annotate_radial.hpp"
 
 #include <cmath>
 #include <utility>

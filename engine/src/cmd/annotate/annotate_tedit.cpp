@@ -7,12 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/annotate/annotate_dimedit.hpp"
+#include "cmd/annotate/annotate_edit.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/annotate/annotate_dimedit.hpp"
-#include "zendral_engine/cmd/annotate/annotate_edit.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/dimension.hpp"

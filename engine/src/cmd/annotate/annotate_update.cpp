@@ -6,14 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/annotate/annotate.hpp"
+#include "cmd/annotate/annotate_dimedit.hpp"
+#include "cmd/annotate/annotate_edit.hpp"
+#include "cmd/properties/props_dimstyle.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/assoc/assoc.hpp"
-#include "zendral_engine/cmd/annotate/annotate.hpp"
-#include "zendral_engine/cmd/annotate/annotate_dimedit.hpp"
-#include "zendral_engine/cmd/annotate/annotate_edit.hpp"
-#include "zendral_engine/cmd/properties/props_dimstyle.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/drawing.hpp"

@@ -2,7 +2,7 @@
 // each under the chosen option, and moving landings and contents; the JSON
 // runner that reads the arguments. The typed machine is in
 // mleader_align_machine.cpp.
-#include "zendral_engine/cmd/annotate/mleader_align.hpp"
+#include "cmd/annotate/mleader_align.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -16,10 +16,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/annotate/mleader_edit.hpp"
+#include "cmd/draw/curves.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/annotate/mleader_edit.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

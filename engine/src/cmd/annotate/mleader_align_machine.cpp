@@ -7,10 +7,10 @@
 #include <utility>
 #include <variant>
 
-#include "zendral_engine/cmd/annotate/mleader_align.hpp"
-#include "zendral_engine/cmd/annotate/mleader_edit.hpp"
-#include "zendral_engine/session/session.hpp"
+#include "cmd/annotate/mleader_align.hpp"
+#include "cmd/annotate/mleader_edit.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::mleader_edit {
 

@@ -1,7 +1,7 @@
 // Collecting the block contents of several multileaders under the first of
 // them: the working list, the layout of the blocks from the collection
 // point, the changes (all or none), the JSON runner and the typed command.
-#include "zendral_engine/cmd/annotate/mleader_collect.hpp"
+#include "cmd/annotate/mleader_collect.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,13 +16,13 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/annotate/annotate.hpp"
+#include "cmd/annotate/mleader_edit.hpp"
+#include "cmd/draw/curves.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/annotate/annotate.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/annotate/mleader_edit.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/extents.hpp"
 

@@ -1,11 +1,11 @@
-#include "zendral_engine/cmd/annotate/mleader_edit.hpp"
+#include "cmd/annotate/mleader_edit.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "cmd/annotate/annotate.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/annotate/annotate.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::mleader_edit {

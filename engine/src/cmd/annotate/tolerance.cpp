@@ -1,6 +1,6 @@
 // TOLERANCE from JSON: the frame text given whole or composed from its parts,
 // checked for content and style, and added as one feature control frame.
-#include "zendral_engine/cmd/annotate/tolerance.hpp"
+#include "cmd/annotate/tolerance.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/annotate/annotate.hpp"
 #include "zendral_base/json_number.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/annotate/annotate.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/tolerance.hpp"
 

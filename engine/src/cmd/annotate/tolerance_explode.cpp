@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "zendral_engine/cmd/annotate/tolerance.hpp"
+#include "cmd/annotate/tolerance.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/dim_style.hpp"

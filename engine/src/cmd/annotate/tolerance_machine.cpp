@@ -4,8 +4,8 @@
 #include <utility>
 #include <variant>
 
+#include "cmd/annotate/tolerance.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/annotate/tolerance.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/tolerance.hpp"
 

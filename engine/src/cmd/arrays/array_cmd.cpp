@@ -1,6 +1,6 @@
 // ARRAY: the type choice and its hand-over, and the JSON form that passes
 // its arguments on to the chosen type's runner.
-#include "zendral_engine/cmd/arrays/array_cmd.hpp"
+#include "cmd/arrays/array_cmd.hpp"
 
 #include <string>
 #include <utility>
@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../machine_detail.hpp"
+#include "cmd/arrays/rect.hpp"
 #include "handover.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/arrays/rect.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::array {

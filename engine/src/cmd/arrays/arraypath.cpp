@@ -1,6 +1,6 @@
 // ARRAYPATH: the copies along a path curve, its JSON runner and the typed
 // machine (objects, path, count).
-#include "zendral_engine/cmd/arrays/arraypath.hpp"
+#include "cmd/arrays/arraypath.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,14 +16,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/input/args.hpp"
+#include "cmd/draw/curves.hpp"
+#include "cmd/modify/transform.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/cmd/arrays/core.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
-#include "zendral_engine/cmd/modify/transform.hpp"
-#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/mat.hpp"
 
 namespace zendral_engine::cmd::array {

@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/transform.hpp"
+#include "cmd/draw/curves.hpp"
+#include "cmd/modify/transform.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"

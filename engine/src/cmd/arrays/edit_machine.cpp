@@ -1,6 +1,6 @@
 // The typed ARRAYEDIT: the array picked, then one option after another, each
 // accepted value rebuilding the array at once.
-#include "zendral_engine/cmd/arrays/edit_machine.hpp"
+#include "cmd/arrays/edit_machine.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,12 +11,12 @@
 #include <variant>
 #include <vector>
 
+#include "cmd/arrays/source_edit.hpp"
 #include "zendral_engine/cmd/arrays/core.hpp"
 #include "zendral_engine/cmd/arrays/edit.hpp"
-#include "zendral_engine/cmd/arrays/source_edit.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
-#include "zendral_engine/input/units.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_model/block.hpp"

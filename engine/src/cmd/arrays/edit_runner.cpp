@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
-#include "zendral_engine/input/args.hpp"
+#include "cmd/arrays/source_edit.hpp"
 #include "zendral_engine/cmd/arrays/edit.hpp"
-#include "zendral_engine/cmd/arrays/source_edit.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::array::edit {

@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "zendral_engine/cmd/arrays/polar.hpp"
-#include "zendral_engine/cmd/arrays/arraypath.hpp"
+#include "cmd/arrays/arraypath.hpp"
+#include "cmd/arrays/polar.hpp"
 
 namespace zendral_engine::cmd::array {
 

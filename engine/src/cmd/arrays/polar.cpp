@@ -1,6 +1,6 @@
 // ARRAYPOLAR: the typed machine's steps and prompts, its grips, its preview,
 // and the JSON runner. Both end in the shared creation with one polar parameter set.
-#include "zendral_engine/cmd/arrays/polar.hpp"
+#include "cmd/arrays/polar.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +17,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/arrays/core.hpp"
-#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_model/array.hpp"
 #include "zendral_model/drawing.hpp"

@@ -1,5 +1,5 @@
 // ARRAYRECT: the typed machine and the JSON runner.
-#include "zendral_engine/cmd/arrays/rect.hpp"
+#include "cmd/arrays/rect.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +16,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../machine_detail.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/arrays/core.hpp"
-#include "zendral_engine/session/session.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/extents.hpp"

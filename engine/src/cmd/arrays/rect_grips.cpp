@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cmd/arrays/rect.hpp"
 #include "zendral_engine/cmd/arrays/core.hpp"
-#include "zendral_engine/cmd/arrays/rect.hpp"
 
 namespace zendral_engine::cmd::array {
 

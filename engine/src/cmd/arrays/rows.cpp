@@ -2,13 +2,13 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
-#include "zendral_engine/cmd/arrays/array_cmd.hpp"
+#include "cmd/arrays/array_cmd.hpp"
+#include "cmd/arrays/arraypath.hpp"
+#include "cmd/arrays/edit_machine.hpp"
+#include "cmd/arrays/polar.hpp"
+#include "cmd/arrays/rect.hpp"
+#include "cmd/arrays/source_edit.hpp"
 #include "zendral_engine/cmd/arrays/edit.hpp"
-#include "zendral_engine/cmd/arrays/edit_machine.hpp"
-#include "zendral_engine/cmd/arrays/polar.hpp"
-#include "zendral_engine/cmd/arrays/rect.hpp"
-#include "zendral_engine/cmd/arrays/source_edit.hpp"
-#include "zendral_engine/cmd/arrays/arraypath.hpp"
 
 namespace zendral_engine::rows {
 

@@ -1,6 +1,6 @@
 // Opening an array's source objects for editing and closing that edit with
 // ARRAYCLOSE, by JSON and typed.
-#include "zendral_engine/cmd/arrays/source_edit.hpp"
+#include "cmd/arrays/source_edit.hpp"
 
 #include <algorithm>
 #include <limits>

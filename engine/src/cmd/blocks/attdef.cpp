@@ -1,5 +1,5 @@
 // Attribute definitions: the entity, the JSON runner and the typed ATTDEF.
-#include "zendral_engine/cmd/blocks/attdef.hpp"
+#include "cmd/blocks/attdef.hpp"
 
 #include <string>
 #include <utility>

@@ -1,7 +1,7 @@
 // -ATTEDIT: attributes of many references picked by block name, tag and
 // value patterns; a global string replacement (JSON and typed) or a
 // walk through them one at a time (typed).
-#include "zendral_engine/cmd/blocks/attedit_cmds.hpp"
+#include "cmd/blocks/attedit_cmds.hpp"
 
 #include <string>
 #include <utility>
@@ -10,8 +10,8 @@
 
 #include "../all_or_nothing.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_ops.hpp"
 

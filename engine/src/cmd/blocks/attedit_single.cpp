@@ -1,5 +1,5 @@
 // ATTEDIT: the values of one block reference's attributes, by JSON or typed.
-#include "zendral_engine/cmd/blocks/attedit_cmds.hpp"
+#include "cmd/blocks/attedit_cmds.hpp"
 
 #include <string>
 #include <utility>

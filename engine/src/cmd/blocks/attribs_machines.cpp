@@ -4,9 +4,9 @@
 
 #include "../all_or_nothing.hpp"
 #include "../machine_detail.hpp"
+#include "cmd/blocks/blocks.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/blocks/attribs.hpp"
-#include "zendral_engine/cmd/blocks/blocks.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/blocks/blocks.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/blocks/attribs.hpp"
-#include "zendral_engine/cmd/blocks/blocks.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

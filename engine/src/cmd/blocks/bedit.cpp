@@ -1,7 +1,7 @@
 // The block editor's commands: the enabled checks, the refusal of the space,
 // layout and viewport commands while the editor is open, the choice of the
 // block from a reference, and the JSON runners.
-#include "zendral_engine/cmd/blocks/bedit.hpp"
+#include "cmd/blocks/bedit.hpp"
 
 #include <array>
 #include <utility>
@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/blockedit/blockedit.hpp"
 #include "zendral_engine/cmd/blocks/block_define.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"

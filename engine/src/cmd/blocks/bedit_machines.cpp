@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/blocks/bedit.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/blockedit/blockedit.hpp"
-#include "zendral_engine/cmd/blocks/bedit.hpp"
 #include "zendral_engine/cmd/blocks/block_define.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"

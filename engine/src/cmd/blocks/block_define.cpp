@@ -13,9 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/blocks/blocks.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/blocks/blocks.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/anno_scale.hpp"
 #include "zendral_model/drawing.hpp"

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/blocks/block_dynamic.hpp"
+#include "cmd/blocks/block_dynamic.hpp"
 
 #include <optional>
 #include <string>
@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/curves.hpp"
 #include "zendral_base/json_box.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/dynblock.hpp"

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/blocks/blocks.hpp"
+#include "cmd/blocks/blocks.hpp"
 
 #include <cmath>
 #include <string>
@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/blocks/attedit.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/blocks/attedit.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_ops.hpp"
 

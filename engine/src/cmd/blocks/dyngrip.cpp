@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/blocks/dyngrip.hpp"
+#include "cmd/blocks/dyngrip.hpp"
 
 #include <limits>
 #include <memory>
@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/blocks/block_dynamic.hpp"
+#include "cmd/draw/curves.hpp"
 #include "zendral_base/json_box.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/blocks/block_dynamic.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/session/guard.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/mat.hpp"

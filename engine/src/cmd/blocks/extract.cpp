@@ -1,6 +1,6 @@
 // Attribute extraction: which references, their values, the columns and
 // rows, the JSON runner and the typed command.
-#include "zendral_engine/cmd/blocks/extract.hpp"
+#include "cmd/blocks/extract.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -11,8 +11,8 @@
 #include "../all_or_nothing.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_ops.hpp"
 

@@ -1,6 +1,6 @@
 // The outputs of attribute extraction: cell texts and JSON, the separated
 // text file and the table entity.
-#include "zendral_engine/cmd/blocks/extract.hpp"
+#include "cmd/blocks/extract.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../csv_cell.hpp"
+#include "cmd/tables/table.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/tables/table.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_ops.hpp"
 

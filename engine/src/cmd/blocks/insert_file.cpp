@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/blocks/insert_file.hpp"
+#include "cmd/blocks/insert_file.hpp"
 
 #include <cmath>
 #include <memory>
@@ -9,13 +9,13 @@
 
 #include "../all_or_nothing.hpp"
 #include "../file_detail.hpp"
+#include "cmd/modify/explode.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/blocks/block_define.hpp"
 #include "zendral_engine/cmd/edit/clipboard.hpp"
 #include "zendral_engine/cmd/file/exchange_adopt.hpp"
-#include "zendral_engine/cmd/modify/explode.hpp"
 #include "zendral_engine/cmd/file/file_hooks.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::blocks::insert_file {

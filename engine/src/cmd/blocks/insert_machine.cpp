@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/blocks/blocks.hpp"
+#include "cmd/blocks/insert.hpp"
+#include "cmd/blocks/insert_file.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/blocks/block_define.hpp"
-#include "zendral_engine/cmd/blocks/blocks.hpp"
-#include "zendral_engine/cmd/blocks/insert.hpp"
-#include "zendral_engine/cmd/blocks/insert_file.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::blocks {

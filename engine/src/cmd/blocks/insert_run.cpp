@@ -5,11 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/blocks/attedit.hpp"
+#include "cmd/blocks/blocks.hpp"
+#include "cmd/blocks/insert.hpp"
+#include "cmd/blocks/insert_file.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/blocks/attedit.hpp"
-#include "zendral_engine/cmd/blocks/blocks.hpp"
-#include "zendral_engine/cmd/blocks/insert.hpp"
-#include "zendral_engine/cmd/blocks/insert_file.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -1,7 +1,7 @@
 // Opening an in-place reference edit: choosing the reference, checking that
 // its block can be edited and its placement undone, and placing the copies of
 // the block's entities in the reference's space.
-#include "zendral_engine/cmd/blocks/refedit.hpp"
+#include "cmd/blocks/refedit.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -6,11 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/blocks/refedit.hpp"
 #include "refedit_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/blocks/block_define.hpp"
-#include "zendral_engine/cmd/blocks/refedit.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

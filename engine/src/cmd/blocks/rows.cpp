@@ -2,20 +2,20 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
-#include "zendral_engine/cmd/blocks/attdef.hpp"
-#include "zendral_engine/cmd/blocks/attedit_cmds.hpp"
+#include "cmd/blocks/attdef.hpp"
+#include "cmd/blocks/attedit_cmds.hpp"
+#include "cmd/blocks/bedit.hpp"
+#include "cmd/blocks/block_dynamic.hpp"
+#include "cmd/blocks/dyngrip.hpp"
+#include "cmd/blocks/extract.hpp"
+#include "cmd/blocks/insert.hpp"
+#include "cmd/blocks/refedit.hpp"
+#include "cmd/layout/layout_manage.hpp"
+#include "cmd/modify/gripcmds.hpp"
 #include "zendral_engine/cmd/blocks/attribs.hpp"
 #include "zendral_engine/cmd/blocks/battman.hpp"
-#include "zendral_engine/cmd/blocks/bedit.hpp"
 #include "zendral_engine/cmd/blocks/block_define.hpp"
-#include "zendral_engine/cmd/blocks/block_dynamic.hpp"
-#include "zendral_engine/cmd/blocks/dyngrip.hpp"
-#include "zendral_engine/cmd/blocks/extract.hpp"
-#include "zendral_engine/cmd/blocks/insert.hpp"
-#include "zendral_engine/cmd/blocks/refedit.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
-#include "zendral_engine/cmd/layout/layout_manage.hpp"
-#include "zendral_engine/cmd/modify/gripcmds.hpp"
 
 namespace zendral_engine::rows {
 

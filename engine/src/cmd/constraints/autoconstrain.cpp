@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/constraints/autoconstrain.hpp"
+#include "cmd/constraints/autoconstrain.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/constraints/errors.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_constraints/infer.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/constraints/errors.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/constraints/bars.hpp"
+#include "cmd/constraints/bars.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -9,11 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/constraints/autoconstrain.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_constraints/expr.hpp"
 #include "zendral_constraints/params.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/constraints/autoconstrain.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -1,5 +1,5 @@
 // DIMCONSTRAINT and the dc* commands: JSON runners and the typed machine.
-#include "zendral_engine/cmd/constraints/dimensional.hpp"
+#include "cmd/constraints/dimensional.hpp"
 
 #include <cmath>
 #include <string>
@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/constraints/geometric.hpp"
+#include "cmd/constraints/picks.hpp"
+#include "cmd/constraints/summary.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_constraints/driver.hpp"
 #include "zendral_constraints/params.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/constraints/geometric.hpp"
-#include "zendral_engine/cmd/constraints/picks.hpp"
-#include "zendral_engine/cmd/constraints/summary.hpp"
 #include "zendral_engine/select/select.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"

@@ -1,6 +1,6 @@
 // Kind names, the kind of a dimensional family, and the solver's errors as
 // engine errors.
-#include "zendral_engine/cmd/constraints/errors.hpp"
+#include "cmd/constraints/errors.hpp"
 
 #include <array>
 #include <string>

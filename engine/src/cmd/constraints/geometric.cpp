@@ -1,6 +1,6 @@
 // GEOMCONSTRAINT and the gc* commands: JSON runners, the typed machines, and
 // the adding step that the dimensional commands share.
-#include "zendral_engine/cmd/constraints/geometric.hpp"
+#include "cmd/constraints/geometric.hpp"
 
 #include <algorithm>
 #include <string>
@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/constraints/errors.hpp"
+#include "cmd/constraints/picks.hpp"
+#include "cmd/constraints/summary.hpp"
 #include "zendral_constraints/edit.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/constraints/errors.hpp"
-#include "zendral_engine/cmd/constraints/picks.hpp"
-#include "zendral_engine/cmd/constraints/summary.hpp"
 #include "zendral_engine/select/select.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/constraints/inspect.hpp"
+#include "cmd/constraints/inspect.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -8,12 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/constraints/errors.hpp"
+#include "cmd/constraints/settings.hpp"
 #include "zendral_constraints/bar.hpp"
 #include "zendral_constraints/driver.hpp"
 #include "zendral_constraints/params.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/constraints/errors.hpp"
-#include "zendral_engine/cmd/constraints/settings.hpp"
 #include "zendral_engine/session/services.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/constraints/parameters.hpp"
+#include "cmd/constraints/parameters.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/constraints/errors.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_constraints/driver.hpp"
 #include "zendral_constraints/params.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/constraints/errors.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

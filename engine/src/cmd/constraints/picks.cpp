@@ -1,6 +1,6 @@
 // Resolving picks (a handle with a part name or a point) into the references
 // each slot of a constraint kind wants.
-#include "zendral_engine/cmd/constraints/picks.hpp"
+#include "cmd/constraints/picks.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/constraints/resolve.hpp"
+#include "cmd/constraints/resolve.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,11 @@
 #include <utility>
 #include <variant>
 
+#include "cmd/constraints/picks.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_constraints/driver.hpp"
 #include "zendral_constraints/edit.hpp"
 #include "zendral_constraints/infer.hpp"
-#include "zendral_engine/cmd/constraints/picks.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/extents.hpp"

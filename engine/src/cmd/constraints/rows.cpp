@@ -4,14 +4,14 @@
 
 #include <memory>
 
-#include "zendral_engine/cmd/constraints/autoconstrain.hpp"
-#include "zendral_engine/cmd/constraints/bars.hpp"
-#include "zendral_engine/cmd/constraints/dimensional.hpp"
-#include "zendral_engine/cmd/constraints/errors.hpp"
-#include "zendral_engine/cmd/constraints/geometric.hpp"
-#include "zendral_engine/cmd/constraints/inspect.hpp"
-#include "zendral_engine/cmd/constraints/parameters.hpp"
-#include "zendral_engine/cmd/constraints/settings.hpp"
+#include "cmd/constraints/autoconstrain.hpp"
+#include "cmd/constraints/bars.hpp"
+#include "cmd/constraints/dimensional.hpp"
+#include "cmd/constraints/errors.hpp"
+#include "cmd/constraints/geometric.hpp"
+#include "cmd/constraints/inspect.hpp"
+#include "cmd/constraints/parameters.hpp"
+#include "cmd/constraints/settings.hpp"
 
 namespace zendral_engine::rows {
 

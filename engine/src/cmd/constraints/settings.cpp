@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/constraints/settings.hpp"
+#include "cmd/constraints/settings.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/constraints/errors.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/constraints/errors.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -1,5 +1,5 @@
 // The JSON summary of one constraint, as the adding commands return it.
-#include "zendral_engine/cmd/constraints/summary.hpp"
+#include "cmd/constraints/summary.hpp"
 
 #include <algorithm>
 #include <cmath>

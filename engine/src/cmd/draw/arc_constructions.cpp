@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/draw/arc_constructions.hpp"
+#include "cmd/draw/arc_constructions.hpp"
 
 #include <algorithm>
 #include <cmath>

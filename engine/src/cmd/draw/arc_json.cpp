@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "arc_detail.hpp"
-#include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/arc.hpp"
-#include "zendral_engine/cmd/draw/arc_constructions.hpp"
+#include "cmd/draw/arc.hpp"
+#include "cmd/draw/arc_constructions.hpp"
+#include "cmd/draw/draw.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
-#include "zendral_engine/cmd/draw/draw.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd {

@@ -1,15 +1,15 @@
 // The typed arc and circle variants and the typed arc continuation.
-#include "zendral_engine/cmd/draw/arc_seq.hpp"
+#include "cmd/draw/arc_seq.hpp"
 
 #include <array>
 #include <cmath>
 
 #include "arc_detail.hpp"
-#include "zendral_engine/cmd/draw/arc_constructions.hpp"
+#include "cmd/draw/arc_constructions.hpp"
+#include "cmd/draw/draw.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
-#include "zendral_engine/cmd/draw/draw.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::draw2 {
 

@@ -1,13 +1,13 @@
-#include "zendral_engine/cmd/draw/center.hpp"
+#include "cmd/draw/center.hpp"
 
 #include <algorithm>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/curves.hpp"
+#include "cmd/draw/draw.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/draw/draw.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/library.hpp"
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "cmd/draw/curves.hpp"
 #include "zendral_base/overloaded.hpp"
-#include "zendral_model/entity_ops.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "zendral_model/entity_ops.hpp"
 
 namespace zendral_engine::cmd::curves {
 

@@ -1,16 +1,16 @@
-#include "zendral_engine/cmd/draw/circle.hpp"
+#include "cmd/draw/circle.hpp"
 
 #include <cmath>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/draw.hpp"
+#include "cmd/draw/tan_circle.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/draw.hpp"
-#include "zendral_engine/cmd/draw/tan_circle.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd {
 

@@ -1,6 +1,6 @@
 // Ellipses and splines cut at edges, lengthened to edges, and cut back to a
 // fillet's tangent points.
-#include "zendral_engine/cmd/draw/curve_edits.hpp"
+#include "cmd/draw/curve_edits.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "cmd/modify/trimextend.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
-#include "zendral_engine/cmd/modify/trimextend.hpp"
 #include "zendral_geom/intersect.hpp"
 
 namespace zendral_engine::cmd::objectedit::curve_edits {

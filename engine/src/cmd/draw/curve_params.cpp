@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/draw/curve_params.hpp"
+#include "cmd/draw/curve_params.hpp"
 
 #include <algorithm>
 #include <cmath>

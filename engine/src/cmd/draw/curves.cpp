@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/draw/curves.hpp"
+#include "cmd/draw/curves.hpp"
 
 #include <algorithm>
 

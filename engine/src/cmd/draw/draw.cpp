@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/draw/draw.hpp"
+#include "cmd/draw/draw.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/draw/draw3d.hpp"
+#include "cmd/draw/draw3d.hpp"
 
 #include <cmath>
 #include <string>
@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/draw.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/draw.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/helix.hpp"
 
 namespace zendral_engine::cmd::draw2 {

@@ -1,12 +1,12 @@
-#include "zendral_engine/cmd/draw/draw_line.hpp"
+#include "cmd/draw/draw_line.hpp"
 
 #include <cmath>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/draw.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/draw.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/snap/snap.hpp"
 

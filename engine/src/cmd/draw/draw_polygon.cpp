@@ -10,13 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/draw.hpp"
+#include "cmd/draw/draw_shapes.hpp"
+#include "cmd/draw/shapes.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/draw.hpp"
-#include "zendral_engine/cmd/draw/draw_shapes.hpp"
-#include "zendral_engine/session/session.hpp"
-#include "zendral_engine/cmd/draw/shapes.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::draw {
 

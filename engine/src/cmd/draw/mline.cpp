@@ -8,13 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/curves.hpp"
+#include "cmd/draw/draw.hpp"
+#include "cmd/draw/mline.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/draw/draw.hpp"
-#include "zendral_engine/cmd/draw/mline.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::mline {
 

@@ -13,10 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/curves.hpp"
+#include "cmd/draw/mline.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/draw/mline.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/intersect.hpp"
 

@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/mline.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color_json.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/mline.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity_json.hpp"

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/draw/mtext.hpp"
+#include "cmd/draw/mtext.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/draw.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/draw.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::draw {

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/draw/mtext_opts.hpp"
+#include "cmd/draw/mtext_opts.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/draw.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/draw.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_fonts/mtext_paragraphs.hpp"
 #include "zendral_fonts/mtext_parse.hpp"
 #include "zendral_model/drawing.hpp"

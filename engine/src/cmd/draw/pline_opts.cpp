@@ -1,12 +1,12 @@
-#include "zendral_engine/cmd/draw/pline_opts.hpp"
+#include "cmd/draw/pline_opts.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "zendral_engine/cmd/draw/arc_constructions.hpp"
-#include "zendral_engine/session/session.hpp"
+#include "cmd/draw/arc_constructions.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::pline_opts {
 

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/draw/point.hpp"
+#include "cmd/draw/point.hpp"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/draw/shapes.hpp"
+#include "cmd/draw/shapes.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/draw/spline.hpp"
+#include "cmd/draw/spline.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/draw.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/draw.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/spline.hpp"
 
 namespace zendral_engine::cmd::spline_cmd {

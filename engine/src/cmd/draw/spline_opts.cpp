@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/draw/spline_opts.hpp"
+#include "cmd/draw/spline_opts.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/curves.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::spline_opts {

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/draw/tangent.hpp"
+#include "cmd/draw/tangent.hpp"
 
 #include <algorithm>
 #include <array>

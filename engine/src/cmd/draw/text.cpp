@@ -1,15 +1,15 @@
-#include "zendral_engine/cmd/draw/text.hpp"
+#include "cmd/draw/text.hpp"
 
 #include <cmath>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/draw.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/draw.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::draw {
 

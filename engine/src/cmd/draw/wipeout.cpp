@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/draw/wipeout.hpp"
+#include "cmd/draw/wipeout.hpp"
 
 #include <cmath>
 #include <string>
@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/draw/curves.hpp"
+#include "cmd/draw/draw.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/draw/draw.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::draw2 {

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/draw/xline.hpp"
+#include "cmd/draw/xline.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,12 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/curves.hpp"
+#include "cmd/draw/draw.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/draw/draw.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/curve.hpp"
 
 namespace zendral_engine::cmd {

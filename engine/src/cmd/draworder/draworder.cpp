@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/draworder/draworder.hpp"
+#include "cmd/draworder/draworder.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draworder/draworder.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/draworder/draworder.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/session/user_text.hpp"
 

@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
-#include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/blocks/blocks.hpp"
+#include "cmd/blocks/blocks.hpp"
 #include "zendral_engine/cmd/edit/clipboard.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::clipboard {

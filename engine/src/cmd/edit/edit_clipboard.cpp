@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
-#include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
+#include "cmd/draw/curves.hpp"
+#include "cmd/edit/edit.hpp"
 #include "zendral_engine/cmd/edit/clipboard.hpp"
-#include "zendral_engine/cmd/edit/edit.hpp"
 #include "zendral_engine/cmd/machines.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_plane.hpp"
 #include "zendral_model/extents.hpp"

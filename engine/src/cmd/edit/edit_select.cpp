@@ -9,10 +9,10 @@
 #include <tbb/parallel_for.h>
 
 #include "../machine_detail.hpp"
-#include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/edit/edit.hpp"
+#include "cmd/draw/curves.hpp"
+#include "cmd/edit/edit.hpp"
 #include "zendral_engine/cmd/machines.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/select/select.hpp"
 #include "zendral_engine/session/session.hpp"
 

@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/edit/edit.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/edit/edit.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::edit {

@@ -16,14 +16,14 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "cmd/edit/selecttools.hpp"
+#include "cmd/properties/props.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
-#include "zendral_engine/cmd/edit/selecttools.hpp"
-#include "zendral_engine/cmd/properties/props.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/input/units.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/text/unicode_lower.hpp"
 #include "zendral_model/anno_scale.hpp"

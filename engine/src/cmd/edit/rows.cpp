@@ -2,10 +2,10 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "cmd/edit/edit.hpp"
+#include "cmd/edit/selecttools.hpp"
 #include "zendral_engine/cmd/edit/clipboard.hpp"
-#include "zendral_engine/cmd/edit/edit.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
-#include "zendral_engine/cmd/edit/selecttools.hpp"
 
 namespace zendral_engine::rows {
 

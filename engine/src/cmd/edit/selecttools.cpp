@@ -1,5 +1,5 @@
 // Hiding and isolating objects for the session, and SELECTSIMILAR.
-#include "zendral_engine/cmd/edit/selecttools.hpp"
+#include "cmd/edit/selecttools.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"
 #include "zendral_model/drawing.hpp"

@@ -3,7 +3,7 @@
 // extension wins. The file is made from a snapshot of the drawing, off the
 // interface thread in the window. Nothing here changes the drawing or the
 // document.
-#include "zendral_engine/cmd/file/exchange_export.hpp"
+#include "cmd/file/exchange_export.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,9 +14,9 @@
 
 #include "../file_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/cmd/file/file_hooks.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/session/writes.hpp"
 

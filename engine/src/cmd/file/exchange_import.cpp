@@ -2,7 +2,7 @@
 // changes; the merge then runs on a copy of the drawing that takes the
 // document's place only when it is complete, so a failure on the way leaves
 // the drawing, its tables and its blocks exactly as they were.
-#include "zendral_engine/cmd/file/exchange_import.hpp"
+#include "cmd/file/exchange_import.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -15,10 +15,10 @@
 
 #include "../file_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/file/exchange_adopt.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/cmd/file/file_hooks.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/mat.hpp"
 

@@ -1,6 +1,6 @@
 // Command alias files: the reader of the ".pgp" format, the name rules of
 // aliases and commands, and ALIASEDIT and REINIT over the user's alias table.
-#include "zendral_engine/cmd/file/pgp.hpp"
+#include "cmd/file/pgp.hpp"
 
 #include <algorithm>
 #include <string>

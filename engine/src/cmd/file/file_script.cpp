@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/file/script.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/cmd/file/script.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::file {

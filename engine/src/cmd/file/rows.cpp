@@ -2,13 +2,13 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
-#include "zendral_engine/cmd/file/exchange_export.hpp"
-#include "zendral_engine/cmd/file/exchange_import.hpp"
+#include "cmd/file/exchange_export.hpp"
+#include "cmd/file/exchange_import.hpp"
+#include "cmd/file/pgp.hpp"
+#include "cmd/file/script.hpp"
+#include "cmd/layout/layout_manage.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/cmd/file/pgp.hpp"
-#include "zendral_engine/cmd/file/script.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
-#include "zendral_engine/cmd/layout/layout_manage.hpp"
 #include "zendral_engine/cmd/upkeep/compare.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 // -GROUP with JSON arguments: the option dispatch, the name lookup, the
 // position arguments, the move of members within a group and the name
 // patterns of the listing.
-#include "zendral_engine/cmd/groups/dash.hpp"
+#include "cmd/groups/dash.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -15,10 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../machine_detail.hpp"
+#include "cmd/groups/groups.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
-#include "zendral_engine/cmd/groups/groups.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -9,12 +9,12 @@
 #include <variant>
 #include <vector>
 
+#include "cmd/groups/dash.hpp"
+#include "cmd/groups/groups.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/groups/dash.hpp"
-#include "zendral_engine/cmd/groups/groups.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::groups::dash {

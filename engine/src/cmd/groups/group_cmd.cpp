@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../machine_detail.hpp"
+#include "cmd/groups/commands.hpp"
+#include "cmd/groups/groups.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/groups/commands.hpp"
-#include "zendral_engine/cmd/groups/groups.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -1,6 +1,6 @@
 // The shared group operations: the name rule, lookups, creation, member
 // changes, renaming, dissolving and the command-line listing.
-#include "zendral_engine/cmd/groups/groups.hpp"
+#include "cmd/groups/groups.hpp"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,6 +1,6 @@
 // PICKSTYLE's runner and prompt, and the widening of picks to whole groups
 // that the session applies to idle clicks and to picks at object prompts.
-#include "zendral_engine/cmd/groups/pick.hpp"
+#include "cmd/groups/pick.hpp"
 
 #include <cstddef>
 #include <cstdint>

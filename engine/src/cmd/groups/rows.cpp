@@ -2,9 +2,9 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
-#include "zendral_engine/cmd/groups/commands.hpp"
-#include "zendral_engine/cmd/groups/dash.hpp"
-#include "zendral_engine/cmd/groups/pick.hpp"
+#include "cmd/groups/commands.hpp"
+#include "cmd/groups/dash.hpp"
+#include "cmd/groups/pick.hpp"
 
 namespace zendral_engine::rows {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_engine/cmd/hatch/hatch_edit.hpp"
+#include "cmd/hatch/hatch_edit.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/curve.hpp"

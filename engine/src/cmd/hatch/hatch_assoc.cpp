@@ -2,7 +2,7 @@
 // knows nothing of the command that ran: it compares the drawing from the
 // start of the command with the drawing now. Unchanged entities are shared
 // between the two, so for almost every hatch the test ends at a pointer.
-#include "zendral_engine/cmd/hatch/hatch_assoc.hpp"
+#include "cmd/hatch/hatch_assoc.hpp"
 
 #include <algorithm>
 #include <cmath>

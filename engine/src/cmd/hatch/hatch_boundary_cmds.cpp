@@ -14,10 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/hatch/hatch_commands.hpp"
+#include "session/result_message.hpp"
 #include "zendral_engine/cmd/hatch/hatch.hpp"
-#include "zendral_engine/cmd/hatch/hatch_commands.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/region.hpp"

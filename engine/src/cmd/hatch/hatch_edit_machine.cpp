@@ -20,12 +20,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/hatch/hatch_edit.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/hatch/hatch.hpp"
-#include "zendral_engine/cmd/hatch/hatch_edit.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/library.hpp"
 
 namespace zendral_engine::cmd::hatch::edit {

@@ -13,11 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/hatch/hatch_edit.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/hatch/hatch.hpp"
-#include "zendral_engine/cmd/hatch/hatch_edit.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/library.hpp"
 

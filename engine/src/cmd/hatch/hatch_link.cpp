@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "cmd/hatch/hatch_assoc.hpp"
+#include "cmd/hatch/hatch_edit.hpp"
 #include "zendral_engine/cmd/hatch/hatch.hpp"
-#include "zendral_engine/cmd/hatch/hatch_assoc.hpp"
-#include "zendral_engine/cmd/hatch/hatch_edit.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"

@@ -13,11 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/hatch/hatch_commands.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/hatch/hatch_commands.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::hatch {
 

@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/hatch/hatch_commands.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/hatch/hatch_commands.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::hatch {

@@ -2,7 +2,7 @@
 // that the Hatch and Gradient dialog asks the user to pick. The picks go to
 // the session's `hatch_picks` for the dialog to take when it comes back; the
 // drawing is never changed.
-#include "zendral_engine/cmd/hatch/hatch_pick.hpp"
+#include "cmd/hatch/hatch_pick.hpp"
 
 #include <charconv>
 #include <cstddef>
@@ -15,8 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/hatch/hatch.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "zendral_engine/cmd/hatch/hatch_assoc.hpp"
+#include "cmd/hatch/hatch_assoc.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/curve.hpp"
 

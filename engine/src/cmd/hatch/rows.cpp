@@ -2,9 +2,9 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
-#include "zendral_engine/cmd/hatch/hatch_commands.hpp"
-#include "zendral_engine/cmd/hatch/hatch_edit.hpp"
-#include "zendral_engine/cmd/hatch/hatch_pick.hpp"
+#include "cmd/hatch/hatch_commands.hpp"
+#include "cmd/hatch/hatch_edit.hpp"
+#include "cmd/hatch/hatch_pick.hpp"
 
 namespace zendral_engine::rows {
 

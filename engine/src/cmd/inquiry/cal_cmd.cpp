@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/inquiry/cal.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/inquiry/cal.hpp"
 #include "zendral_engine/session/interactive.hpp"
 #include "zendral_engine/session/session.hpp"
 

@@ -18,8 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/inquiry/cal.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/inquiry/cal.hpp"
 
 namespace zendral_engine::cmd::utility::calc {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "zendral_engine/cmd/inquiry/cal.hpp"
+#include "cmd/inquiry/cal.hpp"
 
 namespace zendral_engine::cmd::utility::calc {
 

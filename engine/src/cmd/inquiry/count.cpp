@@ -1,6 +1,6 @@
 // COUNT and COUNTLIST: the scope, the tally of block references with their
 // nested blocks, and the shared runner.
-#include "zendral_engine/cmd/inquiry/count.hpp"
+#include "cmd/inquiry/count.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,8 +16,8 @@
 
 #include "count_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-#include "zendral_engine/cmd/inquiry/count.hpp"
+#include "cmd/inquiry/count.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::inquiry::count::detail {

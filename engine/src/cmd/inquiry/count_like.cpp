@@ -15,10 +15,10 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "cmd/inquiry/count.hpp"
 #include "count_detail.hpp"
 #include "inquiry_detail.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/inquiry/count.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity_json.hpp"

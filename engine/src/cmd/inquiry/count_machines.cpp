@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/inquiry/count.hpp"
+#include "cmd/inquiry/count.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::inquiry::count {

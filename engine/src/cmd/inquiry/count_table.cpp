@@ -8,12 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
-#include "zendral_engine/cmd/inquiry/count.hpp"
-#include "zendral_engine/cmd/tables/table.hpp"
-#include "zendral_engine/cmd/tables/table_edit.hpp"
+#include "cmd/inquiry/count.hpp"
+#include "cmd/tables/table.hpp"
+#include "cmd/tables/table_edit.hpp"
+#include "session/result_message.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/doc_state.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -1,6 +1,6 @@
 // FIND: counting and replacing plain-text occurrences in the texts of the
 // space the user works in.
-#include "zendral_engine/cmd/inquiry/find.hpp"
+#include "cmd/inquiry/find.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -18,12 +18,12 @@
 #include <unicode/uchar.h>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/inquiry/count.hpp"
+#include "cmd/view/view.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/inquiry/count.hpp"
-#include "zendral_engine/cmd/view/view.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/doc_state.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_model/drawing.hpp"

@@ -8,12 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/properties/props.hpp"
 #include "inquiry_detail.hpp"
-#include "zendral_model/entity_json.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
-#include "zendral_engine/cmd/properties/props.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "zendral_model/entity_json.hpp"
 
 namespace zendral_engine::cmd::inquiry {
 

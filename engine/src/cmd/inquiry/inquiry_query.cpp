@@ -9,11 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/edit/selecttools.hpp"
 #include "inquiry_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
-#include "zendral_engine/cmd/edit/selecttools.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/select/select.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/text/unicode_lower.hpp"

@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/inquiry/report.hpp"
 #include "inquiry_detail.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
-#include "zendral_engine/cmd/inquiry/report.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_model/entity.hpp"

@@ -1,6 +1,6 @@
 // The measuring commands: radius.measure, angle.measure and measuregeom,
 // which passes its request on to the distance, radius, angle or area one.
-#include "zendral_engine/cmd/inquiry/measuregeom.hpp"
+#include "cmd/inquiry/measuregeom.hpp"
 
 #include <cmath>
 #include <optional>
@@ -13,8 +13,8 @@
 #include "inquiry_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_geom/intersect.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/entity.hpp"

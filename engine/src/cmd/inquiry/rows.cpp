@@ -2,14 +2,14 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
-#include "zendral_engine/cmd/inquiry/cal.hpp"
-#include "zendral_engine/cmd/inquiry/count.hpp"
-#include "zendral_engine/cmd/inquiry/find.hpp"
+#include "cmd/inquiry/cal.hpp"
+#include "cmd/inquiry/count.hpp"
+#include "cmd/inquiry/find.hpp"
+#include "cmd/inquiry/measuregeom.hpp"
+#include "cmd/inquiry/report.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
 #include "zendral_engine/cmd/inquiry/measure.hpp"
-#include "zendral_engine/cmd/inquiry/measuregeom.hpp"
 #include "zendral_engine/cmd/inquiry/regions.hpp"
-#include "zendral_engine/cmd/inquiry/report.hpp"
 
 namespace zendral_engine::rows {
 

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/inquiry/report.hpp"
 #include "zendral_color/color.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
-#include "zendral_engine/cmd/inquiry/report.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_model/drawing.hpp"

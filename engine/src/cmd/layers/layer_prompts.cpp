@@ -1,5 +1,5 @@
 // The typed LAYER command: option prompts turned into runner calls.
-#include "zendral_engine/cmd/layers/layer_prompts.hpp"
+#include "cmd/layers/layer_prompts.hpp"
 
 #include <array>
 #include <charconv>
@@ -14,8 +14,8 @@
 
 #include "../machine_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/layers/layer.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
+#include "zendral_engine/cmd/layers/layer.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"

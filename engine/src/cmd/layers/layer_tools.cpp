@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

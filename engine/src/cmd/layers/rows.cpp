@@ -2,12 +2,12 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "cmd/layers/layer_prompts.hpp"
+#include "cmd/layout/layout_manage.hpp"
+#include "cmd/properties/props.hpp"
 #include "zendral_engine/cmd/blocks/block_define.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
-#include "zendral_engine/cmd/layers/layer_prompts.hpp"
-#include "zendral_engine/cmd/layout/layout_manage.hpp"
-#include "zendral_engine/cmd/properties/props.hpp"
 
 namespace zendral_engine::rows {
 

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/layout/layout_lookup.hpp"
+#include "cmd/layout/layout_lookup.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 // The layout operations: new, copy, delete, rename, list and the `layout`
 // dispatch, with the name rules they share.
-#include "zendral_engine/cmd/layout/layout_manage.hpp"
+#include "cmd/layout/layout_manage.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -12,11 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/layout/layout_lookup.hpp"
+#include "cmd/layout/vp_place.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/layout/layout_lookup.hpp"
-#include "zendral_engine/cmd/layout/vp_place.hpp"
 #include "zendral_engine/command_table.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/layout/layout_polygon.hpp"
+#include "cmd/layout/layout_polygon.hpp"
 
 #include <cmath>
 #include <string>

@@ -1,6 +1,6 @@
 // The typed LAYOUT and layout.new commands: prompts turned into calls of the
 // layout operations.
-#include "zendral_engine/cmd/layout/layout_prompts.hpp"
+#include "cmd/layout/layout_prompts.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -13,9 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/layout/layout_lookup.hpp"
+#include "cmd/layout/layout_manage.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/layout/layout_lookup.hpp"
-#include "zendral_engine/cmd/layout/layout_manage.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session/session.hpp"

@@ -2,18 +2,18 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "cmd/layout/layout_manage.hpp"
+#include "cmd/layout/layout_prompts.hpp"
+#include "cmd/layout/vp_clip.hpp"
+#include "cmd/layout/vp_create.hpp"
+#include "cmd/layout/vp_layer.hpp"
+#include "cmd/layout/vp_props.hpp"
+#include "cmd/layout/vp_space.hpp"
+#include "cmd/modify/transform.hpp"
+#include "cmd/properties/rename.hpp"
 #include "zendral_engine/cmd/blocks/block_define.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
-#include "zendral_engine/cmd/layout/layout_manage.hpp"
-#include "zendral_engine/cmd/layout/layout_prompts.hpp"
-#include "zendral_engine/cmd/layout/vp_clip.hpp"
-#include "zendral_engine/cmd/layout/vp_create.hpp"
-#include "zendral_engine/cmd/layout/vp_layer.hpp"
-#include "zendral_engine/cmd/layout/vp_props.hpp"
-#include "zendral_engine/cmd/layout/vp_space.hpp"
-#include "zendral_engine/cmd/modify/transform.hpp"
-#include "zendral_engine/cmd/properties/rename.hpp"
 
 namespace zendral_engine::rows {
 

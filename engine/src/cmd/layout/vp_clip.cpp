@@ -2,7 +2,7 @@
 // clip a viewport and the rectangle it gives, the polygon of a "points"
 // argument, the boundary polyline, a new clipped viewport, and the viewport
 // under a sheet point.
-#include "zendral_engine/cmd/layout/vp_clip.hpp"
+#include "cmd/layout/vp_clip.hpp"
 
 #include <cmath>
 #include <limits>
@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/layout/vp_place.hpp"
+#include "cmd/layout/vp_props.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/layout/vp_place.hpp"
-#include "zendral_engine/cmd/layout/vp_props.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/basic.hpp"

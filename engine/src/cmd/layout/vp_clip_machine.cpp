@@ -11,12 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/curves.hpp"
+#include "cmd/layout/layout_polygon.hpp"
+#include "cmd/layout/vp_clip.hpp"
+#include "cmd/layout/vp_place.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/layout/layout_polygon.hpp"
-#include "zendral_engine/cmd/layout/vp_clip.hpp"
-#include "zendral_engine/cmd/layout/vp_place.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::layout::viewports {

@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/layout/layout_lookup.hpp"
+#include "cmd/layout/vp_clip.hpp"
+#include "cmd/layout/vp_place.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/layout/layout_lookup.hpp"
-#include "zendral_engine/cmd/layout/vp_clip.hpp"
-#include "zendral_engine/cmd/layout/vp_place.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/basic.hpp"

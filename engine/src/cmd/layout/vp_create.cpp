@@ -3,7 +3,7 @@
 // locked, and viewports clipped by an object or a typed polygon. Every
 // argument is checked before the first change, and each operation changes
 // the drawing whole or not at all.
-#include "zendral_engine/cmd/layout/vp_create.hpp"
+#include "cmd/layout/vp_create.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/layout/layout_lookup.hpp"
+#include "cmd/layout/vp_clip.hpp"
+#include "cmd/layout/vp_place.hpp"
+#include "cmd/view/vports.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/layout/layout_lookup.hpp"
-#include "zendral_engine/cmd/layout/vp_clip.hpp"
-#include "zendral_engine/cmd/layout/vp_place.hpp"
-#include "zendral_engine/cmd/view/vports.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"

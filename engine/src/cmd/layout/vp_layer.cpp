@@ -1,6 +1,6 @@
 // The typed VPLAYER command: option prompts turned into calls of the
 // "viewport.set", "layer.new" and "layer.set" runners.
-#include "zendral_engine/cmd/layout/vp_layer.hpp"
+#include "cmd/layout/vp_layer.hpp"
 
 #include <algorithm>
 #include <string>
@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/layers/layer_prompts.hpp"
+#include "cmd/layout/vp_clip.hpp"
+#include "cmd/layout/vp_props.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/layers/layer_prompts.hpp"
-#include "zendral_engine/cmd/layout/vp_clip.hpp"
-#include "zendral_engine/cmd/layout/vp_props.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

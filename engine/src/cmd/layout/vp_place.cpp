@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/layout/vp_place.hpp"
+#include "cmd/layout/vp_place.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/layout/vp_props.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/layout/vp_props.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_model/drawing.hpp"

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/layout/vp_props.hpp"
+#include "cmd/layout/vp_props.hpp"
 
 #include <algorithm>
 #include <charconv>

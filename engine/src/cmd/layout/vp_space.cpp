@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/layout/vp_space.hpp"
+#include "cmd/layout/vp_space.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/layout/vp_clip.hpp"
+#include "cmd/layout/vp_props.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/layout/vp_clip.hpp"
-#include "zendral_engine/cmd/layout/vp_props.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::layout {

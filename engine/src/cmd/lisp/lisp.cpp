@@ -1,6 +1,6 @@
 // APPLOAD and LISP: argument reading, the batch runs and their reports, and
 // the typed APPLOAD.
-#include "zendral_engine/cmd/lisp/lisp.hpp"
+#include "cmd/lisp/lisp.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -11,13 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lisp/drawing/json_bridge.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/session/interactive.hpp"
-#include "zendral_engine/lisp/drawing/json_bridge.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/lisp/files.hpp"
 #include "zendral_engine/lisp/print.hpp"
+#include "zendral_engine/session/interactive.hpp"
 #include "zendral_engine/session/lisp_state.hpp"
 
 namespace zendral_engine::cmd::lisp {

@@ -2,7 +2,7 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
-#include "zendral_engine/cmd/lisp/lisp.hpp"
+#include "cmd/lisp/lisp.hpp"
 
 namespace zendral_engine::rows {
 

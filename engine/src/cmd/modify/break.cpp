@@ -1,6 +1,6 @@
 // BREAK and BREAKATPOINT: where the two points lie on the object, the pieces
 // left on either side, and the typed BREAK that picks the object first.
-#include "zendral_engine/cmd/modify/break.hpp"
+#include "cmd/modify/break.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
-#include "zendral_engine/input/args.hpp"
+#include "cmd/draw/curve_params.hpp"
+#include "cmd/draw/curves.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/assoc/assoc.hpp"
-#include "zendral_engine/cmd/draw/curve_params.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::modify {

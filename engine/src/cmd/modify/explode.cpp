@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/modify/explode.hpp"
+#include "cmd/modify/explode.hpp"
 
 #include "zendral_model/anno_scale.hpp"
 
@@ -11,13 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/input/args.hpp"
+#include "cmd/annotate/tolerance.hpp"
+#include "cmd/draw/curves.hpp"
+#include "cmd/draw/mline.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/assoc/assoc.hpp"
-#include "zendral_engine/cmd/annotate/tolerance.hpp"
 #include "zendral_engine/cmd/arrays/core.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/draw/mline.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_fonts/mtext_codes.hpp"
 #include "zendral_geom/curve.hpp"

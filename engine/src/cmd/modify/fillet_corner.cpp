@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cmd/draw/curves.hpp"
+#include "cmd/modify/fillet.hpp"
+#include "cmd/modify/fillet_curves.hpp"
+#include "cmd/modify/fillet_pline.hpp"
 #include "tilted_plane.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/fillet.hpp"
-#include "zendral_engine/cmd/modify/fillet_curves.hpp"
-#include "zendral_engine/cmd/modify/fillet_pline.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/intersect.hpp"
 

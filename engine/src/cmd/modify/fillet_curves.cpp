@@ -2,18 +2,18 @@
 // through the tangent-circle construction of circles and infinite lines, any
 // pair with an ellipse or a spline through the numeric solver; then both
 // objects cut back to the tangent points and the arc that joins them.
-#include "zendral_engine/cmd/modify/fillet_curves.hpp"
+#include "cmd/modify/fillet_curves.hpp"
 
 #include <cmath>
 #include <utility>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/draw/curve_edits.hpp"
+#include "cmd/draw/curves.hpp"
+#include "cmd/draw/tangent.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "tilted_plane.hpp"
 #include "zendral_base/overloaded.hpp"
-#include "zendral_engine/cmd/draw/curve_edits.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/draw/tangent.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/intersect.hpp"
 

@@ -5,13 +5,13 @@
 #include <optional>
 #include <variant>
 
+#include "cmd/modify/fillet.hpp"
+#include "cmd/modify/fillet_pline.hpp"
 #include "zendral_base/overloaded.hpp"
-#include "zendral_model/handle.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/modify/fillet.hpp"
-#include "zendral_engine/cmd/modify/fillet_pline.hpp"
 #include "zendral_engine/session/error.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "zendral_model/handle.hpp"
 
 namespace zendral_engine::cmd::modify::detail {
 

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/modify/fillet.hpp"
 #include "fillet_detail.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/modify/fillet.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::modify {

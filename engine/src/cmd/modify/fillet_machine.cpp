@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "cmd/draw/curves.hpp"
+#include "cmd/modify/fillet.hpp"
+#include "cmd/modify/trim_mode.hpp"
 #include "zendral_base/overloaded.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/fillet.hpp"
-#include "zendral_engine/cmd/modify/trim_mode.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 
 #include "fillet_detail.hpp"
 

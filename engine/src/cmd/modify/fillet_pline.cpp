@@ -1,17 +1,17 @@
 // Fillet and chamfer of polyline corners: two segments of one polyline, an end
 // segment with a line, and every corner of a polyline at once.
-#include "zendral_engine/cmd/modify/fillet_pline.hpp"
+#include "cmd/modify/fillet_pline.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/draw/curves.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "tilted_plane.hpp"
 #include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/intersect.hpp"
 

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/modify/gripcmds.hpp"
+#include "cmd/modify/gripcmds.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,12 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/input/args.hpp"
+#include "cmd/draw/curves.hpp"
+#include "cmd/modify/transform.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/assoc/assoc.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
-#include "zendral_engine/cmd/modify/transform.hpp"
 #include "zendral_engine/grips/grips.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_plane.hpp"
 

@@ -7,13 +7,13 @@
 
 #include "../all_or_nothing.hpp"
 #include "../machine_detail.hpp"
+#include "cmd/draw/curves.hpp"
+#include "cmd/modify/gripcmds.hpp"
+#include "cmd/modify/transform.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/assoc/assoc.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/gripcmds.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
-#include "zendral_engine/cmd/modify/transform.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_plane.hpp"
 
 namespace zendral_engine::cmd::griphot {

@@ -1,7 +1,7 @@
 // JOIN: chaining pieces end to end, and the three joins built on that: the
 // new polyline of lines, arcs and polylines, the merged arcs of one ellipse,
 // and the spline through everything else.
-#include "zendral_engine/cmd/modify/join.hpp"
+#include "cmd/modify/join.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +16,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/draw/curves.hpp"
+#include "cmd/modify/select_then.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "join_chain.hpp"
 #include "zendral_engine/assoc/assoc.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/select_then.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 

@@ -6,13 +6,13 @@
 #include <variant>
 
 #include "../machine_detail.hpp"
+#include "cmd/modify/explode.hpp"
+#include "cmd/modify/join.hpp"
+#include "cmd/modify/select_then.hpp"
+#include "cmd/modify/transform.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/modify/explode.hpp"
-#include "zendral_engine/cmd/modify/join.hpp"
-#include "zendral_engine/cmd/modify/select_then.hpp"
-#include "zendral_engine/cmd/modify/transform.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::modify {
 

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/curves.hpp"
+#include "cmd/modify/transform.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/transform.hpp"
 #include "zendral_engine/session/finite.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_plane.hpp"

@@ -11,13 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/curves.hpp"
+#include "cmd/modify/offset.hpp"
 #include "tilted_plane.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/offset.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_engine/select/select.hpp"
 #include "zendral_engine/session/session.hpp"
-#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::cmd::modify {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "zendral_engine/cmd/modify/offset.hpp"
+#include "cmd/modify/offset.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/intersect.hpp"
 #include "zendral_geom/spline.hpp"

@@ -2,19 +2,19 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
-#include "zendral_engine/cmd/blocks/dyngrip.hpp"
-#include "zendral_engine/cmd/layout/layout_manage.hpp"
-#include "zendral_engine/cmd/modify/break.hpp"
-#include "zendral_engine/cmd/modify/explode.hpp"
-#include "zendral_engine/cmd/modify/fillet.hpp"
-#include "zendral_engine/cmd/modify/gripcmds.hpp"
+#include "cmd/blocks/dyngrip.hpp"
+#include "cmd/layout/layout_manage.hpp"
+#include "cmd/modify/break.hpp"
+#include "cmd/modify/explode.hpp"
+#include "cmd/modify/fillet.hpp"
+#include "cmd/modify/gripcmds.hpp"
+#include "cmd/modify/join.hpp"
+#include "cmd/modify/offset.hpp"
+#include "cmd/modify/select_then.hpp"
+#include "cmd/modify/stretch.hpp"
+#include "cmd/modify/transform.hpp"
+#include "cmd/modify/trimextend.hpp"
 #include "zendral_engine/cmd/modify/griphot.hpp"
-#include "zendral_engine/cmd/modify/join.hpp"
-#include "zendral_engine/cmd/modify/offset.hpp"
-#include "zendral_engine/cmd/modify/select_then.hpp"
-#include "zendral_engine/cmd/modify/stretch.hpp"
-#include "zendral_engine/cmd/modify/transform.hpp"
-#include "zendral_engine/cmd/modify/trimextend.hpp"
 
 namespace zendral_engine::rows {
 

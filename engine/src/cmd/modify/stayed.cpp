@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/modify/transform.hpp"
+#include "cmd/modify/transform.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::modify {

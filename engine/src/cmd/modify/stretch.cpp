@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/modify/stretch.hpp"
+#include "cmd/modify/stretch.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,11 @@
 
 #include "../all_or_nothing.hpp"
 #include "../machine_detail.hpp"
+#include "cmd/draw/curves.hpp"
+#include "cmd/modify/select_then.hpp"
+#include "cmd/modify/transform.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/select_then.hpp"
-#include "zendral_engine/cmd/modify/transform.hpp"
 #include "zendral_engine/select/select.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/curve.hpp"

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/modify/trim_mode.hpp"
+#include "cmd/modify/trim_mode.hpp"
 
 #include "zendral_engine/session/session.hpp"
 

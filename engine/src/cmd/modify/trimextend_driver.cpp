@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/modify/trimextend.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/modify/trimextend.hpp"
 #include "zendral_engine/select/select.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/bounds.hpp"

@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "cmd/draw/curve_edits.hpp"
+#include "cmd/draw/curve_params.hpp"
+#include "cmd/draw/curves.hpp"
+#include "cmd/modify/trimextend.hpp"
 #include "tilted_plane.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_engine/assoc/assoc.hpp"
-#include "zendral_engine/cmd/draw/curve_edits.hpp"
-#include "zendral_engine/cmd/draw/curve_params.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/trimextend.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/snap/snap.hpp"
 #include "zendral_geom/intersect.hpp"

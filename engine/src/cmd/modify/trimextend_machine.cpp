@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "cmd/draw/curves.hpp"
+#include "cmd/modify/trimextend.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/trimextend.hpp"
 #include "zendral_engine/session/interactive.hpp"
 #include "zendral_engine/session/session.hpp"
 

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/objectedit/align.hpp"
+#include "cmd/objectedit/align.hpp"
 
 #include <cctype>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../machine_detail.hpp"
+#include "cmd/modify/transform.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/modify/transform.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::objectedit {

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/objectedit/blend.hpp"
+#include "cmd/objectedit/blend.hpp"
 
 #include <cctype>
 #include <string_view>
@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../machine_detail.hpp"
+#include "cmd/draw/curves.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/spline.hpp"
 

@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
 
 #include <string>
 #include <utility>

@@ -1,6 +1,6 @@
 // LENGTHEN's kernel: where each kind's moving end goes for each mode, what
 // the length of an object is, and the JSON runner over both.
-#include "zendral_engine/cmd/objectedit/lengthen.hpp"
+#include "cmd/objectedit/lengthen.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/input/args.hpp"
+#include "cmd/draw/curves.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/spline.hpp"

@@ -9,11 +9,11 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
-#include "zendral_engine/cmd/objectedit/lengthen.hpp"
-#include "zendral_engine/session/session.hpp"
+#include "cmd/draw/curves.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
+#include "cmd/objectedit/lengthen.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::objectedit {
 

@@ -11,13 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/curves.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/cmd/objectedit/pedit.hpp"
-#include "zendral_engine/cmd/objectedit/pedit_machine.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::objectedit {

@@ -1,8 +1,20 @@
-// The state machine of the typed PEDIT, shared by its main menu
-// (pedit_machine.cpp) and its vertex editor (pedit_vertex/vertex_editor.cpp).
+// PEDIT typed at the command line: pick one polyline (or a line or an arc,
+// which it offers to turn into one), then choose options until Enter. The
+// options edit through the same kernel as the JSON form (`pedit_apply`,
+// `pedit_join`); the command's own Undo steps back one change at a time, and
+// the whole command is one undo step of the drawing.
+//
+//   pedit   Select polyline or [Multiple]: (pick)
+//   Enter an option [Close/Join/Width/Edit vertex/Fit/Spline/Decurve/Ltype gen/Reverse/Undo]: j
+//   Select objects: (lines and arcs) Enter
+//   3 segments added to polyline
+//
+// Its state machine is shared by its main menu (pedit_machine.cpp) and its
+// vertex editor (pedit_vertex/vertex_editor.cpp).
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,8 +23,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/cmd/machines.hpp"
-#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/session/interactive.hpp"
 #include "zendral_engine/session/prompt.hpp"
 #include "zendral_geom/curve.hpp"
@@ -21,6 +33,9 @@
 #include "zendral_model/handle.hpp"
 
 namespace zendral_engine::cmd::objectedit {
+
+// The starter of the `pedit` row: a new machine at its first question.
+EngineResult<std::unique_ptr<Interactive>> start_pedit(const Session& session);
 
 // Which question the machine asks. The first five are the main menu's, the
 // rest the vertex editor's.

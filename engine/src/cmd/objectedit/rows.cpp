@@ -2,16 +2,16 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
-#include "zendral_engine/cmd/objectedit/align.hpp"
-#include "zendral_engine/cmd/objectedit/blend.hpp"
-#include "zendral_engine/cmd/objectedit/lengthen.hpp"
-#include "zendral_engine/cmd/objectedit/ncopy.hpp"
+#include "cmd/objectedit/align.hpp"
+#include "cmd/objectedit/blend.hpp"
+#include "cmd/objectedit/lengthen.hpp"
+#include "cmd/objectedit/ncopy.hpp"
+#include "cmd/objectedit/pedit_machine.hpp"
+#include "cmd/objectedit/selop.hpp"
+#include "cmd/objectedit/splinedit.hpp"
+#include "cmd/objectedit/splinedit_machine.hpp"
+#include "cmd/objectedit/textedit.hpp"
 #include "zendral_engine/cmd/objectedit/pedit.hpp"
-#include "zendral_engine/cmd/objectedit/pedit_machine.hpp"
-#include "zendral_engine/cmd/objectedit/selop.hpp"
-#include "zendral_engine/cmd/objectedit/splinedit.hpp"
-#include "zendral_engine/cmd/objectedit/splinedit_machine.hpp"
-#include "zendral_engine/cmd/objectedit/textedit.hpp"
 
 namespace zendral_engine::rows {
 

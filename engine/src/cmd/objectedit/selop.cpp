@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/objectedit/selop.hpp"
+#include "cmd/objectedit/selop.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/curves.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

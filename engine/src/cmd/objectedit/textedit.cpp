@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/objectedit/textedit.hpp"
+#include "cmd/objectedit/textedit.hpp"
 
 #include <string>
 #include <utility>
@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/curves.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::objectedit {

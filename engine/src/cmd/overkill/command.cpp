@@ -1,5 +1,5 @@
 // OVERKILL's JSON runner, its report text and its typed machine.
-#include "zendral_engine/cmd/overkill/command.hpp"
+#include "cmd/overkill/command.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::overkill {
 

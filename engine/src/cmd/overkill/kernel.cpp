@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/overkill/overkill.hpp"
 #include "work.hpp"
-#include "zendral_engine/cmd/overkill/overkill.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity_json.hpp"

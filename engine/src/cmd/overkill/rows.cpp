@@ -2,7 +2,7 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
-#include "zendral_engine/cmd/overkill/command.hpp"
+#include "cmd/overkill/command.hpp"
 
 namespace zendral_engine::rows {
 

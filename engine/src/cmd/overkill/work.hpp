@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zendral_engine/cmd/overkill/overkill.hpp"
+#include "cmd/overkill/overkill.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/store.hpp"
 

@@ -1,7 +1,7 @@
 // The typed -PLOT. The answers change a copy of the sheet's page setup; the
 // last one turns it into PLOT's arguments the way the Plot window does and
 // runs PLOT, so a typed plot and one from the window make the same file.
-#include "zendral_engine/cmd/plot/dash_plot.hpp"
+#include "cmd/plot/dash_plot.hpp"
 
 #include <cctype>
 #include <cmath>
@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/layout/vp_props.hpp"
 #include "zendral_base/json_number.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/layout/vp_props.hpp"
 #include "zendral_engine/cmd/plot/plot.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
 #include "zendral_engine/session/doc_state.hpp"

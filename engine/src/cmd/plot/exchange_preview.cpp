@@ -1,7 +1,7 @@
 // PREVIEW: the sheet of a space drawn as a PNG image. The page setup is a
 // private copy and the display list is built for this call only, so nothing
 // of the drawing, its layouts or the session changes.
-#include "zendral_engine/cmd/plot/exchange_preview.hpp"
+#include "cmd/plot/exchange_preview.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/layout/layout_lookup.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/cmd/layout/layout_lookup.hpp"
 #include "zendral_engine/cmd/plot/plot.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"

@@ -1,7 +1,7 @@
 // PAGESETUP: a layout's page setup worked on as a copy, from the device step
 // through every setting key, and stored only when the whole call succeeded
 // and something differs.
-#include "zendral_engine/cmd/plot/page_setup.hpp"
+#include "cmd/plot/page_setup.hpp"
 
 #include <array>
 #include <charconv>
@@ -13,12 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/layout/layout_lookup.hpp"
+#include "cmd/layout/layout_manage.hpp"
+#include "cmd/layout/vp_props.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/layout/layout_lookup.hpp"
-#include "zendral_engine/cmd/layout/layout_manage.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
-#include "zendral_engine/cmd/layout/vp_props.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"

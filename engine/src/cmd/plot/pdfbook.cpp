@@ -1,6 +1,6 @@
 // PDFBOOK: the frame search and grouping, the names and files of the books,
 // and one `plot` run through the session per book.
-#include "zendral_engine/cmd/plot/pdfbook.hpp"
+#include "cmd/plot/pdfbook.hpp"
 
 #include <sys/stat.h>
 
@@ -15,10 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/plot/publish.hpp"
-#include "zendral_engine/session/doc_state.hpp"
+#include "cmd/plot/publish.hpp"
 #include "zendral_engine/cmd/file/file_hooks.hpp"
+#include "zendral_engine/input/args.hpp"
+#include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/session/writes.hpp"
 #include "zendral_model/drawing.hpp"

@@ -1,5 +1,5 @@
 // PLOTWINDOW: two corners kept in the session as the Plot dialog's window.
-#include "zendral_engine/cmd/plot/plot_window.hpp"
+#include "cmd/plot/plot_window.hpp"
 
 #include <algorithm>
 #include <utility>

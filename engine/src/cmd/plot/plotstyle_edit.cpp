@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/plot/plotstyle.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/plot/plotstyle.hpp"
 #include "zendral_model/plot_style_file.hpp"
 
 namespace zendral_engine::cmd::layout::plotstyle {

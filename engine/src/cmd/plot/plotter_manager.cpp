@@ -1,6 +1,6 @@
 // The PLOTTERMANAGER runner: the seven actions on the plotter devices and the
 // edits that new and set apply.
-#include "zendral_engine/cmd/plot/plotter_manager.hpp"
+#include "cmd/plot/plotter_manager.hpp"
 
 #include <algorithm>
 #include <array>
@@ -11,11 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/plot/plotter_store.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/plot/plotter_store.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
+#include "zendral_engine/input/args.hpp"
 
 namespace zendral_engine::cmd::plotters {
 

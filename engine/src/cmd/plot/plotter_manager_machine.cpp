@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/plot/plotter_manager.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/plot/plotter_manager.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::plotters {
 

@@ -1,5 +1,5 @@
 // The plotter store on the "plotters" folder of the configuration directory.
-#include "zendral_engine/cmd/plot/plotter_store.hpp"
+#include "cmd/plot/plotter_store.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <system_error>
 
+#include "sysvars/config_dir.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/sysvars/config_dir.hpp"
 #include "zendral_model/plotter.hpp"
 
 namespace zendral_engine::cmd::plotters {

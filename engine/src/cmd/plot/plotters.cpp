@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/plot/plotter_store.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/plot/plotter_store.hpp"
 #include "zendral_engine/text/unicode_lower.hpp"
 #include "zendral_render/paper.hpp"
 

@@ -1,7 +1,7 @@
 // PUBLISH: the sheet list, the file of each sheet, and one plot per sheet,
 // all made from one snapshot of the drawing. The names of the files are cleaned here so that no
 // sheet name can lead a file out of the folder the caller chose.
-#include "zendral_engine/cmd/plot/publish.hpp"
+#include "cmd/plot/publish.hpp"
 
 #include <unicode/uchar.h>
 
@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/layout/layout_manage.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/layout/layout_manage.hpp"
 #include "zendral_engine/cmd/plot/plot.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/session/writes.hpp"

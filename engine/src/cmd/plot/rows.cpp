@@ -2,15 +2,15 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
-#include "zendral_engine/cmd/plot/dash_plot.hpp"
-#include "zendral_engine/cmd/plot/exchange_preview.hpp"
-#include "zendral_engine/cmd/plot/page_setup.hpp"
-#include "zendral_engine/cmd/plot/pdfbook.hpp"
+#include "cmd/plot/dash_plot.hpp"
+#include "cmd/plot/exchange_preview.hpp"
+#include "cmd/plot/page_setup.hpp"
+#include "cmd/plot/pdfbook.hpp"
+#include "cmd/plot/plot_window.hpp"
+#include "cmd/plot/plotstyle.hpp"
+#include "cmd/plot/plotter_manager.hpp"
+#include "cmd/plot/publish.hpp"
 #include "zendral_engine/cmd/plot/plot.hpp"
-#include "zendral_engine/cmd/plot/plot_window.hpp"
-#include "zendral_engine/cmd/plot/plotstyle.hpp"
-#include "zendral_engine/cmd/plot/plotter_manager.hpp"
-#include "zendral_engine/cmd/plot/publish.hpp"
 
 namespace zendral_engine::rows {
 

@@ -2,7 +2,7 @@
 // the last one sets them all through UNITS (and the angle base and direction
 // beside it), so a cancelled dialogue changes nothing and a finished one is a
 // single undo step.
-#include "zendral_engine/cmd/properties/dash_units.hpp"
+#include "cmd/properties/dash_units.hpp"
 
 #include <array>
 #include <charconv>
@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/properties/props.hpp"
+#include "cmd/properties/props.hpp"
 #include "zendral_engine/input/units.hpp"
 #include "zendral_engine/session/interactive.hpp"
 #include "zendral_engine/session/prompt.hpp"

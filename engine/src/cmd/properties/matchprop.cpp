@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/properties/matchprop.hpp"
+#include "cmd/properties/matchprop.hpp"
 
 #include <cmath>
 #include <string>

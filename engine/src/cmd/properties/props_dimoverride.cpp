@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../machine_detail.hpp"
+#include "cmd/properties/props_dimstyle.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/properties/props_dimstyle.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/drawing.hpp"

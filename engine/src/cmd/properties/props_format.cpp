@@ -10,11 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/properties/props.hpp"
 #include "props_colour.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/properties/props.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::props {

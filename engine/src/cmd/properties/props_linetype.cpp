@@ -1,6 +1,6 @@
 // LINETYPE from JSON (library loads and the current linetype) and the typed
 // -LINETYPE.
-#include "zendral_engine/cmd/properties/props_linetype.hpp"
+#include "cmd/properties/props_linetype.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -5,11 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/properties/props_linetype.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/layers/layer.hpp"
-#include "zendral_engine/cmd/properties/props_linetype.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
+#include "zendral_engine/cmd/layers/layer.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/library_files.hpp"

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/properties/props.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/properties/props.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_model/anno_scale.hpp"

@@ -18,13 +18,13 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/draw/mtext.hpp"
+#include "cmd/properties/props.hpp"
 #include "props_colour.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
-#include "zendral_engine/cmd/draw/mtext.hpp"
-#include "zendral_engine/cmd/properties/props.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_model/library.hpp"

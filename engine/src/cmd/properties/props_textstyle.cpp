@@ -11,10 +11,10 @@
 
 #include "../all_or_nothing.hpp"
 #include "../props_names.hpp"
+#include "cmd/properties/props_styles.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
-#include "zendral_engine/cmd/properties/props_styles.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_fonts/shaped.hpp"
 #include "zendral_model/drawing.hpp"

@@ -1,6 +1,6 @@
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/properties/props.hpp"
+#include "cmd/properties/props.hpp"
 
 namespace zendral_engine::cmd::props {
 

@@ -15,10 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/properties/props_dimstyle.hpp"
+#include "cmd/properties/rename.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
-#include "zendral_engine/cmd/properties/props_dimstyle.hpp"
-#include "zendral_engine/cmd/properties/rename.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"

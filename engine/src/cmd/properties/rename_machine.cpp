@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/properties/rename.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/properties/rename.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

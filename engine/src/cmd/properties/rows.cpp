@@ -2,16 +2,16 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "cmd/layout/layout_manage.hpp"
+#include "cmd/properties/dash_units.hpp"
+#include "cmd/properties/matchprop.hpp"
+#include "cmd/properties/props.hpp"
+#include "cmd/properties/props_dimstyle.hpp"
+#include "cmd/properties/props_linetype.hpp"
+#include "cmd/properties/props_styles.hpp"
+#include "cmd/properties/rename.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
-#include "zendral_engine/cmd/layout/layout_manage.hpp"
-#include "zendral_engine/cmd/properties/dash_units.hpp"
-#include "zendral_engine/cmd/properties/matchprop.hpp"
-#include "zendral_engine/cmd/properties/props.hpp"
-#include "zendral_engine/cmd/properties/props_dimstyle.hpp"
-#include "zendral_engine/cmd/properties/props_linetype.hpp"
-#include "zendral_engine/cmd/properties/props_styles.hpp"
-#include "zendral_engine/cmd/properties/rename.hpp"
 
 namespace zendral_engine::rows {
 

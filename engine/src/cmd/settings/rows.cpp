@@ -2,9 +2,9 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "cmd/settings/settings.hpp"
+#include "cmd/settings/settings_iso.hpp"
 #include "zendral_engine/cmd/settings/options.hpp"
-#include "zendral_engine/cmd/settings/settings.hpp"
-#include "zendral_engine/cmd/settings/settings_iso.hpp"
 
 namespace zendral_engine::rows {
 

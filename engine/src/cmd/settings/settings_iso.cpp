@@ -1,17 +1,17 @@
-#include "zendral_engine/cmd/settings/settings_iso.hpp"
+#include "cmd/settings/settings_iso.hpp"
 
 #include <cmath>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/draw.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/draw/draw.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/snap/snap_iso.hpp"
-#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::cmd::settings::iso {
 

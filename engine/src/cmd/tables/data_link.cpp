@@ -1,6 +1,6 @@
 // DATALINK and DATALINKUPDATE: the linked file read and split into records,
 // and the table rewritten from them through the shared table edit.
-#include "zendral_engine/cmd/tables/data_link.hpp"
+#include "cmd/tables/data_link.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/tables/table_edit.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/machines.hpp"
-#include "zendral_engine/cmd/tables/table_edit.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"

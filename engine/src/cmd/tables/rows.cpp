@@ -2,13 +2,13 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
-#include "zendral_engine/cmd/tables/data_link.hpp"
-#include "zendral_engine/cmd/tables/table_breaks.hpp"
-#include "zendral_engine/cmd/tables/table_cells.hpp"
-#include "zendral_engine/cmd/tables/table_commands.hpp"
-#include "zendral_engine/cmd/tables/table_export.hpp"
-#include "zendral_engine/cmd/tables/table_grid.hpp"
-#include "zendral_engine/cmd/tables/table_recalc.hpp"
+#include "cmd/tables/data_link.hpp"
+#include "cmd/tables/table_breaks.hpp"
+#include "cmd/tables/table_cells.hpp"
+#include "cmd/tables/table_commands.hpp"
+#include "cmd/tables/table_export.hpp"
+#include "cmd/tables/table_grid.hpp"
+#include "cmd/tables/table_recalc.hpp"
 
 namespace zendral_engine::rows {
 

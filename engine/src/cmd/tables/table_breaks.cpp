@@ -1,6 +1,6 @@
 // TABLE.BREAK: break settings read from JSON, applied to a table through the
 // shared table edit, and the typed TABLEBREAK.
-#include "zendral_engine/cmd/tables/table_breaks.hpp"
+#include "cmd/tables/table_breaks.hpp"
 
 #include <cmath>
 #include <string>
@@ -8,13 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/tables/table_cells.hpp"
+#include "cmd/tables/table_edit.hpp"
 #include "zendral_base/json_text.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/tables/table_cells.hpp"
-#include "zendral_engine/cmd/tables/table_edit.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/table.hpp"
 #include "zendral_model/table_geometry.hpp"

@@ -12,12 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/tables/table_cells.hpp"
+#include "cmd/tables/table_commands.hpp"
+#include "cmd/tables/table_edit.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/tables/formula.hpp"
-#include "zendral_engine/cmd/tables/table_cells.hpp"
-#include "zendral_engine/cmd/tables/table_commands.hpp"
-#include "zendral_engine/cmd/tables/table_edit.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"

@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../machine_detail.hpp"
+#include "cmd/tables/table_cells.hpp"
+#include "cmd/tables/table_edit.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/tables/table_cells.hpp"
-#include "zendral_engine/cmd/tables/table_edit.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/table_style.hpp"

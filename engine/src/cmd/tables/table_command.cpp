@@ -11,14 +11,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/tables/table.hpp"
+#include "cmd/tables/table_commands.hpp"
+#include "cmd/tables/table_edit.hpp"
 #include "zendral_base/json_text.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/tables/table.hpp"
-#include "zendral_engine/cmd/tables/table_commands.hpp"
-#include "zendral_engine/cmd/tables/table_edit.hpp"
+#include "zendral_engine/input/units.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
-#include "zendral_engine/input/units.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/header.hpp"

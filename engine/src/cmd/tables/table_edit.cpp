@@ -1,7 +1,7 @@
 // The grid operations every table command shares: which table the arguments
 // or the selection name, the shape every edit starts from, cell addresses,
 // merged ranges as anchors, and the style of a new table.
-#include "zendral_engine/cmd/tables/table_edit.hpp"
+#include "cmd/tables/table_edit.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/tables/table_edit.hpp"
 #include "zendral_engine/cmd/tables/formula.hpp"
-#include "zendral_engine/cmd/tables/table_edit.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"

@@ -1,5 +1,5 @@
 // TABLEEXPORT: the CSV text of a table, its file, and the typed command.
-#include "zendral_engine/cmd/tables/table_export.hpp"
+#include "cmd/tables/table_export.hpp"
 
 #include <algorithm>
 #include <string>
@@ -9,14 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include "../csv_cell.hpp"
+#include "cmd/tables/table_breaks.hpp"
+#include "cmd/tables/table_edit.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/json_string.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/tables/table_breaks.hpp"
-#include "zendral_engine/cmd/tables/table_edit.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/doc_state.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"

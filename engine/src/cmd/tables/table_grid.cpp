@@ -1,6 +1,6 @@
 // Row and column insertion and deletion, merging and unmerging: change steps
 // handed to table::edit, each on the normalised copy of the table.
-#include "zendral_engine/cmd/tables/table_grid.hpp"
+#include "cmd/tables/table_grid.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/tables/table_edit.hpp"
 #include "zendral_engine/cmd/tables/formula.hpp"
-#include "zendral_engine/cmd/tables/table_edit.hpp"
 #include "zendral_model/entity/table.hpp"
 
 namespace zendral_engine::cmd::table {

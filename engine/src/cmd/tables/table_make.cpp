@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/tables/table.hpp"
+#include "cmd/tables/table.hpp"
 
 #include <algorithm>
 #include <cmath>

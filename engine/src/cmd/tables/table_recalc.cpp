@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/tables/table_recalc.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/tables/formula.hpp"
-#include "zendral_engine/cmd/tables/table_recalc.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"

@@ -1,5 +1,5 @@
 // AUDIT and RECOVER, their typed machines and their rows.
-#include "zendral_engine/cmd/upkeep/audit.hpp"
+#include "cmd/upkeep/audit.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -10,13 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "../file_detail.hpp"
+#include "audit/audit.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/tokenizer.hpp"
-#include "zendral_engine/audit/audit.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/cmd/file/file_hooks.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::audit {

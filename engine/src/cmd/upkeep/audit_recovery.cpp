@@ -1,7 +1,7 @@
 // DRAWINGRECOVERY over the autosave folder: listing the copies of dead
 // sessions, opening one as an unsaved drawing, discarding one.
-#include "zendral_engine/cmd/upkeep/audit_recovery.hpp"
-#include "zendral_engine/cmd/upkeep/audit.hpp"
+#include "cmd/upkeep/audit.hpp"
+#include "cmd/upkeep/audit_recovery.hpp"
 
 #include <algorithm>
 #include <string>
@@ -11,11 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../file_detail.hpp"
+#include "cmd/upkeep/audit.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/autosave/autosave.hpp"
-#include "zendral_engine/cmd/upkeep/audit.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::audit {

@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "session/result_message.hpp"
 #include "zendral_engine/cmd/upkeep/compare.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/interactive.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/anno_display.hpp"
 #include "zendral_model/extents.hpp"

@@ -2,9 +2,9 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "cmd/upkeep/audit.hpp"
+#include "cmd/upkeep/audit_recovery.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/cmd/upkeep/audit.hpp"
-#include "zendral_engine/cmd/upkeep/audit_recovery.hpp"
 #include "zendral_engine/cmd/upkeep/compare.hpp"
 
 namespace zendral_engine::rows {

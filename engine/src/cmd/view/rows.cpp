@@ -2,9 +2,9 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
-#include "zendral_engine/cmd/view/named_views.hpp"
-#include "zendral_engine/cmd/view/view.hpp"
-#include "zendral_engine/cmd/view/vports.hpp"
+#include "cmd/view/named_views.hpp"
+#include "cmd/view/view.hpp"
+#include "cmd/view/vports.hpp"
 
 namespace zendral_engine::rows {
 

@@ -7,12 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../props_names.hpp"
+#include "cmd/view/named_views.hpp"
+#include "cmd/view/view.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
-#include "zendral_engine/cmd/view/named_views.hpp"
-#include "zendral_engine/cmd/view/view.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::view::named_views {

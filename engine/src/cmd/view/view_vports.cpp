@@ -7,7 +7,7 @@
 
 #include "zendral_base/utf8.hpp"
 
-#include "zendral_engine/cmd/view/vports.hpp"
+#include "cmd/view/vports.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine {

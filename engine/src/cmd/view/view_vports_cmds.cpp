@@ -15,11 +15,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../props_names.hpp"
+#include "cmd/view/vports.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
-#include "zendral_engine/cmd/view/vports.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::view::vports {

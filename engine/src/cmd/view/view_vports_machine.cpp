@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/view/vports.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/view/vports.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::view::vports {

@@ -6,11 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/view/view.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/view/view.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/input/units.hpp"
-#include "zendral_engine/session/result_message.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/extents.hpp"
 

@@ -9,12 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../machine_detail.hpp"
+#include "cmd/view/view.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/machines.hpp"
-#include "zendral_engine/cmd/view/view.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::view {
 

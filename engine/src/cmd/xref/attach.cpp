@@ -6,13 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/blocks/blocks.hpp"
+#include "cmd/xref/machine.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/blocks/block_define.hpp"
-#include "zendral_engine/cmd/blocks/blocks.hpp"
 #include "zendral_engine/cmd/xref/load.hpp"
-#include "zendral_engine/cmd/xref/machine.hpp"
 #include "zendral_engine/cmd/xref/xref.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::xref {

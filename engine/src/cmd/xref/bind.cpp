@@ -1,7 +1,7 @@
 // Binding references: new names for the dependent symbols, table records
 // renamed or merged into the host's, and the reference block and the bound
 // blocks rebuilt to use the new names.
-#include "zendral_engine/cmd/xref/bind.hpp"
+#include "cmd/xref/bind.hpp"
 
 #include <algorithm>
 #include <cstdint>

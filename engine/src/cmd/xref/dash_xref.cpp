@@ -12,12 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/xref/bind.hpp"
+#include "cmd/xref/machine.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/xref/bind.hpp"
 #include "zendral_engine/cmd/xref/load.hpp"
-#include "zendral_engine/cmd/xref/machine.hpp"
 #include "zendral_engine/cmd/xref/xref.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::xref {

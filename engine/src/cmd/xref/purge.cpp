@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/xref/purge.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/xref/purge.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::purge {

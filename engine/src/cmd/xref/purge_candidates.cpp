@@ -9,11 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/properties/props_styles.hpp"
+#include "cmd/xref/purge.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
-#include "zendral_engine/cmd/properties/props_styles.hpp"
-#include "zendral_engine/cmd/xref/purge.hpp"
 #include "zendral_engine/session/prompt.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/dynblock.hpp"

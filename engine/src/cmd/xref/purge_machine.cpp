@@ -8,8 +8,8 @@
 //   Purge layer "Walls"? [Yes/No] <N>: Y
 //   Deleting layer "Walls".
 #include "../all_or_nothing.hpp"
+#include "cmd/xref/purge.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/xref/purge.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::purge {

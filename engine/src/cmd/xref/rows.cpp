@@ -2,7 +2,7 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
-#include "zendral_engine/cmd/xref/purge.hpp"
+#include "cmd/xref/purge.hpp"
 #include "zendral_engine/cmd/xref/xref.hpp"
 
 namespace zendral_engine::rows {

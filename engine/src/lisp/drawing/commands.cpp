@@ -1,4 +1,4 @@
-#include "zendral_engine/lisp/drawing/commands.hpp"
+#include "lisp/drawing/commands.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lisp/drawing/json_bridge.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/lisp/drawing/json_bridge.hpp"
 #include "zendral_engine/lisp/print.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"

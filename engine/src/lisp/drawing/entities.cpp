@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/edit/selecttools.hpp"
+#include "lisp/builtins.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/edit/selecttools.hpp"
 #include "zendral_engine/cmd/file/file_hooks.hpp"
-#include "zendral_engine/lisp/builtins.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"
 #include "zendral_model/drawing.hpp"

@@ -1,4 +1,4 @@
-#include "zendral_engine/lisp/drawing/json_bridge.hpp"
+#include "lisp/drawing/json_bridge.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "zendral_engine/lisp/drawing/selection.hpp"
+#include "lisp/drawing/selection.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +7,11 @@
 #include <optional>
 #include <utility>
 
+#include "cmd/edit/selecttools.hpp"
+#include "lisp/strings.hpp"
+#include "lisp/wcmatch.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/edit/selecttools.hpp"
 #include "zendral_engine/lisp/drawing/entities.hpp"
-#include "zendral_engine/lisp/strings.hpp"
-#include "zendral_engine/lisp/wcmatch.hpp"
 #include "zendral_engine/select/select.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/bounds.hpp"

@@ -1,4 +1,4 @@
-#include "zendral_engine/lisp/drawing/tables.hpp"
+#include "lisp/drawing/tables.hpp"
 
 #include <memory>
 #include <string>

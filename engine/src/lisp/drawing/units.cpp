@@ -1,4 +1,4 @@
-#include "zendral_engine/lisp/drawing/units.hpp"
+#include "lisp/drawing/units.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_engine/input/units.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"
-#include "zendral_engine/input/units.hpp"
 
 namespace zendral_engine::lisp::drawing {
 

@@ -3,7 +3,7 @@
 // current-scale shortcuts, ANNORESET, ANNOUPDATE), ANNOALLVISIBLE, their rows
 // in the command table, their undo steps, and failures that leave the
 // drawing as it was.
-#include "zendral_engine/cmd/annotate/annoscale.hpp"
+#include "cmd/annotate/annoscale.hpp"
 
 #include <limits>
 #include <memory>
@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/harness.hpp"
+#include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/sysvars/sysvars.hpp"
 #include "zendral_model/drawing.hpp"

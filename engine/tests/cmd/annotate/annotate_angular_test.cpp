@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/annotate/annotate_angular.hpp"
 #include "dim_fixture.hpp"
-#include "zendral_engine/cmd/annotate/annotate_angular.hpp"
 #include "zendral_render/dim_layout.hpp"
 
 namespace zendral_engine::dim_test {

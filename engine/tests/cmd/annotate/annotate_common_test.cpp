@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/annotate/annotate.hpp"
+#include "cmd/annotate/annotate_dimedit.hpp"
 #include "dim_fixture.hpp"
-#include "zendral_engine/cmd/annotate/annotate.hpp"
-#include "zendral_engine/cmd/annotate/annotate_dimedit.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_engine::dim_test {

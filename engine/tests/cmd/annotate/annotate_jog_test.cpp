@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/annotate/annotate_jog.hpp"
 #include "dim_fixture.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/annotate/annotate_jog.hpp"
 #include "zendral_render/dim_layout.hpp"
 
 namespace zendral_engine::dim_test {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "annotate_leader_fixture.hpp"
-#include "zendral_engine/cmd/annotate/annotate_leader.hpp"
+#include "cmd/annotate/annotate_leader.hpp"
 
 namespace zendral_engine::leader_test {
 namespace {

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/annotate/annotate_linear.hpp"
 #include "dim_fixture.hpp"
-#include "zendral_engine/cmd/annotate/annotate_linear.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_render/dim_layout.hpp"
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/annotate/annotate_radial.hpp"
 #include "dim_fixture.hpp"
-#include "zendral_engine/cmd/annotate/annotate_radial.hpp"
 
 namespace zendral_engine::dim_test {
 namespace {

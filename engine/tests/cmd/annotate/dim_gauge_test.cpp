@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/annotate/annotate_dimedit_cmds.hpp"
 #include "dim_fixture.hpp"
-#include "zendral_engine/cmd/annotate/annotate_dimedit_cmds.hpp"
 #include "zendral_render/dim_layout.hpp"
 
 namespace zendral_engine::dim_test {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/annotate/annotate_dimedit_cmds.hpp"
 #include "dim_fixture.hpp"
-#include "zendral_engine/cmd/annotate/annotate_dimedit_cmds.hpp"
 #include "zendral_model/entity_ops.hpp"
 #include "zendral_render/dim_layout.hpp"
 

@@ -1,7 +1,7 @@
 // MLEADERALIGN: where each option puts the landings (exact displacements),
 // what is collected and what is passed over, the argument errors and the
 // rule that a failing alignment changes nothing, and the typed machine.
-#include "zendral_engine/cmd/annotate/mleader_align.hpp"
+#include "cmd/annotate/mleader_align.hpp"
 
 #include <cmath>
 #include <limits>

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../block_fixture.hpp"
-#include "zendral_engine/cmd/annotate/mleader_collect.hpp"
+#include "cmd/annotate/mleader_collect.hpp"
 
 namespace mleader_collect_tests {
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/annotate/mleader_edit.hpp"
+#include "cmd/annotate/mleader_edit.hpp"
 
 namespace mleader_leaders_tests {
 

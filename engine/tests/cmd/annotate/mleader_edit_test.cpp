@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/annotate/mleader_edit.hpp"
+#include "cmd/annotate/mleader_edit.hpp"
 
 #include <gtest/gtest.h>
 

@@ -15,13 +15,13 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/annotate/tolerance.hpp"
+#include "cmd/annotate/tolerance.hpp"
 #include "zendral_fonts/place.hpp"
+#include "zendral_geom/vec.hpp"
 #include "zendral_model/entity/tolerance.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
 #include "zendral_render/tolerance.hpp"
-#include "zendral_geom/vec.hpp"
 
 namespace tolerance_explode_test {
 

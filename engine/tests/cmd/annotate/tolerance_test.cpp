@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/annotate/tolerance.hpp"
+#include "cmd/annotate/tolerance.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/tolerance.hpp"
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/arrays/array_cmd.hpp"
+#include "cmd/arrays/array_cmd.hpp"
 #include "zendral_engine/command_table.hpp"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
+#include "cmd/arrays/source_edit.hpp"
 #include "zendral_engine/cmd/arrays/core.hpp"
-#include "zendral_engine/cmd/arrays/source_edit.hpp"
 #include "zendral_model/block.hpp"
 
 namespace zendral_engine::array_source_test {

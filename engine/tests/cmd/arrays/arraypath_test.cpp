@@ -14,8 +14,8 @@
 
 #include "../../dxf_round_trip.hpp"
 #include "../../fillet_offset_fixture.hpp"
+#include "cmd/arrays/arraypath.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
-#include "zendral_engine/cmd/arrays/arraypath.hpp"
 #include "zendral_geom/spline.hpp"
 
 namespace {

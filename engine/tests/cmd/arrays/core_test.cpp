@@ -18,8 +18,8 @@
 
 #include "../../dxf_round_trip.hpp"
 #include "../../fillet_offset_fixture.hpp"
+#include "cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/arrays/core.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/input/units.hpp"
 #include "zendral_model/block.hpp"
 

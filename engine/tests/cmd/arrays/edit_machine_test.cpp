@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "array_source_fixture.hpp"
-#include "zendral_engine/cmd/arrays/edit_machine.hpp"
+#include "cmd/arrays/edit_machine.hpp"
 
 namespace {
 

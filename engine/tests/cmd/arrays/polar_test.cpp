@@ -14,7 +14,7 @@
 
 #include "../../dxf_round_trip.hpp"
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/arrays/polar.hpp"
+#include "cmd/arrays/polar.hpp"
 #include "zendral_model/array.hpp"
 
 namespace {

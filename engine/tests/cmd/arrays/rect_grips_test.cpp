@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zendral_engine/cmd/arrays/rect.hpp"
+#include "cmd/arrays/rect.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "../../dxf_round_trip.hpp"
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/arrays/rect.hpp"
+#include "cmd/arrays/rect.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace {

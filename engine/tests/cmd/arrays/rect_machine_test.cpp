@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/arrays/rect.hpp"
+#include "cmd/arrays/rect.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "array_source_fixture.hpp"
+#include "cmd/arrays/source_edit.hpp"
 #include "zendral_engine/cmd/arrays/edit.hpp"
-#include "zendral_engine/cmd/arrays/source_edit.hpp"
 
 namespace {
 

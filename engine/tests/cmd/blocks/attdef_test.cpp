@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../block_fixture.hpp"
-#include "zendral_engine/cmd/blocks/attdef.hpp"
+#include "cmd/blocks/attdef.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace {

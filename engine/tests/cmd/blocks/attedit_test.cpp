@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "attrib_fixture.hpp"
-#include "zendral_engine/cmd/blocks/attedit_cmds.hpp"
+#include "cmd/blocks/attedit_cmds.hpp"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "block_attribs_fixture.hpp"
+#include "cmd/blocks/blocks.hpp"
 #include "zendral_engine/cmd/blocks/attribs.hpp"
-#include "zendral_engine/cmd/blocks/blocks.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::attribs_test {

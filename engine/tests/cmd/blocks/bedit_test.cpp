@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "block_attribs_fixture.hpp"
-#include "zendral_engine/cmd/blocks/bedit.hpp"
-#include "zendral_engine/cmd/modify/explode.hpp"
+#include "cmd/blocks/bedit.hpp"
+#include "cmd/modify/explode.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"
 

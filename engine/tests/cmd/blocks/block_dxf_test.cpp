@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../../independent_audit.hpp"
+#include "cmd/blocks/blocks.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_engine/cmd/blocks/blocks.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_io/dxf_read.hpp"

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../../../model/tests/dynblock_fixture.hpp"
-#include "zendral_engine/cmd/blocks/dyngrip.hpp"
+#include "cmd/blocks/dyngrip.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"

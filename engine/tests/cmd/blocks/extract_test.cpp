@@ -12,7 +12,7 @@
 
 #include "../../write_targets.hpp"
 #include "attrib_fixture.hpp"
-#include "zendral_engine/cmd/blocks/extract.hpp"
+#include "cmd/blocks/extract.hpp"
 
 namespace {
 

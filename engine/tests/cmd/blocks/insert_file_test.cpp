@@ -16,10 +16,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../../file_test_io.hpp"
+#include "cmd/blocks/insert.hpp"
+#include "cmd/blocks/insert_file.hpp"
 #include "insert_fixture.hpp"
 #include "zendral_engine/cmd/blocks/block_define.hpp"
-#include "zendral_engine/cmd/blocks/insert.hpp"
-#include "zendral_engine/cmd/blocks/insert_file.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/blocks/blocks.hpp"
+#include "cmd/blocks/insert.hpp"
 #include "insert_fixture.hpp"
-#include "zendral_engine/cmd/blocks/blocks.hpp"
-#include "zendral_engine/cmd/blocks/insert.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cmd/blocks/insert.hpp"
 #include "insert_fixture.hpp"
-#include "zendral_engine/cmd/blocks/insert.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../block_fixture.hpp"
-#include "zendral_engine/cmd/blocks/refedit.hpp"
+#include "cmd/blocks/refedit.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/vec.hpp"
 

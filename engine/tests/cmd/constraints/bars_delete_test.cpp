@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cmd/constraints/bars.hpp"
 #include "constraint_sheet.hpp"
-#include "zendral_engine/cmd/constraints/bars.hpp"
 
 namespace constraint_bars_test {
 

@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/constraints/errors.hpp"
+#include "cmd/constraints/picks.hpp"
 #include "constraint_fixture.hpp"
 #include "zendral_constraints/errors.hpp"
-#include "zendral_engine/cmd/constraints/errors.hpp"
-#include "zendral_engine/cmd/constraints/picks.hpp"
 
 namespace constraint_picks_test {
 

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/constraints/dimensional.hpp"
+#include "cmd/constraints/summary.hpp"
 #include "constraint_fixture.hpp"
-#include "zendral_engine/cmd/constraints/dimensional.hpp"
-#include "zendral_engine/cmd/constraints/summary.hpp"
 
 namespace dimconstraint_test {
 

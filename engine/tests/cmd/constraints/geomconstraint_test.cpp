@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/constraints/geometric.hpp"
 #include "constraint_fixture.hpp"
-#include "zendral_engine/cmd/constraints/geometric.hpp"
 
 namespace geomconstraint_test {
 

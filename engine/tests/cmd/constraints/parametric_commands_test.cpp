@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "cmd/constraints/parameters.hpp"
 #include "constraint_sheet.hpp"
 #include "zendral_constraints/bar.hpp"
 #include "zendral_constraints/driver.hpp"
-#include "zendral_engine/cmd/constraints/parameters.hpp"
 
 namespace constraint_commands_test {
 

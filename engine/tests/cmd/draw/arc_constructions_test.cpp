@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "arc_test_util.hpp"
-#include "zendral_engine/cmd/draw/arc_constructions.hpp"
+#include "cmd/draw/arc_constructions.hpp"
 
 #include "../../engine_test_support.hpp"
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "arc_test_util.hpp"
-#include "zendral_engine/cmd/draw/arc.hpp"
+#include "cmd/draw/arc.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 

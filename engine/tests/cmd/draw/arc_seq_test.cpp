@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "arc_test_util.hpp"
-#include "zendral_engine/cmd/draw/arc_seq.hpp"
+#include "cmd/draw/arc_seq.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 

@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../../draw_fixture.hpp"
+#include "cmd/draw/center.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_engine/cmd/draw/center.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_io/dxf_read.hpp"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zendral_engine/cmd/draw/curve_params.hpp"
+#include "cmd/draw/curve_params.hpp"
 
 namespace {
 

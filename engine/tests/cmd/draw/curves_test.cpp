@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/draw/curves.hpp"
+#include "cmd/draw/curves.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 

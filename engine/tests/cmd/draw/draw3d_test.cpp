@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../draw_fixture.hpp"
-#include "zendral_engine/cmd/draw/draw3d.hpp"
+#include "cmd/draw/draw3d.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/helix.hpp"

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/draw/draw_line.hpp"
+#include "cmd/draw/draw_line.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/snap/snap.hpp"

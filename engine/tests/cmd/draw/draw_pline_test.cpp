@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/draw/draw_pline.hpp"
+#include "cmd/draw/draw_pline.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 

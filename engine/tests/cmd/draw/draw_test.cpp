@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/draw/draw.hpp"
-#include "zendral_engine/cmd/draw/pline_opts.hpp"
+#include "cmd/draw/draw.hpp"
+#include "cmd/draw/pline_opts.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../../draw_fixture.hpp"
+#include "cmd/draw/mline.hpp"
 #include "mline_fixture.hpp"
-#include "zendral_engine/cmd/draw/mline.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 

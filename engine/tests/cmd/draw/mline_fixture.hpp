@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zendral_engine/cmd/draw/mline.hpp"
+#include "cmd/draw/mline.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity.hpp"

@@ -13,9 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../../draw_fixture.hpp"
+#include "cmd/draw/mline.hpp"
 #include "mline_fixture.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_engine/cmd/draw/mline.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_io/dxf_read.hpp"

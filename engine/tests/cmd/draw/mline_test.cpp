@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../draw_fixture.hpp"
-#include "zendral_engine/cmd/draw/mline.hpp"
+#include "cmd/draw/mline.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 

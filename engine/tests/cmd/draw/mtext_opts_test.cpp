@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/draw/mtext_opts.hpp"
+#include "cmd/draw/mtext_opts.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_fonts/mtext_paragraphs.hpp"

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../../draw_fixture.hpp"
+#include "cmd/draw/mtext.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_engine/cmd/draw/mtext.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_fonts/mtext_paragraphs.hpp"

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_engine/cmd/draw/pline_opts.hpp"
+#include "cmd/draw/pline_opts.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../draw_fixture.hpp"
-#include "zendral_engine/cmd/draw/revcloud.hpp"
+#include "cmd/draw/revcloud.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"

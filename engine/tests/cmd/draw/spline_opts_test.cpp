@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../draw_fixture.hpp"
-#include "zendral_engine/cmd/draw/spline_opts.hpp"
+#include "cmd/draw/spline_opts.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 

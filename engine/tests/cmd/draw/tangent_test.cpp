@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zendral_engine/cmd/draw/tangent.hpp"
+#include "cmd/draw/tangent.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../draw_fixture.hpp"
-#include "zendral_engine/cmd/draw/text.hpp"
+#include "cmd/draw/text.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/vec.hpp"

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/draworder/draworder.hpp"
+#include "cmd/draworder/draworder.hpp"
 #include "zendral_model/entity/hatch.hpp"
 
 namespace draworder_test {

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "clipboard_fixture.hpp"
+#include "cmd/edit/edit.hpp"
 #include "zendral_engine/cmd/edit/clipboard.hpp"
-#include "zendral_engine/cmd/edit/edit.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/edit/edit.hpp"
+#include "cmd/edit/edit.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 

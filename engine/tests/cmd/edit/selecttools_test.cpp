@@ -13,7 +13,7 @@
 
 #include "../../file_test_io.hpp"
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/edit/selecttools.hpp"
+#include "cmd/edit/selecttools.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"

@@ -14,7 +14,7 @@
 
 #include "../../file_test_io.hpp"
 #include "../../write_targets.hpp"
-#include "zendral_engine/cmd/file/exchange_export.hpp"
+#include "cmd/file/exchange_export.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"

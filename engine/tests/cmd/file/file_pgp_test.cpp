@@ -2,7 +2,7 @@
 // ALIASEDIT and REINIT over the process-wide table, the round trip of a file
 // loaded, rewritten and reloaded, and hostile files refused without losing
 // the aliases already loaded.
-#include "zendral_engine/cmd/file/pgp.hpp"
+#include "cmd/file/pgp.hpp"
 
 #include <string>
 #include <vector>
@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/disk_file.hpp"
-#include "zendral_engine/session/aliases.hpp"
 #include "zendral_engine/harness.hpp"
+#include "zendral_engine/session/aliases.hpp"
 
 #include "../../file_test_io.hpp"
 

@@ -2,7 +2,7 @@
 // (JSON lines and Lisp lines included), stop at their first failing line
 // with that line's command undone, never nest, and refuse hostile files
 // before any line runs.
-#include "zendral_engine/cmd/file/script.hpp"
+#include "cmd/file/script.hpp"
 
 #include <sys/stat.h>
 
@@ -15,12 +15,12 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/disk_file.hpp"
-#include "zendral_model/entity/basic.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/lisp/print.hpp"
 #include "zendral_engine/session/lisp_state.hpp"
 #include "zendral_engine/session/services.hpp"
+#include "zendral_model/entity/basic.hpp"
 
 #include "../../file_test_io.hpp"
 

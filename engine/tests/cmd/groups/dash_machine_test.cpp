@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cmd/groups/dash.hpp"
 #include "group_lines_sheet.hpp"
-#include "zendral_engine/cmd/groups/dash.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/groups/pick.hpp"
+#include "cmd/groups/pick.hpp"
 #include "zendral_model/block.hpp"
 
 namespace zendral_engine::group_test {

@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../../session/session_probe.hpp"
+#include "cmd/groups/pick.hpp"
 #include "group_lines_sheet.hpp"
-#include "zendral_engine/cmd/groups/pick.hpp"
 
 namespace {
 // Its own namespace: the alias `pick` below must not meet another test's

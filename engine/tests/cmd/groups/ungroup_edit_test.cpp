@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/groups/groups.hpp"
+#include "cmd/groups/groups.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace {

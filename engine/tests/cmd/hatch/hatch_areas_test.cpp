@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/hatch/hatch_edit.hpp"
+#include "cmd/hatch/hatch_edit.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace {

@@ -15,8 +15,8 @@
 
 #include "../../file_test_io.hpp"
 #include "../../fillet_offset_fixture.hpp"
+#include "cmd/hatch/hatch_assoc.hpp"
 #include "zendral_engine/assoc/assoc.hpp"
-#include "zendral_engine/cmd/hatch/hatch_assoc.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/hatch/hatch_edit.hpp"
+#include "cmd/hatch/hatch_edit.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/vec.hpp"

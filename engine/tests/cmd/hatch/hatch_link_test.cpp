@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "../../fillet_offset_fixture.hpp"
+#include "cmd/hatch/hatch_assoc.hpp"
+#include "cmd/hatch/hatch_edit.hpp"
 #include "zendral_engine/cmd/hatch/hatch.hpp"
-#include "zendral_engine/cmd/hatch/hatch_assoc.hpp"
-#include "zendral_engine/cmd/hatch/hatch_edit.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/hatch/hatch_commands.hpp"
+#include "cmd/hatch/hatch_commands.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
 #include "zendral_engine/session/session.hpp"
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/hatch/hatch_pick.hpp"
+#include "cmd/hatch/hatch_pick.hpp"
 #include "zendral_model/entity/hatch.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/inquiry/cal.hpp"
+#include "cmd/inquiry/cal.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../error_text.hpp"
-#include "zendral_engine/cmd/inquiry/cal.hpp"
+#include "cmd/inquiry/cal.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/inquiry/count.hpp"
 #include "count_fixture.hpp"
 #include "inquiry_fixture.hpp"
-#include "zendral_engine/cmd/inquiry/count.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"

@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/inquiry/count.hpp"
 #include "count_fixture.hpp"
 #include "inquiry_fixture.hpp"
 #include "io_test_util.hpp"
-#include "zendral_engine/cmd/inquiry/count.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/mat.hpp"

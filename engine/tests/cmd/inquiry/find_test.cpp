@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/inquiry/find.hpp"
 #include "inquiry_fixture.hpp"
-#include "zendral_engine/cmd/inquiry/find.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"

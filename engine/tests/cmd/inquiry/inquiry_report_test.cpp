@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/inquiry/report.hpp"
 #include "inquiry_fixture.hpp"
-#include "zendral_engine/cmd/inquiry/report.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_json.hpp"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/inquiry/measuregeom.hpp"
 #include "inquiry_fixture.hpp"
-#include "zendral_engine/cmd/inquiry/measuregeom.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cmd/layers/layer_prompts.hpp"
 #include "zendral_engine/cmd/blocks/attribs.hpp"
-#include "zendral_engine/cmd/layers/layer_prompts.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/error.hpp"
 #include "zendral_engine/session/session.hpp"

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/layers/layer_prompts.hpp"
 #include "layer_cmd_fixture.hpp"
-#include "zendral_engine/cmd/layers/layer_prompts.hpp"
 
 namespace zendral_engine::layer_test {
 

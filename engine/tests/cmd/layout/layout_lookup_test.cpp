@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/layout/layout_lookup.hpp"
+#include "cmd/layout/layout_lookup.hpp"
 #include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"

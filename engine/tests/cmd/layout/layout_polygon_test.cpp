@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zendral_engine/cmd/layout/layout_polygon.hpp"
+#include "cmd/layout/layout_polygon.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/basic.hpp"

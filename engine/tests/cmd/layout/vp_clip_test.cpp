@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../../error_text.hpp"
+#include "cmd/layout/vp_clip.hpp"
 #include "vp_clip_fixture.hpp"
-#include "zendral_engine/cmd/layout/vp_clip.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"

@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "mview_fixture.hpp"
 #include "../../view_test_util.hpp"
-#include "zendral_engine/cmd/layout/layout_lookup.hpp"
-#include "zendral_engine/cmd/layout/vp_create.hpp"
+#include "cmd/layout/layout_lookup.hpp"
+#include "cmd/layout/vp_create.hpp"
+#include "mview_fixture.hpp"
 #include "zendral_render/paper.hpp"
 
 namespace {

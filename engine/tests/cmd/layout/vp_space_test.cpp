@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/layout/vp_space.hpp"
+#include "cmd/layout/vp_space.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity/viewport.hpp"
 

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../../lisp/lisp_session_fixture.hpp"
+#include "cmd/lisp/lisp.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/cmd/lisp/lisp.hpp"
 
 namespace {
 

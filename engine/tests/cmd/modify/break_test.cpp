@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../../draw_fixture.hpp"
-#include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/modify/break.hpp"
-#include "zendral_model/entity_json.hpp"
 #include "../../entity_kinds.hpp"
+#include "../../fillet_offset_fixture.hpp"
+#include "cmd/modify/break.hpp"
+#include "zendral_model/entity_json.hpp"
 
 namespace {
 

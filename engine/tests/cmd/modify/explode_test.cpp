@@ -16,15 +16,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/modify/explode.hpp"
-#include "zendral_engine/cmd/modify/select_then.hpp"
+#include "../../entity_kinds.hpp"
+#include "cmd/modify/explode.hpp"
+#include "cmd/modify/select_then.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/gdt.hpp"
 #include "zendral_render/tolerance.hpp"
-#include "../../entity_kinds.hpp"
 
 namespace {
 

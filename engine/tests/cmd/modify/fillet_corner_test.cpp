@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/modify/fillet.hpp"
-#include "zendral_engine/cmd/modify/trim_mode.hpp"
+#include "cmd/modify/fillet.hpp"
+#include "cmd/modify/trim_mode.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/modify/fillet.hpp"
+#include "cmd/modify/fillet.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/modify/fillet_pline.hpp"
+#include "cmd/modify/fillet_pline.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace {

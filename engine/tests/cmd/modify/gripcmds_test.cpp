@@ -2,7 +2,7 @@
 // grip with the coincident grips of the other targets, moving, rotating,
 // scaling and mirroring about a grip, several grips at once, the grip
 // actions, their errors, locked layers, copies, limits and failed writes.
-#include "zendral_engine/cmd/modify/gripcmds.hpp"
+#include "cmd/modify/gripcmds.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../../near.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
-#include "../../near.hpp"
 
 namespace {
 

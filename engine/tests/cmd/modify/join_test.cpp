@@ -19,11 +19,11 @@
 
 #include "../../../src/cmd/modify/join_chain.hpp"
 #include "../../draw_fixture.hpp"
-#include "../../fillet_offset_fixture.hpp"
-#include "test_data_dir.hpp"
-#include "zendral_engine/cmd/modify/join.hpp"
-#include "zendral_geom/vec.hpp"
 #include "../../entity_kinds.hpp"
+#include "../../fillet_offset_fixture.hpp"
+#include "cmd/modify/join.hpp"
+#include "test_data_dir.hpp"
+#include "zendral_geom/vec.hpp"
 
 namespace {
 

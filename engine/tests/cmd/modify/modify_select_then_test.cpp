@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "zendral_engine/cmd/modify/select_then.hpp"
-#include "zendral_engine/cmd/modify/transform.hpp"
+#include "../../near.hpp"
+#include "cmd/modify/select_then.hpp"
+#include "cmd/modify/transform.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
-#include "../../near.hpp"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/modify/transform.hpp"
+#include "../../near.hpp"
+#include "cmd/modify/transform.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/entity_plane.hpp"
-#include "../../near.hpp"
 
 namespace {
 

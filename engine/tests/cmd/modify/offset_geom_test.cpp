@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/modify/offset.hpp"
+#include "cmd/modify/offset.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace {

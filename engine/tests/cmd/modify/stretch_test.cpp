@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../draw_fixture.hpp"
-#include "zendral_engine/cmd/modify/stretch.hpp"
+#include "cmd/modify/stretch.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace {

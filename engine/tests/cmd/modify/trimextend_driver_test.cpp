@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/modify/trimextend.hpp"
 #include "trimextend_fixture.hpp"
-#include "zendral_engine/cmd/modify/trimextend.hpp"
 
 namespace {
 

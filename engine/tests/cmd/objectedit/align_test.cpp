@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/objectedit/align.hpp"
+#include "cmd/objectedit/align.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/objectedit/blend.hpp"
+#include "cmd/objectedit/blend.hpp"
 #include "zendral_geom/spline.hpp"
 
 namespace {

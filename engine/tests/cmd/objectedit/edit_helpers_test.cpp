@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "pedit_fixture.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/objectedit/lengthen.hpp"
+#include "cmd/objectedit/lengthen.hpp"
 
 namespace {
 

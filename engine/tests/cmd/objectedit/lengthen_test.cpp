@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/objectedit/lengthen.hpp"
+#include "cmd/objectedit/lengthen.hpp"
 #include "zendral_geom/spline.hpp"
 #include "zendral_model/entity_json.hpp"
 

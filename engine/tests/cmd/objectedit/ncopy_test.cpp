@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../block_fixture.hpp"
-#include "zendral_engine/cmd/objectedit/ncopy.hpp"
+#include "cmd/objectedit/ncopy.hpp"
 #include "zendral_model/extents.hpp"
 
 namespace {

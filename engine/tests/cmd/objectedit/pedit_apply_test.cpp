@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "pedit_fixture.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/cmd/objectedit/pedit.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/objectedit/pedit_vertex.hpp"
 #include "pedit_fixture.hpp"
-#include "zendral_engine/cmd/objectedit/pedit_vertex.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/objectedit/selop.hpp"
+#include "cmd/objectedit/selop.hpp"
 #include "zendral_model/entity_json.hpp"
 
 namespace {

@@ -17,9 +17,9 @@
 
 #include "../../dxf_round_trip.hpp"
 #include "../../fillet_offset_fixture.hpp"
+#include "cmd/objectedit/splinedit_machine.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_engine/cmd/objectedit/splinedit_machine.hpp"
 #include "zendral_geom/spline.hpp"
 #include "zendral_geom/spline_fit.hpp"
 #include "zendral_io/dxf_read.hpp"

@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../../dxf_round_trip.hpp"
+#include "cmd/objectedit/textedit.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_engine/cmd/objectedit/textedit.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_io/dxf_read.hpp"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/objectedit/textedit.hpp"
+#include "cmd/objectedit/textedit.hpp"
 
 namespace {
 

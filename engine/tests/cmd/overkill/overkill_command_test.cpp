@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/overkill/command.hpp"
+#include "cmd/overkill/command.hpp"
 
 namespace {
 

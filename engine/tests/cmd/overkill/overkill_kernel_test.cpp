@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/overkill/overkill.hpp"
+#include "cmd/overkill/overkill.hpp"
 
 namespace zendral_engine::cmd::overkill {
 // How a failed comparison shows the counts.

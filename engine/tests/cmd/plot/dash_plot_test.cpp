@@ -2,7 +2,7 @@
 // plotted to a real PDF file, the model-space answers reaching the plotter
 // as PLOT's options, the device and paper lists, bad answers asked again,
 // and Escape plotting nothing.
-#include "zendral_engine/cmd/plot/dash_plot.hpp"
+#include "cmd/plot/dash_plot.hpp"
 
 #include <filesystem>
 #include <optional>

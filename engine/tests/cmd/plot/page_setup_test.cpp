@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/plot/page_setup.hpp"
+#include "cmd/plot/page_setup.hpp"
+#include "plotter_dir_fixture.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/paper.hpp"
-#include "plotter_dir_fixture.hpp"
 
 namespace {
 

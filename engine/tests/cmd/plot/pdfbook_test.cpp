@@ -16,12 +16,12 @@
 
 #include "../../file_test_io.hpp"
 #include "../../write_targets.hpp"
+#include "cmd/plot/pdfbook.hpp"
 #include "pdf_pages.hpp"
 #include "pdf_test_util.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/cmd/plot/pdfbook.hpp"
-#include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/harness.hpp"
+#include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/plot/plotstyle.hpp"
 #include "plotstyle_fixture.hpp"
-#include "zendral_engine/cmd/plot/plotstyle.hpp"
 #include "zendral_model/plot_style.hpp"
 
 namespace zendral_engine::plotstyle_test {

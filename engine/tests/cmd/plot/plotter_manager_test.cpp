@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/plot/plotter_manager.hpp"
 #include "plotter_dir_fixture.hpp"
-#include "zendral_engine/cmd/plot/plotter_manager.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"

@@ -15,10 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../../write_targets.hpp"
+#include "cmd/plot/plotter_store.hpp"
 #include "plotter_dir_fixture.hpp"
-#include "zendral_engine/cmd/plot/plotter_store.hpp"
+#include "sysvars/config_dir.hpp"
 #include "zendral_engine/cmd/plot/plotters.hpp"
-#include "zendral_engine/sysvars/config_dir.hpp"
 
 namespace zendral_engine::plotter_test {
 namespace {

@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/plot/exchange_preview.hpp"
+#include "cmd/plot/exchange_preview.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/harness.hpp"
+#include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -13,12 +13,12 @@
 
 #include "../../file_test_io.hpp"
 #include "../../write_targets.hpp"
+#include "cmd/plot/publish.hpp"
 #include "pdf_pages.hpp"
 #include "pdf_test_util.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
-#include "zendral_engine/cmd/plot/publish.hpp"
-#include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/harness.hpp"
+#include "zendral_engine/session/doc_state.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -1,7 +1,7 @@
 // The typed -UNITS: the prompts and their defaults, answers by keyword and
 // by code, one undo step for the whole dialogue, Enter keeping every value,
 // bad answers asked again, and Escape leaving the drawing as it was.
-#include "zendral_engine/cmd/properties/dash_units.hpp"
+#include "cmd/properties/dash_units.hpp"
 
 #include <cstdint>
 #include <string>
@@ -15,7 +15,7 @@
 #include "dxf_audit_run.hpp"
 #include "reader_json.hpp"
 
-#include "zendral_engine/cmd/properties/props.hpp"
+#include "cmd/properties/props.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/properties/matchprop.hpp"
+#include "cmd/properties/matchprop.hpp"
 #include "zendral_engine/session/session.hpp"
 
 // A named namespace: the unity build joins these tests with others.

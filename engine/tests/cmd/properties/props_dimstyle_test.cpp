@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/properties/props_dimstyle.hpp"
 #include "style_table_fixture.hpp"
-#include "zendral_engine/cmd/properties/props_dimstyle.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/dim_vars.hpp"
 

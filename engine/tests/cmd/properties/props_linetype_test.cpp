@@ -2,7 +2,7 @@
 // files and texts (choosing, reserved names, reloads, missing text styles),
 // the current linetype, failures that leave the drawing as it was, the rows
 // of the command table and the typed dialogue.
-#include "zendral_engine/cmd/properties/props_linetype.hpp"
+#include "cmd/properties/props_linetype.hpp"
 
 #include <filesystem>
 #include <fstream>

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/properties/props.hpp"
+#include "cmd/properties/props.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace {

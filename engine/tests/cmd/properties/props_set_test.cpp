@@ -10,8 +10,8 @@
 
 #include "../../../src/cmd/hatch_patfile_list.hpp"
 #include "../../fillet_offset_fixture.hpp"
+#include "cmd/properties/props.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
-#include "zendral_engine/cmd/properties/props.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/properties/props_styles.hpp"
+#include "cmd/tables/table_cells.hpp"
 #include "zendral_color/color_json.hpp"
-#include "zendral_engine/cmd/properties/props_styles.hpp"
-#include "zendral_engine/cmd/tables/table_cells.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"

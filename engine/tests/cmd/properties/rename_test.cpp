@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/properties/rename.hpp"
 #include "style_table_fixture.hpp"
-#include "zendral_engine/cmd/properties/rename.hpp"
 
 namespace {
 

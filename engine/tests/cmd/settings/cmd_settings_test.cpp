@@ -1,4 +1,4 @@
-#include "zendral_engine/cmd/settings/settings.hpp"
+#include "cmd/settings/settings.hpp"
 
 #include <cstdint>
 #include <string>

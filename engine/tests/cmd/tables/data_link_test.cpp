@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/tables/data_link.hpp"
+#include "cmd/tables/table_export.hpp"
 #include "io_test_util.hpp"
 #include "table_io_fixture.hpp"
-#include "zendral_engine/cmd/tables/data_link.hpp"
-#include "zendral_engine/cmd/tables/table_export.hpp"
 
 namespace zendral_engine::table_io_test {
 namespace {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/tables/table_breaks.hpp"
 #include "table_io_fixture.hpp"
-#include "zendral_engine/cmd/tables/table_breaks.hpp"
 #include "zendral_model/table_geometry.hpp"
 
 namespace zendral_engine::table_io_test {

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/tables/table.hpp"
-#include "zendral_engine/cmd/tables/table_cells.hpp"
+#include "cmd/tables/table.hpp"
+#include "cmd/tables/table_cells.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/table_style.hpp"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/tables/table_commands.hpp"
+#include "cmd/tables/table_commands.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/table_style.hpp"
 

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../../write_targets.hpp"
+#include "cmd/tables/table_export.hpp"
 #include "table_io_fixture.hpp"
-#include "zendral_engine/cmd/tables/table_export.hpp"
 
 namespace zendral_engine::table_io_test {
 namespace {

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/tables/table_grid.hpp"
 #include "table_sheet.hpp"
-#include "zendral_engine/cmd/tables/table_grid.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace {

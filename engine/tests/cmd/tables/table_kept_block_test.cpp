@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../../block_fixture.hpp"
+#include "cmd/inquiry/report.hpp"
+#include "cmd/xref/purge.hpp"
 #include "table_sheet.hpp"
 #include "zendral_engine/cmd/edit/clipboard.hpp"
-#include "zendral_engine/cmd/inquiry/report.hpp"
-#include "zendral_engine/cmd/xref/purge.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/table.hpp"
 #include "zendral_model/extents.hpp"

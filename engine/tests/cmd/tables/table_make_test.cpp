@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zendral_engine/cmd/tables/table.hpp"
+#include "cmd/tables/table.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/tables/table_recalc.hpp"
+#include "cmd/tables/table_recalc.hpp"
 #include "zendral_model/table_style.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../file_test_io.hpp"
-#include "zendral_engine/cmd/upkeep/audit.hpp"
+#include "cmd/upkeep/audit.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"

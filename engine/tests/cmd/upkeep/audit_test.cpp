@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/audit/audit.hpp"
+#include "audit/audit.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/tables.hpp"
 

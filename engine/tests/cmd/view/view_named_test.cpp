@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../view_test_util.hpp"
-#include "zendral_engine/cmd/view/named_views.hpp"
+#include "cmd/view/named_views.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 

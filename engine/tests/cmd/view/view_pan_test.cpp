@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../view_test_util.hpp"
-#include "zendral_engine/cmd/view/view.hpp"
+#include "cmd/view/view.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 

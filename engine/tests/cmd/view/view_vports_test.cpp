@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "../../session/session_probe.hpp"
-#include "zendral_engine/cmd/view/vports.hpp"
+#include "cmd/view/vports.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine {

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/view/vports.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/view/vports.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"

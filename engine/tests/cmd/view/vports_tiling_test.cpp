@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "zendral_engine/cmd/view/vports.hpp"
+#include "cmd/view/vports.hpp"
 #include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine {

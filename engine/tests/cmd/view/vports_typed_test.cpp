@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/view/vports.hpp"
+#include "cmd/view/vports.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 

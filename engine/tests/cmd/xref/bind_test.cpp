@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cmd/xref/bind.hpp"
 #include "xref_fixture.hpp"
-#include "zendral_engine/cmd/xref/bind.hpp"
 
 namespace {
 

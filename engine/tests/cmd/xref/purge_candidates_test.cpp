@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "../../fillet_offset_fixture.hpp"
-#include "zendral_engine/cmd/xref/purge.hpp"
+#include "cmd/xref/purge.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/dimension.hpp"

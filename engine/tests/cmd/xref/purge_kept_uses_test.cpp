@@ -18,9 +18,9 @@
 
 #include "../../corpus_files.hpp"
 #include "../../file_test_io.hpp"
+#include "cmd/xref/purge.hpp"
 #include "dxf/save_round_trip.hpp"
 #include "purge_save_twice.hpp"
-#include "zendral_engine/cmd/xref/purge.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/block.hpp"

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cmd/xref/bind.hpp"
 #include "xref_fixture.hpp"
-#include "zendral_engine/cmd/xref/bind.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_model/extents.hpp"
 

@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../pedit_machine.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
-#include "zendral_engine/cmd/objectedit/pedit_vertex.hpp"
-#include "zendral_engine/session/session.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
+#include "cmd/objectedit/pedit_vertex.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::objectedit {
 

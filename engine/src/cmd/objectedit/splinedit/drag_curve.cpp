@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "zendral_engine/cmd/objectedit/splinedit_machine.hpp"
+#include "cmd/objectedit/splinedit_machine.hpp"
 #include "zendral_geom/spline_fit.hpp"
 
 namespace zendral_engine::cmd::objectedit::splinedit {

@@ -2,7 +2,7 @@
 // the command and the preview. The machine changes the drawing only through
 // `run_splinedit`, `join`, `set_kind` and, when a join is undone, by putting
 // the absorbed objects back into their spaces.
-#include "zendral_engine/cmd/objectedit/splinedit_machine.hpp"
+#include "cmd/objectedit/splinedit_machine.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -12,12 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/curves.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
+#include "cmd/objectedit/splinedit.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
-#include "zendral_engine/cmd/objectedit/splinedit.hpp"
-#include "zendral_engine/session/session.hpp"
 #include "zendral_engine/input/units.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine::cmd::objectedit::splinedit {
 

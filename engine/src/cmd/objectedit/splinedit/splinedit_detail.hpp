@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "cmd/objectedit/splinedit.hpp"
 #include "zendral_engine/input/args.hpp"
-#include "zendral_engine/cmd/objectedit/splinedit.hpp"
 #include "zendral_geom/spline.hpp"
 #include "zendral_model/entity.hpp"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 
 namespace zendral_engine::cmd::objectedit::splinedit {
 

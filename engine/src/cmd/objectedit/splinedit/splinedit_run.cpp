@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/draw/curves.hpp"
+#include "cmd/modify/join.hpp"
+#include "cmd/objectedit/edit_helpers.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/join.hpp"
-#include "zendral_engine/cmd/objectedit/edit_helpers.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_model/drawing.hpp"
 

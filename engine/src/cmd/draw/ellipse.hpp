@@ -19,10 +19,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_engine/cmd/settings/settings_iso.hpp"
+#include "cmd/settings/settings_iso.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/session/interactive.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/vec.hpp"

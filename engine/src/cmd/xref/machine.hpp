@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_engine/cmd/blocks/insert.hpp"
+#include "cmd/blocks/insert.hpp"
 #include "zendral_engine/session/interactive.hpp"
 
 namespace zendral_engine::cmd::xref {

@@ -29,11 +29,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_engine/cmd/blocks/attedit.hpp"
+#include "cmd/blocks/attedit.hpp"
 #include "zendral_engine/cmd/machines.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/session/interactive.hpp"
 #include "zendral_engine/session/prompt.hpp"
 #include "zendral_model/entity/common.hpp"

@@ -17,11 +17,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "cmd/overkill/overkill.hpp"
 #include "zendral_engine/cmd/machines.hpp"
-#include "zendral_engine/cmd/overkill/overkill.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/session/interactive.hpp"
 #include "zendral_engine/session/prompt.hpp"
 #include "zendral_model/handle.hpp"

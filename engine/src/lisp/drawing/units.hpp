@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "zendral_engine/lisp/drawing/commands.hpp"
+#include "lisp/drawing/commands.hpp"
 
 namespace zendral_engine::lisp::drawing {
 

@@ -16,10 +16,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_engine/cmd/annotate/annotate.hpp"
+#include "cmd/annotate/annotate.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/session/interactive.hpp"
 #include "zendral_engine/session/prompt.hpp"
 #include "zendral_geom/vec.hpp"

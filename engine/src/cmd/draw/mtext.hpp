@@ -15,10 +15,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_engine/cmd/draw/mtext_opts.hpp"
+#include "cmd/draw/mtext_opts.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/session/interactive.hpp"
 #include "zendral_geom/vec.hpp"
 

@@ -12,13 +12,13 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_model/handle.hpp"
-#include "zendral_engine/cmd/draw/tangent.hpp"
+#include "cmd/draw/tangent.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/session/interactive.hpp"
 #include "zendral_geom/vec.hpp"
+#include "zendral_model/handle.hpp"
 
 namespace zendral_engine::cmd::draw2 {
 

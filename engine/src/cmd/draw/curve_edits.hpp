@@ -16,13 +16,13 @@
 #include <span>
 #include <vector>
 
-#include "zendral_model/entity.hpp"
-#include "zendral_engine/cmd/modify/fillet_curves.hpp"
+#include "cmd/modify/fillet_curves.hpp"
 #include "zendral_engine/session/error.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/fillet.hpp"
 #include "zendral_geom/spline.hpp"
 #include "zendral_geom/vec.hpp"
+#include "zendral_model/entity.hpp"
 
 namespace zendral_engine::cmd::objectedit::curve_edits {
 

@@ -16,13 +16,13 @@
 #include <span>
 #include <vector>
 
-#include "zendral_model/entity.hpp"
-#include "zendral_model/handle.hpp"
-#include "zendral_engine/cmd/modify/fillet.hpp"
-#include "zendral_engine/session/error.hpp"
+#include "cmd/modify/fillet.hpp"
 #include "zendral_engine/fwd.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/vec.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/handle.hpp"
 
 namespace zendral_engine::cmd::objectedit::fillet_pline {
 

@@ -19,10 +19,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_engine/cmd/layout/vp_props.hpp"
+#include "cmd/layout/vp_props.hpp"
 #include "zendral_engine/command_table.hpp"
-#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
+#include "zendral_engine/session/error.hpp"
 #include "zendral_engine/session/interactive.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_model/block.hpp"
