@@ -1,5 +1,5 @@
 // The bidirectional labels and buttons of the brand dialogs.
-#include "vt_dialogs/bidi.hpp"
+#include "bidi.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "vt_dialogs/bidi.hpp"
+#include "bidi.hpp"
 
 namespace vt_dialogs::detail {
 

@@ -1,7 +1,7 @@
 // The bidirectional labels: character classes, pieces, visual order,
 // mirroring, the galleys of a piece, wrapping and placing lines, and the
 // label and button widgets in a toolkit frame.
-#include "vt_dialogs/bidi.hpp"
+#include "bidi.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
