@@ -757,6 +757,18 @@ Resources::Picture* stretch_source(Resources& res, std::size_t layer,
     return best;
 }
 
+// Draws the bound program of the copy's kind over the whole target with
+// `texture`: one triangle that covers it.
+void lay_over(const Resources& res, std::uint32_t texture) {
+    glBindVertexArray(res.copy_vao);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 // Lays `pic` over the target, scaled and moved from the view it was drawn in
 // to `view` (the uniform of the frame, whose canvas centre lies on the world
 // point `center`).
@@ -776,13 +788,7 @@ void stretch_picture(Resources& res, const Resources::Picture& pic,
                 static_cast<float>(ty));
     glUniform2f(glGetUniformLocation(res.stretch_program, "target"),
                 static_cast<float>(pic.width), static_cast<float>(pic.height));
-    glBindVertexArray(res.copy_vao);
-    glDisable(GL_STENCIL_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, pic.texture);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    lay_over(res, pic.texture);
     ++res.pictures_stretched;
 }
 
@@ -1165,13 +1171,7 @@ void patch_picture(const PaintStep& s, const std::array<int, 4>& clip) {
 // Lays a kept picture over the target as it is.
 void copy_picture(Resources& res, const Resources::Picture& p) {
     glUseProgram(res.copy_program);
-    glBindVertexArray(res.copy_vao);
-    glDisable(GL_STENCIL_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, p.texture);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    lay_over(res, p.texture);
     ++res.pictures_copied;
 }
 

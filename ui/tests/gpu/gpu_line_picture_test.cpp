@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -440,6 +441,19 @@ zendral_model::Drawing wide_grid() {
 }
 
 
+// The application's shell for a window test: every frame focused, the first
+// telling it the pointer is gone, and then `also`, before the frame.
+ShellApp window_shell_app(CadApp& app, const int& frames, std::function<void()> also) {
+    ShellApp s = shell_app(app);
+    s.raw_input_hook = [&app, &frames, also = std::move(also)](RawInput& raw) {
+        raw.focused = true;
+        app.raw_input_hook(raw);
+        if (frames == 0) raw.events.push_back(PointerGone{});
+        also();
+    };
+    return s;
+}
+
 // The frame in which the drawing is opened: the window has laid itself out
 // by then, as it has when a user opens a drawing.
 constexpr int kOpenFrame = 10;
@@ -475,11 +489,7 @@ StandInRun run_stand_in(CadApp& app, bool redraw,
     const ShellOptions opts = test::window_options();
     const auto r = shell::run(opts, [&](const CreationContext&) {
         test::pin_gl_driver();
-        ShellApp s = shell_app(app);
-        s.raw_input_hook = [&](RawInput& raw) {
-            raw.focused = true;
-            app.raw_input_hook(raw);
-            if (frames == 0) raw.events.push_back(PointerGone{});
+        ShellApp s = window_shell_app(app, frames, [&] {
             if (frames == kOpenFrame && before) {
                 app.session.open_drawing(*before, "before", std::nullopt);
                 app.canvas.zoom_extents_pending = true;
@@ -494,7 +504,7 @@ StandInRun run_stand_in(CadApp& app, bool redraw,
                 res->processor_rasteriser = true;
                 res->keep_from = redraw && asked_stand_in ? UINT64_MAX : 1;
             }
-        };
+        });
         s.logic = [&](Frame& f) {
             for (InputEvent& e : f.input.events) {
                 if (auto* shot = std::get_if<Screenshot>(&e)) {
@@ -618,11 +628,7 @@ TEST(GpuLinePictureWindow, ADrawingsFirstPictureDrawnOnTheProcessorIsDrawnAgainB
     const ShellOptions opts = test::window_options();
     const auto r = shell::run(opts, [&](const CreationContext&) {
         test::pin_gl_driver();
-        ShellApp s = shell_app(app);
-        s.raw_input_hook = [&](RawInput& raw) {
-            raw.focused = true;
-            app.raw_input_hook(raw);
-            if (frames == 0) raw.events.push_back(PointerGone{});
+        ShellApp s = window_shell_app(app, frames, [&] {
             if (frames == kOpenFrame) {
                 app.session.open_drawing(crossing_lines(), "lines", std::nullopt);
                 app.canvas.zoom_extents_pending = true;
@@ -631,7 +637,7 @@ TEST(GpuLinePictureWindow, ADrawingsFirstPictureDrawnOnTheProcessorIsDrawnAgainB
                 res->processor_rasteriser = true;
                 res->keep_from = 1;
             }
-        };
+        });
         s.logic = [&](Frame& f) {
             for (InputEvent& e : f.input.events) {
                 if (auto* shot = std::get_if<Screenshot>(&e)) shots[shot->frame] = std::move(*shot);
