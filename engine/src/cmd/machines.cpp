@@ -204,7 +204,13 @@ EngineResult<Step> SelectRun::run(std::string_view command, Session& session,
 
     auto result = spec->run(session, args);
     if (!result) return zendral_base::fail(result.error());
-    echo_message(session, result->get());
+    // An empty sentence still leaves its line, which echo_message gives none.
+    const nlohmann::json& value = result->get();
+    const auto message = value.is_object() ? value.find("message") : value.end();
+    if (message != value.end() && message->is_string() && message->get_ref<const std::string&>().empty())
+        session.echo(std::string());
+    else
+        echo_message(session, value);
     return Step::Done;
 }
 
