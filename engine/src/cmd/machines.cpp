@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "machine_detail.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -203,12 +204,13 @@ EngineResult<Step> SelectRun::run(std::string_view command, Session& session,
 
     auto result = spec->run(session, args);
     if (!result) return zendral_base::fail(result.error());
+    // An empty sentence still leaves its line, which echo_message gives none.
     const nlohmann::json& value = result->get();
-    if (value.is_object()) {
-        const auto message = value.find("message");
-        if (message != value.end() && message->is_string())
-            session.echo(message->get<std::string>());
-    }
+    const auto message = value.is_object() ? value.find("message") : value.end();
+    if (message != value.end() && message->is_string() && message->get_ref<const std::string&>().empty())
+        session.echo(std::string());
+    else
+        echo_message(session, value);
     return Step::Done;
 }
 

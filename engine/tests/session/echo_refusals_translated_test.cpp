@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -200,6 +201,88 @@ TEST(EchoRefusalsTranslated, AStaleTemplateIsNeverEchoedForAnotherLine) {
     ASSERT_TRUE(h.type("unisolateobjects"));
     EXPECT_EQ(last_line(s).shown, "<No objects are isolated or hidden.>");
     EXPECT_EQ(last_line(s).english, "No objects are isolated or hidden.");
+}
+
+// The lines shown and in English since `from`, the history's index.
+std::vector<Line> lines_since(const Session& s, std::size_t from) {
+    std::vector<Line> out;
+    for (std::size_t i = from; i < s.history.size(); ++i)
+        out.push_back({s.history[i], std::string(s.english_line(i))});
+    return out;
+}
+
+// PURGE's report names the kind of record in each sentence: each kind has
+// its own templates, by JSON line and by the typed command alike, never a
+// kind's English word put into one sentence.
+TEST(EchoRefusalsTranslated, PurgeReportsEachKindInItsOwnSentence) {
+    struct Case {
+        std::vector<std::string> unused; // layers nothing is drawn on
+        std::vector<std::string> typed;
+        std::vector<std::pair<std::string, std::string>> lines; // English, template
+    };
+    const std::vector<Case> cases = {
+        {{}, {"purge {\"type\":\"layers\"}"}, {{"No unreferenced layers found.", "<No unreferenced layers found.>"}}},
+        {{}, {"purge {\"type\":\"blocks\"}"}, {{"No unreferenced blocks found.", "<No unreferenced blocks found.>"}}},
+        {{"A"},
+         {"purge {\"type\":\"layers\"}"},
+         {{"Deleting layer \"A\".", "<Deleting layer \"{name}\".>"},
+          {"1 layer deleted.", "<1 layer deleted.>"}}},
+        {{"A", "B"},
+         {"-purge", "LA", "*", "N"},
+         {{"Deleting layer \"A\".", "<Deleting layer \"{name}\".>"},
+          {"Deleting layer \"B\".", "<Deleting layer \"{name}\".>"},
+          {"2 layers deleted.", "<{n} layers deleted.>"}}},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        Session& s = h.session();
+        for (const std::string& name : c.unused)
+            ASSERT_TRUE(s.execute("layer.new", json{{"name", name}}).ok());
+        s.translate = template_of;
+        const std::size_t from = s.history.size();
+        for (const std::string& line : c.typed) ASSERT_TRUE(h.type(line)) << line;
+        std::vector<std::pair<std::string, std::string>> said;
+        for (const Line& l : lines_since(s, from))
+            if (l.shown.starts_with('<')) said.emplace_back(l.english, l.shown);
+        EXPECT_EQ(said, c.lines) << c.typed.front();
+    }
+}
+
+// COUNT of the objects like a picked one says where it looked in a whole
+// sentence for each kind of scope; the layout's name is the one value.
+TEST(EchoRefusalsTranslated, CountLikeSaysEachScopeInItsOwnSentence) {
+    struct Case {
+        json scope; // merged into the arguments
+        std::string english;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {json::object(), "Circle: 2 like the selected one in model space.",
+         "<{type}: {n} like the selected one in model space.>"},
+        {{{"space", "all"}}, "Circle: 2 like the selected one in all spaces.",
+         "<{type}: {n} like the selected one in all spaces.>"},
+        {{{"space", "Layout1"}}, "Circle: 0 like the selected one in layout Layout1.",
+         "<{type}: {n} like the selected one in layout {layout}.>"},
+        {{{"handles", json::array()}}, "Circle: 1 like the selected one in the selection.",
+         "<{type}: {n} like the selected one in the selection.>"},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        Session& s = h.session();
+        std::vector<std::string> handles;
+        for (double x : {0.0, 20.0}) {
+            auto drawn = s.execute("circle", json{{"center", {x, 0}}, {"radius", 2}});
+            ASSERT_TRUE(drawn.ok());
+            handles.push_back(drawn->get().at("handle").get<std::string>());
+        }
+        json args = c.scope;
+        args["object"] = handles.front();
+        if (args.contains("handles")) args["handles"] = {handles.front()};
+        s.translate = template_of;
+        ASSERT_TRUE(h.type("count " + args.dump()));
+        EXPECT_EQ(last_line(s).english, c.english);
+        EXPECT_EQ(last_line(s).shown, c.shown);
+    }
 }
 
 } // namespace

@@ -559,12 +559,24 @@ EngineResult<JsonValue> run_objectscale(Session& session, const json& args) {
 
     const std::size_t total = found->total;
     const std::size_t annotative_count = found->annotative.size();
-    std::string message =
-        std::to_string(changed_count) + " of " + std::to_string(total) + " object(s) changed";
-    if (annotative_count < total)
-        message += ", " + std::to_string(total - annotative_count) + " not annotative";
-    if (kept != 0)
-        message += ", " + std::to_string(kept) + " scale(s) kept as an object's only scale";
+    // One whole sentence for each of the clauses that apply.
+    std::vector<UserText::Value> values{{"n", std::to_string(changed_count)},
+                                        {"total", std::to_string(total)},
+                                        {"plain", std::to_string(total - annotative_count)},
+                                        {"kept", std::to_string(kept)}};
+    const bool some_plain = annotative_count < total;
+    UserText said =
+        some_plain && kept != 0
+            ? UserText("{n} of {total} object(s) changed, {plain} not annotative, {kept} scale(s) "
+                       "kept as an object's only scale",
+                       std::move(values))
+        : some_plain
+            ? UserText("{n} of {total} object(s) changed, {plain} not annotative", std::move(values))
+        : kept != 0 ? UserText("{n} of {total} object(s) changed, {kept} scale(s) kept as an "
+                               "object's only scale",
+                               std::move(values))
+                    : UserText("{n} of {total} object(s) changed", std::move(values));
+    std::string message = said_message(session, {std::move(said)});
 
     json result{{"changed", changed_count},
                 {"annotative", annotative_count},
@@ -790,9 +802,7 @@ EngineResult<Step> ObjectScaleM::input(Session& session, Input in) {
                        {at == At::Add ? "add" : "delete", std::move(name)}};
     auto ran = run_objectscale(session, request);
     if (ran) {
-        const json& value = ran->get();
-        if (const json* message = member(value, "message"); message && message->is_string())
-            session.echo(message->get<std::string>());
+        echo_message(session, ran->get());
     } else {
         session.echo_text(ran.error());
     }

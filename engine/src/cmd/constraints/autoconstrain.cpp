@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cmd/constraints/errors.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_constraints/infer.hpp"
 #include "zendral_engine/input/args.hpp"
@@ -86,15 +87,23 @@ EngineResult<JsonValue> run_autoconstrain(Session& session, const json& args) {
     // says where the run stopped and why rather than count the rest as done.
     constexpr std::size_t kLooked = zendral_constraints::inference::MAX_OBJECTS;
     const std::size_t looked = std::min(handles->size(), kLooked);
-    std::string message = std::to_string(ids.size()) + " constraint(s) applied to " +
-                          std::to_string(looked) + " object(s)";
+    std::vector<UserText::Value> values{{"n", std::to_string(ids.size())},
+                                        {"looked", std::to_string(looked)}};
     if (handles->size() > kLooked) {
-        message += "; stopped before object " + (*handles)[kLooked].hex() + ", number " +
-                   std::to_string(kLooked + 1) + " of the " + std::to_string(handles->size()) +
-                   " selected: one run looks at no more than " + std::to_string(kLooked) +
-                   " objects";
+        values.push_back({"handle", (*handles)[kLooked].hex()});
+        values.push_back({"next", std::to_string(kLooked + 1)});
+        values.push_back({"total", std::to_string(handles->size())});
+        values.push_back({"most", std::to_string(kLooked)});
+        out["message"] = said_message(
+            session, {UserText("{n} constraint(s) applied to {looked} object(s); stopped before "
+                               "object {handle}, number {next} of the {total} selected: one run "
+                               "looks at no more than {most} objects",
+                               std::move(values))});
+    } else {
+        out["message"] = said_message(
+            session,
+            {UserText("{n} constraint(s) applied to {looked} object(s)", std::move(values))});
     }
-    out["message"] = std::move(message);
     return JsonValue(std::move(out));
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cmd/constraints/autoconstrain.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_constraints/expr.hpp"
 #include "zendral_constraints/params.hpp"
@@ -28,13 +29,13 @@ namespace {
 namespace bars_local {
 
 struct Family {
-    std::string_view label;   // in messages
+    UserText said;            // the result, with the mode (a keyword) as {mode}
     std::string_view command; // in errors
 };
 
 Family family_of(BarFamily f) {
-    return f == BarFamily::Bars ? Family{"Constraint bars", "constraintbar"}
-                                : Family{"Dynamic constraints", "dcdisplay"};
+    return f == BarFamily::Bars ? Family{UserText("Constraint bars: {mode}"), "constraintbar"}
+                                : Family{UserText("Dynamic constraints: {mode}"), "dcdisplay"};
 }
 
 EngineResult<JsonValue> bar_cmd(Session& session, BarFamily f, const json& args) {
@@ -64,8 +65,9 @@ std::vector<std::uint32_t> id_list(const json& list) {
     return ids;
 }
 
-std::string removed_message(std::size_t n) {
-    return std::to_string(n) + " constraint(s) removed";
+std::string removed_message(Session& session, std::size_t n) {
+    return said_message(session,
+                        {UserText("{n} constraint(s) removed", {{"n", std::to_string(n)}})});
 }
 
 } // namespace bars_local
@@ -113,7 +115,9 @@ EngineResult<JsonValue> set_bars(Session& session, BarFamily f, std::string_view
     json out = json::object();
     out["visible"] = flag;
     out["exceptions"] = std::move(exceptions);
-    out["message"] = std::string(family_of(f).label) + ": " + std::string(mode);
+    UserText said = family_of(f).said;
+    said.values = {{"mode", std::string(mode)}};
+    out["message"] = said_message(session, {std::move(said)});
     return JsonValue(std::move(out));
 }
 
@@ -162,7 +166,7 @@ EngineResult<JsonValue> run_delconstraint(Session& session, const json& args) {
         std::count_if(d.constraints.begin(), d.constraints.end(), matches));
     json out = json::object();
     out["removed"] = n;
-    out["message"] = removed_message(n);
+    out["message"] = removed_message(session, n);
     if (n == 0) return JsonValue(std::move(out));
 
     // Rows already in error before do not block the deletion; a row that
@@ -248,12 +252,7 @@ Step SelM::apply(Session& session, const std::vector<Handle>& handles) {
         return fail(EngineError::message(UserText("unknown mode")));
     }();
     if (ran) {
-        const json& value = ran->get();
-        if (value.is_object()) {
-            const auto message = value.find("message");
-            if (message != value.end() && message->is_string())
-                session.echo(message->get<std::string>());
-        }
+        echo_message(session, ran->get());
     } else {
         session.echo_text(ran.error());
     }

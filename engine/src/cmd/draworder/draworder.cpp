@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/doc_state.hpp"
@@ -123,15 +124,17 @@ current_of_kind(const Session& session, const std::function<bool(const EntityKin
 }
 
 // Moves the chosen objects of the current space and answers
-// {"message": ..., "moved": n}.
+// {"message": ..., "moved": n}, the message said by the template with the
+// count as {n}.
 EngineResult<JsonValue> whole_space(Session& session,
                                     const std::function<bool(const EntityKind&)>& test,
-                                    DrawOrder order, std::string_view said) {
+                                    DrawOrder order, UserText said) {
     auto handles = current_of_kind(session, test);
     if (!handles) return fail(handles.error());
     auto n = reorder(session, *handles, order, {});
     if (!n) return fail(n.error());
-    return JsonValue(json{{"moved", *n}, {"message", std::to_string(*n) + std::string(said)}});
+    said.values = {{"n", std::to_string(*n)}};
+    return JsonValue(json{{"moved", *n}, {"message", said_message(session, {std::move(said)})}});
 }
 
 EngineResult<JsonValue> run_fixed(Session& session, const json& args, DrawOrder order,
@@ -222,7 +225,7 @@ bool is_annotation(AnnotationKinds kinds, const EntityKind& kind) {
 EngineResult<JsonValue> annotations_to_front(Session& session, AnnotationKinds kinds) {
     return whole_space(
         session, [kinds](const EntityKind& k) { return is_annotation(kinds, k); }, DrawOrder::Front,
-        " object(s) brought to front.");
+        UserText("{n} object(s) brought to front."));
 }
 
 EngineResult<JsonValue> run_draworder(Session& session, const json& args) {
@@ -274,7 +277,7 @@ EngineResult<JsonValue> run_texttofront_all(Session& session, const json&) {
 EngineResult<JsonValue> run_hatchtoback(Session& session, const json&) {
     return whole_space(
         session, [](const EntityKind& k) { return k.id() == KindId::Hatch; }, DrawOrder::Back,
-        " hatch object(s) sent to back.");
+        UserText("{n} hatch object(s) sent to back."));
 }
 
 } // namespace zendral_engine::cmd::draworder

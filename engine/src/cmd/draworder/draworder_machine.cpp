@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cmd/draworder/draworder.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/session/user_text.hpp"
@@ -142,9 +143,7 @@ EngineResult<Step> TextToFrontM::input(Session& session, Input in) {
     }
     auto result = annotations_to_front(session, *kinds);
     if (!result) return fail(result.error());
-    const nlohmann::json& answer = result->get();
-    if (const auto it = answer.find("message"); it != answer.end() && it->is_string())
-        session.echo(it->get<std::string>());
+    echo_message(session, result->get());
     return Step::Done;
 }
 

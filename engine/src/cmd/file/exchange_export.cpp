@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../file_detail.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/cmd/file/file_hooks.hpp"
@@ -73,13 +74,14 @@ EngineResult<JsonValue> run_export(Session& session, const json& args) {
         std::string(kExport), {}, target,
         [io, snapshot, format]() -> writes::Bytes { return io->write(*snapshot, "export." + format); },
         {}, {}});
-    work.finish = [format](Session&, std::vector<writes::Made> made) -> EngineResult<JsonValue> {
+    work.finish = [format](Session& session, std::vector<writes::Made> made) -> EngineResult<JsonValue> {
         if (made.empty()) return fail(bad(kExport, "nothing was written"));
         writes::Made& file = made.front();
         json result = {{"bytes", file.size}, {"format", format}};
         if (file.target) {
             result["path"] = *file.target;
-            result["message"] = "Exported to " + *file.target;
+            result["message"] =
+                said_message(session, {UserText("Exported to {path}", {{"path", *file.target}})});
         } else {
             result["data"] = file::base64_encode(file.bytes);
         }

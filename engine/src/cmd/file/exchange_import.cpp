@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../file_detail.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/file/exchange_adopt.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
@@ -164,8 +165,10 @@ EngineResult<JsonValue> run_import(Session& session, const json& args) {
     }
     session.set_selection(handles);
 
-    const std::string message = std::to_string(handles.size()) + " objects imported from " +
-                                import_file_name(source->name);
+    const std::string message =
+        said_message(session, {UserText("{n} objects imported from {file}",
+                                        {{"n", std::to_string(handles.size())},
+                                         {"file", import_file_name(source->name)}})});
     return JsonValue(json{{"blocks", blocks},
                           {"handles", std::move(hex)},
                           {"imported", handles.size()},

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "count_detail.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
 #include "zendral_engine/input/args.hpp"
@@ -385,10 +386,7 @@ json count_block(const Drawing& drawing, const Scope& scope, bool nested, std::s
 }
 
 void echo_lines(Session& session, const json& result) {
-    if (!result.is_object()) return;
-    const auto it = result.find("message");
-    if (it == result.end() || !it->is_string()) return;
-    inquiry::echo_lines(session, it->get_ref<const std::string&>());
+    echo_message(session, result);
 }
 
 EngineResult<json> run(Session& session, const json& args, std::string_view cmd,
@@ -413,7 +411,7 @@ EngineResult<json> run(Session& session, const json& args, std::string_view cmd,
         const std::optional<Handle> handle = handle_value(*object);
         if (!handle)
             return fail(bad(cmd, "`object`: " + compact(*object) + " is not an object handle"));
-        auto like = count_like(*drawing, *scope, nested, *handle);
+        auto like = count_like(session, *drawing, *scope, nested, *handle);
         if (!like) return fail(like.error());
         result = std::move(*like);
     } else {

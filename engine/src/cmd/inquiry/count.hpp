@@ -146,8 +146,9 @@ nlohmann::json count_block(const zendral_model::Drawing& drawing, const Scope& s
 // COUNT of the objects like the one with the handle:
 // {count, handles, message, object}; a block reference is counted as its
 // block instead. Errors name `count`.
-EngineResult<nlohmann::json> count_like(const zendral_model::Drawing& drawing, const Scope& scope,
-                                        bool nested, zendral_model::Handle handle);
+EngineResult<nlohmann::json> count_like(Session& session, const zendral_model::Drawing& drawing,
+                                        const Scope& scope, bool nested,
+                                        zendral_model::Handle handle);
 
 // The text two alike objects share: the kind's JSON form, moved so that its
 // first grip lies on the origin and rounded to six decimals. None for a kind
@@ -160,7 +161,8 @@ std::optional<std::string> shape_key(const zendral_model::EntityKind& kind);
 // below `depth`.
 void round(nlohmann::json& value, int depth);
 
-// Echoes the result's `message`, line by line; nothing when it has none.
+// Echoes the result's `message`, line by line (its templates in the
+// interface's language); nothing when it has none.
 void echo_lines(Session& session, const nlohmann::json& result);
 
 // The shared runner: the block totals, one block (`block`), or the objects

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +20,7 @@
 #include "cmd/inquiry/count.hpp"
 #include "count_detail.hpp"
 #include "inquiry_detail.hpp"
+#include "session/result_message.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_model/drawing.hpp"
@@ -73,8 +76,26 @@ std::optional<std::string> shape_key(const EntityKind& kind) {
     }
 }
 
-EngineResult<json> count_like(const Drawing& drawing, const Scope& scope, bool nested,
-                              Handle handle) {
+namespace {
+
+// The result sentence, one whole template per kind of scope.
+UserText like_said(const std::string& type, std::size_t n, const Scope& scope) {
+    std::vector<UserText::Value> values{{"type", type}, {"n", std::to_string(n)}};
+    if (const auto* s = std::get_if<Scope::Space>(&scope.v)) {
+        if (!s->layout)
+            return UserText("{type}: {n} like the selected one in model space.", std::move(values));
+        values.push_back({"layout", *s->layout});
+        return UserText("{type}: {n} like the selected one in layout {layout}.", std::move(values));
+    }
+    if (std::holds_alternative<Scope::All>(scope.v))
+        return UserText("{type}: {n} like the selected one in all spaces.", std::move(values));
+    return UserText("{type}: {n} like the selected one in the selection.", std::move(values));
+}
+
+} // namespace
+
+EngineResult<json> count_like(Session& session, const Drawing& drawing, const Scope& scope,
+                              bool nested, Handle handle) {
     constexpr std::string_view cmd = "count";
     const std::optional<inquiry::detail::Found> found =
         inquiry::detail::find_entity(drawing, handle);
@@ -117,8 +138,7 @@ EngineResult<json> count_like(const Drawing& drawing, const Scope& scope, bool n
     out["object"] = type;
     out["count"] = kept.size();
     out["handles"] = std::move(handles);
-    out["message"] = type + ": " + std::to_string(kept.size()) + " like the selected one in " +
-                     scope.label() + ".";
+    out["message"] = said_message(session, {like_said(type, kept.size(), scope)});
     return out;
 }
 

@@ -16,6 +16,7 @@
 #include "cmd/draw/curve_params.hpp"
 #include "cmd/draw/curves.hpp"
 #include "cmd/objectedit/edit_helpers.hpp"
+#include "session/result_message.hpp"
 #include "zendral_engine/assoc/assoc.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -151,12 +152,15 @@ json hex_list(const std::vector<Handle>& handles) {
 
 // A break's result: the pieces, and the sentence the command line shows
 // for them when the break was typed with its arguments.
-json pieces_result(const std::vector<Handle>& made) {
-    std::string said = "Broken into " + std::to_string(made.size()) +
-                       (made.size() == 1 ? " object" : " objects");
-    for (std::size_t i = 0; i < made.size(); ++i) said += (i == 0 ? ": " : ", ") + made[i].hex();
-    said += ".";
-    return json{{"handles", hex_list(made)}, {"message", std::move(said)}};
+json pieces_result(Session& session, const std::vector<Handle>& made) {
+    std::string handles;
+    for (std::size_t i = 0; i < made.size(); ++i) handles += (i == 0 ? "" : ", ") + made[i].hex();
+    std::vector<UserText::Value> values{{"n", std::to_string(made.size())},
+                                        {"handles", std::move(handles)}};
+    UserText said = made.empty()       ? UserText("Broken into 0 objects.")
+                    : made.size() == 1 ? UserText("Broken into 1 object: {handles}.", std::move(values))
+                                       : UserText("Broken into {n} objects: {handles}.", std::move(values));
+    return json{{"handles", hex_list(made)}, {"message", said_message(session, {std::move(said)})}};
 }
 
 // The target of a JSON break: the first of `handles`, `handle` or the
@@ -210,7 +214,7 @@ EngineResult<JsonValue> run_break(Session& session, const json& args) {
     const Vec2 p2 = point_param(args, "p2").value_or(*p1);
     auto made = break_entity(session, *target, *p1, p2);
     if (!made) return fail(made.error());
-    return JsonValue(pieces_result(*made));
+    return JsonValue(pieces_result(session, *made));
 }
 
 EngineResult<JsonValue> run_breakat(Session& session, const json& args) {
@@ -220,7 +224,7 @@ EngineResult<JsonValue> run_breakat(Session& session, const json& args) {
     if (!at) return fail(at.error());
     auto made = break_entity(session, *target, *at, *at);
     if (!made) return fail(made.error());
-    return JsonValue(pieces_result(*made));
+    return JsonValue(pieces_result(session, *made));
 }
 
 // --- The typed BREAK ---

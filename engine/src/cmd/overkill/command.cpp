@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "session/result_message.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/input/units.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -120,12 +121,26 @@ std::string ok_plain_number(double v) {
 
 } // namespace
 
-std::string report_message(const OverkillReport& report) {
-    std::string text = std::to_string(report.duplicates) + " duplicate(s) deleted\n" +
-                       std::to_string(report.overlapping + report.segments) +
-                       " overlapping object(s) or segment(s) deleted";
+std::vector<UserText> report_lines(const OverkillReport& report) {
+    std::vector<UserText> lines{
+        UserText("{n} duplicate(s) deleted", {{"n", std::to_string(report.duplicates)}})};
+    const std::string overlapping = std::to_string(report.overlapping + report.segments);
     if (report.segments > 0)
-        text += " (" + std::to_string(report.segments) + " polyline segment(s))";
+        lines.push_back(UserText("{n} overlapping object(s) or segment(s) deleted ({segments} "
+                                 "polyline segment(s))",
+                                 {{"n", overlapping}, {"segments", std::to_string(report.segments)}}));
+    else
+        lines.push_back(
+            UserText("{n} overlapping object(s) or segment(s) deleted", {{"n", overlapping}}));
+    return lines;
+}
+
+std::string report_message(const OverkillReport& report) {
+    std::string text;
+    for (const UserText& line : report_lines(report)) {
+        if (!text.empty()) text += '\n';
+        text += line.text();
+    }
     return text;
 }
 
@@ -139,7 +154,7 @@ EngineResult<JsonValue> run_overkill(Session& session, const json& args) {
         {"duplicates", report->duplicates},
         {"overlapping", report->overlapping},
         {"segments", report->segments},
-        {"message", report_message(*report)},
+        {"message", said_message(session, report_lines(*report))},
     });
 }
 
@@ -323,10 +338,7 @@ EngineResult<Step> OverkillM::process(Session& session) {
     auto report = overkill(session, targets, opts);
     if (!report) return fail(report.error());
     // Two entries on the command line, one for each count.
-    const std::string text = report_message(*report);
-    const std::size_t feed = text.find('\n');
-    session.echo(text.substr(0, feed));
-    session.echo(text.substr(feed + 1));
+    for (const UserText& line : report_lines(*report)) session.echo(line);
     session.set_selection({});
     return Step::Done;
 }

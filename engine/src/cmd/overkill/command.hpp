@@ -24,6 +24,7 @@
 #include "zendral_engine/session/error.hpp"
 #include "zendral_engine/session/interactive.hpp"
 #include "zendral_engine/session/prompt.hpp"
+#include "zendral_engine/session/user_text.hpp"
 #include "zendral_model/handle.hpp"
 
 namespace zendral_engine::cmd::overkill {
@@ -34,9 +35,11 @@ namespace zendral_engine::cmd::overkill {
 // one fails the command. The selection is left as it is.
 EngineResult<JsonValue> run_overkill(Session& session, const nlohmann::json& args);
 
-// "{n} duplicate(s) deleted", a line feed, "{m} overlapping object(s) or
-// segment(s) deleted" (m counts the polyline vertices too), and
-// " ({k} polyline segment(s))" when vertices were removed.
+// The report's two lines: "{n} duplicate(s) deleted" and "{m} overlapping
+// object(s) or segment(s) deleted" (m counts the polyline vertices too),
+// with " ({k} polyline segment(s))" when vertices were removed.
+std::vector<UserText> report_lines(const OverkillReport& report);
+// The lines' English texts joined by a line feed.
 std::string report_message(const OverkillReport& report);
 
 // The typed OVERKILL: the objects, then the options until Done. The options

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cmd/plot/publish.hpp"
+#include "session/result_message.hpp"
 #include "zendral_engine/cmd/file/file_hooks.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/doc_state.hpp"
@@ -188,7 +189,8 @@ EngineResult<JsonValue> run_pdfbook(Session& session, const json& args) {
 
     json books = json::array();
     std::size_t sheets = 0;
-    std::string kept;
+    // The files kept beside the drawing and the free names written instead.
+    std::vector<std::pair<std::string, std::string>> kept;
     TakenFiles taken;
     for (std::size_t j = 0; j < found.books.size(); ++j) {
         const std::vector<Frame>& frames = found.books[j];
@@ -204,9 +206,7 @@ EngineResult<JsonValue> run_pdfbook(Session& session, const json& args) {
                                                  name + "-" + std::to_string(kMostNumberedFiles) +
                                                  ".pdf is taken"));
             const std::string path = in_folder(naming->folder, *file + ".pdf");
-            if (*file != name)
-                kept += "; kept the existing " + in_folder(naming->folder, name + ".pdf") +
-                        ", wrote " + path;
+            if (*file != name) kept.emplace_back(in_folder(naming->folder, name + ".pdf"), path);
             plot_args["path"] = path;
         }
 
@@ -224,8 +224,26 @@ EngineResult<JsonValue> run_pdfbook(Session& session, const json& args) {
         sheets += frames.size();
     }
 
-    std::string message = "Plotted " + std::to_string(found.books.size()) + " book(s), " +
-                          std::to_string(sheets) + " sheet(s)" + kept;
+    std::vector<UserText::Value> values{{"n", std::to_string(found.books.size())},
+                                        {"sheets", std::to_string(sheets)}};
+    std::string message;
+    if (kept.empty()) {
+        message = said_message(
+            session, {UserText("Plotted {n} book(s), {sheets} sheet(s)", std::move(values))});
+    } else if (kept.size() == 1) {
+        values.push_back({"kept", kept.front().first});
+        values.push_back({"path", kept.front().second});
+        message = said_message(session, {UserText("Plotted {n} book(s), {sheets} sheet(s); kept "
+                                                  "the existing {kept}, wrote {path}",
+                                                  std::move(values))});
+    } else {
+        // Several kept files are a list of paths and stay as written: the
+        // clauses repeat, one for each book that took a free name.
+        message = "Plotted " + values[0].text + " book(s), " + values[1].text + " sheet(s)";
+        for (const auto& [existing, path] : kept)
+            message += "; kept the existing " + existing + ", wrote " + path;
+        session.result_said.clear();
+    }
     return JsonValue(json{
         {"books", std::move(books)}, {"message", std::move(message)}, {"skipped", found.skipped}});
 }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cmd/layout/layout_manage.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/plot/plot.hpp"
 #include "zendral_engine/input/args.hpp"
@@ -164,7 +165,7 @@ EngineResult<JsonValue> run_publish(Session& session, const json& args) {
     }
     const bool to_files = naming.has_value();
     work.finish = [prepared = std::move(prepared), to_files](
-                      Session&, std::vector<writes::Made> made) -> EngineResult<JsonValue> {
+                      Session& session, std::vector<writes::Made> made) -> EngineResult<JsonValue> {
         json done = json::array();
         std::string written;
         for (std::size_t i = 0; i < made.size() && i < prepared.size(); ++i) {
@@ -175,8 +176,11 @@ EngineResult<JsonValue> run_publish(Session& session, const json& args) {
             }
             done.push_back(std::move(result.get()));
         }
-        std::string message = "Published " + std::to_string(made.size()) + " sheet(s)";
-        if (to_files) message += ": " + written;
+        std::vector<UserText::Value> values{{"n", std::to_string(made.size())},
+                                            {"files", std::move(written)}};
+        std::string message = said_message(
+            session, {to_files ? UserText("Published {n} sheet(s): {files}", std::move(values))
+                               : UserText("Published {n} sheet(s)", std::move(values))});
         return JsonValue(json{{"message", std::move(message)}, {"sheets", std::move(done)}});
     };
     return writes::perform(session, std::move(work));

@@ -14,6 +14,7 @@
 
 #include "../all_or_nothing.hpp"
 #include "cmd/tables/table_edit.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/machines.hpp"
@@ -317,7 +318,10 @@ EngineResult<JsonValue> run_update(Session& session, const json& args) {
             message += "\n" + done.error().text();
         }
     }
-    message = std::to_string(updated) + " data link(s) updated." + message;
+    // The failures' lines follow the count as written: they are the errors' texts.
+    message = said_message(session, {UserText("{n} data link(s) updated.",
+                                              {{"n", std::to_string(updated)}})}) +
+              message;
     return JsonValue(json{{"updated", updated}, {"errors", std::move(errors)}, {"message", message}});
 }
 

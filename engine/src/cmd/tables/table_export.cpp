@@ -182,9 +182,7 @@ EngineResult<Step> ExportM::input(Session& session, Input in) {
     }
     auto done = run_export(session, json{{"handle", table->hex()}, {"path", path}});
     if (!done) return fail(done.error());
-    const json& answer = done->get();
-    if (const auto it = answer.find("message"); it != answer.end() && it->is_string())
-        session.echo(it->get<std::string>());
+    echo_message(session, done->get());
     return Step::Done;
 }
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../file_detail.hpp"
+#include "session/result_message.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/upkeep/compare.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
@@ -288,14 +289,21 @@ EngineResult<JsonValue> run_compare(Session& session, const json& args) {
     json regions_out = json::array();
     for (const zendral_geom::Bounds2& b : c.regions) regions_out.push_back(region_json(b));
 
-    std::string message = "Compared with " + c.other_name + ": " + std::to_string(c.added.size()) +
-                          " only in this drawing, " + std::to_string(c.removed.size()) +
-                          " only in " + c.other_name + ", " + std::to_string(c.changed.size()) +
-                          " changed, " + std::to_string(c.common) + " the same";
-    if (truncated)
-        message +=
-            " (only the first " + std::to_string(kMaxObjects) + " objects of each were compared)";
-    message += '.';
+    std::vector<UserText::Value> values{{"other", c.other_name},
+                                        {"added", std::to_string(c.added.size())},
+                                        {"removed", std::to_string(c.removed.size())},
+                                        {"changed", std::to_string(c.changed.size())},
+                                        {"common", std::to_string(c.common)},
+                                        {"most", std::to_string(kMaxObjects)}};
+    std::string message = said_message(
+        session, {truncated ? UserText("Compared with {other}: {added} only in this drawing, "
+                                       "{removed} only in {other}, {changed} changed, {common} the "
+                                       "same (only the first {most} objects of each were compared).",
+                                       std::move(values))
+                            : UserText("Compared with {other}: {added} only in this drawing, "
+                                       "{removed} only in {other}, {changed} changed, {common} the "
+                                       "same.",
+                                       std::move(values))});
 
     json result = {
         {"other", c.other_name},

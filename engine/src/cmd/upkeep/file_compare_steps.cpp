@@ -109,10 +109,7 @@ class CompareM final : public Interactive {
             session.echo_text(result.error());
             return Step::Done;
         }
-        if (const json& r = result->get(); r.is_object()) {
-            if (auto m = r.find("message"); m != r.end() && m->is_string())
-                session.echo(m->get<std::string>());
-        }
+        echo_message(session, result->get());
         return Step::Done;
     }
 };

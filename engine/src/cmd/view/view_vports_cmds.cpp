@@ -265,7 +265,8 @@ EngineResult<JsonValue> vp_delete(Session& s, const json& args) {
         return std::find(matched.begin(), matched.end(), c.name) != matched.end();
     });
     const std::string message =
-        std::to_string(matched.size()) + " viewport configuration(s) deleted.";
+        said_message(s, {UserText("{n} viewport configuration(s) deleted.",
+                                  {{"n", std::to_string(matched.size())}})});
     return JsonValue(json{{"deleted", matched}, {"message", message}});
 }
 

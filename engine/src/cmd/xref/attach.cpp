@@ -8,6 +8,7 @@
 
 #include "cmd/blocks/blocks.hpp"
 #include "cmd/xref/machine.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/blocks/block_define.hpp"
 #include "zendral_engine/cmd/xref/load.hpp"
@@ -122,8 +123,10 @@ EngineResult<JsonValue> run_xattach(Session& session, const json& args) {
     if (const auto* b = d.block(*attached)) record = describe(d, **b, (*state)->path);
     // A name taken from a file may hold bytes that JSON text cannot.
     const std::string shown = zendral_base::utf8::lossy(*attached);
-    std::string said = "\"" + shown + "\" " + (overlay ? "overlaid" : "attached") + " as " +
-                       handle->hex() + ".";
+    std::vector<UserText::Value> values{{"name", shown}, {"handle", handle->hex()}};
+    std::string said =
+        said_message(session, {overlay ? UserText("\"{name}\" overlaid as {handle}.", std::move(values))
+                                       : UserText("\"{name}\" attached as {handle}.", std::move(values))});
     return JsonValue(json{{"name", shown},
                           {"handle", handle->hex()},
                           {"message", std::move(said)},
@@ -171,9 +174,12 @@ EngineResult<Step> XrefM::file_input(Session& session, bool overlay, const Input
     if (!attached) {
         const EngineError& e = attached.error();
         if (const auto* p = std::get_if<EngineError::InvalidParams>(&e.v)) {
-            session.echo(p->message);
+            if (p->said)
+                session.echo(*p->said);
+            else
+                session.echo(p->message);
         } else {
-            session.echo(e.text());
+            session.echo_text(e);
         }
         return Step::Continue;
     }

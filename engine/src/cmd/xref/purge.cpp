@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cmd/xref/purge.hpp"
+#include "session/result_message.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -72,37 +73,6 @@ std::string_view json_key(Kind kind) {
     return "other";
 }
 
-std::string_view label(Kind kind) {
-    switch (kind) {
-    case Kind::Blocks:
-        return "block";
-    case Kind::DimStyles:
-        return "dimension style";
-    case Kind::Groups:
-        return "group";
-    case Kind::Layers:
-        return "layer";
-    case Kind::Linetypes:
-        return "linetype";
-    case Kind::MLeaderStyles:
-        return "multileader style";
-    case Kind::MLineStyles:
-        return "multiline style";
-    case Kind::TableStyles:
-        return "table style";
-    case Kind::TextStyles:
-        return "text style";
-    case Kind::ZeroLength:
-        return "zero-length object";
-    case Kind::EmptyText:
-        return "empty text object";
-    case Kind::Unsupported:
-    case Kind::All:
-        break;
-    }
-    return "object";
-}
-
 std::span<const KeywordRow> keyword_rows() {
     static const std::vector<KeywordRow> rows{
         {"Blocks", {"blocks", "block"}, Kind::Blocks},
@@ -158,8 +128,66 @@ std::optional<Kind> kind_of(std::string_view text) {
     return row->kind;
 }
 
+namespace {
+
+// The report's sentences for one kind of record, each a whole template: the
+// kind's name is part of the sentence, never a word put into one.
+struct Forms {
+    UserText deleting; // {name}
+    UserText none;
+    UserText one;
+    UserText many; // {n}
+};
+
+Forms forms(Kind kind) {
+    switch (kind) {
+    case Kind::Blocks:
+        return {UserText("Deleting block \"{name}\"."), UserText("No unreferenced blocks found."),
+                UserText("1 block deleted."), UserText("{n} blocks deleted.")};
+    case Kind::DimStyles:
+        return {UserText("Deleting dimension style \"{name}\"."), UserText("No unreferenced dimension styles found."),
+                UserText("1 dimension style deleted."), UserText("{n} dimension styles deleted.")};
+    case Kind::Groups:
+        return {UserText("Deleting group \"{name}\"."), UserText("No unreferenced groups found."),
+                UserText("1 group deleted."), UserText("{n} groups deleted.")};
+    case Kind::Layers:
+        return {UserText("Deleting layer \"{name}\"."), UserText("No unreferenced layers found."),
+                UserText("1 layer deleted."), UserText("{n} layers deleted.")};
+    case Kind::Linetypes:
+        return {UserText("Deleting linetype \"{name}\"."), UserText("No unreferenced linetypes found."),
+                UserText("1 linetype deleted."), UserText("{n} linetypes deleted.")};
+    case Kind::MLeaderStyles:
+        return {UserText("Deleting multileader style \"{name}\"."), UserText("No unreferenced multileader styles found."),
+                UserText("1 multileader style deleted."), UserText("{n} multileader styles deleted.")};
+    case Kind::MLineStyles:
+        return {UserText("Deleting multiline style \"{name}\"."), UserText("No unreferenced multiline styles found."),
+                UserText("1 multiline style deleted."), UserText("{n} multiline styles deleted.")};
+    case Kind::TableStyles:
+        return {UserText("Deleting table style \"{name}\"."), UserText("No unreferenced table styles found."),
+                UserText("1 table style deleted."), UserText("{n} table styles deleted.")};
+    case Kind::TextStyles:
+        return {UserText("Deleting text style \"{name}\"."), UserText("No unreferenced text styles found."),
+                UserText("1 text style deleted."), UserText("{n} text styles deleted.")};
+    case Kind::ZeroLength:
+        return {UserText("Deleting zero-length object \"{name}\"."), UserText("No unreferenced zero-length objects found."),
+                UserText("1 zero-length object deleted."), UserText("{n} zero-length objects deleted.")};
+    case Kind::EmptyText:
+        return {UserText("Deleting empty text object \"{name}\"."), UserText("No unreferenced empty text objects found."),
+                UserText("1 empty text object deleted."), UserText("{n} empty text objects deleted.")};
+    case Kind::Unsupported:
+    case Kind::All:
+        break;
+    }
+    return {UserText("Deleting object \"{name}\"."), UserText("No unreferenced objects found."),
+            UserText("1 object deleted."), UserText("{n} objects deleted.")};
+}
+
+} // namespace
+
 void Report::add(Kind kind, std::string_view name) {
-    lines.push_back("Deleting " + std::string(label(kind)) + " \"" + std::string(name) + "\".");
+    UserText line = forms(kind).deleting;
+    line.values = {{"name", std::string(name)}};
+    lines.push_back(std::move(line));
     purged[std::string(json_key(kind))].emplace_back(name);
 }
 
@@ -170,13 +198,15 @@ std::size_t Report::count(Kind kind) const {
 
 void Report::summary(Kind kind) {
     const std::size_t n = count(kind);
-    const std::string what(label(kind));
-    if (n == 0)
-        lines.push_back("No unreferenced " + what + "s found.");
-    else if (n == 1)
-        lines.push_back("1 " + what + " deleted.");
-    else
-        lines.push_back(std::to_string(n) + " " + what + "s deleted.");
+    Forms said = forms(kind);
+    if (n == 0) {
+        lines.push_back(std::move(said.none));
+    } else if (n == 1) {
+        lines.push_back(std::move(said.one));
+    } else {
+        said.many.values = {{"n", std::to_string(n)}};
+        lines.push_back(std::move(said.many));
+    }
 }
 
 EngineResult<bool> purge_one(Session& session, Kind kind, std::string_view name) {
@@ -227,7 +257,7 @@ EngineResult<bool> purge_one(Session& session, Kind kind, std::string_view name)
 EngineResult<void> purge_kind(Session& session, Kind kind, std::string_view names, Report& report) {
     switch (kind) {
     case Kind::Unsupported:
-        report.lines.emplace_back("No unreferenced objects of this type found.");
+        report.lines.push_back(UserText("No unreferenced objects of this type found."));
         return {};
     case Kind::All:
         for (Kind each : kAllKinds)
@@ -273,11 +303,7 @@ EngineResult<JsonValue> run(Session& session, const json& args) {
 
     json purged = json::object();
     for (const auto& [key, list] : report.purged) purged[key] = list;
-    std::string message;
-    for (const std::string& line : report.lines) {
-        if (!message.empty()) message += '\n';
-        message += line;
-    }
+    std::string message = said_message(session, std::move(report.lines));
     return JsonValue(json{{"blocks", report.count(Kind::Blocks)},
                           {"layers", report.count(Kind::Layers)},
                           {"linetypes", report.count(Kind::Linetypes)},

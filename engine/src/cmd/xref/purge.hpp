@@ -26,6 +26,7 @@
 #include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_engine/session/interactive.hpp"
+#include "zendral_engine/session/user_text.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::purge {
@@ -56,8 +57,6 @@ inline constexpr std::array<Kind, 9> kAllKinds{
 
 // The key that names the kind in results ("blocks", "zeroLength", "other").
 std::string_view json_key(Kind kind);
-// The word used in messages ("dimension style", "zero-length object").
-std::string_view label(Kind kind);
 
 // One purge keyword: its abbreviation is its capitals ("LTypes").
 struct KeywordRow {
@@ -113,15 +112,16 @@ std::vector<zendral_model::Handle> degenerate(const zendral_model::Drawing& draw
 // --- Deleting and reporting ---------------------------------------------
 
 struct Report {
-    std::vector<std::string> lines;
+    std::vector<UserText> lines;
     // JSON key to the names (handles in hexadecimal) that went; a key only
     // once something of its kind went.
     std::map<std::string, std::vector<std::string>> purged;
 
-    // "Deleting {label} \"{name}\"." and the name under the kind's key.
+    // "Deleting layer \"{name}\"." (the kind's own sentence) and the name
+    // under the kind's key.
     void add(Kind kind, std::string_view name);
-    // "No unreferenced {label}s found.", "1 {label} deleted." or
-    // "{n} {label}s deleted.".
+    // "No unreferenced layers found.", "1 layer deleted." or
+    // "{n} layers deleted.", in the kind's own sentences.
     void summary(Kind kind);
     std::size_t count(Kind kind) const;
 };

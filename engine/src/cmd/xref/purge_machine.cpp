@@ -174,7 +174,7 @@ EngineResult<Step> PurgeM::next_confirm(Session& session, std::vector<Kind> kind
                      {kinds.begin() + std::ptrdiff_t(i) + 1, kinds.end()},
                      std::move(names)};
         stage = std::move(next);
-        for (const std::string& line : report.lines) session.echo(line);
+        for (const UserText& line : report.lines) session.echo(line);
         report.lines.clear();
         return Step::Continue;
     }
@@ -182,7 +182,7 @@ EngineResult<Step> PurgeM::next_confirm(Session& session, std::vector<Kind> kind
 }
 
 Step PurgeM::finish(Session& session) {
-    for (const std::string& line : report.lines) session.echo(line);
+    for (const UserText& line : report.lines) session.echo(line);
     report.lines.clear();
     session.set_selection({});
     return Step::Done;
