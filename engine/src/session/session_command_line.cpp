@@ -17,6 +17,7 @@
 
 #include "cmd/file/script.hpp"
 #include "input/typed_args.hpp"
+#include "session/unavailable.hpp"
 #include "slice_timer.hpp"
 #include "zendral_base/json_error.hpp"
 #include "zendral_base/utf8.hpp"
@@ -424,12 +425,12 @@ EngineResult<void> Session::launch(const CommandSpec& spec, bool transparent,
 
     if (spec.enabled != nullptr) {
         if (auto reason = spec.enabled(*this)) {
-            return fail(EngineError::unavailable(name, std::move(*reason)));
+            return fail(unavailable_for(std::string(name), std::move(*reason)));
         }
     }
     if (hooks.refused_in_editor) {
         if (auto reason = hooks.refused_in_editor(*this, name)) {
-            return fail(EngineError::unavailable(name, std::move(*reason)));
+            return fail(unavailable_for(std::string(name), std::move(*reason)));
         }
     }
 

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "session/unavailable.hpp"
 #include "zendral_engine/session/finite.hpp"
 #include "zendral_engine/session/session.hpp"
 
@@ -44,11 +45,11 @@ EngineResult<JsonValue> Session::execute(const CommandSpec& spec, const nlohmann
     const std::string name(spec.name);
     if (spec.enabled != nullptr) {
         if (std::optional<std::string> reason = spec.enabled(*this))
-            return fail(EngineError::unavailable(name, std::move(*reason)));
+            return fail(unavailable_for(std::string(name), std::move(*reason)));
     }
     if (hooks.refused_in_editor) {
         if (std::optional<std::string> reason = hooks.refused_in_editor(*this, spec.name))
-            return fail(EngineError::unavailable(name, std::move(*reason)));
+            return fail(unavailable_for(std::string(name), std::move(*reason)));
     }
     if (spec.run == nullptr) {
         return fail(EngineError::unavailable(name, UserText("not available yet")));
