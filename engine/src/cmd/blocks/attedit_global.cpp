@@ -261,13 +261,13 @@ Prompt DashAtteditM::prompt(const Session& session) {
             .kw({"Yes", "No"})
             .with_default("Y");
     case BlockSpec:
-        return Prompt::make("Enter block name specification", kAtteditTextOrEnter)
+        return Prompt::make("Enter block name pattern", kAtteditTextOrEnter)
             .with_default("*");
     case TagSpec:
-        return Prompt::make("Enter attribute tag specification", kAtteditTextOrEnter)
+        return Prompt::make("Enter attribute tag pattern", kAtteditTextOrEnter)
             .with_default("*");
     case ValueSpec:
-        return Prompt::make("Enter attribute value specification", kAtteditTextOrEnter)
+        return Prompt::make("Enter attribute value pattern", kAtteditTextOrEnter)
             .with_default("*");
     case SelectAttributes: {
         Prompt p = phase.prompt();

@@ -55,7 +55,7 @@ Rows blocks_specs() {
               &cmd::blocks::attedit::run, &cmd::blocks::attedit::attedit_spec),
         wired(row<"-attedit">(
                   "Global", {"Modify", "Object", "Attribute", "Global"},
-                  "{find, replace?, block?, tag?, value? (wildcard specifications, default *), "
+                  "{find, replace?, block?, tag?, value? (wildcard patterns, default *), "
                   "handles? "
                   "(default: every block reference in the current space)} → {changed}")
                   .alias({"-ate", "atte"})
