@@ -792,6 +792,16 @@ void stretch_picture(Resources& res, const Resources::Picture& pic,
     ++res.pictures_stretched;
 }
 
+// The blending every canvas draw uses: premultiplied colour laid over, no
+// depth and no culling.
+void set_canvas_blend() {
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied colour
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+}
+
 // Thin lines of about a text stroke's length at random angles, packed over a
 // square of `side` pixels: `count` segments as the line pipeline takes them.
 std::vector<std::uint8_t> pace_lines(std::size_t count, float side) {
@@ -835,27 +845,14 @@ void measure_pace(Resources& res) {
     glGetIntegerv(GL_VIEWPORT, viewport);
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     const GLboolean blend = glIsEnabled(GL_BLEND);
-    // The state kept pictures are drawn with.
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    set_canvas_blend();
     constexpr int kSide = 256;
     constexpr std::size_t kFew = 2'000;
     constexpr std::size_t kMany = 22'000;
-    GLuint texture = 0;
-    GLuint framebuffer = 0;
+    Resources::Picture scratch;
     GLuint view = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (complete) {
+    if (sized_target(scratch, kSide, kSide)) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scratch.framebuffer);
         // Mesh units are pixels: no offset, one pixel a unit, y up from the
         // bottom edge, the identity transform.
         const float side = static_cast<float>(kSide);
@@ -905,8 +902,8 @@ void measure_pace(Resources& res) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
     if (view != 0) glDeleteBuffers(1, &view);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &texture);
+    glDeleteFramebuffers(1, &scratch.framebuffer);
+    glDeleteTextures(1, &scratch.texture);
 }
 
 // What painting one layer in a frame works with: the target, the layer's
@@ -1056,11 +1053,7 @@ bool begin_paint(PaintStep& s, const ImDrawCmd& cmd) {
     glEnable(GL_SCISSOR_TEST);
     s.scissor_shown();
     glViewport(0, 0, fb_w, fb_h);
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied colour
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    set_canvas_blend();
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, layer.view_buffer);
     s.elements = elements_of(layer);
     return true;
@@ -1585,12 +1578,7 @@ void warm_up(Resources& res) {
                  GL_STATIC_DRAW);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 0, 0);
-    // The state `paint` draws with.
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    set_canvas_blend(); // the state `paint` draws with
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, res.layers[kMainLayer].view_buffer);
     for (const Pipeline* p :
          {&kLines, &kFills, &kQuads, &kClipMask, &kClipLines, &kClipFills, &kClipQuads}) {
