@@ -377,6 +377,27 @@ inline void wait_laid_out(int conn, const std::string& token, Clock::time_point 
     }
 }
 
+// Waits until the window draws no frames of its own (the start-up splash
+// over, nothing animating): four looks a tenth of a second apart in which it
+// drew no whole frame and at most the one small frame a look itself asks
+// for; or until the channel stops answering or `give_up` passes.
+inline void wait_at_rest(int conn, const std::string& token, Clock::time_point give_up) {
+    std::optional<std::uint64_t> whole;
+    std::optional<std::uint64_t> part;
+    int quiet = 0;
+    while (quiet < 4 && Clock::now() < give_up) {
+        const std::string reply = call(conn, token, "ui.inspect");
+        if (reply.empty()) return;
+        const std::optional<std::uint64_t> w = number_after(reply, "drawnWhole");
+        const std::optional<std::uint64_t> p = number_after(reply, "drawnInPart");
+        const bool still = w && p && whole && part && *w == *whole && *p <= *part + 1;
+        quiet = still ? quiet + 1 : 0;
+        whole = w;
+        part = p;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 // Starts the program on a configuration folder of its own (`scratch`),
 // waits until its window is laid out and opens `file` (an answer saying the
 // open may have run, past the channel's limit, counts as opened). Empty when

@@ -12,9 +12,10 @@
 //                              showing the drawing, the window's own start-up
 //                              frames among them;
 //   BM_SmallOpenInWindowAtRest the same asked of a window that has come to
-//                              rest after its start (laid out, then half a
-//                              second without input): the open and the
-//                              drawing's own frames alone;
+//                              rest after its start (laid out, its splash
+//                              over and no frames drawn, then half a second
+//                              without input): the open and the drawing's
+//                              own frames alone;
 //   BM_SmallReaderReadfile     python3-ezdxf's `readfile` of the file in a new
 //                              interpreter, timed around `readfile` alone (the
 //                              interpreter's start and import excluded).
@@ -213,6 +214,7 @@ Run fresh_open(const fs::path& file, Way way) {
     auto from = on_command_line ? t0 : answering;
     if (way == Way::at_rest) {
         app_channel::wait_laid_out(*app.conn, app.token, give_up);
+        app_channel::wait_at_rest(*app.conn, app.token, give_up);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     if (!on_command_line) {

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +103,20 @@ std::optional<float> Splash::advance(Clock::time_point now) {
     return static_cast<float>(1.0 - t);
 }
 
+double Splash::next_frame_in(Clock::time_point now) const {
+    if (done || !start) return 0.0;
+    // The frames of an animation come at the display's pace, never as fast
+    // as the window can draw: without a display that paces the swap (a
+    // rasteriser on the processor, a virtual display) the splash would
+    // take every core from the start it covers. A splash that holds still
+    // (no art, or reduced motion) needs no frame until its fade begins; a
+    // click or a key wakes the window anyway.
+    const Clock::time_point fade_begin = fade_start ? *fade_start : after(*start, kHold);
+    if (now < fade_begin && (!art || !*art || reduce_motion))
+        return std::max(std::chrono::duration<double>(fade_begin - now).count(), kFrameSeconds);
+    return kFrameSeconds;
+}
+
 void Splash::skip(Clock::time_point now) {
     if (done || fade_start || !start) return;
     if (now < after(*start, kHold)) fade_start = now;
@@ -169,7 +184,7 @@ bool Splash::paint_at(zendral_ui::Frame& frame, Clock::time_point now) {
     ImGui::PopStyleVar(3);
 
     if (clicked || key_pressed(frame)) skip(now);
-    frame.request_repaint();
+    frame.request_repaint(next_frame_in(now));
     return true;
 }
 

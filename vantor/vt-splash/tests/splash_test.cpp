@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,7 +137,42 @@ TEST(SplashPaint, CoversTheWindowInTheStylesBackgroundAndAsksForTheNextFrame) {
         EXPECT_EQ((*v)[0].pos.x, 0.0f);
         EXPECT_EQ((*v)[2].pos.x, 1200.0f);
         EXPECT_EQ((*v)[2].pos.y, 800.0f);
-        EXPECT_EQ(frame.repaint_after, 0.0);
+        // Without art the splash holds still: its next frame is the fade's.
+        ASSERT_TRUE(frame.repaint_after);
+        EXPECT_NEAR(*frame.repaint_after, kHold, 0.05);
+    }
+}
+
+// The splash asks for frames at a display's pace while it moves, and for
+// none while it holds still, however fast the window could draw.
+TEST(SplashTiming, TheNextFrameComesAtTheAnimationsPaceOrWhenTheFadeBegins) {
+    const ArtPainter art = std::make_shared<const ArtPainterFn>(
+        [](ImDrawList&, const ArtPaint&) { return Rect{}; });
+    struct Case {
+        const char* what;
+        bool with_art;
+        bool reduce_motion;
+        double at;               // seconds after the first frame
+        std::optional<double> skipped_at;
+        double next;             // seconds to the next frame
+    };
+    const Case cases[] = {
+        {"moving art during the hold", true, false, 0.2, std::nullopt, kFrameSeconds},
+        {"no art during the hold", false, false, 0.2, std::nullopt, kHold - 0.2},
+        {"reduced motion during the hold", true, true, 1.0, std::nullopt, kHold - 1.0},
+        {"still, just before the fade", false, false, kHold - 0.001, std::nullopt, kFrameSeconds},
+        {"still, fading", false, false, kHold + 0.1, std::nullopt, kFrameSeconds},
+        {"reduced motion, fading after a click", true, true, 0.4, 0.3, kFrameSeconds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Splash s = fresh();
+        if (c.with_art) s.art = art;
+        s.reduce_motion = c.reduce_motion;
+        const Clock::time_point t0 = Clock::now();
+        ASSERT_TRUE(s.advance(t0));
+        if (c.skipped_at) s.skip(at(t0, *c.skipped_at));
+        EXPECT_NEAR(s.next_frame_in(at(t0, c.at)), c.next, 1e-6);
     }
 }
 
@@ -272,7 +308,9 @@ TEST(WithSplash, ForwardsEveryMemberAndPaintsAfterTheApplicationsDrawing) {
     EXPECT_EQ(calls, (std::vector<std::string>{"raw", "logic", "ui", "quit"}));
     EXPECT_EQ(painted, 10);
     EXPECT_NE(ImGui::FindWindowByName("vt_splash"), nullptr);
-    EXPECT_EQ(frame.repaint_after, 0.0);
+    // With reduced motion the splash holds still until its fade.
+    ASSERT_TRUE(frame.repaint_after);
+    EXPECT_NEAR(*frame.repaint_after, kHold, 0.05);
 }
 
 TEST(WithSplash, OnceOffOnlyTheApplicationDraws) {

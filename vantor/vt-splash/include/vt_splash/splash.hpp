@@ -27,6 +27,9 @@ using Clock = std::chrono::steady_clock;
 inline constexpr double kHold = 1.4;
 inline constexpr double kFade = 0.35;
 
+// Seconds between two frames of the splash's animation: the pace of a
+// common display.
+inline constexpr double kFrameSeconds = 1.0 / 60.0;
 // The fixed brand line near the bottom of the splash.
 inline constexpr const char* kProductLine = "A Vantor product";
 
@@ -52,13 +55,16 @@ struct Splash {
     // none once the splash is over (which marks it done).
     std::optional<float> advance(Clock::time_point now);
 
+    // Seconds from `now` to the frame the splash needs next: its
+    // animation's pace, or the start of the fade while it holds still.
+    double next_frame_in(Clock::time_point now) const;
     // A click or a key press at `now`: during the hold the fade begins at
     // once; later it changes nothing.
     void skip(Clock::time_point now);
 
     // Paints one frame over whatever the frame drew so far, takes the
     // frame's clicks and key presses as a skip, and asks for the next frame
-    // while it animates. Needs a toolkit frame in progress. Returns whether
+    // (`next_frame_in`) while it animates. Needs a toolkit frame in progress. Returns whether
     // it painted.
     bool paint_at(zendral_ui::Frame& frame, Clock::time_point now);
 };
