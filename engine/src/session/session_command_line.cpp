@@ -371,7 +371,7 @@ EngineResult<void> Session::start_word(std::string_view word, bool picked) {
         lisp.start_command_function && lisp.has_command_function(*this, n2)) {
         if (running) cancel();
         last_command = n2;
-        echo("Command: " + zendral_base::utf8::ascii_upper(n2));
+        echo(UserText("Command: {command}", {{"command", zendral_base::utf8::ascii_upper(n2)}}));
         auto started = lisp.start_command_function(*this, n2);
         if (!started) return fail(started.error());
         return {};
@@ -416,7 +416,8 @@ EngineResult<void> Session::launch(const CommandSpec& spec, bool transparent,
             const auto prompt = current_prompt();
             if (prompt && std::find(prompt->keywords.begin(), prompt->keywords.end(), "Undo") !=
                               prompt->keywords.end()) {
-                echo("Command: " + zendral_base::utf8::ascii_upper(name));
+                echo(UserText("Command: {command}",
+                              {{"command", zendral_base::utf8::ascii_upper(name)}}));
                 return input(Input{Input::Keyword{"Undo"}});
             }
         }
@@ -438,7 +439,7 @@ EngineResult<void> Session::launch(const CommandSpec& spec, bool transparent,
         echo(">>" + shown);
     } else {
         last_command = name;
-        echo("Command: " + shown);
+        echo(UserText("Command: {command}", {{"command", shown}}));
     }
 
     if (spec.starter != nullptr) {

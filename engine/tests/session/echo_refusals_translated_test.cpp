@@ -229,7 +229,8 @@ TEST(EchoRefusalsTranslated, PurgeReportsEachKindInItsOwnSentence) {
           {"1 layer deleted.", "<1 layer deleted.>"}}},
         {{"A", "B"},
          {"-purge", "LA", "*", "N"},
-         {{"Deleting layer \"A\".", "<Deleting layer \"{name}\".>"},
+         {{"Command: PURGE", "<Command: {command}>"},
+          {"Deleting layer \"A\".", "<Deleting layer \"{name}\".>"},
           {"Deleting layer \"B\".", "<Deleting layer \"{name}\".>"},
           {"2 layers deleted.", "<{n} layers deleted.>"}}},
     };
@@ -283,6 +284,60 @@ TEST(EchoRefusalsTranslated, CountLikeSaysEachScopeInItsOwnSentence) {
         EXPECT_EQ(last_line(s).english, c.english);
         EXPECT_EQ(last_line(s).shown, c.shown);
     }
+}
+
+// COUNT of blocks says its heading, each row and the total from templates,
+// the scope a sentence of its own; COUNTTABLE's refusal too.
+TEST(EchoRefusalsTranslated, BlockCountsSayEveryLineFromATemplate) {
+    struct Case {
+        std::string typed;
+        std::vector<std::pair<std::string, std::string>> lines; // english, shown
+    };
+    const std::vector<Case> cases = {
+        {"count {}",
+         {{"Block references in model space:", "<Block references in model space:>"},
+          {"  DOOR: 2", "<  {name}: {n}>"},
+          {"  Total: 2", "<  Total: {total}>"}}},
+        {"count {\"space\":\"Layout1\"}",
+         {{"No block references in layout Layout1.", "<No block references in layout {layout}.>"}}},
+        {"count {\"block\":\"DOOR\",\"space\":\"all\"}",
+         {{"Block DOOR: 2 in all spaces.", "<Block {name}: {n} in all spaces.>"}}},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        Session& s = h.session();
+        auto drawn = s.execute("circle", json{{"center", {0, 0}}, {"radius", 1}});
+        ASSERT_TRUE(drawn.ok());
+        ASSERT_TRUE(s.execute("block", json{{"name", "DOOR"}, {"keep", "delete"},
+                                            {"base", {0, 0}},
+                                            {"handles", {drawn->get().at("handle")}}})
+                        .ok());
+        for (double x : {0.0, 5.0})
+            ASSERT_TRUE(s.execute("insert", json{{"name", "DOOR"}, {"at", {x, 0}}}).ok());
+        s.translate = template_of;
+        const std::size_t from = s.history.size();
+        (void)h.type(c.typed);
+        std::vector<std::pair<std::string, std::string>> said;
+        for (const Line& l : lines_since(s, from))
+            if (l.shown.starts_with('<') && !l.english.starts_with("Command:"))
+                said.emplace_back(l.english, l.shown);
+        EXPECT_EQ(said, c.lines) << c.typed;
+    }
+
+    // COUNTTABLE's refusal is a sentence of its own for the scope as well.
+    Harness h;
+    const auto refused =
+        h.session().execute("counttable", json{{"at", {0, 0}}, {"space", "Layout1"}});
+    ASSERT_FALSE(refused.ok());
+    const Translator marked = [](const UserText& t) {
+        return "<" + zendral_engine::fill_placeholders(t.english, [&](std::string_view name) {
+                   for (const UserText::Value& v : t.values)
+                       if (v.name == name) return &v.text;
+                   return static_cast<const std::string*>(nullptr);
+               }) + ">";
+    };
+    EXPECT_EQ(refused.error().text(marked),
+              "<invalid parameters for `counttable`: <No block references in layout Layout1.>>");
 }
 
 } // namespace

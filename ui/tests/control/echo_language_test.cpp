@@ -75,7 +75,7 @@ TEST(EchoLanguage, TypedFailuresAreShownInTheLanguageAndAnsweredInEnglish) {
     EXPECT_FALSE(point.contains("error"));
     EXPECT_EQ(point["output"], json::array({"Point or option keyword required."}));
     EXPECT_EQ(last(point["historyShown"], 2),
-              json::array({"Command: LINE", "Punkt oder Option erforderlich."}));
+              json::array({"Befehl: LINE", "Punkt oder Option erforderlich."}));
 
     // Back in English, the lines echoed in German stay as they were shown.
     i18n::set_current("en");

@@ -268,8 +268,6 @@ struct Data {
 };
 
 constexpr Data kData[] = {
-    {"session/session_command_line.cpp", "echo(\"Command: \" +",
-     "the command as typed, echoed as the history's own line"},
     {"session/session_command_line.cpp", "echo(\">>\" +",
      "a transparent command's name, echoed as typed"},
     {"session/session_lisp.cpp", "EngineError::message(\"; error: \" +",

@@ -109,11 +109,22 @@ EngineResult<Scope> Scope::parse(const Session& session, const json& args, std::
     return current_space(session);
 }
 
-std::string Scope::label() const {
-    if (const auto* s = std::get_if<Space>(&v))
-        return s->layout ? "layout " + *s->layout : std::string("model space");
-    if (std::holds_alternative<All>(v)) return "all spaces";
-    return "the selection";
+UserText Scope::said(Said sentences, std::vector<UserText::Value> values) const {
+    UserText out;
+    if (const auto* s = std::get_if<Space>(&v)) {
+        if (s->layout) {
+            out = std::move(sentences.layout);
+            values.push_back({"layout", *s->layout});
+        } else {
+            out = std::move(sentences.model);
+        }
+    } else if (std::holds_alternative<All>(v)) {
+        out = std::move(sentences.all);
+    } else {
+        out = std::move(sentences.selection);
+    }
+    out.values = std::move(values);
+    return out;
 }
 
 std::vector<std::pair<std::string, EntityPtr>> Scope::objects(const Drawing& drawing) const {
@@ -327,24 +338,43 @@ json counts_json(const Counts& counts) {
     return out;
 }
 
-json block_totals(const Drawing& drawing, const Scope& scope, bool nested) {
+} // namespace
+
+Scope::Said no_block_references() {
+    return {UserText("No block references in model space."),
+            UserText("No block references in layout {layout}."),
+            UserText("No block references in all spaces."),
+            UserText("No block references in the selection.")};
+}
+
+namespace {
+
+json block_totals(Session& session, const Drawing& drawing, const Scope& scope, bool nested) {
     const Tally t = tally(drawing, scope, nested, std::nullopt);
     std::uint64_t total = 0;
     for (const auto& [name, n] : t.blocks) total = sat_add(total, n);
 
-    std::string message;
+    std::vector<UserText> lines;
     if (t.blocks.empty()) {
-        message = "No block references in " + scope.label() + ".";
+        lines.push_back(scope.said(no_block_references()));
     } else {
-        message = "Block references in " + scope.label() + ":";
+        lines.push_back(scope.said({UserText("Block references in model space:"),
+                                    UserText("Block references in layout {layout}:"),
+                                    UserText("Block references in all spaces:"),
+                                    UserText("Block references in the selection:")}));
         for (const auto& [name, n] : t.blocks) {
-            message += "\n  " + name + ": " + std::to_string(n);
-            if (auto it = t.nested.find(name); it != t.nested.end() && it->second != 0)
-                message += " (" + std::to_string(it->second) + " nested)";
+            std::vector<UserText::Value> values{{"name", name}, {"n", std::to_string(n)}};
+            if (auto it = t.nested.find(name); it != t.nested.end() && it->second != 0) {
+                values.push_back({"nested", std::to_string(it->second)});
+                lines.push_back(UserText("  {name}: {n} ({nested} nested)", std::move(values)));
+            } else {
+                lines.push_back(UserText("  {name}: {n}", std::move(values)));
+            }
         }
-        message += "\n  Total: " + std::to_string(total);
-        if (t.truncated) message += "\n  (nesting too large: counts are partial)";
+        lines.push_back(UserText("  Total: {total}", {{"total", std::to_string(total)}}));
+        if (t.truncated) lines.push_back(UserText("  (nesting too large: counts are partial)"));
     }
+    std::string message = said_message(session, std::move(lines));
 
     json spaces = json::object();
     for (const auto& [label, counts] : t.spaces) spaces[label] = counts_json(counts);
@@ -360,7 +390,8 @@ json block_totals(const Drawing& drawing, const Scope& scope, bool nested) {
 
 } // namespace
 
-json count_block(const Drawing& drawing, const Scope& scope, bool nested, std::string_view text) {
+json count_block(Session& session, const Drawing& drawing, const Scope& scope, bool nested,
+                 std::string_view text) {
     const Tally t = tally(drawing, scope, nested, std::string(text));
     const std::shared_ptr<const zendral_model::Block>* def = drawing.block(text);
     const std::string name = def != nullptr ? (*def)->name : std::string(text);
@@ -371,9 +402,23 @@ json count_block(const Drawing& drawing, const Scope& scope, bool nested, std::s
     const std::uint64_t count = count_of(t.blocks);
     const std::uint64_t in_others = count_of(t.nested);
 
-    std::string message = "Block " + name + ": " + std::to_string(count) + " in " + scope.label();
-    if (in_others != 0) message += " (" + std::to_string(in_others) + " nested)";
-    message += ".";
+    std::vector<UserText::Value> values{{"name", name}, {"n", std::to_string(count)}};
+    UserText said;
+    if (in_others != 0) {
+        values.push_back({"nested", std::to_string(in_others)});
+        said = scope.said({UserText("Block {name}: {n} in model space ({nested} nested)."),
+                           UserText("Block {name}: {n} in layout {layout} ({nested} nested)."),
+                           UserText("Block {name}: {n} in all spaces ({nested} nested)."),
+                           UserText("Block {name}: {n} in the selection ({nested} nested).")},
+                          std::move(values));
+    } else {
+        said = scope.said({UserText("Block {name}: {n} in model space."),
+                           UserText("Block {name}: {n} in layout {layout}."),
+                           UserText("Block {name}: {n} in all spaces."),
+                           UserText("Block {name}: {n} in the selection.")},
+                          std::move(values));
+    }
+    std::string message = said_message(session, {std::move(said)});
 
     json out = json::object();
     out["block"] = name;
@@ -402,11 +447,11 @@ EngineResult<json> run(Session& session, const json& args, std::string_view cmd,
     // Held for the whole count: the selection may change below.
     const DrawingPtr drawing = (*st)->drawing;
 
-    if (!args.is_object()) return block_totals(*drawing, *scope, nested);
+    if (!args.is_object()) return block_totals(session, *drawing, *scope, nested);
 
     json result;
     if (const auto block = str_param(args, "block")) {
-        result = count_block(*drawing, *scope, nested, *block);
+        result = count_block(session, *drawing, *scope, nested, *block);
     } else if (const json* object = given(args, "object")) {
         const std::optional<Handle> handle = handle_value(*object);
         if (!handle)
@@ -415,7 +460,7 @@ EngineResult<json> run(Session& session, const json& args, std::string_view cmd,
         if (!like) return fail(like.error());
         result = std::move(*like);
     } else {
-        result = block_totals(*drawing, *scope, nested);
+        result = block_totals(session, *drawing, *scope, nested);
     }
 
     if (bool_or(args, "highlight", false)) {

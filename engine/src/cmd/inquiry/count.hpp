@@ -35,6 +35,7 @@
 #include "zendral_engine/fwd.hpp"
 #include "zendral_engine/session/interactive.hpp"
 #include "zendral_engine/session/prompt.hpp"
+#include "zendral_engine/session/user_text.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_model/store.hpp"
@@ -84,8 +85,14 @@ struct Scope {
     static EngineResult<Scope> parse(const Session& session, const nlohmann::json& args,
                                      std::string_view cmd, bool all_by_default);
 
-    // "model space", "layout {name}", "all spaces" or "the selection".
-    std::string label() const;
+    // A sentence about the scope, one whole template for each kind of scope
+    // (the scope is never a word put into another sentence): `model`,
+    // `layout` (with the layout's name as {layout}), `all` or `selection`,
+    // with `values` in place.
+    struct Said {
+        UserText model, layout, all, selection;
+    };
+    UserText said(Said sentences, std::vector<UserText::Value> values = {}) const;
 
     // The examined objects in order, each with the label of its space
     // ("Model" or the layout's name).
@@ -140,8 +147,11 @@ Tally tally(const zendral_model::Drawing& drawing, const Scope& scope, bool nest
             const std::optional<std::string>& filter);
 
 // COUNT of one block: {block, count, handles, message, nested, truncated}.
-nlohmann::json count_block(const zendral_model::Drawing& drawing, const Scope& scope, bool nested,
-                           std::string_view name);
+nlohmann::json count_block(Session& session, const zendral_model::Drawing& drawing,
+                           const Scope& scope, bool nested, std::string_view name);
+
+// "No block references in …", for each kind of scope.
+Scope::Said no_block_references();
 
 // COUNT of the objects like the one with the handle:
 // {count, handles, message, object}; a block reference is counted as its

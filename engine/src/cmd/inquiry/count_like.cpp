@@ -76,24 +76,6 @@ std::optional<std::string> shape_key(const EntityKind& kind) {
     }
 }
 
-namespace {
-
-// The result sentence, one whole template per kind of scope.
-UserText like_said(const std::string& type, std::size_t n, const Scope& scope) {
-    std::vector<UserText::Value> values{{"type", type}, {"n", std::to_string(n)}};
-    if (const auto* s = std::get_if<Scope::Space>(&scope.v)) {
-        if (!s->layout)
-            return UserText("{type}: {n} like the selected one in model space.", std::move(values));
-        values.push_back({"layout", *s->layout});
-        return UserText("{type}: {n} like the selected one in layout {layout}.", std::move(values));
-    }
-    if (std::holds_alternative<Scope::All>(scope.v))
-        return UserText("{type}: {n} like the selected one in all spaces.", std::move(values));
-    return UserText("{type}: {n} like the selected one in the selection.", std::move(values));
-}
-
-} // namespace
-
 EngineResult<json> count_like(Session& session, const Drawing& drawing, const Scope& scope,
                               bool nested, Handle handle) {
     constexpr std::string_view cmd = "count";
@@ -102,7 +84,7 @@ EngineResult<json> count_like(Session& session, const Drawing& drawing, const Sc
     if (!found) return fail(bad(cmd, "no object with handle " + handle.hex()));
     const zendral_model::Entity& picked = *found->entity;
     if (const auto* ins = picked.kind.get<zendral_model::Insert>())
-        return count_block(drawing, scope, nested, ins->block);
+        return count_block(session, drawing, scope, nested, ins->block);
 
     const std::string type = picked.kind.type_name();
     const std::optional<std::string> key = shape_key(picked.kind);
@@ -138,7 +120,12 @@ EngineResult<json> count_like(Session& session, const Drawing& drawing, const Sc
     out["object"] = type;
     out["count"] = kept.size();
     out["handles"] = std::move(handles);
-    out["message"] = said_message(session, {like_said(type, kept.size(), scope)});
+    out["message"] = said_message(
+        session, {scope.said({UserText("{type}: {n} like the selected one in model space."),
+                              UserText("{type}: {n} like the selected one in layout {layout}."),
+                              UserText("{type}: {n} like the selected one in all spaces."),
+                              UserText("{type}: {n} like the selected one in the selection.")},
+                             {{"type", type}, {"n", std::to_string(kept.size())}})});
     return out;
 }
 

@@ -36,7 +36,7 @@ EngineResult<JsonValue> run_counttable(Session& session, const json& args) {
 
     const DrawingPtr drawing = (*st)->drawing;
     const Tally t = tally(*drawing, *scope, nested, std::nullopt);
-    if (t.blocks.empty()) return fail(bad(cmd, "No block references in " + scope->label() + "."));
+    if (t.blocks.empty()) return fail(bad(cmd, scope->said(no_block_references())));
 
     // The table keeps at most kMaxTableRows data rows; the names past them
     // are not written out at all.
