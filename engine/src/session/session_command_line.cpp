@@ -424,16 +424,7 @@ EngineResult<void> Session::launch(const CommandSpec& spec, bool transparent,
         if (running) cancel();
     }
 
-    if (spec.enabled != nullptr) {
-        if (auto reason = spec.enabled(*this)) {
-            return fail(unavailable_for(std::string(name), std::move(*reason)));
-        }
-    }
-    if (hooks.refused_in_editor) {
-        if (auto reason = hooks.refused_in_editor(*this, name)) {
-            return fail(unavailable_for(std::string(name), std::move(*reason)));
-        }
-    }
+    if (std::optional<EngineError> refused = refusal(*this, spec)) return fail(std::move(*refused));
 
     if (transparent) {
         echo(">>" + shown);

@@ -43,14 +43,7 @@ EngineResult<JsonValue> Session::execute(const CommandSpec& spec, const nlohmann
         ~DropChecked() { s.finite_checked.reset(); }
     } drop_checked{*this};
     const std::string name(spec.name);
-    if (spec.enabled != nullptr) {
-        if (std::optional<std::string> reason = spec.enabled(*this))
-            return fail(unavailable_for(std::string(name), std::move(*reason)));
-    }
-    if (hooks.refused_in_editor) {
-        if (std::optional<std::string> reason = hooks.refused_in_editor(*this, spec.name))
-            return fail(unavailable_for(std::string(name), std::move(*reason)));
-    }
+    if (std::optional<EngineError> refused = refusal(*this, spec)) return fail(std::move(*refused));
     if (spec.run == nullptr) {
         return fail(EngineError::unavailable(name, UserText("not available yet")));
     }

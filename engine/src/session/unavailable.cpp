@@ -1,7 +1,11 @@
 #include "session/unavailable.hpp"
 
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "zendral_engine/command_table.hpp"
+#include "zendral_engine/session/session.hpp"
 
 namespace zendral_engine {
 
@@ -55,8 +59,13 @@ std::optional<UserText> reason_said(std::string_view reason) {
     return std::nullopt;
 }
 
-EngineError unavailable_for(std::string command, std::string reason) {
-    EngineError refused = EngineError::unavailable(std::move(command), std::move(reason));
+std::optional<EngineError> refusal(const Session& session, const CommandSpec& spec) {
+    std::optional<std::string> reason;
+    if (spec.enabled != nullptr) reason = spec.enabled(session);
+    if (!reason && session.hooks.refused_in_editor)
+        reason = session.hooks.refused_in_editor(session, spec.name);
+    if (!reason) return std::nullopt;
+    EngineError refused = EngineError::unavailable(std::string(spec.name), std::move(*reason));
     auto& unavailable = std::get<EngineError::Unavailable>(refused.v);
     unavailable.said = reason_said(unavailable.reason);
     return refused;

@@ -70,6 +70,12 @@ Rect monogram(ImDrawList& dl, const Rect& r, const Palette& p, float a, const st
                         toolkit_color(premultiply(p.primary, a)));
 }
 
+// When the fade begins: at a click or key during the hold, else when the
+// hold runs out. Needs a started splash.
+Clock::time_point fade_begins(const Splash& s) {
+    return s.fade_start ? *s.fade_start : after(*s.start, kHold);
+}
+
 bool key_pressed(const zendral_ui::Frame& frame) {
     for (const zendral_ui::InputEvent& e : frame.input.events) {
         if (const auto* k = std::get_if<zendral_ui::KeyEvent>(&e); k && k->pressed) return true;
@@ -93,7 +99,7 @@ Splash Splash::make(SplashText text) {
 std::optional<float> Splash::advance(Clock::time_point now) {
     if (done) return std::nullopt;
     if (!start) start = now;
-    const Clock::time_point fade_begin = fade_start ? *fade_start : after(*start, kHold);
+    const Clock::time_point fade_begin = fade_begins(*this);
     if (now < fade_begin) return 1.0f;
     const double t = std::chrono::duration<double>(now - fade_begin).count() / kFade;
     if (t >= 1.0) {
@@ -111,7 +117,7 @@ double Splash::next_frame_in(Clock::time_point now) const {
     // take every core from the start it covers. A splash that holds still
     // (no art, or reduced motion) needs no frame until its fade begins; a
     // click or a key wakes the window anyway.
-    const Clock::time_point fade_begin = fade_start ? *fade_start : after(*start, kHold);
+    const Clock::time_point fade_begin = fade_begins(*this);
     if (now < fade_begin && (!art || !*art || reduce_motion))
         return std::max(std::chrono::duration<double>(fade_begin - now).count(), kFrameSeconds);
     return kFrameSeconds;
