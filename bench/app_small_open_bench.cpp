@@ -8,9 +8,9 @@
 //                              whole (`from_window_s`: from the window's
 //                              first answer to that frame);
 //   BM_SmallOpenInFreshWindow  a new window asked to open the file as soon as
-//                              it answers: from the request to the first frame
-//                              showing the drawing, the window's own start-up
-//                              frames among them;
+//                              it answers (its channel opens once the window
+//                              is laid out): from the request to the first
+//                              frame showing the drawing;
 //   BM_SmallOpenInWindowAtRest the same asked of a window that has come to
 //                              rest after its start (laid out, its splash
 //                              over and no frames drawn, then half a second

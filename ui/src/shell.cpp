@@ -1066,6 +1066,7 @@ struct LoopState {
     std::vector<std::uint64_t> shots; // asked for in the frame before
     bool icon_given = false;
     bool rested = false; // `first_rest` was called
+    bool laid_out = false; // `laid_out` was called
     std::uint64_t frames_run = 0;
     int settle = 0;
     // What the window shows (the last frame drawn) and what this frame would
@@ -1087,9 +1088,10 @@ struct LoopState {
     bool caret_blinking = false;
 };
 
-// The start's work kept off its path: the icon, and the app's first rest.
+// The start's work kept off its path: the icon, the app's first rest and its
+// laid-out window. `settling`: input waits or the layout asks for frames.
 void finish_start_when_idle(const ShellOptions& options, const Live& live, LoopState& loop,
-                            bool busy) {
+                            bool busy, bool settling) {
     const ShellApp& app = *live.app;
     // The icon waits for the first moment with nothing to do, or for a
     // second of frames that never gave one: its megabyte of pixels is
@@ -1106,6 +1108,14 @@ void finish_start_when_idle(const ShellOptions& options, const Live& live, LoopS
     if (!loop.rested && loop.frames_run > 0 && !busy) {
         loop.rested = true;
         if (app.first_rest) app.first_rest();
+    }
+    // Last, so that what the laid-out window lets in (the control channel's
+    // first request) does not wait for the icon or the first rest when they
+    // come in the same moment.
+    if (!loop.laid_out && loop.frames_run > 0 &&
+        (!settling || SDL_GetPerformanceCounter() - live.start >= live.freq)) {
+        loop.laid_out = true;
+        if (app.laid_out) app.laid_out();
     }
 }
 
@@ -1474,9 +1484,9 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     for (;;) {
         // Something to do: events not yet given to a frame, frames to settle
         // the layout, or a repaint that is due. An idle window draws nothing.
-        const bool busy =
-            !queue.empty() || loop.settle > 0 || (loop.repaint_after && *loop.repaint_after <= 0.0);
-        finish_start_when_idle(options, live, loop, busy);
+        const bool settling = !queue.empty() || loop.settle > 0;
+        const bool busy = settling || (loop.repaint_after && *loop.repaint_after <= 0.0);
+        finish_start_when_idle(options, live, loop, busy, settling);
         const Waited waited = wait_for_work(options, live, loop, busy);
         if (!waited.frame) continue;
         FrameIn in = take_input(live, loop, io, waited);

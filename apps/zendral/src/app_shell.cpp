@@ -218,8 +218,9 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext& context,
                          : zendral_base::Result<std::string, std::string>(zendral_base::fail(
                                std::string("no configuration directory for the token file")));
         if (token) {
-            cad.control = control_server::start(*launch.options.control_port, std::move(*token),
-                                                &zendral_ui::shell::wake);
+            app.channel_to_open =
+                App::ChannelToOpen{*launch.options.control_port, std::move(*token),
+                                   !launch.options.drawings.empty() || launch.options.sample};
         } else {
             zlog::error(kTarget, "the control channel stays closed: " + token.error());
         }
@@ -243,9 +244,22 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext& context,
     // The fonts text falls back to are found beside the first frames.
     cad.prepare_fonts();
     (void)app.animations.current(std::chrono::steady_clock::now());
+    // With no drawing for the first frame to show, the canvas's pipelines
+    // are linked before it, so that the first drawing opened (by the user
+    // or a request as soon as the channel answers) is drawn without the
+    // GL's compiling them. A drawing named here is drawn by the first frame,
+    // which compiles what it uses, and the rest waits for the first rest.
+    if (launch.options.drawings.empty() && !launch.options.sample) cad.warm_up();
     app.spacemouse = SpaceMouseLink::start();
     zlog::info(kTarget, "window open");
     return app;
+}
+
+void App::open_channel() {
+    if (!channel_to_open) return;
+    cad.control = control_server::start(channel_to_open->port, std::move(channel_to_open->token),
+                                        &zendral_ui::shell::wake);
+    channel_to_open.reset();
 }
 
 zendral_ui::ShellApp shell_app(App& app) {
@@ -266,7 +280,11 @@ zendral_ui::ShellApp shell_app(App& app) {
     s.modal_logic = [&app](zendral_ui::Frame& f) { app.cad.modal_logic(f); };
     // The workspace file is written once the frame that changed it is on
     // the screen, not while the frame waits for it.
-    s.after_frame = [&app] { app.persist_workspace(false); };
+    s.after_frame = [&app] {
+        if (app.channel_to_open && app.channel_to_open->with_first_frame) app.open_channel();
+        app.persist_workspace(false);
+    };
+    s.laid_out = [&app] { app.open_channel(); };
     // The first frame of the first drawing opened then finds the canvas's
     // pipelines built.
     s.first_rest = [&app] { app.cad.warm_up(); };

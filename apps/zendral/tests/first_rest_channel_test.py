@@ -3,7 +3,9 @@
 frame, in the real program: once the loop has waited for input or a timer,
 and before any drawing is opened, the canvas's GL programs are all linked
 (the first frame of a drawing with wide lines or a kept picture would
-otherwise link and build them), and a drawing opened then is shown.
+otherwise link and build them), and a drawing opened then is shown. The
+control channel opens only once the window is laid out and those programs
+are linked: its first answer comes from a window that has drawn.
 
 Usage: first_rest_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
@@ -69,6 +71,56 @@ class FirstRest(channel.AppCase):
                            (s["perf"]["prims"] or 0) > 0)
         self.assertIsNotNone(shown, "the opened drawing never came on the canvas")
         self.assertEqual(shown["perf"]["programs"], CANVAS_PROGRAMS)
+
+
+class ChannelOpensLaidOut(channel.AppCase):
+    def test_the_first_answer_comes_from_a_window_drawn_and_ready_for_a_drawing(self):
+        state = self.ok("ui.inspect")
+        self.assertGreaterEqual(state["perf"]["drawnWhole"], 1,
+                                "the channel answered before the window's first frame")
+        if state["perf"]["renderer"] != "gpu":
+            self.skipTest("the canvas draws without its GPU pipelines here")
+        self.assertEqual(state["perf"]["programs"], CANVAS_PROGRAMS,
+                         "the channel answered before the canvas's programs were linked")
+
+
+class ChannelOpensWithANamedDrawing(channel.AppCase):
+    """With a drawing named on the command line the channel opens with the
+    first frame, which is where that drawing is first shown."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        path = os.path.join(cls.folder.name, "named.dxf")
+        with open(path, "w", encoding="ascii") as f:
+            f.write(WIDE_LINES_DXF)
+        named = channel.FIXTURE
+        channel.FIXTURE = path
+        try:
+            super().setUpClass()
+        finally:
+            channel.FIXTURE = named
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            super().tearDownClass()
+        finally:
+            cls.folder.cleanup()
+
+    def test_the_first_answer_comes_after_the_first_frame_and_the_drawing_follows(self):
+        state = self.ok("ui.inspect")
+        self.assertGreaterEqual(state["perf"]["drawnWhole"], 1,
+                                "the channel answered before the window's first frame")
+        titles = []
+
+        def named_is_active():
+            docs = self.ok("ui.inspect")["session"]["documents"]
+            titles[:] = [d["title"] for d in docs if d["active"]]
+            return titles == ["named.dxf"]
+
+        self.assertTrue(self.wait_until(named_is_active),
+                        "the drawing named was never the active one: %s" % titles)
 
 
 if __name__ == "__main__":

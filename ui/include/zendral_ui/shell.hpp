@@ -88,6 +88,13 @@ struct ShellApp {
     // input or a timer): preparation that would otherwise delay a later
     // frame.
     std::function<void()> first_rest;
+    // Called once, with the window's GL context current, when the first
+    // frames have laid the window out: a frame was shown, no input waits and
+    // no frame is left to settle the layout (or, under input that never
+    // stops, a second after the start), and the icon and the first rest are
+    // done when they fell in the same moment. An animation (the splash) may
+    // still be asking for frames.
+    std::function<void()> laid_out;
     // Called after each frame was shown: work whose result the frame does
     // not show waits until the frame is on the screen.
     std::function<void()> after_frame;

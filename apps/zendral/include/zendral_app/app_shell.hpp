@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,6 +63,17 @@ struct App {
     std::unique_ptr<native_menu::MemoryMenuBar> menu_bar =
         std::make_unique<native_menu::MemoryMenuBar>();
     std::optional<native_menu::NativeMenu> native_menu{};
+    // The control channel's port and token, kept until the window is ready
+    // for a request (`open_channel`).
+    struct ChannelToOpen {
+        std::uint16_t port = 0;
+        std::string token;
+        // A drawing named at start is read and shown by the first frame: a
+        // request then first sees that frame, rather than the window laid
+        // out after it.
+        bool with_first_frame = false;
+    };
+    std::optional<ChannelToOpen> channel_to_open{};
 
     void raw_input_hook(zendral_ui::RawInput& raw);
     void logic(zendral_ui::Frame& frame);
@@ -70,6 +82,12 @@ struct App {
     // each frame is shown); with `force`, also after a failed write when
     // nothing changed.
     void persist_workspace(bool force);
+    // Opens the control channel once the window is laid out, its canvas's
+    // pipelines linked (or, with a drawing named at start, once its first
+    // frame is shown): a request then meets a window that is drawn, as the
+    // user's first click does, rather than waiting for the window's start-up
+    // frames and the GL's compilation of every program they use.
+    void open_channel();
     // The store step, every 30 seconds and once as the window closes: the
     // profile, the preference text and the autosave text under
     // "zendral.profile", "zendral.prefs" and "zendral.autosave", in this
