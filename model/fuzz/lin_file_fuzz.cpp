@@ -16,7 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto read = zendral_model::library::files::parse_lin(text);
-    zendral_model::fuzz::check_warnings(read.warnings);
+    zendral_model::fuzz::check_warnings(zendral_model::library::files::texts(read.warnings));
     if (read.items.size() > 4096) std::abort();
     for (const auto& l : read.items) {
         if (l.name.empty() || l.elements.empty() || l.elements.size() > 256) std::abort();

@@ -166,17 +166,15 @@ std::string_view valid_text(std::string_view text, std::string& storage) {
     return storage;
 }
 
-std::string in_backquotes(std::string_view text) {
-    return "`" + std::string(text) + "`";
-}
+// Why a line refuses its definition, and the piece of the line it quotes.
+struct Refusal {
+    WarningKind kind;
+    std::string quoted{};
+};
 
 // ---- Pattern files
 
-struct FamilyError {
-    std::string message;
-};
-
-std::variant<PatternLine, FamilyError> read_family(std::string_view line) {
+std::variant<PatternLine, Refusal> read_family(std::string_view line) {
     std::vector<double> numbers;
     std::size_t pos = 0;
     while (true) {
@@ -184,21 +182,21 @@ std::variant<PatternLine, FamilyError> read_family(std::string_view line) {
         const std::string_view field = utf8::trim(line.substr(
             pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
         if (!field.empty() && numbers.size() == kMaxFamilyNumbers)
-            return FamilyError{"more than 256 dashes in a line family"};
+            return Refusal{WarningKind::TooManyDashes};
         // Empty fields among the dashes (a trailing comma, doubled commas)
         // do no harm; among the first five they are missing numbers.
         if (!(field.empty() && numbers.size() >= 5)) {
             const std::optional<double> v = number(field);
-            if (!v) return FamilyError{in_backquotes(field) + " is not a number"};
+            if (!v) return Refusal{WarningKind::FamilyNotANumber, std::string(field)};
             numbers.push_back(*v);
         }
         if (comma == std::string_view::npos) break;
         pos = comma + 1;
     }
     if (numbers.size() < 5)
-        return FamilyError{"a line family needs angle, x, y, delta-x and delta-y"};
+        return Refusal{WarningKind::FamilyTooShort};
     if (std::abs(numbers[4]) < kMinSpacing)
-        return FamilyError{"a line family with zero spacing (delta-y)"};
+        return Refusal{WarningKind::FamilyZeroSpacing};
     PatternLine family;
     family.angle = numbers[0];
     family.origin = {numbers[1], numbers[2]};
@@ -226,12 +224,11 @@ struct PatReader {
         const std::string& name = p.pattern.name;
         if (p.refused) return;
         if (p.pattern.lines.empty()) {
-            out.warn(p.header_line, "pattern " + name + " has no line families; skipped");
+            out.warn(p.header_line, WarningKind::NoFamilies, name);
         } else if (out.items.size() >= kMaxPatterns) {
-            out.warn(p.header_line, "more than 4096 patterns; " + name + " skipped");
+            out.warn(p.header_line, WarningKind::TooManyPatterns, name);
         } else if (kept.contains(name)) {
-            out.warn(p.header_line,
-                     "pattern " + name + " is defined twice; the first definition is kept");
+            out.warn(p.header_line, WarningKind::PatternTwice, name);
         } else {
             kept.insert(name);
             out.items.push_back(std::move(p.pattern));
@@ -244,14 +241,14 @@ struct PatReader {
             text = utf8::trim(text.substr(0, semi));
         if (text.empty()) return;
         if (longer_than(text, kMaxLineChars)) {
-            out.warn(number, "line too long; skipped");
+            out.warn(number, WarningKind::LineTooLong);
             return;
         }
         if (text.front() == '*') {
             close();
             auto read = header(text.substr(1));
-            if (const auto* error = std::get_if<std::string>(&read)) {
-                out.warn(number, *error + "; skipped");
+            if (const auto* refused = std::get_if<WarningKind>(&read)) {
+                out.warn(number, *refused);
                 return;
             }
             auto& [name, description] = std::get<0>(read);
@@ -260,19 +257,19 @@ struct PatReader {
             return;
         }
         if (!open) {
-            out.warn(number, "line family without a *NAME line before it; skipped");
+            out.warn(number, WarningKind::FamilyWithoutHeader);
             return;
         }
         if (open->refused) return;
         const std::string& name = open->pattern.name;
         if (open->pattern.lines.size() >= kMaxFamilies) {
-            out.warn(number, "pattern " + name + ": more than 1024 line families; skipped");
+            out.warn(number, WarningKind::TooManyFamilies, name);
             open->refused = true;
             return;
         }
         auto family = read_family(text);
-        if (auto* error = std::get_if<FamilyError>(&family)) {
-            out.warn(number, "pattern " + name + ": " + error->message + "; skipped");
+        if (auto* refused = std::get_if<Refusal>(&family)) {
+            out.warn(number, refused->kind, name, std::move(refused->quoted));
             open->refused = true;
             return;
         }
@@ -282,13 +279,9 @@ struct PatReader {
 
 // ---- Linetype files
 
-struct LineError {
-    std::string message;
-};
-
 // The pieces of a pattern line: split at the commas that stand outside
 // brackets and quotes, each trimmed, empty ones kept.
-std::variant<std::vector<std::string_view>, LineError> split_pieces(std::string_view line) {
+std::variant<std::vector<std::string_view>, Refusal> split_pieces(std::string_view line) {
     std::vector<std::string_view> pieces;
     std::size_t depth = 0;
     bool in_quotes = false;
@@ -303,15 +296,15 @@ std::variant<std::vector<std::string_view>, LineError> split_pieces(std::string_
         } else if (c == '[') {
             ++depth;
         } else if (c == ']') {
-            if (depth == 0) return LineError{"a ] without its ["};
+            if (depth == 0) return Refusal{WarningKind::StrayCloseBracket};
             --depth;
         } else if (c == ',' && depth == 0) {
-            if (++commas > kMaxPieceCommas) return LineError{"more than 256 elements"};
+            if (++commas > kMaxPieceCommas) return Refusal{WarningKind::TooManyElements};
             pieces.push_back(utf8::trim(line.substr(start, i - start)));
             start = i + 1;
         }
     }
-    if (depth > 0 || in_quotes) return LineError{"an unclosed [ or \""};
+    if (depth > 0 || in_quotes) return Refusal{WarningKind::Unclosed};
     pieces.push_back(utf8::trim(line.substr(start)));
     return pieces;
 }
@@ -324,20 +317,20 @@ struct LinContext {
 };
 
 // A text element's inside (from its opening quote on) added to `elements`.
-std::optional<LineError> read_text_element(std::string_view inside,
+std::optional<Refusal> read_text_element(std::string_view inside,
                                            std::vector<DashElement>& elements) {
     const std::size_t close = inside.find('"', 1);
-    if (close == std::string_view::npos) return LineError{"an unclosed [ or \""};
+    if (close == std::string_view::npos) return Refusal{WarningKind::Unclosed};
     const std::string_view text = inside.substr(1, close - 1);
     if (longer_than(text, kMaxEmbeddedChars) || has_control(text))
-        return LineError{"embedded text that is too long or has control characters"};
+        return Refusal{WarningKind::BadEmbeddedText};
 
     std::string_view rest = inside.substr(close + 1);
     const std::size_t comma = rest.find(',');
     if (!utf8::trim(rest.substr(0, comma)).empty())
-        return LineError{"text element: expected a comma after the text"};
+        return Refusal{WarningKind::TextNoComma};
     if (comma == std::string_view::npos)
-        return LineError{"text element: the text style is missing"};
+        return Refusal{WarningKind::TextNoStyle};
     rest.remove_prefix(comma + 1);
 
     DashElement element;
@@ -348,35 +341,35 @@ std::optional<LineError> read_text_element(std::string_view inside,
         const std::string_view field = utf8::trim(rest.substr(0, next));
         if (first) {
             if (field.empty() || field.find('=') != std::string_view::npos)
-                return LineError{"text element: the text style is missing"};
+                return Refusal{WarningKind::TextNoStyle};
             element.style = std::string(field);
             first = false;
         } else if (!field.empty()) {
             const std::size_t eq = field.find('=');
             if (eq == std::string_view::npos)
-                return LineError{"text element: " + in_backquotes(field) + " is not key=value"};
+                return Refusal{WarningKind::TextNotKeyValue, std::string(field)};
             const std::string key = utf8::ascii_upper(utf8::trim(field.substr(0, eq)));
             const std::string_view value = field.substr(eq + 1);
             if (key == "A" || key == "R" || key == "U") {
                 const std::optional<double> a = angle(value);
-                if (!a) return LineError{"text element: bad rotation " + in_backquotes(value)};
+                if (!a) return Refusal{WarningKind::TextBadRotation, std::string(value)};
                 element.rotation = *a;
                 element.absoluteRotation = key == "A";
             } else if (key == "S") {
                 const std::optional<double> s = number(value);
                 if (!s || *s <= 0.0)
-                    return LineError{"text element: bad scale " + in_backquotes(value)};
+                    return Refusal{WarningKind::TextBadScale, std::string(value)};
                 element.scale = *s;
             } else if (key == "X") {
                 const std::optional<double> x = number(value);
-                if (!x) return LineError{"text element: bad X offset " + in_backquotes(value)};
+                if (!x) return Refusal{WarningKind::TextBadXOffset, std::string(value)};
                 element.offsetX = *x;
             } else if (key == "Y") {
                 const std::optional<double> y = number(value);
-                if (!y) return LineError{"text element: bad Y offset " + in_backquotes(value)};
+                if (!y) return Refusal{WarningKind::TextBadYOffset, std::string(value)};
                 element.offsetY = *y;
             } else {
-                return LineError{"text element: unknown option " + in_backquotes(key)};
+                return Refusal{WarningKind::TextUnknownOption, key};
             }
         }
         if (next == std::string_view::npos) break;
@@ -396,27 +389,27 @@ std::optional<LineError> read_text_element(std::string_view inside,
     return std::nullopt;
 }
 
-std::variant<std::vector<DashElement>, LineError> read_pattern_line(std::string_view line,
+std::variant<std::vector<DashElement>, Refusal> read_pattern_line(std::string_view line,
                                                                     const LinContext& at) {
     auto split = split_pieces(line);
-    if (auto* error = std::get_if<LineError>(&split)) return std::move(*error);
+    if (auto* error = std::get_if<Refusal>(&split)) return std::move(*error);
     std::vector<std::string_view>& pieces = std::get<0>(split);
 
     std::size_t first = 0;
     if (pieces[0] == "A" || pieces[0] == "a") {
         first = 1;
     } else if (!number(pieces[0]) && !pieces[0].starts_with('[')) {
-        return LineError{"unknown alignment " + in_backquotes(pieces[0]) + " (expected A)"};
+        return Refusal{WarningKind::UnknownAlignment, std::string(pieces[0])};
     }
 
     std::vector<DashElement> elements;
     for (std::size_t i = first; i < pieces.size(); ++i) {
         const std::string_view piece = pieces[i];
         if (piece.empty()) continue;
-        if (elements.size() >= kMaxElements) return LineError{"more than 256 elements"};
+        if (elements.size() >= kMaxElements) return Refusal{WarningKind::TooManyElements};
         if (piece.starts_with('[')) {
             if (piece.size() < 2 || !piece.ends_with(']'))
-                return LineError{in_backquotes(piece) + " is not a complete [ ] element"};
+                return Refusal{WarningKind::IncompleteElement, std::string(piece)};
             const std::string_view inside = utf8::trim(piece.substr(1, piece.size() - 2));
             if (inside.starts_with('"')) {
                 if (auto error = read_text_element(inside, elements)) return std::move(*error);
@@ -424,24 +417,22 @@ std::variant<std::vector<DashElement>, LineError> read_pattern_line(std::string_
                 // Shapes come from compiled shape files, which are not read;
                 // the rest of the linetype is still usable.
                 const std::string_view shape = utf8::trim(inside.substr(0, inside.find(',')));
-                at.out.warn(at.line, "linetype " + at.name + ": shape " + std::string(shape) +
-                                         " needs an SHX shape file, which Vantor CAD can't "
-                                         "read; left out");
+                at.out.warn(at.line, WarningKind::ShapeLeftOut, at.name, std::string(shape));
             }
             continue;
         }
         const std::optional<double> length = number(piece);
-        if (!length) return LineError{in_backquotes(piece) + " is not a dash length"};
+        if (!length) return Refusal{WarningKind::NotADashLength, std::string(piece)};
         DashElement dash;
         dash.length = *length;
         elements.push_back(std::move(dash));
     }
 
-    if (elements.empty()) return LineError{"no dashes"};
+    if (elements.empty()) return Refusal{WarningKind::NoDashes};
     bool drawn = false;
     for (const DashElement& e : elements)
         if (e.length != 0.0 || e.text) drawn = true;
-    if (!drawn) return LineError{"every element has zero length"};
+    if (!drawn) return Refusal{WarningKind::ZeroLength};
     return elements;
 }
 
@@ -451,7 +442,106 @@ struct PendingHeader {
     std::uint64_t line = 0;
 };
 
+// The sentence of a warning without its line number.
+std::string sentence(const Warning& w) {
+    const std::string& name = w.name;
+    const std::string quoted = "`" + w.quoted + "`";
+    // A line that refuses its pattern or linetype names the definition first.
+    const auto pattern = [&](std::string_view why) {
+        return "pattern " + name + ": " + std::string(why) + "; skipped";
+    };
+    const auto linetype = [&](std::string_view why) {
+        return "linetype " + name + ": " + std::string(why) + "; skipped";
+    };
+    switch (w.kind) {
+    case WarningKind::MoreNotListed:
+        return "more problems not listed";
+    case WarningKind::LineTooLong:
+        return "line too long; skipped";
+    case WarningKind::NoName:
+        return "a definition without a name; skipped";
+    case WarningKind::BadName:
+        return "a definition name that is too long or has control characters; skipped";
+    case WarningKind::FamilyWithoutHeader:
+        return "line family without a *NAME line before it; skipped";
+    case WarningKind::NoFamilies:
+        return "pattern " + name + " has no line families; skipped";
+    case WarningKind::TooManyPatterns:
+        return "more than 4096 patterns; " + name + " skipped";
+    case WarningKind::PatternTwice:
+        return "pattern " + name + " is defined twice; the first definition is kept";
+    case WarningKind::TooManyFamilies:
+        return pattern("more than 1024 line families");
+    case WarningKind::TooManyDashes:
+        return pattern("more than 256 dashes in a line family");
+    case WarningKind::FamilyNotANumber:
+        return pattern(quoted + " is not a number");
+    case WarningKind::FamilyTooShort:
+        return pattern("a line family needs angle, x, y, delta-x and delta-y");
+    case WarningKind::FamilyZeroSpacing:
+        return pattern("a line family with zero spacing (delta-y)");
+    case WarningKind::PatternLineWithoutHeader:
+        return "pattern line without a *NAME line before it; skipped";
+    case WarningKind::NoPatternLine:
+        return "linetype " + name + " has no pattern line; skipped";
+    case WarningKind::TooManyLinetypes:
+        return "more than 4096 linetypes; the rest are skipped";
+    case WarningKind::LinetypeTwice:
+        return "linetype " + name + " is defined twice; the first definition is kept";
+    case WarningKind::ShapeLeftOut:
+        return "linetype " + name + ": shape " + w.quoted +
+               " needs an SHX shape file, which Vantor CAD can't read; left out";
+    case WarningKind::UnknownAlignment:
+        return linetype("unknown alignment " + quoted + " (expected A)");
+    case WarningKind::StrayCloseBracket:
+        return linetype("a ] without its [");
+    case WarningKind::TooManyElements:
+        return linetype("more than 256 elements");
+    case WarningKind::Unclosed:
+        return linetype("an unclosed [ or \"");
+    case WarningKind::IncompleteElement:
+        return linetype(quoted + " is not a complete [ ] element");
+    case WarningKind::NotADashLength:
+        return linetype(quoted + " is not a dash length");
+    case WarningKind::NoDashes:
+        return linetype("no dashes");
+    case WarningKind::ZeroLength:
+        return linetype("every element has zero length");
+    case WarningKind::BadEmbeddedText:
+        return linetype("embedded text that is too long or has control characters");
+    case WarningKind::TextNoComma:
+        return linetype("text element: expected a comma after the text");
+    case WarningKind::TextNoStyle:
+        return linetype("text element: the text style is missing");
+    case WarningKind::TextNotKeyValue:
+        return linetype("text element: " + quoted + " is not key=value");
+    case WarningKind::TextBadRotation:
+        return linetype("text element: bad rotation " + quoted);
+    case WarningKind::TextBadScale:
+        return linetype("text element: bad scale " + quoted);
+    case WarningKind::TextBadXOffset:
+        return linetype("text element: bad X offset " + quoted);
+    case WarningKind::TextBadYOffset:
+        return linetype("text element: bad Y offset " + quoted);
+    case WarningKind::TextUnknownOption:
+        return linetype("text element: unknown option " + quoted);
+    }
+    return {};
+}
+
 } // namespace
+
+std::string text(const Warning& warning) {
+    if (warning.kind == WarningKind::MoreNotListed) return sentence(warning);
+    return "line " + std::to_string(warning.line) + ": " + sentence(warning);
+}
+
+std::vector<std::string> texts(const std::vector<Warning>& warnings) {
+    std::vector<std::string> out;
+    out.reserve(warnings.size());
+    for (const Warning& w : warnings) out.push_back(text(w));
+    return out;
+}
 
 std::optional<double> number(std::string_view field) {
     const std::optional<double> v = decimal(field);
@@ -477,16 +567,15 @@ std::optional<double> angle(std::string_view value) {
     return *v * to_radians;
 }
 
-std::variant<std::pair<std::string, std::string>, std::string> header(std::string_view text) {
+std::variant<std::pair<std::string, std::string>, WarningKind> header(std::string_view text) {
     std::string repaired;
     text = valid_text(text, repaired);
     const std::size_t comma = text.find(',');
     const std::string_view name = utf8::trim(text.substr(0, comma));
     const std::string_view description =
         comma == std::string_view::npos ? std::string_view() : utf8::trim(text.substr(comma + 1));
-    if (name.empty()) return std::string("a definition without a name");
-    if (longer_than(name, kMaxNameChars) || has_control(name))
-        return std::string("a definition name that is too long or has control characters");
+    if (name.empty()) return WarningKind::NoName;
+    if (longer_than(name, kMaxNameChars) || has_control(name)) return WarningKind::BadName;
 
     std::string kept;
     std::size_t chars = 0;
@@ -517,21 +606,21 @@ Parsed<Linetype> parse_lin(std::string_view text) {
     std::optional<PendingHeader> pending;
     const auto unused_header = [&] {
         if (pending)
-            out.warn(pending->line, "linetype " + pending->name + " has no pattern line; skipped");
+            out.warn(pending->line, WarningKind::NoPatternLine, pending->name);
         pending.reset();
     };
 
     for_each_line(valid_text(text, repaired), [&](std::uint64_t number, std::string_view line) {
         if (line.empty() || line.front() == ';') return true;
         if (longer_than(line, kMaxLineChars)) {
-            out.warn(number, "line too long; skipped");
+            out.warn(number, WarningKind::LineTooLong);
             return true;
         }
         if (line.front() == '*') {
             unused_header();
             auto read = header(line.substr(1));
-            if (const auto* error = std::get_if<std::string>(&read)) {
-                out.warn(number, *error + "; skipped");
+            if (const auto* refused = std::get_if<WarningKind>(&read)) {
+                out.warn(number, *refused);
                 return true;
             }
             auto& [name, description] = std::get<0>(read);
@@ -539,23 +628,22 @@ Parsed<Linetype> parse_lin(std::string_view text) {
             return true;
         }
         if (!pending) {
-            out.warn(number, "pattern line without a *NAME line before it; skipped");
+            out.warn(number, WarningKind::PatternLineWithoutHeader);
             return true;
         }
         const PendingHeader head = std::move(*pending);
         pending.reset();
         if (out.items.size() >= kMaxLinetypes) {
-            out.warn(number, "more than 4096 linetypes; the rest are skipped");
+            out.warn(number, WarningKind::TooManyLinetypes);
             return false;
         }
         if (kept.contains(head.name)) {
-            out.warn(number,
-                     "linetype " + head.name + " is defined twice; the first definition is kept");
+            out.warn(number, WarningKind::LinetypeTwice, head.name);
             return true;
         }
         auto elements = read_pattern_line(line, LinContext{out, number, head.name});
-        if (auto* error = std::get_if<LineError>(&elements)) {
-            out.warn(number, "linetype " + head.name + ": " + error->message + "; skipped");
+        if (auto* refused = std::get_if<Refusal>(&elements)) {
+            out.warn(number, refused->kind, head.name, std::move(refused->quoted));
             return true;
         }
         kept.insert(head.name);

@@ -138,26 +138,25 @@ TEST(LibraryFilesHeader, SplitsAtTheFirstComma) {
 }
 
 TEST(LibraryFilesHeader, RefusesEmptyLongAndControlNames) {
-    const std::string too_long = "*" + std::string(256, 'n');
     const struct {
         std::string text;
-        const char* error;
+        WarningKind refused;
     } cases[] = {
-        {"", "a definition without a name"},
-        {"  ,description", "a definition without a name"},
-        {std::string(256, 'n'), "a definition name that is too long or has control characters"},
+        {"", WarningKind::NoName},
+        {"  ,description", WarningKind::NoName},
+        {std::string(256, 'n'), WarningKind::BadName},
         {"a\x07"
          "b",
-         "a definition name that is too long or has control characters"},
-        {"a\x7f", "a definition name that is too long or has control characters"},
+         WarningKind::BadName},
+        {"a\x7f", WarningKind::BadName},
         {"a\xc2\x85"
          "b",
-         "a definition name that is too long or has control characters"},
+         WarningKind::BadName},
     };
     for (const auto& c : cases) {
         auto h = header(c.text);
-        ASSERT_TRUE(std::holds_alternative<std::string>(h)) << c.text;
-        EXPECT_EQ(std::get<std::string>(h), c.error);
+        ASSERT_TRUE(std::holds_alternative<WarningKind>(h)) << c.text;
+        EXPECT_EQ(std::get<WarningKind>(h), c.refused) << c.text;
     }
     // 255 characters, counted as characters and not bytes.
     const std::string wide = repeat("\xc3\xa9", 255); // é
@@ -183,11 +182,86 @@ TEST(LibraryFilesHeader, DescriptionsLoseControlsAndAreCut) {
 
 TEST(LibraryFilesWarn, ListsAHundredThenOneMoreLine) {
     Parsed<int> p;
-    for (std::uint64_t i = 1; i <= 105; ++i) p.warn(i, "x");
+    for (std::uint64_t i = 1; i <= 105; ++i) p.warn(i, WarningKind::NoName);
     ASSERT_EQ(p.warnings.size(), 101u);
-    EXPECT_EQ(p.warnings.front(), "line 1: x");
-    EXPECT_EQ(p.warnings[99], "line 100: x");
-    EXPECT_EQ(p.warnings.back(), "more problems not listed");
+    EXPECT_EQ(text(p.warnings.front()), "line 1: a definition without a name; skipped");
+    EXPECT_EQ(text(p.warnings[99]), "line 100: a definition without a name; skipped");
+    EXPECT_EQ(p.warnings.back(), Warning{});
+    EXPECT_EQ(text(p.warnings.back()), "more problems not listed");
+}
+
+// Each kind's English sentence, with its line and values in place: the
+// texts scripts and JSON callers have always read.
+TEST(LibraryFilesWarn, EachKindSaysItsOwnSentence) {
+    using K = WarningKind;
+    const struct {
+        Warning warning;
+        const char* text;
+    } cases[] = {
+        {{K::MoreNotListed, 0, "", ""}, "more problems not listed"},
+        {{K::LineTooLong, 7, "", ""}, "line 7: line too long; skipped"},
+        {{K::NoName, 1, "", ""}, "line 1: a definition without a name; skipped"},
+        {{K::BadName, 2, "", ""},
+         "line 2: a definition name that is too long or has control characters; skipped"},
+        {{K::FamilyWithoutHeader, 3, "", ""},
+         "line 3: line family without a *NAME line before it; skipped"},
+        {{K::NoFamilies, 4, "P", ""}, "line 4: pattern P has no line families; skipped"},
+        {{K::TooManyPatterns, 5, "P", ""}, "line 5: more than 4096 patterns; P skipped"},
+        {{K::PatternTwice, 6, "P", ""},
+         "line 6: pattern P is defined twice; the first definition is kept"},
+        {{K::TooManyFamilies, 8, "P", ""},
+         "line 8: pattern P: more than 1024 line families; skipped"},
+        {{K::TooManyDashes, 9, "P", ""},
+         "line 9: pattern P: more than 256 dashes in a line family; skipped"},
+        {{K::FamilyNotANumber, 10, "P", "x y"}, "line 10: pattern P: `x y` is not a number; skipped"},
+        {{K::FamilyTooShort, 11, "P", ""},
+         "line 11: pattern P: a line family needs angle, x, y, delta-x and delta-y; skipped"},
+        {{K::FamilyZeroSpacing, 12, "P", ""},
+         "line 12: pattern P: a line family with zero spacing (delta-y); skipped"},
+        {{K::PatternLineWithoutHeader, 13, "", ""},
+         "line 13: pattern line without a *NAME line before it; skipped"},
+        {{K::NoPatternLine, 14, "L", ""}, "line 14: linetype L has no pattern line; skipped"},
+        {{K::TooManyLinetypes, 15, "", ""}, "line 15: more than 4096 linetypes; the rest are skipped"},
+        {{K::LinetypeTwice, 16, "L", ""},
+         "line 16: linetype L is defined twice; the first definition is kept"},
+        {{K::ShapeLeftOut, 17, "L", "CIRC1"},
+         "line 17: linetype L: shape CIRC1 needs an SHX shape file, which Vantor CAD can't read; "
+         "left out"},
+        {{K::UnknownAlignment, 18, "L", "B"},
+         "line 18: linetype L: unknown alignment `B` (expected A); skipped"},
+        {{K::StrayCloseBracket, 19, "L", ""}, "line 19: linetype L: a ] without its [; skipped"},
+        {{K::TooManyElements, 20, "L", ""}, "line 20: linetype L: more than 256 elements; skipped"},
+        {{K::Unclosed, 21, "L", ""}, "line 21: linetype L: an unclosed [ or \"; skipped"},
+        {{K::IncompleteElement, 22, "L", "[a]b"},
+         "line 22: linetype L: `[a]b` is not a complete [ ] element; skipped"},
+        {{K::NotADashLength, 23, "L", "-"}, "line 23: linetype L: `-` is not a dash length; skipped"},
+        {{K::NoDashes, 24, "L", ""}, "line 24: linetype L: no dashes; skipped"},
+        {{K::ZeroLength, 25, "L", ""}, "line 25: linetype L: every element has zero length; skipped"},
+        {{K::BadEmbeddedText, 26, "L", ""},
+         "line 26: linetype L: embedded text that is too long or has control characters; skipped"},
+        {{K::TextNoComma, 27, "L", ""},
+         "line 27: linetype L: text element: expected a comma after the text; skipped"},
+        {{K::TextNoStyle, 28, "L", ""},
+         "line 28: linetype L: text element: the text style is missing; skipped"},
+        {{K::TextNotKeyValue, 29, "L", "R"},
+         "line 29: linetype L: text element: `R` is not key=value; skipped"},
+        {{K::TextBadRotation, 30, "L", "9x"},
+         "line 30: linetype L: text element: bad rotation `9x`; skipped"},
+        {{K::TextBadScale, 31, "L", "0"}, "line 31: linetype L: text element: bad scale `0`; skipped"},
+        {{K::TextBadXOffset, 32, "L", "a"},
+         "line 32: linetype L: text element: bad X offset `a`; skipped"},
+        {{K::TextBadYOffset, 33, "L", "b"},
+         "line 33: linetype L: text element: bad Y offset `b`; skipped"},
+        {{K::TextUnknownOption, 18446744073709551615u, "L", "Q"},
+         "line 18446744073709551615: linetype L: text element: unknown option `Q`; skipped"},
+    };
+    std::vector<bool> seen(static_cast<std::size_t>(K::TextUnknownOption) + 1);
+    for (const auto& c : cases) {
+        EXPECT_EQ(text(c.warning), c.text);
+        seen.at(static_cast<std::size_t>(c.warning.kind)) = true;
+    }
+    // Every kind has its case: a new kind comes with its sentence here.
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
 }
 
 // ---------------------------------------------------------------- pattern files
@@ -200,7 +274,7 @@ TEST(PatternFile, ReadsPatternsWithTheirFamilies) {
                              "*Dashes\n"
                              "0,0,0,.1,.2,.3,-.1,\n"
                              "90,1,2,3,4\n");
-    EXPECT_EQ(p.warnings, Warnings{});
+    EXPECT_EQ(texts(p.warnings), Warnings{});
     ASSERT_EQ(p.items.size(), 2u);
     EXPECT_EQ(p.items[0], (UserPattern{"ANSI31", "Iron, brick", {{45, {0, 0}, {0, 0.125}, {}}}}));
     EXPECT_EQ(p.items[1],
@@ -220,16 +294,16 @@ TEST(PatternFile, TextShapeDoesNotChangeTheReading) {
          }) {
         const auto got = parse_pat(text);
         EXPECT_EQ(got.items, expected.items) << text;
-        EXPECT_EQ(got.warnings, Warnings{}) << text;
+        EXPECT_EQ(texts(got.warnings), Warnings{}) << text;
     }
     // The line after the marks is line 1; a mark later on is text.
-    EXPECT_EQ(parse_pat("\xEF\xBB\xBF\xEF\xBB\xBF"
-                        "1,2,3,4,5")
-                  .warnings,
+    EXPECT_EQ(texts(parse_pat("\xEF\xBB\xBF\xEF\xBB\xBF"
+                              "1,2,3,4,5")
+                        .warnings),
               Warnings{"line 1: line family without a *NAME line before it; skipped"});
-    EXPECT_EQ(parse_pat("*P\n\xEF\xBB\xBF"
-                        "0,0,0,0,1")
-                  .warnings,
+    EXPECT_EQ(texts(parse_pat("*P\n\xEF\xBB\xBF"
+                              "0,0,0,0,1")
+                        .warnings),
               Warnings{"line 2: pattern P: `\xEF\xBB\xBF"
                        "0` is not a number; skipped"});
 }
@@ -257,10 +331,10 @@ TEST(PatternFile, FamilyErrorsRefuseTheirPattern) {
     for (const auto& c : cases) {
         const auto p = parse_pat(std::string("*p\n") + c.family + "\n");
         if (*c.warning == 0) {
-            EXPECT_EQ(p.warnings, Warnings{}) << c.family;
+            EXPECT_EQ(texts(p.warnings), Warnings{}) << c.family;
             EXPECT_EQ(names_of(p), std::vector<std::string>{"P"}) << c.family;
         } else {
-            EXPECT_EQ(p.warnings, Warnings{std::string("line 2: ") + c.warning}) << c.family;
+            EXPECT_EQ(texts(p.warnings), Warnings{std::string("line 2: ") + c.warning}) << c.family;
             EXPECT_TRUE(p.items.empty()) << c.family;
         }
     }
@@ -268,7 +342,7 @@ TEST(PatternFile, FamilyErrorsRefuseTheirPattern) {
 
 TEST(PatternFile, ARefusedPatternIgnoresItsLaterFamilies) {
     const auto p = parse_pat("*A\n0,0,0,0,1\n1,2,3,4\n0,0,0,0,1\nbad\n*B\n0,0,0,0,1\n");
-    EXPECT_EQ(p.warnings, Warnings{"line 3: pattern A: a line family needs angle, x, y, "
+    EXPECT_EQ(texts(p.warnings), Warnings{"line 3: pattern A: a line family needs angle, x, y, "
                                    "delta-x and delta-y; skipped"});
     EXPECT_EQ(names_of(p), std::vector<std::string>{"B"});
 }
@@ -282,7 +356,7 @@ TEST(PatternFile, DashLimitIs256) {
 
     p = parse_pat("*P\n" + family_with_dashes(257) + "\n");
     EXPECT_TRUE(p.items.empty());
-    EXPECT_EQ(p.warnings,
+    EXPECT_EQ(texts(p.warnings),
               Warnings{"line 2: pattern P: more than 256 dashes in a line family; skipped"});
 }
 
@@ -294,7 +368,7 @@ TEST(PatternFile, FamilyLimitIs1024) {
 
     p = parse_pat("*P\n" + families + "0,0,0,0,1\n0,0,0,0,1\n*Q\n0,0,0,0,1\n");
     EXPECT_EQ(names_of(p), std::vector<std::string>{"Q"});
-    EXPECT_EQ(p.warnings, Warnings{"line 1026: pattern P: more than 1024 line families; skipped"});
+    EXPECT_EQ(texts(p.warnings), Warnings{"line 1026: pattern P: more than 1024 line families; skipped"});
 }
 
 TEST(PatternFile, HeaderProblemsAndClosingWarnings) {
@@ -312,7 +386,7 @@ TEST(PatternFile, HeaderProblemsAndClosingWarnings) {
                              "*EMPTY\n0,0,0,0,2\n"); // 9-10
     EXPECT_EQ(names_of(p), (std::vector<std::string>{std::string(255, 'N'), "EMPTY"}));
     EXPECT_EQ(p.items[1].lines[0].delta[1], 1.0);
-    EXPECT_EQ(p.warnings,
+    EXPECT_EQ(texts(p.warnings),
               (Warnings{
                   "line 3: a definition name that is too long or has control characters; skipped",
                   "line 4: line family without a *NAME line before it; skipped",
@@ -324,10 +398,10 @@ TEST(PatternFile, HeaderProblemsAndClosingWarnings) {
 
 TEST(PatternFile, ClosingWarningsComeAfterThoseOfThePatternsLines) {
     const auto p = parse_pat("*A\n0,0,0,0,1\n*a\n0,0,0,0,1\n0,0\n");
-    EXPECT_EQ(p.warnings, (Warnings{"line 5: pattern A: a line family needs angle, x, y, "
+    EXPECT_EQ(texts(p.warnings), (Warnings{"line 5: pattern A: a line family needs angle, x, y, "
                                     "delta-x and delta-y; skipped"}));
     const auto q = parse_pat("*A\n0,0,0,0,1\n*a\n0,0,0,0,1\n" + std::string(4097, '1') + "\n");
-    EXPECT_EQ(q.warnings, (Warnings{"line 5: line too long; skipped",
+    EXPECT_EQ(texts(q.warnings), (Warnings{"line 5: line too long; skipped",
                                     "line 3: pattern A is defined twice; the first definition "
                                     "is kept"}));
 }
@@ -335,22 +409,22 @@ TEST(PatternFile, ClosingWarningsComeAfterThoseOfThePatternsLines) {
 TEST(PatternFile, LineLengthCountsAfterCommentAndTrim) {
     // 4096 characters: read as a family (its first field is a long zero).
     auto p = parse_pat("*P\n" + std::string(4096 - 9, '0') + "0,0,0,0,1\n");
-    EXPECT_EQ(p.warnings, Warnings{});
+    EXPECT_EQ(texts(p.warnings), Warnings{});
     p = parse_pat("*P\n" + std::string(4097 - 9, '0') + "0,0,0,0,1\n");
-    EXPECT_EQ(p.warnings, (Warnings{"line 2: line too long; skipped",
+    EXPECT_EQ(texts(p.warnings), (Warnings{"line 2: line too long; skipped",
                                     "line 1: pattern P has no line families; skipped"}));
     // A long comment and blanks around do not count.
     p = parse_pat("*P\n   0,0,0,0,1 ;" + std::string(10000, 'c') + "\n");
-    EXPECT_EQ(p.warnings, Warnings{});
+    EXPECT_EQ(texts(p.warnings), Warnings{});
     EXPECT_EQ(p.items.size(), 1u);
 }
 
 TEST(PatternFile, WarningsAreCapped) {
     const auto p = parse_pat(repeat("1,2,3,4,5\n", 105));
     ASSERT_EQ(p.warnings.size(), 101u);
-    EXPECT_EQ(p.warnings.front(), "line 1: line family without a *NAME line before it; skipped");
-    EXPECT_EQ(p.warnings[99], "line 100: line family without a *NAME line before it; skipped");
-    EXPECT_EQ(p.warnings.back(), "more problems not listed");
+    EXPECT_EQ(text(p.warnings.front()), "line 1: line family without a *NAME line before it; skipped");
+    EXPECT_EQ(text(p.warnings[99]), "line 100: line family without a *NAME line before it; skipped");
+    EXPECT_EQ(text(p.warnings.back()), "more problems not listed");
 }
 
 TEST(PatternFile, EmptyTextGivesNothing) {
@@ -366,7 +440,7 @@ TEST(PatternFile, PatternLimitIs4096) {
     for (int i = 0; i <= 4096; ++i) text += "*P" + std::to_string(i) + "\n0,0,0,0,1\n";
     const auto p = parse_pat(text);
     EXPECT_EQ(p.items.size(), 4096u);
-    EXPECT_EQ(p.warnings, Warnings{"line 8193: more than 4096 patterns; P4096 skipped"});
+    EXPECT_EQ(texts(p.warnings), Warnings{"line 8193: more than 4096 patterns; P4096 skipped"});
 }
 
 TEST(PatternFile, HostileTextStaysCheapAndValid) {
@@ -378,7 +452,7 @@ TEST(PatternFile, HostileTextStaysCheapAndValid) {
     EXPECT_EQ(p.items[0].name, "\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(p.items[0].description, "\xEF\xBF\xBD bad");
     EXPECT_EQ(p.warnings.size(), 101u);
-    EXPECT_EQ(p.warnings[0], "line 3: line too long; skipped");
+    EXPECT_EQ(library::files::text(p.warnings[0]), "line 3: line too long; skipped");
 }
 
 // ---------------------------------------------------------------- linetype files
@@ -391,7 +465,7 @@ TEST(LinetypeFile, ReadsSimpleLinetypes) {
                              ".5,-.25,0,-.25\n"
                              "*Hidden , Hidden  ; not a comment\n"
                              "a, 1 , , -1\n");
-    EXPECT_EQ(p.warnings, Warnings{});
+    EXPECT_EQ(texts(p.warnings), Warnings{});
     ASSERT_EQ(p.items.size(), 3u);
     EXPECT_EQ(p.items[0], Linetype::simple("DASHED", "Dashed __ __ __ __", {0.5, -0.25}));
     EXPECT_EQ(p.items[1], Linetype::simple("dots", "", {0.5, -0.25, 0, -0.25}));
@@ -401,7 +475,7 @@ TEST(LinetypeFile, ReadsSimpleLinetypes) {
 TEST(LinetypeFile, ReadsTextElements) {
     const auto p = parse_lin("*GAS,Gas line\n"
                              "A,.5,-.2,[\"GAS\",STANDARD,S=.1,R=0.0,X=-0.1,Y=-.05],-.25\n");
-    ASSERT_EQ(p.items.size(), 1u) << p.warnings.front();
+    ASSERT_EQ(p.items.size(), 1u) << text(p.warnings.front());
     const auto& e = p.items[0].elements;
     ASSERT_EQ(e.size(), 3u);
     EXPECT_EQ(lengths(p.items[0]), (std::vector<double>{0.5, -0.2, -0.25}));
@@ -419,7 +493,7 @@ TEST(LinetypeFile, ReadsTextElements) {
 
 TEST(LinetypeFile, TextElementsAttachToThePrecedingDash) {
     auto p = parse_lin("*T\nA,[\"X\",S1],[\"Y\",S2],.5,[\"Z\",S3],[\"W\",S4,A=45]\n");
-    ASSERT_EQ(p.items.size(), 1u) << p.warnings.front();
+    ASSERT_EQ(p.items.size(), 1u) << text(p.warnings.front());
     const auto& e = p.items[0].elements;
     ASSERT_EQ(e.size(), 4u);
     EXPECT_EQ(lengths(p.items[0]), (std::vector<double>{0, 0, 0.5, 0}));
@@ -433,7 +507,7 @@ TEST(LinetypeFile, TextElementsAttachToThePrecedingDash) {
 
     // Texts keep commas, may be empty; the last rotation option wins.
     p = parse_lin("*T\nA,1,[\"X,Y\", ST ],-1,[\"\",st,a=10,r=90]\n");
-    ASSERT_EQ(p.items.size(), 1u) << p.warnings.front();
+    ASSERT_EQ(p.items.size(), 1u) << text(p.warnings.front());
     EXPECT_EQ(p.items[0].elements[0].text, "X,Y");
     EXPECT_EQ(p.items[0].elements[0].style, "ST");
     EXPECT_EQ(p.items[0].elements[1].text, "");
@@ -454,7 +528,7 @@ TEST(LinetypeFile, TextOptions) {
     };
     for (const auto& c : good) {
         const auto p = parse_lin(std::string("*T\nA,1,[\"t\",S,") + c.options + "]\n");
-        ASSERT_EQ(p.items.size(), 1u) << c.options << ": " << p.warnings.front();
+        ASSERT_EQ(p.items.size(), 1u) << c.options << ": " << text(p.warnings.front());
         EXPECT_DOUBLE_EQ(p.items[0].elements[0].rotation, c.rotation) << c.options;
         EXPECT_EQ(p.items[0].elements[0].absoluteRotation, c.absolute) << c.options;
     }
@@ -476,7 +550,7 @@ TEST(LinetypeFile, TextOptions) {
     for (const auto& c : bad) {
         const auto p = parse_lin(std::string("*T\nA,1,[\"t\",S,") + c.options + "]\n");
         EXPECT_TRUE(p.items.empty()) << c.options;
-        EXPECT_EQ(p.warnings, Warnings{std::string("line 2: linetype T: ") + c.error + "; skipped"})
+        EXPECT_EQ(texts(p.warnings), Warnings{std::string("line 2: linetype T: ") + c.error + "; skipped"})
             << c.options;
     }
 }
@@ -510,7 +584,7 @@ TEST(LinetypeFile, PatternLineErrors) {
     for (const auto& c : cases) {
         const auto p = parse_lin("*T\n" + c.line + "\n");
         EXPECT_TRUE(p.items.empty()) << c.line;
-        EXPECT_EQ(p.warnings, Warnings{std::string("line 2: linetype T: ") + c.error + "; skipped"})
+        EXPECT_EQ(texts(p.warnings), Warnings{std::string("line 2: linetype T: ") + c.error + "; skipped"})
             << c.line;
     }
     // A text of 255 characters, and a dot carrying a text, are fine.
@@ -522,12 +596,12 @@ TEST(LinetypeFile, ShapesAreLeftOutWithAWarning) {
     auto p = parse_lin("*FENCE\nA,.5,[CIRC1,ltypeshp.shx,x=-.1,s=.1],-.1,1\n");
     ASSERT_EQ(p.items.size(), 1u);
     EXPECT_EQ(lengths(p.items[0]), (std::vector<double>{0.5, -0.1, 1}));
-    EXPECT_EQ(p.warnings, Warnings{"line 2: linetype FENCE: shape CIRC1 needs an SHX shape file, "
+    EXPECT_EQ(texts(p.warnings), Warnings{"line 2: linetype FENCE: shape CIRC1 needs an SHX shape file, "
                                    "which Vantor CAD can't read; left out"});
 
     p = parse_lin("*S\nA,[SHAPE1]\n");
     EXPECT_TRUE(p.items.empty());
-    EXPECT_EQ(p.warnings,
+    EXPECT_EQ(texts(p.warnings),
               (Warnings{"line 2: linetype S: shape SHAPE1 needs an SHX shape file, which "
                         "Vantor CAD can't read; left out",
                         "line 2: linetype S: no dashes; skipped"}));
@@ -537,14 +611,14 @@ TEST(LinetypeFile, ElementAndPieceLimits) {
     const std::string dashes256 = repeat(",.1", 256);
     EXPECT_EQ(parse_lin("*T\nA" + dashes256 + "\n").items.at(0).elements.size(), 256u);
     const Warnings too_many{"line 2: linetype T: more than 256 elements; skipped"};
-    EXPECT_EQ(parse_lin("*T\nA" + dashes256 + ",.1\n").warnings, too_many);
-    EXPECT_EQ(parse_lin("*T\nA" + dashes256 + ",[\"t\",S]\n").warnings, too_many);
-    EXPECT_EQ(parse_lin("*T\nA" + dashes256 + ",[SH]\n").warnings, too_many);
+    EXPECT_EQ(texts(parse_lin("*T\nA" + dashes256 + ",.1\n").warnings), too_many);
+    EXPECT_EQ(texts(parse_lin("*T\nA" + dashes256 + ",[\"t\",S]\n").warnings), too_many);
+    EXPECT_EQ(texts(parse_lin("*T\nA" + dashes256 + ",[SH]\n").warnings), too_many);
 
     auto p = parse_lin("*T\nA" + std::string(512, ',') + "1\n");
     ASSERT_EQ(p.items.size(), 1u);
     EXPECT_EQ(lengths(p.items[0]), std::vector<double>{1});
-    EXPECT_EQ(parse_lin("*T\nA" + std::string(513, ',') + "1\n").warnings, too_many);
+    EXPECT_EQ(texts(parse_lin("*T\nA" + std::string(513, ',') + "1\n").warnings), too_many);
 }
 
 TEST(LinetypeFile, HeaderAndOrderWarnings) {
@@ -561,7 +635,7 @@ TEST(LinetypeFile, HeaderAndOrderWarnings) {
                              "*Last\n");       // 11
     EXPECT_EQ(names_of(p), (std::vector<std::string>{"lower", "Next"}));
     EXPECT_EQ(p.items[0].description, "first");
-    EXPECT_EQ(p.warnings,
+    EXPECT_EQ(texts(p.warnings),
               (Warnings{
                   "line 4: linetype LOWER is defined twice; the first definition is kept",
                   "line 5: linetype Alone has no pattern line; skipped",
@@ -577,7 +651,7 @@ TEST(LinetypeFile, LineEndsAndByteOrderMarksDoNotMatter) {
     ASSERT_EQ(plain.items.size(), 2u);
     const auto other = parse_lin("\xEF\xBB\xBF*A,a\r\nA,1,-1\r\n*B\r\n.5,[\"t\",S]\r\n");
     EXPECT_EQ(other.items, plain.items);
-    EXPECT_EQ(other.warnings, Warnings{});
+    EXPECT_EQ(texts(other.warnings), Warnings{});
 }
 
 TEST(LinetypeFile, LinetypeLimitStopsReading) {
@@ -586,7 +660,7 @@ TEST(LinetypeFile, LinetypeLimitStopsReading) {
     text += "*More\nA,1\n*Unread\n,,bad\n";
     const auto p = parse_lin(text);
     EXPECT_EQ(p.items.size(), 4096u);
-    EXPECT_EQ(p.warnings, Warnings{"line 8194: more than 4096 linetypes; the rest are skipped"});
+    EXPECT_EQ(texts(p.warnings), Warnings{"line 8194: more than 4096 linetypes; the rest are skipped"});
 }
 
 TEST(LinetypeFile, HostileTextStaysCheapAndValid) {
@@ -600,7 +674,7 @@ TEST(LinetypeFile, HostileTextStaysCheapAndValid) {
                                "A");
     EXPECT_EQ(p.items[0].description, "\xEF\xBF\xBD");
     EXPECT_EQ(p.warnings.size(), 101u);
-    EXPECT_EQ(p.warnings[0], "line 2: line too long; skipped");
+    EXPECT_EQ(library::files::text(p.warnings[0]), "line 2: line too long; skipped");
 }
 
 // ---------------------------------------------------------------- both readers
@@ -628,9 +702,9 @@ TEST(LibraryFilesLines, LineLimitCountsCharactersNotBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chars);
         const auto p = parse_pat(wide_header("P", c.chars) + "0,0,0,0,1\n");
-        EXPECT_EQ(p.warnings, c.pat);
+        EXPECT_EQ(texts(p.warnings), c.pat);
         const auto l = parse_lin(wide_header("L", c.chars) + "A,1\n");
-        EXPECT_EQ(l.warnings, c.lin);
+        EXPECT_EQ(texts(l.warnings), c.lin);
         if (c.pat.empty()) {
             // Read, and the description cut to 255 characters.
             ASSERT_EQ(p.items.size(), 1u);
@@ -644,8 +718,8 @@ TEST(LibraryFilesLines, LineLimitCountsCharactersNotBytes) {
 TEST(LibraryFilesLines, LinetypeWarningsAreCapped) {
     const auto l = parse_lin(repeat("A,1\n", 105));
     ASSERT_EQ(l.warnings.size(), 101u);
-    EXPECT_EQ(l.warnings[99], "line 100: pattern line without a *NAME line before it; skipped");
-    EXPECT_EQ(l.warnings.back(), "more problems not listed");
+    EXPECT_EQ(text(l.warnings[99]), "line 100: pattern line without a *NAME line before it; skipped");
+    EXPECT_EQ(text(l.warnings.back()), "more problems not listed");
 }
 
 // ---------------------------------------------------------------- corpus pattern files
@@ -680,7 +754,7 @@ TEST(PatternFile, CorpusFilesReadWithoutWarnings) {
             pos = end + 1;
         }
         const auto p = parse_pat(text);
-        EXPECT_EQ(p.warnings, Warnings{});
+        EXPECT_EQ(texts(p.warnings), Warnings{});
         EXPECT_EQ(p.items.size(), headers);
         std::size_t read = 0;
         for (const UserPattern& u : p.items) read += u.lines.size();

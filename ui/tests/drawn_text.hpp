@@ -1,6 +1,7 @@
-// Whether a frame drew a text: its glyphs, one after another at the spacing
-// the font gives them, somewhere in the frame's draw lists. It tells the
-// order a label reached the toolkit in, whatever size it was drawn at.
+// Whether a frame drew a text, and where: its glyphs, one after another at
+// the spacing the font gives them, somewhere in the frame's draw lists. It
+// tells the order a label reached the toolkit in, whatever size it was drawn
+// at.
 #pragma once
 
 #include <imgui.h>
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,13 +41,19 @@ struct GlyphAt {
     float u = 0.0f;
     float v = 0.0f;
     float x = 0.0f; // left edge at size 1, from the text's start
+    float y = 0.0f; // top edge at size 1, from the text's top
 };
 
 // The glyphs the toolkit draws for `text` in `font`, as its text layout
-// places them on one line.
-inline std::vector<GlyphAt> glyphs_of(const ImFont& font, std::string_view text) {
-    std::vector<GlyphAt> out;
-    float pen = 0.0f;
+// places them on one line, and how far the line advances.
+struct Glyphs {
+    std::vector<GlyphAt> visible;
+    float advance = 0.0f; // at size 1
+};
+
+inline Glyphs glyphs_of(const ImFont& font, std::string_view text) {
+    Glyphs out;
+    float& pen = out.advance;
     const char* s = text.data();
     const char* const end = s + text.size();
     while (s < end) {
@@ -54,17 +62,27 @@ inline std::vector<GlyphAt> glyphs_of(const ImFont& font, std::string_view text)
         if (c == 0) break;
         const ImFontGlyph* g = font.FindGlyph(static_cast<ImWchar>(c));
         if (g == nullptr) continue;
-        if (g->Visible) out.push_back({g->U0, g->V0, pen + g->X0});
+        if (g->Visible) out.visible.push_back({g->U0, g->V0, pen + g->X0, g->Y0});
         pen += g->AdvanceX;
     }
     return out;
 }
 
-// Whether one draw list holds the glyphs as consecutive quads, spaced in
-// proportion to `want`.
-inline bool holds(const ImDrawList& list, const std::vector<GlyphAt>& want) {
+// Where a text was drawn: the run of its pen from where it starts to where
+// its advance ends, and the top of its line.
+struct Span {
+    float left = 0.0f;
+    float right = 0.0f;
+    float top = 0.0f;
+};
+
+// Where one draw list holds the glyphs as consecutive quads, spaced in
+// proportion to `want`, at the first such place. At least two glyphs tell
+// the size they were drawn at.
+inline std::optional<Span> held_at(const ImDrawList& list, const Glyphs& glyphs) {
+    const std::vector<GlyphAt>& want = glyphs.visible;
     const int n = static_cast<int>(want.size());
-    if (n == 0) return false;
+    if (n == 0) return std::nullopt;
     const ImVector<ImDrawVert>& vtx = list.VtxBuffer;
     const float span = want.back().x - want.front().x;
     for (int i = 0; i + 4 * (n - 1) < vtx.Size; ++i) {
@@ -81,21 +99,30 @@ inline bool holds(const ImDrawList& list, const std::vector<GlyphAt>& want) {
             const float at = x0 + (want[static_cast<std::size_t>(k)].x - want.front().x) * scale;
             all = uv_at(k) && std::fabs(vtx[i + 4 * k].pos.x - at) < 0.5f;
         }
-        if (all) return true;
+        if (!all) continue;
+        // The first quad's corner is its glyph's offset from the pen's start.
+        const float left = x0 - want.front().x * scale;
+        return Span{left, left + glyphs.advance * scale, vtx[i].pos.y - want.front().y * scale};
     }
-    return false;
+    return std::nullopt;
+}
+
+// Where the last rendered frame drew `text` in one of the atlas's fonts, at
+// the first place it did.
+inline std::optional<Span> drawn_at(std::string_view text) {
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (data == nullptr || !data->Valid) return std::nullopt;
+    for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
+        const Glyphs want = glyphs_of(*font, text);
+        for (int i = 0; i < data->CmdListsCount; ++i)
+            if (std::optional<Span> at = held_at(*data->CmdLists[i], want)) return at;
+    }
+    return std::nullopt;
 }
 
 // Whether the last rendered frame drew `text` in one of the atlas's fonts.
 inline bool drawn(std::string_view text) {
-    const ImDrawData* data = ImGui::GetDrawData();
-    if (data == nullptr || !data->Valid) return false;
-    for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
-        const std::vector<GlyphAt> want = glyphs_of(*font, text);
-        for (int i = 0; i < data->CmdListsCount; ++i)
-            if (holds(*data->CmdLists[i], want)) return true;
-    }
-    return false;
+    return drawn_at(text).has_value();
 }
 
 } // namespace zendral_ui::test

@@ -91,6 +91,7 @@ class ChannelOpensWithANamedDrawing(channel.AppCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory()
+        cls.addClassCleanup(cls.folder.cleanup)
         path = os.path.join(cls.folder.name, "named.dxf")
         with open(path, "w", encoding="ascii") as f:
             f.write(WIDE_LINES_DXF)
@@ -100,13 +101,6 @@ class ChannelOpensWithANamedDrawing(channel.AppCase):
             super().setUpClass()
         finally:
             channel.FIXTURE = named
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            super().tearDownClass()
-        finally:
-            cls.folder.cleanup()
 
     def test_the_first_answer_comes_after_the_first_frame_and_the_drawing_follows(self):
         state = self.ok("ui.inspect")

@@ -22,6 +22,13 @@ EngineError EngineError::of_part(std::string_view command, std::string_view part
     return invalid_params(std::string(command), std::string(part) + ": " + error.text());
 }
 
+std::pair<EngineError, std::vector<UserText>> EngineError::echoed_lines() const {
+    const auto* invalid = std::get_if<InvalidParams>(&v);
+    if (invalid == nullptr || !invalid->listed) return {*this, {}};
+    const Listed& listed = *invalid->listed;
+    return {invalid_params(invalid->command, listed.lead), listed.items};
+}
+
 std::string EngineError::text() const {
     return text(Translator{});
 }

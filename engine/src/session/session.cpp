@@ -173,14 +173,31 @@ void Session::echo(const UserText& said) {
     add_shown(*this, said.text(), translate(said));
 }
 
+namespace {
+
+// The lines of an error (EngineError::echoed_lines): the first in the form
+// `form` gives it, in the interface's language where a translator is set,
+// then each line it lists.
+template <class Form>
+void add_error(Session& s, const EngineError& error, Form form) {
+    const auto [first, then] = error.echoed_lines();
+    if (!s.translate) {
+        add_line(s, form(first, Translator{}), std::nullopt);
+    } else {
+        add_shown(s, form(first, Translator{}), form(first, s.translate));
+    }
+    for (const UserText& line : then) s.echo(line);
+}
+
+} // namespace
+
 void Session::echo(const EngineError& error) {
-    if (!translate) return add_line(*this, error.user_text(), std::nullopt);
-    add_shown(*this, error.user_text(), error.user_text(translate));
+    add_error(*this, error,
+              [](const EngineError& e, const Translator& t) { return e.user_text(t); });
 }
 
 void Session::echo_text(const EngineError& error) {
-    if (!translate) return add_line(*this, error.text(), std::nullopt);
-    add_shown(*this, error.text(), error.text(translate));
+    add_error(*this, error, [](const EngineError& e, const Translator& t) { return e.text(t); });
 }
 
 std::string_view Session::english_line(std::size_t index) const {

@@ -38,6 +38,7 @@ EngineResult<JsonValue> Session::execute(const CommandSpec& spec, const nlohmann
     // do the templates of its result's message.
     finite_checked.reset();
     result_said.clear();
+    result_said_for.reset();
     struct DropChecked {
         Session& s;
         ~DropChecked() { s.finite_checked.reset(); }

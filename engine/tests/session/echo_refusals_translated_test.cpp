@@ -203,6 +203,69 @@ TEST(EchoRefusalsTranslated, AStaleTemplateIsNeverEchoedForAnotherLine) {
     EXPECT_EQ(last_line(s).english, "No objects are isolated or hidden.");
 }
 
+// Lines a runner gives the command line apart from its result's message
+// stand for that message alone: echoed in its place, never for another
+// result's message, never once a later result said its own templates or
+// another run started.
+TEST(EchoRefusalsTranslated, LinesGivenApartAreEchoedForTheirMessageAlone) {
+    const std::string message = "2 made; kept a, wrote b; kept c, wrote d";
+    const auto apart = [&](Session& s) {
+        EXPECT_EQ(zendral_engine::said_message_apart(
+                      s, message,
+                      {UserText("{n} made", {{"n", "2"}}),
+                       UserText("Kept {kept}, wrote {path}", {{"kept", "a"}, {"path", "b"}}),
+                       UserText("Kept {kept}, wrote {path}", {{"kept", "c"}, {"path", "d"}})}),
+                  message);
+    };
+    const auto echoed = [](const Session& s, std::size_t from) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (std::size_t i = from; i < s.history.size(); ++i)
+            out.emplace_back(s.history[i], std::string(s.english_line(i)));
+        return out;
+    };
+    using Lines = std::vector<std::pair<std::string, std::string>>;
+
+    Harness h;
+    Session& s = h.session();
+    s.translate = template_of;
+
+    // Its own message: the lines given, each from its template.
+    std::size_t from = s.history.size();
+    apart(s);
+    zendral_engine::echo_message(s, json{{"message", message}});
+    EXPECT_EQ(echoed(s, from), (Lines{{"<{n} made>", "2 made"},
+                                      {"<Kept {kept}, wrote {path}>", "Kept a, wrote b"},
+                                      {"<Kept {kept}, wrote {path}>", "Kept c, wrote d"}}));
+    // Taken by the echo: the same message again is echoed as written.
+    from = s.history.size();
+    zendral_engine::echo_message(s, json{{"message", message}});
+    EXPECT_EQ(echoed(s, from), (Lines{{message, message}}));
+
+    // Another result's message is echoed as written, and takes them too.
+    from = s.history.size();
+    apart(s);
+    zendral_engine::echo_message(s, json{{"message", "Something else."}});
+    zendral_engine::echo_message(s, json{{"message", message}});
+    EXPECT_EQ(echoed(s, from), (Lines{{"Something else.", "Something else."}, {message, message}}));
+
+    // A later result's own templates replace them.
+    from = s.history.size();
+    apart(s);
+    EXPECT_EQ(zendral_engine::said_message(s, {UserText("No objects are isolated or hidden.")}),
+              "No objects are isolated or hidden.");
+    zendral_engine::echo_message(s, json{{"message", "No objects are isolated or hidden."}});
+    EXPECT_EQ(echoed(s, from), (Lines{{"<No objects are isolated or hidden.>",
+                                       "No objects are isolated or hidden."}}));
+
+    // A JSON caller's run leaves them behind unechoed; the next run starts
+    // without them.
+    apart(s);
+    ASSERT_TRUE(s.execute("layer.new", json{{"name", "Walls"}}).ok());
+    from = s.history.size();
+    zendral_engine::echo_message(s, json{{"message", message}});
+    EXPECT_EQ(echoed(s, from), (Lines{{message, message}}));
+}
+
 // The lines shown and in English since `from`, the history's index.
 std::vector<Line> lines_since(const Session& s, std::size_t from) {
     std::vector<Line> out;

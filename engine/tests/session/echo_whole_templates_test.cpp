@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "echoed_since.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_engine/session/user_text.hpp"
@@ -25,20 +26,8 @@ std::string marked(const UserText& said) {
     return shown.text();
 }
 
-// The lines a command line gave, shown and in English, from `from` on.
-struct Echoed {
-    std::vector<std::string> shown;
-    std::vector<std::string> english;
-};
-
-Echoed since(const Session& s, std::size_t from) {
-    Echoed out;
-    for (std::size_t i = from; i < s.history.size(); ++i) {
-        out.shown.push_back(s.history[i]);
-        out.english.emplace_back(s.english_line(i));
-    }
-    return out;
-}
+using zendral_engine::testing::Echoed;
+using zendral_engine::testing::echoed_since;
 
 TEST(EchoWholeTemplates, RenameNamesTheKindInAWholeSentenceAndKeepsBracesInTheName) {
     struct Case {
@@ -64,7 +53,7 @@ TEST(EchoWholeTemplates, RenameNamesTheKindInAWholeSentenceAndKeepsBracesInTheNa
         ASSERT_TRUE(s.start("rename")) << c.kind;
         (void)s.cmdline(c.kind);
         for (const std::string& name : c.typed) (void)s.cmdline(name);
-        const Echoed e = since(s, 0);
+        const Echoed e = echoed_since(s, 0);
         ASSERT_FALSE(e.shown.empty()) << c.kind;
         EXPECT_EQ(e.shown.back(), c.shown) << c.kind;
         EXPECT_EQ(e.english.back(), c.english) << c.kind;
@@ -76,7 +65,7 @@ TEST(EchoWholeTemplates, BlendTellsItsContinuityInAWholeSentence) {
     Session& s = h.session();
     s.translate = marked;
     ASSERT_TRUE(s.start("blend"));
-    const Echoed e = since(s, 0);
+    const Echoed e = echoed_since(s, 0);
     ASSERT_FALSE(e.shown.empty());
     EXPECT_EQ(e.shown.back(), "<Continuity = Tangent>");
     EXPECT_EQ(e.english.back(), "Continuity = Tangent");

@@ -4,7 +4,7 @@
 //
 //   auto read = library::files::parse_pat(text);
 //   for (const auto& p : read.items) ...;       // patterns in file order
-//   for (const auto& w : read.warnings) ...;    // "line 7: ..."
+//   for (const auto& w : read.warnings) text(w); // "line 7: ..."
 #pragma once
 
 #include <cstdint>
@@ -29,20 +29,85 @@ struct UserPattern {
     friend bool operator==(const UserPattern&, const UserPattern&) = default;
 };
 
+// What a reader's warning is about. Each kind is one sentence of its own
+// (`text` gives it), naming the warning's `name` and `quoted` where it has
+// them; the pattern-file kinds name the pattern, the linetype-file kinds the
+// linetype.
+enum class WarningKind : std::uint8_t {
+    // The closing line of a full list: "more problems not listed".
+    MoreNotListed,
+    // Either reader.
+    LineTooLong,
+    NoName,  // a header line with no name before its comma
+    BadName, // a name that is too long or has control characters
+    // Pattern files.
+    FamilyWithoutHeader,
+    NoFamilies,
+    TooManyPatterns,
+    PatternTwice,
+    TooManyFamilies,
+    TooManyDashes,
+    FamilyNotANumber, // quotes the field
+    FamilyTooShort,
+    FamilyZeroSpacing,
+    // Linetype files.
+    PatternLineWithoutHeader,
+    NoPatternLine,
+    TooManyLinetypes,
+    LinetypeTwice,
+    ShapeLeftOut,     // quotes the shape's name
+    UnknownAlignment, // quotes the first field
+    StrayCloseBracket,
+    TooManyElements,
+    Unclosed,
+    IncompleteElement, // quotes the element
+    NotADashLength,    // quotes the field
+    NoDashes,
+    ZeroLength,
+    BadEmbeddedText,
+    TextNoComma,
+    TextNoStyle,
+    TextNotKeyValue,   // quotes the field
+    TextBadRotation,   // quotes the value
+    TextBadScale,      // quotes the value
+    TextBadXOffset,    // quotes the value
+    TextBadYOffset,    // quotes the value
+    TextUnknownOption, // quotes the key in upper case
+};
+
+// One problem a reader met: its kind, the line it is about (none for
+// MoreNotListed) and the values its sentence names. Kept as data, so that
+// an interface can say each kind in its own language with the same values,
+// while scripts and JSON callers read `text`.
+struct Warning {
+    WarningKind kind = WarningKind::MoreNotListed;
+    std::uint64_t line = 0;
+    std::string name;   // the pattern's or linetype's name
+    std::string quoted; // the piece of the line the sentence quotes
+    friend bool operator==(const Warning&, const Warning&) = default;
+};
+
+// The warning's English sentence with its line: "line 7: pattern P has no
+// line families; skipped", or "more problems not listed".
+std::string text(const Warning& warning);
+// The English sentences of the warnings, in their order.
+std::vector<std::string> texts(const std::vector<Warning>& warnings);
+
 // Definitions kept in file order and the warnings met on the way; at most
 // 100 warnings are listed, then "more problems not listed".
 template <class T>
 struct Parsed {
     std::vector<T> items;
-    std::vector<std::string> warnings;
+    std::vector<Warning> warnings;
 
     static constexpr std::size_t kListedWarnings = 100;
 
-    void warn(std::uint64_t line, std::string_view message) {
+    void warn(std::uint64_t line, WarningKind kind, std::string name = {},
+              std::string quoted = {}) {
         if (warnings.size() < kListedWarnings) {
-            warnings.push_back("line " + std::to_string(line) + ": " + std::string(message));
+            warnings.push_back(Warning{kind, line, std::move(name), std::move(quoted)});
         } else if (warnings.size() == kListedWarnings) {
-            warnings.emplace_back("more problems not listed");
+            warnings.push_back(Warning{});
         }
     }
 };
@@ -51,8 +116,8 @@ Parsed<UserPattern> parse_pat(std::string_view text);
 Parsed<Linetype> parse_lin(std::string_view text);
 
 // The text of a header line after its asterisk: the name and the description,
-// or the reason it cannot be used.
-std::variant<std::pair<std::string, std::string>, std::string> header(std::string_view text);
+// or why it cannot be used (NoName, BadName).
+std::variant<std::pair<std::string, std::string>, WarningKind> header(std::string_view text);
 // A finite decimal number of magnitude at most 1,000,000, or nothing.
 std::optional<double> number(std::string_view field);
 // A rotation of an embedded linetype text in radians: a number of at most

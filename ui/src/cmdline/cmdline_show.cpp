@@ -180,21 +180,32 @@ LineRows line_rows(std::string_view line, double room) {
 
 // Rows `first` to `last` (not included) of a history line, the first of them
 // with its top at `top` and its text centred `mid` below that, from x to
-// `right`. Each row reads as a paragraph of its own; the note of a cut line
-// stands at the right end of its row and is listed among the frame's texts.
+// `right`. Each row reads as a paragraph of its own, laid from the left edge,
+// or from the right edge where the line reads right to left; the note of a
+// cut line stands at the end of its row in reading order (the right end, or
+// the left end of a right-to-left line) and is listed among the frame's
+// texts.
 void history_rows(ImDrawList* dl, double x, double top, double mid, double right, ImU32 c,
                   std::string_view line, const LineRows& shown, std::size_t first,
                   std::size_t last) {
+    // The line's direction, not each row's: a row of a right-to-left line
+    // that holds only a path or a number goes on from the right as well.
+    const bool rtl = std::any_of(shown.rows.begin(), shown.rows.end(),
+                                 [](std::string_view row) { return i18n::right_to_left(row); });
     for (std::size_t r = first; r < last && r < shown.rows.size(); ++r) {
         const double cy = top + kRowHeight * static_cast<double>(r - first) + mid;
-        text_at(dl, kSmall, x, cy, c, i18n::shown(shown.rows[r]));
+        const std::string drawn = i18n::shown(shown.rows[r]);
+        text_at(dl, kSmall, rtl ? right - text_width(kSmall, drawn) : x, cy, c, drawn);
     }
     if (!shown.note) return;
     const std::size_t row = shown.note_apart ? shown.rows.size() : shown.rows.size() - 1;
     if (row < first || row >= last) return;
     const double cy = top + kRowHeight * static_cast<double>(row - first) + mid;
     const std::string drawn = i18n::shown(*shown.note);
-    const double tail_x = std::max(x, right - text_width(kSmall, drawn));
+    const double width = text_width(kSmall, drawn);
+    // A note wider than the room starts at the left edge and is cut at the
+    // right one.
+    const double tail_x = rtl ? x : std::max(x, right - width);
     text_at(dl, kSmall, tail_x, cy, c, drawn);
     const ImVec2 lo = dl->GetClipRectMin();
     const ImVec2 hi = dl->GetClipRectMax();
@@ -203,7 +214,7 @@ void history_rows(ImDrawList* dl, double x, double top, double mid, double right
     control::WidgetItem item;
     item.id = ImGui::GetID(static_cast<const void*>(line.data()));
     item.rect = {static_cast<float>(tail_x), static_cast<float>(cy - kRowHeight / 2.0),
-                 static_cast<float>(std::max(right, tail_x + 1.0)),
+                 static_cast<float>(tail_x + std::max(std::min(width, right - x), 1.0)),
                  static_cast<float>(cy + kRowHeight / 2.0)};
     control::record_widget(region, item, *shown.note, "text", std::nullopt);
 }

@@ -399,6 +399,10 @@ bool right_to_left() {
     return current() == "ar";
 }
 
+bool right_to_left(std::string_view text) {
+    return right_to_left() && zendral_fonts::bidi::has_rtl(text);
+}
+
 std::string visual_for_toolkit(std::string_view line) {
     if (!zendral_fonts::bidi::has_rtl(line)) return std::string(line);
     std::vector<char32_t> chars;

@@ -19,6 +19,10 @@ namespace zendral_ui::i18n {
 
 // Whether the current language is written right to left.
 bool right_to_left();
+// Whether the text reads as a right-to-left paragraph, as `shown` orders it:
+// the current language is written right to left and the text holds a
+// right-to-left character. Where its line starts follows from it.
+bool right_to_left(std::string_view text);
 // The label as the toolkit must be given it in the current language: the
 // visual form in a right-to-left language when it holds a right-to-left
 // character, else the label itself. An id after "##" is kept as it is.

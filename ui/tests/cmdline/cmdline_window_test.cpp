@@ -6,21 +6,50 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../drawn_text.hpp"
 #include "../window_rig.hpp"
+#include "chrome/theme_fonts.hpp"
+#include "i18n/rtl.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/cmdline/cmdline.hpp"
+#include "zendral_ui/i18n/i18n.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace zendral_ui::cmdline {
 namespace {
 
 using test::have_display;
+
+// Runs the window, `each` called as each frame starts (the frame before it
+// drawn), until it says to close the window.
+void run_window(CadApp& app, const std::function<bool(CadApp&, RawInput&)>& each) {
+    ShellOptions options;
+    options.width = 1000;
+    options.height = 700;
+    options.vsync = false;
+    options.slow_frames_draw_later = false;
+    const auto result = shell::run(options, [&](const CreationContext&) {
+        ShellApp s = shell_app(app);
+        s.raw_input_hook = [&, inner = s.raw_input_hook](RawInput& raw) {
+            if (each(app, raw)) raw.events.push_back(CloseRequested{});
+            inner(raw);
+        };
+        s.logic = [inner = s.logic](Frame& f) {
+            inner(f);
+            f.request_repaint();
+        };
+        return s;
+    });
+    ASSERT_TRUE(result) << result.error();
+}
 
 // One step of a script: it may check the state the frames before it left and
 // queue input for the frames after it.
@@ -31,30 +60,12 @@ using Step = std::function<void(CadApp&, RawInput&)>;
 void drive(CadApp& app, std::vector<Step> steps) {
     std::size_t next = 0;
     int frame = 0;
-    ShellOptions options;
-    options.width = 1000;
-    options.height = 700;
-    options.vsync = false;
-    options.slow_frames_draw_later = false;
-    const auto result = shell::run(options, [&](const CreationContext&) {
-        ShellApp s = shell_app(app);
-        s.raw_input_hook = [&, inner = s.raw_input_hook](RawInput& raw) {
-            if (++frame % 4 == 0) {
-                if (next < steps.size()) {
-                    steps[next++](app, raw);
-                } else {
-                    raw.events.push_back(CloseRequested{});
-                }
-            }
-            inner(raw);
-        };
-        s.logic = [inner = s.logic](Frame& f) {
-            inner(f);
-            f.request_repaint();
-        };
-        return s;
+    run_window(app, [&](CadApp& a, RawInput& raw) {
+        if (++frame % 4 != 0) return false;
+        if (next == steps.size()) return true;
+        steps[next++](a, raw);
+        return false;
     });
-    ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(next, steps.size());
 }
 
@@ -276,6 +287,39 @@ TEST(CmdLineWindow, ALongHistoryLineWrapsInsideTheOverlay) {
                    [&](CadApp&, RawInput&) { drawn_end = test::drawn("LASTKIND"); },
                });
     EXPECT_TRUE(drawn_end);
+}
+
+// In the Arabic interface an Arabic history line is laid from the right
+// edge of the inline history, in the order it reads, and an untranslated
+// one from the left. The frame that shows both is waited for: the fonts with
+// the Arabic letters come with the language.
+TEST(CmdLineWindow, InArabicAnArabicHistoryLineIsLaidFromTheRight) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(theme::found_font_files().arabic) << "no Arabic font in the system's font folders";
+    struct BackToEnglish {
+        ~BackToEnglish() { i18n::set_current("en"); }
+    } back_to_english;
+    i18n::set_current("ar");
+    const std::string arabic(i18n::t("Select objects first, then choose a command"));
+    const std::string command = "Command: LINE";
+    CadApp app = make_app();
+    app.ui_state.interfaceLanguage = i18n::Preference::Ar;
+    app.session.echo(command);
+    app.session.echo(arabic);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool laid = false;
+    run_window(app, [&](CadApp& a, RawInput&) {
+        if (laid) return true;
+        const Rect bar = bar_rect(canvas_of(a));
+        const std::optional<test::Span> from_left = test::drawn_at(command);
+        const std::optional<test::Span> from_right =
+            test::drawn_at(i18n::visual_for_toolkit(arabic));
+        laid = from_left && from_right && std::abs(from_left->left - (bar.left + 8.0)) <= 1.0 &&
+               std::abs(from_right->right - (bar.right - 8.0)) <= 1.0;
+        return laid || std::chrono::steady_clock::now() > deadline;
+    });
+    EXPECT_TRUE(laid) << "waited 60 s for a frame with the command at the left edge of the "
+                         "history and the Arabic line at its right edge";
 }
 
 } // namespace

@@ -3,9 +3,13 @@
 // English.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -117,6 +121,40 @@ TEST(EchoLanguage, TheGermanCatalogTranslatesTheCommonMessages) {
     const json point = rig.result("cmdline.input", {{"text", "abc"}});
     EXPECT_EQ(last(point["historyShown"], 1), json::array({std::string(i18n::t(point_template))}));
     EXPECT_EQ(point["output"], json::array({"Point or option keyword required."}));
+}
+
+// A linetype file with bad lines loaded at -LINETYPE, with the shipped German
+// catalog: each of the reader's warnings is the catalog's sentence for its
+// kind with the line number and names in place, while the control channel
+// reads the reader's English lines as it always did.
+TEST(EchoLanguage, AFilesWarningsAreShownFromTheGermanCatalogAndAnsweredInEnglish) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("zendral-echo-language-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "mine.lin").string();
+    std::ofstream(path, std::ios::binary) << "*T\nA,1,[\"t\",S,S=0]\n*Alone\n*Good\nA,1,-1\n";
+
+    Rig rig;
+    const Current german("de");
+    for (const char* typed : {"-linetype", "l", "*"}) rig.result("cmdline.input", {{"text", typed}});
+    const json loaded = rig.result("cmdline.input", {{"text", path}});
+    std::filesystem::remove_all(dir);
+
+    EXPECT_EQ(loaded["output"],
+              json::array({"line 2: linetype T: text element: bad scale `0`; skipped",
+                           "line 3: linetype Alone has no pattern line; skipped",
+                           "Linetype Good loaded."}));
+    const json shown = json::array({
+        i18n::format("line {line}: linetype {name}: text element: bad scale `{value}`; skipped",
+                     {{"line", "2"}, {"name", "T"}, {"value", "0"}}),
+        i18n::format("line {line}: linetype {name} has no pattern line; skipped",
+                     {{"line", "3"}, {"name", "Alone"}}),
+        i18n::format("Linetype {name} loaded.", {{"name", "Good"}}),
+    });
+    EXPECT_EQ(last(loaded["historyShown"], 3), shown);
+    // The catalog's German, not the English template.
+    EXPECT_EQ(shown[1], "Zeile 3: Linientyp Alone hat keine Musterzeile; \xC3\xBC"
+                        "bersprungen");
 }
 
 } // namespace

@@ -182,15 +182,18 @@ struct Untemplated {
 // template: echo(...) (a session's, or the session's own) and the engine
 // error's message(...), invalid_params(...) and unavailable(...), whose
 // message argument is a string literal, is glued with +, is a named text
-// constant (kSomething, std::string(kSomething)) or is an error's English
-// text (x.error().text()). A template, a call that
-// makes the text (a row, a listing) and a variable pass: the scan cannot tell
-// their texts, and a template is what a reviewer asks for there.
+// constant (kSomething, std::string(kSomething)) or is an English text made
+// from a message that has a template: an error's (x.error().text()), a
+// template's (x.text()) or a file reader's warning (text(w)). A template, a
+// call that makes the text (a row, a listing) and a variable pass: the scan
+// cannot tell their texts, and a template is what a reviewer asks for there.
 std::vector<Untemplated> untemplated_messages(const std::string& file, std::string_view source) {
     const std::string text = without_comments(source);
     static const std::regex call(
         R"((^|[^A-Za-z0-9_:])(echo|EngineError::message|EngineError::invalid_params|EngineError::unavailable)\()");
     static const std::regex constant(R"((std::string(_view)?\()?([A-Za-z_]\w*::)*k[A-Z]\w*\)?)");
+    static const std::regex reader_text(R"(([A-Za-z_]\w*::)*texts?\(.*\))");
+    static const std::regex echoed_text(R"(.*\.text\(\)|([A-Za-z_]\w*::)*texts?\(.*\))");
     std::vector<Untemplated> out;
     for (auto m = std::sregex_iterator(text.begin(), text.end(), call); m != std::sregex_iterator();
          ++m) {
@@ -229,9 +232,13 @@ std::vector<Untemplated> untemplated_messages(const std::string& file, std::stri
             ++i;
         }
         if (!untemplated && std::regex_match(message, constant)) untemplated = true;
-        // An error echoed through its English text skips its template; the
-        // session echoes the error itself (echo, echo_text) translated.
+        // A message given as its English text skips its template: an
+        // error's (the session echoes the error itself, echo and echo_text,
+        // translated), a reader warning's (text(w), texts(ws)) and, echoed,
+        // a template's or an error's own (x.text()).
         if (!untemplated && message.find(".error().text()") != std::string::npos) untemplated = true;
+        if (!untemplated && std::regex_match(message, m->str(2) == "echo" ? echoed_text : reader_text))
+            untemplated = true;
         if (!untemplated) continue;
         // The call as one line: spaces between tokens folded, literals kept.
         std::string folded;
@@ -331,6 +338,11 @@ void f(Session& session, const std::string& name, std::size_t n) {
     session.echo_list("literal " + name);
     session.echo(done.error().text());
     session.echo_text(done.error());
+    session.echo(loaded.warnings[i].text());
+    session.echo(files::text(w));
+    return EngineError::message(texts(parsed.warnings));
+    session.echo(UserText("line {line}: {what}", {{"line", n}, {"what", said.text()}}));
+    session.echo(warning);
 }
 )cpp";
     std::vector<std::string> found;
@@ -345,6 +357,9 @@ void f(Session& session, const std::string& name, std::size_t n) {
         "cmd/x.cpp:10: EngineError::invalid_params(\"group\", \"no group `\" + name + \"`\")",
         "cmd/x.cpp:17: echo(std::to_string(n) + \" object(s)\")",
         "cmd/x.cpp:19: echo(done.error().text())",
+        "cmd/x.cpp:21: echo(loaded.warnings[i].text())",
+        "cmd/x.cpp:22: echo(files::text(w))",
+        "cmd/x.cpp:23: EngineError::message(texts(parsed.warnings))",
     };
     EXPECT_EQ(found, want);
 }

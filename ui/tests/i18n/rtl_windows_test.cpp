@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "../block_dialogs_fixture.hpp"
@@ -25,6 +26,7 @@
 #include "i18n/rtl.hpp"
 #include "palettes/tool_palettes.hpp"
 #include "zendral_engine/session/session.hpp"
+#include "zendral_fonts/bidi.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/cmdline/cmdline.hpp"
@@ -112,19 +114,27 @@ Seen tool_sets_tooltip(std::string_view english) {
     return seen(english);
 }
 
-// Two frames of the command line over a 1000 × 700 canvas, in a toolkit
-// context of that size.
-Seen command_line(CadApp& app, std::string_view english) {
+// The canvas the command line is drawn over, the size of the toolkit
+// context.
+constexpr cmdline::Rect kCanvas{0, 0, 1000, 700};
+
+// Two frames of the command line over kCanvas, in a toolkit context of that
+// size.
+void command_line_frames(CadApp& app) {
     for (int i = 0; i < 2; ++i) {
         ImGui::NewFrame();
         control::begin_frame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(1000, 700));
         ImGui::Begin("canvas", nullptr, ImGuiWindowFlags_NoDecoration);
-        cmdline::show(app, cmdline::Rect{0, 0, 1000, 700});
+        cmdline::show(app, kCanvas);
         ImGui::End();
         ImGui::Render();
     }
+}
+
+Seen command_line(CadApp& app, std::string_view english) {
+    command_line_frames(app);
     return seen(english);
 }
 
@@ -203,6 +213,156 @@ TEST(RightToLeftWindows, EveryPhraseReachesTheToolkitInTheOrderItReads) {
         }
         const Seen s = c.frame(c.english);
         EXPECT_TRUE(s.logical) << c.where << ": English as written";
+    }
+}
+
+// --- Where the command line lays its history rows ---
+
+// The command line over kCanvas with these history lines, drawn: the inline
+// lines above the bar, as many as it shows, or the history window.
+struct History {
+    test::HeadlessContext toolkit{ImVec2(1000, 700)};
+    CadApp app = CadApp::make(zendral_engine::Session::empty());
+
+    History(const std::vector<std::string>& lines, bool window) {
+        arabic_glyphs();
+        app.session.new_drawing(false);
+        app.session.history.clear();
+        for (const std::string& line : lines) app.session.echo(line);
+        app.ui_state.historyLines = cmdline::kMaxInlineLines;
+        app.cmdline.history_expanded = window;
+        command_line_frames(app);
+    }
+
+    // The left and right edges of the rows: inside the bar's sides, and in
+    // the window also clear of the room its scroll bar keeps.
+    std::pair<double, double> room() {
+        const cmdline::Rect bar = cmdline::bar_rect(kCanvas);
+        const cmdline::Zones z =
+            cmdline::zones(cmdline::env(app), bar, kCanvas.top, kCanvas.bottom);
+        if (!z.window) return {bar.left + 8.0, bar.right - 8.0};
+        return {z.window->left + 8.0, z.window->right - 8.0 - ImGui::GetStyle().ScrollbarSize};
+    }
+};
+
+// A text drawn from the left edge starts there; one drawn from the right
+// ends there (the toolkit puts a text's start on a whole point).
+enum class Edge { Left, Right };
+
+void expect_at(std::string_view drawn, Edge edge, std::pair<double, double> room,
+               const std::string& what) {
+    const std::optional<test::Span> at = test::drawn_at(drawn);
+    ASSERT_TRUE(at) << what << ": not drawn";
+    if (edge == Edge::Left) {
+        EXPECT_NEAR(at->left, room.first, 1.0) << what << ": from the left edge";
+    } else {
+        EXPECT_NEAR(at->right, room.second, 1.0) << what << ": to the right edge";
+    }
+}
+
+// Translated sentences of the Arabic catalog, none of which the command line
+// shows elsewhere.
+std::vector<std::string> arabic_sentences() {
+    const Current ar("ar");
+    std::vector<std::string> out;
+    for (const char* english :
+         {"Select objects first, then choose a command", "Show and hide the tools of this category",
+          "Block to create or edit", "Collapse Tool Sets"}) {
+        out.emplace_back(i18n::t(english));
+        EXPECT_TRUE(zendral_fonts::bidi::has_rtl(out.back())) << english << " is translated";
+    }
+    return out;
+}
+
+TEST(RightToLeftHistory, ARowStartsAtTheEdgeItsTextReadsFrom) {
+    const std::string arabic = arabic_sentences().front();
+    const std::string command = "Command: LINE";
+    struct Case {
+        const char* language;
+        bool window;
+    };
+    for (const Case c :
+         {Case{"ar", false}, Case{"ar", true}, Case{"en", false}, Case{"en", true}}) {
+        const Current language(c.language);
+        const std::string where = std::string(c.language) + (c.window ? " window" : " inline");
+        History h({command, arabic}, c.window);
+        const bool rtl = std::string_view(c.language) == "ar";
+        // An untranslated line reads left to right in any interface; an
+        // Arabic one from the right in the Arabic interface, in the order it
+        // reads there, and as written in the English one.
+        expect_at(command, Edge::Left, h.room(), where + " command");
+        expect_at(rtl ? i18n::visual_for_toolkit(arabic) : arabic, rtl ? Edge::Right : Edge::Left,
+                  h.room(), where + " Arabic");
+    }
+}
+
+// A long Arabic line wraps in its reading order, the first words on the top
+// row, and each of its rows ends at the right edge.
+TEST(RightToLeftHistory, AWrappedArabicLineStartsEachRowAtTheRight) {
+    // The sentences three times over, numbered, so that no two rows are alike.
+    std::string line;
+    for (int round = 1; round <= 3; ++round)
+        for (const std::string& sentence : arabic_sentences())
+            line += (line.empty() ? "" : " ") + sentence + " " + std::to_string(round);
+    const Current ar("ar");
+    for (const bool window : {false, true}) {
+        History h({line}, window);
+        const std::pair<double, double> room = h.room();
+        // The rows as the history wraps them, at its 11.5-point text size.
+        const ImFont* font = ImGui::GetFont();
+        const std::vector<std::string_view> rows =
+            cmdline::wrap_rows(line, room.second - room.first, [font](char32_t c) {
+                return font->GetCharAdvance(static_cast<ImWchar>(c)) * 11.5 / font->FontSize;
+            });
+        ASSERT_GE(rows.size(), 2u) << "a line too short to wrap";
+        std::optional<float> above;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string what = (window ? "window row " : "inline row ") + std::to_string(i);
+            const std::string drawn = i18n::visual_for_toolkit(rows[i]);
+            expect_at(drawn, Edge::Right, room, what);
+            const std::optional<test::Span> at = test::drawn_at(drawn);
+            if (!at) continue;
+            if (above) {
+                EXPECT_NEAR(at->top - *above, 16.0f, 0.01f) << what << ": the next row down";
+            }
+            above = at->top;
+        }
+    }
+}
+
+// The note of a line the history cut ends its row in reading order: at the
+// left edge after Arabic text, at the right edge after English text, and
+// listed where it is drawn. The inline rows show the line's last rows.
+TEST(RightToLeftHistory, TheNoteOfACutLineEndsItsRowInReadingOrder) {
+    const std::string word = arabic_sentences().back();
+    struct Case {
+        std::string word;
+        Edge edge;
+    };
+    const Case cases[] = {{word, Edge::Left}, {"Kind", Edge::Right}};
+    const Current ar("ar");
+    for (const Case& c : cases) {
+        std::string line;
+        while (line.size() < 3 * zendral_engine::kMaxHistoryChars) line += c.word + " ";
+        History h({line}, false);
+        const std::string& kept = h.app.session.history.back();
+        const std::optional<std::size_t> cut = zendral_engine::history_cut_note(kept);
+        ASSERT_TRUE(cut) << "the history cut the line";
+        const std::string note = kept.substr(*cut);
+        const std::pair<double, double> room = h.room();
+        expect_at(note, c.edge, room, c.word + " note");
+        std::optional<control::Widget> listed;
+        for (const control::Widget& w : control::widgets())
+            if (w.label == note) listed = w;
+        ASSERT_TRUE(listed) << c.word << ": the note is listed";
+        EXPECT_FALSE(listed->clipped) << c.word;
+        const double left = listed->rect[0];
+        const double right = left + listed->rect[2];
+        if (c.edge == Edge::Left) {
+            EXPECT_NEAR(left, room.first, 0.01) << c.word;
+        } else {
+            EXPECT_NEAR(right, room.second, 0.01) << c.word;
+        }
     }
 }
 

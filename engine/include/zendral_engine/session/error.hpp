@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "zendral_base/result.hpp"
 #include "zendral_engine/session/user_text.hpp"
@@ -29,10 +30,20 @@ struct EngineError {
         std::string reason;
         std::optional<UserText> said{};
     };
+    // A message that ends in a list of problems (a file's warnings), kept
+    // apart: the sentence that leads the list and each problem, every one a
+    // whole template, so that the command line shows the lead and then each
+    // problem on a line of its own. The whole message stays the error's
+    // `message` and `said`, which JSON callers read.
+    struct Listed {
+        UserText lead;
+        std::vector<UserText> items;
+    };
     struct InvalidParams {
         std::string command;
         std::string message;
         std::optional<UserText> said{};
+        std::optional<Listed> listed{};
     };
     struct NoDocument {};
     struct Message {
@@ -78,6 +89,11 @@ struct EngineError {
         std::string english = message.text();
         return {InvalidParams{std::move(command), std::move(english), std::move(message)}};
     }
+    static EngineError invalid_params(std::string command, UserText message, Listed listed) {
+        std::string english = message.text();
+        return {InvalidParams{std::move(command), std::move(english), std::move(message),
+                              std::move(listed)}};
+    }
     static EngineError no_document() { return {NoDocument{}}; }
     static EngineError message(std::string text) { return {Message{std::move(text)}}; }
     static EngineError message(UserText said) {
@@ -119,6 +135,12 @@ struct EngineError {
     // template go through the translator; names, paths and the system's
     // sentences stay as they are. Without a translator it is `user_text`.
     std::string user_text(const Translator& translate) const;
+
+    // The error as the command line echoes it, in lines: the error of the
+    // first line and the lines after it. A message that lists problems
+    // leads with its lead sentence alone, then lists one problem a line;
+    // any other error is one line, itself.
+    std::pair<EngineError, std::vector<UserText>> echoed_lines() const;
 };
 
 template <class T>

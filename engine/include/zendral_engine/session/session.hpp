@@ -153,8 +153,12 @@ class Session final : public SessionView {
     Translator translate;
     // The templates of the last result's `message`, a line each, kept by
     // its runner (said_message) until the command line echoes it
-    // (echo_message); each run starts without them.
+    // (echo_message); each run starts without them. Where the runner gave
+    // the command line other lines than the message holds
+    // (said_message_apart), `result_said_for` is the message they stand
+    // for: they are echoed in its place and for no other.
     std::vector<UserText> result_said;
+    std::optional<std::string> result_said_for;
     std::optional<std::string> last_command; // Enter at the idle prompt starts it again
     // The word of a typed line that started the running command, until the
     // command takes an input: a JSON object typed next is its arguments.
@@ -287,11 +291,12 @@ class Session final : public SessionView {
     // shown when the language changes later.
     void echo(const UserText& said);
     // An error as the user reads it (EngineError::user_text), translated the
-    // same way.
+    // same way; an error that lists problems takes a line for each
+    // (EngineError::echoed_lines).
     void echo(const EngineError& error);
-    // An error as JSON callers read it (EngineError::text), translated the
-    // same way: the refusals a command echoes as it goes on, whose English
-    // lines scripts read as they always have.
+    // An error as JSON callers read it (EngineError::text), translated and
+    // in lines the same way: the refusals a command echoes as it goes on,
+    // whose English lines scripts read as they always have.
     void echo_text(const EngineError& error);
     // The English text of the history line at `index` (which is below
     // history.size()): its own text unless it was echoed translated.

@@ -307,7 +307,7 @@ EngineResult<Step> DashGroupM::gather(Session& session, const Input& in) {
 Step DashGroupM::selected(Session& session, const std::vector<Handle>& handles) {
     session.set_selection({});
     const auto said = [&](const EngineError& e) {
-        session.echo(e.text());
+        session.echo_text(e);
         return Step::Done;
     };
     if (option == Option::Create) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../hatch_patfile_list.hpp"
+#include "cmd/library_warnings.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
 #include "zendral_model/library.hpp"
@@ -23,16 +24,10 @@ constexpr std::string_view kPatternsCommand = "hatch.patterns";
 
 } // namespace
 
-void Loaded::warn(UserText warning) {
-    said.resize(warnings.size());
-    warnings.push_back(warning.text());
-    said.push_back(std::move(warning));
-}
-
 Loaded load(std::string_view text) {
     auto parsed = zendral_model::library::files::parse_pat(text);
     Loaded out;
-    out.warnings = std::move(parsed.warnings);
+    out.warnings = library_warnings::said(parsed.warnings);
 
     zendral_model::FoldedSet built_in;
     for (const auto& p : zendral_model::library::standard_patterns()) built_in.insert(p.name);
@@ -46,8 +41,9 @@ Loaded load(std::string_view text) {
 
     for (UserPattern& p : parsed.items) {
         if (built_in.contains(p.name)) {
-            out.warn(UserText("{name} is a built-in pattern; the built-in definition is kept",
-                              {{"name", p.name}}));
+            out.warnings.push_back(
+                UserText("{name} is a built-in pattern; the built-in definition is kept",
+                         {{"name", p.name}}));
             continue;
         }
         if (const auto found = at.find(p.name); found != at.end()) {
@@ -56,8 +52,9 @@ Loaded load(std::string_view text) {
             continue;
         }
         if (list.size() >= kMaxUserPatterns) {
-            out.warn(UserText("more than {most} user patterns; {name} not loaded",
-                              {{"most", std::to_string(kMaxUserPatterns)}, {"name", p.name}}));
+            out.warnings.push_back(
+                UserText("more than {most} user patterns; {name} not loaded",
+                         {{"most", std::to_string(kMaxUserPatterns)}, {"name", p.name}}));
             continue;
         }
         out.added.push_back(p.name);
@@ -92,7 +89,7 @@ EngineResult<JsonValue> run_patterns(Session&, const nlohmann::json& args) {
     return JsonValue(nlohmann::json{{"standard", std::move(standard)},
                                     {"user", std::move(user)},
                                     {"added", std::move(loaded.added)},
-                                    {"warnings", std::move(loaded.warnings)}});
+                                    {"warnings", library_warnings::texts(loaded.warnings)}});
 }
 
 std::vector<PatternChoice> pattern_choices() {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/library_warnings.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/input/args.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
@@ -34,14 +35,21 @@ EngineResult<void> load_param(const json& args) {
     auto text = support_text("hatch", args, "patternFile", "patternText");
     if (!text) return fail(text.error());
     if (!*text) return {};
-    const Loaded loaded = load((*text)->text);
-    if (loaded.added.empty()) {
-        return fail(bad(
-            "hatch", UserText("no hatch pattern could be read from {source}: {warnings}",
-                              {{"source", std::string((*text)->source)},
-                               {"warnings", std::string(joined_patload(loaded.warnings, "; "))}})));
-    }
-    return {};
+    Loaded loaded = load((*text)->text);
+    if (!loaded.added.empty()) return {};
+    const std::string& source = (*text)->source;
+    UserText whole("no hatch pattern could be read from {source}: {warnings}",
+                   {{"source", source},
+                    {"warnings", joined_patload(library_warnings::texts(loaded.warnings), "; ")}});
+    if (loaded.warnings.empty()) return fail(bad("hatch", std::move(whole)));
+    // JSON callers read the warnings joined into the sentence; the command
+    // line shows the sentence's lead, then each warning as a sentence of its
+    // own in the interface's language.
+    return fail(EngineError::invalid_params(
+        "hatch", std::move(whole),
+        EngineError::Listed{
+            UserText("no hatch pattern could be read from {source}:", {{"source", source}}),
+            std::move(loaded.warnings)}));
 }
 
 std::optional<std::string> typed_file(Session& session, std::string_view typed) {
@@ -53,12 +61,7 @@ std::optional<std::string> typed_file(Session& session, std::string_view typed) 
     }
     if (!*text) return std::string();
     const Loaded loaded = load((*text)->text);
-    for (std::size_t i = 0; i < loaded.warnings.size(); ++i) {
-        if (i < loaded.said.size() && loaded.said[i])
-            session.echo(*loaded.said[i]);
-        else
-            session.echo(loaded.warnings[i]);
-    }
+    for (const UserText& warning : loaded.warnings) session.echo(warning);
     session.echo(UserText("{n} pattern(s) loaded from {file}: {names}",
                           {{"n", std::to_string(loaded.added.size())},
                            {"file", std::string(typed)},

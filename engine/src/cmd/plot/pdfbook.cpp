@@ -237,12 +237,18 @@ EngineResult<JsonValue> run_pdfbook(Session& session, const json& args) {
                                                   "the existing {kept}, wrote {path}",
                                                   std::move(values))});
     } else {
-        // Several kept files are a list of paths and stay as written: the
-        // clauses repeat, one for each book that took a free name.
-        message = "Plotted " + values[0].text + " book(s), " + values[1].text + " sheet(s)";
-        for (const auto& [existing, path] : kept)
+        // Several kept files: scripts read one line with a clause for each
+        // book that took a free name, while the command line says the count
+        // and each kept file in a whole sentence of its own.
+        std::vector<UserText> echoed{
+            UserText("Plotted {n} book(s), {sheets} sheet(s)", std::move(values))};
+        message = echoed.front().text();
+        for (const auto& [existing, path] : kept) {
             message += "; kept the existing " + existing + ", wrote " + path;
-        session.result_said.clear();
+            echoed.push_back(UserText("Kept the existing {kept}, wrote {path}",
+                                      {{"kept", existing}, {"path", path}}));
+        }
+        message = said_message_apart(session, std::move(message), std::move(echoed));
     }
     return JsonValue(json{
         {"books", std::move(books)}, {"message", std::move(message)}, {"skipped", found.skipped}});

@@ -214,7 +214,7 @@ EngineResult<Step> DashLinetype::from_file(Session& session, const std::string& 
     linfile::Loaded report;
     const std::string text = *given ? std::move((*given)->text) : std::string();
     std::vector<Linetype> chosen = linfile::read(text, names, report);
-    for (const std::string& w : report.warnings) session.echo(w);
+    for (const UserText& w : report.warnings) session.echo(w);
     const std::size_t shown = report.warnings.size();
     if (chosen.empty())
         session.echo(UserText("No linetype matching {names} in {file}.",

@@ -23,6 +23,7 @@
 #include "zendral_engine/fwd.hpp"
 #include "zendral_engine/session/interactive.hpp"
 #include "zendral_engine/session/prompt.hpp"
+#include "zendral_engine/session/user_text.hpp"
 #include "zendral_model/styles.hpp"
 
 namespace zendral_model {
@@ -43,7 +44,9 @@ struct Loaded {
     std::vector<std::string> added;          // appended to the table
     std::vector<std::string> reloaded;       // stored names whose definition was replaced
     std::vector<std::string> already_loaded; // stored names left as they were
-    std::vector<std::string> warnings;       // the file's, then the load's own
+    // The file's warnings, then the load's own: the command line echoes
+    // each in the interface's language, JSON callers read its English text.
+    std::vector<UserText> warnings;
 };
 
 // Loads the linetypes of a file or text chosen by `load` (comma-separated

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "cmd/library_warnings.hpp"
 #include "cmd/properties/props_linetype.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
@@ -36,7 +37,7 @@ bool reserved_linetype_name(std::string_view name) {
 
 std::vector<Linetype> read(std::string_view text, std::string_view pattern, Loaded& report) {
     auto parsed = zendral_model::library::files::parse_lin(text);
-    for (std::string& w : parsed.warnings) report.warnings.push_back(std::move(w));
+    for (const auto& w : parsed.warnings) report.warnings.push_back(library_warnings::said(w));
 
     std::vector<std::string_view> pieces;
     for (std::size_t pos = 0; pos <= pattern.size();) {
@@ -57,13 +58,15 @@ std::vector<Linetype> read(std::string_view text, std::string_view pattern, Load
         }
         if (!wanted) continue;
         if (reserved_linetype_name(lt.name)) {
-            report.warnings.push_back(lt.name + " is a reserved name; not loaded");
+            report.warnings.push_back(
+                UserText("{name} is a reserved name; not loaded", {{"name", lt.name}}));
             continue;
         }
         // Linetype records follow the naming rule of layers, so that every
         // name the drawing holds can be typed, listed and written out.
         if (!layer::valid_name(lt.name)) {
-            report.warnings.push_back(lt.name + " is not a valid linetype name; not loaded");
+            report.warnings.push_back(
+                UserText("{name} is not a valid linetype name; not loaded", {{"name", lt.name}}));
             continue;
         }
         chosen.push_back(std::move(lt));
@@ -74,8 +77,10 @@ std::vector<Linetype> read(std::string_view text, std::string_view pattern, Load
 void put(Drawing& drawing, const Linetype& linetype, bool reload, Loaded& report) {
     for (const zendral_model::DashElement& e : linetype.elements) {
         if (e.text && e.style && drawing.text_style(*e.style) == nullptr) {
-            report.warnings.push_back(linetype.name + ": text style " + *e.style +
-                                      " is not in this drawing; its text uses the default style");
+            report.warnings.push_back(UserText(
+                "{name}: text style {style} is not in this drawing; its text uses the default "
+                "style",
+                {{"name", linetype.name}, {"style", *e.style}}));
             break;
         }
     }
@@ -131,7 +136,7 @@ EngineResult<JsonValue> run(Session& session, const json& args) {
         out["added"] = std::move(report.added);
         out["reloaded"] = std::move(report.reloaded);
         out["alreadyLoaded"] = std::move(report.already_loaded);
-        out["warnings"] = std::move(report.warnings);
+        out["warnings"] = library_warnings::texts(report.warnings);
         return result;
     });
 }

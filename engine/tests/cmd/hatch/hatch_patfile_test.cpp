@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/library_warnings.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -31,6 +32,11 @@ constexpr const char* kTwoPatterns = "*Stripes, Thin stripes\n"
                                      "*Grid, A grid ; of squares\n"
                                      "0, 0,0, 0,1\n"
                                      "90, 0,0, 0,1, .5,-.5\n";
+
+// The English texts of a load's warnings, as JSON callers read them.
+Names english(const std::vector<zendral_engine::UserText>& warnings) {
+    return zendral_engine::cmd::library_warnings::texts(warnings);
+}
 
 Names user_names() {
     Names out;
@@ -80,7 +86,7 @@ TEST_F(PatFile, BuiltInNamesAreKept) {
     const pf::Loaded loaded =
         pf::load("*ansi31,mine\n0,0,0,0,1\n*Brick\n0,0,0,0,1\n*Own\n0,0,0,0,1\n");
     EXPECT_EQ(loaded.added, Names{"OWN"});
-    EXPECT_EQ(loaded.warnings,
+    EXPECT_EQ(english(loaded.warnings),
               (Names{"ANSI31 is a built-in pattern; the built-in definition is kept",
                      "BRICK is a built-in pattern; the built-in definition is kept"}));
     EXPECT_EQ(user_names(), Names{"OWN"});
@@ -88,7 +94,7 @@ TEST_F(PatFile, BuiltInNamesAreKept) {
 
 TEST_F(PatFile, ParserWarningsComeFirst) {
     const pf::Loaded loaded = pf::load("*Solid\n0,0,0,0,1\n*Bad\n0,0\n");
-    EXPECT_EQ(loaded.warnings,
+    EXPECT_EQ(english(loaded.warnings),
               (Names{"line 4: pattern BAD: a line family needs angle, x, y, delta-x and delta-y; "
                      "skipped",
                      "SOLID is a built-in pattern; the built-in definition is kept"}));
@@ -119,7 +125,7 @@ TEST_F(PatFile, ListHoldsAtMost4096) {
 
     const pf::Loaded more = pf::load("*P7,again\n0,0,0,0,5\n*New\n0,0,0,0,1\n");
     EXPECT_EQ(more.added, Names{"P7"});
-    EXPECT_EQ(more.warnings, Names{"more than 4096 user patterns; NEW not loaded"});
+    EXPECT_EQ(english(more.warnings), Names{"more than 4096 user patterns; NEW not loaded"});
     EXPECT_EQ(user_names().size(), 4096u);
     EXPECT_EQ(pf::user_pattern("p7")->description, "again");
     EXPECT_FALSE(pf::user_pattern("NEW"));

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../file_test_io.hpp"
+#include "../../session/catalog_translator.hpp"
 #include "../../write_targets.hpp"
 #include "cmd/plot/pdfbook.hpp"
 #include "pdf_pages.hpp"
@@ -386,6 +389,66 @@ TEST(PdfBook, NextToTheDrawingAnExistingFileIsKeptAndAFreeNameTaken) {
     EXPECT_EQ(b.books({{"path", dir.file("Plan.pdf")}}),
               (std::vector<std::string>{"Plan " + dir.file("Plan.pdf")}));
     EXPECT_EQ(file_test::slurp(dir.file("Plan.pdf")), "%PDF-1");
+}
+
+// Typed, the result is echoed in the interface's language from whole
+// templates with the counts and paths as values: several kept files are said
+// as the count and a sentence for each kept file, never as English clauses
+// glued to a translated head, while the history keeps the English of each
+// line and JSON callers read the one line of clauses (above).
+TEST(PdfBook, TypedTheResultIsEchoedInWholeTranslatedSentences) {
+    static const std::map<std::string_view, std::string_view> german = {
+        {"Plotted {n} book(s), {sheets} sheet(s)",
+         "{n} Plansatz/Plans\xC3\xA4tze mit {sheets} Blatt/Bl\xC3\xA4ttern geplottet"},
+        {"Plotted {n} book(s), {sheets} sheet(s); kept the existing {kept}, wrote {path}",
+         "{n} Plansatz/Plans\xC3\xA4tze mit {sheets} Blatt/Bl\xC3\xA4ttern geplottet; "
+         "vorhandene Datei {kept} beibehalten, {path} geschrieben"},
+        {"Kept the existing {kept}, wrote {path}",
+         "Vorhandene Datei {kept} beibehalten, {path} geschrieben"},
+    };
+    const std::string head = "2 Plansatz/Plans\xC3\xA4tze mit 5 Blatt/Bl\xC3\xA4ttern geplottet";
+    using Lines = std::vector<std::string>;
+    struct Case {
+        Lines existing; // the files beside the drawing before the run
+        Lines shown;    // in German; {dir} stands for the folder
+        Lines english;
+    } const cases[] = {
+        {{}, {head}, {"Plotted 2 book(s), 5 sheet(s)"}},
+        {{"Plan-2"},
+         {head + "; vorhandene Datei {dir}Plan-2.pdf beibehalten, {dir}Plan-2-2.pdf geschrieben"},
+         {"Plotted 2 book(s), 5 sheet(s); kept the existing {dir}Plan-2.pdf, wrote "
+          "{dir}Plan-2-2.pdf"}},
+        {{"Plan", "Plan-2"},
+         {head, "Vorhandene Datei {dir}Plan.pdf beibehalten, {dir}Plan-3.pdf geschrieben",
+          "Vorhandene Datei {dir}Plan-2.pdf beibehalten, {dir}Plan-2-2.pdf geschrieben"},
+         {"Plotted 2 book(s), 5 sheet(s)", "Kept the existing {dir}Plan.pdf, wrote {dir}Plan-3.pdf",
+          "Kept the existing {dir}Plan-2.pdf, wrote {dir}Plan-2-2.pdf"}},
+    };
+    for (const Case& c : cases) {
+        file_test::TempDir dir;
+        const auto in_dir = [&](Lines lines) {
+            for (std::string& line : lines)
+                for (std::size_t at; (at = line.find("{dir}")) != std::string::npos;)
+                    line.replace(at, 5, dir.file(""));
+            return lines;
+        };
+        Booking b;
+        b.s.docs[0].path = dir.file("Plan.dwg");
+        for (const std::string& name : c.existing) file_test::spit(dir.file(name + ".pdf"), "old");
+        b.s.translate = zendral_engine::testing::translator_over(german);
+        const std::size_t from = b.s.history.size();
+        ASSERT_TRUE(b.h.type("pdfbook"));
+        Lines shown, english;
+        for (std::size_t i = from + 1; i < b.s.history.size(); ++i) {
+            shown.push_back(b.s.history[i]);
+            english.emplace_back(b.s.english_line(i));
+        }
+        EXPECT_EQ(b.s.history.at(from), "Command: PDFBOOK");
+        EXPECT_EQ(shown, in_dir(c.shown)) << c.existing.size();
+        EXPECT_EQ(english, in_dir(c.english)) << c.existing.size();
+        for (const std::string& name : c.existing)
+            EXPECT_EQ(file_test::slurp(dir.file(name + ".pdf")), "old") << name;
+    }
 }
 
 TEST(PdfBook, TheFirstBookThatFailsEndsTheRunAndTheBooksBeforeStayWritten) {

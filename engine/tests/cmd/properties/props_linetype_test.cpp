@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cmd/library_warnings.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session/session.hpp"
@@ -309,7 +310,8 @@ TEST_F(Linetypes, ReadAndPutDirectly) {
     props::linfile::Loaded report;
     const std::vector<Linetype> chosen = props::linfile::read(kLinFile, "*", report);
     ASSERT_EQ(chosen.size(), 4u);
-    EXPECT_EQ(report.warnings, Names{"CONTINUOUS is a reserved name; not loaded"});
+    EXPECT_EQ(zendral_engine::cmd::library_warnings::texts(report.warnings),
+              Names{"CONTINUOUS is a reserved name; not loaded"});
 
     Drawing d = Drawing::bare();
     props::linfile::put(d, chosen[0], false, report);

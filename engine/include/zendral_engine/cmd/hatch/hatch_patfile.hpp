@@ -23,13 +23,9 @@ inline constexpr std::size_t kMaxUserPatterns = 4096;
 
 struct Loaded {
     std::vector<std::string> added; // names added or replaced, in file order
-    std::vector<std::string> warnings;
-    // Beside each warning, its template where the merge made it (the
-    // reader's own warnings have none); the command line echoes that one.
-    std::vector<std::optional<UserText>> said;
-
-    // Adds a warning with its template.
-    void warn(UserText warning);
+    // The reader's warnings, then the merge's own: the command line echoes
+    // each in the interface's language, JSON callers read its English text.
+    std::vector<UserText> warnings;
 };
 
 // Parses pattern-file text and merges it into the list: a name of a
