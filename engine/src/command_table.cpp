@@ -84,7 +84,7 @@ std::string typed_word(std::string_view name) {
 }
 
 JsonValue CommandSpec::info(const SessionView& session) const {
-    const std::optional<std::string> reason = enabled(session);
+    const std::optional<UserText> reason = enabled(session);
     nlohmann::json out = nlohmann::json::object();
     out["id"] = std::string(name);
     out["label"] = std::string(title);
@@ -94,22 +94,22 @@ JsonValue CommandSpec::info(const SessionView& session) const {
     out["params"] = std::string(params);
     out["interactive"] = interactive;
     out["enabled"] = !reason.has_value();
-    if (reason) out["disabledReason"] = *reason;
+    if (reason) out["disabledReason"] = reason->text();
     return JsonValue(std::move(out));
 }
 
-std::optional<std::string> has_doc(const SessionView& session) {
-    if (!session.has_document()) return std::string("no drawing open");
+std::optional<UserText> has_doc(const SessionView& session) {
+    if (!session.has_document()) return UserText("no drawing open");
     return std::nullopt;
 }
 
-std::optional<std::string> has_selection(const SessionView& session) {
+std::optional<UserText> has_selection(const SessionView& session) {
     if (auto reason = has_doc(session)) return reason;
-    if (session.selection_empty()) return std::string("nothing selected");
+    if (session.selection_empty()) return UserText("nothing selected");
     return std::nullopt;
 }
 
-std::optional<std::string> always(const SessionView&) {
+std::optional<UserText> always(const SessionView&) {
     return std::nullopt;
 }
 

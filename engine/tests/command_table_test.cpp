@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "error_text.hpp"
 #include "test_data_dir.hpp"
 #include "zendral_engine/session/session.hpp"
 
@@ -533,7 +534,8 @@ TEST(CommandTable, AvailabilityChecks) {
         {"bsaveas", open, "The Block Editor is not open."},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(spec(c.name).enabled(c.session), c.reason) << c.name;
+        EXPECT_EQ(zendral_engine::tests::reason_text(spec(c.name).enabled(c.session)), c.reason)
+            << c.name;
     }
 }
 
@@ -701,7 +703,7 @@ std::string join(const std::vector<std::string_view>& parts, std::string_view se
 // Whether a check lets the command run, and why not, for one session state.
 std::string check_text(const CommandSpec& s, const FakeSession& view) {
     const auto reason = s.enabled(view);
-    return reason ? *reason : std::string("ok");
+    return reason ? reason->text() : std::string("ok");
 }
 
 // One line per row: every field of the row, the availability check judged in

@@ -39,8 +39,10 @@ class SessionView {
     ~SessionView() = default;
 };
 
-// Nothing when the command may run now, else why it may not.
-using EnabledCheck = std::optional<std::string> (*)(const SessionView&);
+// Nothing when the command may run now, else why it may not, as a message
+// template: JSON callers read its English text (`disabledReason`), the
+// command line shows it in the interface's language.
+using EnabledCheck = std::optional<UserText> (*)(const SessionView&);
 // Runs a command from a JSON argument value.
 using Runner = EngineResult<JsonValue> (*)(Session&, const nlohmann::json&);
 // Creates a command's state machine.
@@ -83,9 +85,9 @@ const CommandSpec* find_command(std::string_view name);
 std::string typed_word(std::string_view name);
 
 // The availability checks of the engine root.
-std::optional<std::string> has_doc(const SessionView& session);
-std::optional<std::string> has_selection(const SessionView& session);
-std::optional<std::string> always(const SessionView& session);
+std::optional<UserText> has_doc(const SessionView& session);
+std::optional<UserText> has_selection(const SessionView& session);
+std::optional<UserText> always(const SessionView& session);
 
 // The reason a command whose family is not built yet gives when it is run.
 inline constexpr std::string_view kNotAvailableYet = "not available yet";

@@ -52,8 +52,8 @@ EngineResult<JsonValue> run_nested_script(Session& s, const nlohmann::json&) {
     if (auto r = s.script("tline"); !r) return zendral_base::fail(r.error());
     return JsonValue();
 }
-std::optional<std::string> never(const SessionView&) {
-    return std::string("locked for the test");
+std::optional<UserText> never(const SessionView&) {
+    return UserText("locked for the test");
 }
 EngineResult<std::unique_ptr<Interactive>> failing_starter(const Session&) {
     return zendral_base::fail(EngineError::message("the starter refused"));

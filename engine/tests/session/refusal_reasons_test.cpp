@@ -1,13 +1,15 @@
 // Every reason an enabled check (or the Block Editor) gives for refusing a
-// command is read back into its template, so that the command line shows the
-// reason in the interface's language; the catalogs are keyed by those
-// templates, and the catalog check finds every template among the sources.
+// command is a message template, and the refusal carries it, so that the
+// command line shows the reason in the interface's language while JSON
+// callers read its English text; the catalogs are keyed by those templates,
+// and the catalog check finds every template among the sources.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -24,24 +26,33 @@ using zendral_engine::Session;
 using zendral_engine::UserText;
 using zendral_engine::testing::Harness;
 
-// The reason each check gives in this session, for every command of the
-// table, and the Block Editor's refusal of the commands it keeps out.
+// The English text of the reason each check gives in this session, for
+// every command of the table, and of the Block Editor's refusal of the
+// commands it keeps out. Each refusal made of them carries the reason's
+// template, whose text is the reason JSON callers read.
 std::set<std::string> reasons_in(const Session& s) {
     std::set<std::string> out;
+    const auto add = [&](const zendral_engine::CommandSpec& spec,
+                         const std::optional<UserText>& reason) {
+        if (!reason) return;
+        out.insert(reason->text());
+        const std::optional<zendral_engine::EngineError> refused =
+            zendral_engine::refusal(s, spec);
+        ASSERT_TRUE(refused) << spec.name;
+        const auto* unavailable = std::get_if<zendral_engine::EngineError::Unavailable>(&refused->v);
+        ASSERT_NE(unavailable, nullptr) << spec.name;
+        ASSERT_TRUE(unavailable->said) << "a refusal without its template: " << unavailable->reason;
+        EXPECT_EQ(unavailable->said->text(), unavailable->reason);
+    };
     for (const zendral_engine::CommandSpec& spec : zendral_engine::command_specs()) {
-        if (spec.enabled != nullptr)
-            if (std::optional<std::string> reason = spec.enabled(s)) out.insert(*reason);
-        if (s.hooks.refused_in_editor)
-            if (std::optional<std::string> reason = s.hooks.refused_in_editor(s, spec.name))
-                out.insert(*reason);
+        if (spec.enabled != nullptr) add(spec, spec.enabled(s));
+        if (s.hooks.refused_in_editor) add(spec, s.hooks.refused_in_editor(s, spec.name));
     }
     return out;
 }
 
 // Each state a check tells apart, and the reasons the table gives in it.
-// Every one of them has its template, whose text with the value read back
-// in is the reason again.
-TEST(RefusalReasons, EveryCheckReasonIsReadBackIntoItsTemplate) {
+TEST(RefusalReasons, EveryCheckReasonIsATemplateTheRefusalCarries) {
     std::set<std::string> all;
     const auto gather = [&](const Session& s) {
         for (const std::string& r : reasons_in(s)) all.insert(r);
@@ -90,47 +101,6 @@ TEST(RefusalReasons, EveryCheckReasonIsReadBackIntoItsTemplate) {
         "no block reference is being edited (REFEDIT)",
     };
     EXPECT_EQ(all, want);
-    for (const std::string& reason : all) {
-        const std::optional<UserText> said = zendral_engine::reason_said(reason);
-        ASSERT_TRUE(said) << "a check's reason with no template: " << reason;
-        EXPECT_EQ(said->text(), reason);
-    }
-}
-
-// The value between a template's text before and after its placeholder is
-// read back as written; a text that only looks like a template is none.
-TEST(RefusalReasons, AReasonIsReadBackOnlyWhenItIsItsTemplateWhole) {
-    struct Case {
-        std::string reason;
-        std::optional<std::string_view> english;
-        std::string name; // the value read back, if any
-    };
-    const Case cases[] = {
-        {"nothing selected", "nothing selected", ""},
-        {"Nothing selected", std::nullopt, ""},
-        {"nothing selected.", std::nullopt, ""},
-        {"The Block Editor is already open on \"{x}\"; close it first (BCLOSE).",
-         "The Block Editor is already open on \"{name}\"; close it first (BCLOSE).", "{x}"},
-        {"The Block Editor is already open on \"\"; close it first (BCLOSE).",
-         "The Block Editor is already open on \"{name}\"; close it first (BCLOSE).", ""},
-        {"The Block Editor is already open on \"", std::nullopt, ""},
-        {"Not available in the Block Editor (editing \"A\"); close it first (BCLOSE)",
-         std::nullopt, ""},
-        {"", std::nullopt, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.reason);
-        const std::optional<UserText> said = zendral_engine::reason_said(c.reason);
-        ASSERT_EQ(said.has_value(), c.english.has_value());
-        if (!said) continue;
-        EXPECT_EQ(said->english, *c.english);
-        EXPECT_EQ(said->text(), c.reason);
-        if (said->values.empty()) {
-            EXPECT_EQ(c.name, "");
-        } else {
-            EXPECT_EQ(said->values.front().text, c.name);
-        }
-    }
 }
 
 } // namespace

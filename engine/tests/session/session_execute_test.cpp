@@ -128,8 +128,8 @@ EngineResult<JsonValue> run_enter_editor(Session& s, const nlohmann::json&) {
     return JsonValue();
 }
 
-std::optional<std::string> never(const SessionView&) {
-    return "select something first";
+std::optional<UserText> never(const SessionView&) {
+    return UserText("select something first");
 }
 
 CommandSpec row(std::string_view name, Runner run, bool undoable = true) {
@@ -193,7 +193,7 @@ TEST_F(Execute, RefusalsComeBeforeTheRunner) {
               "command `t.disabled` is not available right now: select something first");
 
     s.hooks.refused_in_editor = [](const Session&, std::string_view name) {
-        return name == "t.add" ? std::optional<std::string>("not while editing Door")
+        return name == "t.add" ? std::optional<UserText>(UserText("not while editing Door"))
                                : std::nullopt;
     };
     EXPECT_EQ(text_of(s.execute("t.add", nullptr)),

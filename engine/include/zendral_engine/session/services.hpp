@@ -126,7 +126,7 @@ struct CommandHooks {
     std::function<void(Session&, const DrawingPtr* before, std::optional<std::uint64_t> doc)>
         dims_after;
     // Why a command may not run while the block editor is open; none allows it.
-    std::function<std::optional<std::string>(const Session&, std::string_view command)>
+    std::function<std::optional<UserText>(const Session&, std::string_view command)>
         refused_in_editor;
 };
 

@@ -28,7 +28,6 @@ using zendral_model::Handle;
 
 namespace {
 
-constexpr std::string_view kNotOpen = "The Block Editor is not open.";
 
 // The open block edit of the view's current drawing; null when the view is
 // no session (a test double), has no drawing or no open editor.
@@ -51,29 +50,29 @@ bool is_current_drawing(std::string_view name) {
 
 // --- Enabled checks ---
 
-std::optional<std::string> not_editing(const SessionView& session) {
-    if (!session.has_document()) return EngineError::no_document().text();
+std::optional<UserText> not_editing(const SessionView& session) {
+    if (!session.has_document()) return UserText("no active document");
     if (const BlockEdit* edit = open_edit(session))
-        return "The Block Editor is already open on \"" + edit->block_name +
-               "\"; close it first (BCLOSE).";
+        return UserText("The Block Editor is already open on \"{name}\"; close it first (BCLOSE).",
+                        {{"name", edit->block_name}});
     return std::nullopt;
 }
 
-std::optional<std::string> editing(const SessionView& session) {
-    if (!session.has_document()) return EngineError::no_document().text();
-    if (open_edit(session) == nullptr) return std::string(kNotOpen);
+std::optional<UserText> editing(const SessionView& session) {
+    if (!session.has_document()) return UserText("no active document");
+    if (open_edit(session) == nullptr) return UserText("The Block Editor is not open.");
     return std::nullopt;
 }
 
-std::optional<std::string> editing_a_block(const SessionView& session) {
-    if (std::optional<std::string> reason = editing(session)) return reason;
+std::optional<UserText> editing_a_block(const SessionView& session) {
+    if (std::optional<UserText> reason = editing(session)) return reason;
     if (open_edit(session)->current_drawing)
-        return std::string("The Block Editor is open on the current drawing; there is no block to "
-                           "save under another name.");
+        return UserText("The Block Editor is open on the current drawing; there is no block to "
+                        "save under another name.");
     return std::nullopt;
 }
 
-std::optional<std::string> refused_in_editor(const Session& session, std::string_view command) {
+std::optional<UserText> refused_in_editor(const Session& session, std::string_view command) {
     static constexpr std::array<std::string_view, 11> kRefused = {
         "mview",         "mview.polygonal", "layout",        "layout.new",
         "layout.set",    "layout.copy",     "layout.delete", "layout.rename",
@@ -82,8 +81,9 @@ std::optional<std::string> refused_in_editor(const Session& session, std::string
     if (edit == nullptr) return std::nullopt;
     for (std::string_view name : kRefused)
         if (name == command)
-            return "Not available in the Block Editor (editing \"" + edit->block_name +
-                   "\"); close it first (BCLOSE).";
+            return UserText("Not available in the Block Editor (editing \"{name}\"); close it "
+                            "first (BCLOSE).",
+                            {{"name", edit->block_name}});
     return std::nullopt;
 }
 

@@ -38,15 +38,15 @@ namespace zendral_engine::cmd::blocks::bedit {
 // --- Enabled checks ---
 
 // Refuses without a drawing and while the editor is open.
-std::optional<std::string> not_editing(const SessionView& session);
+std::optional<UserText> not_editing(const SessionView& session);
 // Refuses without a drawing and while the editor is closed.
-std::optional<std::string> editing(const SessionView& session);
+std::optional<UserText> editing(const SessionView& session);
 // `editing`, and refuses while the editor is on the drawing itself.
-std::optional<std::string> editing_a_block(const SessionView& session);
+std::optional<UserText> editing_a_block(const SessionView& session);
 
 // The message that refuses the layout, viewport and space command `command`
 // (table name) while the current drawing's editor is open; none otherwise.
-std::optional<std::string> refused_in_editor(const Session& session, std::string_view command);
+std::optional<UserText> refused_in_editor(const Session& session, std::string_view command);
 
 // --- Choosing the block ---
 

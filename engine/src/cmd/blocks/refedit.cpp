@@ -100,12 +100,12 @@ json refedit_hexes(const std::vector<zendral_model::WorkItem>& working) {
 
 } // namespace
 
-std::optional<std::string> editing(const SessionView& view) {
+std::optional<UserText> editing(const SessionView& view) {
     if (auto reason = has_doc(view)) return reason;
     if (const auto* session = dynamic_cast<const Session*>(&view)) {
         if (session->docs[session->current].drawing->refedit) return std::nullopt;
     }
-    return std::string(kNoEdit);
+    return UserText("no block reference is being edited (REFEDIT)");
 }
 
 Entity to_host(const Entity& entity, const Mat3& placement, Handle handle, bool fade) {

@@ -48,7 +48,7 @@ std::vector<CommandSpec> specs();
 
 // The enabled check of `refset` and `refclose`: "no drawing open", "no block
 // reference is being edited (REFEDIT)", or nothing while an edit is open.
-std::optional<std::string> editing(const SessionView& session);
+std::optional<UserText> editing(const SessionView& session);
 
 // --- Opening an edit ---
 

@@ -21,7 +21,6 @@ using zendral_model::Handle;
 namespace {
 
 constexpr std::string_view kEmpty = "the clipboard is empty";
-constexpr std::string_view kNoDrawing = "no drawing open";
 
 // "A$C" and the upper-case hexadecimal digits of the low 32 bits.
 std::string clip_block_name(std::uint64_t n) {
@@ -40,17 +39,17 @@ void set(Session& session, std::vector<zendral_model::Entity> entities, Drawing 
     session.clip_source = ClipSource{doc, std::make_shared<const Drawing>(std::move(defs)), serial};
 }
 
-std::optional<std::string> has_clip(const Session& session) {
-    if (!session.has_document()) return std::string(kNoDrawing);
-    if (session.clipboard.empty()) return std::string(kEmpty);
+std::optional<UserText> has_clip(const Session& session) {
+    if (!session.has_document()) return UserText("no drawing open");
+    if (session.clipboard.empty()) return UserText("the clipboard is empty");
     return std::nullopt;
 }
 
-std::optional<std::string> can_paste_orig(const Session& session) {
+std::optional<UserText> can_paste_orig(const Session& session) {
     if (auto reason = has_clip(session)) return reason;
     if (session.clip_source && session.clip_source->doc == session.docs[session.current].id) {
-        return std::string("the clipboard holds objects from this drawing; Paste to Original "
-                           "Coordinates pastes into another drawing");
+        return UserText("the clipboard holds objects from this drawing; Paste to Original "
+                        "Coordinates pastes into another drawing");
     }
     return std::nullopt;
 }

@@ -13,13 +13,13 @@ namespace {
 
 // The clipboard lives in the session; a view that is not a session (a test
 // double) has none, so it holds nothing to paste.
-std::optional<std::string> clipboard_has_clip(const SessionView& s) {
+std::optional<UserText> clipboard_has_clip(const SessionView& s) {
     if (const auto* session = dynamic_cast<const Session*>(&s))
         return cmd::clipboard::has_clip(*session);
     if (auto reason = has_doc(s)) return reason;
-    return std::string("the clipboard is empty");
+    return UserText("the clipboard is empty");
 }
-std::optional<std::string> clipboard_can_paste_orig(const SessionView& s) {
+std::optional<UserText> clipboard_can_paste_orig(const SessionView& s) {
     if (const auto* session = dynamic_cast<const Session*>(&s))
         return cmd::clipboard::can_paste_orig(*session);
     return clipboard_has_clip(s);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../block_fixture.hpp"
+#include "../../error_text.hpp"
 #include "cmd/blocks/refedit.hpp"
 #include "zendral_engine/session/session.hpp"
 #include "zendral_geom/vec.hpp"
@@ -444,7 +445,8 @@ TEST(RefSet, NotAvailableWithoutAnEdit) {
                   std::string("command `") + cmd +
                       "` is not available right now: no block reference is being edited (REFEDIT)");
     }
-    EXPECT_EQ(refedit::editing(t.s), std::optional<std::string>("no block reference is being edited (REFEDIT)"));
+    EXPECT_EQ(zendral_engine::tests::reason_text(refedit::editing(t.s)),
+              std::optional<std::string>("no block reference is being edited (REFEDIT)"));
     t.open();
     EXPECT_EQ(refedit::editing(t.s), std::nullopt);
 }

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../../error_text.hpp"
 #include "clipboard_fixture.hpp"
 #include "cmd/edit/edit.hpp"
 #include "zendral_engine/cmd/edit/clipboard.hpp"
@@ -134,7 +135,7 @@ TEST_F(TwoDrawings, EveryCopyIsANewContentWithItsSource) {
     EXPECT_EQ(ok("copyclip", json::object()), (json{{"copied", 0}}));
     EXPECT_TRUE(s.clipboard.empty());
     EXPECT_EQ(s.clip_source->serial, 3u);
-    EXPECT_EQ(cb::has_clip(s), "the clipboard is empty");
+    EXPECT_EQ(zendral_engine::tests::reason_text(cb::has_clip(s)), "the clipboard is empty");
     // Copying changes no drawing and leaves no undo step.
     EXPECT_TRUE(s.docs[0].undo.empty());
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../../error_text.hpp"
 #include "zendral_engine/session/aliases.hpp"
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
 #include "zendral_engine/command_table.hpp"
@@ -91,7 +92,9 @@ TEST(InquiryTable, BuiltInAliasesFindTheirCommands) {
 TEST(InquiryTable, WithoutADrawingEveryRowIsRefused) {
     Session s = Session::empty();
     for (const CommandSpec* row : family_rows()) {
-        EXPECT_EQ(row->enabled(s), std::optional<std::string>("no drawing open")) << row->name;
+        EXPECT_EQ(zendral_engine::tests::reason_text(row->enabled(s)),
+                  std::optional<std::string>("no drawing open"))
+            << row->name;
         auto r = s.execute(row->name, nlohmann::json::object());
         ASSERT_FALSE(r.ok()) << row->name;
         EXPECT_EQ(r.error().text(), "command `" + std::string(row->name) +

@@ -28,6 +28,7 @@
 
 #include "zendral_engine/session/error.hpp"
 #include "zendral_engine/fwd.hpp"
+#include "zendral_engine/session/user_text.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
@@ -107,8 +108,8 @@ EngineResult<zendral_model::Handle> paste_block(Session& session, zendral_geom::
 
 // Enabled checks: nothing when pasting (to original coordinates) may run,
 // else why not.
-std::optional<std::string> has_clip(const Session& session);
-std::optional<std::string> can_paste_orig(const Session& session);
+std::optional<UserText> has_clip(const Session& session);
+std::optional<UserText> can_paste_orig(const Session& session);
 
 // The clipboard as the text of a DXF file for the system pasteboard: its
 // entities in model space, their definitions, INSBASE at the base point.
