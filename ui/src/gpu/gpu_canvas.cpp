@@ -1150,12 +1150,7 @@ void patch_picture(const PaintStep& s, const std::array<int, 4>& clip) {
         // Over the cleared pixels the premultiplied copy gives the
         // region's pixels as drawing it there would have.
         glUseProgram(res.copy_program);
-        glBindVertexArray(res.copy_vao);
-        glDisable(GL_STENCIL_TEST);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, res.patch_region.texture);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        lay_over(res, res.patch_region.texture);
     }
     glScissor(clip[0], clip[1], clip[2], clip[3]);
     ++res.pictures_patched;
