@@ -21,7 +21,12 @@
 //                              interpreter's start and import excluded).
 // The reader runs on the same cores as the program (`program_cores`). The
 // drawings of images and of multiline texts are written by the reader itself
-// (its own DXF writer), with the images beside them, once per run.
+// (its own DXF writer), with the images beside them, once per run: each bare
+// (the reader's own few tables and objects, 20 and 74 KB), and each again
+// (`*_objects.dxf`) into the corpus's geolocation drawing, which holds the
+// tables and the 180 objects the widely used program writes into every
+// drawing of its own, as the public drawings of these kinds do (the reader
+// spends 8-12 ms on those alone).
 // Needs a display (cmake/with_display.sh) and /usr/bin/python3 with ezdxf.
 // ZENDRAL_BENCH_APP names another build of the program to measure.
 #include <benchmark/benchmark.h>
@@ -55,11 +60,16 @@ constexpr const char* kPython = "/usr/bin/python3";
 
 // Writes images8.dxf (eight raster images, each a 1600 x 1200 PNG beside the
 // drawing) and mtexts.dxf (123 multiline texts of one to three paragraphs
-// among 132 lines, arcs and circles) into the folder named by argv[1].
+// among 132 lines, arcs and circles) into the folder named by argv[1]; and
+// the same entities into copies of the drawing argv[2] as
+// images8_objects.dxf and mtexts_objects.dxf.
 constexpr const char* kMakeDrawings = R"PY(
 import os, random, struct, sys, zlib
 import ezdxf
 folder = sys.argv[1]
+base = sys.argv[2]
+def start(objects):
+    return ezdxf.readfile(base) if objects else ezdxf.new("R2018")
 def png(path, w, h):
     rows = b"".join(b"\x00" + bytes((x * 7 + y * 3) & 255 for x in range(w)) for y in range(h))
     def chunk(kind, data):
@@ -68,34 +78,36 @@ def png(path, w, h):
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 0, 0, 0, 0)) +
                 chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
-doc = ezdxf.new("R2018")
-msp = doc.modelspace()
 for i in range(8):
-    name = "picture%d.png" % i
-    png(os.path.join(folder, name), 1600, 1200)
-    image_def = doc.add_image_def(filename=name, size_in_pixel=(1600, 1200))
-    msp.add_image(image_def, insert=(i * 170, 0), size_in_units=(160, 120))
-doc.saveas(os.path.join(folder, "images8.dxf"))
-random.seed(7)
+    png(os.path.join(folder, "picture%d.png" % i), 1600, 1200)
+for objects in (False, True):
+    doc = start(objects)
+    msp = doc.modelspace()
+    for i in range(8):
+        image_def = doc.add_image_def(filename="picture%d.png" % i, size_in_pixel=(1600, 1200))
+        msp.add_image(image_def, insert=(i * 170, 0), size_in_units=(160, 120))
+    doc.saveas(os.path.join(folder, "images8_objects.dxf" if objects else "images8.dxf"))
 words = ("wall door window stair beam column slab footing grid level section detail "
          "north south east west concrete steel timber glass finish").split()
 def sentence(n):
     return " ".join(random.choice(words) for _ in range(n))
-doc = ezdxf.new("R2018")
-msp = doc.modelspace()
-for i in range(123):
-    text = "\\P".join(sentence(random.randint(6, 24)) for _ in range(random.randint(1, 3)))
-    mtext = msp.add_mtext(text, dxfattribs={"char_height": 2.5, "width": 60})
-    mtext.set_location((i % 10 * 70, i // 10 * 30))
-for i in range(132):
-    x, y = random.uniform(0, 700), random.uniform(0, 360)
-    if i % 3 == 0:
-        msp.add_circle((x, y), random.uniform(1, 8))
-    elif i % 3 == 1:
-        msp.add_arc((x, y), random.uniform(2, 10), 0, random.uniform(30, 300))
-    else:
-        msp.add_line((x, y), (x + random.uniform(-30, 30), y + random.uniform(-30, 30)))
-doc.saveas(os.path.join(folder, "mtexts.dxf"))
+for objects in (False, True):
+    random.seed(7)
+    doc = start(objects)
+    msp = doc.modelspace()
+    for i in range(123):
+        text = "\\P".join(sentence(random.randint(6, 24)) for _ in range(random.randint(1, 3)))
+        mtext = msp.add_mtext(text, dxfattribs={"char_height": 2.5, "width": 60})
+        mtext.set_location((i % 10 * 70, i // 10 * 30))
+    for i in range(132):
+        x, y = random.uniform(0, 700), random.uniform(0, 360)
+        if i % 3 == 0:
+            msp.add_circle((x, y), random.uniform(1, 8))
+        elif i % 3 == 1:
+            msp.add_arc((x, y), random.uniform(2, 10), 0, random.uniform(30, 300))
+        else:
+            msp.add_line((x, y), (x + random.uniform(-30, 30), y + random.uniform(-30, 30)))
+    doc.saveas(os.path.join(folder, "mtexts_objects.dxf" if objects else "mtexts.dxf"))
 )PY";
 
 // Prints the milliseconds `readfile` of argv[1] took.
@@ -147,7 +159,9 @@ std::optional<std::string> run_python(const char* script, const std::vector<std:
 const fs::path& made_drawings() {
     static const app_channel::Scratch scratch("zd_small_open");
     static const fs::path folder = [] {
-        if (scratch.path.empty() || !run_python(kMakeDrawings, {scratch.path.string()}))
+        const fs::path base = app_channel::corpus_file("geolocation/geoloc_AC1021.dxf");
+        if (scratch.path.empty() || !fs::exists(base) ||
+            !run_python(kMakeDrawings, {scratch.path.string(), base.string()}))
             return fs::path();
         return scratch.path;
     }();
@@ -156,10 +170,11 @@ const fs::path& made_drawings() {
 
 // The drawing `name`: a made one, or one of the corpus.
 std::optional<fs::path> drawing_or_skip(benchmark::State& state, const std::string& name) {
-    if (name == "images8.dxf" || name == "mtexts.dxf") {
+    if (name.starts_with("images8") || name.starts_with("mtexts")) {
         const fs::path& folder = made_drawings();
         if (folder.empty()) {
-            state.SkipWithError("the drawings could not be made: needs /usr/bin/python3 with ezdxf");
+            state.SkipWithError("the drawings could not be made: needs /usr/bin/python3 with "
+                                "ezdxf and the corpus (ZENDRAL_CORPUS)");
             return std::nullopt;
         }
         return folder / name;
@@ -276,8 +291,8 @@ void reader_read(benchmark::State& state, const std::string& name) {
 }
 
 const bool registered = [] {
-    for (const char* name : {"images8.dxf", "sample_AC1009_ascii.dxf", "sample_AC1009_binary.dxf",
-                             "mtexts.dxf"}) {
+    for (const char* name : {"images8.dxf", "images8_objects.dxf", "sample_AC1009_ascii.dxf",
+                             "sample_AC1009_binary.dxf", "mtexts.dxf", "mtexts_objects.dxf"}) {
         const std::string n = name;
         benchmark::RegisterBenchmark(("BM_SmallFromCommandLine/" + n).c_str(),
                                      [n](benchmark::State& s) { program_open(s, n, Way::command_line); })

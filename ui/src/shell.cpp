@@ -607,8 +607,10 @@ bool caret_blinks(Live& live, ImGuiIO& io, const std::vector<InputEvent>& events
 }
 
 // Clears the pixels the frame draws (`part`, or the whole framebuffer of
-// `fw` by `fh`) to `colour` and draws `data` over them. The canvas's clip
-// masks start every frame from a clear stencil.
+// `fw` by `fh`) to `colour` and draws `data` over them. The stencil is left
+// as it is: only the canvas's clip masks read it, and each clears its own
+// pixels of it first (with a rasteriser on the processor the window's
+// stencil cleared whole was a sixth of every frame).
 void clear_and_render(ImDrawData& data, const std::optional<gpu::PixelBox>& part, int fw, int fh,
                       std::array<float, 3> colour) {
     if (part) {
@@ -617,9 +619,7 @@ void clear_and_render(ImDrawData& data, const std::optional<gpu::PixelBox>& part
     }
     glViewport(0, 0, fw, fh);
     glClearColor(colour[0], colour[1], colour[2], 1.0f);
-    glStencilMask(0xFF);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
     gpu::set_drawn_box(part);
     ImGui_ImplOpenGL3_RenderDrawData(&data);

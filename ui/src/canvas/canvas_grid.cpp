@@ -97,12 +97,18 @@ void draw_rect_grid(Shapes& out, const ViewMap& view, double spacing, std::uint3
             draw(c, is_major(c, m) ? tokens.grid_major : tokens.grid_minor);
         }
     };
+    // Each line lies on the nearest whole point: a one-pixel line through a
+    // row's or column's pixel centres is drawn crisp and as a one-pixel
+    // rectangle (`pixel_line`), where a line between two rows is smeared over
+    // both and costs a rasteriser on the processor three pixels' shading for
+    // each of its pixels (the grid of a full canvas was half of a whole
+    // frame's cost). No line moves by more than half a point.
     lines(x0, x1, [&](double c, Color32 ink) {
-        const double x = view.to_screen({c, 0.0}).x;
+        const double x = std::round(view.to_screen({c, 0.0}).x);
         out.push_back(Segment{{x, r.min_y}, {x, r.max_y}, 1.0f, ink});
     });
     lines(y0, y1, [&](double c, Color32 ink) {
-        const double y = view.to_screen({0.0, c}).y;
+        const double y = std::round(view.to_screen({0.0, c}).y);
         out.push_back(Segment{{r.min_x, y}, {r.max_x, y}, 1.0f, ink});
     });
 }

@@ -1053,6 +1053,15 @@ bool begin_paint(PaintStep& s, const ImDrawCmd& cmd) {
     glEnable(GL_SCISSOR_TEST);
     s.scissor_shown();
     glViewport(0, 0, fb_w, fb_h);
+    // A clip mask is written into a stencil cleared within the pixels it and
+    // the content it clips are drawn in: the frame does not clear the
+    // stencil, and the mask drawn in an earlier frame would otherwise be
+    // inverted again by this one (the mask is laid by the even-odd rule).
+    if (cb.clip == ClipMode::WriteMask) {
+        glStencilMask(0xFF);
+        glClearStencil(0);
+        glClear(GL_STENCIL_BUFFER_BIT);
+    }
     set_canvas_blend();
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, layer.view_buffer);
     s.elements = elements_of(layer);

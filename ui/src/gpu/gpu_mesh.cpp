@@ -3,6 +3,7 @@
 #include "zendral_ui/gpu/gpu_mesh.hpp"
 
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
@@ -520,7 +521,14 @@ MeshData build_mesh_parallel(const DisplayList& list, std::array<std::uint8_t, 3
                              bool lineweights, Vec2 origin, const MeshDetail& detail,
                              std::size_t piece_prims) {
     const std::size_t n = list.prims.size();
-    const std::size_t per = std::max<std::size_t>(piece_prims, 1);
+    // A list of no more than a few pieces is cut into one piece a worker
+    // (of kMinMeshPiece primitives at least), so that it is meshed on every
+    // core rather than on one or two: a drawing of a hundred multiline texts
+    // is some thirty thousand primitives, meshed in the frame that opens it.
+    const std::size_t workers =
+        static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+    const std::size_t per = std::min(std::max<std::size_t>(piece_prims, 1),
+                                     std::max(kMinMeshPiece, (n + workers - 1) / workers));
     if (n <= per) return build_mesh(list, background, lineweights, origin, detail);
     const std::span<const DPrim> all(list.prims);
     std::vector<MeshPiece> pieces((n + per - 1) / per);

@@ -65,15 +65,41 @@ TEST(CanvasGrid, IsThinnedByFivesUntilLinesAreEightPointsApart) {
     };
     for (const Case& c : cases) {
         Shapes out;
-        draw_rect_grid(out, make_view(400, 300, {0.3, 0.2}, c.scale), c.spacing, 5, tokens());
+        const ViewMap view = make_view(400, 300, {0.3, 0.2}, c.scale);
+        draw_rect_grid(out, view, c.spacing, 5, tokens());
         const std::vector<Segment> v = vertical(out);
         ASSERT_GE(v.size(), 3u) << c.scale;
-        for (std::size_t i = 1; i < v.size(); ++i) {
-            EXPECT_NEAR(v[i].a.x - v[i - 1].a.x, c.gap, 1e-9) << c.spacing << " at " << c.scale;
+        // Each line lies on the whole point nearest its own coordinate, so
+        // neighbours are the gap apart to within a point.
+        const double unit = c.gap / c.scale; // world units between lines
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const double line = std::round(view.to_world(v[i].a).x / unit) * unit;
+            const double exact = view.to_screen({line, 0.0}).x;
+            EXPECT_EQ(v[i].a.x, std::floor(v[i].a.x)) << c.spacing << " at " << c.scale;
+            EXPECT_LE(std::abs(v[i].a.x - exact), 0.5 + 1e-9);
+            if (i > 0) {
+                EXPECT_NEAR(v[i].a.x - v[i - 1].a.x, c.gap, 1.0) << c.spacing << " at " << c.scale;
+            }
         }
         // Every line spans the whole view.
         EXPECT_EQ(v.front().a.y, 0.0);
         EXPECT_EQ(v.front().b.y, 300.0);
+    }
+}
+
+// A grid line falling at a fraction of a point is drawn on the nearest row or
+// column of pixels (crisp, one pixel wide), never between two.
+TEST(CanvasGrid, LinesOfAViewOffThePixelGridLieOnWholePoints) {
+    Shapes out;
+    // Centred off the pixel grid: 1-unit lines at 12.5 points.
+    draw_rect_grid(out, make_view(400, 300, {0.37, 0.21}, 12.5), 1.0, 5, tokens());
+    const std::vector<Segment> all = all_of<Segment>(out);
+    ASSERT_GT(all.size(), 40u);
+    for (const Segment& s : all) {
+        const bool upright = s.a.x == s.b.x;
+        const double across = upright ? s.a.x : s.a.y;
+        EXPECT_EQ(across, std::round(across)) << "a line between pixel rows or columns";
+        EXPECT_TRUE(upright || s.a.y == s.b.y);
     }
 }
 

@@ -270,5 +270,25 @@ TEST(GpuMeshParallel, PiecesMeetInSpeckCellsAndAtMasks) {
     EXPECT_GT(whole.cuts.back().quads, 0u);
 }
 
+// A list under two pieces of the program's own size is still cut, one piece
+// a worker, and the mesh is the same bytes as one pass gives.
+TEST(GpuMeshParallel, AListOfAFewPiecesIsCutForEveryWorkerAsOnePass) {
+    Drawing d = Drawing::new_metric();
+    for (int i = 0; i < 4; ++i) pmesh_lines(d); // 12,000 lines, specks among them
+    const zendral_render::DisplayList list =
+        zendral_render::build_space(d, Space::model(), zendral_render::Options{}, false);
+    ASSERT_GT(list.prims.size(), 2 * kMinMeshPiece);
+    ASSERT_LT(list.prims.size(), kMeshPiece);
+    MeshDetail coarse;
+    coarse.speck = 1.0;
+    const Vec2 origin = mesh_origin(list.bounds, {10, 10}, 20.0);
+    const MeshData whole = build_mesh(list, {0, 0, 0}, false, origin, coarse);
+    const MeshData side = build_mesh_parallel(list, {0, 0, 0}, false, origin, coarse);
+    EXPECT_EQ(side.lines, whole.lines);
+    EXPECT_EQ(side.fills, whole.fills);
+    EXPECT_EQ(side.quads, whole.quads);
+    EXPECT_EQ(side.cuts, whole.cuts);
+}
+
 } // namespace
 } // namespace zendral_ui::gpu

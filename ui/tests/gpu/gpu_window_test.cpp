@@ -303,29 +303,26 @@ zendral_render::DisplayList tris(const std::vector<Vec2>& v, std::array<std::uin
     return l;
 }
 
-TEST(GpuCanvasWindow, AClipMaskKeepsClippedContentInsideItsOutlineByTheEvenOddRule) {
-    if (!have_display()) GTEST_SKIP() << "no display";
-    // An L-shaped outline: the unit square of side 10 without its upper left
-    // quarter, as a fan from its first vertex; the fan covers the missing
-    // quarter twice.
-    const std::vector<Vec2> outline{{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 5}, {0, 5}};
-    std::vector<Vec2> fan;
-    for (std::size_t i = 1; i + 1 < outline.size(); ++i) {
-        fan.insert(fan.end(), {outline[0], outline[i], outline[i + 1]});
-    }
-    Bare bare;
-    int frames = 0;
-    auto mask = std::make_shared<gpu::MeshSlot>();
-    auto content = std::make_shared<gpu::MeshSlot>();
-    auto beside = std::make_shared<gpu::MeshSlot>();
-    mask->put(gpu::build_mesh(tris(fan, {0, 0, 255}), {0, 0, 0}, false, {0, 0}));
-    content->put(gpu::build_mesh(
-        tris({{-5, -5}, {15, -5}, {15, 15}, {-5, -5}, {15, 15}, {-5, 15}}, {255, 0, 0}), {0, 0, 0},
-        false, {0, 0}));
-    // A triangle beside the outline, drawn without the mask.
-    zendral_render::DisplayList unclipped = tris({{12, 12}, {14, 12}, {14, 14}}, {0, 255, 0});
-    beside->put(gpu::build_mesh(unclipped, {0, 0, 0}, false, {0, 0}));
+// One piece of what a clip test draws: a mesh, its key, layer and clip mode.
+struct ClipDraw {
+    std::shared_ptr<gpu::MeshSlot> slot;
+    std::uint64_t key = 0;
+    std::size_t layer = 0;
+    gpu::ClipMode clip = gpu::ClipMode::None;
+};
 
+ClipDraw clip_draw(const zendral_render::DisplayList& list, std::uint64_t key, std::size_t layer,
+                   gpu::ClipMode clip) {
+    auto slot = std::make_shared<gpu::MeshSlot>();
+    slot->put(gpu::build_mesh(list, {0, 0, 0}, false, {0, 0}));
+    return ClipDraw{std::move(slot), key, layer, clip};
+}
+
+// A 400 × 400 window whose six frames each draw `draws` in order, 20 pixels
+// a unit with the world point (5, 5) at its centre; the image of the third
+// frame is kept in `bare.shot`.
+void clip_run(Bare& bare, const std::vector<ClipDraw>& draws) {
+    int frames = 0;
     ShellOptions opts;
     opts.width = 400;
     opts.height = 400;
@@ -353,22 +350,17 @@ TEST(GpuCanvasWindow, AClipMaskKeepsClippedContentInsideItsOutlineByTheEvenOddRu
             }
             gpu::begin_frame(*bare.res);
             ImDrawList* dl = ImGui::GetBackgroundDrawList();
-            const auto cb = [](std::shared_ptr<gpu::MeshSlot> slot, std::uint64_t key,
-                               std::size_t layer, gpu::ClipMode clip) {
+            for (const ClipDraw& d : draws) {
                 gpu::CanvasCallback c;
-                c.pending = std::move(slot);
-                c.key = key;
+                c.pending = d.slot;
+                c.key = d.key;
                 c.offset = {-5.0f, -5.0f};
                 c.center = {200.0f, 200.0f};
-                c.layer = layer;
+                c.layer = d.layer;
                 c.scale = 20.0f;
-                c.clip = clip;
-                return c;
-            };
-            gpu::add_callback(dl, *bare.res, cb(mask, 1, gpu::kClipLayer, gpu::ClipMode::WriteMask));
-            gpu::add_callback(dl, *bare.res,
-                              cb(content, 2, gpu::kContentLayer, gpu::ClipMode::Clipped));
-            gpu::add_callback(dl, *bare.res, cb(beside, 3, gpu::kMainLayer, gpu::ClipMode::None));
+                c.clip = d.clip;
+                gpu::add_callback(dl, *bare.res, std::move(c));
+            }
             if (frames == 3) f.screenshots.push_back(1);
         };
         return s;
@@ -377,12 +369,48 @@ TEST(GpuCanvasWindow, AClipMaskKeepsClippedContentInsideItsOutlineByTheEvenOddRu
     ASSERT_TRUE(bare.res) << bare.error;
     ASSERT_TRUE(bare.res->clip);
     ASSERT_TRUE(bare.shot);
+}
+
+// The pixel of `bare.shot` at the world point `w` of `clip_run`'s view.
+Rgb clip_pixel(const Bare& bare, Vec2 w) {
     const double px = bare.shot->width / 400.0;
-    const auto at = [&](Vec2 w) {
-        return pixel(*bare.shot, static_cast<int>((200.0 + (w.x - 5.0) * 20.0) * px),
-                     static_cast<int>((200.0 - (w.y - 5.0) * 20.0) * px));
-    };
-    const auto is_red = [](Rgb p) { return p.r > 200 && p.g < 40 && p.b < 40; };
+    return pixel(*bare.shot, static_cast<int>((200.0 + (w.x - 5.0) * 20.0) * px),
+                 static_cast<int>((200.0 - (w.y - 5.0) * 20.0) * px));
+}
+
+bool is_red(Rgb p) {
+    return p.r > 200 && p.g < 40 && p.b < 40;
+}
+
+bool is_green(Rgb p) {
+    return p.g > 200 && p.r < 40 && p.b < 40;
+}
+
+// Two triangles covering the square [x0, x1] × [y0, y1].
+std::vector<Vec2> square(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
+}
+
+TEST(GpuCanvasWindow, AClipMaskKeepsClippedContentInsideItsOutlineByTheEvenOddRule) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    // An L-shaped outline: the unit square of side 10 without its upper left
+    // quarter, as a fan from its first vertex; the fan covers the missing
+    // quarter twice.
+    const std::vector<Vec2> outline{{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 5}, {0, 5}};
+    std::vector<Vec2> fan;
+    for (std::size_t i = 1; i + 1 < outline.size(); ++i) {
+        fan.insert(fan.end(), {outline[0], outline[i], outline[i + 1]});
+    }
+    Bare bare;
+    clip_run(bare,
+             {clip_draw(tris(fan, {0, 0, 255}), 1, gpu::kClipLayer, gpu::ClipMode::WriteMask),
+              clip_draw(tris(square(-5, -5, 15, 15), {255, 0, 0}), 2, gpu::kContentLayer,
+                        gpu::ClipMode::Clipped),
+              // A triangle beside the outline, drawn without the mask.
+              clip_draw(tris({{12, 12}, {14, 12}, {14, 14}}, {0, 255, 0}), 3, gpu::kMainLayer,
+                        gpu::ClipMode::None)});
+    if (HasFatalFailure()) return;
+    const auto at = [&](Vec2 w) { return clip_pixel(bare, w); };
     // Inside the L: the clipped content; the mask itself writes no colour.
     EXPECT_TRUE(is_red(at({3, 1})));
     EXPECT_TRUE(is_red(at({8, 7})));
@@ -393,7 +421,7 @@ TEST(GpuCanvasWindow, AClipMaskKeepsClippedContentInsideItsOutlineByTheEvenOddRu
     EXPECT_FALSE(is_red(at({-3, -3})));
     // Unclipped drawing beside it is not held to the mask.
     const Rgb g = at({13.5, 12.5});
-    EXPECT_TRUE(g.g > 200 && g.r < 40) << g.r << "," << g.g << "," << g.b;
+    EXPECT_TRUE(is_green(g)) << g.r << "," << g.g << "," << g.b;
     // Each mesh was taken and uploaded once, however many frames drew it.
     EXPECT_EQ(bare.res->uploads, 3u);
     EXPECT_EQ(bare.res->installs, 3u);

@@ -135,11 +135,14 @@ struct MeshDetail {
 MeshData build_mesh(const zendral_render::DisplayList& list, std::array<std::uint8_t, 3> background,
                     bool lineweights, Vec2 origin, const MeshDetail& detail = {});
 
-// Primitives per piece of a parallel mesh build.
+// Primitives per piece of a parallel mesh build, and the fewest a piece is
+// cut down to so that a smaller list still has a piece for every worker.
 inline constexpr std::size_t kMeshPiece = 16384;
+inline constexpr std::size_t kMinMeshPiece = 4096;
 
 // The same mesh as build_mesh's, byte for byte, built on every core: the
-// list cut into pieces of `piece_prims` primitives, each meshed on its own
+// list cut into pieces of `piece_prims` primitives (fewer, down to
+// kMinMeshPiece, where that gives every worker one), each meshed on its own
 // and the pieces joined in order; a speck in a cell that a piece before
 // drew one in already is left out, as one pass over the whole list leaves
 // it out. A list of one piece is meshed on the calling thread.
