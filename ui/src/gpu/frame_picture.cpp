@@ -209,10 +209,15 @@ void clip_to(ImDrawData& data, const PixelBox& box) {
 
 namespace {
 
+// How near a row of pixel centres a fill's edge may come and still be taken
+// as lying between rows: the rasteriser holds corners to a 256th of a pixel,
+// and the toolkit's projection moves them by far less than that.
+constexpr double kNearCentre = 1.0 / 64.0;
+
 // The rectangle that the six indices from `first` of `list` draw, when they
-// are the toolkit's opaque rectangle of one colour over whole framebuffer
-// pixels (corners a, b, c, d clockwise from the top left, triangles a-b-c
-// and a-c-d) in the texel `white_uv`: its pixels and colour.
+// are the toolkit's opaque rectangle of one colour with no edge through a row
+// of pixel centres (corners a, b, c, d clockwise from the top left, triangles
+// a-b-c and a-c-d) in the texel `white_uv`: the pixels it sets and colour.
 std::optional<SolidFill> solid_rectangle(const ImDrawList& list, const ImDrawCmd& cmd,
                                          unsigned first, const ImVec2& white_uv,
                                          const ImDrawData& data) {
@@ -239,14 +244,22 @@ std::optional<SolidFill> solid_rectangle(const ImDrawList& list, const ImDrawCmd
                           static_cast<double>(lo.y - pos.y) * scale.y,
                           static_cast<double>(hi.x - pos.x) * scale.x,
                           static_cast<double>(hi.y - pos.y) * scale.y};
-    for (const double p : px) {
-        // Corners inside pixels cover them by where their centres lie,
-        // edges by the rasteriser's tie rule: such a rectangle is drawn.
-        if (!(std::abs(p) < 1e7) || p != std::floor(p)) return std::nullopt;
+    int edge[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        // A pixel is the rectangle's where its centre lies inside it, so an
+        // edge between two rows of centres (on a whole pixel, as a panel of
+        // whole points has, or at a fraction, as a docked panel of a split
+        // often has) sets whole rows: the first row whose centre lies past
+        // it. An edge through the centres is settled by the rasteriser's tie
+        // rule, and one within a hair of them by how it rounds the corner:
+        // such a rectangle is drawn.
+        const double p = px[k];
+        if (!(std::abs(p) < 1e7)) return std::nullopt;
+        if (std::abs(p - std::floor(p) - 0.5) < kNearCentre) return std::nullopt;
+        edge[k] = static_cast<int>(std::floor(p + 0.5));
     }
     SolidFill fill;
-    fill.box = {static_cast<int>(px[0]), static_cast<int>(px[1]), static_cast<int>(px[2]),
-                static_cast<int>(px[3])};
+    fill.box = {edge[0], edge[1], edge[2], edge[3]};
     if (empty(fill.box)) return std::nullopt;
     fill.rgb = {static_cast<std::uint8_t>((col >> IM_COL32_R_SHIFT) & 0xFF),
                 static_cast<std::uint8_t>((col >> IM_COL32_G_SHIFT) & 0xFF),

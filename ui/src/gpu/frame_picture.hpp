@@ -89,7 +89,7 @@ void clip_to(ImDrawData& data, const PixelBox& box);
 void set_drawn_box(std::optional<PixelBox> box);
 std::optional<PixelBox> drawn_box();
 
-// An opaque fill of one colour over whole pixels, rows counted from the top.
+// An opaque fill of one colour: the pixels it sets, rows counted from the top.
 struct SolidFill {
     PixelBox box;
     std::array<std::uint8_t, 3> rgb{};
@@ -103,9 +103,11 @@ struct SolidFill {
 // rasteriser on the processor the toolkit's shader, its texture read and
 // its blending are most of what a whole frame costs, and the fills lie
 // several deep under a window. Such a rectangle is two triangles of the
-// toolkit's own rectangle with whole-pixel corners, one colour of full
-// alpha at its four corners, and the texel `white_uv` of `white_texture`
-// (the atlas's white pixel); its pixels within the command's scissor, at
+// toolkit's own rectangle with no edge through a row or column of pixel
+// centres (the pixels whose centres it covers are then its pixels, whatever
+// the fraction its corners lie at), one colour of full alpha at its four
+// corners, and the texel `white_uv` of `white_texture` (the atlas's white
+// pixel); its pixels within the command's scissor, at
 // least `min_pixels` of them, are cleared to its colour by a command that
 // calls `clear` (which reads them with `fill_of`). Blending an opaque
 // colour gives the colour itself, so the frame's pixels stay the same.

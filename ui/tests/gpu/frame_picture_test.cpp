@@ -469,6 +469,32 @@ TEST(FramePicture, LargeOpaqueFillsBecomeClearsInTheirPlace) {
     EXPECT_EQ(steps_of(twice.list), (std::vector<std::string>{"clear 21,20,400,201 000000"}));
 }
 
+// A fill whose edges lie between rows and columns of pixel centres sets the
+// pixels whose centres it covers, wherever the fraction its corners lie at:
+// it is cleared over those. One with an edge through the centres, or a hair
+// from them, is drawn, as the rasteriser's tie rule or its rounding settles
+// its edge pixels.
+TEST(FramePicture, FillsWithEdgesBetweenPixelCentresAreClearedOverThePixelsTheyCover) {
+    struct Case {
+        ImVec2 a, c;
+        const char* step; // what the command becomes
+    } cases[] = {
+        {{20, 20}, {600, 400}, "clear 20,20,600,400 ffffff"},              // whole pixels
+        {{20.3f, 20.7f}, {600.6f, 400.2f}, "clear 20,21,601,400 ffffff"}, // fractions
+        {{19.9f, 20.45f}, {600.55f, 399.1f}, "clear 20,20,601,399 ffffff"},
+        {{20.5f, 20}, {600, 400}, "draw 0+6"},    // an edge through the centres
+        {{20, 20}, {600.505f, 400}, "draw 0+6"},  // a hair from them
+    };
+    for (const Case& c : cases) {
+        Fills f;
+        f.rect(c.a, c.c, 0xffffffffu);
+        f.command(ImVec4(0, 0, 640, 480));
+        fills_as_clears(f.data, Fills::kAtlas, Fills::kWhite, &clear_nothing, 4096);
+        EXPECT_EQ(steps_of(f.list), std::vector<std::string>{c.step})
+            << c.a.x << "," << c.a.y << " to " << c.c.x << "," << c.c.y;
+    }
+}
+
 // Clears later in the frame take the pixels they set again out of the clears
 // before them, across lists; whatever is left of a clear stays in its place.
 TEST(FramePicture, PixelsALaterClearSetsAgainAreLeftOutOfTheClearsBefore) {

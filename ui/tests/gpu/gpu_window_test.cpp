@@ -1279,6 +1279,78 @@ TEST(GpuCanvasWindow, AHighlightBuiltOverFramesEndsAsTheOneBuiltAtOnceAndRedraws
 // The whole window, bars, file tabs, panels and canvas, drawn with its large
 // backgrounds cleared and again with every one of them shaded: the same
 // pixels.
+// Fills whose corners lie at fractions of a pixel (as a docked panel's do)
+// are cleared over exactly the pixels their shading sets: a window of such
+// fills over small squares is drawn both ways and compared pixel for pixel.
+TEST(GpuCanvasWindow, FillsAtFractionsOfAPixelAreClearedOverThePixelsTheirShadingSets) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    const auto shot_with = [](std::size_t clear_fills_from) {
+        std::optional<Screenshot> shot;
+        int frames = 0;
+        ShellOptions opts;
+        opts.width = 400;
+        opts.height = 300;
+        opts.vsync = false;
+        opts.clear_fills_from = clear_fills_from;
+        const auto r = shell::run(opts, [&](const CreationContext&) {
+            ShellApp app;
+            app.logic = [&](Frame& f) {
+                for (InputEvent& e : f.input.events)
+                    if (auto* sc = std::get_if<Screenshot>(&e)) shot = std::move(*sc);
+                if (++frames == 3) f.screenshots.push_back(1);
+                f.close = shot.has_value() || frames > 600;
+                f.request_repaint();
+            };
+            app.ui = [&](Frame&) {
+                ImDrawList* dl = ImGui::GetBackgroundDrawList();
+                dl->AddRectFilled(ImVec2(0, 0), ImVec2(400, 300), IM_COL32(30, 34, 40, 255));
+                // Small squares under the fills: a fill a pixel too wide or
+                // short shows against them.
+                for (int y = 0; y < 300; y += 7)
+                    for (int x = 0; x < 400; x += 7)
+                        dl->AddRectFilled(ImVec2(x, y), ImVec2(x + 3, y + 3),
+                                          IM_COL32(200, 60, 60, 255));
+                dl->AddRectFilled(ImVec2(10.3f, 20.7f), ImVec2(150.6f, 120.2f),
+                                  IM_COL32(60, 200, 60, 255));
+                dl->AddRectFilled(ImVec2(170.8f, 30.1f), ImVec2(390.4f, 180.49f),
+                                  IM_COL32(60, 60, 200, 255));
+                dl->AddRectFilled(ImVec2(40.6f, 200.2f), ImVec2(300.2f, 290.9f),
+                                  IM_COL32(220, 220, 220, 255));
+                // A hair from the centres: shaded either way.
+                dl->AddRectFilled(ImVec2(310.51f, 200.2f), ImVec2(395.3f, 290.9f),
+                                  IM_COL32(220, 220, 60, 255));
+                // Five more, so that one frame's clears outnumber what a few
+                // frames of the backdrop's alone would give.
+                for (int k = 0; k < 5; ++k) {
+                    const float x = 5.37f + 78.0f * static_cast<float>(k);
+                    dl->AddRectFilled(ImVec2(x, 125.6f), ImVec2(x + 70.4f, 195.8f),
+                                      IM_COL32(60, 40 * k, 160, 255));
+                }
+            };
+            return app;
+        });
+        EXPECT_TRUE(r) << r.error();
+        return shot;
+    };
+    const std::uint64_t before = gpu::fills_cleared();
+    const std::optional<Screenshot> cleared = shot_with(ShellOptions{}.clear_fills_from);
+    EXPECT_GE(gpu::fills_cleared(), before + 9) << "the backdrop and eight fills";
+    const std::optional<Screenshot> shaded = shot_with(0);
+    ASSERT_TRUE(cleared && shaded);
+    ASSERT_EQ(cleared->rgba.size(), shaded->rgba.size());
+    std::size_t differ = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < cleared->rgba.size(); i += 4) {
+        if (std::equal(cleared->rgba.begin() + static_cast<std::ptrdiff_t>(i),
+                       cleared->rgba.begin() + static_cast<std::ptrdiff_t>(i + 4),
+                       shaded->rgba.begin() + static_cast<std::ptrdiff_t>(i)))
+            continue;
+        if (differ++ == 0) first = i / 4;
+    }
+    EXPECT_EQ(differ, 0u) << "the first at x " << first % static_cast<std::size_t>(cleared->width)
+                          << ", y " << first / static_cast<std::size_t>(cleared->width);
+}
+
 TEST(GpuCanvasWindow, BackgroundsClearedShowThePixelsTheirShadingShows) {
     if (!have_display()) GTEST_SKIP() << "no display";
     const auto shot_with = [](std::size_t clear_fills_from) {
