@@ -1279,6 +1279,24 @@ TEST(GpuCanvasWindow, AHighlightBuiltOverFramesEndsAsTheOneBuiltAtOnceAndRedraws
 // The whole window, bars, file tabs, panels and canvas, drawn with its large
 // backgrounds cleared and again with every one of them shaded: the same
 // pixels.
+// Every pixel of `a` is the one of `b`; else says where the first differs.
+void expect_same_pixels(const Screenshot& a, const Screenshot& b) {
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    ASSERT_EQ(a.rgba.size(), b.rgba.size());
+    std::size_t differ = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); i += 4) {
+        if (std::equal(a.rgba.begin() + static_cast<std::ptrdiff_t>(i),
+                       a.rgba.begin() + static_cast<std::ptrdiff_t>(i + 4),
+                       b.rgba.begin() + static_cast<std::ptrdiff_t>(i)))
+            continue;
+        if (differ++ == 0) first = i / 4;
+    }
+    const auto width = static_cast<std::size_t>(a.width);
+    EXPECT_EQ(differ, 0u) << "the first at x " << first % width << ", y " << first / width;
+}
+
 // Fills whose corners lie at fractions of a pixel (as a docked panel's do)
 // are cleared over exactly the pixels their shading sets: a window of such
 // fills over small squares is drawn both ways and compared pixel for pixel.
@@ -1337,18 +1355,7 @@ TEST(GpuCanvasWindow, FillsAtFractionsOfAPixelAreClearedOverThePixelsTheirShadin
     EXPECT_GE(gpu::fills_cleared(), before + 9) << "the backdrop and eight fills";
     const std::optional<Screenshot> shaded = shot_with(0);
     ASSERT_TRUE(cleared && shaded);
-    ASSERT_EQ(cleared->rgba.size(), shaded->rgba.size());
-    std::size_t differ = 0;
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < cleared->rgba.size(); i += 4) {
-        if (std::equal(cleared->rgba.begin() + static_cast<std::ptrdiff_t>(i),
-                       cleared->rgba.begin() + static_cast<std::ptrdiff_t>(i + 4),
-                       shaded->rgba.begin() + static_cast<std::ptrdiff_t>(i)))
-            continue;
-        if (differ++ == 0) first = i / 4;
-    }
-    EXPECT_EQ(differ, 0u) << "the first at x " << first % static_cast<std::size_t>(cleared->width)
-                          << ", y " << first / static_cast<std::size_t>(cleared->width);
+    expect_same_pixels(*cleared, *shaded);
 }
 
 TEST(GpuCanvasWindow, BackgroundsClearedShowThePixelsTheirShadingShows) {
@@ -1376,20 +1383,7 @@ TEST(GpuCanvasWindow, BackgroundsClearedShowThePixelsTheirShadingShows) {
     EXPECT_GT(after, before) << "the window's backgrounds were cleared";
     EXPECT_EQ(gpu::fills_cleared(), after) << "and none without the option";
     ASSERT_TRUE(cleared && shaded);
-    ASSERT_EQ(cleared->width, shaded->width);
-    ASSERT_EQ(cleared->height, shaded->height);
-    ASSERT_EQ(cleared->rgba.size(), shaded->rgba.size());
-    std::size_t differ = 0;
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < cleared->rgba.size(); i += 4) {
-        if (std::equal(cleared->rgba.begin() + static_cast<std::ptrdiff_t>(i),
-                       cleared->rgba.begin() + static_cast<std::ptrdiff_t>(i + 4),
-                       shaded->rgba.begin() + static_cast<std::ptrdiff_t>(i)))
-            continue;
-        if (differ++ == 0) first = i / 4;
-    }
-    EXPECT_EQ(differ, 0u) << "the first at x " << first % static_cast<std::size_t>(cleared->width)
-                          << ", y " << first / static_cast<std::size_t>(cleared->width);
+    expect_same_pixels(*cleared, *shaded);
 }
 
 } // namespace
