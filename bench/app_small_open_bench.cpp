@@ -60,8 +60,8 @@ constexpr const char* kPython = "/usr/bin/python3";
 
 // Writes images8.dxf (eight raster images, each a 1600 x 1200 PNG beside the
 // drawing) and mtexts.dxf (123 multiline texts of one to three paragraphs
-// among 132 lines, arcs and circles) into the folder named by argv[1]; and
-// the same entities into copies of the drawing argv[2] as
+// among 132 lines, arcs and circles) into the folder named by argv[1]; and,
+// where argv[2] names a drawing, the same entities into copies of it as
 // images8_objects.dxf and mtexts_objects.dxf.
 constexpr const char* kMakeDrawings = R"PY(
 import os, random, struct, sys, zlib
@@ -80,7 +80,8 @@ def png(path, w, h):
                 chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
 for i in range(8):
     png(os.path.join(folder, "picture%d.png" % i), 1600, 1200)
-for objects in (False, True):
+kinds = (False, True) if base else (False,)
+for objects in kinds:
     doc = start(objects)
     msp = doc.modelspace()
     for i in range(8):
@@ -91,7 +92,7 @@ words = ("wall door window stair beam column slab footing grid level section det
          "north south east west concrete steel timber glass finish").split()
 def sentence(n):
     return " ".join(random.choice(words) for _ in range(n))
-for objects in (False, True):
+for objects in kinds:
     random.seed(7)
     doc = start(objects)
     msp = doc.modelspace()
@@ -160,8 +161,8 @@ const fs::path& made_drawings() {
     static const app_channel::Scratch scratch("zd_small_open");
     static const fs::path folder = [] {
         const fs::path base = app_channel::corpus_file("geolocation/geoloc_AC1021.dxf");
-        if (scratch.path.empty() || !fs::exists(base) ||
-            !run_python(kMakeDrawings, {scratch.path.string(), base.string()}))
+        const std::string with = fs::exists(base) ? base.string() : std::string();
+        if (scratch.path.empty() || !run_python(kMakeDrawings, {scratch.path.string(), with}))
             return fs::path();
         return scratch.path;
     }();
@@ -173,8 +174,11 @@ std::optional<fs::path> drawing_or_skip(benchmark::State& state, const std::stri
     if (name.starts_with("images8") || name.starts_with("mtexts")) {
         const fs::path& folder = made_drawings();
         if (folder.empty()) {
-            state.SkipWithError("the drawings could not be made: needs /usr/bin/python3 with "
-                                "ezdxf and the corpus (ZENDRAL_CORPUS)");
+            state.SkipWithError("the drawings could not be made: needs /usr/bin/python3 with ezdxf");
+            return std::nullopt;
+        }
+        if (!fs::exists(folder / name)) {
+            state.SkipWithError("the corpus drawing is missing: set ZENDRAL_CORPUS");
             return std::nullopt;
         }
         return folder / name;
