@@ -14,9 +14,7 @@ std::optional<EngineError> refusal(const Session& session, const CommandSpec& sp
     if (!reason && session.hooks.refused_in_editor)
         reason = session.hooks.refused_in_editor(session, spec.name);
     if (!reason) return std::nullopt;
-    EngineError refused = EngineError::unavailable(std::string(spec.name), reason->text());
-    std::get<EngineError::Unavailable>(refused.v).said = std::move(*reason);
-    return refused;
+    return EngineError::unavailable(std::string(spec.name), std::move(*reason));
 }
 
 } // namespace zendral_engine

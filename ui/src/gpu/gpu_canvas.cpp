@@ -584,6 +584,12 @@ PixelRect on_target(const std::array<int, 4>& scissor, int width, int height) {
 // Gives a picture a texture of `width` by `height` pixels and a framebuffer
 // drawing into it, when it has none of that size; false when no complete
 // framebuffer can be made (its size is then forgotten).
+// Deletes the picture's framebuffer and texture (what `sized_target` made).
+void drop_target(const Resources::Picture& pic) {
+    if (pic.framebuffer != 0) glDeleteFramebuffers(1, &pic.framebuffer);
+    if (pic.texture != 0) glDeleteTextures(1, &pic.texture);
+}
+
 bool sized_target(Resources::Picture& pic, int width, int height) {
     if (pic.width != width || pic.height != height || pic.texture == 0) {
         if (pic.texture == 0) glGenTextures(1, &pic.texture);
@@ -902,8 +908,7 @@ void measure_pace(Resources& res) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
     if (view != 0) glDeleteBuffers(1, &view);
-    glDeleteFramebuffers(1, &scratch.framebuffer);
-    glDeleteTextures(1, &scratch.texture);
+    drop_target(scratch);
 }
 
 // What painting one layer in a frame works with: the target, the layer's
@@ -1464,12 +1469,8 @@ Resources::~Resources() {
     }
     if (line_vao != 0) glDeleteVertexArrays(1, &line_vao);
     if (quad_vao != 0) glDeleteVertexArrays(1, &quad_vao);
-    const auto drop = [](const Picture& p) {
-        if (p.framebuffer != 0) glDeleteFramebuffers(1, &p.framebuffer);
-        if (p.texture != 0) glDeleteTextures(1, &p.texture);
-    };
-    for (const Picture& p : pictures) drop(p);
-    drop(patch_region);
+    for (const Picture& p : pictures) drop_target(p);
+    drop_target(patch_region);
     if (copy_vao != 0) glDeleteVertexArrays(1, &copy_vao);
     if (copy_program != 0) glDeleteProgram(copy_program);
     if (stretch_program != 0) glDeleteProgram(stretch_program);
