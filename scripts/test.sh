@@ -24,7 +24,13 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$build"
 built=$(date +%s)
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# The leak check's record of the dynamic thread-local storage of libraries
+# loaded at run time (the GL driver's) goes stale when the C library moves a
+# thread's table of them, and the check's thread then reads it and dies with
+# "Tracer caught signal 11" now and then at a window's end. Those libraries'
+# leaks are suppressed anyway; ours live in static thread-local storage,
+# which is still scanned.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 # A test that hangs fails at the time limit with its name, rather than
