@@ -1,9 +1,5 @@
 // The zendral executable: start-up (logger, options, log file), then the
 // window with the application object that the creator builds.
-#include <malloc.h>
-#include <sched.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,34 +10,15 @@
 #include "zendral_app/app_icon.hpp"
 #include "zendral_app/app_shell.hpp"
 #include "zendral_app/file_io.hpp"
+#include "zendral_app/heaps.hpp"
 #include "zendral_app/product.hpp"
 #include "zendral_app/splash_screen.hpp"
 #include "zendral_app/startup.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
 #include "zendral_ui/shell.hpp"
 
-namespace {
-
-// The C library gives each thread that allocates while others do a heap of
-// its own, 64 MB of address space that stays reserved after the thread ends,
-// up to eight heaps a processor. The renderer's, the workers' and every
-// control connection's threads each took one: the window started with
-// 2.5 GB reserved, each connection added 64 MB, and fifty clients under an
-// address-space limit left a save without memory. About one heap a processor
-// this program may run on serves the workers; the other threads share them.
-// The limit is read once, when the second heap is made: it is set before any
-// thread starts.
-void share_heaps_between_threads() {
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    const int usable = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    ::mallopt(M_ARENA_MAX, std::max(usable, 1) + 2);
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
-    share_heaps_between_threads();
+    zendral::heaps::set_up();
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     zendral::Launch launch = zendral::start_up(args);
     if (launch.print_version) {

@@ -11,6 +11,7 @@
 
 #include "zendral_app/file_dialogs.hpp"
 #include "zendral_app/file_io.hpp"
+#include "zendral_app/heaps.hpp"
 #include "zendral_app/startup.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/loaded_libraries.hpp"
@@ -286,8 +287,12 @@ zendral_ui::ShellApp shell_app(App& app) {
     };
     s.laid_out = [&app] { app.open_channel(); };
     // The first frame of the first drawing opened then finds the canvas's
-    // pipelines built.
-    s.first_rest = [&app] { app.cad.warm_up(); };
+    // pipelines built, and its work finds memory ready in every heap (made
+    // ready here, once the rest has given back what the start freed).
+    s.first_rest = [&app] {
+        app.cad.warm_up();
+        heaps::make_ready_for_a_drawing();
+    };
     // The 3D mouse's daemon cannot wake the window: it is looked at while the
     // window rests, which then draws only when the device has news.
     zendral_ui::shell::watch_between_frames([&app] {
