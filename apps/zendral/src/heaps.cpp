@@ -4,7 +4,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
@@ -48,8 +47,14 @@ constexpr std::size_t kAllOthers = 32 * kMiB;
 constexpr std::size_t kLeastEach = kMiB / 2; // sixty-odd heaps take 32 MB too
 constexpr std::size_t kMostEach = 8 * kMiB;
 
-// The heaps `set_up` allows, the interface thread's among them.
-std::atomic<int> g_heaps{2};
+// The heaps the library may make, the interface thread's among them: about
+// one a processor this program may run on, and two more.
+int heap_count() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int usable = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    return std::max(usable, 1) + 2;
+}
 
 // Takes `bytes` from this thread's heap, writes a byte of every page and
 // gives it back: the pages stay with the heap (the thresholds above),
@@ -73,12 +78,7 @@ void set_up() {
     // under an address-space limit left a save without memory. About one
     // heap a processor this program may run on serves the workers; the
     // other threads share them.
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    const int usable = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    const int heaps = std::max(usable, 1) + 2;
-    ::mallopt(M_ARENA_MAX, heaps);
-    g_heaps.store(heaps);
+    ::mallopt(M_ARENA_MAX, heap_count());
     ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMapFrom));
     ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(kGiveBackFrom));
 }
@@ -88,7 +88,7 @@ void make_ready_for_a_drawing() {
     touch(kInterface);
     // A thread at once for each of the other heaps, so that each has one (a
     // thread takes a heap no other thread holds, while there is one).
-    const int others = std::max(1, g_heaps.load() - 1);
+    const int others = std::max(1, heap_count() - 1);
     const std::size_t each =
         std::clamp(kAllOthers / static_cast<std::size_t>(others), kLeastEach, kMostEach);
     std::vector<std::thread> threads;
