@@ -33,6 +33,7 @@
 #include "dialogs/placement.hpp"
 #include "dialogs/text_focus.hpp"
 #include "gpu/frame_picture.hpp"
+#include "gpu/pixel_lines.hpp"
 #include "menus/shortcuts.hpp"
 #include "platform/window_fit.hpp"
 #include "zendral_base/loaded_libraries.hpp"
@@ -1078,6 +1079,7 @@ struct LoopState {
     bool must_draw = true;
     // Dropped before the context (`res`) goes.
     KeptFrame kept;
+    gpu::PixelLineDrawer pixel_lines;
     PartPresenter presenter;
     // Whether the window shows the last frame drawn, which a frame drawn in
     // part draws over.
@@ -1367,6 +1369,17 @@ Drawn draw_frame(const ShellOptions& options, const Live& live, LoopState& loop,
         gpu::leave_out_covered_clears(data, &clear_fill);
         const std::array<std::uint8_t, 3> first =
             gpu::take_first_clear(data, &clear_fill, part.value_or(gpu::PixelBox{0, 0, fw, fh}));
+        // After the clears are settled, which read the triangles of the
+        // commands that these callbacks take the place of.
+        // A whole frame clears the corner that the drawer's first call draws
+        // its probe into.
+        if (options.pixel_lines_from > 0 && loop.pixel_lines.ready(!part)) {
+            gpu::pixel_rects_as_lines(data, reinterpret_cast<std::uintptr_t>(atlas.TexID),
+                                      {atlas.TexUvWhitePixel.x, atlas.TexUvWhitePixel.y},
+                                      loop.pixel_lines.ties(), &gpu::PixelLineDrawer::draw,
+                                      &loop.pixel_lines,
+                                      options.pixel_lines_from);
+        }
         clear_and_render(data, part, fw, fh,
                          {first[0] / 255.0f, first[1] / 255.0f, first[2] / 255.0f});
         gpu::canvas_painted();

@@ -139,6 +139,10 @@ struct ShellOptions {
     // backgrounds of windows and panels) are set by clearing their pixels
     // rather than shading them (`gpu::fills_as_clears`); 0 shades every one.
     std::size_t clear_fills_from = 4096;
+    // Runs of at least this many one-pixel rectangles in a row (the grid's
+    // lines) are drawn as GL lines rather than as the toolkit's triangles
+    // (`gpu::pixel_rects_as_lines`); 0 draws every one as it is.
+    std::size_t pixel_lines_from = 4;
     // Seconds between two calls of `ShellApp::save` while the window is open.
     double save_interval = 30.0;
     // How long a text field's caret blinks after the last input; then it

@@ -21,6 +21,7 @@ std::atomic<std::uint64_t> g_changes{0};
 std::atomic<std::uint64_t> g_drawn_whole{0};
 std::atomic<std::uint64_t> g_drawn_in_part{0};
 std::atomic<std::uint64_t> g_fills_cleared{0};
+std::atomic<std::uint64_t> g_rects_as_lines{0};
 std::atomic<double> g_frame_ms{0.0};
 // Set by the window's loop on its thread only, around the renderer's pass.
 std::optional<PixelBox> g_drawn_box;
@@ -214,13 +215,19 @@ namespace {
 // and the toolkit's projection moves them by far less than that.
 constexpr double kNearCentre = 1.0 / 64.0;
 
-// The rectangle that the six indices from `first` of `list` draw, when they
-// are the toolkit's opaque rectangle of one colour with no edge through a row
-// of pixel centres (corners a, b, c, d clockwise from the top left, triangles
-// a-b-c and a-c-d) in the texel `white_uv`: the pixels it sets and colour.
-std::optional<SolidFill> solid_rectangle(const ImDrawList& list, const ImDrawCmd& cmd,
-                                         unsigned first, const ImVec2& white_uv,
-                                         const ImDrawData& data) {
+// The toolkit's rectangle of one colour in the texel `white_uv` that the six
+// indices from `first` of `list` draw (corners a, b, c, d clockwise from the
+// top left, triangles a-b-c and a-c-d): its edges in framebuffer pixels
+// (left, top, right, bottom) and its colour.
+struct ToolkitRect {
+    std::array<double, 4> edges{};
+    ImU32 col = 0;
+};
+
+std::optional<ToolkitRect> toolkit_rect(const ImDrawList& list, const ImDrawCmd& cmd, unsigned first,
+                                        const ImVec2& white_uv, const ImDrawData& data) {
+    if (std::size_t{cmd.IdxOffset} + first + 6 > static_cast<std::size_t>(list.IdxBuffer.Size))
+        return std::nullopt;
     const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset + first;
     const ImDrawIdx a = idx[0];
     if (idx[1] != a + 1 || idx[2] != a + 2 || idx[3] != a || idx[4] != a + 2 || idx[5] != a + 3)
@@ -229,7 +236,6 @@ std::optional<SolidFill> solid_rectangle(const ImDrawList& list, const ImDrawCmd
     if (at + 4 > static_cast<std::size_t>(list.VtxBuffer.Size)) return std::nullopt;
     const ImDrawVert* v = list.VtxBuffer.Data + at;
     const ImU32 col = v[0].col;
-    if ((col & IM_COL32_A_MASK) != IM_COL32_A_MASK) return std::nullopt;
     for (int k = 0; k < 4; ++k) {
         if (v[k].col != col || v[k].uv.x != white_uv.x || v[k].uv.y != white_uv.y)
             return std::nullopt;
@@ -240,31 +246,70 @@ std::optional<SolidFill> solid_rectangle(const ImDrawList& list, const ImDrawCmd
         return std::nullopt;
     const ImVec2 pos = data.DisplayPos;
     const ImVec2 scale = data.FramebufferScale;
-    const double px[4] = {static_cast<double>(lo.x - pos.x) * scale.x,
-                          static_cast<double>(lo.y - pos.y) * scale.y,
-                          static_cast<double>(hi.x - pos.x) * scale.x,
-                          static_cast<double>(hi.y - pos.y) * scale.y};
+    return ToolkitRect{{static_cast<double>(lo.x - pos.x) * scale.x,
+                        static_cast<double>(lo.y - pos.y) * scale.y,
+                        static_cast<double>(hi.x - pos.x) * scale.x,
+                        static_cast<double>(hi.y - pos.y) * scale.y},
+                       col};
+}
+
+// The pixels a rectangle with these edges sets: those whose centres lie
+// inside it. An edge between two rows of centres (on a whole pixel, as a
+// panel of whole points has, or at a fraction, as a docked panel of a split
+// often has) sets whole rows: the first row whose centre lies past it. An
+// edge through the centres is settled by the rasteriser's tie rule (`ties`,
+// when it is known), and one within a hair of them by how it rounds the
+// corner: none for such a rectangle, which is drawn as it is.
+std::optional<PixelBox> pixels_set(const std::array<double, 4>& edges, const EdgeTies* ties) {
     int edge[4] = {0, 0, 0, 0};
     for (int k = 0; k < 4; ++k) {
-        // A pixel is the rectangle's where its centre lies inside it, so an
-        // edge between two rows of centres (on a whole pixel, as a panel of
-        // whole points has, or at a fraction, as a docked panel of a split
-        // often has) sets whole rows: the first row whose centre lies past
-        // it. An edge through the centres is settled by the rasteriser's tie
-        // rule, and one within a hair of them by how it rounds the corner:
-        // such a rectangle is drawn.
-        const double p = px[k];
+        const double p = edges[static_cast<std::size_t>(k)];
         if (!(std::abs(p) < 1e7)) return std::nullopt;
-        if (std::abs(p - std::floor(p) - 0.5) < kNearCentre) return std::nullopt;
+        const double from_centre = p - std::floor(p) - 0.5;
+        if (from_centre == 0.0 && ties != nullptr) {
+            // The pixel whose centre the edge runs through is the
+            // rectangle's when the rule takes it for that edge.
+            const bool taken = k == 0 ? ties->left : k == 1 ? ties->top : k == 2 ? ties->right
+                                                                                  : ties->bottom;
+            const int through = static_cast<int>(std::floor(p));
+            edge[k] = k < 2 ? (taken ? through : through + 1) : (taken ? through + 1 : through);
+            continue;
+        }
+        if (std::abs(from_centre) < kNearCentre) return std::nullopt;
         edge[k] = static_cast<int>(std::floor(p + 0.5));
     }
+    const PixelBox box{edge[0], edge[1], edge[2], edge[3]};
+    if (empty(box)) return std::nullopt;
+    return box;
+}
+
+// The opaque rectangle of one colour that the six indices from `first` of
+// `list` draw: the pixels it sets and its colour.
+std::optional<SolidFill> solid_rectangle(const ImDrawList& list, const ImDrawCmd& cmd,
+                                         unsigned first, const ImVec2& white_uv,
+                                         const ImDrawData& data) {
+    const std::optional<ToolkitRect> r = toolkit_rect(list, cmd, first, white_uv, data);
+    if (!r || (r->col & IM_COL32_A_MASK) != IM_COL32_A_MASK) return std::nullopt;
+    const std::optional<PixelBox> box = pixels_set(r->edges, nullptr);
+    if (!box) return std::nullopt;
     SolidFill fill;
-    fill.box = {edge[0], edge[1], edge[2], edge[3]};
-    if (empty(fill.box)) return std::nullopt;
-    fill.rgb = {static_cast<std::uint8_t>((col >> IM_COL32_R_SHIFT) & 0xFF),
-                static_cast<std::uint8_t>((col >> IM_COL32_G_SHIFT) & 0xFF),
-                static_cast<std::uint8_t>((col >> IM_COL32_B_SHIFT) & 0xFF)};
+    fill.box = *box;
+    fill.rgb = {static_cast<std::uint8_t>((r->col >> IM_COL32_R_SHIFT) & 0xFF),
+                static_cast<std::uint8_t>((r->col >> IM_COL32_G_SHIFT) & 0xFF),
+                static_cast<std::uint8_t>((r->col >> IM_COL32_B_SHIFT) & 0xFF)};
     return fill;
+}
+
+// The one row or column of pixels that the rectangle from `first` sets,
+// when it sets one and is seen at all.
+std::optional<PixelBox> pixel_rect(const ImDrawList& list, const ImDrawCmd& cmd, unsigned first,
+                                   const ImVec2& white_uv, const ImDrawData& data,
+                                   const EdgeTies& ties) {
+    const std::optional<ToolkitRect> r = toolkit_rect(list, cmd, first, white_uv, data);
+    if (!r || (r->col & IM_COL32_A_MASK) == 0) return std::nullopt;
+    const std::optional<PixelBox> box = pixels_set(r->edges, &ties);
+    if (!box || (box->x1 - box->x0 != 1 && box->y1 - box->y0 != 1)) return std::nullopt;
+    return box;
 }
 
 PixelBox common(const PixelBox& a, const PixelBox& b) {
@@ -338,6 +383,112 @@ void fills_as_clears(ImDrawData& data, std::uintptr_t white_texture, std::array<
         }
         if (split) list.CmdBuffer.swap(out);
     }
+}
+
+void pixel_rects_as_lines(ImDrawData& data, std::uintptr_t white_texture,
+                          std::array<float, 2> white_uv,
+                          const EdgeTies& ties, void (*lines)(const ImDrawList*, const ImDrawCmd*),
+                          void* lines_data, std::size_t min_run) {
+    if (min_run == 0 || lines == nullptr) return;
+    const ImVec2 uv(white_uv[0], white_uv[1]);
+    ImVector<ImDrawCmd> out;
+    for (int l = 0; l < data.CmdListsCount; ++l) {
+        ImDrawList& list = *data.CmdLists[l];
+        bool split = false;
+        out.resize(0);
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            if (cmd.UserCallback != nullptr ||
+                reinterpret_cast<std::uintptr_t>(cmd.TextureId) != white_texture ||
+                cmd.ElemCount < 6 * min_run ||
+                static_cast<std::size_t>(cmd.IdxOffset) + cmd.ElemCount >
+                    static_cast<std::size_t>(list.IdxBuffer.Size) ||
+                !(cmd.ClipRect.z > cmd.ClipRect.x && cmd.ClipRect.w > cmd.ClipRect.y)) {
+                out.push_back(cmd);
+                continue;
+            }
+            // The triangles from `from` on are still to be drawn as they are;
+            // a run of one-pixel rectangles begins at `run`.
+            unsigned from = 0;
+            const auto end_run = [&](unsigned run, unsigned end) {
+                if ((end - run) / 6 < min_run) return;
+                if (run > from) {
+                    ImDrawCmd before = cmd;
+                    before.IdxOffset = cmd.IdxOffset + from;
+                    before.ElemCount = run - from;
+                    out.push_back(before);
+                }
+                // The callback reads the rectangles its indices name.
+                ImDrawCmd drawn = cmd;
+                drawn.IdxOffset = cmd.IdxOffset + run;
+                drawn.ElemCount = end - run;
+                drawn.UserCallback = lines;
+                drawn.UserCallbackData = lines_data;
+                out.push_back(drawn);
+                g_rects_as_lines.fetch_add((end - run) / 6, std::memory_order_relaxed);
+                from = end;
+                split = true;
+            };
+            unsigned t = 0;
+            while (t + 6 <= cmd.ElemCount) {
+                if (!pixel_rect(list, cmd, t, uv, data, ties)) {
+                    t += 3;
+                    continue;
+                }
+                const unsigned run = t;
+                while (t + 6 <= cmd.ElemCount && pixel_rect(list, cmd, t, uv, data, ties)) t += 6;
+                end_run(run, t);
+            }
+            if (from == 0) {
+                out.push_back(cmd);
+            } else if (from < cmd.ElemCount) {
+                ImDrawCmd rest = cmd;
+                rest.IdxOffset = cmd.IdxOffset + from;
+                rest.ElemCount = cmd.ElemCount - from;
+                out.push_back(rest);
+            }
+        }
+        if (split) list.CmdBuffer.swap(out);
+    }
+}
+
+void pixel_lines_of(const ImDrawData& data, const ImDrawList& list, const ImDrawCmd& cmd,
+                    const EdgeTies& ties, std::vector<PixelLine>& out) {
+    out.clear();
+    const int fb_h = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
+    for (unsigned t = 0; t + 6 <= cmd.ElemCount; t += 6) {
+        // Read as the pass read them; the texel is the one the first corner
+        // names, which the pass found to be the white one.
+        const std::size_t first = std::size_t{cmd.IdxOffset} + t;
+        if (first >= static_cast<std::size_t>(list.IdxBuffer.Size)) break;
+        const std::size_t corner = std::size_t{cmd.VtxOffset} + list.IdxBuffer.Data[first];
+        if (corner >= static_cast<std::size_t>(list.VtxBuffer.Size)) continue;
+        const std::optional<ToolkitRect> r =
+            toolkit_rect(list, cmd, t, list.VtxBuffer.Data[corner].uv, data);
+        if (!r) continue;
+        const std::optional<PixelBox> box = pixels_set(r->edges, &ties);
+        if (!box) continue;
+        // GL counts rows from the bottom. By the diamond-exit rule a line
+        // sets the pixel its start lies in and not the one its end lies in:
+        // starting and ending a quarter pixel past the first and past the
+        // last pixel's near edge, it sets exactly the rectangle's pixels.
+        const float bottom = static_cast<float>(fb_h - box->y1);
+        const float top = static_cast<float>(fb_h - box->y0);
+        PixelLine line;
+        line.col = r->col;
+        if (box->x1 - box->x0 == 1) {
+            const float x = static_cast<float>(box->x0) + 0.5f;
+            line.ends = {x, bottom + 0.25f, x, top + 0.25f};
+        } else {
+            const float y = bottom + 0.5f;
+            line.ends = {static_cast<float>(box->x0) + 0.25f, y,
+                         static_cast<float>(box->x1) + 0.25f, y};
+        }
+        out.push_back(line);
+    }
+}
+
+std::uint64_t rects_drawn_as_lines() {
+    return g_rects_as_lines.load(std::memory_order_relaxed);
 }
 
 namespace {

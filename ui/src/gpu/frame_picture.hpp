@@ -138,6 +138,50 @@ SolidFill fill_of(const ImDrawCmd& cmd);
 // How many fills `fills_as_clears` has made clears of since the start.
 std::uint64_t fills_cleared();
 
+// How the GL settles a pixel whose centre lies exactly on an edge of a
+// triangle, for a rectangle's left, top, right and bottom edges (rows counted
+// from the top): whether such a pixel is the rectangle's. Rasterisers differ
+// here, and the toolkit's one-pixel lines end on pixel centres.
+struct EdgeTies {
+    bool left = false;
+    bool top = false;
+    bool right = false;
+    bool bottom = false;
+
+    bool operator==(const EdgeTies&) const = default;
+};
+
+// Has the renderer draw each run of at least `min_run` one-pixel rectangles
+// in a row of a command (the grid's lines, the axes, the rules between
+// panels: a row or a column of pixels each, one colour, the atlas's white
+// texel `white_uv` of `white_texture`) as GL lines, by one command that calls
+// `lines` with `lines_data` and names the run's indices, in the run's place.
+// A rasteriser on the processor spends its time per triangle and per tile a
+// triangle crosses, and a rectangle a pixel wide across the canvas is two of
+// them on every tile along it: a line is one, and needs no texture read. The
+// line sets the pixels the rectangle sets (`pixel_lines_of`), blended alike.
+// `min_run` 0 leaves every command as it is.
+// `ties` is the GL's own rule, which settles the pixels of rectangles whose
+// edges run through pixel centres.
+void pixel_rects_as_lines(ImDrawData& data, std::uintptr_t white_texture,
+                          std::array<float, 2> white_uv, const EdgeTies& ties,
+                          void (*lines)(const ImDrawList*, const ImDrawCmd*), void* lines_data,
+                          std::size_t min_run);
+// A line of one colour between two points of the framebuffer, in GL's window
+// coordinates (pixels, rows counted from the bottom).
+struct PixelLine {
+    std::array<float, 4> ends{}; // x0, y0, x1, y1
+    std::uint32_t col = 0;       // the toolkit's packed colour, as its vertices hold it
+};
+// The lines that a command made by `pixel_rects_as_lines` draws: one for each
+// of the rectangles its indices name, ending where the diamond-exit rule of
+// GL's lines sets exactly the rectangle's pixels. Into `out`, reusing its
+// memory.
+void pixel_lines_of(const ImDrawData& data, const ImDrawList& list, const ImDrawCmd& cmd,
+                    const EdgeTies& ties, std::vector<PixelLine>& out);
+// How many rectangles `pixel_rects_as_lines` has handed over since the start.
+std::uint64_t rects_drawn_as_lines();
+
 // Copies what `data` draws into a framebuffer of `width` by `height` pixels
 // into `out`, reusing its memory.
 void take_picture(const ImDrawData& data, int width, int height, FramePicture& out);

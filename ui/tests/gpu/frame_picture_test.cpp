@@ -495,6 +495,97 @@ TEST(FramePicture, FillsWithEdgesBetweenPixelCentresAreClearedOverThePixelsTheyC
     }
 }
 
+void lines_nothing(const ImDrawList*, const ImDrawCmd*) {}
+
+// What the commands do in order, the runs handed to `lines_nothing` as
+// "lines FROM+COUNT".
+std::vector<std::string> runs_of(const ImDrawList& list) {
+    std::vector<std::string> out;
+    for (const ImDrawCmd& c : list.CmdBuffer) {
+        char line[80];
+        std::snprintf(line, sizeof line, "%s %u+%u", c.UserCallback == &lines_nothing ? "lines" : "draw",
+                      c.IdxOffset, c.ElemCount);
+        out.emplace_back(line);
+    }
+    return out;
+}
+
+// Runs of four or more one-pixel rectangles in a row (a row or a column of
+// pixels each, of any colour but a clear one, in the atlas's white texel)
+// become one command each that names their indices, in their place; shorter
+// runs and every other rectangle are drawn as they were.
+TEST(FramePicture, RunsOfOnePixelRectanglesAreHandedOverAsLines) {
+    Fills f;
+    f.rect({0, 0}, {640, 480}, 0xff302010u);          // 0: the backdrop
+    for (int k = 0; k < 5; ++k)                        // 6: five columns, 82.5 to 974.5 as
+        f.rect({100.0f + 9 * k, 82.5f}, {101.0f + 9 * k, 474.5f}, 0xff3a3029u); // the grid's
+    f.rect({10, 40}, {630, 41}, 0x80ffffffu);          // 36: a see-through row, in the run
+    f.rect({10, 50}, {630, 52}, 0xffffffffu);          // 42: two rows: ends the run
+    for (int k = 0; k < 3; ++k)                        // 48: a run of three
+        f.rect({10, 60.0f + 5 * k}, {630, 61.0f + 5 * k}, 0xffffffffu);
+    f.rect({10, 90}, {630, 91}, 0x00ffffffu);          // 66: clear
+    for (int k = 0; k < 4; ++k)                        // 72: four, the last a single pixel
+        f.rect({10.0f + k, 100}, {11.0f + k, k == 3 ? 101.0f : 200.0f}, 0xff00ff00u);
+    f.rect({300.3f, 10}, {301.6f, 300}, 0xff00ff00u);  // 96: between centres, two columns
+    f.command(ImVec4(0, 0, 640, 480));
+    for (int k = 0; k < 4; ++k)                        // 102: a picture's texels
+        f.rect({10.0f + 3 * k, 300}, {11.0f + 3 * k, 400}, 0xff00ff00u, ImVec2(0.5f, 0.5f));
+    f.command(ImVec4(0, 0, 640, 480));
+
+    const std::vector<std::string> before = runs_of(f.list);
+    pixel_rects_as_lines(f.data, Fills::kAtlas, Fills::kWhite, EdgeTies{}, &lines_nothing, nullptr, 0);
+    EXPECT_EQ(runs_of(f.list), before) << "no run is handed over from 0";
+
+    const std::uint64_t handed = rects_drawn_as_lines();
+    pixel_rects_as_lines(f.data, Fills::kAtlas, Fills::kWhite, EdgeTies{}, &lines_nothing, nullptr, 4);
+    EXPECT_EQ(runs_of(f.list), (std::vector<std::string>{
+                                   "draw 0+6",
+                                   "lines 6+36",
+                                   "draw 42+30",
+                                   "lines 72+24",
+                                   "draw 96+6",
+                                   "draw 102+24",
+                               }));
+    EXPECT_EQ(rects_drawn_as_lines(), handed + 10);
+}
+
+// Each rectangle of a run is a line through the centres of the pixels it
+// sets, in GL's rows from the bottom, starting a quarter pixel past the near
+// edge of its first pixel and ending as far past the near edge of the pixel
+// after its last: by the diamond-exit rule exactly its pixels. An edge
+// through pixel centres takes or leaves that pixel as the GL's tie rule does.
+TEST(FramePicture, AOnePixelRectangleIsTheLineThatSetsItsPixels) {
+    struct Case {
+        const char* what;
+        ImVec2 a, c;
+        EdgeTies ties;
+        std::array<float, 4> ends;
+    } cases[] = {
+        {"a column of whole pixels", {100, 20}, {101, 120}, {}, {100.5f, 360.25f, 100.5f, 460.25f}},
+        {"a row of whole pixels", {10, 30}, {50, 31}, {}, {10.25f, 449.5f, 50.25f, 449.5f}},
+        {"a column at fractions", {100.2f, 19.6f}, {101.3f, 120.4f}, {}, {100.5f, 360.25f, 100.5f, 460.25f}},
+        {"ends through centres, the rule taking the top and left",
+         {100, 82.5f}, {101, 474.5f}, {true, true, false, false}, {100.5f, 6.25f, 100.5f, 398.25f}},
+        {"ends through centres, the rule taking the bottom and right",
+         {100, 82.5f}, {101, 474.5f}, {false, false, true, true}, {100.5f, 5.25f, 100.5f, 397.25f}},
+        {"a row's ends through centres", {9.5f, 30}, {50.5f, 31}, {true, false, false, false},
+         {9.25f, 449.5f, 50.25f, 449.5f}},
+        {"a single pixel", {7, 8}, {8, 9}, {}, {7.5f, 471.25f, 7.5f, 472.25f}},
+    };
+    for (const Case& c : cases) {
+        Fills f;
+        for (int k = 0; k < 4; ++k) f.rect(c.a, c.c, 0x80402010u);
+        f.command(ImVec4(0, 0, 640, 480));
+        pixel_rects_as_lines(f.data, Fills::kAtlas, Fills::kWhite, c.ties, &lines_nothing, nullptr, 4);
+        ASSERT_EQ(runs_of(f.list), std::vector<std::string>{"lines 0+24"}) << c.what;
+        std::vector<PixelLine> lines;
+        pixel_lines_of(f.data, f.list, f.list.CmdBuffer[0], c.ties, lines);
+        ASSERT_EQ(lines.size(), 4u) << c.what;
+        EXPECT_EQ(lines[0].ends, c.ends) << c.what;
+        EXPECT_EQ(lines[0].col, 0x80402010u) << c.what;
+    }
+}
+
 // Clears later in the frame take the pixels they set again out of the clears
 // before them, across lists; whatever is left of a clear stays in its place.
 TEST(FramePicture, PixelsALaterClearSetsAgainAreLeftOutOfTheClearsBefore) {

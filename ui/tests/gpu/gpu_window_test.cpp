@@ -1358,6 +1358,77 @@ TEST(GpuCanvasWindow, FillsAtFractionsOfAPixelAreClearedOverThePixelsTheirShadin
     expect_same_pixels(*cleared, *shaded);
 }
 
+// One-pixel lines along rows and columns (a grid's, ends on pixel centres
+// as the canvas's grid has them, crossing, see-through, over squares and
+// cut by a clip rectangle) drawn as GL lines set the pixels their
+// rectangles' shading sets: a window of them is drawn both ways and
+// compared pixel for pixel.
+TEST(GpuCanvasWindow, OnePixelRectanglesDrawnAsLinesSetThePixelsTheirShadingSets) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    const auto shot_with = [](std::size_t pixel_lines_from) {
+        std::optional<Screenshot> shot;
+        int frames = 0;
+        ShellOptions opts;
+        opts.width = 400;
+        opts.height = 300;
+        opts.vsync = false;
+        opts.pixel_lines_from = pixel_lines_from;
+        const auto r = shell::run(opts, [&](const CreationContext&) {
+            ShellApp app;
+            app.logic = [&](Frame& f) {
+                for (InputEvent& e : f.input.events)
+                    if (auto* sc = std::get_if<Screenshot>(&e)) shot = std::move(*sc);
+                if (++frames == 3) f.screenshots.push_back(1);
+                f.close = shot.has_value() || frames > 600;
+                f.request_repaint();
+            };
+            app.ui = [&](Frame&) {
+                ImDrawList* dl = ImGui::GetBackgroundDrawList();
+                dl->AddRectFilled(ImVec2(0, 0), ImVec2(400, 300), IM_COL32(30, 34, 40, 255));
+                for (int y = 0; y < 300; y += 7)
+                    for (int x = 0; x < 400; x += 7)
+                        dl->AddRectFilled(ImVec2(x, y), ImVec2(x + 3, y + 3),
+                                          IM_COL32(200, 60, 60, 255));
+                dl->PushClipRect(ImVec2(12.5f, 9.0f), ImVec2(380.0f, 281.7f));
+                // Columns, then rows across them, every 9 pixels; every fifth
+                // one brighter, the rows see-through, and the last few of
+                // each reaching past the clip rectangle.
+                for (int k = 0; k < 40; ++k) {
+                    const float x = 10.0f + 9.0f * static_cast<float>(k);
+                    const bool past = k >= 36;
+                    dl->AddRectFilled(ImVec2(x, past ? 2.5f : 20.5f),
+                                      ImVec2(x + 1.0f, past ? 290.5f : 270.5f),
+                                      k % 5 == 0 ? IM_COL32(90, 100, 110, 255)
+                                                 : IM_COL32(60, 66, 74, 255));
+                }
+                for (int k = 0; k < 31; ++k) {
+                    const float y = 6.0f + 9.0f * static_cast<float>(k);
+                    const bool past = k >= 28;
+                    dl->AddRectFilled(ImVec2(past ? 4.5f : 20.5f, y),
+                                      ImVec2(past ? 395.5f : 370.5f, y + 1.0f),
+                                      IM_COL32(220, 230, 240, k % 5 == 0 ? 160 : 70));
+                }
+                // Short ones, a pixel long and ending between centres.
+                for (int k = 0; k < 6; ++k) {
+                    const float x = 30.0f + 20.0f * static_cast<float>(k);
+                    dl->AddRectFilled(ImVec2(x, 150.3f), ImVec2(x + 1.0f, 150.3f + static_cast<float>(k) + 1.0f),
+                                      IM_COL32(250, 250, 0, 255));
+                }
+                dl->PopClipRect();
+            };
+            return app;
+        });
+        EXPECT_TRUE(r) << r.error();
+        return shot;
+    };
+    const std::uint64_t before = gpu::rects_drawn_as_lines();
+    const std::optional<Screenshot> lines = shot_with(ShellOptions{}.pixel_lines_from);
+    EXPECT_GE(gpu::rects_drawn_as_lines(), before + 77) << "the grid and the short lines";
+    const std::optional<Screenshot> shaded = shot_with(0);
+    ASSERT_TRUE(lines && shaded);
+    expect_same_pixels(*lines, *shaded);
+}
+
 TEST(GpuCanvasWindow, BackgroundsClearedShowThePixelsTheirShadingShows) {
     if (!have_display()) GTEST_SKIP() << "no display";
     const auto shot_with = [](std::size_t clear_fills_from) {

@@ -1,0 +1,226 @@
+// One-pixel rectangles drawn as GL lines (see pixel_lines.hpp).
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <imgui.h>
+
+#include "gpu/pixel_lines.hpp"
+
+#include <cstddef>
+#include <cstring>
+
+namespace zendral_ui::gpu {
+
+namespace {
+
+// A vertex: its place in window pixels, then the toolkit's packed colour,
+// read as the toolkit's renderer reads its own (four normalised bytes).
+constexpr std::size_t kStride = 12;
+
+constexpr const char* kVertex = R"(#version 330 core
+uniform vec2 framebuffer;
+layout(location = 0) in vec2 position;
+layout(location = 1) in vec4 color;
+out vec4 v_color;
+void main() {
+    v_color = color;
+    gl_Position = vec4(position / framebuffer * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// The toolkit's fragment is its colour times the atlas's white texel, which
+// is the colour itself.
+constexpr const char* kFragment = R"(#version 330 core
+in vec4 v_color;
+out vec4 frag_color;
+void main() {
+    frag_color = v_color;
+}
+)";
+
+GLuint stage(GLenum kind, const char* source) {
+    const GLuint sh = glCreateShader(kind);
+    glShaderSource(sh, 1, &source, nullptr);
+    glCompileShader(sh);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+    if (ok == GL_TRUE) return sh;
+    glDeleteShader(sh);
+    return 0;
+}
+
+GLuint program_of(const char* vertex, const char* fragment) {
+    const GLuint vs = stage(GL_VERTEX_SHADER, vertex);
+    const GLuint fs = stage(GL_FRAGMENT_SHADER, fragment);
+    GLuint prog = 0;
+    if (vs != 0 && fs != 0) {
+        prog = glCreateProgram();
+        glAttachShader(prog, vs);
+        glAttachShader(prog, fs);
+        glLinkProgram(prog);
+        GLint ok = GL_FALSE;
+        glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+        if (ok != GL_TRUE) {
+            glDeleteProgram(prog);
+            prog = 0;
+        }
+    }
+    if (vs != 0) glDeleteShader(vs);
+    if (fs != 0) glDeleteShader(fs);
+    return prog;
+}
+
+} // namespace
+
+PixelLineDrawer::~PixelLineDrawer() {
+    if (buffer_ != 0) glDeleteBuffers(1, &buffer_);
+    if (vao_ != 0) glDeleteVertexArrays(1, &vao_);
+    if (program_ != 0) glDeleteProgram(program_);
+}
+
+bool PixelLineDrawer::ready(bool may_start) {
+    if (!tried_ && may_start) {
+        tried_ = true;
+        ready_ = start();
+    }
+    return ready_;
+}
+
+bool PixelLineDrawer::start() {
+    program_ = program_of(kVertex, kFragment);
+    if (program_ == 0) return false;
+    size_at_ = glGetUniformLocation(program_, "framebuffer");
+    // Made with the vertex array and buffer bindings as they were.
+    GLint was_vao = 0;
+    GLint was_buffer = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &was_vao);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &was_buffer);
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &buffer_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kStride, nullptr);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
+                          reinterpret_cast<const void*>(std::size_t{8}));
+    const std::optional<EdgeTies> ties = probe_ties();
+    glBindVertexArray(static_cast<GLuint>(was_vao));
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(was_buffer));
+    if (!ties) return false;
+    ties_ = *ties;
+    return true;
+}
+
+// Draws a white square whose four edges run through pixel centres over
+// black in the top left corner of the bound framebuffer, and reads which of
+// the pixels on its edges it set. Its own vertex array is bound.
+std::optional<EdgeTies> PixelLineDrawer::probe_ties() {
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLint was_program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &was_program);
+    const GLboolean blend = glIsEnabled(GL_BLEND);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLint dims[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, dims);
+    const ImDrawData* data = ImGui::GetDrawData();
+    const int fb_w = data != nullptr ? static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x) : 0;
+    const int fb_h = data != nullptr ? static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y) : 0;
+    constexpr int kSide = 8;
+    if (fb_w < kSide || fb_h < kSide) return std::nullopt;
+    glViewport(0, 0, fb_w, fb_h);
+    glDisable(GL_BLEND);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, fb_h - kSide, kSide, kSide);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Rows from the top 2.5 to 5.5, columns 2.5 to 5.5, in GL's rows.
+    const float lo = 2.5f;
+    const float hi = 5.5f;
+    const float top = static_cast<float>(fb_h) - lo;
+    const float bottom = static_cast<float>(fb_h) - hi;
+    const float corners[6][2] = {{lo, top}, {hi, top}, {hi, bottom}, {lo, top}, {hi, bottom}, {lo, bottom}};
+    std::uint8_t bytes[6 * kStride] = {};
+    const std::uint32_t white = 0xFFFFFFFFu;
+    for (int i = 0; i < 6; ++i) {
+        std::memcpy(bytes + i * kStride, corners[i], 8);
+        std::memcpy(bytes + i * kStride + 8, &white, 4);
+    }
+    glUseProgram(program_);
+    glUniform2f(size_at_, static_cast<float>(fb_w), static_cast<float>(fb_h));
+    glBufferData(GL_ARRAY_BUFFER, sizeof bytes, bytes, GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    std::uint8_t read[kSide * kSide * 4] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, fb_h - kSide, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, read);
+    glUseProgram(static_cast<GLuint>(was_program));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glScissor(dims[0], dims[1], dims[2], dims[3]);
+    if (blend) glEnable(GL_BLEND);
+    if (!scissor) glDisable(GL_SCISSOR_TEST);
+    // Row `y` from the top of the corner is row 7 - y of what was read.
+    const auto set = [&](int x, int y) { return read[((kSide - 1 - y) * kSide + x) * 4] > 127; };
+    EdgeTies ties{set(2, 3), set(3, 2), set(5, 3), set(3, 5)};
+    // The square's inside is set and nothing beyond its edges' pixels: any
+    // other answer is a GL this cannot read, which keeps its rectangles.
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const bool inside_x = (x > 2 && x < 5) || (x == 2 && ties.left) || (x == 5 && ties.right);
+            const bool inside_y = (y > 2 && y < 5) || (y == 2 && ties.top) || (y == 5 && ties.bottom);
+            if (set(x, y) != (inside_x && inside_y)) return std::nullopt;
+        }
+    }
+    return ties;
+}
+
+void PixelLineDrawer::draw(const ImDrawList* list, const ImDrawCmd* cmd) {
+    if (list == nullptr || cmd == nullptr || cmd->UserCallbackData == nullptr) return;
+    static_cast<PixelLineDrawer*>(cmd->UserCallbackData)->draw_run(*list, *cmd);
+}
+
+void PixelLineDrawer::draw_run(const ImDrawList& list, const ImDrawCmd& cmd) {
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (data == nullptr || !ready_) return;
+    const float fb_w = data->DisplaySize.x * data->FramebufferScale.x;
+    const float fb_h = data->DisplaySize.y * data->FramebufferScale.y;
+    // The scissor exactly as the toolkit's renderer sets it for a command.
+    const ImVec2 off = data->DisplayPos;
+    const ImVec2 scale = data->FramebufferScale;
+    const ImVec2 lo((cmd.ClipRect.x - off.x) * scale.x, (cmd.ClipRect.y - off.y) * scale.y);
+    const ImVec2 hi((cmd.ClipRect.z - off.x) * scale.x, (cmd.ClipRect.w - off.y) * scale.y);
+    if (hi.x <= lo.x || hi.y <= lo.y) return;
+    pixel_lines_of(*data, list, cmd, ties_, lines_);
+    if (lines_.empty()) return;
+    vertices_.resize(lines_.size() * 2 * kStride);
+    std::uint8_t* v = vertices_.data();
+    for (const PixelLine& line : lines_) {
+        for (int end = 0; end < 2; ++end, v += kStride) {
+            std::memcpy(v, &line.ends[static_cast<std::size_t>(2 * end)], 8);
+            std::memcpy(v + 8, &line.col, 4);
+        }
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(lo.x), static_cast<GLint>(fb_h - hi.y),
+              static_cast<GLsizei>(hi.x - lo.x), static_cast<GLsizei>(hi.y - lo.y));
+    // The toolkit's renderer binds its program and arrays once for a list:
+    // they are given back as they were for the commands after this one.
+    GLint was_program = 0;
+    GLint was_vao = 0;
+    GLint was_buffer = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &was_program);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &was_vao);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &was_buffer);
+    glUseProgram(program_);
+    glUniform2f(size_at_, fb_w, fb_h);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size()), vertices_.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(2 * lines_.size()));
+    glUseProgram(static_cast<GLuint>(was_program));
+    glBindVertexArray(static_cast<GLuint>(was_vao));
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(was_buffer));
+}
+
+} // namespace zendral_ui::gpu
