@@ -319,70 +319,90 @@ PixelBox common(const PixelBox& a, const PixelBox& b) {
 
 } // namespace
 
+namespace {
+
+// Keeps the command's indices [from, to) as a command of their own, drawn as
+// they were.
+void keep_part(ImVector<ImDrawCmd>& out, const ImDrawCmd& cmd, unsigned from, unsigned to) {
+    if (to <= from) return;
+    ImDrawCmd part = cmd;
+    part.IdxOffset = cmd.IdxOffset + from;
+    part.ElemCount = to - from;
+    out.push_back(part);
+}
+
+// Whether the command draws at least `least` indices of the list in the
+// atlas (`white_texture`), all of them within the list.
+bool drawn_from_atlas(const ImDrawList& list, const ImDrawCmd& cmd, std::uintptr_t white_texture,
+                      std::size_t least) {
+    return cmd.UserCallback == nullptr &&
+           reinterpret_cast<std::uintptr_t>(cmd.TextureId) == white_texture &&
+           cmd.ElemCount >= least &&
+           static_cast<std::size_t>(cmd.IdxOffset) + cmd.ElemCount <=
+               static_cast<std::size_t>(list.IdxBuffer.Size);
+}
+
+// Builds each list's commands again from what `rewrite(list, cmd, out)` puts
+// in `out` for each command, which returns whether it changed that command;
+// a list whose commands all stay keeps them.
+template <typename Rewrite>
+void rewrite_commands(ImDrawData& data, Rewrite&& rewrite) {
+    ImVector<ImDrawCmd> out;
+    for (int l = 0; l < data.CmdListsCount; ++l) {
+        ImDrawList& list = *data.CmdLists[l];
+        bool split = false;
+        out.resize(0);
+        for (const ImDrawCmd& cmd : list.CmdBuffer) split = rewrite(list, cmd, out) || split;
+        if (split) list.CmdBuffer.swap(out);
+    }
+}
+
+} // namespace
+
 void fills_as_clears(ImDrawData& data, std::uintptr_t white_texture, std::array<float, 2> white_uv,
                      void (*clear)(const ImDrawList*, const ImDrawCmd*), std::size_t min_pixels) {
     if (min_pixels == 0 || clear == nullptr) return;
     const ImVec2 uv(white_uv[0], white_uv[1]);
     const FramePicture at = placement_of(data);
     const PixelBox frame{0, 0, at.framebuffer[0], at.framebuffer[1]};
-    ImVector<ImDrawCmd> out;
-    for (int l = 0; l < data.CmdListsCount; ++l) {
-        ImDrawList& list = *data.CmdLists[l];
+    rewrite_commands(data, [&](const ImDrawList& list, const ImDrawCmd& cmd,
+                               ImVector<ImDrawCmd>& out) {
+        if (!drawn_from_atlas(list, cmd, white_texture, 6)) {
+            out.push_back(cmd);
+            return false;
+        }
         bool split = false;
-        out.resize(0);
-        for (const ImDrawCmd& cmd : list.CmdBuffer) {
-            if (cmd.UserCallback != nullptr ||
-                reinterpret_cast<std::uintptr_t>(cmd.TextureId) != white_texture ||
-                cmd.ElemCount < 6 ||
-                static_cast<std::size_t>(cmd.IdxOffset) + cmd.ElemCount >
-                    static_cast<std::size_t>(list.IdxBuffer.Size)) {
-                out.push_back(cmd);
+        const PixelBox scissor = common(scissor_of(cmd.ClipRect, at), frame);
+        // The triangles from `from` on are still to be drawn as they are.
+        unsigned from = 0;
+        for (unsigned t = 0; t + 6 <= cmd.ElemCount; t += 3) {
+            const std::optional<SolidFill> fill = solid_rectangle(list, cmd, t, uv, data);
+            if (!fill) continue;
+            const PixelBox shown = common(fill->box, scissor);
+            if (empty(shown) ||
+                static_cast<std::size_t>(shown.x1 - shown.x0) *
+                        static_cast<std::size_t>(shown.y1 - shown.y0) <
+                    min_pixels) {
                 continue;
             }
-            const PixelBox scissor = common(scissor_of(cmd.ClipRect, at), frame);
-            // The triangles from `from` on are still to be drawn as they are.
-            unsigned from = 0;
-            for (unsigned t = 0; t + 6 <= cmd.ElemCount; t += 3) {
-                const std::optional<SolidFill> fill = solid_rectangle(list, cmd, t, uv, data);
-                if (!fill) continue;
-                const PixelBox shown = common(fill->box, scissor);
-                if (empty(shown) ||
-                    static_cast<std::size_t>(shown.x1 - shown.x0) *
-                            static_cast<std::size_t>(shown.y1 - shown.y0) <
-                        min_pixels) {
-                    continue;
-                }
-                if (t > from) {
-                    ImDrawCmd before = cmd;
-                    before.IdxOffset = cmd.IdxOffset + from;
-                    before.ElemCount = t - from;
-                    out.push_back(before);
-                }
-                ImDrawCmd cleared = cmd;
-                cleared.ClipRect = ImVec4(static_cast<float>(shown.x0), static_cast<float>(shown.y0),
-                                          static_cast<float>(shown.x1), static_cast<float>(shown.y1));
-                cleared.ElemCount = 0;
-                cleared.UserCallback = clear;
-                cleared.UserCallbackData = reinterpret_cast<void*>(static_cast<std::uintptr_t>(
-                    (std::uint32_t{fill->rgb[0]} << 16) | (std::uint32_t{fill->rgb[1]} << 8) |
-                    fill->rgb[2]));
-                out.push_back(cleared);
-                g_fills_cleared.fetch_add(1, std::memory_order_relaxed);
-                from = t + 6;
-                t += 3; // the loop's step passes the rectangle's second triangle
-                split = true;
-            }
-            if (from == 0) {
-                out.push_back(cmd);
-            } else if (from < cmd.ElemCount) {
-                ImDrawCmd rest = cmd;
-                rest.IdxOffset = cmd.IdxOffset + from;
-                rest.ElemCount = cmd.ElemCount - from;
-                out.push_back(rest);
-            }
+            keep_part(out, cmd, from, t);
+            ImDrawCmd cleared = cmd;
+            cleared.ClipRect = ImVec4(static_cast<float>(shown.x0), static_cast<float>(shown.y0),
+                                      static_cast<float>(shown.x1), static_cast<float>(shown.y1));
+            cleared.ElemCount = 0;
+            cleared.UserCallback = clear;
+            cleared.UserCallbackData = reinterpret_cast<void*>(static_cast<std::uintptr_t>(
+                (std::uint32_t{fill->rgb[0]} << 16) | (std::uint32_t{fill->rgb[1]} << 8) |
+                fill->rgb[2]));
+            out.push_back(cleared);
+            g_fills_cleared.fetch_add(1, std::memory_order_relaxed);
+            from = t + 6;
+            t += 3; // the loop's step passes the rectangle's second triangle
+            split = true;
         }
-        if (split) list.CmdBuffer.swap(out);
-    }
+        keep_part(out, cmd, from, cmd.ElemCount);
+        return split;
+    });
 }
 
 void pixel_rects_as_lines(ImDrawData& data, std::uintptr_t white_texture,
@@ -391,64 +411,44 @@ void pixel_rects_as_lines(ImDrawData& data, std::uintptr_t white_texture,
                           void* lines_data, std::size_t min_run) {
     if (min_run == 0 || lines == nullptr) return;
     const ImVec2 uv(white_uv[0], white_uv[1]);
-    ImVector<ImDrawCmd> out;
-    for (int l = 0; l < data.CmdListsCount; ++l) {
-        ImDrawList& list = *data.CmdLists[l];
+    rewrite_commands(data, [&](const ImDrawList& list, const ImDrawCmd& cmd,
+                               ImVector<ImDrawCmd>& out) {
+        if (!drawn_from_atlas(list, cmd, white_texture, 6 * min_run) ||
+            !(cmd.ClipRect.z > cmd.ClipRect.x && cmd.ClipRect.w > cmd.ClipRect.y)) {
+            out.push_back(cmd);
+            return false;
+        }
         bool split = false;
-        out.resize(0);
-        for (const ImDrawCmd& cmd : list.CmdBuffer) {
-            if (cmd.UserCallback != nullptr ||
-                reinterpret_cast<std::uintptr_t>(cmd.TextureId) != white_texture ||
-                cmd.ElemCount < 6 * min_run ||
-                static_cast<std::size_t>(cmd.IdxOffset) + cmd.ElemCount >
-                    static_cast<std::size_t>(list.IdxBuffer.Size) ||
-                !(cmd.ClipRect.z > cmd.ClipRect.x && cmd.ClipRect.w > cmd.ClipRect.y)) {
-                out.push_back(cmd);
+        // The triangles from `from` on are still to be drawn as they are;
+        // a run of one-pixel rectangles begins at `run`.
+        unsigned from = 0;
+        const auto end_run = [&](unsigned run, unsigned end) {
+            if ((end - run) / 6 < min_run) return;
+            keep_part(out, cmd, from, run);
+            // The callback reads the rectangles its indices name.
+            ImDrawCmd drawn = cmd;
+            drawn.IdxOffset = cmd.IdxOffset + run;
+            drawn.ElemCount = end - run;
+            drawn.UserCallback = lines;
+            drawn.UserCallbackData = lines_data;
+            out.push_back(drawn);
+            g_rects_as_lines.fetch_add((end - run) / 6, std::memory_order_relaxed);
+            from = end;
+            split = true;
+        };
+        unsigned t = 0;
+        while (t + 6 <= cmd.ElemCount) {
+            if (!pixel_rect(list, cmd, t, uv, data, ties)) {
+                t += 3;
                 continue;
             }
-            // The triangles from `from` on are still to be drawn as they are;
-            // a run of one-pixel rectangles begins at `run`.
-            unsigned from = 0;
-            const auto end_run = [&](unsigned run, unsigned end) {
-                if ((end - run) / 6 < min_run) return;
-                if (run > from) {
-                    ImDrawCmd before = cmd;
-                    before.IdxOffset = cmd.IdxOffset + from;
-                    before.ElemCount = run - from;
-                    out.push_back(before);
-                }
-                // The callback reads the rectangles its indices name.
-                ImDrawCmd drawn = cmd;
-                drawn.IdxOffset = cmd.IdxOffset + run;
-                drawn.ElemCount = end - run;
-                drawn.UserCallback = lines;
-                drawn.UserCallbackData = lines_data;
-                out.push_back(drawn);
-                g_rects_as_lines.fetch_add((end - run) / 6, std::memory_order_relaxed);
-                from = end;
-                split = true;
-            };
-            unsigned t = 0;
-            while (t + 6 <= cmd.ElemCount) {
-                if (!pixel_rect(list, cmd, t, uv, data, ties)) {
-                    t += 3;
-                    continue;
-                }
-                const unsigned run = t;
-                while (t + 6 <= cmd.ElemCount && pixel_rect(list, cmd, t, uv, data, ties)) t += 6;
-                end_run(run, t);
-            }
-            if (from == 0) {
-                out.push_back(cmd);
-            } else if (from < cmd.ElemCount) {
-                ImDrawCmd rest = cmd;
-                rest.IdxOffset = cmd.IdxOffset + from;
-                rest.ElemCount = cmd.ElemCount - from;
-                out.push_back(rest);
-            }
+            const unsigned run = t;
+            while (t + 6 <= cmd.ElemCount && pixel_rect(list, cmd, t, uv, data, ties)) t += 6;
+            end_run(run, t);
         }
-        if (split) list.CmdBuffer.swap(out);
-    }
+        keep_part(out, cmd, from, cmd.ElemCount);
+        return split;
+    });
 }
 
 void pixel_lines_of(const ImDrawData& data, const ImDrawList& list, const ImDrawCmd& cmd,

@@ -1297,58 +1297,65 @@ void expect_same_pixels(const Screenshot& a, const Screenshot& b) {
     EXPECT_EQ(differ, 0u) << "the first at x " << first % width << ", y " << first / width;
 }
 
+// A 400 x 300 window with `opts`, its background list drawn by `paint`
+// every frame: the screenshot of its third frame.
+std::optional<Screenshot> backdrop_shot(ShellOptions opts, const std::function<void(ImDrawList*)>& paint) {
+    std::optional<Screenshot> shot;
+    int frames = 0;
+    opts.width = 400;
+    opts.height = 300;
+    opts.vsync = false;
+    const auto r = shell::run(opts, [&](const CreationContext&) {
+        ShellApp app;
+        app.logic = [&](Frame& f) {
+            for (InputEvent& e : f.input.events)
+                if (auto* sc = std::get_if<Screenshot>(&e)) shot = std::move(*sc);
+            if (++frames == 3) f.screenshots.push_back(1);
+            f.close = shot.has_value() || frames > 600;
+            f.request_repaint();
+        };
+        app.ui = [&](Frame&) {
+            ImDrawList* dl = ImGui::GetBackgroundDrawList();
+            dl->AddRectFilled(ImVec2(0, 0), ImVec2(400, 300), IM_COL32(30, 34, 40, 255));
+            // Small squares under what `paint` draws: a fill or a line a
+            // pixel too wide or short shows against them.
+            for (int y = 0; y < 300; y += 7)
+                for (int x = 0; x < 400; x += 7)
+                    dl->AddRectFilled(ImVec2(x, y), ImVec2(x + 3, y + 3), IM_COL32(200, 60, 60, 255));
+            paint(dl);
+        };
+        return app;
+    });
+    EXPECT_TRUE(r) << r.error();
+    return shot;
+}
+
 // Fills whose corners lie at fractions of a pixel (as a docked panel's do)
 // are cleared over exactly the pixels their shading sets: a window of such
 // fills over small squares is drawn both ways and compared pixel for pixel.
 TEST(GpuCanvasWindow, FillsAtFractionsOfAPixelAreClearedOverThePixelsTheirShadingSets) {
     if (!have_display()) GTEST_SKIP() << "no display";
     const auto shot_with = [](std::size_t clear_fills_from) {
-        std::optional<Screenshot> shot;
-        int frames = 0;
         ShellOptions opts;
-        opts.width = 400;
-        opts.height = 300;
-        opts.vsync = false;
         opts.clear_fills_from = clear_fills_from;
-        const auto r = shell::run(opts, [&](const CreationContext&) {
-            ShellApp app;
-            app.logic = [&](Frame& f) {
-                for (InputEvent& e : f.input.events)
-                    if (auto* sc = std::get_if<Screenshot>(&e)) shot = std::move(*sc);
-                if (++frames == 3) f.screenshots.push_back(1);
-                f.close = shot.has_value() || frames > 600;
-                f.request_repaint();
-            };
-            app.ui = [&](Frame&) {
-                ImDrawList* dl = ImGui::GetBackgroundDrawList();
-                dl->AddRectFilled(ImVec2(0, 0), ImVec2(400, 300), IM_COL32(30, 34, 40, 255));
-                // Small squares under the fills: a fill a pixel too wide or
-                // short shows against them.
-                for (int y = 0; y < 300; y += 7)
-                    for (int x = 0; x < 400; x += 7)
-                        dl->AddRectFilled(ImVec2(x, y), ImVec2(x + 3, y + 3),
-                                          IM_COL32(200, 60, 60, 255));
-                dl->AddRectFilled(ImVec2(10.3f, 20.7f), ImVec2(150.6f, 120.2f),
-                                  IM_COL32(60, 200, 60, 255));
-                dl->AddRectFilled(ImVec2(170.8f, 30.1f), ImVec2(390.4f, 180.49f),
-                                  IM_COL32(60, 60, 200, 255));
-                dl->AddRectFilled(ImVec2(40.6f, 200.2f), ImVec2(300.2f, 290.9f),
-                                  IM_COL32(220, 220, 220, 255));
-                // A hair from the centres: shaded either way.
-                dl->AddRectFilled(ImVec2(310.51f, 200.2f), ImVec2(395.3f, 290.9f),
-                                  IM_COL32(220, 220, 60, 255));
-                // Five more, so that one frame's clears outnumber what a few
-                // frames of the backdrop's alone would give.
-                for (int k = 0; k < 5; ++k) {
-                    const float x = 5.37f + 78.0f * static_cast<float>(k);
-                    dl->AddRectFilled(ImVec2(x, 125.6f), ImVec2(x + 70.4f, 195.8f),
-                                      IM_COL32(60, 40 * k, 160, 255));
-                }
-            };
-            return app;
+        return backdrop_shot(opts, [](ImDrawList* dl) {
+            dl->AddRectFilled(ImVec2(10.3f, 20.7f), ImVec2(150.6f, 120.2f),
+                              IM_COL32(60, 200, 60, 255));
+            dl->AddRectFilled(ImVec2(170.8f, 30.1f), ImVec2(390.4f, 180.49f),
+                              IM_COL32(60, 60, 200, 255));
+            dl->AddRectFilled(ImVec2(40.6f, 200.2f), ImVec2(300.2f, 290.9f),
+                              IM_COL32(220, 220, 220, 255));
+            // A hair from the centres: shaded either way.
+            dl->AddRectFilled(ImVec2(310.51f, 200.2f), ImVec2(395.3f, 290.9f),
+                              IM_COL32(220, 220, 60, 255));
+            // Five more, so that one frame's clears outnumber what a few
+            // frames of the backdrop's alone would give.
+            for (int k = 0; k < 5; ++k) {
+                const float x = 5.37f + 78.0f * static_cast<float>(k);
+                dl->AddRectFilled(ImVec2(x, 125.6f), ImVec2(x + 70.4f, 195.8f),
+                                  IM_COL32(60, 40 * k, 160, 255));
+            }
         });
-        EXPECT_TRUE(r) << r.error();
-        return shot;
     };
     const std::uint64_t before = gpu::fills_cleared();
     const std::optional<Screenshot> cleared = shot_with(ShellOptions{}.clear_fills_from);
@@ -1366,60 +1373,37 @@ TEST(GpuCanvasWindow, FillsAtFractionsOfAPixelAreClearedOverThePixelsTheirShadin
 TEST(GpuCanvasWindow, OnePixelRectanglesDrawnAsLinesSetThePixelsTheirShadingSets) {
     if (!have_display()) GTEST_SKIP() << "no display";
     const auto shot_with = [](std::size_t pixel_lines_from) {
-        std::optional<Screenshot> shot;
-        int frames = 0;
         ShellOptions opts;
-        opts.width = 400;
-        opts.height = 300;
-        opts.vsync = false;
         opts.pixel_lines_from = pixel_lines_from;
-        const auto r = shell::run(opts, [&](const CreationContext&) {
-            ShellApp app;
-            app.logic = [&](Frame& f) {
-                for (InputEvent& e : f.input.events)
-                    if (auto* sc = std::get_if<Screenshot>(&e)) shot = std::move(*sc);
-                if (++frames == 3) f.screenshots.push_back(1);
-                f.close = shot.has_value() || frames > 600;
-                f.request_repaint();
-            };
-            app.ui = [&](Frame&) {
-                ImDrawList* dl = ImGui::GetBackgroundDrawList();
-                dl->AddRectFilled(ImVec2(0, 0), ImVec2(400, 300), IM_COL32(30, 34, 40, 255));
-                for (int y = 0; y < 300; y += 7)
-                    for (int x = 0; x < 400; x += 7)
-                        dl->AddRectFilled(ImVec2(x, y), ImVec2(x + 3, y + 3),
-                                          IM_COL32(200, 60, 60, 255));
-                dl->PushClipRect(ImVec2(12.5f, 9.0f), ImVec2(380.0f, 281.7f));
-                // Columns, then rows across them, every 9 pixels; every fifth
-                // one brighter, the rows see-through, and the last few of
-                // each reaching past the clip rectangle.
-                for (int k = 0; k < 40; ++k) {
-                    const float x = 10.0f + 9.0f * static_cast<float>(k);
-                    const bool past = k >= 36;
-                    dl->AddRectFilled(ImVec2(x, past ? 2.5f : 20.5f),
-                                      ImVec2(x + 1.0f, past ? 290.5f : 270.5f),
-                                      k % 5 == 0 ? IM_COL32(90, 100, 110, 255)
-                                                 : IM_COL32(60, 66, 74, 255));
-                }
-                for (int k = 0; k < 31; ++k) {
-                    const float y = 6.0f + 9.0f * static_cast<float>(k);
-                    const bool past = k >= 28;
-                    dl->AddRectFilled(ImVec2(past ? 4.5f : 20.5f, y),
-                                      ImVec2(past ? 395.5f : 370.5f, y + 1.0f),
-                                      IM_COL32(220, 230, 240, k % 5 == 0 ? 160 : 70));
-                }
-                // Short ones, a pixel long and ending between centres.
-                for (int k = 0; k < 6; ++k) {
-                    const float x = 30.0f + 20.0f * static_cast<float>(k);
-                    dl->AddRectFilled(ImVec2(x, 150.3f), ImVec2(x + 1.0f, 150.3f + static_cast<float>(k) + 1.0f),
-                                      IM_COL32(250, 250, 0, 255));
-                }
-                dl->PopClipRect();
-            };
-            return app;
+        return backdrop_shot(opts, [](ImDrawList* dl) {
+            dl->PushClipRect(ImVec2(12.5f, 9.0f), ImVec2(380.0f, 281.7f));
+            // Columns, then rows across them, every 9 pixels; every fifth
+            // one brighter, the rows see-through, and the last few of each
+            // reaching past the clip rectangle.
+            for (int k = 0; k < 40; ++k) {
+                const float x = 10.0f + 9.0f * static_cast<float>(k);
+                const bool past = k >= 36;
+                dl->AddRectFilled(ImVec2(x, past ? 2.5f : 20.5f),
+                                  ImVec2(x + 1.0f, past ? 290.5f : 270.5f),
+                                  k % 5 == 0 ? IM_COL32(90, 100, 110, 255)
+                                             : IM_COL32(60, 66, 74, 255));
+            }
+            for (int k = 0; k < 31; ++k) {
+                const float y = 6.0f + 9.0f * static_cast<float>(k);
+                const bool past = k >= 28;
+                dl->AddRectFilled(ImVec2(past ? 4.5f : 20.5f, y),
+                                  ImVec2(past ? 395.5f : 370.5f, y + 1.0f),
+                                  IM_COL32(220, 230, 240, k % 5 == 0 ? 160 : 70));
+            }
+            // Short ones, a pixel long and more, ending between centres.
+            for (int k = 0; k < 6; ++k) {
+                const float x = 30.0f + 20.0f * static_cast<float>(k);
+                dl->AddRectFilled(ImVec2(x, 150.3f),
+                                  ImVec2(x + 1.0f, 151.3f + static_cast<float>(k)),
+                                  IM_COL32(250, 250, 0, 255));
+            }
+            dl->PopClipRect();
         });
-        EXPECT_TRUE(r) << r.error();
-        return shot;
     };
     const std::uint64_t before = gpu::rects_drawn_as_lines();
     const std::optional<Screenshot> lines = shot_with(ShellOptions{}.pixel_lines_from);
