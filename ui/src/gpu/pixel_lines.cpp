@@ -6,6 +6,7 @@
 
 #include "gpu/pixel_lines.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -78,8 +79,26 @@ PixelLineDrawer::~PixelLineDrawer() {
     if (program_ != 0) glDeleteProgram(program_);
 }
 
+namespace {
+
+// The probe's square and the pixels round it.
+constexpr int kProbeSide = 8;
+
+// The framebuffer the frame being drawn draws into, in pixels.
+std::array<int, 2> framebuffer_size() {
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (data == nullptr) return {0, 0};
+    return {static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x),
+            static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y)};
+}
+
+} // namespace
+
 bool PixelLineDrawer::ready(bool may_start) {
-    if (!tried_ && may_start) {
+    // A window too small for the probe (shrunk to nothing, say) tries again
+    // in a later frame.
+    const std::array<int, 2> fb = framebuffer_size();
+    if (!tried_ && may_start && fb[0] >= kProbeSide && fb[1] >= kProbeSide) {
         tried_ = true;
         ready_ = start();
     }
@@ -124,10 +143,8 @@ std::optional<EdgeTies> PixelLineDrawer::probe_ties() {
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     GLint dims[4] = {};
     glGetIntegerv(GL_SCISSOR_BOX, dims);
-    const ImDrawData* data = ImGui::GetDrawData();
-    const int fb_w = data != nullptr ? static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x) : 0;
-    const int fb_h = data != nullptr ? static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y) : 0;
-    constexpr int kSide = 8;
+    const auto [fb_w, fb_h] = framebuffer_size();
+    constexpr int kSide = kProbeSide;
     if (fb_w < kSide || fb_h < kSide) return std::nullopt;
     glViewport(0, 0, fb_w, fb_h);
     glDisable(GL_BLEND);
