@@ -1370,15 +1370,14 @@ Drawn draw_frame(const ShellOptions& options, const Live& live, LoopState& loop,
         const std::array<std::uint8_t, 3> first =
             gpu::take_first_clear(data, &clear_fill, part.value_or(gpu::PixelBox{0, 0, fw, fh}));
         // After the clears are settled, which read the triangles of the
-        // commands that these callbacks take the place of.
-        // A whole frame clears the corner that the drawer's first call draws
-        // its probe into.
+        // commands that these callbacks take the place of. A whole frame
+        // clears the corner that the drawer's first call draws its probe
+        // into.
         if (options.pixel_lines_from > 0 && loop.pixel_lines.ready(!part)) {
             gpu::pixel_rects_as_lines(data, reinterpret_cast<std::uintptr_t>(atlas.TexID),
                                       {atlas.TexUvWhitePixel.x, atlas.TexUvWhitePixel.y},
                                       loop.pixel_lines.ties(), &gpu::PixelLineDrawer::draw,
-                                      &loop.pixel_lines,
-                                      options.pixel_lines_from);
+                                      &loop.pixel_lines, options.pixel_lines_from);
         }
         clear_and_render(data, part, fw, fh,
                          {first[0] / 255.0f, first[1] / 255.0f, first[2] / 255.0f});
