@@ -317,10 +317,6 @@ PixelBox common(const PixelBox& a, const PixelBox& b) {
             std::min(a.y1, b.y1)};
 }
 
-} // namespace
-
-namespace {
-
 // Keeps the command's indices [from, to) as a command of their own, drawn as
 // they were.
 void keep_part(ImVector<ImDrawCmd>& out, const ImDrawCmd& cmd, unsigned from, unsigned to) {
@@ -753,6 +749,19 @@ void take_picture(const ImDrawData& data, int width, int height, FramePicture& o
                 out.unknown_callback = true;
         }
     }
+}
+
+RendererScissor renderer_scissor(const ImDrawData& data, const ImVec4& clip) {
+    const ImVec2 pos = data.DisplayPos;
+    const ImVec2 scale = data.FramebufferScale;
+    const int fb_h = static_cast<int>(data.DisplaySize.y * scale.y);
+    const float x0 = (clip.x - pos.x) * scale.x;
+    const float y0 = (clip.y - pos.y) * scale.y;
+    const float x1 = (clip.z - pos.x) * scale.x;
+    const float y1 = (clip.w - pos.y) * scale.y;
+    return {{static_cast<int>(x0), static_cast<int>(static_cast<float>(fb_h) - y1),
+             static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)},
+            x1 > x0 && y1 > y0};
 }
 
 void set_drawn_box(std::optional<PixelBox> box) {

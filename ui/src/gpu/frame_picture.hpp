@@ -17,6 +17,7 @@
 struct ImDrawData;
 struct ImDrawList;
 struct ImDrawCmd;
+struct ImVec4;
 
 namespace zendral_ui::gpu {
 
@@ -88,6 +89,17 @@ void clip_to(ImDrawData& data, const PixelBox& box);
 // while it draws whole.
 void set_drawn_box(std::optional<PixelBox> box);
 std::optional<PixelBox> drawn_box();
+
+// The scissor the toolkit's renderer sets for a command's clip rectangle,
+// as glScissor takes it: left, bottom (rows counted from below), width,
+// height; `drawn` false where the renderer leaves the command out (its clip
+// rectangle empty in framebuffer pixels). A callback, which the renderer
+// leaves to clip itself, clips alike.
+struct RendererScissor {
+    std::array<int, 4> box{};
+    bool drawn = false;
+};
+RendererScissor renderer_scissor(const ImDrawData& data, const ImVec4& clip);
 
 // An opaque fill of one colour: the pixels it sets, rows counted from the top.
 struct SolidFill {

@@ -17,9 +17,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gpu/frame_picture.hpp"
+#include "gpu/gl_program.hpp"
 #include "zendral_base/log.hpp"
 #include "zendral_ui/gpu/gpu_canvas.hpp"
 #include "zendral_ui/gpu/gpu_faults.hpp"
@@ -200,51 +202,12 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum stage, const std::string& source, std::string& error) {
-    const GLuint sh = glCreateShader(stage);
-    const char* text = source.c_str();
-    glShaderSource(sh, 1, &text, nullptr);
-    glCompileShader(sh);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
-    if (ok == GL_TRUE) return sh;
-    char log[1024] = {};
-    glGetShaderInfoLog(sh, sizeof log, nullptr, log);
-    error = std::string("the canvas shader does not compile: ") + log;
-    glDeleteShader(sh);
-    return 0;
-}
-
-// A program of the two stages, or 0 with the reason in `error`.
-GLuint link_program(const std::string& vertex, const std::string& fragment, std::string& error) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-    if (vs == 0) return 0;
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
-    if (fs == 0) {
-        glDeleteShader(vs);
-        return 0;
-    }
-    const GLuint prog = glCreateProgram();
-    glAttachShader(prog, vs);
-    glAttachShader(prog, fs);
-    glLinkProgram(prog);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        char log[1024] = {};
-        glGetProgramInfoLog(prog, sizeof log, nullptr, log);
-        error = std::string("the canvas shader does not link: ") + log;
-        glDeleteProgram(prog);
-        return 0;
-    }
-    return prog;
-}
+// The canvas's programs as their faults name them.
+constexpr std::string_view kShader = "the canvas shader";
 
 GLuint link(const char* vertex_body, std::string& error) {
     const GLuint prog = link_program(std::string(kCommon) + kVertexCommon + vertex_body,
-                                     std::string(kCommon) + kFragment, error);
+                                     std::string(kCommon) + kFragment, kShader, error);
     if (prog == 0) return 0;
     const GLuint block = glGetUniformBlockIndex(prog, "View");
     if (block == GL_INVALID_INDEX) {
@@ -581,15 +544,15 @@ PixelRect on_target(const std::array<int, 4>& scissor, int width, int height) {
     return {x_lo, y_lo, x_hi - x_lo, y_hi - y_lo};
 }
 
-// Gives a picture a texture of `width` by `height` pixels and a framebuffer
-// drawing into it, when it has none of that size; false when no complete
-// framebuffer can be made (its size is then forgotten).
 // Deletes the picture's framebuffer and texture (what `sized_target` made).
 void drop_target(const Resources::Picture& pic) {
     if (pic.framebuffer != 0) glDeleteFramebuffers(1, &pic.framebuffer);
     if (pic.texture != 0) glDeleteTextures(1, &pic.texture);
 }
 
+// Gives a picture a texture of `width` by `height` pixels and a framebuffer
+// drawing into it, when it has none of that size; false when no complete
+// framebuffer can be made (its size is then forgotten).
 bool sized_target(Resources::Picture& pic, int width, int height) {
     if (pic.width != width || pic.height != height || pic.texture == 0) {
         if (pic.texture == 0) glGenTextures(1, &pic.texture);
@@ -718,7 +681,7 @@ void main() {
 )";
 
 GLuint link_copy(std::string& error) {
-    return link_program(kCopyVertex, kCopyFragment, error);
+    return link_program(kCopyVertex, kCopyFragment, kShader, error);
 }
 
 // Whether the copy program is there, linked on the first call. Without it,
@@ -729,7 +692,7 @@ bool copy_ready(Resources& res) {
         std::string error;
         res.copy_program = link_copy(error);
         if (res.copy_program != 0) glGenVertexArrays(1, &res.copy_vao);
-        res.stretch_program = link_program(kCopyVertex, kStretchFragment, error);
+        res.stretch_program = link_program(kCopyVertex, kStretchFragment, kShader, error);
     }
     return res.copy_program != 0;
 }
@@ -998,14 +961,9 @@ bool begin_paint(PaintStep& s, const ImDrawCmd& cmd) {
     const int fb_h = s.fb_h;
     s.u = view_uniform(cb, static_cast<float>(fb_w), static_cast<float>(fb_h), sx,
                        res.linear_output);
-    // The toolkit leaves clipping of callbacks to them: project the command's
-    // clip rectangle to framebuffer pixels as its renderer does.
-    const float x0 = (cmd.ClipRect.x - dd->DisplayPos.x) * sx;
-    const float y0 = (cmd.ClipRect.y - dd->DisplayPos.y) * sy;
-    const float x1 = (cmd.ClipRect.z - dd->DisplayPos.x) * sx;
-    const float y1 = (cmd.ClipRect.w - dd->DisplayPos.y) * sy;
-    s.scissor = {static_cast<int>(x0), static_cast<int>(fb_h - y1), static_cast<int>(x1 - x0),
-                 static_cast<int>(y1 - y0)};
+    // The toolkit leaves clipping of callbacks to them.
+    const RendererScissor scissor = renderer_scissor(*dd, cmd.ClipRect);
+    s.scissor = scissor.box;
     s.quick_rect = on_target(s.scissor, fb_w, fb_h);
     take_pending(res, layer, cb.pending, cb.key,
                  [&s](const MeshData& m) { return draw_quick(s, m); });
@@ -1041,7 +999,7 @@ bool begin_paint(PaintStep& s, const ImDrawCmd& cmd) {
         s.quads = &kClipQuads;
         break;
     }
-    if (x1 <= x0 || y1 <= y0) return false;
+    if (!scissor.drawn) return false;
     s.shown = s.scissor;
     if (const std::optional<PixelBox> box = drawn_box()) {
         const int x0s = std::max(s.scissor[0], box->x0);

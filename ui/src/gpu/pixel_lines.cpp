@@ -6,9 +6,12 @@
 
 #include "gpu/pixel_lines.hpp"
 
+#include "gpu/gl_program.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace zendral_ui::gpu {
 
@@ -39,48 +42,6 @@ void main() {
 }
 )";
 
-GLuint stage(GLenum kind, const char* source) {
-    const GLuint sh = glCreateShader(kind);
-    glShaderSource(sh, 1, &source, nullptr);
-    glCompileShader(sh);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
-    if (ok == GL_TRUE) return sh;
-    glDeleteShader(sh);
-    return 0;
-}
-
-GLuint program_of(const char* vertex, const char* fragment) {
-    const GLuint vs = stage(GL_VERTEX_SHADER, vertex);
-    const GLuint fs = stage(GL_FRAGMENT_SHADER, fragment);
-    GLuint prog = 0;
-    if (vs != 0 && fs != 0) {
-        prog = glCreateProgram();
-        glAttachShader(prog, vs);
-        glAttachShader(prog, fs);
-        glLinkProgram(prog);
-        GLint ok = GL_FALSE;
-        glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-        if (ok != GL_TRUE) {
-            glDeleteProgram(prog);
-            prog = 0;
-        }
-    }
-    if (vs != 0) glDeleteShader(vs);
-    if (fs != 0) glDeleteShader(fs);
-    return prog;
-}
-
-} // namespace
-
-PixelLineDrawer::~PixelLineDrawer() {
-    if (buffer_ != 0) glDeleteBuffers(1, &buffer_);
-    if (vao_ != 0) glDeleteVertexArrays(1, &vao_);
-    if (program_ != 0) glDeleteProgram(program_);
-}
-
-namespace {
-
 // The probe's square and the pixels round it.
 constexpr int kProbeSide = 8;
 
@@ -94,6 +55,12 @@ std::array<int, 2> framebuffer_size() {
 
 } // namespace
 
+PixelLineDrawer::~PixelLineDrawer() {
+    if (buffer_ != 0) glDeleteBuffers(1, &buffer_);
+    if (vao_ != 0) glDeleteVertexArrays(1, &vao_);
+    if (program_ != 0) glDeleteProgram(program_);
+}
+
 bool PixelLineDrawer::ready(bool may_start) {
     // A window too small for the probe (shrunk to nothing, say) tries again
     // in a later frame.
@@ -106,7 +73,8 @@ bool PixelLineDrawer::ready(bool may_start) {
 }
 
 bool PixelLineDrawer::start() {
-    program_ = program_of(kVertex, kFragment);
+    std::string error; // a GL that cannot build it keeps the rectangles
+    program_ = link_program(kVertex, kFragment, "the line shader", error);
     if (program_ == 0) return false;
     size_at_ = glGetUniformLocation(program_, "framebuffer");
     // Made with the vertex array and buffer bindings as they were.
@@ -199,14 +167,10 @@ void PixelLineDrawer::draw(const ImDrawList* list, const ImDrawCmd* cmd) {
 void PixelLineDrawer::draw_run(const ImDrawList& list, const ImDrawCmd& cmd) {
     const ImDrawData* data = ImGui::GetDrawData();
     if (data == nullptr || !ready_) return;
-    const float fb_w = data->DisplaySize.x * data->FramebufferScale.x;
-    const float fb_h = data->DisplaySize.y * data->FramebufferScale.y;
+    const auto [fb_w, fb_h] = framebuffer_size();
     // The scissor exactly as the toolkit's renderer sets it for a command.
-    const ImVec2 off = data->DisplayPos;
-    const ImVec2 scale = data->FramebufferScale;
-    const ImVec2 lo((cmd.ClipRect.x - off.x) * scale.x, (cmd.ClipRect.y - off.y) * scale.y);
-    const ImVec2 hi((cmd.ClipRect.z - off.x) * scale.x, (cmd.ClipRect.w - off.y) * scale.y);
-    if (hi.x <= lo.x || hi.y <= lo.y) return;
+    const RendererScissor scissor = renderer_scissor(*data, cmd.ClipRect);
+    if (!scissor.drawn) return;
     pixel_lines_of(*data, list, cmd, ties_, lines_);
     if (lines_.empty()) return;
     vertices_.resize(lines_.size() * 2 * kStride);
@@ -218,8 +182,8 @@ void PixelLineDrawer::draw_run(const ImDrawList& list, const ImDrawCmd& cmd) {
         }
     }
     glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(lo.x), static_cast<GLint>(fb_h - hi.y),
-              static_cast<GLsizei>(hi.x - lo.x), static_cast<GLsizei>(hi.y - lo.y));
+    const std::array<int, 4>& box = scissor.box;
+    glScissor(box[0], box[1], box[2], box[3]);
     // The toolkit's renderer binds its program and arrays once for a list:
     // they are given back as they were for the commands after this one.
     GLint was_program = 0;
@@ -229,7 +193,7 @@ void PixelLineDrawer::draw_run(const ImDrawList& list, const ImDrawCmd& cmd) {
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &was_vao);
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &was_buffer);
     glUseProgram(program_);
-    glUniform2f(size_at_, fb_w, fb_h);
+    glUniform2f(size_at_, static_cast<float>(fb_w), static_cast<float>(fb_h));
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size()), vertices_.data(),

@@ -1276,9 +1276,6 @@ TEST(GpuCanvasWindow, AHighlightBuiltOverFramesEndsAsTheOneBuiltAtOnceAndRedraws
 }
 
 
-// The whole window, bars, file tabs, panels and canvas, drawn with its large
-// backgrounds cleared and again with every one of them shaded: the same
-// pixels.
 // Every pixel of `a` is the one of `b`; else says where the first differs.
 void expect_same_pixels(const Screenshot& a, const Screenshot& b) {
     ASSERT_EQ(a.width, b.width);
@@ -1330,39 +1327,46 @@ std::optional<Screenshot> backdrop_shot(ShellOptions opts, const std::function<v
     return shot;
 }
 
+// `paint` drawn with a shortcut of the renderer's on (`on`, which `done`
+// counts the uses of: at least `least` of them) and off (`off`): the same
+// pixels.
+void expect_shortcut_keeps_pixels(const ShellOptions& on, const ShellOptions& off,
+                                  const std::function<void(ImDrawList*)>& paint,
+                                  std::uint64_t (*done)(), std::uint64_t least) {
+    const std::uint64_t before = done();
+    const std::optional<Screenshot> with = backdrop_shot(on, paint);
+    EXPECT_GE(done(), before + least) << "the shortcut was taken";
+    const std::optional<Screenshot> without = backdrop_shot(off, paint);
+    ASSERT_TRUE(with && without);
+    expect_same_pixels(*with, *without);
+}
+
 // Fills whose corners lie at fractions of a pixel (as a docked panel's do)
 // are cleared over exactly the pixels their shading sets: a window of such
 // fills over small squares is drawn both ways and compared pixel for pixel.
 TEST(GpuCanvasWindow, FillsAtFractionsOfAPixelAreClearedOverThePixelsTheirShadingSets) {
     if (!have_display()) GTEST_SKIP() << "no display";
-    const auto shot_with = [](std::size_t clear_fills_from) {
-        ShellOptions opts;
-        opts.clear_fills_from = clear_fills_from;
-        return backdrop_shot(opts, [](ImDrawList* dl) {
-            dl->AddRectFilled(ImVec2(10.3f, 20.7f), ImVec2(150.6f, 120.2f),
-                              IM_COL32(60, 200, 60, 255));
-            dl->AddRectFilled(ImVec2(170.8f, 30.1f), ImVec2(390.4f, 180.49f),
-                              IM_COL32(60, 60, 200, 255));
-            dl->AddRectFilled(ImVec2(40.6f, 200.2f), ImVec2(300.2f, 290.9f),
-                              IM_COL32(220, 220, 220, 255));
-            // A hair from the centres: shaded either way.
-            dl->AddRectFilled(ImVec2(310.51f, 200.2f), ImVec2(395.3f, 290.9f),
-                              IM_COL32(220, 220, 60, 255));
-            // Five more, so that one frame's clears outnumber what a few
-            // frames of the backdrop's alone would give.
-            for (int k = 0; k < 5; ++k) {
-                const float x = 5.37f + 78.0f * static_cast<float>(k);
-                dl->AddRectFilled(ImVec2(x, 125.6f), ImVec2(x + 70.4f, 195.8f),
-                                  IM_COL32(60, 40 * k, 160, 255));
-            }
-        });
-    };
-    const std::uint64_t before = gpu::fills_cleared();
-    const std::optional<Screenshot> cleared = shot_with(ShellOptions{}.clear_fills_from);
-    EXPECT_GE(gpu::fills_cleared(), before + 9) << "the backdrop and eight fills";
-    const std::optional<Screenshot> shaded = shot_with(0);
-    ASSERT_TRUE(cleared && shaded);
-    expect_same_pixels(*cleared, *shaded);
+    ShellOptions shaded;
+    shaded.clear_fills_from = 0;
+    // The backdrop and eight fills.
+    expect_shortcut_keeps_pixels(ShellOptions{}, shaded, [](ImDrawList* dl) {
+        dl->AddRectFilled(ImVec2(10.3f, 20.7f), ImVec2(150.6f, 120.2f),
+                          IM_COL32(60, 200, 60, 255));
+        dl->AddRectFilled(ImVec2(170.8f, 30.1f), ImVec2(390.4f, 180.49f),
+                          IM_COL32(60, 60, 200, 255));
+        dl->AddRectFilled(ImVec2(40.6f, 200.2f), ImVec2(300.2f, 290.9f),
+                          IM_COL32(220, 220, 220, 255));
+        // A hair from the centres: shaded either way.
+        dl->AddRectFilled(ImVec2(310.51f, 200.2f), ImVec2(395.3f, 290.9f),
+                          IM_COL32(220, 220, 60, 255));
+        // Five more, so that one frame's clears outnumber what a few
+        // frames of the backdrop's alone would give.
+        for (int k = 0; k < 5; ++k) {
+            const float x = 5.37f + 78.0f * static_cast<float>(k);
+            dl->AddRectFilled(ImVec2(x, 125.6f), ImVec2(x + 70.4f, 195.8f),
+                              IM_COL32(60, 40 * k, 160, 255));
+        }
+    }, &gpu::fills_cleared, 9);
 }
 
 // One-pixel lines along rows and columns (a grid's, ends on pixel centres
@@ -1372,47 +1376,43 @@ TEST(GpuCanvasWindow, FillsAtFractionsOfAPixelAreClearedOverThePixelsTheirShadin
 // compared pixel for pixel.
 TEST(GpuCanvasWindow, OnePixelRectanglesDrawnAsLinesSetThePixelsTheirShadingSets) {
     if (!have_display()) GTEST_SKIP() << "no display";
-    const auto shot_with = [](std::size_t pixel_lines_from) {
-        ShellOptions opts;
-        opts.pixel_lines_from = pixel_lines_from;
-        return backdrop_shot(opts, [](ImDrawList* dl) {
-            dl->PushClipRect(ImVec2(12.5f, 9.0f), ImVec2(380.0f, 281.7f));
-            // Columns, then rows across them, every 9 pixels; every fifth
-            // one brighter, the rows see-through, and the last few of each
-            // reaching past the clip rectangle.
-            for (int k = 0; k < 40; ++k) {
-                const float x = 10.0f + 9.0f * static_cast<float>(k);
-                const bool past = k >= 36;
-                dl->AddRectFilled(ImVec2(x, past ? 2.5f : 20.5f),
-                                  ImVec2(x + 1.0f, past ? 290.5f : 270.5f),
-                                  k % 5 == 0 ? IM_COL32(90, 100, 110, 255)
-                                             : IM_COL32(60, 66, 74, 255));
-            }
-            for (int k = 0; k < 31; ++k) {
-                const float y = 6.0f + 9.0f * static_cast<float>(k);
-                const bool past = k >= 28;
-                dl->AddRectFilled(ImVec2(past ? 4.5f : 20.5f, y),
-                                  ImVec2(past ? 395.5f : 370.5f, y + 1.0f),
-                                  IM_COL32(220, 230, 240, k % 5 == 0 ? 160 : 70));
-            }
-            // Short ones, a pixel long and more, ending between centres.
-            for (int k = 0; k < 6; ++k) {
-                const float x = 30.0f + 20.0f * static_cast<float>(k);
-                dl->AddRectFilled(ImVec2(x, 150.3f),
-                                  ImVec2(x + 1.0f, 151.3f + static_cast<float>(k)),
-                                  IM_COL32(250, 250, 0, 255));
-            }
-            dl->PopClipRect();
-        });
-    };
-    const std::uint64_t before = gpu::rects_drawn_as_lines();
-    const std::optional<Screenshot> lines = shot_with(ShellOptions{}.pixel_lines_from);
-    EXPECT_GE(gpu::rects_drawn_as_lines(), before + 77) << "the grid and the short lines";
-    const std::optional<Screenshot> shaded = shot_with(0);
-    ASSERT_TRUE(lines && shaded);
-    expect_same_pixels(*lines, *shaded);
+    ShellOptions shaded;
+    shaded.pixel_lines_from = 0;
+    // The grid and the short lines.
+    expect_shortcut_keeps_pixels(ShellOptions{}, shaded, [](ImDrawList* dl) {
+        dl->PushClipRect(ImVec2(12.5f, 9.0f), ImVec2(380.0f, 281.7f));
+        // Columns, then rows across them, every 9 pixels; every fifth
+        // one brighter, the rows see-through, and the last few of each
+        // reaching past the clip rectangle.
+        for (int k = 0; k < 40; ++k) {
+            const float x = 10.0f + 9.0f * static_cast<float>(k);
+            const bool past = k >= 36;
+            dl->AddRectFilled(ImVec2(x, past ? 2.5f : 20.5f),
+                              ImVec2(x + 1.0f, past ? 290.5f : 270.5f),
+                              k % 5 == 0 ? IM_COL32(90, 100, 110, 255)
+                                         : IM_COL32(60, 66, 74, 255));
+        }
+        for (int k = 0; k < 31; ++k) {
+            const float y = 6.0f + 9.0f * static_cast<float>(k);
+            const bool past = k >= 28;
+            dl->AddRectFilled(ImVec2(past ? 4.5f : 20.5f, y),
+                              ImVec2(past ? 395.5f : 370.5f, y + 1.0f),
+                              IM_COL32(220, 230, 240, k % 5 == 0 ? 160 : 70));
+        }
+        // Short ones, a pixel long and more, ending between centres.
+        for (int k = 0; k < 6; ++k) {
+            const float x = 30.0f + 20.0f * static_cast<float>(k);
+            dl->AddRectFilled(ImVec2(x, 150.3f),
+                              ImVec2(x + 1.0f, 151.3f + static_cast<float>(k)),
+                              IM_COL32(250, 250, 0, 255));
+        }
+        dl->PopClipRect();
+    }, &gpu::rects_drawn_as_lines, 77);
 }
 
+// The whole window, bars, file tabs, panels and canvas, drawn with its large
+// backgrounds cleared and again with every one of them shaded: the same
+// pixels.
 TEST(GpuCanvasWindow, BackgroundsClearedShowThePixelsTheirShadingShows) {
     if (!have_display()) GTEST_SKIP() << "no display";
     const auto shot_with = [](std::size_t clear_fills_from) {
