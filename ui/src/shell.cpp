@@ -1289,7 +1289,7 @@ void clear_fill(const ImDrawList*, const ImDrawCmd* cmd) {
     const gpu::SolidFill fill = gpu::fill_of(*cmd);
     const ImDrawData* data = ImGui::GetDrawData();
     if (data == nullptr) return;
-    const int fb_h = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
+    const int fb_h = gpu::framebuffer_of(*data)[1];
     GLfloat was[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, was);
     glEnable(GL_SCISSOR_TEST);

@@ -169,6 +169,29 @@ inline std::optional<Screenshot> still_shot(CadApp& app) {
     return shot;
 }
 
+// The screenshot of the third frame of a plain window run with `options`,
+// whose interface is `ui` in every frame (the frames before it lay the
+// window out); none when the window ended without one.
+inline std::optional<Screenshot> third_frame_shot(const ShellOptions& options,
+                                                  const std::function<void(Frame&)>& ui) {
+    std::optional<Screenshot> shot;
+    int frames = 0;
+    const auto r = shell::run(options, [&](const CreationContext&) {
+        ShellApp app;
+        app.logic = [&](Frame& f) {
+            for (InputEvent& e : f.input.events)
+                if (auto* sc = std::get_if<Screenshot>(&e)) shot = std::move(*sc);
+            if (++frames == 3) f.screenshots.push_back(1);
+            f.close = shot.has_value() || frames > 600;
+            f.request_repaint();
+        };
+        app.ui = ui;
+        return app;
+    });
+    EXPECT_TRUE(r) << r.error();
+    return shot;
+}
+
 // Screenshot pixels per window point: the canvas is one panel among others,
 // so its own width says nothing about the scale.
 inline double pixels_per_point(const Screenshot& s) {

@@ -33,19 +33,25 @@ void copy_bytes(const ImVector<T>& from, std::vector<std::uint8_t>& to) {
     if (n > 0) std::memcpy(to.data(), from.Data, n);
 }
 
-// The pixels the renderer's scissor covers for a clip rectangle, as it rounds
-// them: the start and the size cut towards zero.
-PixelBox scissor_of(const std::array<float, 4>& clip, const FramePicture& p) {
+// The scissor the renderer sets for a clip rectangle of a picture placed as
+// `p`, as it rounds it: the start and the size cut towards zero.
+RendererScissor gl_scissor(const std::array<float, 4>& clip, const FramePicture& p) {
     const float x0 = (clip[0] - p.display_pos[0]) * p.scale[0];
     const float y0 = (clip[1] - p.display_pos[1]) * p.scale[1];
     const float x1 = (clip[2] - p.display_pos[0]) * p.scale[0];
     const float y1 = (clip[3] - p.display_pos[1]) * p.scale[1];
-    if (x1 <= x0 || y1 <= y0) return {};
+    // GL counts rows from below.
+    const int bottom = static_cast<int>(static_cast<float>(p.framebuffer[1]) - y1);
+    return {{static_cast<int>(x0), bottom, static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)},
+            x1 > x0 && y1 > y0};
+}
+
+// The pixels that scissor covers, rows counted from the top.
+PixelBox scissor_of(const std::array<float, 4>& clip, const FramePicture& p) {
+    const RendererScissor s = gl_scissor(clip, p);
+    if (!s.drawn) return {};
     const int fb_h = p.framebuffer[1];
-    const int left = static_cast<int>(x0);
-    const int bottom = static_cast<int>(static_cast<float>(fb_h) - y1); // GL rows, from below
-    const int width = static_cast<int>(x1 - x0);
-    const int height = static_cast<int>(y1 - y0);
+    const auto [left, bottom, width, height] = s.box;
     return {left, fb_h - bottom - height, left + width, fb_h - bottom};
 }
 
@@ -57,8 +63,7 @@ PixelBox scissor_of(const ImVec4& clip, const FramePicture& p) {
 // reads of a picture.
 FramePicture placement_of(const ImDrawData& data) {
     FramePicture at;
-    at.framebuffer = {static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x),
-                      static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y)};
+    at.framebuffer = framebuffer_of(data);
     at.display_pos = {data.DisplayPos.x, data.DisplayPos.y};
     at.scale = {data.FramebufferScale.x, data.FramebufferScale.y};
     return at;
@@ -434,12 +439,12 @@ void pixel_rects_as_lines(ImDrawData& data, std::uintptr_t white_texture,
         };
         unsigned t = 0;
         while (t + 6 <= cmd.ElemCount) {
-            if (!pixel_rect(list, cmd, t, uv, data, ties)) {
-                t += 3;
-                continue;
-            }
             const unsigned run = t;
             while (t + 6 <= cmd.ElemCount && pixel_rect(list, cmd, t, uv, data, ties)) t += 6;
+            if (t == run) {
+                t += 3; // no rectangle starts here: try the next triangle
+                continue;
+            }
             end_run(run, t);
         }
         keep_part(out, cmd, from, cmd.ElemCount);
@@ -450,7 +455,7 @@ void pixel_rects_as_lines(ImDrawData& data, std::uintptr_t white_texture,
 void pixel_lines_of(const ImDrawData& data, const ImDrawList& list, const ImDrawCmd& cmd,
                     const EdgeTies& ties, std::vector<PixelLine>& out) {
     out.clear();
-    const int fb_h = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
+    const int fb_h = framebuffer_of(data)[1];
     for (unsigned t = 0; t + 6 <= cmd.ElemCount; t += 6) {
         // Read as the pass read them; the texel is the one the first corner
         // names, which the pass found to be the white one.
@@ -751,17 +756,13 @@ void take_picture(const ImDrawData& data, int width, int height, FramePicture& o
     }
 }
 
+std::array<int, 2> framebuffer_of(const ImDrawData& data) {
+    return {static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x),
+            static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y)};
+}
+
 RendererScissor renderer_scissor(const ImDrawData& data, const ImVec4& clip) {
-    const ImVec2 pos = data.DisplayPos;
-    const ImVec2 scale = data.FramebufferScale;
-    const int fb_h = static_cast<int>(data.DisplaySize.y * scale.y);
-    const float x0 = (clip.x - pos.x) * scale.x;
-    const float y0 = (clip.y - pos.y) * scale.y;
-    const float x1 = (clip.z - pos.x) * scale.x;
-    const float y1 = (clip.w - pos.y) * scale.y;
-    return {{static_cast<int>(x0), static_cast<int>(static_cast<float>(fb_h) - y1),
-             static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)},
-            x1 > x0 && y1 > y0};
+    return gl_scissor({clip.x, clip.y, clip.z, clip.w}, placement_of(data));
 }
 
 void set_drawn_box(std::optional<PixelBox> box) {

@@ -90,6 +90,9 @@ void clip_to(ImDrawData& data, const PixelBox& box);
 void set_drawn_box(std::optional<PixelBox> box);
 std::optional<PixelBox> drawn_box();
 
+// The framebuffer `data` draws into, in pixels: width, height.
+std::array<int, 2> framebuffer_of(const ImDrawData& data);
+
 // The scissor the toolkit's renderer sets for a command's clip rectangle,
 // as glScissor takes it: left, bottom (rows counted from below), width,
 // height; `drawn` false where the renderer leaves the command out (its clip

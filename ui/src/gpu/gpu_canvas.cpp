@@ -954,9 +954,9 @@ bool begin_paint(PaintStep& s, const ImDrawCmd& cmd) {
     const ImDrawData* dd = ImGui::GetDrawData();
     if (dd == nullptr) return false;
     const float sx = dd->FramebufferScale.x;
-    const float sy = dd->FramebufferScale.y;
-    s.fb_w = static_cast<int>(dd->DisplaySize.x * sx);
-    s.fb_h = static_cast<int>(dd->DisplaySize.y * sy);
+    const std::array<int, 2> fb = framebuffer_of(*dd);
+    s.fb_w = fb[0];
+    s.fb_h = fb[1];
     const int fb_w = s.fb_w;
     const int fb_h = s.fb_h;
     s.u = view_uniform(cb, static_cast<float>(fb_w), static_cast<float>(fb_h), sx,

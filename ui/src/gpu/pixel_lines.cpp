@@ -49,8 +49,7 @@ constexpr int kProbeSide = 8;
 std::array<int, 2> framebuffer_size() {
     const ImDrawData* data = ImGui::GetDrawData();
     if (data == nullptr) return {0, 0};
-    return {static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x),
-            static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y)};
+    return framebuffer_of(*data);
 }
 
 } // namespace
@@ -111,9 +110,9 @@ std::optional<EdgeTies> PixelLineDrawer::probe_ties() {
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     GLint dims[4] = {};
     glGetIntegerv(GL_SCISSOR_BOX, dims);
+    // `ready` starts only in a framebuffer of the probe's size at least.
     const auto [fb_w, fb_h] = framebuffer_size();
     constexpr int kSide = kProbeSide;
-    if (fb_w < kSide || fb_h < kSide) return std::nullopt;
     glViewport(0, 0, fb_w, fb_h);
     glDisable(GL_BLEND);
     glEnable(GL_SCISSOR_TEST);

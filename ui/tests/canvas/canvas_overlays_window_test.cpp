@@ -158,51 +158,37 @@ TEST(CanvasOverlaysWindow, OnePixelLinesAlongRowsAndColumnsSetTheToolkitsLinePix
         s.b.x += kHalf;
         shapes.emplace_back(s);
     }
-    std::optional<Screenshot> shot;
     float column_width = 0.0f; // of the first line as the canvas paints it
-    int frames = 0;
     ShellOptions options;
     options.vsync = false;
     options.width = 640;
     options.height = 400;
-    const auto result = shell::run(options, [&](const CreationContext&) {
-        ShellApp app;
-        app.logic = [&](Frame& f) {
-            for (InputEvent& e : f.input.events)
-                if (auto* s = std::get_if<Screenshot>(&e)) shot = std::move(*s);
-            if (++frames == 3) f.screenshots.push_back(1);
-            f.close = shot.has_value() || frames > 600;
-            f.request_repaint();
-        };
-        app.ui = [&](Frame&) {
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImVec2(2 * kHalf, 160));
-            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-            ImGui::Begin("lines", nullptr, ImGuiWindowFlags_NoDecoration);
-            ImDrawList* dl = ImGui::GetWindowDrawList();
-            dl->AddRectFilled(ImVec2(0, 0), ImVec2(2 * kHalf, 160), IM_COL32(30, 34, 40, 255));
-            for (const canvas::Segment& s : lines) {
-                dl->AddLine(ImVec2(static_cast<float>(s.a.x), static_cast<float>(s.a.y)),
-                            ImVec2(static_cast<float>(s.b.x), static_cast<float>(s.b.y)),
-                            chrome::detail::col(s.color), s.width);
+    const std::optional<Screenshot> shot = test::third_frame_shot(options, [&](Frame&) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(2 * kHalf, 160));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::Begin("lines", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        dl->AddRectFilled(ImVec2(0, 0), ImVec2(2 * kHalf, 160), IM_COL32(30, 34, 40, 255));
+        for (const canvas::Segment& s : lines) {
+            dl->AddLine(ImVec2(static_cast<float>(s.a.x), static_cast<float>(s.a.y)),
+                        ImVec2(static_cast<float>(s.b.x), static_cast<float>(s.b.y)),
+                        chrome::detail::col(s.color), s.width);
+        }
+        const int first = dl->VtxBuffer.Size;
+        canvas::paint(dl, shapes);
+        if (dl->VtxBuffer.Size >= first + 4) {
+            float lo = FLT_MAX;
+            float hi = -FLT_MAX;
+            for (int i = first; i < first + 4; ++i) {
+                lo = std::min(lo, dl->VtxBuffer[i].pos.x);
+                hi = std::max(hi, dl->VtxBuffer[i].pos.x);
             }
-            const int first = dl->VtxBuffer.Size;
-            canvas::paint(dl, shapes);
-            if (dl->VtxBuffer.Size >= first + 4) {
-                float lo = FLT_MAX;
-                float hi = -FLT_MAX;
-                for (int i = first; i < first + 4; ++i) {
-                    lo = std::min(lo, dl->VtxBuffer[i].pos.x);
-                    hi = std::max(hi, dl->VtxBuffer[i].pos.x);
-                }
-                column_width = hi - lo;
-            }
-            ImGui::End();
-            ImGui::PopStyleVar();
-        };
-        return app;
+            column_width = hi - lo;
+        }
+        ImGui::End();
+        ImGui::PopStyleVar();
     });
-    ASSERT_TRUE(result) << result.error();
     ASSERT_TRUE(shot) << "no screenshot in 600 frames";
     if (shot->width != options.width) GTEST_SKIP() << "not one pixel a point";
     EXPECT_EQ(column_width, 1.0f) << "the column is painted as its one pixel";

@@ -1297,34 +1297,19 @@ void expect_same_pixels(const Screenshot& a, const Screenshot& b) {
 // A 400 x 300 window with `opts`, its background list drawn by `paint`
 // every frame: the screenshot of its third frame.
 std::optional<Screenshot> backdrop_shot(ShellOptions opts, const std::function<void(ImDrawList*)>& paint) {
-    std::optional<Screenshot> shot;
-    int frames = 0;
     opts.width = 400;
     opts.height = 300;
     opts.vsync = false;
-    const auto r = shell::run(opts, [&](const CreationContext&) {
-        ShellApp app;
-        app.logic = [&](Frame& f) {
-            for (InputEvent& e : f.input.events)
-                if (auto* sc = std::get_if<Screenshot>(&e)) shot = std::move(*sc);
-            if (++frames == 3) f.screenshots.push_back(1);
-            f.close = shot.has_value() || frames > 600;
-            f.request_repaint();
-        };
-        app.ui = [&](Frame&) {
-            ImDrawList* dl = ImGui::GetBackgroundDrawList();
-            dl->AddRectFilled(ImVec2(0, 0), ImVec2(400, 300), IM_COL32(30, 34, 40, 255));
-            // Small squares under what `paint` draws: a fill or a line a
-            // pixel too wide or short shows against them.
-            for (int y = 0; y < 300; y += 7)
-                for (int x = 0; x < 400; x += 7)
-                    dl->AddRectFilled(ImVec2(x, y), ImVec2(x + 3, y + 3), IM_COL32(200, 60, 60, 255));
-            paint(dl);
-        };
-        return app;
+    return test::third_frame_shot(opts, [&](Frame&) {
+        ImDrawList* dl = ImGui::GetBackgroundDrawList();
+        dl->AddRectFilled(ImVec2(0, 0), ImVec2(400, 300), IM_COL32(30, 34, 40, 255));
+        // Small squares under what `paint` draws: a fill or a line a
+        // pixel too wide or short shows against them.
+        for (int y = 0; y < 300; y += 7)
+            for (int x = 0; x < 400; x += 7)
+                dl->AddRectFilled(ImVec2(x, y), ImVec2(x + 3, y + 3), IM_COL32(200, 60, 60, 255));
+        paint(dl);
     });
-    EXPECT_TRUE(r) << r.error();
-    return shot;
 }
 
 // `paint` drawn with a shortcut of the renderer's on (`on`, which `done`
